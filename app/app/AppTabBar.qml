@@ -43,6 +43,7 @@ Rectangle {
                         color: cell.tint
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         horizontalAlignment: Text.AlignHCenter
                         text: cell.modelData.label

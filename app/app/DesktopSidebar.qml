@@ -114,6 +114,7 @@ Rectangle {
                     color: AppColors.surfaceRaised
                     border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35)
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "V"
                         font.family: AppTheme.serifFamily
@@ -123,6 +124,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Velmora"
                     font.family: AppTheme.sansFamily
@@ -138,6 +140,7 @@ Rectangle {
                 width: column.width
                 height: 40
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -155,6 +158,7 @@ Rectangle {
                     radius: 13
                     color: AppColors.accent
                     Text {
+                        textFormat: Text.PlainText
                         id: doneText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr("commonDone")
@@ -187,6 +191,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !sidebar.collapsed
                     x: 35
                     anchors.verticalCenter: parent.verticalCenter
@@ -209,6 +214,7 @@ Rectangle {
                     color: "transparent"
                     border.color: AppColors.border
                     Text {
+                        textFormat: Text.PlainText
                         id: hintText
                         anchors.centerIn: parent
                         text: searchButton.hint
@@ -247,6 +253,7 @@ Rectangle {
                         width: parent.width
                         height: 16 + 6 + sectionText.implicitHeight
                         Text {
+                            textFormat: Text.PlainText
                             id: sectionText
                             x: 10
                             y: 16

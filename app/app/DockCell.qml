@@ -52,6 +52,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Label {
+            textFormat: Text.PlainText
             id: label
             visible: cell.showLabel
             text: cell.tab.label || ""

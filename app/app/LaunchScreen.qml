@@ -111,6 +111,7 @@ Rectangle {
             width: 180
             height: 180
             Text {
+                textFormat: Text.PlainText
                 visible: screen.glyph > 0.001
                 text: "O"
                 font.family: AppTheme.serifFamily
@@ -158,6 +159,7 @@ Rectangle {
             opacity: screen.wordmark
             transform: Translate { y: 14 * (1 - screen.wordmark) }
             Text {
+                textFormat: Text.PlainText
                 text: "Vel"
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 22
@@ -166,6 +168,7 @@ Rectangle {
                 color: screen.light
             }
             Text {
+                textFormat: Text.PlainText
                 text: "mora"
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 22
@@ -176,6 +179,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             opacity: screen.tagline
             transform: Translate { y: 10 * (1 - screen.tagline) }

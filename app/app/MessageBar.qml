@@ -51,6 +51,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width - 30 - (actionButton.visible ? actionButton.width + 12 : 0)
                 text: bar.text
                 wrapMode: Text.Wrap

@@ -41,6 +41,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 text: page.entry.screen || (page.entry.kind === "notFound" ? "Page not found"
                                             : page.entry.kind === "redirectLoop" ? "Too many redirects" : "")
                 font.family: AppTheme.serifFamily
@@ -50,6 +51,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Label {
+                textFormat: Text.PlainText
                 text: page.entry.location || ""
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 13
@@ -61,6 +63,7 @@ Item {
                 model: Object.keys(page.params).map(k => ":" + k + " = " + page.params[k])
                         .concat(Object.keys(page.query).map(k => "?" + k + " = " + page.query[k]))
                 Label {
+                    textFormat: Text.PlainText
                     required property string modelData
                     text: modelData
                     font.family: AppTheme.monoFamily

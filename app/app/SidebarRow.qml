@@ -41,6 +41,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
+        textFormat: Text.PlainText
         visible: !row.collapsed
         anchors.left: glyph.right
         anchors.leftMargin: 10

@@ -49,6 +49,7 @@ Dialog {
             spacing: 0
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.titleText
                 font: AppTheme.font(AppTheme.sansFamily, 15, 600)
@@ -77,6 +78,7 @@ Dialog {
                     border.width: 1
                     border.color: root.pickedColor
                     Text {
+                        textFormat: Text.PlainText
                         id: hexText
                         anchors.centerIn: parent
                         text: AppAccentNotifier.hex(root.pickedColor)
@@ -90,6 +92,7 @@ Dialog {
                     text: root.cancelText
                     font: AppTheme.font(AppTheme.sansFamily, 13)
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: parent.text
                         font.family: parent.font.family
                         font.pixelSize: parent.font.pixelSize
@@ -110,6 +113,7 @@ Dialog {
                         color: root.pickedColor
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: save.text
                         font.family: save.font.family
                         font.pixelSize: save.font.pixelSize

@@ -47,7 +47,7 @@ Popup {
         radius: 5
         color: "transparent"
         border.color: AppColors.border
-        Text { id: capText; anchors.centerIn: parent; text: parent.text; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+        Text { textFormat: Text.PlainText; id: capText; anchors.centerIn: parent; text: parent.text; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textSecondary }
     }
 
     Column {
@@ -94,6 +94,7 @@ Popup {
                     width: parent.width
                     height: visible ? 30 : 0
                     Text {
+                        textFormat: Text.PlainText
                         x: 18
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 6
@@ -130,12 +131,14 @@ Popup {
                         spacing: 8
                         clip: true
                         Text {
+                            textFormat: Text.PlainText
                             text: rowItem.modelData.title
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 14
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: rowItem.modelData.subtitle !== ""
                             text: rowItem.modelData.subtitle
                             font.family: AppTheme.sansFamily
@@ -150,6 +153,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: list.count === 0
             width: parent.width
             height: 60
@@ -166,13 +170,14 @@ Popup {
             spacing: 6
             KeyCap { text: "↑"; anchors.verticalCenter: parent.verticalCenter }
             KeyCap { text: "↓"; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: AppLocalizations.of.tr("paletteFooterMove"); color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("paletteFooterMove"); color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
             Item { width: 10; height: 1 }
             KeyCap { text: "Enter"; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: AppLocalizations.of.tr("paletteFooterOpen"); color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("paletteFooterOpen"); color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.bottom: parent.bottom

@@ -30,6 +30,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "languageSheetTitle"
                 text: AppLanguage.title
                 font.family: AppTheme.serifFamily

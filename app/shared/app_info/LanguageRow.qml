@@ -35,6 +35,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         color: AppColors.hairline
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: row.iconName.length === 0
             text: row.flag
@@ -49,6 +50,7 @@ Item {
         }
     }
     Label {
+        textFormat: Text.PlainText
         x: tile.x + tile.width + 14
         width: row.width - x - 100
         anchors.verticalCenter: parent.verticalCenter
@@ -61,6 +63,7 @@ Item {
         color: row.selected ? AppColors.accent : AppColors.text
     }
     Label {
+        textFormat: Text.PlainText
         visible: row.code.length > 0
         anchors.right: check.left
         anchors.rightMargin: 12

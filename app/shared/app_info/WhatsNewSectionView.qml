@@ -23,6 +23,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
         }
         Label {
+            textFormat: Text.PlainText
             text: section.title
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -46,6 +47,7 @@ Column {
                 color: section.textAlpha(0.38)
             }
             Label {
+                textFormat: Text.PlainText
                 id: line
                 x: 12
                 width: parent.width - 12

@@ -43,6 +43,7 @@ Rectangle {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "whatsNewTitle"
                     text: WhatsNewSheet.title
                     font.family: AppTheme.serifFamily
@@ -51,6 +52,7 @@ Rectangle {
                     color: AppColors.text
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "whatsNewHeaderVersion"
                     visible: WhatsNewSheet.headerVersion.length > 0
                     text: "v" + WhatsNewSheet.headerVersion
@@ -74,6 +76,7 @@ Rectangle {
                     height: index > 0 ? 20 : 0
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "whatsNewReleaseLabel"
                     visible: modelData.showLabel
                     text: modelData.label
@@ -112,6 +115,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: WhatsNewSheet.seeEarlierText
                     font.pixelSize: 13
                     font.weight: Font.Medium
@@ -132,6 +136,7 @@ Rectangle {
             height: 46
             onClicked: Sheets.close(sheet, null)
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: WhatsNewSheet.gotItText
                 font.pixelSize: 14
                 font.weight: Font.DemiBold

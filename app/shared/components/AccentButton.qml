@@ -16,6 +16,7 @@ Button {
         opacity: button.down ? 0.85 : 1
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         color: button.enabled ? button.ink : AppColors.textMuted
         font: AppTheme.font(AppTheme.sansFamily, 13, 600)

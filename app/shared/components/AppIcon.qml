@@ -3,6 +3,7 @@ import VelmoraComponentsImpl
 
 // A Material icon drawn from the icon font by its ligature name ("close", "arrow_back", ...).
 Text {
+    textFormat: Text.PlainText
     id: root
     property string name
     property real size: 24

@@ -47,6 +47,7 @@ Item {
         radius: 12
         color: AppColors.text
         Text {
+            textFormat: Text.PlainText
             id: messageText
             objectName: "appSnackMessage"
             x: 16
@@ -61,6 +62,7 @@ Item {
             font.pixelSize: 14
         }
         Text {
+            textFormat: Text.PlainText
             id: actionText
             objectName: "appSnackAction"
             visible: bar.actionLabel !== ""

@@ -15,6 +15,7 @@ Rectangle {
     border.width: 1.5
     border.color: AppColors.background
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: ComponentRules.countBadgeText(root.count)

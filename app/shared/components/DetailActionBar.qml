@@ -50,6 +50,7 @@ Rectangle {
                         spacing: 8
                         AppIcon { name: "download"; size: 18; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: root.secondaryLabel
                             font: AppTheme.font(AppTheme.sansFamily, 13)
                             color: AppColors.text
@@ -77,6 +78,7 @@ Rectangle {
                         spacing: 8
                         AppIcon { name: "play_arrow"; size: 20; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: root.label
                             font: AppTheme.font(AppTheme.sansFamily, 14, 500, -0.1)
                             color: AppColors.onAccent

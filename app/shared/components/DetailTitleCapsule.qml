@@ -40,6 +40,7 @@ Item {
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            textFormat: Text.PlainText
             id: titleText
             width: parent.width
             text: root.title
@@ -50,6 +51,7 @@ Item {
             maximumLineCount: 1
         }
         Text {
+            textFormat: Text.PlainText
             id: subtitleText
             width: parent.width
             text: root.subtitle

@@ -16,6 +16,7 @@ Item {
         color: AppColors.hairline
     }
     Text {
+        textFormat: Text.PlainText
         id: text
         anchors.centerIn: parent
         leftPadding: 10

@@ -38,12 +38,14 @@ Item {
             width: parent.width - (root.hasBack ? 50 : 0)
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: root.eyebrow.toUpperCase()
                 font: AppTheme.font(AppTheme.monoFamily, 10, 400, 1.2)
                 color: AppColors.textSecondary
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.title
                 font: AppTheme.font(AppTheme.serifFamily, 24, 400, -0.4)

@@ -38,6 +38,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.title
                 font: AppTheme.font(AppTheme.sansFamily, 15, 500)
@@ -45,6 +46,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.subtitle
                 visible: text.length > 0

@@ -52,6 +52,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "miniPlayerTitle"
                     width: parent.width
                     text: root.title
@@ -61,6 +62,7 @@ Item {
                     maximumLineCount: 1
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: root.subtitle
                     font: AppTheme.font(AppTheme.sansFamily, 11)

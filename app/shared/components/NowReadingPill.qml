@@ -94,6 +94,7 @@ Item {
             spacing: 1
             Accessible.ignored: true
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.reading ? model.readingTitle : root.listeningTitle
                 font: AppTheme.font(AppTheme.serifFamily, 15, 500, -0.2)
@@ -103,6 +104,7 @@ Item {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.reading ? root.readingLine : model.listeningLine
                 font: AppTheme.font(AppTheme.sansFamily, 11.5)

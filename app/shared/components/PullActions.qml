@@ -145,6 +145,7 @@ Item {
                     color: indicator.searchStage ? Qt.rgba(0, 0, 0, 0.9) : AppColors.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: indicator.label.length > 0
                     anchors.verticalCenter: parent.verticalCenter
                     text: indicator.label

@@ -13,6 +13,7 @@ Column {
     property var colors: AppColors
     spacing: 2
     Text {
+        textFormat: Text.PlainText
         id: line
         width: root.width
         text: AppLocalizations.of.tr("exportSavedTo", ComponentRules.savedFileLocationLabel(root.path))
@@ -33,6 +34,7 @@ Column {
         spacing: 6
         AppIcon { name: "folder_open"; size: 18; color: root.colors.accentText; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("exportShowInFolder")
             font: AppTheme.font(AppTheme.sansFamily, 13)

@@ -17,6 +17,7 @@ Rectangle {
     clip: true
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: icon.status !== Image.Ready
         text: root.name.length > 0 ? root.name.charAt(0).toUpperCase() : "?"

@@ -30,6 +30,9 @@ public:
     explicit ComponentRules(QObject *parent = nullptr) : QObject(parent) {}
 
     Q_INVOKABLE static QString countBadgeText(int count);
+    // Outside text made safe to put into the program's own StyledText or RichText: &, <, > and " as entities,
+    // so a title or a query with markup in it shows as typed and no tag in it is read or fetched.
+    Q_INVOKABLE static QString escaped(const QString &text) { return text.toHtmlEscaped(); }
     Q_INVOKABLE static int adaptiveGridColumns(double width);
     Q_INVOKABLE static int readerSpreadColumns(double width, double height, const QString &preference);
     Q_INVOKABLE static bool isExpandedWidth(double width);

@@ -328,6 +328,34 @@ TEST(ChunkTranslationTest, InsistsOnceThenFailsAndKeepsRequestIds)
     EXPECT_EQ(ai.configs.last().task, AiTask::polishChunk);
 }
 
+// Image lines (an <img> tag alone on its line, or U+FFFC and a stored picture) are chunks of their own that
+// never reach the model and come back where they were; the prose around them is still sent.
+TEST(ChunkTranslationTest, ImageLinesAreNeverSentAndKeepTheirPlace)
+{
+    const QString tag = QStringLiteral("<img src=\"https://example.org/p/1.png\">");
+    const QString stored = QString(QChar(0xFFFC)) + QStringLiteral("images/2.png");
+    const QString prose1 = QString(150, u'a'), prose2 = QString(150, u'b'), prose3 = QString(150, u'c');
+    const QString chapter = QStringList{prose1, tag, stored, prose2, tag, prose3}.join("\n");
+
+    EXPECT_EQ(chunkParagraphs(chapter), (QStringList{prose1, tag + "\n\n" + stored, prose2, tag, prose3}));
+    EXPECT_EQ(chunkForReader(tag + "\n" + prose1).chunks, (QStringList{tag, prose1}));
+    EXPECT_TRUE(isImageChunk(tag + "\n\n" + stored));
+    EXPECT_FALSE(isImageChunk(tag + "\n\n" + prose1));
+    EXPECT_FALSE(isImageChunk(" \n "));
+
+    ScriptedAi ai;
+    ai.reply = [](const QString &text, const QString &) { return translated(text); };
+    QStringList out;
+    for (const QString &chunk : chunkParagraphs(chapter))
+        out << runTask(translateChunkWithSplitRetry(chunk, contextFor(ai)));
+    ASSERT_EQ(ai.prompts.size(), 3);
+    for (const QString &prompt : ai.prompts) {
+        EXPECT_FALSE(prompt.contains("example.org")) << qPrintable(prompt);
+        EXPECT_FALSE(prompt.contains(QChar(0xFFFC)));
+    }
+    EXPECT_EQ(joinChunks(out), QStringList({"T:aaa", tag, stored, "T:bbb", tag, "T:ccc"}).join("\n\n"));
+}
+
 TEST(ChunkTranslationTest, TruncationSplitsThreeLevelsDeep)
 {
     ScriptedAi ai;

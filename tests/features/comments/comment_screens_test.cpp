@@ -4,6 +4,7 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/markup_probe.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 
@@ -212,6 +213,26 @@ TEST_F(CommentScreens, ChapterEndCardCountsPreviewsAndNamesItsAction)
         if (c.index == 4)
             saveThemeShots(*s.window, shots, "comments", "chapter-end", 420);
     }
+}
+
+// Another reader's nickname, avatar text and comment come from the service: markup in them is shown as it came
+// and an image in it is never fetched.
+TEST_F(CommentScreens, ChapterEndCardShowsAReadersMarkupAsText)
+{
+    MarkupProbe probe;
+    const QString markup = probe.markup();
+    server.route("GET", "/chapters/k/7/comments", [&](const FakeHttpRequest &) {
+        QJsonArray items{CommentsFixture::comment("c9", "k", 7, {{"nickname", markup}, {"avatar_emoji", markup},
+                                                                 {"comment", markup}, {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}})};
+        return FakeHttpReply::json(QJsonObject{{"items", items}});
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "ChapterEndComments", {{"card", true}, {"novelKey", "k"}, {"chapterIndex", 6}}, 420);
+    // The avatar and the preview (the nickname is drawn as glyph runs, never as a text item).
+    ASSERT_TRUE(waitFor([&] { return MarkupProbe::showing(s.window->contentItem(), markup).size() >= 2; }));
+    EXPECT_TRUE(MarkupProbe::readAsMarkup(s.window->contentItem(), markup).isEmpty());
+    EXPECT_FALSE(probe.imageFetched());
 }
 
 TEST_F(CommentScreens, SheetsAndThreadPictures)

@@ -14,6 +14,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
+#include "support/markup_probe.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -119,6 +120,37 @@ TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("result").toString() == "merge"; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rules->rules().size() == 4; }, 3000));
     EXPECT_EQ(rules->rules().at(1).replacement, QStringLiteral("Vael"));
+}
+
+// A shared pack is someone else's text: markup in its novel title, a pattern, a replacement or a note is shown
+// as it came, and an image in it is never fetched, in the review and in the rule list after the merge.
+TEST_F(RulePackViews, MarkupInASharedPackIsShownAsItCame)
+{
+    MarkupProbe probe;
+    const QString markup = probe.markup();
+    RulePack pack;
+    pack.name = markup;
+    pack.author = markup;
+    pack.novel = RulePackNovel{"src:other", markup};
+    pack.rules = {{markup, "Mira"}, {"Ilse", markup, true, markup}};
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openImport");
+    QQuickItem *paste = waitForShownItem(window, "rulePackPaste");
+    ASSERT_TRUE(paste);
+    paste->setProperty("text", pack.encode());
+    click(waitForShownItem(window, "rulePackReview"));
+    ASSERT_TRUE(waitForShownItem(window, "rulePackPreview"));
+    // At least the name, the author line, the other novel's title and a rule.
+    EXPECT_GE(MarkupProbe::showing(sceneRootOf(window), markup).size(), 4);
+    EXPECT_TRUE(MarkupProbe::readAsMarkup(sceneRootOf(window), markup).isEmpty());
+    click(waitForShownItem(window, "rulePackMerge"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->rules().size() == 4; }, 3000));
+
+    QMetaObject::invokeMethod(window, "openList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !MarkupProbe::showing(sceneRootOf(window), markup).isEmpty(); }, 3000));
+    EXPECT_TRUE(MarkupProbe::readAsMarkup(sceneRootOf(window), markup).isEmpty());
+    EXPECT_FALSE(probe.imageFetched());
 }
 
 TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)

@@ -448,6 +448,20 @@ TEST_F(StoryFixture, TranslationsKeepDigestsGoingOnceStarted)
 
 // Nothing past the reader's place reaches a model: a word planted in the next chapter and in the unread rest
 // of the current one is in no request of a catch-up (recent, older, hosted), a recap or a digest request.
+// A chapter's pictures (an image tag alone on its line, or U+FFFC and a stored file) never go into a prompt.
+TEST_F(StoryFixture, NoPromptCarriesAChaptersImageLines)
+{
+    chaptersUpTo(3);
+    fake->chapters[2] = QStringLiteral("Ch2 opens.\n<img src=\"https://example.org/map.png\">\nIt goes on.\n")
+                        + QChar(0xFFFC) + QStringLiteral("images/seal.png\nIt ends.");
+    const auto ai = engine({3, 1.0});
+    runTask(ai->digestsFor({2}));
+    ASSERT_EQ(fake->prompts.size(), 1);
+    EXPECT_TRUE(fake->prompts[0].contains("It goes on.\nIt ends."));
+    EXPECT_FALSE(fake->prompts[0].contains("example.org"));
+    EXPECT_FALSE(fake->prompts[0].contains(QChar(0xFFFC)));
+}
+
 TEST_F(StoryFixture, NoRequestCarriesTextPastTheHorizon)
 {
     const QString marker = QStringLiteral("Zorblatt");

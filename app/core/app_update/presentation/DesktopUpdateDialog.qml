@@ -47,11 +47,12 @@ Popup {
             AppIcon { name: "system_update"; size: 26; color: AppColors.accent }
             ColumnLayout {
                 spacing: 2
-                Label { text: AppLocalizations.of.tr("desktopUpdateTitle"); font: AppTheme.font(AppTheme.serifFamily, 20, 500); color: AppColors.text }
-                Label { text: AppLocalizations.of.tr("settingsVersionLabel", dialog.model ? dialog.model.version : ""); color: AppColors.textSecondary; font.pixelSize: 13 }
+                Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("desktopUpdateTitle"); font: AppTheme.font(AppTheme.serifFamily, 20, 500); color: AppColors.text }
+                Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsVersionLabel", dialog.model ? dialog.model.version : ""); color: AppColors.textSecondary; font.pixelSize: 13 }
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: dialog.model && dialog.model.notes.length > 0
             text: AppLocalizations.of.tr("desktopUpdateWhatsNew").toUpperCase()
             font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8; color: AppColors.textSecondary
@@ -59,9 +60,11 @@ Popup {
         Repeater {
             model: dialog.model ? dialog.model.notes : []
             Label { required property string modelData; Layout.fillWidth: true; wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
                     text: "•  " + modelData; color: AppColors.text; font.pixelSize: 14 }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             color: AppColors.textSecondary
@@ -83,6 +86,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     color: AppColors.textSecondary
                     text: parent.parent.parent.phase === "downloading" ? AppLocalizations.of.tr("desktopUpdateDownloading", dialog.model.percent)
@@ -98,6 +102,7 @@ Popup {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: parent.phase === "failed" || parent.phase === "handedOff"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap

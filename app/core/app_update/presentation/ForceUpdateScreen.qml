@@ -36,6 +36,7 @@ Rectangle {
             }
             Item { width: 1; height: 6 }
             Label {
+                textFormat: Text.PlainText
                 objectName: "forceUpdateTitle"
                 width: parent.width
                 text: AppUpdate.forcedTitle
@@ -47,6 +48,7 @@ Rectangle {
                 color: AppColors.text
             }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppUpdate.forcedMessage
                 horizontalAlignment: Text.AlignHCenter
@@ -56,6 +58,7 @@ Rectangle {
                 color: AppColors.textSecondary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "forceUpdateLatest"
                 visible: AppUpdate.forcedLatestVersion.length > 0
                 width: parent.width
@@ -76,6 +79,7 @@ Rectangle {
             height: 52
             onClicked: AppUpdate.openForcedStore()
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: AppUpdate.forcedCtaUpdate
                 font.pixelSize: 15
                 font.weight: Font.DemiBold

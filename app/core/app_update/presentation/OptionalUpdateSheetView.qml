@@ -41,6 +41,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: body.width - 56
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "optionalUpdateTitle"
                     width: parent.width
                     text: OptionalUpdateSheet.title
@@ -51,6 +52,7 @@ Rectangle {
                     color: AppColors.text
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: OptionalUpdateSheet.versionLabel.length > 0
                     text: OptionalUpdateSheet.versionLabel
                     font.family: AppTheme.monoFamily
@@ -62,6 +64,7 @@ Rectangle {
         }
 
         Label {
+            textFormat: Text.PlainText
             width: body.width
             bottomPadding: 20
             text: OptionalUpdateSheet.message
@@ -78,6 +81,7 @@ Rectangle {
             height: 46
             onClicked: OptionalUpdateSheet.update()
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: OptionalUpdateSheet.ctaUpdate
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -107,6 +111,7 @@ Rectangle {
                     height: 42
                     onClicked: index === 0 ? OptionalUpdateSheet.later() : OptionalUpdateSheet.skip()
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: secondary.modelData.text
                         font.pixelSize: 13
                         font.weight: Font.Medium

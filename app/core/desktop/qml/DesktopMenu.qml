@@ -79,11 +79,13 @@ Menu {
                         AppIcon { id: leadIcon; name: modelData.icon || ""; size: 17; anchors.verticalCenter: parent.verticalCenter
                                   color: modelData.destructive ? "#C97B6B" : AppColors.textSecondary }
                         Text { id: label; text: modelData.label; font.family: AppTheme.sansFamily; font.pixelSize: 14
+                               textFormat: Text.PlainText
                                color: entryRow.tint; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter
                                width: Math.max(0, entryRow.availableWidth - leadIcon.width - 12
                                                   - (trailingText.visible ? trailingText.implicitWidth + 12 : 0)
                                                   - (checkIcon.visible ? checkIcon.width + 12 : 0)) }
                         Text { id: trailingText; visible: !!modelData.trailing; text: modelData.trailing || ""
+                               textFormat: Text.PlainText
                                color: AppColors.textSecondary; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                         AppIcon { id: checkIcon; visible: !!modelData.checked; name: "check"; size: 17; color: AppColors.accent
                                   anchors.verticalCenter: parent.verticalCenter }

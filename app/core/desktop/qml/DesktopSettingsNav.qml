@@ -18,6 +18,7 @@ Rectangle {
         width: parent.width
         height: 52
         Text {
+            textFormat: Text.PlainText
             x: 18
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("navSettings")
@@ -42,6 +43,7 @@ Rectangle {
             width: ListView.view.width
             height: label ? 14 + 6 + labelText.implicitHeight : 34
             Text {
+                textFormat: Text.PlainText
                 id: labelText
                 visible: row.label
                 x: 10
@@ -72,6 +74,7 @@ Rectangle {
                     color: row.selected ? AppColors.accent : AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: glyph.right
                     anchors.leftMargin: 10
                     anchors.right: parent.right

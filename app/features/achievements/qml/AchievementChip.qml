@@ -27,6 +27,7 @@ Rectangle {
         spacing: 7
         Rectangle { visible: chip.hasDot; width: 8; height: 8; radius: 4; color: chip.dot; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             id: label
             font: AppTheme.font(AppTheme.sansFamily, 13, 500)
             color: chip.selected ? AppColors.background : AppColors.textSecondary

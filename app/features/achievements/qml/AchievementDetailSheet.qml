@@ -43,6 +43,7 @@ Rectangle {
             spacing: 8
             Rectangle { width: 8; height: 8; radius: 4; color: sheet.d.groupDot || "transparent"; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 objectName: "detailMeta"
                 text: sheet.d.meta || ""
                 font: AppTheme.font(AppTheme.sansFamily, 11, 600, 1.3)
@@ -51,6 +52,7 @@ Rectangle {
         }
         Item { Layout.preferredHeight: 6 }
         Text {
+            textFormat: Text.PlainText
             objectName: "detailTitle"
             Layout.fillWidth: true
             text: sheet.d.title || ""
@@ -62,6 +64,7 @@ Rectangle {
         }
         Item { Layout.preferredHeight: 6 }
         Text {
+            textFormat: Text.PlainText
             objectName: "detailRule"
             Layout.fillWidth: true
             text: sheet.d.rule || ""
@@ -73,6 +76,7 @@ Rectangle {
         }
         Item { Layout.preferredHeight: 6; visible: date.visible }
         Text {
+            textFormat: Text.PlainText
             id: date
             objectName: "detailDate"
             Layout.alignment: Qt.AlignHCenter
@@ -99,6 +103,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "detailHeadline"
                         Layout.fillWidth: true
                         text: sheet.d.headline || ""
@@ -107,6 +112,7 @@ Rectangle {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "detailFraction"
                         visible: !sheet.d.complete
                         text: sheet.d.fraction || ""
@@ -150,6 +156,7 @@ Rectangle {
                             border.width: modelData.reached ? 0.8 : 0.5
                             border.color: modelData.reached ? ink : AppColors.border
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 width: Math.min(implicitWidth, parent.width - 12)
                                 fontSizeMode: Text.HorizontalFit
@@ -164,6 +171,7 @@ Rectangle {
                 }
                 Item { Layout.preferredHeight: 12 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: sheet.d.neverTaken || ""
@@ -191,6 +199,7 @@ Rectangle {
                     anchors.centerIn: parent
                     AppIcon { name: "ios_share"; size: 18; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("commonShare")
                         font: AppTheme.font(AppTheme.sansFamily, 14, 500)
                         color: AppColors.text
@@ -207,6 +216,7 @@ Rectangle {
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 50
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("commonDone")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

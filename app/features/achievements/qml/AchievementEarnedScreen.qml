@@ -130,6 +130,7 @@ Popup {
                         spacing: 8
                         opacity: screen.restOpacity
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "earnedEyebrow"
                             Layout.alignment: Qt.AlignHCenter
                             text: screen.d.eyebrow || ""
@@ -137,6 +138,7 @@ Popup {
                             color: screen.eink ? "black" : screen.accent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "earnedName"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -147,6 +149,7 @@ Popup {
                             Accessible.role: Accessible.Heading
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "earnedTierLine"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -158,6 +161,7 @@ Popup {
                             color: screen.secondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
@@ -187,6 +191,7 @@ Popup {
                                     FamilyBadge { familyId: modelData.familyId; tiers: modelData.tiers; size: 26; animate: false }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     Layout.maximumWidth: 360
                                     text: screen.d.also || ""
@@ -210,6 +215,7 @@ Popup {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("commonShare")
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -230,6 +236,7 @@ Popup {
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("achContinue")
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -246,6 +253,7 @@ Popup {
                 flat: true
                 Layout.alignment: Qt.AlignHCenter
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("achSeeAll")
                     font: AppTheme.font(AppTheme.sansFamily, 14, 500)
                     color: screen.secondary

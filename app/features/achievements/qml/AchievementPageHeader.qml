@@ -22,6 +22,7 @@ Rectangle {
         onClicked: header.backRequested()
     }
     Text {
+        textFormat: Text.PlainText
         anchors.left: back.right
         anchors.leftMargin: 8
         anchors.right: parent.right

@@ -36,6 +36,7 @@ Rectangle {
                 anchors.bottomMargin: 18 * card.e
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: card.entry.meta || ""
                     font: AppTheme.font(AppTheme.sansFamily, 9.5 * card.e, 600, 1.6 * card.e)
@@ -54,6 +55,7 @@ Rectangle {
                 }
                 Item { Layout.preferredHeight: 16 * card.e }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -64,6 +66,7 @@ Rectangle {
                 }
                 Item { Layout.preferredHeight: 6 * card.e }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: card.entry.amount || ""
                     font.family: AppTheme.serifFamily
@@ -77,6 +80,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: "Velmora"
                         font.family: AppTheme.serifFamily
                         font.pixelSize: 15 * card.e
@@ -85,6 +89,7 @@ Rectangle {
                     }
                     Item { Layout.fillWidth: true }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "shareFooter"
                         Layout.maximumWidth: card.width / 2
                         text: card.entry.footer || ""

@@ -86,6 +86,7 @@ Popup {
                         anchors.centerIn: parent
                         AppIcon { name: "ios_share"; size: 18; color: "#141416"; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("commonShare")
                             font: AppTheme.font(AppTheme.sansFamily, 15, 600)
                             color: "#141416"

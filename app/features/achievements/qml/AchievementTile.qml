@@ -53,6 +53,7 @@ Item {
         }
         Item { width: 1; height: 6 }
         Text {
+            textFormat: Text.PlainText
             width: tile.width - 4
             text: tile.entry.title || ""
             horizontalAlignment: Text.AlignHCenter
@@ -66,6 +67,7 @@ Item {
         }
         Item { width: 1; height: 3 }
         Text {
+            textFormat: Text.PlainText
             width: tile.width - 4
             text: tile.entry.caption || ""
             horizontalAlignment: Text.AlignHCenter

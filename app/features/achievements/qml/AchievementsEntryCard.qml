@@ -52,12 +52,14 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: AppLocalizations.of.tr("achTitle")
                         font: AppTheme.font(AppTheme.sansFamily, 15, 500)
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardCount"
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.c.count || ""
@@ -73,6 +75,7 @@ Item {
                         radius: 10
                         color: Qt.rgba(card.goldInk.r, card.goldInk.g, card.goldInk.b, 0.16)
                         Text {
+                            textFormat: Text.PlainText
                             id: newText
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr("achNew")
@@ -111,6 +114,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardLine"
                         Layout.fillWidth: true
                         text: card.c.latest || card.c.empty || ""
@@ -121,6 +125,7 @@ Item {
                         color: card.c.latest ? AppColors.text : AppColors.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "cardDate"
                         visible: !!card.c.latestDate
                         text: card.c.latestDate || ""

@@ -36,12 +36,14 @@ Popup {
             spacing: 0
             Item { Layout.fillHeight: true; Layout.maximumHeight: 48 }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("achIntroEyebrow").toUpperCase()
                 font: AppTheme.font(AppTheme.monoFamily, 11, 500, 2)
                 color: screen.model ? screen.model.metalInk(3, AppColors.dark) : "#835A26"
             }
             Item { Layout.preferredHeight: 12 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "introTitle"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
@@ -52,6 +54,7 @@ Popup {
             }
             Item { Layout.preferredHeight: 12 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("achIntroBody")
@@ -81,6 +84,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 52
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("achSeeAll")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -97,6 +101,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("achLater")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

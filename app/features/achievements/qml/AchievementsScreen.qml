@@ -81,6 +81,7 @@ Popup {
                     width: parent.width
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "earnedOf"
                         text: screen.model ? screen.model.earnedOfText : ""
                         font: AppTheme.font(AppTheme.sansFamily, 13)
@@ -142,6 +143,7 @@ Popup {
                         spacing: 0
                         Item { width: 1; height: 22 }
                         Text {
+                            textFormat: Text.PlainText
                             text: modelData.label.toUpperCase()
                             font: AppTheme.font(AppTheme.monoFamily, 11, 400, 1.4)
                             color: AppColors.textSecondary

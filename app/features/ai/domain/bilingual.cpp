@@ -190,6 +190,15 @@ bool isImageLine(const QString &line)
     return chapterImageUrlFromLine(t).has_value();
 }
 
+QString withoutImageLines(const QString &text)
+{
+    QStringList kept;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (!isImageLine(line))
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
+}
+
 namespace {
 
 bool countsCanPair(qsizetype s, qsizetype t)

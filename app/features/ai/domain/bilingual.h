@@ -18,6 +18,8 @@ bool polishLengthOk(const QString &source, const QString &reply);
 QStringList splitBodyParagraphs(const QString &text);
 // A picture rather than prose: U+FFFC and a stored path, or one image tag with a web or asset address.
 bool isImageLine(const QString &line);
+// The text without its image lines, for a prompt: a picture's address is nothing a model should read.
+QString withoutImageLines(const QString &text);
 // Both have paragraphs and neither count is more than twice the other; differing counts need some prose.
 bool canPairBilingual(const QString &source, const QString &translated);
 

@@ -1,8 +1,10 @@
 #include "features/ai/domain/chunk_plan.h"
 
+#include "features/ai/domain/bilingual.h"
 #include "features/library/domain/translated_titles.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -18,21 +20,25 @@ QStringList linesOf(const QString &text)
     return out;
 }
 
-// Packs paragraphs in order; `limitFor` gives the limit of the chunk after `closed` chunks.
+// Packs paragraphs in order; `limitFor` gives the limit of the chunk after `closed` chunks. A run of image
+// lines is a chunk of its own, so that no picture's address goes to a model with the prose around it.
 QStringList pack(const QStringList &paragraphs, const std::function<int(int closed)> &limitFor)
 {
     QStringList chunks;
     QStringList current;
     qsizetype size = 0;
+    bool currentImages = false;
     for (const QString &p : paragraphs) {
         const qsizetype cost = p.size() + (current.isEmpty() ? 0 : 2);
-        if (!current.isEmpty() && size + cost > limitFor(int(chunks.size()))) {
+        const bool image = isImageLine(p);
+        if (!current.isEmpty() && (image != currentImages || size + cost > limitFor(int(chunks.size())))) {
             chunks << current.join(QStringLiteral("\n\n"));
             current.clear();
             size = 0;
         }
         size += p.size() + (current.isEmpty() ? 0 : 2);
         current << p;
+        currentImages = image;
     }
     if (!current.isEmpty())
         chunks << current.join(QStringLiteral("\n\n"));
@@ -68,6 +74,12 @@ ReaderChunks chunkForReader(const QString &text)
     for (int i = 0; i < plan.chunks.size(); ++i)
         plan.order << i;
     return plan;
+}
+
+bool isImageChunk(const QString &chunk)
+{
+    const QStringList lines = linesOf(chunk);
+    return !lines.isEmpty() && std::all_of(lines.cbegin(), lines.cend(), [](const QString &l) { return isImageLine(l); });
 }
 
 QString joinChunks(const QStringList &texts)

@@ -22,6 +22,8 @@ struct ReaderChunks {
 // Small first chunks so the first lines arrive soon: 1000 for the first, 2000 for the next two, 4000 after.
 ReaderChunks chunkForReader(const QString &text);
 
+// Only image lines: such a chunk is kept as it is, never sent to a model.
+bool isImageChunk(const QString &chunk);
 // Translated chunks as one text: each trimmed, empty ones dropped, joined by a blank line.
 QString joinChunks(const QStringList &texts);
 // A chunk in two halves of about equal length at a blank line; one element when it has no blank line.

@@ -129,6 +129,9 @@ QCoro::Task<QString> translateOnce(QString chunk, ChunkRequestContext c)
 
 QCoro::Task<QString> translateChunkWithSplitRetry(QString chunk, ChunkRequestContext context, int depth)
 {
+    // Pictures stay where they are; their addresses are nothing a model should see or rewrite.
+    if (isImageChunk(chunk))
+        co_return chunk.trimmed();
     try {
         auto once = translateOnce(chunk, context);
         co_return co_await once;

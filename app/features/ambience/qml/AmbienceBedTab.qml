@@ -50,6 +50,7 @@ Flickable {
                     Layout.rightMargin: 8
                     Layout.preferredHeight: 56
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "bedTrackName_" + tab.bed
                         Layout.fillWidth: true
                         text: tab.bedState.trackLabel
@@ -89,6 +90,7 @@ Flickable {
                     }
                     AppIcon { name: "volume_up"; size: 18; color: tab.c.textSecondary }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 42
                         horizontalAlignment: Text.AlignRight
                         text: tab.bedState.volumeText
@@ -97,6 +99,7 @@ Flickable {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "resetVolume_" + tab.bed
                     visible: tab.bedState.resetText !== ""
                     Layout.leftMargin: 16
@@ -118,6 +121,7 @@ Flickable {
                     spacing: 10
                     AppIcon { name: "error_outline"; size: 18; color: tab.c.danger; Layout.alignment: Qt.AlignVCenter }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "bedError_" + tab.bed
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignVCenter

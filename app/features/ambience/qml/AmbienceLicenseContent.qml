@@ -81,6 +81,7 @@ Item {
                                 contentItem: Column {
                                     spacing: 2
                                     Label {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: modelData.title
                                         color: content.c.text
@@ -89,6 +90,7 @@ Item {
                                         elide: Text.ElideRight
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: modelData.line
                                         color: content.c.textSecondary

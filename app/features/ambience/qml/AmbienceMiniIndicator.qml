@@ -39,6 +39,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 AppIcon { name: "equalizer"; size: 16; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "ambiencePillText"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, 160)

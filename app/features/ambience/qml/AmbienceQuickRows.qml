@@ -39,6 +39,7 @@ Column {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         id: title
                         Layout.fillWidth: true
                         text: row.modelData === "music" ? AppLocalizations.of.tr("ambienceMusicSection")
@@ -48,6 +49,7 @@ Column {
                         elide: Text.ElideRight
                     }
                     Label {
+                        textFormat: Text.PlainText
                         id: subtitle
                         Layout.fillWidth: true
                         text: row.bed.trackLabel

@@ -81,6 +81,7 @@ Item {
                             color: tint
                         }
                         Label {
+                            textFormat: Text.PlainText
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             text: modelData === "music" ? AppLocalizations.of.tr("ambienceMusicSection")

@@ -56,6 +56,7 @@ ListView {
                 anchors.rightMargin: 12
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     width: 36
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.index + 1
@@ -63,6 +64,7 @@ ListView {
                     color: row.isCurrent ? list.colors.accent : list.colors.sheetTextTertiary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 36 - 8 - trailing.width
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.title
@@ -84,6 +86,7 @@ ListView {
                         color: list.colors.accent
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: length
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !row.isCurrent

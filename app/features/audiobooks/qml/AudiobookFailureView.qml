@@ -34,6 +34,7 @@ Item {
         }
         Item { width: 1; height: 16 }
         Text {
+            textFormat: Text.PlainText
             objectName: "audiobookFailureTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -47,6 +48,7 @@ Item {
             width: parent.width
             Item { width: 1; height: 8 }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -84,6 +86,7 @@ Item {
                             color: root.colors.bg
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr(root.player.canDownloadAgain ? "audiobookDownloadAgain" : "audiobookImportAgain")
                             font: AppTheme.font(AppTheme.sansFamily, 15, 600)

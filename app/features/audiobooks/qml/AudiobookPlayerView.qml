@@ -58,6 +58,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: view.tr("ttsPlayerNowListening")
@@ -67,6 +68,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: view.player.title
@@ -85,6 +87,7 @@ Item {
         leftPadding: 24
         rightPadding: 24
         Text {
+            textFormat: Text.PlainText
             visible: view.player.chapterCount > 1
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
@@ -94,6 +97,7 @@ Item {
         }
         Item { width: 1; height: 4 }
         Text {
+            textFormat: Text.PlainText
             objectName: "audiobookHeading"
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
@@ -106,6 +110,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             visible: view.player.author.length > 0
             topPadding: 2
             width: parent.width - 48
@@ -117,6 +122,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "audiobookFetchStatus"
             visible: view.player.fetchLabel.length > 0
             topPadding: 6
@@ -184,12 +190,14 @@ Item {
             width: scrub.width - 32
             height: 18
             Text {
+                textFormat: Text.PlainText
                 objectName: "audiobookElapsed"
                 text: view.player.formatDuration(Math.round(scrub.shown))
                 font: AppTheme.font(AppTheme.sansFamily, 12)
                 color: view.colors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 text: "-" + view.player.formatDuration(scrub.span - Math.round(scrub.shown))
                 font: AppTheme.font(AppTheme.sansFamily, 12)

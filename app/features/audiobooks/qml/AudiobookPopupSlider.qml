@@ -18,6 +18,7 @@ Column {
         width: root.width
         height: 24
         Text {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.right: valueText.left
             anchors.rightMargin: 8
@@ -29,6 +30,7 @@ Column {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             id: valueText
             objectName: "popupValueLabel"
             anchors.right: parent.right

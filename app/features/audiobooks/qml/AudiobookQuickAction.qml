@@ -28,6 +28,7 @@ Item {
                 color: root.active ? root.colors.accent : root.colors.text
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, root.width - 12)
                 text: root.label

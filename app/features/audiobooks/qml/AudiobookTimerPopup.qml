@@ -45,6 +45,7 @@ Column {
                     color: selected ? Qt.rgba(root.colors.sheetAccent.r, root.colors.sheetAccent.g, root.colors.sheetAccent.b, 0.14)
                                     : root.colors.sheetBg
                     Text {
+                        textFormat: Text.PlainText
                         anchors.fill: parent
                         anchors.leftMargin: 8
                         anchors.rightMargin: 8

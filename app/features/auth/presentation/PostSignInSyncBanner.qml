@@ -97,6 +97,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "bannerAccountLine"
                         width: parent.width
                         elide: Text.ElideRight
@@ -108,6 +109,7 @@ Item {
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "bannerStatusLine"
                         width: parent.width
                         wrapMode: Text.Wrap
@@ -118,6 +120,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: counter
                     objectName: "bannerCounter"
                     anchors.verticalCenter: parent.verticalCenter
@@ -173,6 +176,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 28 - later.width
                         anchors.verticalCenter: parent.verticalCenter
                         elide: Text.ElideRight
@@ -183,6 +187,7 @@ Item {
                         font.weight: modelData.status === "running" ? Font.Medium : Font.Normal
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: later
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.later

@@ -20,6 +20,7 @@ Column {
     function focusField() { input.forceActiveFocus() }
 
     Text {
+        textFormat: Text.PlainText
         text: root.label
         color: AppColors.textSecondary
         font.family: AppTheme.sansFamily
@@ -70,6 +71,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: root.objectName + "Error"
         visible: root.error !== ""
         text: root.error

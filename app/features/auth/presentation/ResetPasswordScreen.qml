@@ -45,6 +45,7 @@ Rectangle {
             onTapped: model.close()
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: AppLocalizations.of.tr("authSetNewPasswordTitle")
             color: AppColors.text
@@ -82,6 +83,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -91,6 +93,7 @@ Rectangle {
                 font.pixelSize: 24
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -136,6 +139,7 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: AppLocalizations.of.tr("authUpdatePassword")
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !model.busy
                     text: AppLocalizations.of.tr("authUpdatePassword")
@@ -176,6 +180,7 @@ Rectangle {
         radius: 10
         color: AppColors.error
         Text {
+            textFormat: Text.PlainText
             id: failureText
             anchors.left: parent.left
             anchors.leftMargin: 16
@@ -188,6 +193,7 @@ Rectangle {
             font.pixelSize: 14
         }
         Text {
+            textFormat: Text.PlainText
             id: okButton
             objectName: "resetFailureOk"
             anchors.right: parent.right

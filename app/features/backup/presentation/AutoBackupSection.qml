@@ -33,6 +33,7 @@ BackupCard {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: toggle.title
                 color: AppColors.text
@@ -42,6 +43,7 @@ BackupCard {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 visible: toggle.description.length > 0
                 Layout.fillWidth: true
                 text: toggle.description
@@ -84,6 +86,7 @@ BackupCard {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("autoBackupFrequency")
                 color: AppColors.text
@@ -110,6 +113,7 @@ BackupCard {
                     border.color: selected ? AppColors.accent : AppColors.hairline
                     opacity: section.locked ? 0.5 : 1
                     Text {
+                        textFormat: Text.PlainText
                         id: chipText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr(chip.modelData.key)
@@ -152,6 +156,7 @@ BackupCard {
         spacing: 6
         readonly property bool moving: CloudBackup.jobState === "uploading" || CloudBackup.jobState === "downloading"
         Text {
+            textFormat: Text.PlainText
             visible: parent.moving
             Layout.fillWidth: true
             text: AppLocalizations.of.tr(CloudBackup.jobState === "downloading" ? "autoBackupDownloading" : "autoBackupUploading",
@@ -169,6 +174,7 @@ BackupCard {
             Material.accent: AppColors.accent
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "autoBackupError"
             visible: CloudBackup.jobState === "failed"
             Layout.fillWidth: true
@@ -179,6 +185,7 @@ BackupCard {
             font.pixelSize: 13
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "autoBackupLast"
             visible: CloudBackup.jobState === "idle"
             Layout.fillWidth: true
@@ -195,6 +202,7 @@ BackupCard {
             spacing: 6
             AppIcon { name: "info_outline"; size: 16; color: AppColors.textSecondary }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("autoBackupSkippedBooks", CloudBackup.skippedBooks)
@@ -233,6 +241,7 @@ BackupCard {
             color: AppColors.hairline
         }
         Text {
+            textFormat: Text.PlainText
             visible: !CloudBackup.listLoading && CloudBackup.backups.length > 0
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("cloudBackupsTitle")
@@ -242,6 +251,7 @@ BackupCard {
             font.weight: Font.DemiBold
         }
         Text {
+            textFormat: Text.PlainText
             visible: !CloudBackup.listLoading && CloudBackup.backups.length > 0
             Layout.fillWidth: true
             wrapMode: Text.Wrap
@@ -267,6 +277,7 @@ BackupCard {
                     RowLayout {
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: backupRow.modelData.when
                             color: AppColors.text
                             font.family: AppTheme.sansFamily
@@ -280,6 +291,7 @@ BackupCard {
                             radius: 4
                             color: AppColors.hairline
                             Text {
+                                textFormat: Text.PlainText
                                 id: badgeText
                                 anchors.centerIn: parent
                                 text: AppLocalizations.of.tr("cloudBackupMilestone")
@@ -290,6 +302,7 @@ BackupCard {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         elide: Text.ElideRight
                         text: AppLocalizations.of.tr("cloudBackupRowDetails", backupRow.modelData.device, backupRow.modelData.size)
@@ -327,6 +340,7 @@ BackupCard {
         width: Math.min(400, (parent ? parent.width : 400) - 48)
         Material.background: AppColors.surfaceRaised
         contentItem: Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("cloudBackupDeleteConfirm")
             wrapMode: Text.Wrap
             color: AppColors.text

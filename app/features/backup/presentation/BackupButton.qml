@@ -12,6 +12,7 @@ Button {
     implicitHeight: 44
     hoverEnabled: true
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

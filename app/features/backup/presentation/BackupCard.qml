@@ -32,6 +32,7 @@ Rectangle {
                 color: AppColors.accent
             }
             Text {
+                textFormat: Text.PlainText
                 id: titleText
                 anchors.left: cardIcon.right
                 anchors.leftMargin: 10
@@ -46,6 +47,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: card.subtitle
             color: AppColors.textSecondary

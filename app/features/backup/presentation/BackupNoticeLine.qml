@@ -24,6 +24,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: line.title
             wrapMode: Text.Wrap
@@ -33,6 +34,7 @@ RowLayout {
             font.weight: line.error ? Font.Normal : Font.DemiBold
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text.length > 0
             text: line.detail

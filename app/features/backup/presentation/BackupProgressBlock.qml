@@ -12,6 +12,7 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 6
     Text {
+        textFormat: Text.PlainText
         text: AppLocalizations.of.tr(block.job.stageKey)
         color: AppColors.text
         font.family: AppTheme.sansFamily
@@ -26,6 +27,7 @@ ColumnLayout {
         Material.accent: AppColors.accent
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         visible: block.job.label.length > 0
         text: block.job.label

@@ -20,6 +20,7 @@ ColumnLayout {
 
     Item { implicitHeight: 6 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("backupPreviewTitle")
         color: AppColors.text
@@ -28,6 +29,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("backupPreviewSource", BackupRestore.sourceDevice, BackupRestore.sourceDate)
         color: AppColors.textSecondary
@@ -44,6 +46,7 @@ ColumnLayout {
             BackupRestore.existingBooks > 0 ? AppLocalizations.of.tr("backupPreviewBooksExisting", BackupRestore.existingBooks) : ""
         ]
         delegate: Text {
+            textFormat: Text.PlainText
             required property string modelData
             visible: modelData.length > 0
             Layout.leftMargin: 28; Layout.rightMargin: 20; Layout.fillWidth: true
@@ -55,6 +58,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: BackupRestore.partial
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("backupPartialNotice")
@@ -95,6 +99,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr(tile.modelData ? "backupModeReplace" : "backupModeMerge")
                         color: tile.modelData && tile.selected ? tile.tint : AppColors.text
                         font.family: AppTheme.sansFamily
@@ -102,6 +107,7 @@ ColumnLayout {
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr(tile.modelData ? "backupModeReplaceDescription" : "backupModeMergeDescription")
                         color: AppColors.textSecondary
@@ -121,6 +127,7 @@ ColumnLayout {
         spacing: 8
         AppIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; name: "warning"; size: 18; color: content.warning }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("backupReplaceWarning")
             color: content.warning
@@ -135,6 +142,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("backupRestorePrefsLabel")
                 color: AppColors.text
@@ -143,6 +151,7 @@ ColumnLayout {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("backupRestorePrefsDescription")
                 color: AppColors.textSecondary

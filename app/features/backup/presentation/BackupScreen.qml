@@ -88,6 +88,7 @@ FloatingSubpageScaffold {
                          : BackupExport.errorKey.length > 0 ? AppLocalizations.of.tr(BackupExport.errorKey) : ""
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "lastBackupLine"
                     visible: BackupExport.state === "idle" || BackupExport.state === "failed"
                     Layout.fillWidth: true
@@ -122,6 +123,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("backupIncludeAudiobooks")
                             color: AppColors.text
@@ -130,6 +132,7 @@ FloatingSubpageScaffold {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("backupIncludeAudiobooksDescription")
                             color: AppColors.textSecondary
@@ -173,6 +176,7 @@ FloatingSubpageScaffold {
                             BackupRestore.skippedFiles > 0 ? AppLocalizations.of.tr("backupSkippedFiles", BackupRestore.skippedFiles) : ""
                         ]
                         delegate: Text {
+                            textFormat: Text.PlainText
                             required property string modelData
                             visible: modelData.length > 0
                             Layout.leftMargin: 30
@@ -225,6 +229,7 @@ FloatingSubpageScaffold {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr("backupReminderToggle")
                         color: AppColors.text
@@ -233,6 +238,7 @@ FloatingSubpageScaffold {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr("backupReminderToggleDescription")
                         color: AppColors.textSecondary

@@ -28,6 +28,7 @@ ColumnLayout {
 
     Item { implicitHeight: 6 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("backupChooseItemsTitle")
         color: AppColors.text
@@ -68,6 +69,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "selectionEmpty"
         visible: sheet.loaded && content.list.count === 0
         Layout.fillWidth: true
@@ -91,6 +93,7 @@ ColumnLayout {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         header: Text {
+            textFormat: Text.PlainText
             width: rows.width
             height: content.noteHeight
             leftPadding: 20; rightPadding: 20
@@ -126,6 +129,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.title
                         elide: Text.ElideRight
@@ -135,6 +139,7 @@ ColumnLayout {
                         font.pixelSize: 14
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         elide: Text.ElideRight
                         text: row.files < 1
@@ -160,6 +165,7 @@ ColumnLayout {
         visible: sheet.loaded
         Layout.leftMargin: 20; Layout.rightMargin: 12; Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             objectName: "selectionSummary"
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("backupSelectionSummary", sheet.selectedCount, sheet.selectedSize)

@@ -27,6 +27,7 @@ AdaptiveSheet {
             spacing: 10
             Item { Layout.preferredHeight: 10 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -38,6 +39,7 @@ AdaptiveSheet {
                 Accessible.role: Accessible.Heading
             }
             Text {
+                textFormat: Text.PlainText
                 visible: BookCloudState.showUsage
                 Layout.leftMargin: 20
                 text: BookCloudState.usageText
@@ -46,6 +48,7 @@ AdaptiveSheet {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "bookCloudFilesMessage"
                 visible: BookCloudState.listState === "failed" || BookCloudState.listState === "empty"
                 Layout.fillWidth: true
@@ -82,6 +85,7 @@ AdaptiveSheet {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 font.family: AppTheme.sansFamily
@@ -93,6 +97,7 @@ AdaptiveSheet {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: modelData.detail
                                 font.family: AppTheme.monoFamily
                                 font.pixelSize: 11
@@ -137,6 +142,7 @@ AdaptiveSheet {
             Material.accent: AppColors.accent
             title: AppLocalizations.of.tr("bookCloudRemoveTitle")
             contentItem: Label {
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("bookCloudRemoveBody", confirm.bookTitle)
                 color: AppColors.textSecondary

@@ -24,6 +24,7 @@ BackupCard {
     Component.onCompleted: BookCloudState.refresh()
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: AppLocalizations.of.tr("bookCloudAutoNote")
         color: AppColors.textSecondary
@@ -41,6 +42,7 @@ BackupCard {
             spacing: 10
             AppIcon { name: "cloud"; size: 18; color: AppColors.accent }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: BookCloudState.usageText
                 color: AppColors.text
@@ -53,6 +55,7 @@ BackupCard {
         onClicked: filesSheet.openSheet()
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "bookCloudUploading"
         visible: text.length > 0
         Layout.fillWidth: true

@@ -55,6 +55,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: dialog.fetch && dialog.fetch.title ? dialog.fetch.title : AppLocalizations.of.tr("byoHtmlVerifyingSource")
                     font.pixelSize: 16
@@ -63,6 +64,7 @@ Popup {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: dialog.hostOf(dialog.fetch ? dialog.fetch.address : "")
                     font.pixelSize: 12
@@ -101,6 +103,7 @@ Popup {
                 width: parent.width - 32
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "verifyHint"
                     width: parent.width
                     wrapMode: Text.Wrap

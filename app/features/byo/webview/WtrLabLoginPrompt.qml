@@ -17,6 +17,7 @@ Dialog {
     title: AppLocalizations.of.tr("wtrLabLoginRequiredTitle")
 
     contentItem: Text {
+        textFormat: Text.PlainText
         objectName: "wtrLabPromptBody"
         text: AppLocalizations.of.tr("wtrLabLoginRequiredBody")
         wrapMode: Text.Wrap

@@ -26,6 +26,7 @@ ColumnLayout {
 
     Item { implicitHeight: 8 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("autoDownloadSheetTitle")
         color: AppColors.text
@@ -33,6 +34,7 @@ ColumnLayout {
         font.pixelSize: 22
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("autoDownloadSheetSubtitle")
         color: AppColors.textSecondary
@@ -52,6 +54,7 @@ ColumnLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             text: row.heading
             color: AppColors.text
             font.family: AppTheme.sansFamily

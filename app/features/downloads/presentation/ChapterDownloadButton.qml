@@ -99,6 +99,7 @@ Item {
         title: AppLocalizations.of.tr("downloadsDeleteConfirmTitle")
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
+            textFormat: Text.PlainText
             width: 300
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("downloadsDeleteConfirmBody", root.chapterIndex + 1)
@@ -120,6 +121,7 @@ Item {
         modal: true
         title: AppLocalizations.of.tr("downloadsCoinNoticeTitle")
         Label {
+            textFormat: Text.PlainText
             width: 320
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("downloadsCoinNoticeBody", coinNotice.cost)
@@ -145,6 +147,7 @@ Item {
         title: AppLocalizations.of.tr("downloadsUseMobileDataTitle")
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
+            textFormat: Text.PlainText
             width: 320
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("downloadsMobileDataChapterBody")
@@ -165,6 +168,7 @@ Item {
         modal: true
         title: AppLocalizations.of.tr("coinsInsufficientTitle")
         Label {
+            textFormat: Text.PlainText
             width: 320
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("coinsInsufficientMessage", coinsShort.missing, coinsShort.missing === 1 ? "" : "s")
@@ -195,6 +199,7 @@ Item {
         closePolicy: Popup.NoAutoClose
         background: Rectangle { radius: 12; color: AppColors.text }
         contentItem: Text {
+            textFormat: Text.PlainText
             leftPadding: 16
             rightPadding: 16
             verticalAlignment: Text.AlignVCenter

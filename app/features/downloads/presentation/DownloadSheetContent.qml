@@ -45,6 +45,7 @@ ColumnLayout {
 
     Item { implicitHeight: 8 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
@@ -54,6 +55,7 @@ ColumnLayout {
         font.pixelSize: 22
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
@@ -90,7 +92,7 @@ ColumnLayout {
         spacing: 12
         ColumnLayout {
             Layout.fillWidth: true
-            Label { text: AppLocalizations.of.tr("downloadsFromChapterLabel"); color: AppColors.textSecondary }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("downloadsFromChapterLabel"); color: AppColors.textSecondary }
             TextField {
                 id: fromField
                 Layout.fillWidth: true
@@ -102,7 +104,7 @@ ColumnLayout {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            Label { text: AppLocalizations.of.tr("downloadsToChapterLabel"); color: AppColors.textSecondary }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("downloadsToChapterLabel"); color: AppColors.textSecondary }
             TextField {
                 id: toField
                 Layout.fillWidth: true
@@ -114,6 +116,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
@@ -125,6 +128,7 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         visible: content.error.length === 0
@@ -142,6 +146,7 @@ ColumnLayout {
         text: AppLocalizations.of.tr("downloadsReplaceDownloaded", content.alreadyDownloaded)
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
@@ -154,6 +159,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "downloadCoinCost"
         Layout.leftMargin: 20
         Layout.rightMargin: 20
@@ -165,6 +171,7 @@ ColumnLayout {
         font.pixelSize: 12
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         Layout.fillWidth: true
@@ -188,6 +195,7 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: 12
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("coinsInsufficientTitle")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
@@ -195,6 +203,7 @@ ColumnLayout {
                 font.weight: Font.Medium
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("coinsInsufficientMessage", content.coinsMissing, content.coinsMissing === 1 ? "" : "s")
                 color: AppColors.textSecondary
@@ -223,6 +232,7 @@ ColumnLayout {
             anchors.fill: parent
             anchors.margins: 12
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("downloadsNotOnWifiTitle")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
@@ -230,6 +240,7 @@ ColumnLayout {
                 font.weight: Font.Medium
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("downloadsMobileDataBody")
                 color: AppColors.textSecondary

@@ -47,6 +47,7 @@ Rectangle {
             spacing: 12
 
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("downloadsHeaderEyebrow")
                 color: AppColors.textMuted
                 font.family: AppTheme.sansFamily
@@ -56,6 +57,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: AppLocalizations.of.tr("downloadsTitleOffline") + AppLocalizations.of.tr("downloadsTitleLibrary")
                     color: AppColors.text
@@ -88,6 +90,7 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("autoDownloadSheetTitle")
                             color: AppColors.text
                             font.family: AppTheme.sansFamily
@@ -95,6 +98,7 @@ Rectangle {
                             font.weight: Font.Medium
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("downloadsAutoRowSubtitle")
                             color: AppColors.textSecondary
@@ -114,6 +118,7 @@ Rectangle {
                 spacing: 8
                 AppIcon { Layout.alignment: Qt.AlignHCenter; name: "download_for_offline"; size: 48; color: AppColors.textMuted }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: AppLocalizations.of.tr("downloadsEmptyTitle")
                     color: AppColors.text
@@ -121,6 +126,7 @@ Rectangle {
                     font.pixelSize: 20
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: AppLocalizations.of.tr("downloadsEmptyBody")
@@ -145,6 +151,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.topMargin: 12
                         text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
                         color: AppColors.textMuted
@@ -174,6 +181,7 @@ Rectangle {
                                     Layout.fillWidth: true
                                     spacing: 8
                                     Text {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: rowItem.job.title
                                         color: AppColors.text
@@ -183,6 +191,7 @@ Rectangle {
                                         elide: Text.ElideRight
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         visible: !rowItem.job.inLibrary
                                         text: AppLocalizations.of.tr("downloadsRemovedFromLibrary")
                                         color: AppColors.textMuted
@@ -215,6 +224,7 @@ Rectangle {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     color: section.modelData.kind === "failed" ? AppColors.error : AppColors.textSecondary
                                     font.family: AppTheme.sansFamily
@@ -252,6 +262,7 @@ Rectangle {
                                     indeterminate: rowItem.job.status === "queued" || rowItem.job.total === 0
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: section.modelData.kind === "active"
                                     text: screen.etaText(rowItem.job)
                                     color: AppColors.textMuted
@@ -275,6 +286,7 @@ Rectangle {
         title: AppLocalizations.of.tr("downloadsClearFinished")
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
+            textFormat: Text.PlainText
             width: 300
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("downloadsClearFinishedBody")

@@ -32,6 +32,7 @@ ColumnLayout {
 
     Item { implicitHeight: 8 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("epubExportAction")
         color: AppColors.text
@@ -39,6 +40,7 @@ ColumnLayout {
         font.pixelSize: 22
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: content.title
         color: AppColors.textSecondary
@@ -53,6 +55,7 @@ ColumnLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("epubExportNoticeTitle")
             color: AppColors.text
             font.family: AppTheme.sansFamily
@@ -60,6 +63,7 @@ ColumnLayout {
             font.weight: Font.Medium
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("epubExportNoticeBody")
             color: AppColors.textSecondary
@@ -82,6 +86,7 @@ ColumnLayout {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: content.downloadedCount === 0
             text: AppLocalizations.of.tr("epubExportEmpty")
@@ -91,6 +96,7 @@ ColumnLayout {
             wrapMode: Text.WordWrap
         }
         Text {
+            textFormat: Text.PlainText
             visible: content.downloadedCount > 0 && content.downloadedCount < content.chapterCount
             text: AppLocalizations.of.tr("epubExportDownloadedOf", content.downloadedCount, content.chapterCount)
             color: AppColors.textSecondary
@@ -105,12 +111,13 @@ ColumnLayout {
         RowLayout {
             visible: content.custom
             Layout.fillWidth: true
-            Label { text: AppLocalizations.of.tr("epubExportFrom") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("epubExportFrom") }
             TextField { id: fromField; Layout.fillWidth: true; text: String(content.firstDownloaded); validator: IntValidator { bottom: 1 } }
-            Label { text: AppLocalizations.of.tr("epubExportTo") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("epubExportTo") }
             TextField { id: toField; Layout.fillWidth: true; text: String(content.lastDownloaded); validator: IntValidator { bottom: 1 } }
         }
         Text {
+            textFormat: Text.PlainText
             visible: content.custom && !content.rangeValid
             text: AppLocalizations.of.tr("epubExportInvalidRange", content.firstDownloaded, content.lastDownloaded)
             color: AppColors.error
@@ -127,6 +134,7 @@ ColumnLayout {
             value: content.exporter.done
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: content.exporter.phase !== "idle"
             wrapMode: Text.WordWrap
@@ -145,6 +153,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: content.exporter.skipped > 0
             wrapMode: Text.WordWrap

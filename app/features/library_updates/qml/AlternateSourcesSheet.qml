@@ -42,6 +42,7 @@ Item {
             width: parent.width
             height: 44
             Text {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.leftMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
@@ -77,6 +78,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "loadError"
         visible: !model.hasAnswer && model.loadFailed
         anchors.top: top.bottom
@@ -108,6 +110,7 @@ Item {
         model: model.rows
         bottomMargin: 24
         header: Text {
+            textFormat: Text.PlainText
             width: list.width
             leftPadding: 20
             rightPadding: 20
@@ -151,6 +154,7 @@ Item {
                         spacing: 8
                         width: parent.width
                         Text {
+                            textFormat: Text.PlainText
                             width: Math.min(implicitWidth, parent.width - badge.width - 8)
                             text: row.modelData.label
                             font.pixelSize: 15
@@ -171,6 +175,7 @@ Item {
                             width: badgeText.implicitWidth + 10
                             height: badgeText.implicitHeight + 4
                             Text {
+                                textFormat: Text.PlainText
                                 id: badgeText
                                 anchors.centerIn: parent
                                 text: badge.text
@@ -183,12 +188,14 @@ Item {
                     Row {
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: row.modelData.countText
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 12
                             color: AppColors.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: text !== ""
                             text: row.modelData.surplusText
                             font.family: AppTheme.monoFamily
@@ -198,6 +205,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: text !== ""
                         width: parent.width
                         text: row.modelData.metaText
@@ -206,6 +214,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: text !== ""
                         width: parent.width
                         text: row.modelData.differingTitle
@@ -251,11 +260,13 @@ Item {
             spacing: 10
             width: Math.min(340, (confirm.parent ? confirm.parent.width : 400) - 80)
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("altSwitchConfirmBody")
             }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 lineHeight: 1.35

@@ -53,6 +53,7 @@ Popup {
                 onClicked: page.close()
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: back.right
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -73,6 +74,7 @@ Popup {
                 running: visible
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "transferMessage"
                 visible: model.state === "failed" || model.state === "noChapters"
                 anchors.fill: parent
@@ -121,6 +123,7 @@ Popup {
                                 border.width: 1
                                 border.color: selected ? AppColors.accent : AppColors.border
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: chipText
                                     anchors.centerIn: parent
                                     text: chip.modelData.label
@@ -137,6 +140,7 @@ Popup {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         x: 20
                         width: parent.width - 40
                         wrapMode: Text.WordWrap
@@ -150,6 +154,7 @@ Popup {
                         x: 20
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("bookmarkTransferShiftAll")
                             color: AppColors.text
@@ -195,6 +200,7 @@ Popup {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: tile.modelData.sourceText
                                 font.pixelSize: 13
@@ -207,6 +213,7 @@ Popup {
                                 spacing: 4
                                 AppIcon { name: "subdirectory_arrow_right"; size: 14; color: AppColors.textSecondary }
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width - 18
                                     text: tile.modelData.targetTitle
                                     font.pixelSize: 14
@@ -217,6 +224,7 @@ Popup {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: tile.modelData.guessed
                                 text: AppLocalizations.of.tr("bookmarkTransferGuessed")
                                 font.pixelSize: 12

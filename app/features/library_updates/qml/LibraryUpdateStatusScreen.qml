@@ -26,6 +26,7 @@ FloatingSubpageScaffold {
             running: visible
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: status.error !== ""
             text: status.error
@@ -54,6 +55,7 @@ FloatingSubpageScaffold {
                         visible: status.running
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: status.currentTitle
                             font.pixelSize: 14
@@ -62,12 +64,14 @@ FloatingSubpageScaffold {
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: status.progressText
                             font.pixelSize: 12
                             color: AppColors.textSecondary
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: status.running
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr(status.phaseKey)
@@ -84,6 +88,7 @@ FloatingSubpageScaffold {
                         value: Math.max(0, status.progressValue)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: status.running && text !== ""
                         Layout.fillWidth: true
                         text: status.tallyText
@@ -92,6 +97,7 @@ FloatingSubpageScaffold {
                         color: AppColors.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "runSummary"
                         visible: !status.running
                         Layout.fillWidth: true
@@ -121,6 +127,7 @@ FloatingSubpageScaffold {
                     width: list.width
                     height: 48
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.leftMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
@@ -162,6 +169,7 @@ FloatingSubpageScaffold {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: manualRow.modelData.title
                                 font.pixelSize: 14
@@ -172,12 +180,14 @@ FloatingSubpageScaffold {
                             Row {
                                 spacing: 0
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: manualRow.modelData.host !== ""
                                     text: manualRow.modelData.host + " · "
                                     font.pixelSize: 12
                                     color: AppColors.textSecondary
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: manualRow.modelData.lastCheck
                                     font.pixelSize: 12
                                     font.weight: manualRow.modelData.stale ? Font.DemiBold : Font.Normal
@@ -208,6 +218,7 @@ FloatingSubpageScaffold {
                 footer: Column {
                     width: list.width
                     Text {
+                        textFormat: Text.PlainText
                         visible: status.manualRows.length === 0
                         x: 20
                         width: parent.width - 40
@@ -220,6 +231,7 @@ FloatingSubpageScaffold {
                     }
                     Item { width: 1; height: 16 }
                     Text {
+                        textFormat: Text.PlainText
                         x: 20
                         height: 40
                         verticalAlignment: Text.AlignVCenter
@@ -249,6 +261,7 @@ FloatingSubpageScaffold {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: modelData.title
                                         font.pixelSize: 14
@@ -257,6 +270,7 @@ FloatingSubpageScaffold {
                                         maximumLineCount: 1
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: (modelData.host !== "" ? modelData.host + " · " : "") + modelData.detail
                                         font.pixelSize: 12
                                         color: AppColors.textSecondary
@@ -286,6 +300,7 @@ FloatingSubpageScaffold {
                     onClicked: status.running ? status.cancel() : status.start()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !status.running && status.selectedCount > 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("libraryUpdateStatusEstimate", status.estimateMinutes)

@@ -104,6 +104,7 @@ SwipeDelegate {
                 font.pixelSize: 12
             }
             Text {
+                textFormat: Text.PlainText
                 text: tile.modelData.age
                 color: AppColors.textMuted
                 font.family: AppTheme.monoFamily

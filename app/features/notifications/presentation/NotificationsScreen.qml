@@ -58,6 +58,7 @@ FloatingSubpageScaffold {
             spacing: 8
             AppIcon { name: "error_outline"; size: 36; color: AppColors.textSecondary; anchors.horizontalCenter: parent.horizontalCenter }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -67,6 +68,7 @@ FloatingSubpageScaffold {
                 font.pixelSize: 15
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -85,6 +87,7 @@ FloatingSubpageScaffold {
             spacing: 8
             AppIcon { name: "notifications_none"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -94,6 +97,7 @@ FloatingSubpageScaffold {
                 font.pixelSize: 18
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -117,6 +121,7 @@ FloatingSubpageScaffold {
                 required property var modelData
                 width: ListView.view.width
                 Text {
+                    textFormat: Text.PlainText
                     x: 16
                     height: 36
                     verticalAlignment: Text.AlignBottom

@@ -59,6 +59,7 @@ Item {
         property color trailingColor: "transparent"
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             text: section.label
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
@@ -67,6 +68,7 @@ Item {
             font.letterSpacing: 1.0
         }
         Text {
+            textFormat: Text.PlainText
             visible: section.trailing.length > 0
             text: "  · " + section.trailing
             color: section.trailingColor.a > 0 ? section.trailingColor : AppColors.textMuted
@@ -147,6 +149,7 @@ Item {
             }
             Item { visible: root.wide; width: 1; height: 18 }
             Text {
+                textFormat: Text.PlainText
                 visible: root.wide
                 width: parent.width
                 wrapMode: Text.WordWrap
@@ -224,6 +227,7 @@ Item {
                                     color: appCard.selected ? AppColors.accent : AppColors.textSecondary
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: appCard.modelData.label
                                     font.family: AppTheme.sansFamily
@@ -300,6 +304,7 @@ Item {
                                 width: parent.width - 16
                                 spacing: 4
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: "Aa"
                                     font.family: AppTheme.serifFamily
                                     font.pixelSize: 17
@@ -321,6 +326,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
@@ -369,6 +375,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: AppLocalizations.of.tr("settingsEinkTitle")
@@ -378,6 +385,7 @@ Item {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: AppLocalizations.of.tr("settingsEinkSubtitle")
@@ -409,6 +417,7 @@ Item {
             }
             Item { visible: !root.wide; width: 1; height: 0.022 * root.windowHeight }
             Text {
+                textFormat: Text.PlainText
                 visible: !root.wide
                 width: parent.width
                 wrapMode: Text.WordWrap

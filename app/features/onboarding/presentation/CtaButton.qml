@@ -13,6 +13,7 @@ Rectangle {
     color: filled ? (area.pressed ? Qt.darker(AppColors.accent, 1.08) : AppColors.accent) : "transparent"
     opacity: enabled ? 1 : 0.6
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 24
         horizontalAlignment: Text.AlignHCenter

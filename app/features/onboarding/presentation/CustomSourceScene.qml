@@ -52,6 +52,7 @@ Item {
             width: parent.width - 32
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("discoverAddSourceButton")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
@@ -84,6 +85,7 @@ Item {
                     color: AppColors.accent
                     scale: root.f.saveScale
                     Text {
+                        textFormat: Text.PlainText
                         id: saveText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr("commonSave")
@@ -118,6 +120,7 @@ Item {
                 spacing: 6
                 AppIcon { name: "public"; size: 11; color: "#FF7A7062"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.host
                     color: "#FF7A7062"
@@ -142,6 +145,7 @@ Item {
             width: parent.width - x - 12
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "The Scarlet Car"
                 color: "#FF2B241C"
@@ -151,6 +155,7 @@ Item {
             }
             Item { width: 1; height: 3 }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: "Richard Harding Davis"
                 color: "#FF7A7062"
@@ -190,6 +195,7 @@ Item {
                     spacing: 4
                     AppIcon { name: "add"; size: 15; color: "#FF1A1714"; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: AppLocalizations.of.tr("discoverAddToLibrary")
                         color: "#FF1A1714"

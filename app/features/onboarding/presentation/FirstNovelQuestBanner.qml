@@ -90,6 +90,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: AppLocalizations.of.tr("onboardingQuestBannerTitle")
                     font.family: AppTheme.serifFamily
@@ -101,6 +102,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: AppLocalizations.of.tr("onboardingQuestBannerSubtitle")
                     font.pixelSize: 12

@@ -48,6 +48,7 @@ Item {
         spacing: 6
         opacity: root.f.captionOpacity
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("discoverImportingEpubTitle")
@@ -102,6 +103,7 @@ Item {
             opacity: tile.opacity
             scale: tile.scale
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: root.tileLooks[index].label
                 color: root.tileLooks[index].ink

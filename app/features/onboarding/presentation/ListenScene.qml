@@ -24,6 +24,7 @@ Item {
                 width: parent.width
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: "OZMA OF OZ · I"
                     color: "#FF8A7A66"
                     font.family: AppTheme.sansFamily

@@ -79,6 +79,7 @@ Item {
                 height: 22
                 color: "#14FFFFFF"
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
@@ -145,6 +146,7 @@ Item {
                                     border.width: 0.5
                                     border.color: "#66D4A574"
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: "V"
                                         color: "#FFD4A574"
@@ -165,6 +167,7 @@ Item {
                                         width: parent.width
                                         spacing: 8
                                         Text {
+                                            textFormat: Text.PlainText
                                             width: Math.min(implicitWidth, parent.width - time.width - 8)
                                             text: drop.modelData.title
                                             color: "#FFEDEAE3"
@@ -174,6 +177,7 @@ Item {
                                             elide: Text.ElideRight
                                         }
                                         Text {
+                                            textFormat: Text.PlainText
                                             id: time
                                             text: root.clockText(drop.modelData.hour, drop.modelData.minute)
                                             color: "#80EDEAE3"
@@ -182,6 +186,7 @@ Item {
                                         }
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: drop.modelData.body
                                         color: "#CCEDEAE3"

@@ -39,6 +39,7 @@ Item {
                 Column {
                     width: parent.width
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: "Ozma of Oz"
                         color: AppColors.text
@@ -47,6 +48,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: "L. Frank Baum"
                         color: AppColors.textMuted
@@ -118,6 +120,7 @@ Item {
                 width: parent.width
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: "I"
                     color: "#FF8A7A66"
                     font.family: AppTheme.serifFamily
@@ -125,6 +128,7 @@ Item {
                     font.letterSpacing: 2
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "The wind blew hard and joggled the water of the ocean, sending ripples across its surface."
                     color: "#FF3A2E1E"

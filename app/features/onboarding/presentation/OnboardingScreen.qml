@@ -99,6 +99,7 @@ Rectangle {
             anchors.right: parent.right
             visible: !root.stripped
             Text {
+                textFormat: Text.PlainText
                 id: skipLabel
                 objectName: "onboardingSkip"
                 anchors.centerIn: parent
@@ -233,6 +234,7 @@ Rectangle {
             radius: 22
             fillOpacity: 0.74
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: parent.width - 12
                 horizontalAlignment: Text.AlignHCenter

@@ -22,6 +22,7 @@ Item {
             width: parent.width - 14 - 8
             height: parent.height
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("addNovelUrlHint")
@@ -32,6 +33,7 @@ Item {
                 opacity: root.f.hintOpacity
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: root.f.addressY
@@ -118,6 +120,7 @@ Item {
                     AppIcon { name: "content_paste"; size: 15; color: AppColors.accent }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.of.tr("discoverPaste")
                     color: AppColors.text
@@ -126,6 +129,7 @@ Item {
                     font.weight: Font.DemiBold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "lanternpages.example/books/ozma…"
                     color: AppColors.textSecondary
@@ -173,6 +177,7 @@ Item {
                 width: card.width - x - 14
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "Ozma of Oz"
                     color: AppColors.text
@@ -183,6 +188,7 @@ Item {
                 }
                 Item { width: 1; height: 5 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "L. Frank Baum · 21 ch"
                     color: AppColors.textSecondary
@@ -192,6 +198,7 @@ Item {
                 }
                 Item { width: 1; height: 2 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "lanternpages.example"
                     color: AppColors.textMuted

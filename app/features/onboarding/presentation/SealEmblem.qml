@@ -145,6 +145,7 @@ Item {
             deviation: root.f.blur
         }
         Text {
+            textFormat: Text.PlainText
             id: letter
             text: "V"
             visible: false

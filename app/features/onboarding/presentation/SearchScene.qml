@@ -39,6 +39,7 @@ Item {
             width: result.width - x - 8 - slot.width - (result.trailing ? 8 : 0)
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: result.title
                 color: AppColors.text
@@ -48,6 +49,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: result.subtitle
                 color: AppColors.textMuted
@@ -120,6 +122,7 @@ Item {
                     scale: root.f.addScale
                     opacity: root.f.addOpacity
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr("onboardingMockAddAction")
                         color: "#FF1A1714"

@@ -3,6 +3,7 @@ import Velmora.Theme
 
 // The secondary text under a slide's headline.
 Text {
+    textFormat: Text.PlainText
     color: AppColors.textSecondary
     font.pixelSize: 14
     lineHeight: 1.5

@@ -32,6 +32,7 @@ Item {
         border.color: root.mix(AppColors.border, AppColors.accent, root.lit)
     }
     Text {
+        textFormat: Text.PlainText
         id: text
         anchors.centerIn: parent
         text: root.label

@@ -25,6 +25,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             width: Math.min(implicitWidth, root.maximumWidth - 20 - 17)
             text: root.label
             color: "#FF7FB77E"

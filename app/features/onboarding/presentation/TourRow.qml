@@ -49,6 +49,7 @@ Item {
             width: box.width - x - 10
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: root.title.length > 0
                 text: root.title
@@ -61,6 +62,7 @@ Item {
                 Behavior on color { ColorAnimation { duration: root.fade } }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.body
                 color: !root.active ? AppColors.textMuted

@@ -20,6 +20,7 @@ Item {
         border.width: selected ? 0.8 : 0
         border.color: AppColors.accent
         Text {
+            textFormat: Text.PlainText
             id: chipText
             anchors.centerIn: parent
             text: parent.label
@@ -56,6 +57,7 @@ Item {
                 width: root.contentWidth
                 height: 196 - 28
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "风刮得很猛，摇动着海水，在海面上掀起层层涟漪。风又推着涟漪的边缘，直到它们变成波浪。"
                     color: "#FF3A2E1E"
@@ -76,6 +78,7 @@ Item {
                         height: parent.height - 40
                         color: "#FFF1E8D4"
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: "The wind blew hard and joggled the water of the ocean, sending ripples across its surface. Then the wind pushed the edges of the ripples until they became waves."
                             color: "#FF3A2E1E"

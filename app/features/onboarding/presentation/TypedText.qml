@@ -12,6 +12,7 @@ Row {
     property color color: AppColors.text
     spacing: 1
     Text {
+        textFormat: Text.PlainText
         width: Math.min(implicitWidth, root.width - 2.5)
         anchors.verticalCenter: parent.verticalCenter
         text: root.text.substring(0, root.count)

@@ -184,6 +184,7 @@ Item {
             }
             Item { width: 1; height: 0.035 * root.windowHeight }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "VELMORA"
                 font.family: AppTheme.sansFamily
@@ -263,6 +264,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             visible: !welcome.followsSystem
                             anchors.verticalCenter: parent.verticalCenter
                             text: welcome.languageFlag
@@ -274,6 +276,7 @@ Item {
                             name: "translate"; size: 16; color: AppColors.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: pillLabel
                             anchors.verticalCenter: parent.verticalCenter
                             text: welcome.followsSystem ? AppLocalizations.of.tr("settingsLanguageSystemDefault") : welcome.languageName

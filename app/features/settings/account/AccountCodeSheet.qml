@@ -40,6 +40,7 @@ AdaptiveSheet {
                 spacing: 6
                 AppIcon { name: "mark_email_read"; size: 14; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("settingsAccountEmailCodeEyebrow").toUpperCase()
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
@@ -49,6 +50,7 @@ AdaptiveSheet {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("settingsAccountEmailCodeHeadline")
@@ -57,6 +59,7 @@ AdaptiveSheet {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -67,6 +70,7 @@ AdaptiveSheet {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("settingsAccountEmailCodeLabel").toUpperCase()
@@ -99,6 +103,7 @@ AdaptiveSheet {
                 Material.accent: code.error.length > 0 ? "#C97B6B" : AppColors.accent
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "codeMessage"
                 width: content.width - 48
                 visible: code.error.length > 0 || code.info.length > 0

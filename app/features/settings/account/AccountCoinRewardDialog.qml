@@ -103,6 +103,7 @@ Popup {
                     border.color: AppColors.eink ? "black" : Qt.rgba(0.45, 0.29, 0.05, 0.45)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "coinRewardAmount"
                     anchors.centerIn: parent
                     text: dialog.coins
@@ -120,6 +121,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: dialog.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("coinsEarned", dialog.coins)
@@ -129,6 +131,7 @@ Popup {
             color: AppColors.eink ? AppColors.text : "#C08A2E"
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "coinRewardTitle"
             x: 24
             width: dialog.width - 48
@@ -140,6 +143,7 @@ Popup {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             x: 24
             width: dialog.width - 48
             horizontalAlignment: Text.AlignHCenter

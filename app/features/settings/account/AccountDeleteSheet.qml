@@ -48,6 +48,7 @@ AdaptiveSheet {
                 spacing: 6
                 AppIcon { name: "warning_amber"; size: 14; color: "#C97B6B"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("settingsAccountIrreversibleAction").toUpperCase()
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
@@ -56,6 +57,7 @@ AdaptiveSheet {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("settingsAccountDeleteHeadline")
@@ -64,6 +66,7 @@ AdaptiveSheet {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -88,6 +91,7 @@ AdaptiveSheet {
                     width: parent.width - 28
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("settingsAccountYouWillLose").toUpperCase()
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10
@@ -101,6 +105,7 @@ AdaptiveSheet {
                             spacing: 10
                             AppIcon { name: modelData[0]; size: 15; color: "#C97B6B"; opacity: 0.85 }
                             Text {
+                                textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr(modelData[1])
                                 font.family: AppTheme.sansFamily
                                 font.pixelSize: 12

@@ -41,6 +41,7 @@ AdaptiveSheet {
                 spacing: 6
                 AppIcon { name: content.magic ? "mail_outline" : "lock_reset"; size: 14; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr(content.magic ? "settingsAccountMagicLinkEyebrow" : "settingsAccountResetPasswordEyebrow").toUpperCase()
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
@@ -50,6 +51,7 @@ AdaptiveSheet {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr(content.magic ? "settingsAccountMagicLinkHeadline" : "settingsAccountForgotHeadline")
@@ -59,6 +61,7 @@ AdaptiveSheet {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr(content.magic ? "settingsAccountMagicLinkBody" : "settingsAccountForgotBody")

@@ -60,6 +60,7 @@ Item {
                     spacing: 10
                     AppIcon { name: "cloud_off"; size: 18; color: AppColors.textSecondary }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 28 - retryNotice.width - 10
                         text: view.notice
                         wrapMode: Text.Wrap
@@ -95,6 +96,7 @@ Item {
                             onTapped: profileModel.pickAvatar()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: AppLocalizations.of.tr("settingsAccountTapToChange")
                             font.family: AppTheme.monoFamily
@@ -127,6 +129,7 @@ Item {
             AccountEntrance {
                 index: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -146,9 +149,10 @@ Item {
                             required property var modelData
                             required property int index
                             spacing: 4
-                            Text { visible: index > 0; text: "·"; color: AppColors.textMuted; font.pixelSize: 11 }
+                            Text { textFormat: Text.PlainText; visible: index > 0; text: "·"; color: AppColors.textMuted; font.pixelSize: 11 }
                             AppIcon { name: modelData[0]; size: 12; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr(modelData[1])
                                 font.family: AppTheme.monoFamily
                                 font.pixelSize: 10
@@ -187,6 +191,7 @@ Item {
                                 Accessible.role: Accessible.PageTab
                                 Accessible.name: tabText.text
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: tabText
                                     anchors.centerIn: parent
                                     text: AppLocalizations.of.tr(modelData ? "settingsAccountCreateAccount" : "settingsAccountSignIn")
@@ -310,6 +315,7 @@ Item {
                     color: AppColors.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: link.text
                     font.family: AppTheme.sansFamily

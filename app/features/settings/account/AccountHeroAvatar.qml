@@ -108,6 +108,7 @@ Item {
             border.width: root.ranked ? 0 : 1.2
             border.color: AppColors.eink ? AppColors.text : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.55)
             Text {
+                textFormat: Text.PlainText
                 id: glyph
                 anchors.centerIn: parent
                 text: root.emoji

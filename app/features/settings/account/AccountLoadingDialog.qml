@@ -171,6 +171,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: 260
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -181,6 +182,7 @@ Popup {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: 260
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -191,6 +193,7 @@ Popup {
             color: AppColors.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loadingProgress"
             width: 260
             visible: dialog.progress.length > 0
@@ -202,6 +205,7 @@ Popup {
             opacity: 0.85
         }
         Text {
+            textFormat: Text.PlainText
             width: 260
             horizontalAlignment: Text.AlignHCenter
             text: "❦"

@@ -38,8 +38,8 @@ Item {
             x: 46
             width: parent.width - 84
             anchors.verticalCenter: parent.verticalCenter
-            Text { text: tile.title; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
-            Text { width: parent.width; text: tile.subtitle; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; text: tile.title; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
+            Text { textFormat: Text.PlainText; width: parent.width; text: tile.subtitle; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
         }
         AppIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 18; color: AppColors.textMuted }
         TapHandler { id: tileTap; onTapped: tile.activated() }
@@ -48,8 +48,8 @@ Item {
         property string label
         property string value
         width: parent ? parent.width : 0
-        Text { width: 92; text: parent.label; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
-        Text { width: parent.width - 92; text: parent.value; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 13; color: AppColors.text }
+        Text { textFormat: Text.PlainText; width: 92; text: parent.label; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+        Text { textFormat: Text.PlainText; width: parent.width - 92; text: parent.value; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 13; color: AppColors.text }
     }
 
     Flickable {
@@ -87,6 +87,7 @@ Item {
                         AppIcon { visible: profileModel.status === "failed"; name: "cloud_off"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         BusyIndicator { visible: profileModel.status === "loading"; running: visible; width: 18; height: 18; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: profileModel.status === "failed" ? AppLocalizations.of.tr("settingsAccountProfileLoadFailed")
                                                               : AppLocalizations.of.tr("settingsAccountProfileLoading")
@@ -117,8 +118,9 @@ Item {
                     objectName: "displayNameHeader"
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 4
-                    Text { text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameText.baseline }
+                    Text { textFormat: Text.PlainText; text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameText.baseline }
                     Text {
+                        textFormat: Text.PlainText
                         id: nameText
                         objectName: "displayName"
                         text: profileModel.displayName
@@ -134,6 +136,7 @@ Item {
             AccountEntrance {
                 index: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "memberEmail"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -151,7 +154,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 6
                     Rectangle { width: 6; height: 6; radius: 3; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: AppLocalizations.of.tr("settingsAccountSignedInSynced"); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsAccountSignedInSynced"); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textSecondary }
                 }
             }
             AccountEntrance {
@@ -160,7 +163,7 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 8
-                    Text { id: heading; text: AppLocalizations.of.tr("settingsAccountDisplayName").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; font.weight: Font.DemiBold; color: AppColors.textMuted }
+                    Text { textFormat: Text.PlainText; id: heading; text: AppLocalizations.of.tr("settingsAccountDisplayName").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; font.weight: Font.DemiBold; color: AppColors.textMuted }
                     Rectangle { width: parent.width - heading.width - 8; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
@@ -170,6 +173,7 @@ Item {
                 Loader { width: parent.width; active: view.loaded; sourceComponent: AccountNicknameField { profile: profileModel } }
                 Item { width: 1; height: 6 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     wrapMode: Text.Wrap
                     text: AppLocalizations.of.tr("settingsAccountNicknameRules")
@@ -212,8 +216,8 @@ Item {
                         Item {
                             width: parent.width
                             height: 16
-                            Text { text: AppLocalizations.of.tr("settingsAccountReaderCard").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
-                            Text { anchors.right: parent.right; text: "❦"; color: AppColors.accent }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsAccountReaderCard").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+                            Text { textFormat: Text.PlainText; anchors.right: parent.right; text: "❦"; color: AppColors.accent }
                         }
                         MetaRow { label: AppLocalizations.of.tr("settingsAccountEmailLabel"); value: view.account ? view.account.memberEmail : "" }
                         MetaRow { visible: profileModel.memberSince.length > 0; label: AppLocalizations.of.tr("settingsAccountMemberSince"); value: profileModel.memberSince }
@@ -237,11 +241,12 @@ Item {
                     width: parent.width
                     spacing: 8
                     Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
-                    Text { id: danger; text: AppLocalizations.of.tr("settingsAccountDangerZone").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: "#C97B6B" }
+                    Text { textFormat: Text.PlainText; id: danger; text: AppLocalizations.of.tr("settingsAccountDangerZone").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: "#C97B6B" }
                     Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Item { width: 1; height: 8 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -265,7 +270,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 6
                         AppIcon { name: "delete_outline"; size: 18; color: "#C97B6B"; anchors.verticalCenter: parent.verticalCenter }
-                        Text { id: deleteText; text: AppLocalizations.of.tr("settingsAccountDeleteAccount"); font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: "#C97B6B" }
+                        Text { textFormat: Text.PlainText; id: deleteText; text: AppLocalizations.of.tr("settingsAccountDeleteAccount"); font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: "#C97B6B" }
                     }
                     TapHandler { onTapped: view.deleteRequested() }
                 }

@@ -40,6 +40,7 @@ Item {
                                          (input.activeFocus ? AppColors.accent : AppColors.hairline).b,
                                          input.activeFocus ? 1 : 0.55)
         Text {
+            textFormat: Text.PlainText
             id: at
             x: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -69,6 +70,7 @@ Item {
             onTextEdited: root.profile.setNickname(text)
         }
         Text {
+            textFormat: Text.PlainText
             id: counter
             anchors.right: parent.right
             anchors.rightMargin: 14
@@ -88,6 +90,7 @@ Item {
         spacing: 4
         AppIcon { name: "error_outline"; size: 12; color: "#C97B6B"; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: root.profile ? root.profile.nicknameError : ""
             font.family: AppTheme.sansFamily
             font.pixelSize: 11

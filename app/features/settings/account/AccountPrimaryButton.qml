@@ -48,6 +48,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: labelText
             anchors.verticalCenter: parent.verticalCenter
             text: root.label

@@ -34,6 +34,7 @@ Rectangle {
         spacing: 10
         Rectangle { width: 8; height: 8; radius: 4; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 18 - revertButton.width - saveButton.width - 20
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("settingsAccountUnsavedChanges")
@@ -68,6 +69,7 @@ Rectangle {
                 BusyIndicator { visible: bar.saving; running: visible; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
                 AppIcon { visible: !bar.saving; name: "check"; size: 16; color: "black"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: bar.saving ? AppLocalizations.of.tr("settingsAccountSaving") : AppLocalizations.of.tr("settingsAccountSaveChanges")
                     font.family: AppTheme.sansFamily

@@ -44,6 +44,7 @@ FloatingSubpageScaffold {
             spacing: 12
             AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -99,6 +100,7 @@ FloatingSubpageScaffold {
             radius: 10
             color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.92)
             Text {
+                textFormat: Text.PlainText
                 id: errorText
                 objectName: "errorBarText"
                 x: 16
@@ -111,6 +113,7 @@ FloatingSubpageScaffold {
                 color: "white"
             }
             Text {
+                textFormat: Text.PlainText
                 id: okButton
                 anchors.right: parent.right
                 anchors.rightMargin: 16
@@ -157,6 +160,7 @@ FloatingSubpageScaffold {
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("settingsAccountSignOutDialogTitle")
         contentItem: Label {
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("settingsAccountSignOutDialogBody")
             color: AppColors.textSecondary

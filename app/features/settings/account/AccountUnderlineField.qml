@@ -20,6 +20,7 @@ Column {
     width: parent ? parent.width : 0
 
     Text {
+        textFormat: Text.PlainText
         text: root.label.toUpperCase()
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
@@ -55,6 +56,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: root.error.length > 0
         text: root.error
         font.family: AppTheme.sansFamily

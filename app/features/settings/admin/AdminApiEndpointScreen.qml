@@ -22,6 +22,7 @@ FloatingSubpageScaffold {
         anchors.fill: parent
 
         Text {
+            textFormat: Text.PlainText
             objectName: "adminOnly"
             anchors.centerIn: parent
             visible: !admin.isAdmin
@@ -42,6 +43,7 @@ FloatingSubpageScaffold {
                 width: parent.width - 40
                 spacing: 14
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     wrapMode: Text.Wrap
                     text: "Override the API base URL used by the app. Leave empty to use the build default. Takes effect immediately for new requests."
@@ -55,6 +57,7 @@ FloatingSubpageScaffold {
                         required property var modelData
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             width: 80
                             text: modelData.label.toUpperCase()
                             color: AppColors.textMuted
@@ -62,6 +65,7 @@ FloatingSubpageScaffold {
                             font.pixelSize: 11
                         }
                         TextEdit {
+                            textFormat: TextEdit.PlainText
                             readOnly: true
                             selectByMouse: true
                             width: column.width - 92
@@ -74,6 +78,7 @@ FloatingSubpageScaffold {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Override URL"
                     color: AppColors.text
                     font.family: AppTheme.sansFamily

@@ -29,6 +29,7 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.title
                 elide: Text.ElideRight
@@ -38,6 +39,7 @@ ItemDelegate {
                 font.weight: Font.Medium
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.subtitle
                 elide: Text.ElideRight

@@ -27,6 +27,7 @@ Popup {
     }
 
     component SectionLabel: Text {
+        textFormat: Text.PlainText
         color: AppColors.textMuted
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
@@ -49,6 +50,7 @@ Popup {
         color: selected ? Qt.alpha(AppColors.accent, 0.12) : "transparent"
         border.color: selected ? AppColors.accent : AppColors.hairline
         Text {
+            textFormat: Text.PlainText
             id: tagText
             x: 12
             width: 44
@@ -64,6 +66,7 @@ Popup {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.label
                 elide: Text.ElideMiddle
@@ -72,6 +75,7 @@ Popup {
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.detail
                 elide: Text.ElideRight
@@ -122,6 +126,7 @@ Popup {
                 spacing: 8
                 AppIcon { name: "dns"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: "API SERVER"
                     color: AppColors.text
                     font.family: AppTheme.monoFamily
@@ -142,12 +147,14 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24
                     Text {
+                        textFormat: Text.PlainText
                         text: switcher.pinned ? "ACTIVE · PINNED" : "ACTIVE · AUTOMATIC"
                         color: AppColors.textMuted
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: switcher.activeLabel
                         elide: Text.ElideMiddle
@@ -167,7 +174,7 @@ Popup {
                         toast.show("Copied", 4000)
                     }
                 }
-                TextEdit { id: clipboardHelper; visible: false }
+                TextEdit { textFormat: TextEdit.PlainText; id: clipboardHelper; visible: false }
             }
 
             SectionLabel { text: "AUTOMATIC" }
@@ -231,6 +238,7 @@ Popup {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 topPadding: 8

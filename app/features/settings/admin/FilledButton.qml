@@ -20,6 +20,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         visible: !button.busy

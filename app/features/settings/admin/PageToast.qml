@@ -21,6 +21,7 @@ Rectangle {
     radius: 8
     color: AppColors.dark ? "#E6E1D6" : "#2B2A27"
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         width: parent.width - 32

@@ -19,6 +19,7 @@ FloatingSubpageScaffold {
     onVisibleChanged: if (visible) debug.reload()
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         width: parent ? parent.width : 0
         topPadding: 10
         elide: Text.ElideRight
@@ -31,6 +32,7 @@ FloatingSubpageScaffold {
     }
 
     component Line: Text {
+        textFormat: Text.PlainText
         width: parent ? parent.width : 0
         wrapMode: Text.Wrap
         color: AppColors.textSecondary
@@ -39,6 +41,7 @@ FloatingSubpageScaffold {
     }
 
     component Mono: TextEdit {
+        textFormat: TextEdit.PlainText
         width: parent ? parent.width : 0
         readOnly: true
         selectByMouse: true
@@ -83,6 +86,7 @@ FloatingSubpageScaffold {
             SectionHeader { text: AppLocalizations.of.tr("byoRecipeDebugRecipeFirstHeader") }
             Card {
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "recipeFirstState"
                     width: parent.width
                     wrapMode: Text.Wrap
@@ -122,6 +126,7 @@ FloatingSubpageScaffold {
                             Accessible.checked: selected
                             Accessible.name: label.text
                             Text {
+                                textFormat: Text.PlainText
                                 id: label
                                 anchors.fill: parent
                                 anchors.leftMargin: 6
@@ -213,6 +218,7 @@ FloatingSubpageScaffold {
                             width: parent.width
                             height: hostName.height
                             Text {
+                                textFormat: Text.PlainText
                                 id: hostName
                                 anchors.left: parent.left
                                 anchors.right: cachedBadge.visible ? cachedBadge.left : parent.right
@@ -226,6 +232,7 @@ FloatingSubpageScaffold {
                                 font.weight: Font.Medium
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 id: cachedBadge
                                 anchors.right: parent.right
                                 anchors.bottom: hostName.bottom
@@ -272,6 +279,7 @@ FloatingSubpageScaffold {
                             color: AppColors.hairline
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             topPadding: index > 0 ? 6 : 0
                             elide: Text.ElideRight
@@ -306,6 +314,7 @@ FloatingSubpageScaffold {
                     width: parent.width
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: debug.hasLastRun ? debug.lastRun.host : ""

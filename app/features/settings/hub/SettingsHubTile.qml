@@ -57,6 +57,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
@@ -65,6 +66,7 @@ Item {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             visible: tile.subtitle.length > 0
             width: parent.width
             text: tile.subtitle

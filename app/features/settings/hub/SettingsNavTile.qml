@@ -44,6 +44,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
@@ -52,6 +53,7 @@ Item {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             // An empty line still takes its height.
             text: tile.subtitle.length > 0 ? tile.subtitle : " "

@@ -36,6 +36,7 @@ Rectangle {
                 topPadding: 28
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "settingsHeading"
                     leftPadding: 20
                     bottomPadding: 16
@@ -266,6 +267,7 @@ Rectangle {
 
                 Item { width: 1; height: 36 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "Velmora"
@@ -274,6 +276,7 @@ Rectangle {
                 }
                 Item { width: 1; height: 4 }
                 Text {
+                    textFormat: Text.PlainText
                     id: versionLabel
                     objectName: "versionLabel"
                     width: parent.width

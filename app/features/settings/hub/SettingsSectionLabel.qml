@@ -3,6 +3,7 @@ import Velmora.Theme
 
 // A section heading of a settings page, in the caller's case; `upperCase` gives the hub's capitals.
 Text {
+    textFormat: Text.PlainText
     id: root
     property string label
     property bool upperCase: false

@@ -54,6 +54,7 @@ Item {
         spacing: 2
         opacity: tile.toggleEnabled ? 1 : 0.5
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             elide: Text.ElideRight
@@ -62,6 +63,7 @@ Item {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.subtitle.length > 0 ? tile.subtitle : " "
             wrapMode: Text.Wrap

@@ -93,6 +93,7 @@ FloatingSubpageScaffold {
                         spacing: 8
                         AppIcon { name: "auto_awesome"; size: 18; color: AppColors.accent }
                         Text {
+                            textFormat: Text.PlainText
                             text: ai.hostedLabel
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 15
@@ -101,6 +102,7 @@ FloatingSubpageScaffold {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: AppLocalizations.of.tr("ondrelAiSubtitle")
@@ -123,6 +125,7 @@ FloatingSubpageScaffold {
                         spacing: 6
                         AppIcon { name: "check_circle"; size: 18; color: AppColors.accent }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("ondrelAiInUse")
                             font.family: AppTheme.sansFamily
@@ -149,6 +152,7 @@ FloatingSubpageScaffold {
                         spacing: 8
                         AppIcon { name: "key"; size: 18; color: AppColors.accentText }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("ondrelAiUseOwnKey")
                             font.family: AppTheme.sansFamily
@@ -161,6 +165,7 @@ FloatingSubpageScaffold {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     x: 20
                     width: parent.width - 40
                     topPadding: 4
@@ -177,7 +182,7 @@ FloatingSubpageScaffold {
                 visible: !ai.hosted
                 width: parent.width
 
-                Label { label: AppLocalizations.of.tr("aiProviderLabel") }
+                Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("aiProviderLabel") }
                 ComboBox {
                     id: providerBox
                     objectName: "providerBox"
@@ -192,7 +197,7 @@ FloatingSubpageScaffold {
                     onActivated: ai.selectProvider(currentValue)
                 }
 
-                Label { visible: ai.customBaseUrl; label: AppLocalizations.of.tr("aiBaseUrlLabel") }
+                Label { textFormat: Text.PlainText; visible: ai.customBaseUrl; label: AppLocalizations.of.tr("aiBaseUrlLabel") }
                 Field {
                     id: baseField
                     objectName: "baseUrlField"
@@ -201,7 +206,7 @@ FloatingSubpageScaffold {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 }
 
-                Label { label: ai.keyLabel }
+                Label { textFormat: Text.PlainText; label: ai.keyLabel }
                 Field {
                     id: keyField
                     objectName: "keyField"
@@ -237,8 +242,9 @@ FloatingSubpageScaffold {
                 Item {
                     width: parent.width
                     height: modelLabel.height
-                    Label { id: modelLabel; width: implicitWidth; label: AppLocalizations.of.tr("aiModelLabel") }
+                    Label { textFormat: Text.PlainText; id: modelLabel; width: implicitWidth; label: AppLocalizations.of.tr("aiModelLabel") }
                     Text {
+                        textFormat: Text.PlainText
                         visible: ai.hasModelList
                         anchors.right: parent.right
                         anchors.rightMargin: 20
@@ -314,6 +320,7 @@ FloatingSubpageScaffold {
                         color: ai.statusFailed ? "#C97B6B" : AppColors.accent
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 26
                         wrapMode: Text.Wrap
                         text: ai.status
@@ -331,6 +338,7 @@ FloatingSubpageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: ai.keyPageLabel
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 13
@@ -342,6 +350,7 @@ FloatingSubpageScaffold {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     x: 20
                     width: parent.width - 40
                     topPadding: 8
@@ -380,6 +389,7 @@ FloatingSubpageScaffold {
         title: AppLocalizations.of.tr("ondrelAiConsentTitle")
         onClosed: answer(false)
         contentItem: Label {
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("ondrelAiConsentBody")
             color: AppColors.textSecondary

@@ -60,7 +60,7 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
 
-            Label { label: AppLocalizations.of.tr("ambienceAmbientSection") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("ambienceAmbientSection") }
             BedRow {
                 objectName: "ambientBed"
                 bed: "ambient"
@@ -82,7 +82,7 @@ FloatingSubpageScaffold {
                 title: AppLocalizations.of.tr("ambienceMusicSection")
                 subtitle: ambience.musicLabel
             }
-            Label { label: AppLocalizations.of.tr("settingsTtsSectionPlayback") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionPlayback") }
             Flag {
                 objectName: "autoStart"
                 topHairline: true

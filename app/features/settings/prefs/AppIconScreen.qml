@@ -22,7 +22,7 @@ FloatingSubpageScaffold {
         height: size
         radius: size * 0.2237
         color: AppColors.accentDim
-        Text { anchors.centerIn: parent; text: "V"; font.family: AppTheme.serifFamily; font.pixelSize: parent.size * 0.5; color: AppColors.accent }
+        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "V"; font.family: AppTheme.serifFamily; font.pixelSize: parent.size * 0.5; color: AppColors.accent }
     }
 
     Flickable {
@@ -35,8 +35,8 @@ FloatingSubpageScaffold {
             topPadding: 16
             spacing: 8
             IconImage { objectName: "appIconHero"; anchors.horizontalCenter: parent.horizontalCenter; size: 104; iconId: icons.currentId }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: icons.currentLabel; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 24; color: AppColors.text }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("appIconOnHomeScreen"); font.pixelSize: 13; color: AppColors.textMuted }
+            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: icons.currentLabel; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 24; color: AppColors.text }
+            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("appIconOnHomeScreen"); font.pixelSize: 13; color: AppColors.textMuted }
             Item { width: 1; height: 16 }
             Grid {
                 x: 16
@@ -59,7 +59,7 @@ FloatingSubpageScaffold {
                             anchors.centerIn: parent
                             spacing: 8
                             IconImage { anchors.horizontalCenter: parent.horizontalCenter; iconId: modelData.id }
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 12; color: modelData.inUse ? AppColors.accentText : AppColors.textSecondary }
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 12; color: modelData.inUse ? AppColors.accentText : AppColors.textSecondary }
                         }
                         TapHandler { onTapped: icons.pick(modelData.id) }
                     }

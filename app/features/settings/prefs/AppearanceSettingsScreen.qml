@@ -43,6 +43,7 @@ FloatingSubpageScaffold {
                         spacing: 16
                         AppIcon { name: "brightness_6"; size: 18; color: AppColors.textSecondary }
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("settingsAppThemeTitle")
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 15
@@ -84,6 +85,7 @@ FloatingSubpageScaffold {
                                         color: option.selected ? AppColors.accent : AppColors.textSecondary
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         id: optionLabel
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         text: AppLocalizations.of.tr(option.modelData.key)
@@ -116,6 +118,7 @@ FloatingSubpageScaffold {
                         height: 20
                         AppIcon { id: palette; name: "palette"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.left: palette.right
                             anchors.leftMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
@@ -125,6 +128,7 @@ FloatingSubpageScaffold {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "accentLabel"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -181,6 +185,7 @@ FloatingSubpageScaffold {
                 topPadding: 20
                 bottomPadding: 12
                 Text {
+                    textFormat: Text.PlainText
                     leftPadding: 20
                     bottomPadding: 8
                     text: AppLocalizations.of.tr("settingsEffectsTitle")

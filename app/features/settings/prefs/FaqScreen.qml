@@ -46,6 +46,7 @@ FloatingSubpageScaffold {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         id: tutorialTitle
                         text: AppLocalizations.of.tr("settingsShowTutorialTitle")
                         font.family: AppTheme.sansFamily
@@ -53,6 +54,7 @@ FloatingSubpageScaffold {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: AppLocalizations.of.tr("settingsShowTutorialSubtitle")
@@ -84,6 +86,7 @@ FloatingSubpageScaffold {
                         width: parent.width
                         height: question.implicitHeight + 24
                         Text {
+                            textFormat: Text.PlainText
                             id: question
                             x: 4
                             width: parent.width - 32
@@ -104,6 +107,7 @@ FloatingSubpageScaffold {
                         HoverHandler { cursorShape: Qt.PointingHandCursor }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: answer
                         visible: entry.expanded
                         x: 4
@@ -132,6 +136,7 @@ FloatingSubpageScaffold {
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("settingsReplayTutorialDialogTitle")
         contentItem: Label {
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("settingsReplayTutorialDialogBody")
             color: AppColors.textSecondary

@@ -36,6 +36,7 @@ FloatingSubpageScaffold {
         Material.accent: AppColors.accent
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "prefsError"
         anchors.centerIn: parent
         width: parent.width - 48
@@ -89,6 +90,7 @@ FloatingSubpageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: AppLocalizations.of.tr("settingsNotificationsSystemOffTitle")
@@ -98,6 +100,7 @@ FloatingSubpageScaffold {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: AppLocalizations.of.tr("settingsNotificationsSystemOffSubtitle")
@@ -150,6 +153,7 @@ FloatingSubpageScaffold {
                     Row {
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "reminderHourText"
                             anchors.verticalCenter: parent.verticalCenter
                             text: prefs.hourText(prefs.readingReminderHour)

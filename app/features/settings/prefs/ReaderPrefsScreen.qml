@@ -65,6 +65,7 @@ FloatingSubpageScaffold {
         }
     }
     component Hint: Text {
+        textFormat: Text.PlainText
         width: parent ? parent.width : 0
         wrapMode: Text.Wrap
         font.family: AppTheme.sansFamily
@@ -121,6 +122,7 @@ FloatingSubpageScaffold {
                 width: parent.width
                 height: 24
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: tile.icon === ""
                     text: "Aa"
@@ -138,6 +140,7 @@ FloatingSubpageScaffold {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "fontTileLabel"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -152,6 +155,7 @@ FloatingSubpageScaffold {
         TapHandler { onTapped: tile.tapped() }
     }
     component SubHeading: Text {
+        textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
         font.pixelSize: 9
         color: AppColors.textMuted
@@ -198,6 +202,7 @@ FloatingSubpageScaffold {
                     Repeater {
                         model: ["settingsReaderPreviewLine1", "settingsReaderPreviewLine2"]
                         Text {
+                            textFormat: Text.PlainText
                             required property string modelData
                             required property int index
                             width: parent.width
@@ -229,12 +234,12 @@ FloatingSubpageScaffold {
             }
 
             // 2. Size.
-            Label { label: AppLocalizations.of.tr("settingsReaderSectionSize") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsReaderSectionSize") }
             Card {
                 Item {
                     width: parent.width
                     height: 30
-                    Text { id: smallA; text: "A"; font.family: AppTheme.serifFamily; font.pixelSize: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                    Text { textFormat: Text.PlainText; id: smallA; text: "A"; font.family: AppTheme.serifFamily; font.pixelSize: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                     SheetSlider {
                         id: sizeSlider
                         objectName: "fontSizeSlider"
@@ -249,8 +254,9 @@ FloatingSubpageScaffold {
                         value: screen.t.fontSlider
                         onMoved: rs.setFontSize(value)
                     }
-                    Text { id: bigA; x: sizeSlider.x + sizeSlider.width + 6; text: "A"; font.family: AppTheme.serifFamily; font.pixelSize: 22; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                    Text { textFormat: Text.PlainText; id: bigA; x: sizeSlider.x + sizeSlider.width + 6; text: "A"; font.family: AppTheme.serifFamily; font.pixelSize: 22; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "fontSizeText"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -263,7 +269,7 @@ FloatingSubpageScaffold {
             }
 
             // 3. Font strip.
-            Label { label: AppLocalizations.of.tr("settingsReaderSectionFont") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsReaderSectionFont") }
             ListView {
                 objectName: "fontStrip"
                 x: 16
@@ -293,7 +299,7 @@ FloatingSubpageScaffold {
             }
 
             // 4. Theme.
-            Label { label: AppLocalizations.of.tr("settingsReaderSectionTheme") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsReaderSectionTheme") }
             Row {
                 objectName: "themeSwatches"
                 x: 16
@@ -317,8 +323,8 @@ FloatingSubpageScaffold {
                         Accessible.checked: selected
                         Column {
                             anchors.centerIn: parent
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: "Aa"; font.family: AppTheme.serifFamily; font.pixelSize: 16; font.weight: Font.Medium; color: modelData.text }
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 9; font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal; color: modelData.text; opacity: parent.parent.selected ? 1 : 0.7 }
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "Aa"; font.family: AppTheme.serifFamily; font.pixelSize: 16; font.weight: Font.Medium; color: modelData.text }
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 9; font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal; color: modelData.text; opacity: parent.parent.selected ? 1 : 0.7 }
                         }
                         TapHandler { onTapped: rs.pickPreset(modelData.key) }
                     }
@@ -355,7 +361,7 @@ FloatingSubpageScaffold {
             }
 
             // 5. Align.
-            Label { label: AppLocalizations.of.tr("settingsReaderSectionAlign") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsReaderSectionAlign") }
             Card { Pills { field: "textAlign" } }
 
             // 6-8. Spacing, line height, margin.
@@ -376,7 +382,7 @@ FloatingSubpageScaffold {
                     required property var modelData
                     readonly property var row: screen.t[modelData.field]
                     width: column.width
-                    Label { label: spacing.modelData.label }
+                    Label { textFormat: Text.PlainText; label: spacing.modelData.label }
                     Card {
                         Row {
                             width: parent.width
@@ -419,11 +425,11 @@ FloatingSubpageScaffold {
             }
 
             // 9. Mode.
-            Label { label: AppLocalizations.of.tr("settingsReaderSectionMode") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsReaderSectionMode") }
             Card { Pills { field: "scrollMode" } }
 
             // 10. Clock.
-            Label { label: AppLocalizations.of.tr("readerSectionStatusOverlay") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionStatusOverlay") }
             Card {
                 Pills { field: "statusOverlay" }
                 SwitchRow {
@@ -438,7 +444,7 @@ FloatingSubpageScaffold {
             }
 
             // 11. Text style.
-            Label { label: AppLocalizations.of.tr("readerSectionTextStyle") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionTextStyle") }
             Card {
                 SubHeading { text: AppLocalizations.of.tr("readerSectionItalicQuotes") }
                 Pills { field: "italicQuotes" }
@@ -450,13 +456,13 @@ FloatingSubpageScaffold {
             }
 
             // 12-13. Chapter end.
-            Label { label: AppLocalizations.of.tr("readerSectionChapterEndComments") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionChapterEndComments") }
             Card { Pills { field: "showChapterEndComments" } Hint { text: AppLocalizations.of.tr("readerChapterEndCommentsHint") } }
-            Label { label: AppLocalizations.of.tr("readerSectionChapterEndNote") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionChapterEndNote") }
             Card { Pills { field: "showChapterEndNote" } Hint { text: AppLocalizations.of.tr("readerChapterEndNoteHint") } }
 
             // 14. Page labels.
-            Label { label: AppLocalizations.of.tr("readerSectionPageLabels") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionPageLabels") }
             Card {
                 SubHeading { text: AppLocalizations.of.tr("readerSectionPageHeader") }
                 Pills { field: "showPageHeader" }
@@ -466,7 +472,7 @@ FloatingSubpageScaffold {
             }
 
             // 15. Length.
-            Label { label: AppLocalizations.of.tr("readerSectionChapterMetric") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionChapterMetric") }
             Card { Pills { field: "chapterMetric" } Hint { text: AppLocalizations.of.tr("readerChapterMetricHint") } }
 
             // 16. On the desktop: the keyboard shortcuts.
@@ -490,25 +496,25 @@ FloatingSubpageScaffold {
             }
 
             // 17-18. Swipe and pinch.
-            Label { label: AppLocalizations.of.tr("readerSectionSwipeChapter") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionSwipeChapter") }
             Card { Pills { field: "swipeChapterNav" } Hint { text: AppLocalizations.of.tr("readerSwipeChapterHint") } }
-            Label { label: AppLocalizations.of.tr("readerSectionPinchFontSize") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionPinchFontSize") }
             Card { Pills { field: "pinchFontSize" } Hint { text: AppLocalizations.of.tr("readerPinchFontSizeHint") } }
 
             // 19-20. Two-finger gestures.
-            Label { label: AppLocalizations.of.tr("readerSectionTwoFingerTap") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionTwoFingerTap") }
             Card { GridPills { field: "twoFingerTapAction" } }
-            Label { label: AppLocalizations.of.tr("readerSectionTwoFingerSwipe") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionTwoFingerSwipe") }
             Card { GridPills { field: "twoFingerSwipeAction" } Hint { text: AppLocalizations.of.tr("readerTwoFingerHint") } }
 
             // 21-22.
-            Label { label: AppLocalizations.of.tr("readerSectionScreenReaderToolbar") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionScreenReaderToolbar") }
             Card { Pills { field: "pinToolbarWithScreenReader" } Hint { text: AppLocalizations.of.tr("readerScreenReaderToolbarHint") } }
-            Label { label: AppLocalizations.of.tr("readerSectionInfiniteScroll") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionInfiniteScroll") }
             Card { Pills { field: "seamlessScroll" } Hint { text: AppLocalizations.of.tr("readerInfiniteScrollHint") } }
 
             // 23. Tap scroll.
-            Label { label: AppLocalizations.of.tr("readerSectionTapScroll") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionTapScroll") }
             Card {
                 Item {
                     width: parent.width
@@ -526,6 +532,7 @@ FloatingSubpageScaffold {
                         onMoved: rs.setTapScrollPercent(value)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "tapScrollText"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -540,13 +547,13 @@ FloatingSubpageScaffold {
             }
 
             // 24-25.
-            Label { label: AppLocalizations.of.tr("readerSectionTapZones") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionTapZones") }
             Card { Pills { field: "tapZoneMode" } Hint { text: AppLocalizations.of.tr("readerTapZoneHint") } }
-            Label { label: AppLocalizations.of.tr("readerSectionToolbarTap") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionToolbarTap") }
             Card { Pills { field: "toolbarTapCount" } Hint { text: AppLocalizations.of.tr("readerToolbarTapHint") } }
 
             // 26. Hold selection.
-            Label { label: AppLocalizations.of.tr("readerSectionSelectionLongPress") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionSelectionLongPress") }
             Card {
                 PillGrid {
                     c: screen.c
@@ -557,7 +564,7 @@ FloatingSubpageScaffold {
             }
 
             // 27. Selection toolbar.
-            Label { label: AppLocalizations.of.tr("readerSectionSelectionToolbar") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionSelectionToolbar") }
             Card {
                 SelectionToolbarEditor { width: parent.width }
                 Hint { text: AppLocalizations.of.tr("readerSelectionToolbarDragHint") }

@@ -43,6 +43,7 @@ Popup {
         height: 150
         delegate: Component {
             Text {
+                textFormat: Text.PlainText
                 required property var modelData
                 required property int index
                 text: String(modelData)
@@ -58,6 +59,7 @@ Popup {
     contentItem: Column {
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("settingsNotificationsReminderTime")
             font: AppTheme.font(AppTheme.serifFamily, 18, 500)
             color: AppColors.text
@@ -66,7 +68,7 @@ Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
             Wheel { id: hours; objectName: "hours"; model: 12; delegate: wheelText }
-            Text { text: ":"; anchors.verticalCenter: parent.verticalCenter; font: AppTheme.font(AppTheme.monoFamily, 20, 600); color: AppColors.text }
+            Text { textFormat: Text.PlainText; text: ":"; anchors.verticalCenter: parent.verticalCenter; font: AppTheme.font(AppTheme.monoFamily, 20, 600); color: AppColors.text }
             Wheel { id: minutes; objectName: "minutes"; model: 60; delegate: wheelText }
             Wheel { id: half; objectName: "half"; model: ["AM", "PM"] }
         }
@@ -91,6 +93,7 @@ Popup {
     Component {
         id: wheelText
         Text {
+            textFormat: Text.PlainText
             required property int index
             readonly property bool isMinutes: Tumbler.tumbler && Tumbler.tumbler.objectName === "minutes"
             text: isMinutes ? String(index).padStart(2, "0") : String(index + 1)

@@ -36,6 +36,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: tile.title
                     font.family: AppTheme.sansFamily
@@ -43,6 +44,7 @@ Item {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: tile.subtitle
                     wrapMode: Text.Wrap
@@ -75,6 +77,7 @@ Item {
                     Accessible.checked: isSelected
                     Accessible.onPressAction: tile.chosen(chip.modelData)
                     Text {
+                        textFormat: Text.PlainText
                         id: label
                         anchors.centerIn: parent
                         width: parent.width - 8

@@ -45,6 +45,7 @@ Item {
         Row {
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: row.label
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 15
@@ -58,6 +59,7 @@ Item {
                 radius: 4
                 color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
                 Text {
+                    textFormat: Text.PlainText
                     id: tagText
                     anchors.centerIn: parent
                     text: row.tag
@@ -67,6 +69,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: row.description.length > 0
             width: parent.width
             text: row.description

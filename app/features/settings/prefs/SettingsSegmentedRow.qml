@@ -38,6 +38,7 @@ Item {
                 Accessible.checked: isSelected
                 Accessible.onPressAction: row.chosen(segment.index)
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: segment.modelData
                     font.family: AppTheme.sansFamily

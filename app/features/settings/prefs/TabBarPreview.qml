@@ -72,6 +72,7 @@ Item {
                         color: custom ? AppColors.accent : AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 8
                         anchors.horizontalCenter: parent.horizontalCenter
                         horizontalAlignment: Text.AlignHCenter

@@ -22,6 +22,7 @@ FloatingSubpageScaffold {
         bottomPadding: 4
     }
     component Body: Text {
+        textFormat: Text.PlainText
         width: parent ? parent.width : 0
         leftPadding: 20
         rightPadding: 20
@@ -51,7 +52,7 @@ FloatingSubpageScaffold {
                 accessibleLabel: tabs.previewLabel
             }
             Item { width: 1; height: 20 }
-            Label { label: AppLocalizations.of.tr("settingsNavStyleSection") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsNavStyleSection") }
             SettingsRadioRow {
                 objectName: "style_floating"
                 label: AppLocalizations.of.tr("settingsNavStyleFloating")
@@ -67,7 +68,7 @@ FloatingSubpageScaffold {
                 onChosen: tabs.setNavStyle("classic")
             }
             Item { width: 1; height: 16 }
-            Label { label: AppLocalizations.of.tr("settingsGesturesSection") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsGesturesSection") }
             SettingsToggleTile {
                 icon: "swipe"
                 title: AppLocalizations.of.tr("settingsSwipeTabsTitle")
@@ -86,14 +87,14 @@ FloatingSubpageScaffold {
             Item { width: 1; height: 16 }
             Body { text: AppLocalizations.of.tr("settingsTabBarIntro") }
             Item { width: 1; height: 12 }
-            Label { label: AppLocalizations.of.tr("settingsTabBarSecondSlot") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTabBarSecondSlot") }
             TabSlotOptions {
                 settings: tabs
                 slot: 1
                 onPicked: (id) => tabs.pickTab(1, id)
             }
             Item { width: 1; height: 16 }
-            Label { label: AppLocalizations.of.tr("settingsTabBarThirdSlot") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTabBarThirdSlot") }
             TabSlotOptions {
                 settings: tabs
                 slot: 2
@@ -114,6 +115,7 @@ FloatingSubpageScaffold {
                     spacing: 8
                     AppIcon { name: "restart_alt"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         id: resetText
                         anchors.verticalCenter: parent.verticalCenter
                         text: AppLocalizations.of.tr("desktopSidebarReset")

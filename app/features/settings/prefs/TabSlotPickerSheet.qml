@@ -26,6 +26,7 @@ AdaptiveSheet {
             topPadding: 20
             bottomPadding: 12
             Text {
+                textFormat: Text.PlainText
                 leftPadding: 20
                 bottomPadding: 8
                 text: AppLocalizations.of.tr(sheet.slot === 1 ? "settingsTabBarSecondSlot" : "settingsTabBarThirdSlot")

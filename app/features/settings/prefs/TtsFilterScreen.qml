@@ -54,6 +54,7 @@ FloatingSubpageScaffold {
         topPadding: 12
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             x: 20
             width: parent.width - 40
             wrapMode: Text.Wrap
@@ -123,6 +124,7 @@ FloatingSubpageScaffold {
             width: parent.width
             Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 topPadding: 16
                 bottomPadding: 16
@@ -135,6 +137,7 @@ FloatingSubpageScaffold {
             Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "noMatch"
             visible: rules.ruleCount > 0 && rules.searching && rules.rows.length === 0
             width: parent.width
@@ -165,6 +168,7 @@ FloatingSubpageScaffold {
             spacing: 8
             AppIcon { name: "add"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 id: addText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("settingsTtsFilterAddRule")
@@ -188,6 +192,7 @@ FloatingSubpageScaffold {
         width: Math.min(360, screen.width - 32)
         title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
         Label {
+            textFormat: Text.PlainText
             width: removeDialog.availableWidth
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern)

@@ -56,6 +56,7 @@ FloatingSubpageScaffold {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: choice.title
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 15
@@ -63,6 +64,7 @@ FloatingSubpageScaffold {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: choice.subtitle
@@ -84,6 +86,7 @@ FloatingSubpageScaffold {
     }
     component Divider: Rectangle { x: 56; width: (parent ? parent.width : 0) - 56; height: 0.5; color: AppColors.hairline }
     component Caption: Text {
+        textFormat: Text.PlainText
         width: parent ? parent.width : 0
         leftPadding: 20
         rightPadding: 20
@@ -105,7 +108,7 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
 
-            Label { label: AppLocalizations.of.tr("settingsTtsSectionEngine") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionEngine") }
             Column {
                 objectName: "engineCard"
                 width: parent.width
@@ -137,6 +140,7 @@ FloatingSubpageScaffold {
                         Row {
                             spacing: 4
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: speech.engine === "offline" ? AppLocalizations.of.tr("settingsTtsManageVoices")
                                                                   : AppLocalizations.of.tr("ttsSystemVoicesChange")
@@ -151,7 +155,7 @@ FloatingSubpageScaffold {
                 }
             }
 
-            Label { label: AppLocalizations.of.tr("settingsTtsSectionSpeed") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionSpeed") }
             SettingsSegmentedRow {
                 objectName: "speedRow"
                 labels: speech.speedLabels
@@ -159,7 +163,7 @@ FloatingSubpageScaffold {
                 onChosen: (index) => speech.chooseSpeed(index)
             }
 
-            Label { label: AppLocalizations.of.tr("settingsTtsSectionPlayback") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionPlayback") }
             SettingsToggleTile {
                 visible: speech.qualityShown
                 icon: "high_quality"
@@ -230,7 +234,7 @@ FloatingSubpageScaffold {
                 subtitle: AppLocalizations.of.tr("ttsCinematicSubtitle")
             }
 
-            Label { label: AppLocalizations.of.tr("settingsTtsFollowPositionTitle") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsFollowPositionTitle") }
             SettingsSegmentedRow {
                 objectName: "followRow"
                 labels: [AppLocalizations.of.tr("settingsTtsFollowPositionCenter"), AppLocalizations.of.tr("readerStatusOverlayTop")]
@@ -239,7 +243,7 @@ FloatingSubpageScaffold {
             }
             Caption { text: AppLocalizations.of.tr("settingsTtsFollowPositionSubtitle") }
 
-            Label { label: AppLocalizations.of.tr("settingsTtsSectionPronunciation") }
+            Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionPronunciation") }
             SettingsNavTile {
                 objectName: "filtersRow"
                 icon: "filter_alt"

@@ -39,6 +39,7 @@ Row {
                     color: AppColors.hairline
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: capText
                     anchors.centerIn: parent
                     text: parent.modelData

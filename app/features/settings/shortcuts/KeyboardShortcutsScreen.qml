@@ -39,6 +39,7 @@ FloatingSubpageScaffold {
                 spacing: 14
 
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     color: AppColors.textSecondary
@@ -67,6 +68,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         spacing: 6
                         Label {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr(group.modelData.labelKey).toUpperCase()
                             color: AppColors.textSecondary
                             font.family: AppTheme.sansFamily

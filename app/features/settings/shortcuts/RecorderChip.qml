@@ -12,6 +12,7 @@ Rectangle {
     border.color: AppColors.accent
     border.width: 1
     Label {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: AppLocalizations.of.tr("settingsShortcutsRecording")

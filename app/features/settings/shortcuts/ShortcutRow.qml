@@ -29,6 +29,7 @@ Item {
             Layout.fillWidth: true
             spacing: 10
             Label {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr(rowItem.row.labelKey)
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
@@ -36,6 +37,7 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
             }
             Label {
+                textFormat: Text.PlainText
                 visible: rowItem.row.customised
                 text: AppLocalizations.of.tr("settingsShortcutsCustomised")
                 color: AppColors.accent
@@ -69,6 +71,7 @@ Item {
                 }
                 RecorderChip { visible: rowItem.row.editing && rowItem.row.replacingIndex < 0 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: rowItem.row.chords.length === 0 && !rowItem.row.editing
                     text: AppLocalizations.of.tr("settingsShortcutsNone")
                     color: AppColors.textMuted
@@ -103,6 +106,7 @@ Item {
             visible: rowItem.row.editing && (rowItem.row.conflictChord !== "" || rowItem.row.reservedChord !== "")
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 font.family: AppTheme.sansFamily

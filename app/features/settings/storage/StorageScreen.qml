@@ -20,7 +20,7 @@ FloatingSubpageScaffold {
             objectName: "clearAllButton"
             visible: storage.status === "data" && storage.items.length > 0
             flat: true
-            contentItem: Text { text: AppLocalizations.of.tr("settingsStorageClearAll"); color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
+            contentItem: Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStorageClearAll"); color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
             onClicked: clearAllDialog.open()
         }
     ]
@@ -64,9 +64,10 @@ FloatingSubpageScaffold {
                 topPadding: 120
                 spacing: 8
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageReadError"); font.pixelSize: 15; color: AppColors.text }
-                Text { x: 24; width: parent.width - 48; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: storage.errorText; font.pixelSize: 12; color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageReadError"); font.pixelSize: 15; color: AppColors.text }
+                Text { textFormat: Text.PlainText; x: 24; width: parent.width - 48; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: storage.errorText; font.pixelSize: 12; color: AppColors.textSecondary }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "storageRetry"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -101,8 +102,8 @@ FloatingSubpageScaffold {
                         spacing: 12
                         AppIcon { name: "storage"; size: 26; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                         Column {
-                            Text { objectName: "storageTotal"; text: storage.summary.total || ""; font.family: AppTheme.monoFamily; font.pixelSize: 28; color: AppColors.text }
-                            Text { objectName: "storageLine"; text: storage.summary.line || ""; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+                            Text { textFormat: Text.PlainText; objectName: "storageTotal"; text: storage.summary.total || ""; font.family: AppTheme.monoFamily; font.pixelSize: 28; color: AppColors.text }
+                            Text { textFormat: Text.PlainText; objectName: "storageLine"; text: storage.summary.line || ""; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
                         }
                     }
                     Row {
@@ -136,7 +137,7 @@ FloatingSubpageScaffold {
                                 required property var modelData
                                 spacing: 6
                                 Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
-                                Text { text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+                                Text { textFormat: Text.PlainText; text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
                             }
                         }
                     }
@@ -150,8 +151,8 @@ FloatingSubpageScaffold {
                 topPadding: 32
                 spacing: 6
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "storage"; size: 36; color: AppColors.textMuted }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptyTitle"); font.pixelSize: 15; color: AppColors.text }
-                Text { x: 24; width: parent.width - 48; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptySubtitle"); font.pixelSize: 12; color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptyTitle"); font.pixelSize: 15; color: AppColors.text }
+                Text { textFormat: Text.PlainText; x: 24; width: parent.width - 48; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptySubtitle"); font.pixelSize: 12; color: AppColors.textSecondary }
             }
             Repeater {
                 model: storage.status === "data" ? storage.items : []
@@ -184,6 +185,7 @@ FloatingSubpageScaffold {
                 title: AppLocalizations.of.tr("ambienceTitle")
                 subtitle: AppLocalizations.of.tr("ambienceStorageSubtitle") + " · " + storage.formatBytes(storage.ambienceBytes)
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "ambienceDeleteButton"
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.of.tr("ambienceDeleteDownloads")
@@ -237,8 +239,8 @@ FloatingSubpageScaffold {
             width: trailingRow.x - x - 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
-            Text { width: parent.width; text: extra.title; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
-            Text { objectName: "extraSubtitle"; width: parent.width; text: extra.subtitle; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; width: parent.width; text: extra.title; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.Medium; color: AppColors.text }
+            Text { textFormat: Text.PlainText; objectName: "extraSubtitle"; width: parent.width; text: extra.subtitle; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
         }
         Row {
             id: trailingRow
@@ -260,7 +262,7 @@ FloatingSubpageScaffold {
     ConfirmDialog {
         id: clearDialog
         objectName: "clearItemDialog"
-        contentItem: Label { id: clearBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
+        contentItem: Label { textFormat: Text.PlainText; id: clearBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
         footer: DialogButtonBox {
             Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { id: clearConfirm; objectName: "clearItemConfirm"; flat: true; Material.foreground: "#C97B6B"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
@@ -272,6 +274,7 @@ FloatingSubpageScaffold {
         objectName: "clearAllDialog"
         title: AppLocalizations.of.tr("settingsStorageClearAllDialogTitle")
         contentItem: Label {
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: AppColors.textSecondary
             text: storage.hasLocalBooks ? AppLocalizations.of.tr("settingsStorageClearAllBodyWithLocal")
@@ -286,7 +289,7 @@ FloatingSubpageScaffold {
     property string pendingLanguage: ""
     ConfirmDialog {
         id: aiDeleteDialog
-        contentItem: Label { id: aiDeleteBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
+        contentItem: Label { textFormat: Text.PlainText; id: aiDeleteBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
         footer: DialogButtonBox {
             Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
@@ -308,8 +311,8 @@ FloatingSubpageScaffold {
                 padding: 20
                 spacing: 8
                 width: parent ? parent.width : 0
-                Text { text: AppLocalizations.of.tr("settingsStorageAiTranslationsTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
-                Text { width: parent.width - 40; text: parent.shown ? parent.shown.title : ""; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStorageAiTranslationsTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+                Text { textFormat: Text.PlainText; width: parent.width - 40; text: parent.shown ? parent.shown.title : ""; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
                 Repeater {
                     model: parent.shown ? parent.shown.languages : []
                     Item {
@@ -318,14 +321,14 @@ FloatingSubpageScaffold {
                         height: 52
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { objectName: "aiLanguageTitle"; text: modelData.title; font.pixelSize: 14; color: AppColors.text }
-                            Text { text: modelData.subtitle; font.pixelSize: 12; color: AppColors.textSecondary }
+                            Text { textFormat: Text.PlainText; objectName: "aiLanguageTitle"; text: modelData.title; font.pixelSize: 14; color: AppColors.text }
+                            Text { textFormat: Text.PlainText; text: modelData.subtitle; font.pixelSize: 12; color: AppColors.textSecondary }
                         }
                         Button {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             flat: true
-                            contentItem: Text { text: AppLocalizations.of.tr("commonDelete"); color: "#C97B6B"; font.pixelSize: 13 }
+                            contentItem: Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonDelete"); color: "#C97B6B"; font.pixelSize: 13 }
                             onClicked: {
                                 screen.pendingLanguage = modelData.code
                                 aiDeleteDialog.title = modelData.deleteTitle
@@ -336,6 +339,7 @@ FloatingSubpageScaffold {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !parent.shown || parent.shown.languages.length === 0
                     text: AppLocalizations.of.tr("settingsStorageAiTranslationsEmpty")
                     font.pixelSize: 13

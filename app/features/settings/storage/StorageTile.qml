@@ -46,6 +46,7 @@ Rectangle {
             width: parent.width
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 id: titleText
                 width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
                 text: tile.item.title || ""
@@ -64,6 +65,7 @@ Rectangle {
                 radius: 4
                 color: AppColors.surfaceRaised
                 Text {
+                    textFormat: Text.PlainText
                     id: badgeText
                     anchors.centerIn: parent
                     text: tile.item.badge || ""
@@ -76,6 +78,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "tileSubtitle"
             width: parent.width
             text: tile.item.subtitle || ""
@@ -95,7 +98,7 @@ Rectangle {
         flat: true
         text: tile.item.action || ""
         palette.buttonText: "#C97B6B"
-        contentItem: Text { text: action.text; color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
+        contentItem: Text { textFormat: Text.PlainText; text: action.text; color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
         onClicked: tile.clearRequested()
     }
     TapHandler {

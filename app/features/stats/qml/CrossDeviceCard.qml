@@ -31,6 +31,7 @@ Rectangle {
             Layout.fillWidth: true
             AppIcon { name: "devices"; size: 20; color: AppColors.accent }
             Text {
+                textFormat: Text.PlainText
                 objectName: "crossDeviceCardTitle"
                 Layout.fillWidth: true
                 text: card.info.title || ""
@@ -40,6 +41,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("crossDeviceCardBody")
             wrapMode: Text.WordWrap
@@ -54,6 +56,7 @@ Rectangle {
             text: AppLocalizations.of.tr("crossDeviceCardAction")
             onClicked: card.review()
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: parent.text
                 font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                 color: AppColors.accentText

@@ -29,12 +29,14 @@ AdaptiveSheet {
             readonly property real inner: width - 40
             SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("crossDeviceSheetTitle")
                 Accessible.role: Accessible.Heading
                 font: AppTheme.font(AppTheme.serifFamily, 22, 500)
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.inner
                 wrapMode: Text.WordWrap
                 lineHeight: 1.35
@@ -49,6 +51,7 @@ AdaptiveSheet {
                 BusyIndicator { anchors.centerIn: parent; running: parent.visible }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "crossDeviceLoadFailed"
                 visible: !sheet.devices.sheetLoading && (sheet.devices.sheetFailed || sheet.devices.sheetDevices.length === 0)
                 width: parent.inner
@@ -116,19 +119,22 @@ AdaptiveSheet {
                     width: parent.width - 28
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("crossDeviceCombinedLabel").toUpperCase()
                         font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold; font.letterSpacing: 1.4
                         color: AppColors.textMuted
                     }
-                    Text { text: sheet.devices.preview.totals || ""; font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.text }
+                    Text { textFormat: Text.PlainText; text: sheet.devices.preview.totals || ""; font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.text }
                     Item { width: 1; height: 6 }
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("crossDeviceRankAfter").toUpperCase()
                         font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold; font.letterSpacing: 1.4
                         color: AppColors.textMuted
                     }
-                    Text { text: sheet.devices.preview.standing || ""; font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.text }
+                    Text { textFormat: Text.PlainText; text: sheet.devices.preview.standing || ""; font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.text }
                     Text {
+                        textFormat: Text.PlainText
                         visible: text !== ""
                         width: parent.width
                         wrapMode: Text.WordWrap
@@ -150,6 +156,7 @@ AdaptiveSheet {
                 contentItem: Item {
                     BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; visible: sheet.devices.sheetBusy; running: visible }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !sheet.devices.sheetBusy
                         text: sheet.devices.confirmLabel

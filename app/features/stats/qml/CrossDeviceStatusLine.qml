@@ -10,6 +10,7 @@ Row {
     spacing: 6
     AppIcon { name: "devices"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
     Text {
+        textFormat: Text.PlainText
         objectName: "crossDeviceStatusText"
         text: line.devices ? line.devices.statusLine : ""
         font: AppTheme.font(AppTheme.sansFamily, 12)

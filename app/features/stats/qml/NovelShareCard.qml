@@ -104,16 +104,16 @@ StatsShareCardShell {
             delegate: Column {
                 required property var modelData
                 spacing: 2
-                Text { text: modelData.value; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 20, Font.Medium) }
-                Text { text: modelData.label; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+                Text { textFormat: Text.PlainText; text: modelData.value; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 20, Font.Medium) }
+                Text { textFormat: Text.PlainText; text: modelData.label; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
             }
         }
         Item { Layout.fillWidth: true }
         Column {
             objectName: "novelShareTime"
             spacing: 2
-            Text { anchors.right: parent.right; text: card.cardData.timeValue || "0"; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 20, Font.Medium) }
-            Text { anchors.right: parent.right; text: card.cardData.timeLabel || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+            Text { textFormat: Text.PlainText; anchors.right: parent.right; text: card.cardData.timeValue || "0"; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 20, Font.Medium) }
+            Text { textFormat: Text.PlainText; anchors.right: parent.right; text: card.cardData.timeLabel || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
         }
     }
 }

@@ -30,6 +30,7 @@ Column {
                     Accessible.name: modelData
                     Accessible.checked: current
                     Text {
+                        textFormat: Text.PlainText
                         id: segment
                         anchors.centerIn: parent
                         text: parent.modelData
@@ -53,6 +54,7 @@ Column {
             width: parent.width - 28
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 objectName: "selectionLine"
                 width: parent.width
                 height: 16
@@ -87,6 +89,7 @@ Column {
                 Repeater {
                     model: card.a.labels || []
                     delegate: Text {
+                        textFormat: Text.PlainText
                         required property string modelData
                         required property int index
                         width: (inner.width - (card.a.gap || 4) * ((card.a.labels || []).length - 1)) / Math.max(1, (card.a.labels || []).length)
@@ -101,6 +104,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: card.a.line || ""

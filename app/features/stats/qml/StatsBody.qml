@@ -62,6 +62,7 @@ Flickable {
             width: parent.width
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: b.label || ""
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 12
@@ -73,13 +74,14 @@ Flickable {
                 visible: (b.streak || "") !== ""
                 spacing: 4
                 AppIcon { name: "local_fire_department"; size: 16; color: AppColors.accent }
-                Text { text: b.streak || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.text }
+                Text { textFormat: Text.PlainText; text: b.streak || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.text }
             }
             Item { Layout.fillWidth: true }
             StatsGoalChip { model: body.model; onOpenSheet: body.goalSheet.open() }
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "lede"
             width: parent.width
             text: b.lede || ""
@@ -88,6 +90,7 @@ Flickable {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "insight"
             visible: text !== ""
             width: parent.width

@@ -53,6 +53,7 @@ Column {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: text !== ""
                             text: row.modelData.tag
                             font: AppTheme.font(AppTheme.monoFamily, 10, 600)
@@ -60,7 +61,7 @@ Column {
                         }
                     }
                     Text { width: parent.width; text: row.modelData.author; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
-                    Text { width: parent.width; text: row.modelData.detail; elide: Text.ElideRight; font: AppTheme.font(AppTheme.monoFamily, 11, 400); color: AppColors.textMuted }
+                    Text { textFormat: Text.PlainText; width: parent.width; text: row.modelData.detail; elide: Text.ElideRight; font: AppTheme.font(AppTheme.monoFamily, 11, 400); color: AppColors.textMuted }
                     Rectangle {
                         visible: row.modelData.progress >= 0
                         width: parent.width

@@ -20,6 +20,7 @@ Rectangle {
     Accessible.name: label.text
     Accessible.checked: selected
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         font: AppTheme.font(AppTheme.sansFamily, 13, chip.selected ? 600 : 400)

@@ -20,8 +20,8 @@ Column {
             Accessible.name: modelData.name + (modelData.duration ? ", " + modelData.duration : "")
             RowLayout {
                 width: parent.width
-                Text { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: AppColors.text }
-                Text { visible: text !== ""; text: modelData.duration; font: AppTheme.font(AppTheme.monoFamily, 11, 400); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: AppColors.text }
+                Text { textFormat: Text.PlainText; visible: text !== ""; text: modelData.duration; font: AppTheme.font(AppTheme.monoFamily, 11, 400); color: AppColors.textSecondary }
             }
             Rectangle {
                 width: parent.width

@@ -14,6 +14,7 @@ Item {
     implicitHeight: visible ? 44 : 0
 
     Text {
+        textFormat: Text.PlainText
         id: offer
         objectName: "goalOffer"
         visible: !chip.g.set
@@ -47,6 +48,7 @@ Item {
                 progressColor: chip.g.reached ? "#7FB77E" : AppColors.accent
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.g.text || ""
                 font: AppTheme.font(AppTheme.sansFamily, 12, 500)

@@ -19,11 +19,13 @@ AdaptiveSheet {
             spacing: 14
             SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("settingsStatsGoal")
                 font: AppTheme.font(AppTheme.serifFamily, 22, 500)
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 40
                 wrapMode: Text.WordWrap
                 text: AppLocalizations.of.tr("settingsStatsGoalSheetBody")

@@ -16,7 +16,7 @@ Column {
     StatsSectionLabel {
         width: parent.width
         text: AppLocalizations.of.tr("settingsStatsEveryDay")
-        Text { text: card.info.caption || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
+        Text { textFormat: Text.PlainText; text: card.info.caption || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
     }
     StatsCard {
         width: parent.width
@@ -43,6 +43,7 @@ Column {
                 Repeater {
                     model: card.info.months || []
                     delegate: Text {
+                        textFormat: Text.PlainText
                         required property string modelData
                         width: names.width / 6
                         text: modelData
@@ -55,7 +56,7 @@ Column {
                 id: legend
                 anchors.right: parent.right
                 spacing: 4
-                Text { text: AppLocalizations.of.tr("settingsStatsLess"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textMuted }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsLess"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textMuted }
                 Repeater {
                     model: [0, 0.28, 0.5, 0.75, 1]
                     delegate: Rectangle {
@@ -65,7 +66,7 @@ Column {
                         color: modelData === 0 ? AppColors.surfaceRaised : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, modelData)
                     }
                 }
-                Text { text: AppLocalizations.of.tr("settingsStatsMore"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textMuted }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsMore"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textMuted }
             }
         }
     }
@@ -83,8 +84,8 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 28
                     spacing: 2
-                    Text { text: modelData[0]; font: AppTheme.font(AppTheme.serifFamily, 22, 500); color: AppColors.text }
-                    Text { width: parent.width; text: modelData[1]; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; text: modelData[0]; font: AppTheme.font(AppTheme.serifFamily, 22, 500); color: AppColors.text }
+                    Text { textFormat: Text.PlainText; width: parent.width; text: modelData[1]; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
                 }
             }
         }

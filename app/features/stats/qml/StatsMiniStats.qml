@@ -28,8 +28,8 @@ Row {
                 AppIcon { name: modelData.icon; size: 20; color: AppColors.textSecondary }
                 Column {
                     Layout.fillWidth: true
-                    Text { text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 15, 500); color: AppColors.text }
-                    Text { width: parent.width; text: modelData.label; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 15, 500); color: AppColors.text }
+                    Text { textFormat: Text.PlainText; width: parent.width; text: modelData.label; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
                 }
                 AppIcon { visible: modelData.route !== ""; name: "chevron_right"; size: 18; color: AppColors.textMuted }
             }

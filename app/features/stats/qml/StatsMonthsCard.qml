@@ -16,9 +16,9 @@ Column {
             visible: !!card.info.listening
             spacing: 6
             Rectangle { width: 8; height: 8; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: AppLocalizations.of.tr("settingsStatsReadLabel"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsReadLabel"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textSecondary }
             Rectangle { width: 8; height: 8; color: "#6E8FB3"; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: AppLocalizations.of.tr("settingsStatsListenLabel"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsListenLabel"); font: AppTheme.font(AppTheme.sansFamily, 10, 400); color: AppColors.textSecondary }
         }
     }
     StatsCard {
@@ -45,6 +45,7 @@ Column {
                 Repeater {
                     model: card.info.names || []
                     delegate: Text {
+                        textFormat: Text.PlainText
                         required property string modelData
                         width: (columns.width - 66) / 12
                         horizontalAlignment: Text.AlignHCenter

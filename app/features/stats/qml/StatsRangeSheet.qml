@@ -63,6 +63,7 @@ AdaptiveSheet {
                     onTapped: { if (sheet.shownMonth === 0) { sheet.shownMonth = 11; sheet.shownYear-- } else sheet.shownMonth-- }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: grid.monthTitle
@@ -79,6 +80,7 @@ AdaptiveSheet {
                 width: parent.width - 40
                 locale: grid.locale
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string shortName
                     horizontalAlignment: Text.AlignHCenter
                     text: shortName
@@ -108,6 +110,7 @@ AdaptiveSheet {
                     color: inRange ? AppColors.accent : "transparent"
                     opacity: model.month === grid.month ? 1 : 0.35
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: parent.model.day
                         font: AppTheme.font(AppTheme.sansFamily, 13, parent.inRange ? 600 : 400)

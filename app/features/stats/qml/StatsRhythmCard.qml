@@ -40,6 +40,7 @@ Column {
                 Repeater {
                     model: ["00", "06", "12", "18", "24"]
                     delegate: Text {
+                        textFormat: Text.PlainText
                         required property string modelData
                         required property int index
                         x: Math.min(parent.width - width, Math.max(0, parent.width * index / 4 - width / 2))
@@ -61,14 +62,15 @@ Column {
                         spacing: 2
                         Accessible.role: Accessible.StaticText
                         Accessible.name: modelData.caption + ": " + modelData.value
-                        Text { width: parent.width - 8; text: modelData.value; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
-                        Text { width: parent.width - 8; text: modelData.caption; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
+                        Text { textFormat: Text.PlainText; width: parent.width - 8; text: modelData.value; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+                        Text { textFormat: Text.PlainText; width: parent.width - 8; text: modelData.caption; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
                     }
                 }
             }
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: card.hasPeak
         width: parent.width
         wrapMode: Text.WordWrap

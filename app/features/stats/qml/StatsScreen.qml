@@ -141,6 +141,7 @@ FloatingSubpageScaffold {
                         spacing: 6
                         AppIcon { name: "menu_book"; size: 16; color: parent.parent.chosen ? AppColors.accent : AppColors.textSecondary }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: parent.parent.chosen ? stats.chosenNovelTitle : AppLocalizations.of.tr("settingsStatsAllNovels")
                             elide: Text.ElideRight
@@ -173,6 +174,7 @@ FloatingSubpageScaffold {
                     height: 28
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     width: parent.width - 40
                     horizontalAlignment: Text.AlignHCenter

@@ -9,6 +9,7 @@ RowLayout {
     default property alias trailing: trailingHolder.data
     spacing: 8
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: heading.text.toUpperCase()
         font.family: AppTheme.monoFamily

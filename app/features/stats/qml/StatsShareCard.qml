@@ -19,7 +19,7 @@ StatsShareCardShell {
             source: "qrc:/assets/branding/app_icon.png"
             sourceSize.width: 78
         }
-        Text { text: "Velmora"; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 17, Font.DemiBold) }
+        Text { textFormat: Text.PlainText; text: "Velmora"; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 17, Font.DemiBold) }
     }
     RowLayout {
         Layout.topMargin: 22
@@ -39,6 +39,7 @@ StatsShareCardShell {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "shareWords"
         Layout.topMargin: 10
         text: card.cardData.words || "0"
@@ -87,21 +88,23 @@ StatsShareCardShell {
                         spacing: 2
                         Row {
                             spacing: 2
-                            Text { text: modelData.value; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 26, Font.Medium) }
+                            Text { textFormat: Text.PlainText; text: modelData.value; color: "#EDEAE3"; font: AppTheme.font(AppTheme.serifFamily, 26, Font.Medium) }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.baseline: parent.children[0].baseline
                                 text: modelData.unit
                                 color: "#AAA396"
                                 font: AppTheme.font(AppTheme.serifFamily, 15)
                             }
                         }
-                        Text { text: modelData.label; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+                        Text { textFormat: Text.PlainText; text: modelData.label; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
                     }
                 }
             }
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: (card.cardData.shelf || []).length > 0
         Layout.topMargin: 20
         text: card.cardData.mostReadLabel || ""
@@ -146,8 +149,8 @@ StatsShareCardShell {
     RowLayout {
         Layout.topMargin: 12
         Layout.fillWidth: true
-        Text { text: card.cardData.host || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+        Text { textFormat: Text.PlainText; text: card.cardData.host || ""; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
         Item { Layout.fillWidth: true }
-        Text { text: "Est. 2026"; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
+        Text { textFormat: Text.PlainText; text: "Est. 2026"; color: "#726C61"; font: AppTheme.font(AppTheme.sansFamily, 11) }
     }
 }

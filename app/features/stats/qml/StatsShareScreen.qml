@@ -83,6 +83,7 @@ Popup {
                 onClicked: screen.close()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("settingsStatsShareTitle")
                 elide: Text.ElideRight
@@ -98,6 +99,7 @@ Popup {
             Layout.topMargin: 80
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "shareError"
             visible: share.error !== ""
             Layout.fillWidth: true
@@ -209,6 +211,7 @@ Popup {
                 BusyIndicator { visible: screen.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
                 AppIcon { visible: !screen.busy; name: "share"; size: 20; color: "#1A1510" }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr(screen.busy ? "settingsStatsSharePreparing" : "settingsStatsShareShareImage")
                     color: "#1A1510"
                     font: AppTheme.font(AppTheme.sansFamily, 15, 600)

@@ -37,6 +37,7 @@ StatsCard {
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: (slot.cell.label || "") + ": " + (slot.cell.value || "")
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width - 32
                                     text: slot.cell.label || ""
                                     elide: Text.ElideRight
@@ -79,12 +80,14 @@ StatsCard {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: !!slot.cell.split
                                     text: (slot.cell.readText || "") + "\n" + (slot.cell.listenText || "")
                                     font: AppTheme.font(AppTheme.monoFamily, 11, 400)
                                     color: AppColors.textSecondary
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "cellFooter"
                                     visible: !slot.cell.split && text !== ""
                                     width: parent.width - 32

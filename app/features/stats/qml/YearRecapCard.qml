@@ -30,6 +30,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.info.title || ""
                 font.family: AppTheme.monoFamily
@@ -39,6 +40,7 @@ Rectangle {
                 color: AppColors.accentText
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: card.info.body || ""
                 wrapMode: Text.WordWrap

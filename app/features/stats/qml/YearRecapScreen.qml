@@ -63,6 +63,7 @@ Popup {
     }
 
     component Eyebrow: Text {
+        textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
         font.weight: 600
@@ -75,8 +76,8 @@ Popup {
         property string label
         property bool accent: false
         spacing: 2
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.value; font: AppTheme.font(AppTheme.serifFamily, 28); color: parent.accent ? AppColors.accent : AppColors.text }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: parent.label; font: AppTheme.font(AppTheme.sansFamily, 12); color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.62) }
+        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: parent.value; font: AppTheme.font(AppTheme.serifFamily, 28); color: parent.accent ? AppColors.accent : AppColors.text }
+        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: parent.label; font: AppTheme.font(AppTheme.sansFamily, 12); color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.62) }
     }
     component PageBox: Rectangle {
         default property alias content: inner.data
@@ -130,6 +131,7 @@ Popup {
             Layout.fillHeight: true
             BusyIndicator { anchors.centerIn: parent; visible: recap.loading; running: visible }
             Text {
+                textFormat: Text.PlainText
                 objectName: "recapError"
                 anchors.centerIn: parent
                 width: parent.width - 56
@@ -141,6 +143,7 @@ Popup {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "recapEmpty"
                 anchors.centerIn: parent
                 width: parent.width - 56
@@ -168,13 +171,15 @@ Popup {
                         width: parent.width
                         spacing: 10
                         Eyebrow { text: recap.pages.cover ? recap.pages.cover.year : ""; color: AppColors.accentText }
-                        Text { text: AppLocalizations.of.tr("settingsStatsRecapTitleLine1"); font: AppTheme.font(AppTheme.serifFamily, 34); color: AppColors.text }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsRecapTitleLine1"); font: AppTheme.font(AppTheme.serifFamily, 34); color: AppColors.text }
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("settingsStatsRecapTitleLine2")
                             font.family: AppTheme.serifFamily; font.pixelSize: 34; font.italic: true
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "recapHours"
                             Layout.fillWidth: true
                             text: recap.pages.cover ? recap.pages.cover.hours : ""
@@ -183,13 +188,13 @@ Popup {
                             font: AppTheme.font(AppTheme.serifFamily, 110)
                             color: AppColors.accent
                         }
-                        Text { text: AppLocalizations.of.tr("settingsStatsRecapHoursCaption"); font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.textSecondary }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsRecapHoursCaption"); font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.textSecondary }
                         Flow {
                             Layout.fillWidth: true
                             spacing: 14
                             Repeater {
                                 model: recap.pages.cover ? recap.pages.cover.facts : []
-                                delegate: Text { required property string modelData; text: modelData; font: AppTheme.font(AppTheme.sansFamily, 13, 500); color: AppColors.text }
+                                delegate: Text { textFormat: Text.PlainText; required property string modelData; text: modelData; font: AppTheme.font(AppTheme.sansFamily, 13, 500); color: AppColors.text }
                             }
                         }
                     }
@@ -294,7 +299,7 @@ Popup {
                                 spacing: 10
                                 Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; color: modelData.color === "" ? AppColors.accent : modelData.color }
                                 Text { Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14); color: AppColors.text }
-                                Text { visible: modelData.duration !== ""; text: modelData.duration; font.family: AppTheme.monoFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+                                Text { textFormat: Text.PlainText; visible: modelData.duration !== ""; text: modelData.duration; font.family: AppTheme.monoFamily; font.pixelSize: 12; color: AppColors.textSecondary }
                             }
                         }
                     }
@@ -311,6 +316,7 @@ Popup {
                         spacing: 12
                         Eyebrow { text: AppLocalizations.of.tr("settingsStatsRecapWhenTitle") }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "recapWhenHeadline"
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
@@ -334,6 +340,7 @@ Popup {
                             Accessible.name: whenPage.when ? whenPage.when.semantics : ""
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: whenPage.when ? whenPage.when.body : ""
@@ -352,6 +359,7 @@ Popup {
                         spacing: 14
                         Eyebrow { text: AppLocalizations.of.tr("settingsStatsRecapStreakTitle") }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: recap.pages.streak ? recap.pages.streak.days : ""
@@ -359,6 +367,7 @@ Popup {
                             color: AppColors.accent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "recapStreakBody"
                             Layout.fillWidth: true
                             visible: text !== ""
@@ -378,6 +387,7 @@ Popup {
                         width: parent.width
                         spacing: 18
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: recap.pages.share ? recap.pages.share.title : ""
@@ -385,6 +395,7 @@ Popup {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: text !== ""
                             wrapMode: Text.Wrap
@@ -405,7 +416,7 @@ Popup {
                                 spacing: 8
                                 Item { Layout.fillWidth: true }
                                 AppIcon { name: "share"; size: 20; color: AppColors.accent }
-                                Text { text: AppLocalizations.of.tr("settingsStatsRecapShare"); font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.accent }
+                                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsRecapShare"); font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.accent }
                                 Item { Layout.fillWidth: true }
                             }
                         }
@@ -436,6 +447,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "recapTapHint"
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 16

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
+#include "features/ai/domain/bilingual.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/story/domain/last_time.h"
 #include "features/story/domain/story_digest.h"
@@ -111,7 +112,11 @@ QCoro::Task<std::optional<QString>> StoryAi::chapterText(int idx)
     if (!m_parts.chapterText)
         co_return std::nullopt;
     auto reading = m_parts.chapterText(idx);
-    co_return co_await reading;
+    std::optional<QString> text = co_await reading;
+    // Every prompt of the story engine reads chapters through here; pictures are left out.
+    if (text)
+        text = withoutImageLines(*text);
+    co_return text;
 }
 
 QCoro::Task<std::optional<QString>> StoryAi::chapterTitle(int idx)

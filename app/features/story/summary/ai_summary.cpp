@@ -7,6 +7,7 @@
 #include "features/ai/domain/ai_config.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/ai_prompts.h"
+#include "features/ai/domain/bilingual.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/domain/target_language.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -111,7 +112,7 @@ void AiSummary::generate(bool force)
             auto loading = AiServices::instance().keys().ensureLoaded();
             const std::optional<QString> apiKey = co_await loading;
             const AiConfig config = buildAiConfig(apiKey, prefs).withTask(AiTask::summary);
-            const QString prompt = summaryPrompt(text, title, translationLabelForCode(lang));
+            const QString prompt = summaryPrompt(withoutImageLines(text), title, translationLabelForCode(lang));
             auto asking = AiServices::instance().service().generate(config, prompt);
             const QString summary = co_await asking;
             // Stored even when the sheet has closed meanwhile.

@@ -45,6 +45,7 @@ Rectangle {
                 visible: face.canPronounce && (face.card.word || "") !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "volume_up"
                     font.family: "Material Icons"
                     font.pixelSize: 24
@@ -80,6 +81,7 @@ Rectangle {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             visible: !face.revealed

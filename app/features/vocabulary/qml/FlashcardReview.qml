@@ -41,6 +41,7 @@ Popup {
             Layout.rightMargin: 8
             HeaderIconButton { icon: "arrow_back"; onTapped: popup.close() }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("settingsFlashcardTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 20, 500)
@@ -82,6 +83,7 @@ Popup {
                     color: popup.review && popup.review.hadCards ? AppColors.accent : AppColors.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: popup.review ? popup.review.summaryTitle : ""
@@ -89,6 +91,7 @@ Popup {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -128,6 +131,7 @@ Popup {
                         value: popup.review && popup.review.total > 0 ? Math.min(1, popup.review.reviewed / popup.review.total) : 0
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: popup.review ? popup.review.reviewed + " / " + popup.review.total : ""
                         font: AppTheme.font(AppTheme.monoFamily, 12, 400)
                         color: AppColors.textSecondary
@@ -232,6 +236,7 @@ Popup {
                             border.color: popup.review && popup.review.dragGrade >= 0 ? popup.gradeColors[popup.review.dragGrade] : "transparent"
                             opacity: popup.review ? popup.review.dragProgress : 0
                             Text {
+                                textFormat: Text.PlainText
                                 id: stamp
                                 anchors.centerIn: parent
                                 text: popup.review && popup.review.dragGrade >= 0 ? popup.labels[popup.review.dragGrade].toUpperCase() : ""
@@ -300,6 +305,7 @@ Popup {
                                 spacing: 12
                                 AppIcon { name: modelData.icon; size: 22; color: modelData.color }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: AppLocalizations.of.tr(modelData.key)
                                     font: AppTheme.font(AppTheme.sansFamily, 14, 400)

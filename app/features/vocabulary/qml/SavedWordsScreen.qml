@@ -43,7 +43,7 @@ FloatingSubpageScaffold {
                 height: 16
                 radius: 8
                 color: AppColors.accent
-                Text { id: badge; anchors.centerIn: parent; text: words.dueCount; font: AppTheme.font(AppTheme.sansFamily, 11, 700); color: "black" }
+                Text { textFormat: Text.PlainText; id: badge; anchors.centerIn: parent; text: words.dueCount; font: AppTheme.font(AppTheme.sansFamily, 11, 700); color: "black" }
             }
         }
     ]
@@ -72,6 +72,7 @@ FloatingSubpageScaffold {
 
         BusyIndicator { anchors.centerIn: parent; visible: words.loading; running: visible }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: words.failed
             text: AppLocalizations.of.tr("settingsSavedWordsLoadFailed")
@@ -85,6 +86,7 @@ FloatingSubpageScaffold {
             spacing: 10
             AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "menu_book"; size: 48; color: AppColors.textMuted }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("settingsSavedWordsEmptyTitle")
@@ -92,6 +94,7 @@ FloatingSubpageScaffold {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -150,6 +153,7 @@ FloatingSubpageScaffold {
                                     color: modelData.band >= 0 ? page.bandColors[modelData.band] : "transparent"
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: chipText
                                     text: modelData.label + " " + modelData.count
                                     font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, modelData.selected ? 700 : 500)
@@ -197,7 +201,7 @@ FloatingSubpageScaffold {
                                 Row {
                                     spacing: 8
                                     Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19 * VocabTextScale.factor, 600); color: AppColors.text }
-                                    Text { anchors.baseline: parent.children[0].baseline; text: card.modelData.lang.toUpperCase(); font: AppTheme.font(AppTheme.monoFamily, 10 * VocabTextScale.factor, 500); color: AppColors.textMuted }
+                                    Text { textFormat: Text.PlainText; anchors.baseline: parent.children[0].baseline; text: card.modelData.lang.toUpperCase(); font: AppTheme.font(AppTheme.monoFamily, 10 * VocabTextScale.factor, 500); color: AppColors.textMuted }
                                 }
                                 VocabMasteryPill { band: card.modelData.band; label: card.modelData.bandLabel; bandColor: page.bandColors[card.modelData.band] }
                                 Text {
@@ -281,6 +285,7 @@ FloatingSubpageScaffold {
                                 visible: card.modelData.showProgress
                                 width: parent.width
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: card.modelData.progress
                                     wrapMode: Text.WordWrap

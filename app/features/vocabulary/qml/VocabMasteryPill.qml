@@ -18,6 +18,7 @@ Rectangle {
         spacing: 5
         Rectangle { width: 7; height: 7; radius: 3.5; anchors.verticalCenter: parent.verticalCenter; color: pill.bandColor }
         Text {
+            textFormat: Text.PlainText
             text: pill.label
             font: AppTheme.font(AppTheme.sansFamily, 11.5 * VocabTextScale.factor, 600)
             color: pill.band === 0 ? AppColors.textSecondary : pill.bandColor

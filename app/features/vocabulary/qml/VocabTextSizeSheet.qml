@@ -21,12 +21,14 @@ AdaptiveSheet {
             RowLayout {
                 width: parent.width - 40
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: AppLocalizations.of.tr("settingsVocabTextSize")
                     font: AppTheme.font(AppTheme.serifFamily, 20, 500)
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "textSizePercent"
                     text: VocabTextScale.percent + "%"
                     font: AppTheme.font(AppTheme.monoFamily, 14, 500)
@@ -35,7 +37,7 @@ AdaptiveSheet {
             }
             RowLayout {
                 width: parent.width - 40
-                Text { text: "A"; font: AppTheme.font(AppTheme.serifFamily, 13, 400); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; text: "A"; font: AppTheme.font(AppTheme.serifFamily, 13, 400); color: AppColors.textSecondary }
                 Slider {
                     objectName: "textSizeSlider"
                     Layout.fillWidth: true
@@ -46,7 +48,7 @@ AdaptiveSheet {
                     value: VocabTextScale.factor
                     onMoved: VocabTextScale.factor = Math.round(value * 10) / 10
                 }
-                Text { text: "A"; font: AppTheme.font(AppTheme.serifFamily, 22, 400); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; text: "A"; font: AppTheme.font(AppTheme.serifFamily, 22, 400); color: AppColors.textSecondary }
             }
             Rectangle {
                 width: parent.width - 40
@@ -54,6 +56,7 @@ AdaptiveSheet {
                 radius: 10
                 color: AppColors.surfaceRaised
                 Text {
+                    textFormat: Text.PlainText
                     id: preview
                     x: 12; y: 12
                     width: parent.width - 24

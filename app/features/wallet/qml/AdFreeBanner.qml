@@ -44,6 +44,7 @@ AbstractButtonCard {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: banner.info.title || ""
                 font: AppTheme.font(AppTheme.serifFamily, 19, 500)
@@ -56,6 +57,7 @@ AbstractButtonCard {
                 spacing: 4
                 CoinIcon { visible: !banner.active; size: 12; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "adFreeBannerSubtitle"
                     width: parent.width - (banner.active ? 0 : 16)
                     text: banner.info.subtitle || ""
@@ -77,6 +79,7 @@ AbstractButtonCard {
             border.width: banner.active ? 1 : 0
             border.color: WalletInk.line(0.7)
             Text {
+                textFormat: Text.PlainText
                 id: pillText
                 anchors.centerIn: parent
                 text: banner.info.pill || ""

@@ -18,6 +18,7 @@ Item {
         implicitWidth: label.implicitWidth + 8
         onClicked: WalletPopups.showAdFreeSheet(cta, cta.source)
         contentItem: Text {
+            textFormat: Text.PlainText
             id: label
             text: AppLocalizations.of.tr("adFreeInlineCta")
             font.family: AppTheme.sansFamily

@@ -54,11 +54,12 @@ AdaptiveSheet {
                         anchors.centerIn: parent
                         spacing: 5
                         CoinIcon { size: 13; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: sheet.model.balance; font: AppTheme.font(AppTheme.monoFamily, 13, 700); color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                        Text { textFormat: Text.PlainText; text: sheet.model.balance; font: AppTheme.font(AppTheme.monoFamily, 13, 700); color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.inner
                 text: sheet.model.title
                 wrapMode: Text.WordWrap
@@ -78,6 +79,7 @@ AdaptiveSheet {
                         spacing: 8
                         AppIcon { name: modelData.icon; size: 16; color: modelData.muted ? AppColors.textMuted : WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr(modelData.key)
                             font: AppTheme.font(AppTheme.sansFamily, 13, 400)
                             color: modelData.muted ? AppColors.textMuted : AppColors.textSecondary
@@ -100,8 +102,8 @@ AdaptiveSheet {
                     AppIcon { name: "visibility_off"; size: 20; color: WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: sheet.model.remaining; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
-                        Text { text: AppLocalizations.of.tr("adFreeExtendNote"); font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textMuted }
+                        Text { textFormat: Text.PlainText; text: sheet.model.remaining; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("adFreeExtendNote"); font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textMuted }
                     }
                 }
             }
@@ -128,6 +130,7 @@ AdaptiveSheet {
                 spacing: 6
                 AppIcon { name: sheet.model.overCeiling ? "info" : "schedule"; size: 15; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: sheet.model.status
                     font: AppTheme.font(AppTheme.sansFamily, 12, 400)
                     color: AppColors.textSecondary

@@ -76,9 +76,10 @@ AbstractButton {
             height: 18
             radius: 4
             color: WalletInk.wash(0.16)
-            Text { id: tag; anchors.centerIn: parent; text: ticket.option.discount || ""; font: AppTheme.font(AppTheme.monoFamily, 10, 700); color: ticket.accentInk }
+            Text { textFormat: Text.PlainText; id: tag; anchors.centerIn: parent; text: ticket.option.discount || ""; font: AppTheme.font(AppTheme.monoFamily, 10, 700); color: ticket.accentInk }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 34
             width: parent.width - 12
@@ -98,6 +99,7 @@ AbstractButton {
             spacing: 4
             CoinIcon { size: 14; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: ticket.option.price
                 font: AppTheme.font(AppTheme.monoFamily, 15, 700)
                 color: !ticket.option.affordable ? AppColors.textMuted : (ticket.selected ? ticket.accentInk : AppColors.text)
@@ -105,6 +107,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: ticket.option.bestValue === true
             anchors.horizontalCenter: parent.horizontalCenter
             y: ticket.height - 63 + 38

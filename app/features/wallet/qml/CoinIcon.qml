@@ -14,6 +14,7 @@ Rectangle {
     border.color: WalletInk.coinEdge
     Accessible.ignored: true
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "C"
         color: WalletInk.coinEdge

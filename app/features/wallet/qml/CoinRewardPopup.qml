@@ -92,6 +92,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "rewardAmount"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "+" + Math.round(popup.shown)
@@ -99,6 +100,7 @@ Popup {
             color: AppColors.accent
         }
         Text {
+            textFormat: Text.PlainText
             width: popup.width - 40
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
@@ -108,6 +110,7 @@ Popup {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: popup.width - 40
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter

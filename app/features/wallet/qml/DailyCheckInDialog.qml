@@ -42,6 +42,7 @@ Popup {
         spacing: 12
         readonly property real inner: dialog.width - 40
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppLocalizations.of.tr("coinsCheckInTitle").toUpperCase()
             font.family: AppTheme.monoFamily
@@ -55,6 +56,7 @@ Popup {
             spacing: 8
             CoinIcon { size: 26; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 objectName: "checkInAmount"
                 text: "+" + Math.round(dialog.shown)
                 font: AppTheme.font(AppTheme.serifFamily, 36, 700)
@@ -63,6 +65,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "checkInStreak"
             width: parent.inner
             horizontalAlignment: Text.AlignHCenter
@@ -77,6 +80,7 @@ Popup {
             lineSlots: dialog.calendar.lineSlots
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "checkInNext"
             width: parent.inner
             horizontalAlignment: Text.AlignHCenter

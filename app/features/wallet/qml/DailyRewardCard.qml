@@ -24,11 +24,13 @@ Column {
                 width: parent.width - 32
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: card.daily.title
                     font: AppTheme.font(AppTheme.sansFamily, 15, 600)
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.daily.subtitle
                     font: AppTheme.font(AppTheme.sansFamily, 12, 400)
@@ -70,6 +72,7 @@ Column {
                 spacing: 6
                 AppIcon { name: "check_circle"; size: 18; color: WalletInk.gain; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.daily.claimedText
                     font: AppTheme.font(AppTheme.sansFamily, 13, 600)
                     color: AppColors.text
@@ -77,6 +80,7 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: card.daily.nextText
                 font: AppTheme.font(AppTheme.sansFamily, 12, 400)
                 color: AppColors.textSecondary

@@ -25,11 +25,13 @@ AdaptiveSheet {
             Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: AppColors.hairline }
             Item { width: 1; height: 10 }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("coinsEarnSheetTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 24, 600)
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.inner
                 wrapMode: Text.WordWrap
                 text: AppLocalizations.of.tr("coinsEarnSheetSubtitle")
@@ -75,8 +77,8 @@ AdaptiveSheet {
                     Column {
                         width: parent.width - 54 - badge.width - 14
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: adTile.tile.title || ""; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
-                        Text { objectName: "watchAdSubtitle"; text: adTile.tile.subtitle || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
+                        Text { textFormat: Text.PlainText; text: adTile.tile.title || ""; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
+                        Text { textFormat: Text.PlainText; objectName: "watchAdSubtitle"; text: adTile.tile.subtitle || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
                     }
                     Item {
                         id: badge
@@ -98,7 +100,7 @@ AdaptiveSheet {
                                 anchors.centerIn: parent
                                 spacing: 3
                                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
+                                Text { textFormat: Text.PlainText; text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }
@@ -106,6 +108,7 @@ AdaptiveSheet {
             }
             Item { width: 1; height: 10 }
             Text {
+                textFormat: Text.PlainText
                 width: parent.inner
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

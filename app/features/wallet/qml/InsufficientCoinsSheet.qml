@@ -36,12 +36,14 @@ AdaptiveSheet {
                 AppIcon { anchors.centerIn: parent; name: "toll"; size: 28; color: WalletInk.loss }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: AppLocalizations.of.tr("coinsInsufficientTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 22, 600)
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "insufficientMessage"
                 width: parent.inner
                 horizontalAlignment: Text.AlignHCenter
@@ -72,12 +74,12 @@ AdaptiveSheet {
                             Column {
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr(modelData.key); font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textMuted }
+                                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr(modelData.key); font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textMuted }
                                 Row {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     spacing: 4
                                     CoinIcon { size: 14; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { objectName: "stat_" + modelData.key; text: modelData.value; font: AppTheme.font(AppTheme.sansFamily, 15, 700); color: modelData.tint; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { textFormat: Text.PlainText; objectName: "stat_" + modelData.key; text: modelData.value; font: AppTheme.font(AppTheme.sansFamily, 15, 700); color: modelData.tint; anchors.verticalCenter: parent.verticalCenter }
                                 }
                             }
                         }

@@ -39,6 +39,7 @@ Popup {
             spacing: 10
             CoinIcon { size: 32; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("coinsGuestBalance", dialog.balance)
                 font: AppTheme.font(AppTheme.sansFamily, 16, 700)
                 color: AppColors.text
@@ -46,6 +47,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.inner
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("coinsGuestWarning")
@@ -66,6 +68,7 @@ Popup {
             onClicked: dialog.close()
             Accessible.name: text
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: parent.text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -35,11 +35,13 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: tile.milestones.title || ""
                     font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "milestoneSubtitle"
                     width: parent.width
                     text: tile.milestones.subtitle || ""
@@ -63,6 +65,7 @@ Rectangle {
                     spacing: 4
                     CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         text: tile.milestones.upTo || ""
                         font: AppTheme.font(AppTheme.sansFamily, 11, 600)
                         color: WalletInk.ink
@@ -102,6 +105,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: modelData.text
                             font: AppTheme.font(AppTheme.sansFamily, 11, 600)
                             color: parent.tint

@@ -3,6 +3,7 @@ import Velmora.Theme
 
 // A small, widely spaced monospace label over a section of the wallet.
 Text {
+    textFormat: Text.PlainText
     topPadding: 6
     font.family: AppTheme.monoFamily
     font.pixelSize: 11

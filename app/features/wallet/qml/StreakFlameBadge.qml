@@ -30,6 +30,7 @@ Item {
             spacing: 4
             AppIcon { name: "local_fire_department"; size: 14; color: WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: badge.text
                 font: AppTheme.font(AppTheme.sansFamily, 11, 600)
                 color: WalletInk.ink

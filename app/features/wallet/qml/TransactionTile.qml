@@ -32,6 +32,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: tile.entry.label || ""
                 font: AppTheme.font(AppTheme.sansFamily, 13, 500)
@@ -39,6 +40,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: (tile.entry.novelTitle || "") !== ""
                 text: tile.entry.novelTitle || ""
@@ -47,6 +49,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 text: tile.entry.date || ""
                 font: AppTheme.font(AppTheme.sansFamily, 11, 400)
                 color: AppColors.textMuted
@@ -57,6 +60,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: tile.entry.amount || ""
                 font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                 color: tile.entry.gain ? WalletInk.gain : WalletInk.loss

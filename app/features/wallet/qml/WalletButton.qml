@@ -52,6 +52,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.text
                 color: button.ink
                 font: AppTheme.font(AppTheme.sansFamily, 15, 700)
@@ -60,6 +61,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 visible: button.trailingText !== ""
                 text: button.trailingText
                 color: button.ink

@@ -71,6 +71,7 @@ FloatingSubpageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("coinsCurrentBalance")
                             font: AppTheme.font(AppTheme.sansFamily, 13, 500)
                             color: AppColors.textSecondary
@@ -79,6 +80,7 @@ FloatingSubpageScaffold {
                             spacing: 10
                             CoinIcon { size: 36; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "balanceText"
                                 text: WalletView.balance
                                 font: AppTheme.font(AppTheme.serifFamily, 40, 600)
@@ -86,6 +88,7 @@ FloatingSubpageScaffold {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr("coinsBadgeCoins")
                                 font: AppTheme.font(AppTheme.sansFamily, 14, 400)
                                 color: AppColors.textSecondary
@@ -137,12 +140,14 @@ FloatingSubpageScaffold {
                     spacing: 6
                     AppIcon { name: "toll"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: AppLocalizations.of.tr("coinsHistoryEmpty")
                         font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap

@@ -35,8 +35,9 @@ AbstractButtonCard {
             width: parent.width - 52 - chip.width - 12 - 30
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text { text: tile.info.title || ""; font: AppTheme.font(AppTheme.sansFamily, 14, 600); color: AppColors.text }
+            Text { textFormat: Text.PlainText; text: tile.info.title || ""; font: AppTheme.font(AppTheme.sansFamily, 14, 600); color: AppColors.text }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: tile.info.subtitle || ""
                 wrapMode: Text.WordWrap
@@ -58,7 +59,7 @@ AbstractButtonCard {
                 anchors.centerIn: parent
                 spacing: 4
                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
             }
         }
         AppIcon { name: "chevron_right"; size: 18; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }

@@ -41,7 +41,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 6
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: report.iconName; size: 16; color: AppColors.text }
-                Label { anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
+                Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
             }
         }
     }
@@ -54,6 +54,7 @@ Item {
         spacing: 16
 
         Label {
+            textFormat: Text.PlainText
             visible: !root.panelLayout
             text: root.tr("addNovelTitle")
             font.pixelSize: 20
@@ -84,12 +85,13 @@ Item {
             Layout.fillWidth: true
             spacing: 10
             Label {
+                textFormat: Text.PlainText
                 text: root.tr("addNovelPasteToStart")
                 color: AppColors.textMuted
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
-            Label { text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
+            Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
             Button { text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
             Button { text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
         }
@@ -106,10 +108,12 @@ Item {
                 Rectangle { Layout.fillWidth: true; height: 18; radius: 4; color: AppColors.surfaceRaised }
                 Rectangle { Layout.preferredWidth: 140; height: 14; radius: 4; color: AppColors.surfaceRaised }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.viewState === "needsHtml" ? root.tr("addNovelStatusConnecting") : root.tr("addNovelStatusFetching")
                     color: AppColors.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.tr("addNovelLoadingHint")
                     color: AppColors.textSecondary
                     wrapMode: Text.WordWrap
@@ -143,6 +147,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
+                    textFormat: Text.PlainText
                     text: root.model.title
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
@@ -152,13 +157,15 @@ Item {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Label { text: root.model.author; color: AppColors.textSecondary; visible: text.length > 0 }
+                Label { textFormat: Text.PlainText; text: root.model.author; color: AppColors.textSecondary; visible: text.length > 0 }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.model.chaptersLoading ? root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
                                                      : root.tr("settingsStatsChaptersCount", root.model.chapterCount)
                     color: AppColors.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: root.model.synopsis
                     visible: text.length > 0
                     color: AppColors.textSecondary
@@ -170,6 +177,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: root.viewState === "success" && root.model.chaptersLoading
             text: root.tr("addNovelBackgroundLoadingPreview")
             color: AppColors.textSecondary
@@ -195,12 +203,14 @@ Item {
                     Layout.fillWidth: true
                     spacing: 4
                     Label {
+                        textFormat: Text.PlainText
                         text: root.tr("addNovelIncompleteTitle")
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: AppColors.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: root.tr("addNovelIncompleteBody", root.model.missingParts)
                         font.pixelSize: 12
                         lineHeight: 1.35
@@ -268,6 +278,7 @@ Item {
                         color: rewardPill.edge
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.tr("addNovelCoinsEarned", 10)
                         font.pixelSize: 12
@@ -278,6 +289,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: root.viewState === "added"
             text: "✓ " + root.tr("addNovelAddedToLibrary")
             color: AppColors.accentText
@@ -297,11 +309,13 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 text: root.tr("addNovelErrorTitle")
                 font.weight: Font.DemiBold
                 color: AppColors.text
             }
             Label {
+                textFormat: Text.PlainText
                 text: root.model.errorMessage
                 color: AppColors.textSecondary
                 wrapMode: Text.WordWrap

@@ -24,6 +24,7 @@ AdaptiveSheet {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 12
                 Label {
+                    textFormat: Text.PlainText
                     text: body.tr("addNovelPickSource")
                     font.pixelSize: 20
                     font.weight: Font.DemiBold
@@ -59,10 +60,11 @@ AdaptiveSheet {
             ColumnLayout {
                 visible: sheet.model.state === "error"
                 Layout.alignment: Qt.AlignHCenter
-                Label { text: body.tr("discoverSourcesLoadFailed"); color: AppColors.textSecondary }
+                Label { textFormat: Text.PlainText; text: body.tr("discoverSourcesLoadFailed"); color: AppColors.textSecondary }
                 Button { text: body.tr("commonRetry"); Layout.alignment: Qt.AlignHCenter; onClicked: sheet.model.retry() }
             }
             Label {
+                textFormat: Text.PlainText
                 visible: sheet.model.state === "data" && sheet.model.sections.length === 0
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 24
@@ -81,16 +83,19 @@ AdaptiveSheet {
                     RowLayout {
                         spacing: 8
                         Label {
+                            textFormat: Text.PlainText
                             visible: modelData.highlighted
                             text: "★"
                             color: AppColors.accent
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: modelData.titleKey ? body.tr(modelData.titleKey) : modelData.title
                             font.weight: Font.DemiBold
                             color: AppColors.text
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: modelData.count
                             leftPadding: 6; rightPadding: 6
                             color: modelData.highlighted ? AppColors.accent : AppColors.textMuted
@@ -126,6 +131,7 @@ AdaptiveSheet {
                                                 width: 40; height: 40; radius: 8
                                                 color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
                                                 Label {
+                                                    textFormat: Text.PlainText
                                                     anchors.centerIn: parent
                                                     text: tile === null ? "" : (tile.custom ? "◎" : (tile.name.length ? tile.name[0].toUpperCase() : "?"))
                                                     color: AppColors.accent
@@ -135,8 +141,8 @@ AdaptiveSheet {
                                             ColumnLayout {
                                                 Layout.fillWidth: true
                                                 spacing: 2
-                                                Label { text: tile ? tile.name : ""; elide: Text.ElideRight; font.weight: Font.DemiBold; color: AppColors.text; Layout.fillWidth: true }
-                                                Label { text: tile ? tile.host : ""; elide: Text.ElideRight; color: AppColors.textMuted; Layout.fillWidth: true }
+                                                Label { textFormat: Text.PlainText; text: tile ? tile.name : ""; elide: Text.ElideRight; font.weight: Font.DemiBold; color: AppColors.text; Layout.fillWidth: true }
+                                                Label { textFormat: Text.PlainText; text: tile ? tile.host : ""; elide: Text.ElideRight; color: AppColors.textMuted; Layout.fillWidth: true }
                                             }
                                             ToolButton {
                                                 text: tile && tile.favorite ? "★" : "☆"

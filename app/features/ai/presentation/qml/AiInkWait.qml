@@ -255,6 +255,7 @@ Item {
             scale: Math.min(1, tips.height / Math.max(1, implicitHeight))
             transformOrigin: Item.Top
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("aiWaitTipLabel").toUpperCase()

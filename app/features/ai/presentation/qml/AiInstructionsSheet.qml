@@ -55,6 +55,7 @@ Item {
             color: root.c.handle
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.tr("aiInstructionsTitle")
             wrapMode: Text.Wrap
@@ -64,6 +65,7 @@ Item {
             color: root.c.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.tr("aiInstructionsSubtitle")
             wrapMode: Text.Wrap
@@ -85,6 +87,7 @@ Item {
                 color: root.c.text
                 Material.accent: root.c.accent
                 Text {
+                    textFormat: Text.PlainText
                     // The hint wraps to four lines where the field's own placeholder would be cut to one.
                     visible: field.length === 0
                     x: field.leftPadding
@@ -108,6 +111,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: field.length + " / " + model.maxLength
             font.family: AppTheme.sansFamily
@@ -115,6 +119,7 @@ Item {
             color: root.c.textTertiary
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.tr("aiInstructionsAppliesNext")
             wrapMode: Text.Wrap

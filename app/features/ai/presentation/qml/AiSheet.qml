@@ -82,6 +82,7 @@ Item {
                     color: root.c.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: title
                     anchors.left: sparkle.right
                     anchors.leftMargin: 8
@@ -117,6 +118,7 @@ Item {
                             Accessible.name: segLabel.text
                             Accessible.selected: selected
                             Text {
+                                textFormat: Text.PlainText
                                 id: segLabel
                                 anchors.centerIn: parent
                                 text: root.tr(modelData.key)
@@ -181,6 +183,7 @@ Item {
                             spacing: 6
                             AppIcon { name: parent.parent.info.icon; size: 16; color: parent.parent.selected ? root.c.accent : root.c.textSecondary }
                             Text {
+                                textFormat: Text.PlainText
                                 text: root.tr(parent.parent.info.key)
                                 elide: Text.ElideRight
                                 font.family: AppTheme.sansFamily
@@ -236,6 +239,7 @@ Item {
                             width: parent.width
                             height: 32
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.left: parent.left
                                 anchors.right: stopButton.left
                                 anchors.verticalCenter: parent.verticalCenter
@@ -265,6 +269,7 @@ Item {
                             Material.accent: root.c.accent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             wrapMode: Text.Wrap
                             text: root.tr("aiBulkTranslateFootnote")
@@ -413,6 +418,7 @@ Item {
                         width: parent.width - 24 - 24 - 24
                         spacing: 3
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: root.tr("aiNoKeyCta")
                             wrapMode: Text.Wrap
@@ -422,6 +428,7 @@ Item {
                             color: root.c.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: root.tr("aiNoKeyCtaSubtitle")
                             wrapMode: Text.Wrap
@@ -497,6 +504,7 @@ Item {
     }
 
     component SectionLabel: Text {
+        textFormat: Text.PlainText
         topPadding: 4
         font.family: AppTheme.sansFamily
         font.pixelSize: 12
@@ -532,6 +540,7 @@ Item {
         property string subtitle
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: parent.title
             wrapMode: Text.Wrap
@@ -541,6 +550,7 @@ Item {
             color: root.c.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: text !== ""
             text: parent.subtitle
@@ -616,6 +626,7 @@ Item {
             radius: 11
             color: Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.14)
             Text {
+                textFormat: Text.PlainText
                 id: badgeText
                 anchors.centerIn: parent
                 text: link.badge
@@ -643,6 +654,7 @@ Item {
         width: parent ? parent.width : 0
         height: visible ? 44 : 0
         Text {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             text: root.tr("aiAutoTranslateAhead")
@@ -661,6 +673,7 @@ Item {
                 onClicked: m.setAutoTranslateAhead(m.autoTranslateAhead - 1)
             }
             Text {
+                textFormat: Text.PlainText
                 width: 24
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignHCenter
@@ -720,6 +733,7 @@ Item {
         Accessible.name: label
         Accessible.selected: selected
         Text {
+            textFormat: Text.PlainText
             id: chipText
             anchors.centerIn: parent
             text: chip.label
@@ -745,6 +759,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - polishButton.width - 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.tr("aiPolishSuggestion", m.targetLabel)
@@ -791,6 +806,7 @@ Item {
                     color: root.c.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: heading
                     anchors.left: check.right
                     anchors.leftMargin: check.visible ? 8 : 0
@@ -824,6 +840,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: Math.min(implicitWidth, cardBody.width * 0.6 - 44)
                             anchors.verticalCenter: parent.verticalCenter
                             text: m.targetFlag + "  " + m.targetLabel
@@ -875,6 +892,7 @@ Item {
                 width: parent.width
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: !root.aiEngine ? root.tr("basicTranslatingChip", root.tr(m.engine === "google" ? "aiEngineGoogle" : "aiEngineDevice"))
                           : root.tr(m.polish ? "aiPolishingPart" : "aiTranslatingPart", m.done + 1, m.total)
@@ -915,6 +933,7 @@ Item {
                             Accessible.name: viewLabel.text
                             Accessible.selected: on
                             Text {
+                                textFormat: Text.PlainText
                                 id: viewLabel
                                 anchors.centerIn: parent
                                 text: !parent.modelData ? root.tr("aiSheetShowOriginal")
@@ -935,6 +954,7 @@ Item {
                     width: parent.width
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         height: 30
                         verticalAlignment: Text.AlignVCenter
                         text: root.tr("aiPolishLayout")
@@ -982,6 +1002,7 @@ Item {
                         color: parent.parent.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: buttonLabel
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.aiEngine ? root.tr(m.polish ? "aiPolishChapter" : "aiTranslateChapter")
@@ -999,6 +1020,7 @@ Item {
                         radius: 10
                         color: Qt.rgba(parent.parent.ink.r, parent.parent.ink.g, parent.parent.ink.b, 0.2)
                         Text {
+                            textFormat: Text.PlainText
                             id: savedText
                             anchors.centerIn: parent
                             text: root.tr("aiCachedBadge")

@@ -91,6 +91,7 @@ Item {
             color: root.c.handle
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.tr("aiBulkTranslateRangeTitle")
             wrapMode: Text.Wrap
@@ -100,6 +101,7 @@ Item {
             color: root.c.text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "nothingDownloaded"
             visible: bulk.downloadedLoaded && bulk.downloaded.length === 0
             width: parent.width
@@ -114,6 +116,7 @@ Item {
             width: parent.width
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 objectName: "availableRange"
                 width: parent.width
                 text: bulk.downloaded.length > 0
@@ -139,6 +142,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: chipText.text
                         Text {
+                            textFormat: Text.PlainText
                             id: chipText
                             anchors.centerIn: parent
                             text: parent.modelData.key === "all" ? root.tr("aiBulkTranslateRangeAll")
@@ -162,6 +166,7 @@ Item {
                 Repeater {
                     model: ["downloadsFromChapterLabel", "downloadsToChapterLabel"]
                     delegate: Text {
+                        textFormat: Text.PlainText
                         required property string modelData
                         width: (parent.width - 12) / 2
                         text: root.tr(modelData)
@@ -212,6 +217,7 @@ Item {
                 width: parent.width
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     visible: root.inverted
                     width: parent.width
                     wrapMode: Text.Wrap
@@ -221,6 +227,7 @@ Item {
                     color: root.c.danger
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !root.inverted && root.pending === 0
                     width: parent.width
                     wrapMode: Text.Wrap
@@ -230,6 +237,7 @@ Item {
                     color: root.c.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "skipping"
                     visible: !root.inverted && root.pending >= 0 && root.alreadyTranslated > 0
                     width: parent.width

@@ -17,6 +17,7 @@ Item {
         bottomPadding: 20
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: AppLocalizations.of.tr("deviceLangTitle")
             wrapMode: Text.Wrap

@@ -46,6 +46,7 @@ Item {
             width: parent.width
             height: 36
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("readerChooseLanguage")
                 font.family: AppTheme.sansFamily
@@ -104,6 +105,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: root.rows.length === 0
         anchors.horizontalCenter: parent.horizontalCenter
         y: top.height + 40
@@ -140,6 +142,7 @@ Item {
             Accessible.name: modelData.label
             Accessible.selected: selected
             Text {
+                textFormat: Text.PlainText
                 id: flag
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -147,6 +150,7 @@ Item {
                 font.pixelSize: 20
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: flag.right
                 anchors.leftMargin: 10
                 anchors.right: code.left
@@ -160,6 +164,7 @@ Item {
                 color: row.selected ? root.c.accent : root.c.text
             }
             Text {
+                textFormat: Text.PlainText
                 id: code
                 anchors.right: mark.left
                 anchors.rightMargin: 8

@@ -16,6 +16,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: button.text

@@ -60,6 +60,7 @@ Item {
                 color: root.c.handle
             }
             Text {
+                textFormat: Text.PlainText
                 text: root.tr("readerTranslate")
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 20
@@ -111,6 +112,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: t.sourceLang === "auto" && t.detected !== ""
                 width: parent.width
                 text: root.tr("readerTranslateDetected", TranslationLanguages.flagFor(t.detected),
@@ -171,6 +173,7 @@ Item {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         topPadding: 6
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
@@ -194,12 +197,14 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 id: flag
                 anchors.verticalCenter: parent.verticalCenter
                 text: TranslationLanguages.flagFor(button.code)
                 font.pixelSize: 18
             }
             Text {
+                textFormat: Text.PlainText
                 id: label
                 width: parent.width - flag.width - 30
                 anchors.verticalCenter: parent.verticalCenter

@@ -16,6 +16,7 @@ Column {
     height: visible ? implicitHeight : 0
 
     Text {
+        textFormat: Text.PlainText
         text: AppLocalizations.of.tr("booksInProgress")
         font.family: AppTheme.monoFamily
         font.pixelSize: 11

@@ -48,6 +48,7 @@ Dialog {
         border.color: AppColors.border
     }
     header: Label {
+        textFormat: Text.PlainText
         objectName: "comicPasswordTitle"
         text: dialog.title
         leftPadding: 24
@@ -63,6 +64,7 @@ Dialog {
     contentItem: Column {
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             width: dialog.availableWidth
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("booksComicPasswordBody", dialog.name)
@@ -103,6 +105,7 @@ Dialog {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "comicPasswordWrong"
                 visible: dialog.wrongPassword
                 text: AppLocalizations.of.tr("booksComicPasswordWrongHint")

@@ -28,6 +28,7 @@ Dialog {
     contentItem: Column {
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             objectName: "downloadConfirmName"
             width: dialog.availableWidth
             wrapMode: Text.Wrap
@@ -37,6 +38,7 @@ Dialog {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "downloadConfirmHost"
             width: dialog.availableWidth
             wrapMode: Text.Wrap

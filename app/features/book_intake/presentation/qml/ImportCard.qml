@@ -41,6 +41,7 @@ Rectangle {
             spacing: 4
             anchors.verticalCenter: parent.verticalCenter
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: card.name
                 elide: Text.ElideRight
@@ -50,6 +51,7 @@ Rectangle {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: card.info.label || ""
                 wrapMode: Text.Wrap

@@ -86,6 +86,7 @@ Rectangle {
             }
             Column {
                 Text {
+                    textFormat: Text.PlainText
                     visible: sheet.controller.mode === "url" || !sheet.panel
                     text: sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
                     font.family: AppTheme.monoFamily
@@ -127,6 +128,7 @@ Rectangle {
                 spacing: 10
                 AppIcon { name: "warning"; size: 18; color: "#C97B6B"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 28 - bannerButton.width - 10
                     anchors.verticalCenter: parent.verticalCenter
                     text: sheet.controller.bannerMessage
@@ -192,8 +194,8 @@ Rectangle {
                         Column {
                             width: choiceRow.width - 40 - 20 - 24
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { text: AppLocalizations.of.tr(choice.modelData.title); font.pixelSize: 15; font.weight: Font.Medium; color: AppColors.text }
-                            Text { width: parent.width; text: AppLocalizations.of.tr(choice.modelData.sub); elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(choice.modelData.title); font.pixelSize: 15; font.weight: Font.Medium; color: AppColors.text }
+                            Text { textFormat: Text.PlainText; width: parent.width; text: AppLocalizations.of.tr(choice.modelData.sub); elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
                         }
                         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
                     }
@@ -207,7 +209,7 @@ Rectangle {
                             width: parent.width; height: 2; color: AppColors.border
                             Rectangle { height: 2; color: AppColors.accent; width: parent.width * Math.max(0, Math.min(1, sheet.controller.progress || 0)) }
                         }
-                        Text { width: parent.width; elide: Text.ElideRight; text: sheet.controller.progressLabel; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted }
+                        Text { textFormat: Text.PlainText; width: parent.width; elide: Text.ElideRight; text: sheet.controller.progressLabel; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted }
                     }
                     MouseArea {
                         id: choiceArea
@@ -260,7 +262,7 @@ Rectangle {
                     width: parent.width; height: 2; color: AppColors.border
                     Rectangle { height: 2; color: AppColors.accent; width: parent.width * Math.max(0, Math.min(1, sheet.controller.progress || 0)) }
                 }
-                Text { text: sheet.controller.progressLabel; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted }
+                Text { textFormat: Text.PlainText; text: sheet.controller.progressLabel; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted }
             }
             Row {
                 width: parent.width
@@ -285,6 +287,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "importFootnote"
             width: parent.width
             opacity: sheet.pieceProgress(11)

@@ -40,6 +40,7 @@ FloatingSubpageScaffold {
             spacing: 10
 
             Text {
+                textFormat: Text.PlainText
                 visible: screen.folders.length === 0
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -74,6 +75,7 @@ FloatingSubpageScaffold {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 3
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: modelData.name
                                 elide: Text.ElideRight
@@ -82,6 +84,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: modelData.status
                                 wrapMode: Text.Wrap
@@ -89,6 +92,7 @@ FloatingSubpageScaffold {
                                 color: modelData.warn ? "#C97B6B" : AppColors.textSecondary
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: modelData.failedCount > 0 && !modelData.syncing
                                 text: modelData.failedText
                                 font.pixelSize: 12
@@ -173,6 +177,7 @@ FloatingSubpageScaffold {
                         spacing: 8
                         AppIcon { name: "create_new_folder"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("booksFolderAdd")
                             font.pixelSize: 14
@@ -198,6 +203,7 @@ FloatingSubpageScaffold {
         modal: true
         title: AppLocalizations.of.tr("booksFolderUnlink")
         contentItem: Text {
+            textFormat: Text.PlainText
             width: unlinkDialog.availableWidth
             text: AppLocalizations.of.tr("booksFolderUnlinkBody")
             wrapMode: Text.Wrap
@@ -228,6 +234,7 @@ FloatingSubpageScaffold {
                 width: parent.width
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("booksFolderFailedTitle")
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 22
@@ -238,8 +245,8 @@ FloatingSubpageScaffold {
                     delegate: Column {
                         required property var modelData
                         width: failedColumn.width
-                        Text { width: parent.width; text: modelData.path; elide: Text.ElideMiddle; color: AppColors.text; font.pixelSize: 14 }
-                        Text { width: parent.width; text: modelData.message; wrapMode: Text.Wrap; color: AppColors.textSecondary; font.pixelSize: 12 }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: modelData.path; elide: Text.ElideMiddle; color: AppColors.text; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: modelData.message; wrapMode: Text.Wrap; color: AppColors.textSecondary; font.pixelSize: 12 }
                     }
                 }
             }

@@ -31,6 +31,7 @@ Rectangle {
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Item { width: 1; height: 10 }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("booksFreeToDowloadHeading")
             font.family: AppTheme.monoFamily
             font.pixelSize: 11
@@ -70,6 +71,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: modelData.badge
                             font.family: AppTheme.serifFamily
@@ -82,12 +84,14 @@ Rectangle {
                         width: body.width - 40 - 24 - 24
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             text: modelData.name
                             font.pixelSize: 15
                             font.weight: Font.Medium
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: modelData.subtitle
                             elide: Text.ElideRight
@@ -106,6 +110,7 @@ Rectangle {
         }
         Item { width: 1; height: 12 }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.Wrap
             font.family: AppTheme.monoFamily

@@ -79,6 +79,7 @@ Rectangle {
                     font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                 }
                 Label {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: AppLocalizations.of.tr("searchInBookShowAll")

@@ -48,6 +48,7 @@ Item {
     }
 
     component Note: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         padding: 20
         wrapMode: Text.Wrap
@@ -139,6 +140,7 @@ Item {
                     visible: searchModel.recent.length > 0
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.margins: 12
                         text: AppLocalizations.of.tr("searchInBookRecent")
@@ -163,7 +165,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 12
                     AppIcon { name: "history"; size: 18; color: content.c.textTertiary }
-                    Label { Layout.fillWidth: true; text: recentRow.modelData; elide: Text.ElideRight; color: content.c.text }
+                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: recentRow.modelData; elide: Text.ElideRight; color: content.c.text }
                 }
                 onClicked: {
                     searchModel.useRecent(recentRow.modelData)
@@ -195,7 +197,7 @@ Item {
             clip: true
             model: searchModel.rows
             onMovementStarted: field.focus = false
-            function esc(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+            function esc(s) { return ComponentRules.escaped(s) }
             delegate: ItemDelegate {
                 id: hitRow
                 required property var modelData
@@ -206,6 +208,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 12
                     Label {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 56
                         Layout.alignment: Qt.AlignTop
                         text: AppLocalizations.of.tr("communityChapterShort", hitRow.modelData.chapter)
@@ -238,6 +241,7 @@ Item {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: content.c.divider }
         Label {
+            textFormat: Text.PlainText
             visible: searchModel.notDownloaded > 0
             Layout.fillWidth: true
             Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 8
@@ -250,6 +254,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 16; Layout.rightMargin: 8; Layout.bottomMargin: 6
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: !searchModel.statusShown ? ""
                       : searchModel.running ? AppLocalizations.of.tr("searchInBookScanning", searchModel.scanned, searchModel.total)

@@ -58,6 +58,7 @@ FloatingSubpageScaffold {
                 size: 30
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerAddBody")
                 wrapMode: Text.WordWrap
@@ -76,6 +77,7 @@ FloatingSubpageScaffold {
                 Component.onCompleted: if (!form.editMode) input.forceActiveFocus()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerAddressExamples")
                 wrapMode: Text.WordWrap
@@ -83,6 +85,7 @@ FloatingSubpageScaffold {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerKavitaHint")
                 wrapMode: Text.WordWrap
@@ -91,6 +94,7 @@ FloatingSubpageScaffold {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "loginTitle"
                 visible: form.loginShown
                 Layout.fillWidth: true
@@ -119,6 +123,7 @@ FloatingSubpageScaffold {
             }
             SecretsKeptLine { visible: form.loginShown && form.secretsKeptUntilQuit; Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "formError"
                 visible: form.errorKey !== ""
                 Layout.fillWidth: true
@@ -147,6 +152,7 @@ FloatingSubpageScaffold {
                         radius: 10
                         color: Qt.alpha(AppColors.accent, 0.16)
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: "?"
                             font: AppTheme.font(AppTheme.serifFamily, 18)
@@ -157,6 +163,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("libraryServerCalibreCta")
                             elide: Text.ElideRight
@@ -164,6 +171,7 @@ FloatingSubpageScaffold {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("libraryServerCalibreCtaSubtitle")
                             elide: Text.ElideRight
@@ -183,6 +191,7 @@ FloatingSubpageScaffold {
                 onClicked: page.connectNow()
             }
             Text {
+                textFormat: Text.PlainText
                 visible: form.busy
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -202,12 +211,14 @@ FloatingSubpageScaffold {
             spacing: 14
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerFoundTitle")
                 font: AppTheme.font(AppTheme.serifFamily, 30)
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: form.foundLabel
                 elide: Text.ElideRight
@@ -233,6 +244,7 @@ FloatingSubpageScaffold {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: form.foundTitle
                                 elide: Text.ElideRight
@@ -240,6 +252,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: form.foundKind + " · " + form.foundPath
                                 elide: Text.ElideRight
@@ -260,6 +273,7 @@ FloatingSubpageScaffold {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: form.foundOverHttp
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerHttpLocalNote")

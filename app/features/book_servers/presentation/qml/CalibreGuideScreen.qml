@@ -17,7 +17,7 @@ FloatingSubpageScaffold {
     // The text of a step with the first occurrence of Calibre's label in semi-bold; plain when a translation
     // lacks the label.
     function emphasised(text, term) {
-        const esc = t => t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        const esc = t => ComponentRules.escaped(t)
         const at = text.indexOf(term)
         if (at < 0)
             return esc(text)
@@ -89,6 +89,7 @@ FloatingSubpageScaffold {
                 size: 30
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("calibreGuideIntro")
                 wrapMode: Text.WordWrap
@@ -120,6 +121,7 @@ FloatingSubpageScaffold {
                             border.width: lit ? 1.5 : 0
                             border.color: AppColors.accent
                             Text {
+                                textFormat: Text.PlainText
                                 visible: parent.lit
                                 anchors.centerIn: parent
                                 width: parent.width - 6
@@ -147,6 +149,7 @@ FloatingSubpageScaffold {
                         radius: 4
                         color: AppColors.accentDim
                         Text {
+                            textFormat: Text.PlainText
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Start Content server"
@@ -176,6 +179,7 @@ FloatingSubpageScaffold {
             }
 
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("calibreGuideFootnote")
                 wrapMode: Text.WordWrap

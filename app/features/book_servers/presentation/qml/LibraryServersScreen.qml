@@ -37,6 +37,7 @@ FloatingSubpageScaffold {
                 size: 30
             }
             Text {
+                textFormat: Text.PlainText
                 visible: page.empty
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServersEmpty")
@@ -73,6 +74,7 @@ FloatingSubpageScaffold {
                             Layout.fillWidth: true
                             spacing: 3
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: card.modelData.name
                                 elide: Text.ElideRight
@@ -81,6 +83,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: card.modelData.kind + " · " + card.modelData.label
                                 elide: Text.ElideRight
@@ -108,6 +111,7 @@ FloatingSubpageScaffold {
                         }
                         MenuItem {
                             contentItem: Text {
+                                textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr("libraryServerRemove")
                                 color: "#C97B6B"
                                 font: AppTheme.font(AppTheme.sansFamily, 14)
@@ -136,6 +140,7 @@ FloatingSubpageScaffold {
                     border.color: AppColors.border
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: parent.text
                     font: parent.font
                     color: AppColors.text
@@ -152,6 +157,7 @@ FloatingSubpageScaffold {
                 flat: true
                 Layout.alignment: Qt.AlignLeft
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("libraryServerCalibreCta")
                     font: AppTheme.font(AppTheme.sansFamily, 14, 500)
                     color: AppColors.accentText
@@ -204,6 +210,7 @@ FloatingSubpageScaffold {
         modal: true
         title: AppLocalizations.of.tr("libraryServerRemove")
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("libraryServerRemoveBody")

@@ -17,6 +17,7 @@ AbstractButton {
     }
     contentItem: Item {
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: !button.busy
             width: Math.min(implicitWidth, parent.width - 24)

@@ -14,6 +14,7 @@ Row {
         color: parent.active ? "#7FB77E" : Qt.alpha(AppColors.text, 0.38)
     }
     Text {
+        textFormat: Text.PlainText
         text: parent.label
         elide: Text.ElideRight
         font: AppTheme.font(AppTheme.sansFamily, 12.5)

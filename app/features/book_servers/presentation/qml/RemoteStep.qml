@@ -9,6 +9,7 @@ RowLayout {
     default property alias body: holder.data
     spacing: 0
     Text {
+        textFormat: Text.PlainText
         Layout.preferredWidth: 26
         Layout.alignment: Qt.AlignTop
         text: step.numeral

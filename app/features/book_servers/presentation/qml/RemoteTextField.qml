@@ -14,6 +14,7 @@ ColumnLayout {
     signal submitted()
     spacing: 6
     Text {
+        textFormat: Text.PlainText
         text: field.label
         font: AppTheme.font(AppTheme.sansFamily, 12.5)
         color: AppColors.textSecondary

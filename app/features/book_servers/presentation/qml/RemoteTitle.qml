@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 
 // A serif headline whose second part is in italics; no space between the parts in Japanese, Chinese and Thai.
@@ -13,7 +14,7 @@ Text {
         return !(code === "ja" || code === "zh" || code === "th")
     }
     function escaped(t) {
-        return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        return ComponentRules.escaped(t)
     }
     Accessible.role: Accessible.Heading
     Accessible.name: plain + (spaced ? " " : "") + italic

@@ -124,6 +124,7 @@ FloatingSubpageScaffold {
                     Layout.topMargin: 80
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyFeed"
                     visible: browse.error === "" && browse.feedLoaded
                     Layout.leftMargin: 24
@@ -139,6 +140,7 @@ FloatingSubpageScaffold {
                     Layout.topMargin: 24
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "errorText"
                         Layout.fillWidth: true
                         text: browse.error === "auth" ? AppLocalizations.of.tr("libraryServerErrorAuth")
@@ -196,6 +198,7 @@ FloatingSubpageScaffold {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.title
                         elide: Text.ElideRight
@@ -203,6 +206,7 @@ FloatingSubpageScaffold {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: row.summary !== ""
                         Layout.fillWidth: true
                         text: row.summary
@@ -279,6 +283,7 @@ FloatingSubpageScaffold {
                         color: tile.bookKey !== "" ? Qt.rgba(0x7F / 255, 0xB7 / 255, 0x7E / 255, 0x23 / 255)
                              : tile.fraction >= 0 ? AppColors.accentDim : Qt.alpha(AppColors.background, 0.7)
                         Text {
+                            textFormat: Text.PlainText
                             id: badgeText
                             anchors.centerIn: parent
                             text: parent.badge
@@ -288,6 +293,7 @@ FloatingSubpageScaffold {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: tile.title
                     wrapMode: Text.WordWrap
@@ -298,6 +304,7 @@ FloatingSubpageScaffold {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: tile.author !== ""
                     width: parent.width
                     text: tile.author

@@ -10,6 +10,7 @@ Rectangle {
     color: AppColors.surfaceRaised
     clip: true
     Text {
+        textFormat: Text.PlainText
         visible: image.status !== Image.Ready
         x: 8
         width: parent.width - 16

@@ -45,6 +45,7 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: sheet.entry.title || ""
                     wrapMode: Text.WordWrap
@@ -53,6 +54,7 @@ Item {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !!sheet.entry.author
                     Layout.fillWidth: true
                     text: sheet.entry.author || ""
@@ -61,6 +63,7 @@ Item {
                     color: AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !!sheet.entry.formatLabel
                     text: sheet.entry.formatLabel || ""
                     font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
@@ -75,6 +78,7 @@ Item {
             contentHeight: summary.implicitHeight
             clip: true
             Text {
+                textFormat: Text.PlainText
                 id: summary
                 width: parent.width
                 text: sheet.entry.summary || ""
@@ -85,6 +89,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "notDownloadable"
             visible: !sheet.entry.downloadable
             Layout.fillWidth: true

@@ -36,6 +36,7 @@ FloatingSubpageScaffold {
     readonly property bool hadUploads: transfer.uploads.length > 0
 
     component Mono: Text {
+        textFormat: Text.PlainText
         font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
         color: AppColors.textSecondary
     }
@@ -46,6 +47,7 @@ FloatingSubpageScaffold {
         Accessible.name: label
         background: Rectangle { radius: 12; color: "transparent"; border.width: 1; border.color: AppColors.border }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: ob.label
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter
@@ -76,6 +78,7 @@ FloatingSubpageScaffold {
 
             // The message views.
             Text {
+                textFormat: Text.PlainText
                 objectName: "messageTitle"
                 visible: page.phase === "noWifi" || page.phase === "stopped" || page.phase === "failed"
                 Layout.fillWidth: true
@@ -87,6 +90,7 @@ FloatingSubpageScaffold {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "messageBody"
                 visible: page.phase === "noWifi" || page.phase === "stopped" || page.phase === "failed"
                 Layout.fillWidth: true
@@ -145,8 +149,8 @@ FloatingSubpageScaffold {
                         selectByMouse: true
                         wrapMode: TextEdit.WrapAnywhere
                         textFormat: TextEdit.RichText
-                        text: "<span style=\"color:" + AppColors.accentText + "\">" + transfer.hostPort + "</span>"
-                            + "<span style=\"color:" + Qt.alpha(AppColors.accentText, 0.6) + "\">" + transfer.pinPath + "</span>"
+                        text: "<span style=\"color:" + AppColors.accentText + "\">" + ComponentRules.escaped(transfer.hostPort) + "</span>"
+                            + "<span style=\"color:" + Qt.alpha(AppColors.accentText, 0.6) + "\">" + ComponentRules.escaped(transfer.pinPath) + "</span>"
                         font: AppTheme.font(AppTheme.monoFamily, 22)
                         color: AppColors.accentText
                     }
@@ -194,6 +198,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         numeral: modelData[0]
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr(step.modelData[1])
                             wrapMode: Text.WordWrap
                             font: AppTheme.font(AppTheme.sansFamily, 14.5)
@@ -212,6 +217,7 @@ FloatingSubpageScaffold {
                 Layout.topMargin: 32
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("wifiTransferReceivingTitle")
                     font: AppTheme.font(AppTheme.serifFamily, 26)
                     color: AppColors.text
@@ -239,6 +245,7 @@ FloatingSubpageScaffold {
                                 radius: 4
                                 color: AppColors.surfaceRaised
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     anchors.bottom: parent.bottom
                                     anchors.bottomMargin: 5
@@ -251,6 +258,7 @@ FloatingSubpageScaffold {
                                 Layout.fillWidth: true
                                 spacing: 6
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: row.modelData.name
                                     elide: Text.ElideRight
@@ -286,6 +294,7 @@ FloatingSubpageScaffold {
                 spacing: 6
                 AppIcon { name: "lock"; size: 14; color: AppColors.textSecondary }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("wifiTransferPrivacy")
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter

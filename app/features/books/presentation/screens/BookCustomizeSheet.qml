@@ -55,12 +55,14 @@ Popup {
     }
 
     component FieldLabel: Text {
+        textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
         font.letterSpacing: 1.2
         color: AppColors.textMuted
     }
     component ResetLink: Text {
+        textFormat: Text.PlainText
         signal tapped()
         font.pixelSize: 12
         color: AppColors.accent
@@ -84,13 +86,14 @@ Popup {
             x: 12
             spacing: 8
             AppIcon { name: action.icon; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: action.label; font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: action.label; font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
         }
         TapHandler { enabled: sheet.editable; onTapped: action.tapped() }
         Accessible.role: Accessible.Button
         Accessible.name: label
     }
     component SheetTextField: TextArea {
+        textFormat: TextEdit.PlainText
         enabled: sheet.editable
         wrapMode: TextEdit.Wrap
         color: AppColors.text
@@ -184,6 +187,7 @@ Popup {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "customizeAddressError"
                 visible: sheet.c ? sheet.c.linkOpen && sheet.c.addressError !== "" : false
                 Layout.fillWidth: true
@@ -238,7 +242,7 @@ Popup {
                         id: tagRow
                         anchors.centerIn: parent
                         spacing: 6
-                        Text { text: modelData; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                        Text { textFormat: Text.PlainText; text: modelData; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                         AppIcon {
                             name: "close"; size: 14; color: AppColors.textSecondary
                             anchors.verticalCenter: parent.verticalCenter
@@ -291,12 +295,14 @@ Popup {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("libraryEditNovel")
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 22
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: sheet.c ? sheet.c.originalTitle : sheet.fallbackTitle
                     elide: Text.ElideRight
@@ -359,6 +365,7 @@ Popup {
             Layout.margins: 14
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 id: noticeText
                 objectName: "customizeNotice"
                 Layout.fillWidth: true

@@ -68,6 +68,7 @@ Item {
                             border.width: 0.5
                             border.color: AppColors.border
                             Text {
+                                textFormat: Text.PlainText
                                 id: tagText
                                 anchors.centerIn: parent
                                 text: modelData.toUpperCase()
@@ -79,6 +80,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: textColumn.width
                     text: root.controller.book.title || ""
                     font.family: AppTheme.serifFamily
@@ -89,6 +91,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: textColumn.width
                     text: root.controller.book.author ? root.controller.book.author
                                                       : AppLocalizations.of.tr("booksUnknownAuthor")
@@ -98,6 +101,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.controller.book.progressLine || ""
                     font.family: AppTheme.monoFamily
                     font.pointSize: 9
@@ -121,6 +125,7 @@ Item {
             width: header.width
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 width: header.width
                 text: root.controller.book.synopsis || ""
                 font.family: AppTheme.serifFamily
@@ -133,6 +138,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !!root.controller.book.synopsisCollapsible
                 text: AppLocalizations.of.tr(root.synopsisExpanded ? "libraryShowLess" : "libraryShowMore")
                 color: AppColors.accent
@@ -147,6 +153,7 @@ Item {
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("booksDetailContents")
                 font.family: AppTheme.monoFamily
@@ -177,6 +184,7 @@ Item {
             onTextEdited: root.controller.query = text
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.controller.sections.length === 0 && root.controller.query.trim().length > 0
             Layout.fillWidth: true
             Layout.topMargin: 40
@@ -195,6 +203,7 @@ Item {
                     anchors { fill: parent; leftMargin: 4; rightMargin: 4 }
                     spacing: 0
                     Text {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 34
                         text: modelData.index + 1
                         font.family: AppTheme.monoFamily
@@ -202,6 +211,7 @@ Item {
                         color: modelData.current ? AppColors.accentText : AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: sectionTitle
                         Layout.fillWidth: true
                         text: modelData.title
@@ -222,6 +232,7 @@ Item {
     BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 64
         visible: !root.controller.loading && !root.controller.found
@@ -398,6 +409,7 @@ Item {
             width: removeBookDialog.width - 2 * removeBookDialog.padding
             spacing: 14
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("libraryRemoveBookTitle")
@@ -406,6 +418,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("libraryRemoveBookBody")
@@ -425,6 +438,7 @@ Item {
                         root.controller.leave()
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         id: removeLabel
                         text: AppLocalizations.of.tr("commonRemove")
                         horizontalAlignment: Text.AlignHCenter

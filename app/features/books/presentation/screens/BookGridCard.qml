@@ -58,6 +58,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         id: titleText
         anchors { left: parent.left; right: parent.right; bottom: authorRow.top; bottomMargin: 2 }
         height: 34
@@ -75,6 +76,7 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             width: Math.min(implicitWidth, authorRow.width - (pct.visible ? pct.width + 6 : 0))
             text: card.book.author ? card.book.author : "—"
             font.pointSize: 10
@@ -82,6 +84,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             id: pct
             visible: (card.book.progress || 0) > 0
             text: card.book.progressLabel || ""

@@ -14,8 +14,8 @@ MenuItem {
     contentItem: RowLayout {
         spacing: 12
         AppIcon { Layout.leftMargin: 12; name: entry.glyph; size: 18; color: entry.tint }
-        Text { Layout.fillWidth: true; text: entry.text; font.pixelSize: 14; color: entry.tint; elide: Text.ElideRight }
-        Text { Layout.rightMargin: 12; visible: text !== ""; text: entry.trailing; font.pixelSize: 12; color: AppColors.textMuted }
+        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: entry.text; font.pixelSize: 14; color: entry.tint; elide: Text.ElideRight }
+        Text { textFormat: Text.PlainText; Layout.rightMargin: 12; visible: text !== ""; text: entry.trailing; font.pixelSize: 12; color: AppColors.textMuted }
     }
     background: Rectangle { color: entry.highlighted ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06) : "transparent" }
 }

@@ -54,6 +54,7 @@ Popup {
             width: Math.min(420, pick.width - 56)
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: AppLocalizations.of.tr("shelfPickEyebrow").toUpperCase()
                 font.family: AppTheme.monoFamily
@@ -82,6 +83,7 @@ Popup {
                 Accessible.name: AppLocalizations.of.tr("shelfPickOpenSemantics", pick.item.title || "")
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: pick.item.title || ""
@@ -94,6 +96,7 @@ Popup {
                 TapHandler { onTapped: { pick.close(); pick.controller.openDetail(pick.item.key) } }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: text.length > 0
@@ -103,6 +106,7 @@ Popup {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: pick.item.progressLine || ""
@@ -111,6 +115,7 @@ Popup {
                 color: AppColors.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: text.length > 0

@@ -69,6 +69,7 @@ Popup {
             spacing: 0
             SheetHandleBox { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -80,6 +81,7 @@ Popup {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
@@ -111,10 +113,11 @@ Popup {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text { text: row.modelData.label; font.pixelSize: 15; color: AppColors.text }
-                            Text { Layout.fillWidth: true; text: row.modelData.hint; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textMuted }
+                            Text { textFormat: Text.PlainText; text: row.modelData.label; font.pixelSize: 15; color: AppColors.text }
+                            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.modelData.hint; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textMuted }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: row.count > 0
                             text: row.count
                             font.family: AppTheme.monoFamily

@@ -32,6 +32,7 @@ Item {
             width: parent.width - 2 * root.gutter
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 text: root.controller.statusTitle
                 font.family: AppTheme.serifFamily
                 font.pointSize: 22
@@ -45,11 +46,13 @@ Item {
                     color: root.controller.statusColour
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("libraryStatusShelfCount", root.controller.books.length)
                     color: AppColors.textSecondary
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: root.controller.books.length === 0
                 width: column.width
                 topPadding: 60

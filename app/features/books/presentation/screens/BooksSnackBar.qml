@@ -37,12 +37,12 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 8
-        Text { Layout.fillWidth: true; text: snack.message; elide: Text.ElideRight; color: AppColors.background; font.pixelSize: 14 }
+        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: snack.message; elide: Text.ElideRight; color: AppColors.background; font.pixelSize: 14 }
         Button {
             objectName: "booksSnackAction"
             visible: snack.actionLabel !== ""
             flat: true
-            contentItem: Text { text: snack.actionLabel; color: AppColors.accent; font.pixelSize: 14; font.weight: Font.Medium }
+            contentItem: Text { textFormat: Text.PlainText; text: snack.actionLabel; color: AppColors.accent; font.pixelSize: 14; font.weight: Font.Medium }
             onClicked: { snack.visible = false; timer.stop(); snack.controller.snackAction() }
         }
     }

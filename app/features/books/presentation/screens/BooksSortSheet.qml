@@ -63,6 +63,7 @@ Popup {
                 width: parent.width - 40
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("librarySortTitle")
                     font.family: AppTheme.serifFamily
                     font.pointSize: 18
@@ -80,7 +81,7 @@ Popup {
                             anchors.fill: parent
                             spacing: 12
                             AppIcon { name: modelData.icon; size: 20; color: AppColors.textSecondary }
-                            Text { Layout.fillWidth: true; text: modelData.label; color: AppColors.text }
+                            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.label; color: AppColors.text }
                             AppIcon { visible: sheet.sort === modelData.key; name: "check"; size: 20; color: AppColors.accent }
                         }
                         MouseArea { anchors.fill: parent; onClicked: sheet.sort = modelData.key }
@@ -89,6 +90,7 @@ Popup {
                 RowLayout {
                     width: body.width
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         topPadding: 14
                         bottomPadding: 6
@@ -98,6 +100,7 @@ Popup {
                         color: AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: sheet.hidden.length > 0
                         text: AppLocalizations.of.tr("libraryFilterClear")
                         color: AppColors.accent
@@ -119,6 +122,7 @@ Popup {
                             border.width: 0.5
                             border.color: shown ? AppColors.accent : AppColors.border
                             Text {
+                                textFormat: Text.PlainText
                                 id: chipText
                                 anchors.centerIn: parent
                                 text: modelData.label
@@ -134,6 +138,7 @@ Popup {
                     RowLayout {
                         width: body.width
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             topPadding: 14
                             bottomPadding: 6
@@ -143,6 +148,7 @@ Popup {
                             color: AppColors.textMuted
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: sheet.formats.length > 0
                             text: AppLocalizations.of.tr("libraryFilterClear")
                             color: AppColors.accent
@@ -168,8 +174,8 @@ Popup {
                                     color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
                                     AppIcon { anchors.centerIn: parent; name: modelData.format === "" ? "menu_book" : "description"; size: 16; color: AppColors.accent }
                                 }
-                                Text { Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: AppColors.text }
-                                Text { text: modelData.count; font.family: AppTheme.monoFamily; font.pointSize: 11; color: AppColors.textMuted }
+                                Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: AppColors.text }
+                                Text { textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pointSize: 11; color: AppColors.textMuted }
                                 AppIcon {
                                     name: selected ? "check_box" : "check_box_outline_blank"
                                     size: 20

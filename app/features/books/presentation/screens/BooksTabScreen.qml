@@ -64,6 +64,7 @@ Item {
                 Layout.fillHeight: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.book.title || ""
                     font.family: AppTheme.serifFamily
@@ -76,6 +77,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.book.author ? row.book.author : AppLocalizations.of.tr("booksUnknownAuthor")
                         color: AppColors.textSecondary
@@ -83,6 +85,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: text.length > 0
                         text: row.book.lastRead || ""
                         font.family: AppTheme.monoFamily
@@ -94,6 +97,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr("settingsStorageSectionCount", row.book.sections || 0)
                         font.family: AppTheme.monoFamily
@@ -101,6 +105,7 @@ Item {
                         color: AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: (row.book.progress || 0) > 0
                         text: AppLocalizations.of.tr("booksCardPercentRead", row.book.percent || 0)
                         font.pointSize: 10
@@ -225,6 +230,7 @@ Item {
                 color: action.enabled ? AppColors.text : AppColors.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 id: labelText
                 anchors.centerIn: parent
                 visible: !root.narrow
@@ -260,6 +266,7 @@ Item {
             width: removeDialog.width - 2 * removeDialog.padding
             spacing: 14
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: removeDialog.selection ? AppLocalizations.of.tr("librarySelectionRemoveTitle")
@@ -269,6 +276,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: removeDialog.selection ? AppLocalizations.of.tr("librarySelectionRemoveBody", removeDialog.keys.length)
@@ -286,6 +294,7 @@ Item {
                     height: 36
                     onClicked: removeDialog.accept()
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         id: removeText
                         text: AppLocalizations.of.tr("commonRemove")
                         horizontalAlignment: Text.AlignHCenter
@@ -332,6 +341,7 @@ Item {
             Layout.topMargin: 16
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryShelfKindBooks")
                 font.family: AppTheme.serifFamily
                 font.pointSize: 24
@@ -354,6 +364,7 @@ Item {
                         spacing: 6
                         AppIcon { name: "add"; size: 18; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             visible: !root.narrow
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("booksAddBook")
@@ -445,6 +456,7 @@ Item {
                     border.width: modelData.selected ? 0 : 0.5
                     border.color: AppColors.border
                     Text {
+                        textFormat: Text.PlainText
                         id: pillText
                         anchors.centerIn: parent
                         text: modelData.label + "  " + modelData.count
@@ -465,6 +477,7 @@ Item {
             BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: parent.width - 64
                 visible: root.controller.error.length > 0
@@ -483,6 +496,7 @@ Item {
                 spacing: 14
                 AppIcon { Layout.alignment: Qt.AlignHCenter; name: "menu_book"; size: 48; color: AppColors.accent }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: AppLocalizations.of.tr("booksEmptyDescription") + " " + AppLocalizations.of.tr("booksEmptyDropHint")
                     horizontalAlignment: Text.AlignHCenter
@@ -490,6 +504,7 @@ Item {
                     color: AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: AppLocalizations.of.tr("booksEpubSupportedHint")
                     horizontalAlignment: Text.AlignHCenter
@@ -514,6 +529,7 @@ Item {
                             spacing: 8
                             AppIcon { name: "folder_open"; size: 20; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: AppLocalizations.of.tr("booksAddBook")
                                 font.pixelSize: 15
@@ -540,6 +556,7 @@ Item {
                             spacing: 8
                             AppIcon { name: "public"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: AppLocalizations.of.tr("booksBrowseFreeBraries")
                                 font.pixelSize: 14
@@ -554,6 +571,7 @@ Item {
 
             // Only a search can empty a shelf that is not empty (imports running keep the empty view away too).
             Text {
+                textFormat: Text.PlainText
                 objectName: "booksNoMatches"
                 anchors.centerIn: parent
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
@@ -612,12 +630,14 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 4
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: AppLocalizations.of.tr("booksInProgress")
                                     font.family: AppTheme.monoFamily
                                     font.pointSize: 8
                                     color: AppColors.accent
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: root.controller.featured.title || ""
                                     font.family: AppTheme.serifFamily
@@ -628,12 +648,14 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: root.controller.featured.author || AppLocalizations.of.tr("booksUnknownAuthor")
                                     color: AppColors.textSecondary
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     objectName: "booksFeaturedSectionLine"
                                     text: root.controller.featured.sectionLine || ""
                                     font.family: AppTheme.monoFamily
@@ -755,6 +777,7 @@ Item {
                 anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter }
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.minimumWidth: Math.min(implicitWidth, 120)
                     text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selectedCount)

@@ -23,6 +23,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: badge.text
             font.family: AppTheme.monoFamily
             font.pointSize: 7.5

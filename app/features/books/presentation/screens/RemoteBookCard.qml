@@ -93,6 +93,7 @@ Item {
             Badge { objectName: "remoteBadge"; anchors { top: parent.top; right: parent.right; margins: 6 } diameter: 22 }
         }
         Text {
+            textFormat: Text.PlainText
             id: gridTitle
             anchors { left: parent.left; right: parent.right; bottom: gridStatus.top; bottomMargin: 2 }
             height: 34
@@ -107,6 +108,7 @@ Item {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             id: gridStatus
             objectName: "remoteStatus"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
@@ -138,6 +140,7 @@ Item {
                 Layout.fillHeight: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.row.title || ""
                     font.family: AppTheme.serifFamily
@@ -149,6 +152,7 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: card.row.author ? card.row.author : AppLocalizations.of.tr("booksUnknownAuthor")
                     color: AppColors.textSecondary
@@ -161,6 +165,7 @@ Item {
                     spacing: 8
                     Badge { diameter: 18 }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: card.facts.statusText || ""
                         font.family: AppTheme.monoFamily

@@ -84,6 +84,7 @@ Item {
                 spacing: 4
                 Item { Layout.preferredHeight: 12 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
@@ -97,6 +98,7 @@ Item {
                     Accessible.role: Accessible.Heading
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: text.length > 0
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
@@ -108,6 +110,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "remoteBookMessage"
                     visible: sheets.message.length > 0
                     Layout.fillWidth: true
@@ -132,6 +135,7 @@ Item {
                             spacing: 14
                             AppIcon { name: sheets.iconOf(modelData); size: 20; color: AppColors.textSecondary }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: sheets.labelOf(modelData)
                                 font.family: AppTheme.sansFamily
@@ -161,6 +165,7 @@ Item {
             Material.accent: AppColors.accent
             title: AppLocalizations.of.tr("bookSyncRemoveTitle")
             contentItem: Label {
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("bookSyncRemoveBody", sheets.row.title || "")
                 color: AppColors.textSecondary

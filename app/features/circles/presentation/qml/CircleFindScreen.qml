@@ -45,6 +45,7 @@ LampsNightScaffold {
                         color: chosen ? LampsNight.text : "transparent"
                         Behavior on color { ColorAnimation { duration: 180 } }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr(parent.modelData.key)
                             font { family: AppTheme.sansFamily; pixelSize: 14; weight: parent.chosen ? Font.DemiBold : Font.Normal }
@@ -86,7 +87,7 @@ LampsNightScaffold {
                     radius: 16
                     color: find.myLanguage ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
                     border.color: find.myLanguage ? LampsNight.accent : LampsNight.hairline
-                    Text { id: langText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesMyLanguage"); color: find.myLanguage ? LampsNight.accent : LampsNight.textSecondary }
+                    Text { textFormat: Text.PlainText; id: langText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesMyLanguage"); color: find.myLanguage ? LampsNight.accent : LampsNight.textSecondary }
                     MouseArea { anchors.fill: parent; onClicked: find.myLanguage = !find.myLanguage }
                 }
                 Item {

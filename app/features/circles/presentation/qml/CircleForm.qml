@@ -29,7 +29,7 @@ Flickable {
         width: form.width - 2 * form.padding
         spacing: 0
 
-        Label { text: AppLocalizations.of.tr("circlesName") }
+        Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesName") }
         TextField {
             id: nameField
             objectName: "circleNameField"
@@ -42,8 +42,9 @@ Flickable {
             font { family: AppTheme.serifFamily; pixelSize: 19 }
             onTextEdited: model.name = text
         }
-        Label { text: AppLocalizations.of.tr("circlesAbout") }
+        Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesAbout") }
         TextArea {
+            textFormat: TextEdit.PlainText
             objectName: "circleAboutField"
             width: parent.width
             wrapMode: TextEdit.Wrap
@@ -51,7 +52,7 @@ Flickable {
             font { family: AppTheme.sansFamily; pixelSize: 14 }
             onTextChanged: if (length > 200) remove(200, length); else if (text !== model.about) model.about = text
         }
-        Label { text: AppLocalizations.of.tr("circlesWhoJoins") }
+        Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesWhoJoins") }
         Column {
             width: parent.width
             spacing: 8
@@ -74,8 +75,8 @@ Flickable {
                         id: tile
                         x: 14; y: 10
                         width: parent.width - 28
-                        Text { text: AppLocalizations.of.tr(modelData.title); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
-                        Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.title); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
+                        Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
                     }
                     MouseArea { anchors.fill: parent; onClicked: model.mode = parent.modelData.wire }
                     Accessible.role: Accessible.RadioButton
@@ -101,7 +102,7 @@ Flickable {
         Column {
             visible: model.sizeOpen
             width: parent.width
-            Label { text: AppLocalizations.of.tr("circlesUpTo") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesUpTo") }
             Flow {
                 width: parent.width
                 spacing: 8
@@ -116,7 +117,7 @@ Flickable {
                         radius: 16
                         color: chosen ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
                         border.color: chosen ? LampsNight.accent : LampsNight.hairline
-                        Text { id: sizeText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesUpToN", parent.modelData); color: parent.chosen ? LampsNight.accent : LampsNight.textSecondary }
+                        Text { textFormat: Text.PlainText; id: sizeText; anchors.centerIn: parent; text: AppLocalizations.of.tr("circlesUpToN", parent.modelData); color: parent.chosen ? LampsNight.accent : LampsNight.textSecondary }
                         MouseArea { anchors.fill: parent; onClicked: model.size = parent.modelData }
                     }
                 }
@@ -124,6 +125,7 @@ Flickable {
         }
         Item { width: 1; height: 22 }
         Text {
+            textFormat: Text.PlainText
             objectName: "publicNote"
             visible: model.mode !== "private"
             width: parent.width
@@ -146,6 +148,7 @@ Flickable {
     }
 
     component Label: Text {
+        textFormat: Text.PlainText
         topPadding: 14
         bottomPadding: 6
         font { family: AppTheme.sansFamily; pixelSize: 13 }

@@ -91,6 +91,7 @@ Item {
                     color: modelData.mine ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16)
                                           : Qt.rgba(LampsNight.text.r, LampsNight.text.g, LampsNight.text.b, 0.07)
                     Text {
+                        textFormat: Text.PlainText
                         id: chip
                         anchors.centerIn: parent
                         text: parent.modelData.label
@@ -107,6 +108,7 @@ Item {
         width: row.row.showSpark ? Math.max(sparkButton.implicitWidth, sent.implicitWidth) : 0
         height: 34
         Text {
+            textFormat: Text.PlainText
             id: sent
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             visible: row.row.showSpark === true && row.row.sparked === true

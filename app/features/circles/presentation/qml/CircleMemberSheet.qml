@@ -88,6 +88,7 @@ Column {
                     border.color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, parent.modelData.mine ? 0.9 : 0.35)
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: parent.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -120,6 +121,7 @@ Column {
         width: sheet.width - 40
         Rectangle { width: parent.width; height: 0.5; color: LampsNight.hairline }
         Text {
+            textFormat: Text.PlainText
             topPadding: 12
             bottomPadding: 4
             text: AppLocalizations.of.tr("circlesModHeader").toUpperCase()
@@ -155,6 +157,7 @@ Column {
         Accessible.role: Accessible.Button
         Accessible.name: text
         contentItem: Text {
+            textFormat: Text.PlainText
             text: parent.text
             verticalAlignment: Text.AlignVCenter
             font { family: AppTheme.sansFamily; pixelSize: 15 }

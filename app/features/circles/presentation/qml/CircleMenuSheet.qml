@@ -28,6 +28,7 @@ Column {
         color: LampsNight.text
     }
     Text {
+        textFormat: Text.PlainText
         text: sheet.menu.modeLine || ""
         font { family: AppTheme.sansFamily; pixelSize: 13 }
         color: LampsNight.textSecondary
@@ -93,8 +94,8 @@ Column {
         Column {
             id: texts
             anchors { left: parent.left; right: toggle.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            Text { width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text; wrapMode: Text.Wrap }
-            Text { width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary; wrapMode: Text.Wrap }
         }
         Switch {
             id: toggle
@@ -114,12 +115,14 @@ Column {
         Accessible.name: text
         contentItem: Item {
             Text {
+                textFormat: Text.PlainText
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                 text: parent.parent.text
                 font { family: AppTheme.sansFamily; pixelSize: 15 }
                 color: parent.parent.danger ? "#C97B6B" : LampsNight.text
             }
             Text {
+                textFormat: Text.PlainText
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 text: parent.parent.trailing
                 font { family: AppTheme.sansFamily; pixelSize: 13 }

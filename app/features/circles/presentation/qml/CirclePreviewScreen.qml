@@ -39,6 +39,7 @@ LampsNightScaffold {
     Item {
         anchors.fill: parent
         Text {
+            textFormat: Text.PlainText
             objectName: "previewError"
             anchors.centerIn: parent
             visible: preview.failed
@@ -61,6 +62,7 @@ LampsNightScaffold {
                 width: flick.width - 40
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     visible: preview.byCode
                     bottomPadding: 8
                     text: AppLocalizations.of.tr("circlesInvitedBy")
@@ -68,6 +70,7 @@ LampsNightScaffold {
                     color: LampsNight.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: (page.view.modeLabel || "").toUpperCase()
                     bottomPadding: 6
                     font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 }
@@ -155,8 +158,8 @@ LampsNightScaffold {
                         x: 16; y: 16
                         width: parent.width - 32
                         spacing: 6
-                        Text { text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 } color: LampsNight.textSecondary }
-                        Text { text: page.view.lampsLit || ""; font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 } color: LampsNight.textSecondary }
+                        Text { textFormat: Text.PlainText; text: page.view.lampsLit || ""; font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
                         Text {
                             width: parent.width
                             visible: (page.view.nightstand || "") !== ""
@@ -181,6 +184,7 @@ LampsNightScaffold {
                     onPressed: Navigation.push("/account")
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "previewBanned"
                     visible: preview.signedIn && page.view.status === "banned"
                     width: parent.width
@@ -201,7 +205,7 @@ LampsNightScaffold {
                     visible: preview.signedIn && page.view.status === "requested"
                     width: parent.width
                     spacing: 12
-                    Text { width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.text }
+                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.text }
                     CirclePillButton {
                         objectName: "previewCancel"
                         width: parent.width
@@ -218,6 +222,7 @@ LampsNightScaffold {
                     width: parent.width
                     spacing: 8
                     TextArea {
+                        textFormat: TextEdit.PlainText
                         id: note
                         objectName: "previewNote"
                         visible: page.view.showNote === true
@@ -235,6 +240,7 @@ LampsNightScaffold {
                         onClicked: preview.join(note.visible ? note.text : "")
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: (page.view.inCount || "") !== ""
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -245,6 +251,7 @@ LampsNightScaffold {
                 }
                 Item { width: 1; height: 18 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap

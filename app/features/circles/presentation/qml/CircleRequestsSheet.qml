@@ -23,11 +23,13 @@ Flickable {
         padding: 20
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("circlesRequestsTitle")
             font { family: AppTheme.serifFamily; pixelSize: 22 }
             color: LampsNight.text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "requestsCount"
             visible: requests.countLine !== ""
             text: requests.countLine
@@ -37,6 +39,7 @@ Flickable {
         Item { width: 1; height: 8 }
         BusyIndicator { visible: !requests.loaded; width: 22; height: 22; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             objectName: "requestsEmpty"
             visible: requests.loaded && requests.requests.length === 0
             width: column.width - 40
@@ -64,6 +67,7 @@ Flickable {
                         color: LampsNight.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.meta
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
                         color: modelData.welcomed ? LampsNight.accent : LampsNight.textSecondary
@@ -104,6 +108,7 @@ Flickable {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: column.width - 40
             topPadding: 16
             horizontalAlignment: Text.AlignHCenter

@@ -85,6 +85,7 @@ LampsNightScaffold {
             visible: model.failed
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "circleLoadError"
                 text: AppLocalizations.of.tr("circlesErrorLoad")
                 color: LampsNight.textSecondary
@@ -135,6 +136,7 @@ LampsNightScaffold {
                     width: parent.width
                     height: Math.max(headerText.height, sparks.height) + 6
                     Text {
+                        textFormat: Text.PlainText
                         id: headerText
                         objectName: "circleHeader"
                         anchors { left: parent.left; right: sparks.left; rightMargin: 8; bottom: parent.bottom }
@@ -144,6 +146,7 @@ LampsNightScaffold {
                         color: LampsNight.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: sparks
                         objectName: "circleSparks"
                         anchors { right: parent.right; baseline: headerText.baseline }
@@ -172,12 +175,14 @@ LampsNightScaffold {
                     color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.08)
                     border.color: Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.3)
                     Text {
+                        textFormat: Text.PlainText
                         anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
                         text: model.requestsText
                         font { family: AppTheme.sansFamily; pixelSize: 14 }
                         color: LampsNight.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
                         text: AppLocalizations.of.tr("circlesReview") + " ›"
                         font { family: AppTheme.sansFamily; pixelSize: 14; weight: Font.Medium }
@@ -210,6 +215,7 @@ LampsNightScaffold {
                                 color: chosen ? Qt.rgba(LampsNight.accent.r, LampsNight.accent.g, LampsNight.accent.b, 0.16) : "transparent"
                                 border.color: chosen ? LampsNight.accent : LampsNight.hairline
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: chipText
                                     anchors.centerIn: parent
                                     text: parent.modelData
@@ -235,6 +241,7 @@ LampsNightScaffold {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     topPadding: 24
                     text: AppLocalizations.of.tr("circlesPrivacyJoin")

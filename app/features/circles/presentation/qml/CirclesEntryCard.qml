@@ -32,8 +32,8 @@ Item {
         MiniLamp { id: glyph; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 38; lit: true }
         Column {
             anchors { left: glyph.right; leftMargin: 12; right: chevron.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            Text { text: AppLocalizations.of.tr("circlesEntryTitle"); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
-            Text { objectName: "circlesEntryLine"; text: mine.entryLine; font { family: AppTheme.serifFamily; pixelSize: 13 } color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesEntryTitle"); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: AppColors.text }
+            Text { textFormat: Text.PlainText; objectName: "circlesEntryLine"; text: mine.entryLine; font { family: AppTheme.serifFamily; pixelSize: 13 } color: AppColors.textSecondary }
         }
         AppIcon { id: chevron; anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter } name: "chevron_right"; size: 20; color: AppColors.textMuted }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Navigation.push("/circles") }

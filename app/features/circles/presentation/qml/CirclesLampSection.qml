@@ -15,12 +15,14 @@ Column {
     MyCirclesModel { id: mine }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "circlesHeading"
         text: mine.heading.toUpperCase()
         font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.3 }
         color: LampsNight.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         visible: mine.count === 0
         text: AppLocalizations.of.tr("circlesEntrySub")
         font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
@@ -49,10 +51,10 @@ Column {
                         visible: modelData.requests > 0
                         height: 18; width: Math.max(18, badge.implicitWidth + 10); radius: 9
                         color: LampsNight.accent
-                        Text { id: badge; anchors.centerIn: parent; text: modelData.requests; font { family: AppTheme.sansFamily; pixelSize: 11 } color: "#1A1714" }
+                        Text { textFormat: Text.PlainText; id: badge; anchors.centerIn: parent; text: modelData.requests; font { family: AppTheme.sansFamily; pixelSize: 11 } color: "#1A1714" }
                     }
                 }
-                Text { text: modelData.litOf; font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: modelData.litOf; font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
                 Row {
                     spacing: 2
                     Accessible.ignored: true

@@ -30,16 +30,17 @@ Item {
                 visible: line.posted !== ""
                 width: parent.width
                 spacing: 6
-                Text { text: AppLocalizations.of.tr("circlesLinePosted").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesLinePosted").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 } color: LampsNight.textSecondary }
                 Text { objectName: "linePosted"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: "“" + line.posted + "”"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: LampsNight.text }
             }
             Column {
                 visible: line.posted === ""
                 width: parent.width
                 spacing: 8
-                Text { text: AppLocalizations.of.tr("circlesLineTitle"); font { family: AppTheme.serifFamily; pixelSize: 19 } color: LampsNight.text }
-                Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("circlesLineSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesLineTitle"); font { family: AppTheme.serifFamily; pixelSize: 19 } color: LampsNight.text }
+                Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("circlesLineSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
                 TextArea {
+                    textFormat: TextEdit.PlainText
                     id: field
                     objectName: "lineField"
                     width: parent.width
@@ -51,8 +52,8 @@ Item {
                         line.text = text
                     }
                 }
-                Text { anchors.right: parent.right; text: line.counter; font { family: AppTheme.sansFamily; pixelSize: 11 } color: LampsNight.textMuted }
-                Text { visible: line.circles.length > 0; text: AppLocalizations.of.tr("circlesLineShowIn"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; anchors.right: parent.right; text: line.counter; font { family: AppTheme.sansFamily; pixelSize: 11 } color: LampsNight.textMuted }
+                Text { textFormat: Text.PlainText; visible: line.circles.length > 0; text: AppLocalizations.of.tr("circlesLineShowIn"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
                 Flow {
                     width: parent.width
                     spacing: 6

@@ -41,6 +41,7 @@ Item {
             spacing: 8
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chat_bubble_outline"; size: 20; color: AppColors.accent }
             Text {
+                textFormat: Text.PlainText
                 objectName: "chapterCommentsTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("communityChapterHeader", root.chapterIndex + 1)

@@ -52,6 +52,7 @@ Rectangle {
             spacing: 8
             AppIcon { name: "chat_bubble_outline"; size: 18; color: card.textColor; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 objectName: "endCommentsCount"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 26 - action.implicitWidth - 28
@@ -63,6 +64,7 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 id: action
                 objectName: "endCommentsAction"
                 anchors.verticalCenter: parent.verticalCenter
@@ -98,7 +100,7 @@ Rectangle {
                 Row {
                     width: parent.width
                     spacing: 10
-                    Text { text: model.avatarEmoji !== "" ? model.avatarEmoji : "💬"; font.pixelSize: 18 }
+                    Text { textFormat: Text.PlainText; text: model.avatarEmoji !== "" ? model.avatarEmoji : "💬"; font.pixelSize: 18 }
                     Column {
                         width: parent.width - 38
                         Text {
@@ -132,6 +134,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "endCommentsEmpty"
             visible: card.count === 0 && !(comments.status === "loading")
             text: AppLocalizations.of.tr("communityBeFirstToComment")

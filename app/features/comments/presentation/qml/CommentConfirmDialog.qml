@@ -28,6 +28,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: dialog.title
             wrapMode: Text.WordWrap
@@ -36,6 +37,7 @@ Popup {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: dialog.body
             wrapMode: Text.WordWrap

@@ -53,6 +53,7 @@ Item {
         spacing: 12
         visible: root.comments && root.comments.status === "error"
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

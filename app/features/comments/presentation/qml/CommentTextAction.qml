@@ -18,6 +18,7 @@ AbstractButton {
         spacing: 4
         AppIcon { visible: action.iconName !== ""; name: action.iconName; size: 14; color: action.tint; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: action.label
             font.family: AppTheme.sansFamily
             font.pixelSize: 12

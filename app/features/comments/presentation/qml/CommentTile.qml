@@ -152,6 +152,7 @@ Item {
                 Repeater {
                     model: 5
                     Text {
+                        textFormat: Text.PlainText
                         required property int index
                         text: index < tile.rating ? "★" : "☆"
                         color: index < tile.rating ? AppColors.accent : AppColors.textMuted
@@ -169,6 +170,7 @@ Item {
                 color: "transparent"
                 border.color: AppColors.accent
                 Text {
+                    textFormat: Text.PlainText
                     id: chipText
                     anchors.centerIn: parent
                     text: AppLocalizations.of.tr("communityChapterShort", tile.chapterIndex + 1)

@@ -53,6 +53,7 @@ Item {
                 width: parent.width
                 SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     x: 16
                     height: 44
                     verticalAlignment: Text.AlignVCenter
@@ -76,6 +77,7 @@ Item {
                     readonly property bool selected: index === draft.chapterIndex
                     contentItem: RowLayout {
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: AppLocalizations.of.tr("communityChapterNumber", parent.parent.index + 1)
                             color: parent.parent.selected ? AppColors.accentText : AppColors.text
@@ -99,6 +101,7 @@ Item {
             spacing: 8
             AppIcon { name: "add_comment"; size: 20; color: AppColors.accent }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("communityAddCommentTitle")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 18
@@ -117,6 +120,7 @@ Item {
                 spacing: 8
                 AppIcon { name: "menu_book"; size: 18; color: AppColors.textSecondary }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "chapterFieldLabel"
                     Layout.fillWidth: true
                     text: root.chapterCount < 1 ? AppLocalizations.of.tr("communityNoChaptersAvailable")

@@ -19,6 +19,7 @@ Item {
         width: parent.width - 32
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("socialPickReactionTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 18
@@ -36,7 +37,7 @@ Item {
                     radius: 12
                     color: tap.containsMouse ? AppColors.accentDim : AppColors.surfaceRaised
                     border.color: AppColors.hairline
-                    Text { anchors.centerIn: parent; text: modelData; font.pixelSize: 26 }
+                    Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData; font.pixelSize: 26 }
                     MouseArea {
                         id: tap
                         anchors.fill: parent

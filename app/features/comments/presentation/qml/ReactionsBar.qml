@@ -36,6 +36,7 @@ Flow {
                 spacing: 5
                 Text { text: modelData.emoji; textFormat: Text.PlainText; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: String(modelData.count)
                     font.family: AppTheme.monoFamily

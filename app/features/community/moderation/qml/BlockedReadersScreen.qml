@@ -14,6 +14,7 @@ FloatingSubpageScaffold {
     Item {
         anchors.fill: parent
         Text {
+            textFormat: Text.PlainText
             objectName: "blockedEmpty"
             anchors.centerIn: parent
             visible: BlockedUsers.count === 0

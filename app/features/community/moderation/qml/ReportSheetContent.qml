@@ -32,6 +32,7 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             text: AppLocalizations.of.tr("communityReportTitle")
@@ -63,6 +64,7 @@ Item {
             onTextChanged: if (length > 500) remove(500, length)
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignRight
             text: note.length + " / 500"
             font.pixelSize: 11

@@ -24,6 +24,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("communityPickAvatarTitle")
                 font.family: AppTheme.serifFamily
@@ -42,6 +43,7 @@ Item {
             Layout.fillHeight: true
             BusyIndicator { anchors.centerIn: parent; visible: avatars.status === "loading"; running: visible }
             Text {
+                textFormat: Text.PlainText
                 objectName: "avatarsError"
                 anchors.centerIn: parent
                 visible: avatars.status === "error"
@@ -68,7 +70,7 @@ Item {
                         color: marked ? AppColors.accentDim : "transparent"
                         border.color: marked ? AppColors.accent : "transparent"
                         Behavior on color { ColorAnimation { duration: 120 } }
-                        Text { anchors.centerIn: parent; text: parent.parent.modelData; font.pixelSize: Math.min(32, parent.height * 0.55) }
+                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: parent.parent.modelData; font.pixelSize: Math.min(32, parent.height * 0.55) }
                     }
                     MouseArea {
                         anchors.fill: parent

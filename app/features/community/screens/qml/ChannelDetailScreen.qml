@@ -127,6 +127,7 @@ Rectangle {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.baseline: parent.children[0].baseline
                         text: AppLocalizations.of.tr(postsModel.channel.type === "announcement" ? "socialChannelTypeAnnouncement"
                                                    : postsModel.channel.type === "novel-tagged" ? "socialChannelTypeNovelTagged"
@@ -165,7 +166,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 spacing: 6
                                 AppIcon { name: modelData[0]; size: 14; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: modelData[1]; font.pixelSize: 12; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                                Text { textFormat: Text.PlainText; text: modelData[1]; font.pixelSize: 12; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }
@@ -208,6 +209,7 @@ Rectangle {
                 spacing: 8
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "forum"; size: 36; color: AppColors.textMuted }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("socialNoPostsYet")
                     font.family: AppTheme.serifFamily
@@ -216,6 +218,7 @@ Rectangle {
                     color: AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "postsEmptyHint"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: postsModel.canPost ? AppLocalizations.of.tr("socialNoPostsHintCanPost") : AppLocalizations.of.tr("socialNoPostsHintCannotPost")
@@ -230,7 +233,7 @@ Rectangle {
                 topPadding: 56
                 spacing: 10
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPosts"); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPosts"); color: AppColors.textSecondary }
                 Button { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("commonRetry"); onClicked: postsModel.retry() }
             }
             BusyIndicator {

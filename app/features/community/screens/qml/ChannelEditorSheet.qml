@@ -27,12 +27,14 @@ Item {
     }
 
     component Label: Text {
+        textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
         font.capitalization: Font.AllUppercase
         color: AppColors.textSecondary
     }
     component Note: Text {
+        textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
         color: AppColors.textMuted
@@ -50,6 +52,7 @@ Item {
             width: root.width - 32
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 text: editor.isEdit ? AppLocalizations.of.tr("socialEditChannelAction") : AppLocalizations.of.tr("socialNewChannelAction")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 19
@@ -57,7 +60,7 @@ Item {
                 color: AppColors.text
                 bottomPadding: 8
             }
-            Label { text: AppLocalizations.of.tr("socialFieldName") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldName") }
             TextField {
                 id: name
                 objectName: "editorName"
@@ -65,7 +68,7 @@ Item {
                 text: editor.existing.name || ""
                 placeholderText: AppLocalizations.of.tr("socialHintChannelNameExample")
             }
-            Label { text: AppLocalizations.of.tr("socialFieldSlug") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldSlug") }
             TextField {
                 id: slug
                 objectName: "editorSlug"
@@ -75,7 +78,7 @@ Item {
                 placeholderText: AppLocalizations.of.tr("socialHintSlugExample")
             }
             Note { width: parent.width; text: editor.isEdit ? AppLocalizations.of.tr("socialHelperSlugLocked") : AppLocalizations.of.tr("socialHelperSlugFormat") }
-            Label { text: AppLocalizations.of.tr("socialFieldDescription") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldDescription") }
             TextArea {
                 id: description
                 objectName: "editorDescription"
@@ -87,7 +90,7 @@ Item {
                 placeholderText: AppLocalizations.of.tr("socialHintChannelDescription")
                 background: Rectangle { radius: 6; color: "transparent"; border.color: description.activeFocus ? AppColors.accent : AppColors.hairline }
             }
-            Label { text: AppLocalizations.of.tr("socialFieldType") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldType") }
             Flow {
                 visible: !editor.isEdit
                 width: parent.width
@@ -103,7 +106,7 @@ Item {
                         radius: 15
                         color: chosen ? AppColors.accentDim : "transparent"
                         border.color: chosen ? AppColors.accent : AppColors.hairline
-                        Text { id: chipText; anchors.centerIn: parent; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: parent.chosen ? AppColors.accentText : AppColors.text }
+                        Text { textFormat: Text.PlainText; id: chipText; anchors.centerIn: parent; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: parent.chosen ? AppColors.accentText : AppColors.text }
                         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.type = modelData[0] }
                     }
                 }
@@ -120,6 +123,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr(root.type === "announcement" ? "socialChannelTypeOptionAnnouncement"
                                                    : root.type === "novel-tagged" ? "socialChannelTypeOptionNovelTagged"
                                                    : root.type === "read-only" ? "socialChannelTypeOptionReadOnly" : "socialChannelTypeOptionText")
@@ -129,7 +133,7 @@ Item {
                     Note { text: AppLocalizations.of.tr("socialTypeLockedLabel"); anchors.verticalCenter: parent.verticalCenter }
                 }
             }
-            Label { visible: root.type === "novel-tagged"; text: AppLocalizations.of.tr("socialFieldNovelKey") }
+            Label { textFormat: Text.PlainText; visible: root.type === "novel-tagged"; text: AppLocalizations.of.tr("socialFieldNovelKey") }
             TextField {
                 id: novelKey
                 objectName: "editorNovelKey"
@@ -144,7 +148,7 @@ Item {
                 width: parent.width
                 text: editor.isEdit ? AppLocalizations.of.tr("socialHelperNovelKeyLocked") : AppLocalizations.of.tr("socialHelperNovelKeyOpaque")
             }
-            Label { text: AppLocalizations.of.tr("socialFieldPosition") }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldPosition") }
             TextField {
                 id: position
                 objectName: "editorPosition"

@@ -26,6 +26,7 @@ Item {
                                 : (area.containsMouse ? AppColors.hairline : "transparent")
     }
     Text {
+        textFormat: Text.PlainText
         id: glyphText
         objectName: "channelGlyph"
         x: 20
@@ -75,6 +76,7 @@ Item {
                     color: "transparent"
                     border.color: AppColors.border
                     Text {
+                        textFormat: Text.PlainText
                         id: tagText
                         anchors.centerIn: parent
                         text: modelData
@@ -101,6 +103,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         id: chevron
         anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
         text: "›"

@@ -88,6 +88,7 @@ Rectangle {
                 onClicked: Navigation.back()
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 x: back.visible ? 52 : 20
                 text: AppLocalizations.of.tr("socialChannelsTitle")
@@ -127,6 +128,7 @@ Rectangle {
                 spacing: 8
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "forum"; size: 40; color: AppColors.textMuted }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "noChannels"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("socialNoChannelsYet")
@@ -136,6 +138,7 @@ Rectangle {
                     color: AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("socialNoChannelsHint")
                     font.pixelSize: 12
@@ -170,6 +173,7 @@ Rectangle {
                            : (feedArea.containsMouse ? AppColors.hairline : "transparent")
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: feedGlyph
                     x: 20
                     width: 28
@@ -186,6 +190,7 @@ Rectangle {
                     Row {
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("socialCommunityFeedTitle")
                             font.family: AppTheme.serifFamily
                             font.pixelSize: 16
@@ -199,6 +204,7 @@ Rectangle {
                             radius: 8
                             color: AppColors.accentDim
                             Text {
+                                textFormat: Text.PlainText
                                 id: feedTag
                                 anchors.centerIn: parent
                                 text: AppLocalizations.of.tr("socialFeedTag")
@@ -210,6 +216,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("socialCommunityFeedSubtitle")
                         wrapMode: Text.Wrap
@@ -220,6 +227,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
                     text: "›"
                     font.pixelSize: 20
@@ -249,6 +257,7 @@ Rectangle {
             spacing: 12
             AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: channelsModel.status === "notFound" ? AppLocalizations.of.tr("socialNoChannelsYet") : AppLocalizations.of.tr("socialErrorLoadChannels")
                 color: AppColors.textSecondary
@@ -329,8 +338,9 @@ Rectangle {
                     AppIcon { name: menuRow.glyph; size: 20; color: menuRow.tint; anchors.verticalCenter: parent.verticalCenter }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: menuRow.text; color: menuRow.tint; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; text: menuRow.text; color: menuRow.tint; font.pixelSize: 14 }
                         Text {
+                            textFormat: Text.PlainText
                             visible: text.length > 0
                             text: menuRow.subtitle
                             color: AppColors.textMuted

@@ -36,6 +36,7 @@ Item {
             spacing: 10
             CommunityAvatar { objectName: "ownAvatar"; emoji: composer.ownAvatar; author: CommunityViews.ownLook; size: 32; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("socialNewPostAction")
                 font.family: AppTheme.serifFamily
@@ -79,6 +80,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: body.length + " / 8000"
             font.pixelSize: 11

@@ -109,7 +109,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 12
         AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPost"); color: AppColors.textSecondary }
+        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPost"); color: AppColors.textSecondary }
         Button { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("commonRetry"); onClicked: detail.refresh() }
     }
 
@@ -199,6 +199,7 @@ Rectangle {
                 width: parent.width
                 height: 40
                 Text {
+                    textFormat: Text.PlainText
                     id: repliesLabel
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
@@ -214,6 +215,7 @@ Rectangle {
                     color: AppColors.hairline
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: countText
                     objectName: "repliesCount"
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
@@ -243,6 +245,7 @@ Rectangle {
             width: ListView.view.width
             BusyIndicator { visible: detail.repliesStatus === "loading"; running: visible; anchors.horizontalCenter: parent.horizontalCenter }
             Text {
+                textFormat: Text.PlainText
                 visible: detail.repliesStatus === "error"
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 24
@@ -251,6 +254,7 @@ Rectangle {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noReplies"
                 visible: detail.repliesStatus === "ready" && detail.rows.length === 0 && !detail.hasMore
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -60,6 +60,7 @@ Item {
                             spacing: 3
                             AppIcon { visible: modelData.icon !== ""; name: modelData.icon; size: 11; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.label
                                 font.family: AppTheme.monoFamily
@@ -132,6 +133,7 @@ Item {
                 }
                 Rectangle { width: 3; height: 3; radius: 1.5; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "postAge"
                     anchors.verticalCenter: parent.verticalCenter
                     text: tile.post.timeLabel || ""
@@ -149,6 +151,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     AppIcon { name: "chat_bubble_outline"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "replyCount"
                         text: String(tile.post.replyCount || 0)
                         font.pixelSize: 12
@@ -157,6 +160,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "deleteLink"
                     visible: tile.canDelete
                     anchors.verticalCenter: parent.verticalCenter

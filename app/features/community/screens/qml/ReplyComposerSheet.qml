@@ -71,6 +71,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: field.length + " / 4000"
             font.pixelSize: 11

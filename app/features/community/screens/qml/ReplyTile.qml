@@ -50,6 +50,7 @@ Item {
                     nameWidth: Math.max(60, tile.width - 300)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: tile.reply.timeLabel || ""
                     font.family: AppTheme.monoFamily
@@ -62,6 +63,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "replyDelete"
                     visible: tile.canDelete
                     anchors.verticalCenter: parent.verticalCenter
@@ -104,6 +106,7 @@ Item {
                 onToggled: emoji => tile.reacted(emoji)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "replyAction"
                 visible: tile.canReply
                 height: 28

@@ -43,6 +43,7 @@ Column {
             spacing: 6
             AppIcon { name: "playlist_add"; size: 16; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("rulePackPostBadge")
                 font.family: AppTheme.sansFamily
@@ -51,6 +52,7 @@ Column {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "rulePackImport"
                 visible: chip.interactive
                 anchors.verticalCenter: parent.verticalCenter

@@ -53,6 +53,7 @@ Row {
         color: AppColors.accentDim
         border.color: AppColors.accent
         Text {
+            textFormat: Text.PlainText
             id: adminText
             anchors.centerIn: parent
             text: AppLocalizations.of.tr("socialAdminBadge")

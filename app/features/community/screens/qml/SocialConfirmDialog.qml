@@ -64,6 +64,7 @@ Dialog {
             palette.button: "#C97B6B"
             background: Rectangle { implicitWidth: 88; implicitHeight: 36; radius: 18; color: "#C97B6B" }
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: parent.text
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter

@@ -69,6 +69,7 @@ Item {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.label.toUpperCase()
                 elide: Text.ElideRight
@@ -89,6 +90,7 @@ Item {
         spacing: 10
         SheetHandleBox { Layout.alignment: Qt.AlignHCenter; handleWidth: 36; bottomMargin: 4 }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("nameEffectsTitle")
             elide: Text.ElideRight
@@ -97,6 +99,7 @@ Item {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("nameEffectsSubtitle")
             wrapMode: Text.WordWrap
@@ -115,6 +118,7 @@ Item {
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     text: picker.avatarEmoji !== "" ? picker.avatarEmoji : "🐵"
                     font.pixelSize: 20
                     Layout.preferredWidth: 28
@@ -131,6 +135,7 @@ Item {
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr("nameEffectsPreviewCaption")
                         wrapMode: Text.WordWrap
@@ -161,6 +166,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 10
                         Text {
+                            textFormat: Text.PlainText
                             Layout.topMargin: 8
                             text: group.modelData.label.toUpperCase()
                             font.family: AppTheme.monoFamily

@@ -41,6 +41,7 @@ FloatingSubpageScaffold {
         visible: wardrobe.state === "error"
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppLocalizations.of.tr("wardrobeLoadFailed")
             color: AppColors.textSecondary
@@ -141,6 +142,7 @@ FloatingSubpageScaffold {
                         reduceMotion: UiSwitches.animationsDisabled
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "wardrobeStatus"
                         Layout.fillWidth: true
                         text: wardrobe.status
@@ -211,6 +213,7 @@ FloatingSubpageScaffold {
                             border.color: Qt.alpha(AppColors.text, 0.75)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: tabLabel
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr(parent.modelData.label)
@@ -242,6 +245,7 @@ FloatingSubpageScaffold {
                     implicitHeight: yoursTitle.implicitHeight + 32
                     height: implicitHeight
                     Text {
+                        textFormat: Text.PlainText
                         id: yoursTitle
                         x: 4
                         y: 22
@@ -269,6 +273,7 @@ FloatingSubpageScaffold {
                             width: parent.width
                             height: setTitle.implicitHeight + setCaption.implicitHeight + 36
                             Text {
+                                textFormat: Text.PlainText
                                 id: setTitle
                                 x: 4
                                 y: 24
@@ -278,6 +283,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 id: setCaption
                                 x: 4
                                 anchors.top: setTitle.bottom
@@ -299,6 +305,7 @@ FloatingSubpageScaffold {
                 }
                 Item { width: 1; height: 24 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: AppLocalizations.of.tr("wardrobeCredit")
                     horizontalAlignment: Text.AlignHCenter
@@ -331,6 +338,7 @@ FloatingSubpageScaffold {
                     Layout.fillWidth: true
                     spacing: 3
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: wardrobe.actionTitle
                         elide: Text.ElideRight
@@ -339,6 +347,7 @@ FloatingSubpageScaffold {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: wardrobe.actionSubtitle
                         elide: Text.ElideRight

@@ -65,6 +65,7 @@ Rectangle {
             featured: tile.featured
         }
         Text {
+            textFormat: Text.PlainText
             visible: tile.caption !== ""
             Layout.topMargin: 6
             Layout.fillWidth: true
@@ -85,6 +86,7 @@ Rectangle {
             spacing: 3
             AppIcon { name: "check"; size: 11; color: AppColors.accentText }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("wardrobeWearing")
                 elide: Text.ElideRight

@@ -28,6 +28,7 @@ Item {
         border.width: 0.8
         border.color: AppColors.eink ? badge.ink : ProgressModel.alpha(badge.pal.base, 0.6)
         Text {
+            textFormat: Text.PlainText
             id: label
             anchors.centerIn: parent
             text: (ProgressModel.rankName(Math.max(1, badge.rank)) + " · " + Math.max(1, badge.level)).toUpperCase()

@@ -4,6 +4,7 @@ import Velmora.Cultivation
 
 // An author's title in italics, in the viewer's style; nothing while ranks are not shown.
 Text {
+    textFormat: Text.PlainText
     id: title
     property int rank: 0
     property real fontSize: 11

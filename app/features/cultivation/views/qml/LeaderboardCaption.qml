@@ -7,6 +7,7 @@ Item {
     property string trailing
     implicitHeight: leftText.implicitHeight
     Text {
+        textFormat: Text.PlainText
         id: leftText
         width: parent.width - rightText.implicitWidth - 12
         text: caption.leading
@@ -19,6 +20,7 @@ Item {
         color: AppColors.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         id: rightText
         anchors.right: parent.right
         text: caption.trailing

@@ -50,8 +50,9 @@ Item {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text { id: titleText; width: parent.width; text: AppLocalizations.of.tr("progressBoardTitle"); elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.text }
+            Text { textFormat: Text.PlainText; id: titleText; width: parent.width; text: AppLocalizations.of.tr("progressBoardTitle"); elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.text }
             Text {
+                textFormat: Text.PlainText
                 id: subtitleText
                 objectName: "leaderboardSubtitle"
                 width: parent.width

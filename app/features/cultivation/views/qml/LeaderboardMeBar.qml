@@ -14,6 +14,7 @@ Rectangle {
     radius: 14
     color: AppColors.surface
     Text {
+        textFormat: Text.PlainText
         id: single
         objectName: "meBarLine"
         visible: !bar.placed
@@ -26,6 +27,7 @@ Rectangle {
         color: AppColors.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         id: placeText
         visible: bar.placed
         x: 14
@@ -44,7 +46,7 @@ Rectangle {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         Text { width: parent.width; text: bar.me.line || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
-        Text { objectName: "meBarNote"; width: parent.width; text: bar.me.note || ""; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+        Text { textFormat: Text.PlainText; objectName: "meBarNote"; width: parent.width; text: bar.me.note || ""; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
     }
     ProgressTextButton {
         id: showButton

@@ -33,11 +33,11 @@ Rectangle {
                 spacing: 4
                 Accessible.role: Accessible.StaticText
                 Accessible.name: (modelData.placeLabel || "") + ", " + (modelData.name || "") + ", " + (modelData.xp || "")
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: String(modelData.place); font.family: AppTheme.serifFamily; font.pixelSize: first ? 22 : 17; color: AppColors.text }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: String(modelData.place); font.family: AppTheme.serifFamily; font.pixelSize: first ? 22 : 17; color: AppColors.text }
                 AuthorAvatar { anchors.horizontalCenter: parent.horizontalCenter; size: first ? 64 : 50; emoji: modelData.emoji; rank: modelData.rank }
                 Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
                 AuthorTitle { width: parent.width; horizontalAlignment: Text.AlignHCenter; rank: modelData.titleRank; fontSize: 11 }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.xp; font: AppTheme.font(AppTheme.monoFamily, first ? 14 : 13, 500); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.xp; font: AppTheme.font(AppTheme.monoFamily, first ? 14 : 13, 500); color: AppColors.textSecondary }
             }
         }
     }

@@ -13,6 +13,7 @@ Rectangle {
     border.width: entry.isMe ? 1 : 0
     border.color: AppColors.eink ? AppColors.text : ProgressModel.alpha(AppColors.accent, 0.5)
     Text {
+        textFormat: Text.PlainText
         x: 6
         width: 30
         anchors.verticalCenter: parent.verticalCenter
@@ -38,6 +39,7 @@ Rectangle {
         AuthorTitle { width: parent.width; rank: row.entry.titleRank || 0; fontSize: 11 }
     }
     Text {
+        textFormat: Text.PlainText
         id: points
         anchors.right: parent.right
         anchors.rightMargin: 10

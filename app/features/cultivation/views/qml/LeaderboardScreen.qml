@@ -66,6 +66,7 @@ FloatingSubpageScaffold {
                             Accessible.name: modelData.label
                             Accessible.checked: selected
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: modelData.label
                                 font: AppTheme.font(AppTheme.sansFamily, 13, parent.selected ? 600 : 400)
@@ -89,7 +90,7 @@ FloatingSubpageScaffold {
                 visible: board.status === "error"
                 width: parent.width
                 spacing: 8
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("progressBoardError"); color: AppColors.textSecondary; font: AppTheme.font(AppTheme.sansFamily, 14, 400) }
+                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("progressBoardError"); color: AppColors.textSecondary; font: AppTheme.font(AppTheme.sansFamily, 14, 400) }
                 ProgressTextButton { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("commonRetry"); onClicked: board.retry() }
             }
 
@@ -101,6 +102,7 @@ FloatingSubpageScaffold {
                 LeaderboardCaption { width: parent.width; leading: screen.v.captionLeft || ""; trailing: screen.v.captionRight || "" }
                 LeaderboardMeBar { visible: !!screen.v.meTop; width: parent.width; me: screen.v.me || ({}); onShowMe: board.setHidden(false) }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "boardEmpty"
                     visible: (screen.v.empty || "") !== ""
                     width: parent.width
@@ -139,6 +141,7 @@ FloatingSubpageScaffold {
                     width: parent.width
                     height: Math.max(privacyText.implicitHeight, hideButton.implicitHeight)
                     Text {
+                        textFormat: Text.PlainText
                         id: privacyText
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - hideButton.width - 8

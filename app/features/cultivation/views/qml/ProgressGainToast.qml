@@ -50,6 +50,7 @@ Item {
             spacing: 6
             Rectangle { width: 6; height: 6; radius: 3; color: line.dot; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: line.text
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11

@@ -28,6 +28,7 @@ Rectangle {
         width: parent.width - 32
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.label.toUpperCase()
             font.family: AppTheme.monoFamily
@@ -40,6 +41,7 @@ Rectangle {
             width: parent.width
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "metricValue"
                 width: Math.min(implicitWidth, parent.width - (badgeText.visible ? badgeText.width + 8 : 0))
                 text: card.value
@@ -49,6 +51,7 @@ Rectangle {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 id: badgeText
                 objectName: "metricBadge"
                 visible: card.badge !== ""
@@ -59,6 +62,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.caption
             wrapMode: Text.WordWrap

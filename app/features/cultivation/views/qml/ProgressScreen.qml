@@ -67,6 +67,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 10 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "rankName"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -83,6 +84,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 6 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "levelTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -105,12 +107,14 @@ FloatingSubpageScaffold {
                 width: parent.width
                 height: Math.max(pointsText.implicitHeight, toNextText.implicitHeight)
                 Text {
+                    textFormat: Text.PlainText
                     id: pointsText
                     text: screen.p.points || ""
                     font: AppTheme.font(AppTheme.sansFamily, 12, 400)
                     color: AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: toNextText
                     objectName: "toNext"
                     anchors.right: parent.right
@@ -168,6 +172,7 @@ FloatingSubpageScaffold {
                 width: parent.width
                 height: allRanksButton.implicitHeight
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: screen.p.pathLabel || ""
                     font.family: AppTheme.monoFamily
@@ -201,6 +206,7 @@ FloatingSubpageScaffold {
                         style: ProgressModel.style
                     }
                     Text {
+                        textFormat: Text.PlainText
                         x: 42
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 42 - trailing.width - 12
@@ -211,6 +217,7 @@ FloatingSubpageScaffold {
                         color: modelData.completed ? AppColors.textSecondary : AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: trailing
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -277,8 +284,8 @@ FloatingSubpageScaffold {
                         x: 70
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 120
-                        Text { width: parent.width; text: modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 18; color: AppColors.text }
-                        Text { width: parent.width; text: modelData.name; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 18; color: AppColors.text }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: modelData.name; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
                     }
                     AppIcon {
                         visible: modelData.checked

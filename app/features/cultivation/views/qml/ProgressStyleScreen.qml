@@ -34,6 +34,7 @@ FloatingSubpageScaffold {
             spacing: 14
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr(screen.firstVisit ? "progressRevealBody" : "progressStyleBody")
                 wrapMode: Text.WordWrap
@@ -61,12 +62,12 @@ FloatingSubpageScaffold {
                                 x: 70
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 70 - 34
-                                Text { text: modelData.name; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
-                                Text { width: parent.width; text: modelData.standing; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
-                                Text { width: parent.width; text: modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 14; color: AppColors.textSecondary }
+                                Text { textFormat: Text.PlainText; text: modelData.name; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
+                                Text { textFormat: Text.PlainText; width: parent.width; text: modelData.standing; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+                                Text { textFormat: Text.PlainText; width: parent.width; text: modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 14; color: AppColors.textSecondary }
                             }
                         }
-                        Text { width: parent.width; text: modelData.body; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: AppColors.textSecondary }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: modelData.body; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: AppColors.textSecondary }
                     }
                 }
             }
@@ -79,8 +80,8 @@ FloatingSubpageScaffold {
                 Column {
                     width: parent.width
                     spacing: 6
-                    Text { text: AppLocalizations.of.tr("commonOff"); font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.text }
-                    Text { width: parent.width - 34; text: AppLocalizations.of.tr("progressStyleOffBody"); wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonOff"); font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.text }
+                    Text { textFormat: Text.PlainText; width: parent.width - 34; text: AppLocalizations.of.tr("progressStyleOffBody"); wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: AppColors.textSecondary }
                 }
             }
             Row {
@@ -88,6 +89,7 @@ FloatingSubpageScaffold {
                 spacing: 10
                 AppIcon { name: "info"; size: 18; color: AppColors.textSecondary }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width - 28
                     text: AppLocalizations.of.tr("progressStyleCommunityNote")
                     wrapMode: Text.WordWrap

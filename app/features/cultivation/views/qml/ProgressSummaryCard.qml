@@ -44,8 +44,8 @@ Item {
                     x: 68
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 68 - 28
-                    Text { text: card.s.levelLine || ""; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
-                    Text { width: parent.width; text: card.s.rankName || ""; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+                    Text { textFormat: Text.PlainText; text: card.s.levelLine || ""; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; width: parent.width; text: card.s.rankName || ""; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
                 }
                 AppIcon { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textSecondary }
             }
@@ -53,15 +53,15 @@ Item {
             Item {
                 width: parent.width
                 height: toNext.implicitHeight
-                Text { id: toNext; width: parent.width - streak.implicitWidth - 12; text: card.s.toNext || ""; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
-                Text { id: streak; objectName: "summaryStreak"; anchors.right: parent.right; text: card.s.streak || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; id: toNext; width: parent.width - streak.implicitWidth - 12; text: card.s.toNext || ""; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; id: streak; objectName: "summaryStreak"; anchors.right: parent.right; text: card.s.streak || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
             }
             Row {
                 objectName: "rewardReady"
                 visible: !!card.s.rewardReady
                 spacing: 6
                 AppIcon { name: "redeem"; size: 16; color: AppColors.eink ? AppColors.text : AppColors.accent }
-                Text { text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.eink ? AppColors.text : AppColors.accent }
+                Text { textFormat: Text.PlainText; text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.eink ? AppColors.text : AppColors.accent }
             }
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ProgressModel.openProgress() }

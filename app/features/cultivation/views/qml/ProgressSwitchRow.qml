@@ -15,8 +15,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - toggle.width - 12
         spacing: 2
-        Text { width: parent.width; text: row.title; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
-        Text { width: parent.width; text: row.subtitle; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+        Text { textFormat: Text.PlainText; width: parent.width; text: row.title; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+        Text { textFormat: Text.PlainText; width: parent.width; text: row.subtitle; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
     }
     Switch {
         id: toggle

@@ -8,6 +8,7 @@ Button {
     property color ink: AppColors.eink ? AppColors.text : AppColors.accentText
     flat: true
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         color: button.enabled ? button.ink : AppColors.textMuted
         font: AppTheme.font(AppTheme.sansFamily, 13, 600)

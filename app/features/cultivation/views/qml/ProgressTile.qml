@@ -19,8 +19,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - 56
         spacing: 4
-        Text { width: parent.width; text: tile.title; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text; elide: Text.ElideRight }
-        Text { width: parent.width; text: tile.subtitle; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary; elide: Text.ElideRight }
+        Text { textFormat: Text.PlainText; width: parent.width; text: tile.title; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text; elide: Text.ElideRight }
+        Text { textFormat: Text.PlainText; width: parent.width; text: tile.subtitle; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary; elide: Text.ElideRight }
     }
     AppIcon {
         anchors.right: parent.right

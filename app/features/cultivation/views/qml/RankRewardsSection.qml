@@ -36,6 +36,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         text: section.r.heading || ""
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
@@ -43,6 +44,7 @@ Column {
         color: AppColors.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "rewardsSignIn"
         visible: !!section.r.guest
         width: parent.width
@@ -52,6 +54,7 @@ Column {
         color: AppColors.textSecondary
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "rewardsNote"
         visible: !section.r.guest && (section.r.note || "") !== ""
         width: parent.width
@@ -122,6 +125,7 @@ Column {
                         width: parent.width - 46 - trailing.width - 10
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             text: row.modelData.coins
                             font: AppTheme.font(AppTheme.sansFamily, 15, 600)
                             color: row.state_ === "ready" || row.state_ === "next" ? AppColors.text : AppColors.textSecondary
@@ -138,10 +142,11 @@ Column {
                             visible: !!row.modelData.bar
                             width: parent.width
                             height: barLine.implicitHeight
-                            Text { id: barLine; text: row.modelData.barLine || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
-                            Text { objectName: "percent"; anchors.right: parent.right; text: row.modelData.percent || ""; font: AppTheme.font(AppTheme.monoFamily, 12, 400); color: AppColors.textSecondary }
+                            Text { textFormat: Text.PlainText; id: barLine; text: row.modelData.barLine || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
+                            Text { textFormat: Text.PlainText; objectName: "percent"; anchors.right: parent.right; text: row.modelData.percent || ""; font: AppTheme.font(AppTheme.monoFamily, 12, 400); color: AppColors.textSecondary }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: !row.modelData.bar
                             width: parent.width
                             text: row.modelData.goal
@@ -157,6 +162,7 @@ Column {
                         width: row.state_ === "ready" ? 80 : row.state_ === "claimed" ? claimedText.implicitWidth : 0
                         height: 44
                         Text {
+                            textFormat: Text.PlainText
                             id: claimedText
                             visible: row.state_ === "claimed"
                             anchors.verticalCenter: parent.verticalCenter

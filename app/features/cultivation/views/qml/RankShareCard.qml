@@ -46,8 +46,8 @@ Rectangle {
                 id: head
                 width: parent.width
                 height: 14
-                Text { text: "VELMORA"; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4; color: card.light }
-                Text { anchors.right: parent.right; text: card.dateText; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1; color: card.light }
+                Text { textFormat: Text.PlainText; text: "VELMORA"; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4; color: card.light }
+                Text { textFormat: Text.PlainText; anchors.right: parent.right; text: card.dateText; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1; color: card.light }
             }
             RankOrb {
                 id: orb
@@ -69,6 +69,7 @@ Rectangle {
                 glyphFamily: AppTheme.serifFamily
             }
             Text {
+                textFormat: Text.PlainText
                 id: nameText
                 objectName: "shareRankName"
                 anchors.top: orb.bottom
@@ -88,6 +89,7 @@ Rectangle {
                 styleColor: ProgressModel.alpha(card.pal.base, 0.85)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "shareTitleLine"
                 anchors.top: nameText.bottom
                 anchors.topMargin: 6
@@ -116,12 +118,12 @@ Rectangle {
                         delegate: Column {
                             required property var modelData
                             width: parent.width / 3
-                            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 15, 500); color: "#F5F2EC" }
-                            Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; elide: Text.ElideRight; font.pixelSize: 11; color: card.light }
+                            Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 15, 500); color: "#F5F2EC" }
+                            Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; elide: Text.ElideRight; font.pixelSize: 11; color: card.light }
                         }
                     }
                 }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: card.productHost; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: card.light }
+                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: card.productHost; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: card.light }
             }
         }
     }

@@ -50,6 +50,7 @@ FloatingSubpageScaffold {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("progressFrameTile").toUpperCase()
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11

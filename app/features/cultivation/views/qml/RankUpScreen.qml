@@ -85,6 +85,7 @@ Rectangle {
                 }
                 Item { width: 1; height: 14 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: (ProgressModel.style === "cultivation" ? AppLocalizations.of.tr("progressRankUpCultivation")
@@ -96,6 +97,7 @@ Rectangle {
                 }
                 Item { width: 1; height: 8 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "rankUpName"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -113,6 +115,7 @@ Rectangle {
                 }
                 Item { width: 1; height: 8 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "rankUpCompleted"
                     visible: page.rank >= 2
                     width: parent.width
@@ -149,8 +152,8 @@ Rectangle {
                                 required property var modelData
                                 width: stats.width / 3
                                 spacing: 4
-                                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 18, 500); color: page.ink }
-                                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: page.softInk }
+                                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.value; font: AppTheme.font(AppTheme.monoFamily, 18, 500); color: page.ink }
+                                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.label; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: page.softInk }
                             }
                         }
                     }
@@ -169,8 +172,9 @@ Rectangle {
                         y: 12
                         width: parent.width - 32
                         implicitHeight: Math.max(newTitle.implicitHeight, titleText.implicitHeight)
-                        Text { id: newTitle; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("progressUnlockTitle"); font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: page.softInk }
+                        Text { textFormat: Text.PlainText; id: newTitle; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("progressUnlockTitle"); font: AppTheme.font(AppTheme.sansFamily, 13, 400); color: page.softInk }
                         Text {
+                            textFormat: Text.PlainText
                             id: titleText
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -209,7 +213,7 @@ Rectangle {
                 flat: true
                 text: AppLocalizations.of.tr("progressKeepReading")
                 onClicked: page.close()
-                contentItem: Text { text: parent.text; color: page.ink; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font: AppTheme.font(AppTheme.sansFamily, 14, 500) }
+                contentItem: Text { textFormat: Text.PlainText; text: parent.text; color: page.ink; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font: AppTheme.font(AppTheme.sansFamily, 14, 500) }
                 background: Rectangle { radius: 12; color: "transparent"; border.width: 1; border.color: ProgressModel.alpha(page.ink, 0.25) }
             }
         }

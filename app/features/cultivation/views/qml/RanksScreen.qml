@@ -45,10 +45,11 @@ FloatingSubpageScaffold {
                 x: 80
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 80 - status.width - 24
-                Text { width: parent.width; text: card.modelData.name; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 18; color: AppColors.text }
-                Text { width: parent.width; text: card.modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 15; color: card.titleInk }
+                Text { textFormat: Text.PlainText; width: parent.width; text: card.modelData.name; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 18; color: AppColors.text }
+                Text { textFormat: Text.PlainText; width: parent.width; text: card.modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 15; color: card.titleInk }
             }
             Text {
+                textFormat: Text.PlainText
                 id: status
                 objectName: "rankStatus" + card.modelData.rank
                 anchors.right: parent.right

@@ -94,6 +94,7 @@ Item {
         color: accent ? Qt.alpha(content.c.accent, 0.10) : content.c.surface
         border.color: accent ? Qt.alpha(content.c.accent, 0.35) : content.c.border
         Label {
+            textFormat: Text.PlainText
             id: chipText
             anchors.centerIn: parent
             text: chip.label
@@ -116,6 +117,7 @@ Item {
         spacing: 6
         visible: words.length > 0
         Label {
+            textFormat: Text.PlainText
             height: 28
             verticalAlignment: Text.AlignVCenter
             text: list.label + ": "
@@ -191,6 +193,7 @@ Item {
             width: card.width - 24
             spacing: 4
             Label {
+                textFormat: Text.PlainText
                 text: card.word
                 color: content.c.text
                 font: AppTheme.font(AppTheme.serifFamily, 18, 600)
@@ -201,6 +204,7 @@ Item {
                     required property var modelData
                     width: cardColumn.width
                     Label {
+                        textFormat: Text.PlainText
                         visible: modelData.partOfSpeech.length > 0
                         text: modelData.partOfSpeech
                         color: content.c.textTertiary
@@ -221,6 +225,7 @@ Item {
             Row {
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("readerDictSeeFullEntry")
                     color: content.c.accent
                     font: AppTheme.font(AppTheme.sansFamily, 13, 600)
@@ -250,6 +255,7 @@ Item {
             width: parent.width
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignTop
                 text: tile.sense.number + "."
                 color: content.c.textTertiary
@@ -271,6 +277,7 @@ Item {
                             radius: 6
                             color: Qt.alpha(content.c.accent, 0.08)
                             Label {
+                                textFormat: Text.PlainText
                                 id: tagText
                                 anchors.centerIn: parent
                                 text: modelData
@@ -361,6 +368,7 @@ Item {
             font: AppTheme.font(AppTheme.sansFamily, 15, 600)
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter
@@ -467,6 +475,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: dict.saved ? AppLocalizations.of.tr("readerDictSaved") : AppLocalizations.of.tr("commonSave")
                             color: saveButton.enabledNow ? content.c.accent : content.c.textTertiary
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)
@@ -508,8 +517,9 @@ Item {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        Label { text: TranslationLanguages.flagFor(dict.lang); font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
+                        Label { textFormat: Text.PlainText; text: TranslationLanguages.flagFor(dict.lang); font.pixelSize: 16; anchors.verticalCenter: parent.verticalCenter }
                         Label {
+                            textFormat: Text.PlainText
                             text: TranslationLanguages.labelFor(dict.lang)
                             color: content.c.text
                             font: AppTheme.font(AppTheme.sansFamily, 14, 500)
@@ -594,6 +604,7 @@ Item {
                         spacing: 6
                         AppIcon { name: "refresh"; size: 18; color: content.c.accent; anchors.verticalCenter: parent.verticalCenter }
                         Label {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("commonRetry")
                             color: content.c.accent
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)
@@ -641,6 +652,7 @@ Item {
             }
 
             Label {
+                textFormat: Text.PlainText
                 visible: dict.status === "found" && dict.tappable
                 width: parent.width
                 wrapMode: Text.Wrap

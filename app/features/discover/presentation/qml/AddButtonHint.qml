@@ -22,6 +22,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, hint.maxWidth - 28 - 28)
             wrapMode: Text.Wrap

@@ -41,6 +41,7 @@ Dialog {
     contentItem: Column {
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             objectName: "importProgressName"
             width: dialog.availableWidth
             wrapMode: Text.Wrap

@@ -44,6 +44,7 @@ AdaptiveSheet {
                 width: parent.inner
                 height: Math.max(titleText.implicitHeight, allButton.implicitHeight)
                 Text {
+                    textFormat: Text.PlainText
                     id: titleText
                     anchors.left: parent.left
                     anchors.right: allButton.left
@@ -83,6 +84,7 @@ AdaptiveSheet {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 56
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 2
@@ -92,6 +94,7 @@ AdaptiveSheet {
                                 text: picker.names[index] || ""
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 elide: Text.ElideMiddle
                                 font.pixelSize: 12

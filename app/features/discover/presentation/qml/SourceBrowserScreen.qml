@@ -190,6 +190,7 @@ Rectangle {
                 spacing: 8
                 AppIcon { name: "info"; size: 18; color: "#3E2723" }
                 Text {
+                    textFormat: Text.PlainText
                     id: nuText
                     width: screen.width - 50
                     wrapMode: Text.Wrap
@@ -219,6 +220,7 @@ Rectangle {
                 color: AppColors.accent
             }
             Text {
+                textFormat: Text.PlainText
                 id: pickText
                 anchors.left: pickIcon.right
                 anchors.leftMargin: 10
@@ -282,6 +284,7 @@ Rectangle {
                 spacing: 10
                 AppIcon { name: "warning"; size: 20; color: "white" }
                 Text {
+                    textFormat: Text.PlainText
                     id: warningText
                     width: screen.width - 62
                     wrapMode: Text.Wrap
@@ -313,6 +316,7 @@ Rectangle {
                     snackTimer.stop()
             }
             Text {
+                textFormat: Text.PlainText
                 id: snackText
                 anchors.left: parent.left
                 anchors.leftMargin: 16
@@ -334,6 +338,7 @@ Rectangle {
                 flat: true
                 text: snack.actionLabel
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: snack.actionLabel
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -418,6 +423,7 @@ Rectangle {
                             : actionButton.kind === "addFavoriteSource" ? "star" : "library_add"
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: actionLabel
                         anchors.verticalCenter: parent.verticalCenter
                         elide: Text.ElideRight
@@ -466,6 +472,7 @@ Rectangle {
             spacing: 12
             AppIcon { name: "warning"; size: 28; color: "#F57C00" }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: screen.tr("discoverChapterPageDialogBody")
@@ -492,6 +499,7 @@ Rectangle {
             spacing: 12
             AppIcon { name: "menu_book"; size: 28; color: AppColors.accent }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: screen.tr("discoverImportEpubBody", importDialog.name)
@@ -518,6 +526,7 @@ Rectangle {
             spacing: 12
             AppIcon { name: "library_books"; size: 28; color: AppColors.accent }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: screen.tr("discoverImportEpubsBody")

@@ -57,12 +57,14 @@ Popup {
             value: dialog.t
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             font.pixelSize: 15
             color: AppColors.textSecondary
             text: AppLocalizations.of.tr("discoverAddingSources")
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "sourcesCountText"
             anchors.horizontalCenter: parent.horizontalCenter
             font.pixelSize: 22

@@ -45,6 +45,7 @@ Column {
         title: sheet.autoFavorite ? AppLocalizations.of.tr("discoverAddFavoriteSourcesTitle") : AppLocalizations.of.tr("discoverAddCustomSource")
     }
     Label {
+        textFormat: Text.PlainText
         width: parent.width - sheet.leftPadding - sheet.rightPadding
         wrapMode: Text.Wrap
         text: sheet.autoFavorite ? AppLocalizations.of.tr("discoverAddFavoriteSourceSubtitle") : AppLocalizations.of.tr("discoverAddCustomSourceSheetSubtitle")
@@ -101,6 +102,7 @@ Column {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "addSourceError"
         visible: sheet.model.error !== ""
         width: parent.width - sheet.leftPadding - sheet.rightPadding
@@ -150,6 +152,7 @@ Column {
                                 asynchronous: true
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 visible: !icon.visible
                                 anchors.centerIn: parent
                                 text: modelData.letter
@@ -162,8 +165,8 @@ Column {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: AppColors.text; font.family: AppTheme.sansFamily; font.pixelSize: 14 }
-                            Label { visible: modelData.hasDisplayName; Layout.fillWidth: true; text: modelData.host; elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.monoFamily; font.pixelSize: 11 }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: AppColors.text; font.family: AppTheme.sansFamily; font.pixelSize: 14 }
+                            Label { textFormat: Text.PlainText; visible: modelData.hasDisplayName; Layout.fillWidth: true; text: modelData.host; elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.monoFamily; font.pixelSize: 11 }
                         }
                         AppIcon { name: "north_west"; size: 16; color: AppColors.textMuted }
                     }
@@ -213,6 +216,7 @@ Column {
         background: Rectangle { radius: 12; color: AppColors.accent; opacity: primary.enabled ? 1 : 0.7 }
         contentItem: Item {
             Label {
+                textFormat: Text.PlainText
                 visible: !sheet.model.saving
                 anchors.centerIn: parent
                 text: primary.label

@@ -44,6 +44,7 @@ Rectangle {
                 onClicked: Navigation.back()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "browseTitle"
                 Layout.fillWidth: true
                 text: screen.model.title
@@ -138,6 +139,7 @@ Rectangle {
                 visible: !screen.model.searchMode && screen.model.novelCount === 0 && !screen.model.loading
                          && screen.model.error !== ""
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "browseError"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -205,6 +207,7 @@ Rectangle {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             width: parent.width
                             height: ComponentRules.gridTitleBlockHeight(1)
                             text: cellItem.title
@@ -237,6 +240,7 @@ Rectangle {
                 visible: screen.model.searchMode && (screen.model.searchPhase === "error"
                                                      || (screen.model.searchPhase === "data" && screen.model.hits.length === 0))
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "browseSearchMessage"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -281,6 +285,7 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 maximumLineCount: 2
@@ -291,6 +296,7 @@ Rectangle {
                                 font.pixelSize: 15
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 visible: modelData.host !== ""
                                 text: modelData.host
                                 color: AppColors.textMuted

@@ -123,6 +123,7 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 16
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "discoverLoadFailed"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: screen.tr("discoverSourcesLoadFailed")
@@ -223,6 +224,7 @@ Rectangle {
             Layout.bottomMargin: 10
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("discoverHeaderTitle")
                 color: AppColors.text
                 font.family: AppTheme.serifFamily
@@ -230,6 +232,7 @@ Rectangle {
                 font.weight: Font.DemiBold
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "discoverCount"
                 text: AppLocalizations.of.tr("discoverSourceCount", count)
                 color: AppColors.textMuted
@@ -275,6 +278,7 @@ Rectangle {
                 spacing: 4
                 AppIcon { name: "add"; size: 18; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
                 Label {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("discoverAddSource")
                     color: AppColors.onAccent
                     font.family: AppTheme.sansFamily
@@ -331,6 +335,7 @@ Rectangle {
             onTapped: listModel.exitSelection()
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "selectionTitle"
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("discoverSelectedCount", listModel ? listModel.selectedCount : 0)
@@ -359,6 +364,7 @@ Rectangle {
                 spacing: 4
                 AppIcon { name: "visibility_off"; size: 16; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                 Label {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("discoverHideAction")
                     color: "white"
                     font.family: AppTheme.sansFamily
@@ -372,6 +378,7 @@ Rectangle {
     }
 
     component NoMatch: Label {
+        textFormat: Text.PlainText
         property var rowData
         objectName: "discoverNoMatch"
         topPadding: 32
@@ -414,6 +421,7 @@ Rectangle {
                     color: rowData.section === "hidden" ? AppColors.textMuted : AppColors.accent
                 }
                 Label {
+                    textFormat: Text.PlainText
                     id: headerTitle
                     text: rowData.section === "favorites" ? AppLocalizations.of.tr("discoverSectionFavorites")
                         : rowData.section === "top" ? AppLocalizations.of.tr("discoverSectionTopPicks")
@@ -432,6 +440,7 @@ Rectangle {
                     implicitHeight: 18
                     color: rowData.section === "favorites" || rowData.section === "top" ? Qt.alpha(AppColors.accent, 0.14) : AppColors.surfaceRaised
                     Label {
+                        textFormat: Text.PlainText
                         id: countLabel
                         anchors.centerIn: parent
                         text: rowData.count
@@ -442,6 +451,7 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 Label {
+                    textFormat: Text.PlainText
                     visible: rowData.section === "language"
                     text: rowData.code
                     color: AppColors.textMuted
@@ -537,6 +547,7 @@ Rectangle {
                     color: AppColors.accent
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: !sourceTile.custom && (tile.faviconUrl === "" || favicon.status === Image.Error)
                     anchors.centerIn: parent
                     text: tile.letter
@@ -555,6 +566,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 6
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: tile.name
                         elide: Text.ElideRight
@@ -573,6 +585,7 @@ Rectangle {
                         implicitHeight: 15
                         color: Qt.alpha(AppColors.accent, 0.12)
                         Label {
+                            textFormat: Text.PlainText
                             id: badgeText
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr("discoverBadgeCustom")
@@ -588,6 +601,7 @@ Rectangle {
                     spacing: 4
                     AppIcon { name: "public"; size: 11; color: AppColors.textMuted }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: tile.host
                         elide: Text.ElideRight
@@ -650,10 +664,11 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: tile.name; elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.sansFamily; font.pixelSize: 14 }
-                Label { Layout.fillWidth: true; text: tile.host; elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.monoFamily; font.pixelSize: 11 }
+                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: tile.name; elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.sansFamily; font.pixelSize: 14 }
+                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: tile.host; elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.monoFamily; font.pixelSize: 11 }
             }
             Label {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("discoverUnhideSource")
                 color: AppColors.accent
                 font.family: AppTheme.sansFamily
@@ -730,8 +745,8 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label { text: AppLocalizations.of.tr(modelData.title); color: AppColors.text; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.DemiBold }
-                            Label { Layout.fillWidth: true; text: AppLocalizations.of.tr(modelData.subtitle); elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.sansFamily; font.pixelSize: 12 }
+                            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.title); color: AppColors.text; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.DemiBold }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: AppLocalizations.of.tr(modelData.subtitle); elide: Text.ElideRight; color: AppColors.textMuted; font.family: AppTheme.sansFamily; font.pixelSize: 12 }
                         }
                         AppIcon { name: "arrow_forward"; size: 18; color: AppColors.textMuted }
                     }
@@ -762,6 +777,7 @@ Rectangle {
             readonly property var target: screen.actionsTarget
             function close() { if (screen.actionsPopup) screen.actionsPopup.done(null) }
             Label {
+                textFormat: Text.PlainText
                 width: parent.width - 40
                 text: target.name
                 elide: Text.ElideRight
@@ -788,12 +804,14 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 1
                             Label {
+                                textFormat: Text.PlainText
                                 text: modelData === "hide" ? screen.tr("discoverHideSource") : modelData === "select" ? screen.tr("discoverSelectSources") : screen.tr("commonRemove")
                                 color: modelData === "remove" ? "#C97B6B" : AppColors.text
                                 font.family: AppTheme.sansFamily
                                 font.pixelSize: 15
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 visible: modelData !== "remove"
                                 Layout.fillWidth: true
                                 wrapMode: Text.Wrap
@@ -832,6 +850,7 @@ Rectangle {
         modal: true
         title: screen.tr("discoverRemoveSourceTitle")
         Label {
+            textFormat: Text.PlainText
             text: screen.tr("discoverRemoveSourceBody", removeDialog.target.name || "")
             color: AppColors.text
             wrapMode: Text.Wrap

@@ -143,6 +143,7 @@ Rectangle {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "searchAction"
                 // Kept in the row (a row item shown later was left out of its layout), hidden while empty.
                 opacity: field.text.length > 0 ? 1 : 0
@@ -183,6 +184,7 @@ Rectangle {
                     color: screen.model.stripPhase === "searched" && screen.model.failedCount === 0 ? AppColors.accent : AppColors.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "stripStatus"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
@@ -240,6 +242,7 @@ Rectangle {
                                 }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 id: chipText
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.left: mark.visible ? mark.right : parent.left
@@ -258,6 +261,7 @@ Rectangle {
                 spacing: 8
                 AppIcon { name: "lightbulb_outline"; size: 15; color: AppColors.textMuted }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: screen.tr("discoverAddSourceToWiden")
                     color: AppColors.textMuted
@@ -275,6 +279,7 @@ Rectangle {
                         spacing: 4
                         AppIcon { name: "add"; size: 16; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                         Label {
+                            textFormat: Text.PlainText
                             text: screen.tr("discoverAddSource")
                             color: AppColors.accent
                             font.family: AppTheme.sansFamily
@@ -300,6 +305,7 @@ Rectangle {
                 spacing: 16
                 visible: screen.model.fatalError !== "" || (!screen.model.showSkeleton && screen.model.hits.length === 0 && !screen.model.hasErrors)
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "searchMessage"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -336,7 +342,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.StyledText
                         color: AppColors.textSecondary
-                        text: screen.tr("discoverSearchingAcross") + "\"<b>" + screen.model.query.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b>\"\u2026"
+                        text: screen.tr("discoverSearchingAcross") + "\"<b>" + ComponentRules.escaped(screen.model.query) + "</b>\"\u2026"
                     }
                 }
                 Repeater {
@@ -414,6 +420,7 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: modelData.title
                                 maximumLineCount: 2
@@ -428,6 +435,7 @@ Rectangle {
                                 spacing: 4
                                 AppIcon { name: "link"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: modelData.host
                                     color: AppColors.textMuted
                                     font.pixelSize: 12

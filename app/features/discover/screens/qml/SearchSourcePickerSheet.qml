@@ -34,6 +34,7 @@ AdaptiveSheet {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         text: body.tr("discoverSourcesToSearchTitle")
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 20
@@ -41,6 +42,7 @@ AdaptiveSheet {
                         color: AppColors.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: body.tr("discoverSourcesToSearchSubtitle")
                         wrapMode: Text.Wrap
@@ -53,6 +55,7 @@ AdaptiveSheet {
                     flat: true
                     text: body.tr("commonDone")
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: parent.text
                         color: AppColors.accentText
                         font.family: AppTheme.sansFamily
@@ -84,10 +87,11 @@ AdaptiveSheet {
                 visible: sheet.model.phase === "error"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.margins: 24
-                Label { objectName: "pickerError"; text: body.tr("discoverCouldNotLoadSources"); color: AppColors.textSecondary }
+                Label { textFormat: Text.PlainText; objectName: "pickerError"; text: body.tr("discoverCouldNotLoadSources"); color: AppColors.textSecondary }
                 Button { text: body.tr("commonRetry"); Layout.alignment: Qt.AlignHCenter; onClicked: sheet.model.retry() }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "pickerNoMatch"
                 visible: sheet.model.noMatch
                 Layout.fillWidth: true
@@ -119,6 +123,7 @@ AdaptiveSheet {
                                 Layout.fillWidth: true
                                 implicitHeight: nameLabel.implicitHeight
                                 Label {
+                                    textFormat: Text.PlainText
                                     id: nameLabel
                                     width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
                                     text: modelData.name
@@ -129,6 +134,7 @@ AdaptiveSheet {
                                     font.weight: Font.DemiBold
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     id: badge
                                     readonly property color tint: modelData.unsupported || !modelData.top ? AppColors.textMuted : AppColors.accent
                                     x: nameLabel.width + 8
@@ -144,6 +150,7 @@ AdaptiveSheet {
                                 }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: modelData.host
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
@@ -176,6 +183,7 @@ AdaptiveSheet {
                         AppIcon { anchors.centerIn: parent; name: "add"; size: 20; color: AppColors.accent }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: body.tr("discoverAddCustomSourceTitle")
                         color: AppColors.text

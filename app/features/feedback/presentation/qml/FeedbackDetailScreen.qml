@@ -78,6 +78,7 @@ FloatingSubpageScaffold {
             color: AppColors.textMuted
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr(thread.status === "notFound" ? "feedbackNotFoundTitle"
@@ -87,6 +88,7 @@ FloatingSubpageScaffold {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -122,6 +124,7 @@ FloatingSubpageScaffold {
                 RowLayout {
                     width: parent.width
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "feedbackDetailType"
                         Layout.fillWidth: true
                         text: page.rec.typeLabel || ""
@@ -133,6 +136,7 @@ FloatingSubpageScaffold {
                     FeedbackStatusChip { status: page.rec.status || "new" }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("feedbackSubmittedOn", page.rec.submitted || "")
                     color: AppColors.textMuted
                     font.pixelSize: 12
@@ -163,6 +167,7 @@ FloatingSubpageScaffold {
                             spacing: 4
                             readonly property string st: parent.parent.s
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoTitle")
                                     : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoTitle")
@@ -173,6 +178,7 @@ FloatingSubpageScaffold {
                                 wrapMode: Text.Wrap
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoBody")
                                     : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoBody")
@@ -196,6 +202,7 @@ FloatingSubpageScaffold {
                         height: 36
                         contentItem: RowLayout {
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: AppLocalizations.of.tr("feedbackSubmissionDetailsLabel").toUpperCase()
                                 color: AppColors.textMuted
@@ -230,7 +237,7 @@ FloatingSubpageScaffold {
                         Row {
                             required property var modelData
                             width: details.width
-                            Text { width: 110; text: AppLocalizations.of.tr(modelData.key); color: AppColors.textMuted; font.pixelSize: 12 }
+                            Text { textFormat: Text.PlainText; width: 110; text: AppLocalizations.of.tr(modelData.key); color: AppColors.textMuted; font.pixelSize: 12 }
                             TextEdit {
                                 width: parent.width - 110
                                 readOnly: true
@@ -273,6 +280,7 @@ FloatingSubpageScaffold {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: submittedAt
                         anchors.top: submission.bottom
                         anchors.topMargin: 4
@@ -320,7 +328,7 @@ FloatingSubpageScaffold {
                             visible: model.fromTeam
                             spacing: 6
                             AppIcon { name: "support_agent"; size: 16; color: AppColors.accentText }
-                            Text { text: AppLocalizations.of.tr("feedbackTeamName"); color: AppColors.accentText; font.pixelSize: 12; font.weight: Font.DemiBold }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackTeamName"); color: AppColors.accentText; font.pixelSize: 12; font.weight: Font.DemiBold }
                         }
                         TextEdit {
                             id: bubbleText
@@ -343,6 +351,7 @@ FloatingSubpageScaffold {
                     anchors.left: model.fromTeam ? parent.left : undefined
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         text: model.failed ? AppLocalizations.of.tr("feedbackMessageSendFailed")
                             : model.pending ? AppLocalizations.of.tr("feedbackSendingButton") : model.timeLabel
                         color: model.failed ? "#C97B6B" : AppColors.textMuted
@@ -350,6 +359,7 @@ FloatingSubpageScaffold {
                         font.pixelSize: 11
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: model.failed
                         text: AppLocalizations.of.tr("commonRetry")
                         color: AppColors.accentText
@@ -358,6 +368,7 @@ FloatingSubpageScaffold {
                         MouseArea { anchors.fill: parent; onClicked: thread.retry(index) }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: model.failed
                         text: AppLocalizations.of.tr("commonCancel")
                         color: AppColors.accentText
@@ -368,6 +379,7 @@ FloatingSubpageScaffold {
                 }
             }
             footer: Text {
+                textFormat: Text.PlainText
                 width: messages.width
                 visible: thread.count === 0
                 height: visible ? implicitHeight + 24 : 0

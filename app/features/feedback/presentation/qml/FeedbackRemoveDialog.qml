@@ -22,6 +22,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("feedbackRemoveConfirmTitle")
             wrapMode: Text.WordWrap
@@ -30,6 +31,7 @@ Popup {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("feedbackRemoveConfirmBody")
             wrapMode: Text.WordWrap

@@ -43,6 +43,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "feedbackSheetTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -89,7 +90,7 @@ Item {
                         }
                     }
                 }
-                Text { text: AppLocalizations.of.tr("feedbackMessageLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackMessageLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
                 TextArea {
                     id: message
                     objectName: "feedbackMessage"
@@ -105,12 +106,13 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignRight
                     text: message.length + " / 2000"
                     font.pixelSize: 11
                     color: AppColors.textMuted
                 }
-                Text { text: AppLocalizations.of.tr("feedbackEmailOptionalLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackEmailOptionalLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
                 TextField {
                     id: contact
                     objectName: "feedbackContact"
@@ -120,6 +122,7 @@ Item {
                     onTextChanged: form.contact = text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("feedbackContactHelperText")
                     color: AppColors.textMuted
                     font.pixelSize: 12
@@ -138,6 +141,7 @@ Item {
                         spacing: 8
                         AppIcon { name: "error_outline"; size: 18; color: "#C97B6B" }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "feedbackErrorText"
                             Layout.fillWidth: true
                             text: form.errorText

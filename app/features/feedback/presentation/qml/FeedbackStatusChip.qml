@@ -19,6 +19,7 @@ Rectangle {
                 : status === "resolved" ? Qt.rgba(green.r, green.g, green.b, 0.4)
                 : AppColors.hairline
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "statusChipLabel"
         anchors.centerIn: parent

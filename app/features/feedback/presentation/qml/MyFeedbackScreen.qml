@@ -45,6 +45,7 @@ FloatingSubpageScaffold {
             color: AppColors.textMuted
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr(threads.status === "signedOut" ? "feedbackSignInRequiredTitle" : "feedbackLoadErrorTitle")
@@ -53,6 +54,7 @@ FloatingSubpageScaffold {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -92,8 +94,8 @@ FloatingSubpageScaffold {
                         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.icon; size: 22; color: AppColors.accent }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { text: AppLocalizations.of.tr(modelData.title); color: AppColors.text; font.pixelSize: 15 }
-                            Text { text: AppLocalizations.of.tr(modelData.subtitle); color: AppColors.textSecondary; font.pixelSize: 12 }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.title); color: AppColors.text; font.pixelSize: 15 }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.subtitle); color: AppColors.textSecondary; font.pixelSize: 12 }
                         }
                     }
                     onClicked: page.compose(modelData.title, modelData.type)
@@ -108,6 +110,7 @@ FloatingSubpageScaffold {
                 spacing: 8
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 36; color: AppColors.textMuted }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("feedbackEmptyTitle")
                     font.family: AppTheme.serifFamily
@@ -115,6 +118,7 @@ FloatingSubpageScaffold {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: Math.min(parent.width - 48, 420)
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
@@ -140,7 +144,7 @@ FloatingSubpageScaffold {
                     anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
                     spacing: 6
                     AppIcon { name: "delete"; size: 20; color: "#C97B6B" }
-                    Text { text: AppLocalizations.of.tr("commonRemove"); color: "#C97B6B"; font.weight: Font.DemiBold }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonRemove"); color: "#C97B6B"; font.weight: Font.DemiBold }
                 }
             }
             swipe.onCompleted: {
@@ -164,6 +168,7 @@ FloatingSubpageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "feedbackRowType"
                         width: Math.min(implicitWidth, parent.width - chip.width - 24)
                         text: row.model.typeLabel
@@ -188,7 +193,7 @@ FloatingSubpageScaffold {
                     width: parent.width
                     spacing: 6
                     AppIcon { name: "schedule"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
+                    Text { textFormat: Text.PlainText; text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
                     AppIcon {
                         visible: row.model.hint !== ""
                         name: row.model.hint === "unread" ? "mark_chat_unread" : row.model.hint === "awaiting" ? "schedule_send" : "reply"
@@ -197,6 +202,7 @@ FloatingSubpageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "feedbackRowHint"
                         visible: row.model.hint !== ""
                         text: row.model.hint === "unread" ? AppLocalizations.of.tr("feedbackNewReplyLabel")

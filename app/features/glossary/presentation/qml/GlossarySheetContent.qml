@@ -45,12 +45,14 @@ Item {
         spacing: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             text: root.tr("glossaryTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 22
             color: root.c.text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "glossaryLanguageLine"
             visible: m.lang !== ""
             width: parent.width
@@ -61,6 +63,7 @@ Item {
             color: root.c.accent
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: root.tr("glossaryExplainer")
@@ -72,6 +75,7 @@ Item {
             width: parent.width
             height: Math.max(onLabel.implicitHeight, onSwitch.implicitHeight)
             Text {
+                textFormat: Text.PlainText
                 id: onLabel
                 anchors.left: parent.left
                 anchors.right: onSwitch.left
@@ -130,6 +134,7 @@ Item {
                         Accessible.checkable: true
                         Accessible.checked: modelData.selected
                         Text {
+                            textFormat: Text.PlainText
                             id: chipText
                             anchors.centerIn: parent
                             text: root.tr(chip.modelData.key)
@@ -179,6 +184,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: ignoredText.text
                 Text {
+                    textFormat: Text.PlainText
                     id: ignoredText
                     objectName: "glossaryIgnoredCount"
                     anchors.verticalCenter: parent.verticalCenter

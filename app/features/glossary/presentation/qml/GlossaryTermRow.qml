@@ -70,6 +70,7 @@ Item {
             radius: 10
             color: Qt.rgba(row.c.accent.r, row.c.accent.g, row.c.accent.b, 0.16)
             Text {
+                textFormat: Text.PlainText
                 id: badgeText
                 anchors.centerIn: parent
                 text: row.tr("glossaryNewBadge")

@@ -43,6 +43,7 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
 
     component FieldLabel: Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.topMargin: 8
         color: root.c.textTertiary
         font.family: AppTheme.monoFamily
@@ -64,6 +65,7 @@ Flickable {
         Item { implicitHeight: 6 }
         SheetHandleBox { Layout.alignment: Qt.AlignHCenter }
         Text {
+            textFormat: Text.PlainText
             Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
             text: root.tr(t.editMode ? "glossaryEditTitle" : "glossaryNewTitle")
             color: root.c.text
@@ -106,6 +108,7 @@ Flickable {
                     Accessible.checkable: true
                     Accessible.checked: selected
                     Text {
+                        textFormat: Text.PlainText
                         id: chipText
                         anchors.centerIn: parent
                         text: root.tr(chip.modelData.key)
@@ -133,6 +136,7 @@ Flickable {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.tr("glossaryFixPrevious")
                     wrapMode: Text.WordWrap
@@ -201,6 +205,7 @@ Flickable {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: t.editMode
             Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

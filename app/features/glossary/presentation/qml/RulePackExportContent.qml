@@ -37,11 +37,13 @@ Item {
 
         SheetHandleBox { Layout.alignment: Qt.AlignHCenter; handleWidth: 36; topMargin: 4; bottomMargin: 0 }
         Label {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("rulePackExportTitle")
             color: AppColors.text
             font: AppTheme.font(AppTheme.serifFamily, 22)
         }
         Label {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("rulePackNameLabel")
             color: AppColors.textMuted
             font: AppTheme.font(AppTheme.sansFamily, 11, 600)
@@ -57,6 +59,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: content.model ? AppLocalizations.of.tr("rulePackSelectedCount", content.model.selectedCount, content.model.ruleCount) : ""
                 color: AppColors.textSecondary
@@ -112,6 +115,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "rulePackExportError"
             visible: text.length > 0
             Layout.fillWidth: true
@@ -151,7 +155,7 @@ Item {
                 text: AppLocalizations.of.tr("rulePackCommunityShare")
                 onClicked: if (content.model.shareToCommunity()) content.close("community")
             }
-            Label { text: "\u00b7"; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+            Label { textFormat: Text.PlainText; text: "\u00b7"; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
             Button {
                 objectName: "rulePackCopyText"
                 flat: true

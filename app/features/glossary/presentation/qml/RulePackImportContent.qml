@@ -35,6 +35,7 @@ Item {
         radius: 12
         color: Qt.alpha(tone, 0.12)
         Label {
+            textFormat: Text.PlainText
             id: chipLabel
             anchors.centerIn: parent
             color: parent.tone
@@ -42,6 +43,7 @@ Item {
         }
     }
     component Notice: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         color: AppColors.textMuted
@@ -55,6 +57,7 @@ Item {
         modal: true
         title: AppLocalizations.of.tr("rulePackReplaceConfirmTitle")
         Label {
+            textFormat: Text.PlainText
             width: 320
             wrapMode: Text.Wrap
             color: AppColors.text
@@ -85,6 +88,7 @@ Item {
 
         SheetHandleBox { Layout.alignment: Qt.AlignHCenter; handleWidth: 36; topMargin: 4; bottomMargin: 0 }
         Label {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("rulePackImportTitle")
             color: AppColors.text
             font: AppTheme.font(AppTheme.serifFamily, 22)
@@ -96,6 +100,7 @@ Item {
             Layout.fillWidth: true
             spacing: 10
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("rulePackImportIntro")
@@ -106,6 +111,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120
                 TextArea {
+                    textFormat: TextEdit.PlainText
                     id: paste
                     objectName: "rulePackPaste"
                     placeholderText: AppLocalizations.of.tr("rulePackPasteHint")
@@ -116,6 +122,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "rulePackError"
                 visible: content.model && content.model.error.length > 0
                 Layout.fillWidth: true

@@ -62,6 +62,7 @@ Rectangle {
             AppIcon { anchors.centerIn: parent; name: "playlist_add"; size: 28; color: AppColors.accent }
         }
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("rulePackPostBadge")
@@ -69,6 +70,7 @@ Rectangle {
             font: AppTheme.font(AppTheme.serifFamily, 26)
         }
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

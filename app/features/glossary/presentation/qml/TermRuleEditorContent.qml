@@ -36,6 +36,7 @@ ColumnLayout {
     }
 
     component FieldLabel: Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.topMargin: 8
         color: AppColors.textMuted
         font.family: AppTheme.monoFamily
@@ -52,6 +53,7 @@ ColumnLayout {
 
     Item { implicitHeight: 10 }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr(content.initial ? "readerTermEditRule" : "readerTermNewRule")
         color: AppColors.text
@@ -76,7 +78,7 @@ ColumnLayout {
     }
     RowLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 12; Layout.fillWidth: true
-        Label { Layout.fillWidth: true; text: AppLocalizations.of.tr("readerTermActive"); color: AppColors.text }
+        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: AppLocalizations.of.tr("readerTermActive"); color: AppColors.text }
         Switch { id: active; checked: true }
     }
     RowLayout {
@@ -119,6 +121,7 @@ ColumnLayout {
         modal: true
         title: AppLocalizations.of.tr("readerTermRemoveRuleTitle")
         Label {
+            textFormat: Text.PlainText
             text: content.initial ? AppLocalizations.of.tr("readerTermRemoveRuleBody", content.initial.pattern) : ""
             wrapMode: Text.Wrap
             color: AppColors.text

@@ -41,6 +41,7 @@ ColumnLayout {
     RowLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 12; Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("readerTermReplacer")
             color: AppColors.text
@@ -62,6 +63,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         text: AppLocalizations.of.tr("readerTermRulesExplainer")
         color: AppColors.textSecondary
@@ -78,6 +80,7 @@ ColumnLayout {
         onTextChanged: rules.query = text
     }
     Label {
+        textFormat: Text.PlainText
         visible: rules.ruleCount === 0 || (rules.searching && rules.rows.length === 0)
         Layout.fillWidth: true
         Layout.margins: 20
@@ -111,6 +114,7 @@ ColumnLayout {
                 spacing: 6
                 // Dragged by its handle only, and not while searching.
                 Label {
+                    textFormat: Text.PlainText
                     visible: !rules.searching
                     text: "⠿"
                     color: AppColors.textMuted
@@ -188,6 +192,7 @@ ColumnLayout {
         modal: true
         title: AppLocalizations.of.tr("readerTermRemoveRuleTitle")
         Label {
+            textFormat: Text.PlainText
             text: confirm.row ? AppLocalizations.of.tr("readerTermRemoveRuleBody", confirm.row.pattern) : ""
             wrapMode: Text.Wrap
             color: AppColors.text

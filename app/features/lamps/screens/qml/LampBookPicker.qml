@@ -13,7 +13,7 @@ Column {
     padding: 20
     spacing: 8
 
-    Text { text: AppLocalizations.of.tr("lampsBookPickerTitle"); font { family: AppTheme.serifFamily; pixelSize: 22 } color: LampsNight.text }
+    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsBookPickerTitle"); font { family: AppTheme.serifFamily; pixelSize: 22 } color: LampsNight.text }
     Flickable {
         width: picker.width - 40
         height: Math.min(list.height, (picker.Window.height || 600) * 0.7)

@@ -41,8 +41,8 @@ Column {
             AppIcon { x: 4; anchors.verticalCenter: parent.verticalCenter; name: "public"; size: 20; color: LampsNight.textSecondary }
             Column {
                 x: 40; anchors.verticalCenter: parent.verticalCenter
-                Text { text: AppLocalizations.of.tr("settingsEffectsAuto"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
-                Text { text: AppLocalizations.of.tr("lampsCountryAutoSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsEffectsAuto"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsCountryAutoSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
             }
             AppIcon { visible: picker.current === ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
             MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: "" }) }
@@ -51,7 +51,7 @@ Column {
             required property var modelData
             width: list.width
             height: 46
-            Text { x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 20; Accessible.ignored: true; color: LampsNight.text }
+            Text { textFormat: Text.PlainText; x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 20; Accessible.ignored: true; color: LampsNight.text }
             Text { x: 40; width: parent.width - 72; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
             AppIcon { visible: modelData.code === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
             MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: modelData.code }) }

@@ -19,10 +19,10 @@ Column {
 
     Row {
         spacing: 10
-        Text { anchors.baseline: name.baseline; text: sheet.info.flag || ""; font.pixelSize: 22; Accessible.ignored: true; color: LampsNight.text }
+        Text { textFormat: Text.PlainText; anchors.baseline: name.baseline; text: sheet.info.flag || ""; font.pixelSize: 22; Accessible.ignored: true; color: LampsNight.text }
         Text { id: name; objectName: "countryName"; width: sheet.width - 80; elide: Text.ElideRight; text: sheet.info.name || ""; textFormat: Text.PlainText; font { family: AppTheme.serifFamily; pixelSize: 26 } color: LampsNight.text }
     }
-    Text { objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.accent }
+    Text { textFormat: Text.PlainText; objectName: "countryLine"; text: sheet.info.line || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.accent }
     LampsCountryModel { id: regions; country: sheet.info.regions === true ? (sheet.info.code || "") : "" }
     Item { width: 1; height: 6; visible: topRegions.count > 0 }
     Repeater {
@@ -53,6 +53,7 @@ Column {
                 Rectangle { width: parent.width * modelData.fraction; height: parent.height; radius: 3; color: LampsNight.accent }
             }
             Text {
+                textFormat: Text.PlainText
                 id: regionCount
                 width: 40
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }

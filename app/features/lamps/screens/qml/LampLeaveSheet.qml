@@ -25,6 +25,7 @@ Column {
     MyCirclesModel { id: circles }
 
     Text {
+        textFormat: Text.PlainText
         width: sheet.width - 40
         wrapMode: Text.Wrap
         text: AppLocalizations.of.tr("lampsLeaveTitle")
@@ -33,6 +34,7 @@ Column {
     }
     Item { width: 1; height: 4 }
     Text {
+        textFormat: Text.PlainText
         width: sheet.width - 40
         wrapMode: Text.Wrap
         lineHeight: 1.45
@@ -42,6 +44,7 @@ Column {
     }
     Item { width: 1; height: sheet.lineShown ? 16 : 0 }
     TextArea {
+        textFormat: TextEdit.PlainText
         id: line
         objectName: "leaveLine"
         visible: sheet.lineShown
@@ -54,6 +57,7 @@ Column {
         background: Rectangle { radius: 14; color: LampsNight.background; border.color: LampsNight.hairline }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "leaveLineCount"
         visible: sheet.lineShown
         width: sheet.width - 40
@@ -81,6 +85,7 @@ Column {
                 spacing: 4
                 Text { width: parent.width; text: sheet.chosen || ""; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 } color: LampsNight.text }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "leaveChange"
                     visible: sheet.titles.length > 1
                     text: AppLocalizations.of.tr("lampsAskChange")
@@ -95,7 +100,7 @@ Column {
                         }
                     }
                 }
-                Text { text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
             }
             Switch {
                 id: toggle

@@ -21,7 +21,7 @@ Column {
     Item {
         width: sheet.width - 40
         height: 36
-        Text { anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("lampsSettingsTitle"); font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
+        Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("lampsSettingsTitle"); font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
         BusyIndicator { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; visible: sheet.busy; running: visible }
     }
     component SettingsRow: Item {
@@ -39,7 +39,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 28
             spacing: 2
-            Text { text: row.label; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+            Text { textFormat: Text.PlainText; text: row.label; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
             Text { width: parent.width; text: row.value; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: row.italic ? AppTheme.serifFamily : AppTheme.sansFamily; italic: row.italic; pixelSize: row.italic ? 16 : 14 } color: LampsNight.textSecondary }
         }
         AppIcon { visible: row.tappable; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: LampsNight.textMuted }
@@ -75,8 +75,8 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - shareSwitch.width - 8
             spacing: 2
-            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
-            Text { width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsAskBody"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
+            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsAskBody"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
         }
         Switch {
             id: shareSwitch

@@ -29,12 +29,13 @@ Item {
             width: 54; height: 54; radius: 27
             color: "transparent"
             border.color: Qt.rgba(0.83, 0.647, 0.455, 0.55)
-            Text { anchors.centerIn: parent; text: "V"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 30 } color: card.gold }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "V"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 30 } color: card.gold }
         }
         Item { width: 1; height: 32 }
-        Text { anchors.horizontalCenter: parent.horizontalCenter; objectName: "shareDate"; text: card.info.date || ""; font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 2 } color: Qt.rgba(0.93, 0.918, 0.89, 0.55) }
+        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; objectName: "shareDate"; text: card.info.date || ""; font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 2 } color: Qt.rgba(0.93, 0.918, 0.89, 0.55) }
         Item { width: 1; height: 14 }
         Text {
+            textFormat: Text.PlainText
             objectName: "shareLine"
             x: 30; width: parent.width - 60
             horizontalAlignment: Text.AlignHCenter
@@ -72,6 +73,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 30

@@ -41,6 +41,7 @@ LampsNightScaffold {
     }
 
     component Eyebrow: Text {
+        textFormat: Text.PlainText
         font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 }
         color: LampsNight.textMuted
     }
@@ -128,6 +129,7 @@ LampsNightScaffold {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: 44
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -147,6 +149,7 @@ LampsNightScaffold {
                 topPadding: 16
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsErrorLoad")
                     font { family: AppTheme.sansFamily; pixelSize: 14 }
@@ -176,6 +179,7 @@ LampsNightScaffold {
                     width: parent.width - 32
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "unplacedText"
                         visible: text.length > 0
                         width: parent.width
@@ -185,6 +189,7 @@ LampsNightScaffold {
                         color: LampsNight.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: AppLocalizations.of.tr("lampsFoldNote")
@@ -210,6 +215,7 @@ LampsNightScaffold {
                     width: parent.width - 56
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("lampsSettingsRegion")
                         font { family: AppTheme.sansFamily; pixelSize: 15 }
                         color: LampsNight.text

@@ -44,8 +44,8 @@ Item {
             id: texts
             anchors { left: glyph.right; leftMargin: 12; right: chevron.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
             spacing: 3
-            Text { text: AppLocalizations.of.tr("lampsTitle"); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.DemiBold } color: AppColors.text }
-            Text { objectName: "lampsEntryReaders"; visible: today.readersSub !== ""; text: today.readersSub; font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsTitle"); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.DemiBold } color: AppColors.text }
+            Text { textFormat: Text.PlainText; objectName: "lampsEntryReaders"; visible: today.readersSub !== ""; text: today.readersSub; font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
         }
         AppIcon { id: chevron; anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter } name: "chevron_right"; size: 20; color: AppColors.textSecondary }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Navigation.push("/lamps") }

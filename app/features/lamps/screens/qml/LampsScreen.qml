@@ -267,6 +267,7 @@ LampsNightScaffold {
 
                 // Header: the eyebrow, the count, the tail.
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsEyebrow").toUpperCase()
                     font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 }
@@ -277,6 +278,7 @@ LampsNightScaffold {
                     width: parent.width
                     height: 46
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "lampsReaders"
                         anchors.centerIn: parent
                         text: model.readersText
@@ -285,6 +287,7 @@ LampsNightScaffold {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsReadersTail")
                     font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
@@ -299,7 +302,7 @@ LampsNightScaffold {
                     width: parent.width
                     topPadding: 40; bottomPadding: 40
                     spacing: 8
-                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("lampsErrorLoad"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.textSecondary }
+                    Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("lampsErrorLoad"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.textSecondary }
                     Button { anchors.horizontalCenter: parent.horizontalCenter; flat: true; text: AppLocalizations.of.tr("commonRetry"); onClicked: model.retry() }
                 }
                 Item {
@@ -331,6 +334,7 @@ LampsNightScaffold {
                         onCountryTapped: code => page.openCountry(code)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.top: globeView.bottom
                         width: parent.width
                         height: 28
@@ -389,6 +393,7 @@ LampsNightScaffold {
                             : page.phase === "holding" ? AppLocalizations.of.tr("lampsKeepHolding")
                             : page.homeLit ? AppLocalizations.of.tr("lampsLitTitle") : ""
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "captionAbove"
                             visible: caption.above !== ""
                             width: parent.width
@@ -398,6 +403,7 @@ LampsNightScaffold {
                             color: LampsNight.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "captionText"
                             width: parent.width - 64
                             x: 32
@@ -429,7 +435,7 @@ LampsNightScaffold {
                             width: parent.width
                             spacing: 3
                             Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
-                            Text { width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
                         }
                         Text {
                             visible: (model.myLamp.title || "") !== ""
@@ -477,7 +483,7 @@ LampsNightScaffold {
                     visible: model.nightstand.length > 0
                     width: parent.width
                     spacing: 8
-                    Text { text: AppLocalizations.of.tr("lampsNightstandTitle").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 } color: LampsNight.textMuted }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsNightstandTitle").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 } color: LampsNight.textMuted }
                     Repeater {
                         model: model.nightstand
                         delegate: Item {
@@ -485,12 +491,13 @@ LampsNightScaffold {
                             width: parent.width
                             height: 28
                             Text { anchors.left: parent.left; anchors.right: readers.left; anchors.rightMargin: 8; anchors.baseline: readers.baseline; elide: Text.ElideRight; textFormat: Text.PlainText; text: modelData.title; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: LampsNight.text }
-                            Text { id: readers; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: modelData.readers; font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
+                            Text { textFormat: Text.PlainText; id: readers; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: modelData.readers; font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
                         }
                     }
                     Item { width: 1; height: 12 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap

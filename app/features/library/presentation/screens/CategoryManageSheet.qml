@@ -30,6 +30,7 @@ Popup {
             spacing: 12
             Rectangle { width: 36; height: 4; radius: 2; color: AppColors.hairline; anchors.horizontalCenter: parent.horizontalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryCategoriesTitle")
                 font.family: AppTheme.serifFamily; font.pixelSize: 22
                 color: AppColors.text
@@ -73,6 +74,7 @@ Popup {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: popup.manager !== null && popup.manager.rows.length === 0
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -81,6 +83,7 @@ Popup {
                 color: AppColors.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 visible: popup.manager !== null && popup.manager.rows.length > 1
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -156,8 +159,9 @@ Popup {
                     x: 12; y: 12
                     width: parent.width - 24
                     spacing: 8
-                    Text { text: AppLocalizations.of.tr("libraryDeleteCategoryTitle"); font.pixelSize: 15; font.weight: Font.DemiBold; color: AppColors.text }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("libraryDeleteCategoryTitle"); font.pixelSize: 15; font.weight: Font.DemiBold; color: AppColors.text }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: AppLocalizations.of.tr("libraryDeleteCategoryBody", popup.confirmName)
@@ -171,13 +175,13 @@ Popup {
                             width: cancelLabel.implicitWidth + 24; height: 34
                             onClicked: popup.confirmUuid = ""
                             background: Item {}
-                            contentItem: Text { id: cancelLabel; text: AppLocalizations.of.tr("commonCancel"); color: AppColors.text; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                            contentItem: Text { textFormat: Text.PlainText; id: cancelLabel; text: AppLocalizations.of.tr("commonCancel"); color: AppColors.text; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                         }
                         AbstractButton {
                             width: deleteLabel.implicitWidth + 24; height: 34
                             onClicked: { popup.manager.remove(popup.confirmUuid); popup.confirmUuid = "" }
                             background: Rectangle { radius: 8; color: "#C97B6B" }
-                            contentItem: Text { id: deleteLabel; text: AppLocalizations.of.tr("commonDelete"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                            contentItem: Text { textFormat: Text.PlainText; id: deleteLabel; text: AppLocalizations.of.tr("commonDelete"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                         }
                     }
                 }

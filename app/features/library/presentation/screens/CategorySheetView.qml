@@ -38,6 +38,7 @@ Popup {
                 width: parent.width
                 height: 36
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: !popup.sheet ? "" : popup.sheet.mode === "assign" ? AppLocalizations.of.tr("libraryAddToCategory")
                                                 : AppLocalizations.of.tr("libraryBulkCategoryTitle", popup.sheet.itemCount)
@@ -45,6 +46,7 @@ Popup {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "categorySheetDone"
                     visible: popup.sheet !== null && popup.sheet.loaded
                     anchors.right: parent.right
@@ -67,12 +69,13 @@ Popup {
                         color: on ? AppColors.accentDim : AppColors.surfaceRaised
                         border.width: on ? 1 : 0.5
                         border.color: on ? AppColors.accent : AppColors.hairline
-                        Text { id: segText; anchors.centerIn: parent; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text }
+                        Text { textFormat: Text.PlainText; id: segText; anchors.centerIn: parent; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text }
                         TapHandler { onTapped: popup.sheet.setMode(modelData[0]) }
                     }
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: popup.sheet !== null && popup.sheet.mode !== "assign"
                 width: parent.width
                 wrapMode: Text.Wrap
@@ -90,6 +93,7 @@ Popup {
                 width: parent.width
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     wrapMode: Text.Wrap
                     text: AppLocalizations.of.tr("libraryErrorLoading")
@@ -101,7 +105,7 @@ Popup {
                 visible: popup.sheet !== null && popup.sheet.loaded && popup.sheet.rows.length === 0
                 width: parent.width
                 spacing: 10
-                Text { text: AppLocalizations.of.tr("libraryCategoryNoneYet"); color: AppColors.textSecondary; font.pixelSize: 14 }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("libraryCategoryNoneYet"); color: AppColors.textSecondary; font.pixelSize: 14 }
                 Button {
                     text: AppLocalizations.of.tr("libraryCreateCategory")
                     onClicked: { popup.close(); popup.createRequested() }
@@ -117,7 +121,7 @@ Popup {
                         x: 26
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        Text { text: modelData.name; font.pixelSize: 14; color: AppColors.text; elide: Text.ElideRight; width: Math.min(implicitWidth, body.width - 90) }
+                        Text { textFormat: Text.PlainText; text: modelData.name; font.pixelSize: 14; color: AppColors.text; elide: Text.ElideRight; width: Math.min(implicitWidth, body.width - 90) }
                         AppIcon { visible: modelData.hidden; name: "visibility_off"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Rectangle {

@@ -23,6 +23,7 @@ Rectangle {
         width: parent.width
         height: 52
         Text {
+            textFormat: Text.PlainText
             x: 20
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("paletteGroupLibrary")
@@ -71,6 +72,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: row.modelData.title
                     font.pixelSize: 13; font.weight: Font.Medium
@@ -79,6 +81,7 @@ Rectangle {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: row.modelData.chapterText
                     font.family: AppTheme.monoFamily; font.pixelSize: 11
                     color: AppColors.textMuted

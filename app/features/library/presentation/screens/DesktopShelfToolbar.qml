@@ -31,6 +31,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: bar.title
             font.family: AppTheme.serifFamily; font.pixelSize: 22; font.weight: Font.Medium
@@ -48,6 +49,7 @@ Rectangle {
                 anchors.centerIn: parent
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: bar.capsule.toUpperCase()
                     font.family: AppTheme.monoFamily; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8
@@ -109,6 +111,7 @@ Rectangle {
                     spacing: 6
                     AppIcon { name: "add"; size: 18; color: "#1A1714"; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: AppLocalizations.of.tr("libraryAddToLibrary")
                         font.pixelSize: 13; font.weight: Font.Medium

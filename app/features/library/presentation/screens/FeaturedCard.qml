@@ -43,6 +43,7 @@ Rectangle {
             width: parent.width
             height: Math.max(pickingUp.implicitHeight, card.selecting ? 22 : 0)
             Text {
+                textFormat: Text.PlainText
                 id: pickingUp
                 text: AppLocalizations.of.tr("libraryPickingUp")
                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1
@@ -88,6 +89,7 @@ Rectangle {
                 Row {
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: card.item.featuredChapterText || ""
                         font.family: AppTheme.monoFamily; font.pixelSize: 11
                         color: AppColors.accentText
@@ -106,6 +108,7 @@ Rectangle {
                             spacing: 3
                             AppIcon { name: "layers"; size: 11; color: AppColors.accent }
                             Text {
+                                textFormat: Text.PlainText
                                 text: card.item.groupCount || 0
                                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.bold: true
                                 color: AppColors.accent
@@ -115,6 +118,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.item.title || ""
                     font.family: AppTheme.serifFamily; font.pixelSize: 18
@@ -122,6 +126,7 @@ Rectangle {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.item.author || ""
                     font.pixelSize: 12
@@ -143,6 +148,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: card.percent + "%"
                         font.family: AppTheme.monoFamily; font.pixelSize: 10
                         color: AppColors.textMuted
@@ -163,6 +169,7 @@ Rectangle {
                             spacing: 6
                             AppIcon { name: "play_arrow"; size: 14; color: "#1A1714"; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr("libraryResumeReading")
                                 font.pixelSize: 13; font.weight: Font.Medium
                                 color: "#1A1714"

@@ -44,6 +44,7 @@ Item {
                 shadow: true
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -52,6 +53,7 @@ Item {
                 color: card.textColor
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -66,6 +68,7 @@ Item {
                 onClicked: model.markFinished()
                 background: Rectangle { radius: 12; color: card.accentColor }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("readingStatusFinishedPromptAction")
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     font.pixelSize: 15; font.weight: Font.DemiBold
@@ -80,6 +83,7 @@ Item {
                 onClicked: model.dismiss()
                 background: Item {}
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     id: notNow
                     text: AppLocalizations.of.tr("libraryFinishedPromptNotNow")
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter

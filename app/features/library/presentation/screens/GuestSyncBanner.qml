@@ -43,6 +43,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("librarySyncTitle")
                 font.pixelSize: 13; font.weight: Font.DemiBold
@@ -50,6 +51,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("librarySyncSubtitle")
                 font.pixelSize: 12

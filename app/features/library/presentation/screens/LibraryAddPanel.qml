@@ -50,8 +50,8 @@ Popup {
                 AppIcon { anchors.centerIn: parent; name: tileRoot.icon; size: 20; color: AppColors.accent }
             }
             Item { width: 1; height: 8 }
-            Text { width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; color: AppColors.text }
-            Text { width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppColors.textMuted }
+            Text { textFormat: Text.PlainText; width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; color: AppColors.text }
+            Text { textFormat: Text.PlainText; width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppColors.textMuted }
         }
         TapHandler { onTapped: parent.tapped() }
         Accessible.role: Accessible.Button
@@ -68,11 +68,13 @@ Popup {
             width: parent.width
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryTitle")
                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
                 color: AppColors.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryAddWhatTitle")
                 font.family: AppTheme.serifFamily; font.pixelSize: 24
                 color: AppColors.text
@@ -124,6 +126,7 @@ Popup {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryAddFreeToRead").toUpperCase()
                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
                 color: AppColors.textMuted
@@ -148,7 +151,7 @@ Popup {
                             anchors.centerIn: parent
                             spacing: 6
                             AppIcon { name: modelData[0]; size: 16; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                         }
                         // Each opens its free catalogue in place of the panel.
                         TapHandler {

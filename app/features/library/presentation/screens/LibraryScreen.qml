@@ -104,7 +104,7 @@ Item {
         MenuItem {
             id: removeItem
             text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
-            contentItem: Text { text: removeItem.text; color: "#C97B6B"; font.pixelSize: 14; verticalAlignment: Text.AlignVCenter; leftPadding: 12 }
+            contentItem: Text { textFormat: Text.PlainText; text: removeItem.text; color: "#C97B6B"; font.pixelSize: 14; verticalAlignment: Text.AlignVCenter; leftPadding: 12 }
             onTriggered: {
                 confirmRemove.removeKey = itemMenu.item.key
                 confirmRemove.removeTitle = itemMenu.item.title
@@ -250,6 +250,7 @@ Item {
         visible: screen.unavailable || (screen.c !== null && screen.c.state === "error")
         AppIcon { name: "error_outline"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("libraryErrorLoading")
@@ -281,6 +282,7 @@ Item {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -296,6 +298,7 @@ Item {
             onClicked: screen.openAddPanel()
             background: Rectangle { radius: 12; color: AppColors.accent }
             contentItem: Text {
+                textFormat: Text.PlainText
                 id: addLabel
                 text: AppLocalizations.of.tr("libraryAddToLibrary")
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
@@ -369,6 +372,7 @@ Item {
                         height: 36
                         visible: !screen.c.selecting
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width - 40 - 36
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.c.headerTitle
@@ -396,6 +400,7 @@ Item {
                                 border.width: 1.5
                                 border.color: AppColors.background
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: staleText
                                     anchors.centerIn: parent
                                     text: ComponentRules.countBadgeText(LibraryUpdateStatus.staleCount)
@@ -436,6 +441,7 @@ Item {
                             onTapped: screen.c.clearSelection()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width - 44 - 140
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("librarySelectionCount", screen.c.selectedCount)
@@ -528,6 +534,7 @@ Item {
                             color: modelData.color !== undefined ? modelData.color : "transparent"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.label
                             font.pixelSize: 13
@@ -535,6 +542,7 @@ Item {
                             color: modelData.selected ? AppColors.accentText : AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: modelData.count >= 0
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.count
@@ -594,6 +602,7 @@ Item {
                     color: AppColors.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -650,6 +659,7 @@ Item {
                 width: parent.width
                 height: visible ? 24 + 32 + 14 : 0
                 Text {
+                    textFormat: Text.PlainText
                     x: screen.sidePad
                     y: 24
                     height: 32
@@ -849,11 +859,13 @@ Item {
                         color: LibraryRules.hasStatus(status) ? LibraryRules.statusColour(status) : AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: LibraryRules.statusLabel(status === "none" ? "" : status)
                         font.family: AppTheme.serifFamily; font.pixelSize: 17
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: AppLocalizations.of.tr("libraryStatusShelfCount", items.length)
                         font.family: AppTheme.monoFamily; font.pixelSize: 10
@@ -935,7 +947,7 @@ Item {
         Row {
             anchors.centerIn: parent
             spacing: 4
-            Text { id: pillText; text: label; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; id: pillText; text: label; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
             AppIcon { name: "close"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
         }
         TapHandler { onTapped: parent.tapped() }
@@ -979,6 +991,7 @@ Item {
             width: confirmRemove.width - 2 * confirmRemove.padding
             spacing: 14
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr(confirmRemove.removeKey.length > 0 ? "libraryRemoveNovelTitle" : "librarySelectionRemoveTitle")
@@ -986,6 +999,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: confirmRemove.removeKey.length > 0 ? AppLocalizations.of.tr("libraryRemoveNovelBody", confirmRemove.removeTitle)
@@ -1000,6 +1014,7 @@ Item {
                     width: cancelText.implicitWidth + 28; height: 36
                     onClicked: confirmRemove.close()
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         id: cancelText
                         text: AppLocalizations.of.tr("commonCancel")
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
@@ -1018,6 +1033,7 @@ Item {
                             screen.c.removeSelected()
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         id: removeText
                         text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter

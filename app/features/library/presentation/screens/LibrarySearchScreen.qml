@@ -41,7 +41,7 @@ Item {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
         color: AppColors.text
-        function esc(s) { return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
+        function esc(s) { return ComponentRules.escaped(s) }
         text: esc(parts[0]) + (parts[1].length > 0
               ? "<font color=\"" + AppColors.accent + "\"><b>" + esc(parts[1]) + "</b></font>" : "") + esc(parts[2])
     }
@@ -116,6 +116,7 @@ Item {
         RowLayout {
             width: parent ? parent.width : 0
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.margins: 12
                 text: row.text
@@ -134,6 +135,7 @@ Item {
     Component {
         id: noteRow
         Label {
+            textFormat: Text.PlainText
             width: parent ? parent.width : 0
             padding: 12
             wrapMode: Text.Wrap
@@ -163,7 +165,7 @@ Item {
                     Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
                     Row {
                         Marked { parts: row.author; color: AppColors.textMuted }
-                        Text { text: row.kindLabel; color: AppColors.textMuted }
+                        Text { textFormat: Text.PlainText; text: row.kindLabel; color: AppColors.textMuted }
                     }
                 }
             }
@@ -177,7 +179,7 @@ Item {
             onClicked: root.controller.openChapter(row.index)
             contentItem: Column {
                 Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
-                Label { text: row.detail; color: AppColors.textMuted }
+                Label { textFormat: Text.PlainText; text: row.detail; color: AppColors.textMuted }
             }
         }
     }
@@ -189,6 +191,7 @@ Item {
             Accessible.name: row.a11y
             Cover { source: row.cover; Layout.leftMargin: 12; Layout.topMargin: 8; Layout.preferredWidth: 24; Layout.preferredHeight: 36 }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.margins: 12
                 text: row.title
@@ -199,7 +202,7 @@ Item {
                 font.pixelSize: row.serif ? 19 : 16
                 font.weight: row.serif ? Font.Medium : Font.DemiBold
             }
-            Label { text: row.count; color: AppColors.textMuted; Layout.rightMargin: 12 }
+            Label { textFormat: Text.PlainText; text: row.count; color: AppColors.textMuted; Layout.rightMargin: 12 }
         }
     }
     Component {
@@ -209,7 +212,7 @@ Item {
             Accessible.name: row.a11y
             onClicked: root.controller.openHit(row.group, row.hit)
             contentItem: RowLayout {
-                Label { text: row.chapter; color: AppColors.textMuted; Layout.preferredWidth: 56 }
+                Label { textFormat: Text.PlainText; text: row.chapter; color: AppColors.textMuted; Layout.preferredWidth: 56 }
                 Marked { Layout.fillWidth: true; parts: row.snippet; maximumLineCount: 3 }
             }
         }

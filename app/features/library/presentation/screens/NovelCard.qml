@@ -80,7 +80,7 @@ Item {
             anchors.centerIn: parent
             spacing: 3
             AppIcon { name: "layers"; size: 10; color: "#E8E0D4" }
-            Text { text: count; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true; color: "#E8E0D4" }
+            Text { textFormat: Text.PlainText; text: count; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true; color: "#E8E0D4" }
         }
         TapHandler { onTapped: parent.tapped() }
     }
@@ -114,6 +114,7 @@ Item {
                     width: card.item.completed ? fullText.implicitWidth + 8 : 20
                     color: card.item.completed ? Qt.rgba(0.08, 0.07, 0.06, 0.8) : AppColors.accent
                     Text {
+                        textFormat: Text.PlainText
                         id: fullText
                         anchors.centerIn: parent
                         text: card.item.completed ? AppLocalizations.of.tr("libraryCardFull") : (card.item.newCount || 0)
@@ -140,6 +141,7 @@ Item {
                         height: 16
                         width: Math.min(chipText.implicitWidth + 8, parent.width)
                         Text {
+                            textFormat: Text.PlainText
                             id: chipText
                             anchors.centerIn: parent
                             text: (card.item.sourceTag || "").toUpperCase()
@@ -174,6 +176,7 @@ Item {
                 height: ComponentRules.gridCaptionHeight(1, 9) - 7
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     height: ComponentRules.gridTitleBlockHeight(1)
                     text: card.item.title || ""
@@ -184,6 +187,7 @@ Item {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.item.chapterText || ""
                     font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
@@ -225,6 +229,7 @@ Item {
                     width: parent.width
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - (newBadge.visible ? 28 : 0)
                         text: card.item.title || ""
                         font.family: AppTheme.serifFamily; font.pixelSize: 15; font.weight: Font.Medium
@@ -238,6 +243,7 @@ Item {
                         width: 20; height: 20; radius: 10
                         color: AppColors.accent
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: card.item.newCount || 0
                             font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true
@@ -246,6 +252,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: card.item.author || ""
                     font.pixelSize: 11
@@ -255,11 +262,13 @@ Item {
                 Row {
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: card.item.chapterText || ""
                         font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
                         color: AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: (card.item.sourceTag || "").length > 0
                         text: "· " + (card.item.sourceTag || "")
                         font.family: AppTheme.monoFamily; font.pixelSize: 9

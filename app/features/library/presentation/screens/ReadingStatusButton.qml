@@ -34,6 +34,7 @@ AbstractButton {
             Accessible.ignored: true
         }
         Label {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: LibraryRules.statusButtonLabel(root.status)
             color: root.hasStatus ? AppColors.text : AppColors.textMuted
@@ -43,6 +44,7 @@ AbstractButton {
             Accessible.ignored: true
         }
         Label {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: "▾"
             color: AppColors.textMuted

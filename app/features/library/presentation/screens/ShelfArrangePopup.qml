@@ -39,6 +39,7 @@ Popup {
                 width: parent.width
                 height: 36
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - doneButton.width - 8
                     text: AppLocalizations.of.tr("libraryArrangeTitle")
@@ -54,10 +55,11 @@ Popup {
                     width: doneText.implicitWidth + 28; height: 34
                     onClicked: popup.close()
                     background: Rectangle { radius: 10; color: AppColors.accent }
-                    contentItem: Text { id: doneText; text: AppLocalizations.of.tr("commonDone"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    contentItem: Text { textFormat: Text.PlainText; id: doneText; text: AppLocalizations.of.tr("commonDone"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("libraryArrangeHint")
@@ -71,6 +73,7 @@ Popup {
             running: visible
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
@@ -127,6 +130,7 @@ Popup {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         y: parent.width * 1.5 + 4
                         width: parent.width
                         text: tile.modelData.title

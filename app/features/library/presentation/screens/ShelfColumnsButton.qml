@@ -36,6 +36,7 @@ Rectangle {
             color: button.count > 0 ? AppColors.text : AppColors.textMuted
         }
         Text {
+            textFormat: Text.PlainText
             visible: button.count > 0
             anchors.verticalCenter: parent.verticalCenter
             text: button.count
@@ -67,6 +68,7 @@ Rectangle {
         contentItem: Column {
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryColumnsTitle")
                 font.pixelSize: 11
                 color: AppColors.textMuted
@@ -123,6 +125,7 @@ Rectangle {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: tile.modelData === 0 ? AppLocalizations.of.tr("libraryColumnsAuto") : tile.modelData
                                 font.pixelSize: 11

@@ -25,6 +25,7 @@ Popup {
             width: parent.width
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: popup.sheet ? popup.sheet.title : ""
                 wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -32,6 +33,7 @@ Popup {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 text: popup.sheet ? AppLocalizations.of.tr("libraryGroupSourcesSubtitle", popup.sheet.count) : ""
                 font.pixelSize: 12
                 color: AppColors.textMuted
@@ -48,7 +50,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 26; height: 26; radius: 6
                         color: AppColors.accentDim
-                        Text { anchors.centerIn: parent; text: modelData.source.charAt(0).toUpperCase(); font.bold: true; color: AppColors.accent }
+                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData.source.charAt(0).toUpperCase(); font.bold: true; color: AppColors.accent }
                     }
                     Column {
                         x: 46
@@ -56,16 +58,17 @@ Popup {
                         width: parent.width - 46 - 70
                         Row {
                             spacing: 6
-                            Text { text: modelData.source; font.pixelSize: 13; font.weight: Font.DemiBold; color: AppColors.text; elide: Text.ElideRight }
+                            Text { textFormat: Text.PlainText; text: modelData.source; font.pixelSize: 13; font.weight: Font.DemiBold; color: AppColors.text; elide: Text.ElideRight }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: modelData.badge.length > 0
                                 text: AppLocalizations.of.tr(modelData.badge === "default" ? "libraryGroupDefaultBadge" : "libraryGroupReadingHere")
                                 font.pixelSize: 10
                                 color: AppColors.accentText
                             }
-                            Text { visible: modelData.newCount > 0; text: "+" + modelData.newCount; font.pixelSize: 11; color: AppColors.accent }
+                            Text { textFormat: Text.PlainText; visible: modelData.newCount > 0; text: "+" + modelData.newCount; font.pixelSize: 11; color: AppColors.accent }
                         }
-                        Text { text: modelData.chapterText; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+                        Text { textFormat: Text.PlainText; text: modelData.chapterText; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
                     }
                     AppIcon {
                         visible: popup.sheet !== null && popup.sheet.canPin

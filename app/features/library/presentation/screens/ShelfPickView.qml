@@ -79,12 +79,14 @@ Popup {
             width: Math.min(420, pick.width - 56)
             spacing: 8 * pick.s
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: AppLocalizations.of.tr("shelfPickEyebrow").toUpperCase()
                 font.family: AppTheme.monoFamily; font.pixelSize: 10 * pick.s; font.letterSpacing: 1.4
                 color: AppColors.accentText
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -93,12 +95,14 @@ Popup {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: pick.item.author || ""
                 font.pixelSize: 13 * pick.s
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: pick.item.progressLine || ""
                 font.family: AppTheme.monoFamily; font.pixelSize: 11 * pick.s
@@ -114,6 +118,7 @@ Popup {
                     onClicked: { pick.close(); pick.read(pick.item.key) }
                     background: Rectangle { radius: height / 2; color: AppColors.accent }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: pick.item.actionLabel || ""
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                         font.pixelSize: 14 * pick.s; font.weight: Font.Medium
@@ -134,6 +139,7 @@ Popup {
                             spacing: 6
                             AppIcon { name: "casino"; size: 16; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: AppLocalizations.of.tr("shelfPickAnother")
                                 font.pixelSize: 14 * pick.s

@@ -59,6 +59,7 @@ Item {
                         spacing: 8
                         AppIcon { name: modelData.icon; size: 19; color: ink; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: modelData.label
                             font.pixelSize: 14; font.weight: Font.Medium
                             elide: Text.ElideRight

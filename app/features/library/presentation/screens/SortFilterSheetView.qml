@@ -24,12 +24,14 @@ Popup {
         width: parent ? parent.width : 0
         height: 34
         Text {
+            textFormat: Text.PlainText
             anchors.bottom: parent.bottom; anchors.bottomMargin: 6
             text: parent.text.toUpperCase()
             font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
             color: AppColors.textMuted
         }
         Text {
+            textFormat: Text.PlainText
             visible: parent.action.length > 0
             anchors.right: parent.right
             anchors.bottom: parent.bottom; anchors.bottomMargin: 6
@@ -48,6 +50,7 @@ Popup {
         height: 44
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.icon; size: 19; color: AppColors.textSecondary }
         Text {
+            textFormat: Text.PlainText
             x: 34
             anchors.verticalCenter: parent.verticalCenter
             text: parent.title
@@ -79,8 +82,9 @@ Popup {
             width: parent.width - 34 - 56
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text { width: parent.width; text: title; font.pixelSize: 14; color: AppColors.text; elide: Text.ElideRight }
+            Text { textFormat: Text.PlainText; width: parent.width; text: title; font.pixelSize: 14; color: AppColors.text; elide: Text.ElideRight }
             Text {
+                textFormat: Text.PlainText
                 visible: subtitle.length > 0
                 width: parent.width
                 text: subtitle
@@ -131,6 +135,7 @@ Popup {
                             border.width: on ? 1 : 0.5
                             border.color: on ? AppColors.accent : AppColors.hairline
                             Text {
+                                textFormat: Text.PlainText
                                 id: kindText
                                 anchors.centerIn: parent
                                 text: AppLocalizations.of.tr(modelData[1])
@@ -203,6 +208,7 @@ Popup {
                                     color: modelData === "none" ? AppColors.textMuted : LibraryRules.statusColour(modelData)
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: statusLabel
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: modelData === "none" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
@@ -250,6 +256,7 @@ Popup {
                                 size: 16; color: AppColors.accent
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: modelData.all !== true && modelData.name !== ""
                                 anchors.centerIn: parent
                                 text: modelData.label.length > 0 ? modelData.label.charAt(0).toUpperCase() : "?"
@@ -258,6 +265,7 @@ Popup {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             x: 40
                             width: parent.width - 40 - 70
                             anchors.verticalCenter: parent.verticalCenter
@@ -270,7 +278,7 @@ Popup {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 10
-                            Text { text: modelData.count; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                             Rectangle {
                                 width: 18; height: 18; radius: 4
                                 color: modelData.ticked ? AppColors.accent : "transparent"
@@ -295,6 +303,7 @@ Popup {
             onClicked: { popup.sheet.finish(false); popup.close() }
             background: Rectangle { radius: 12; color: AppColors.accent }
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: popup.sheet.buttonLabel
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 15; font.weight: Font.Medium

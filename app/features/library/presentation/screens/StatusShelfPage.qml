@@ -45,6 +45,7 @@ Item {
                     color: LibraryRules.hasStatus(page.status) ? LibraryRules.statusColour(page.status) : AppColors.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: LibraryRules.statusLabel(page.status === "none" ? "" : page.status)
                     font.family: AppTheme.serifFamily; font.pixelSize: 24
@@ -52,11 +53,13 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryStatusShelfCount", page.items.length)
                 font.family: AppTheme.monoFamily; font.pixelSize: 11
                 color: AppColors.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 visible: page.items.length === 0 && page.controller !== null && page.controller.state !== "loading"
                 text: AppLocalizations.of.tr("libraryStatusShelfEmpty")
                 topPadding: 40

@@ -33,6 +33,7 @@ Item {
             spacing: 10
             AppIcon { name: "system_update"; size: 16; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 width: card.width - 14 - 16 - 10 - actionText.implicitWidth - 10 - 36 - 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryBanners.updateLabel
@@ -42,6 +43,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 id: actionText
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryBanners.updateButtonText

@@ -83,6 +83,7 @@ Item {
                             color: tabs.currentIndex === index ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textMuted
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: sheet.tr(modelData[0])
                             color: tabs.currentIndex === index ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textMuted
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)

@@ -29,6 +29,7 @@ ItemDelegate {
                 font: AppTheme.font(AppTheme.sansFamily, 14)
             }
             Text {
+                textFormat: Text.PlainText
                 text: tile.item.dateText || ""
                 color: AppColors.textMuted
                 font: AppTheme.font(AppTheme.sansFamily, 12)

@@ -110,6 +110,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: sheet.tr("readerChapterNoteLocalOnly")
                 color: AppColors.textMuted
@@ -117,6 +118,7 @@ Item {
                 font: AppTheme.font(AppTheme.sansFamily, 12)
             }
             Text {
+                textFormat: Text.PlainText
                 text: field.length + " / 5000"
                 color: AppColors.textMuted
                 font: AppTheme.font(AppTheme.monoFamily, 11)
@@ -153,7 +155,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: sheet.tr("readerChapterNoteDiscardTitle")
-        Label { text: sheet.tr("readerChapterNoteDiscardBody"); wrapMode: Text.Wrap; width: 280 }
+        Label { textFormat: Text.PlainText; text: sheet.tr("readerChapterNoteDiscardBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
             Button { text: sheet.tr("readerChapterNoteKeepEditing"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
@@ -175,7 +177,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: sheet.tr("readerChapterNoteDeleteTitle")
-        Label { text: sheet.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
+        Label { textFormat: Text.PlainText; text: sheet.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
             Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {

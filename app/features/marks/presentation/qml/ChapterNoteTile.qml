@@ -67,7 +67,7 @@ ItemDelegate {
         anchors.centerIn: parent
         modal: true
         title: AppLocalizations.of.tr("readerChapterNoteDeleteTitle")
-        Label { text: AppLocalizations.of.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
+        Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
             Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {

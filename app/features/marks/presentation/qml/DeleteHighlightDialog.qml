@@ -16,6 +16,7 @@ Dialog {
     modal: true
     title: AppLocalizations.of.tr("readerDeleteHighlightTitle")
     Label {
+        textFormat: Text.PlainText
         text: AppLocalizations.of.tr("readerDeleteHighlightBody")
         wrapMode: Text.Wrap
         width: Math.min(300, (dialog.parent ? dialog.parent.width : 340) - 80)

@@ -31,6 +31,7 @@ Rectangle {
             color: pill.iconColor.a > 0 ? pill.iconColor : (pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textSecondary)
         }
         Text {
+            textFormat: Text.PlainText
             text: pill.label
             color: pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
             font: AppTheme.font(AppTheme.sansFamily, 11, pill.selected ? 600 : 400)

@@ -26,6 +26,7 @@ Item {
         spacing: 14
         Rectangle { Layout.alignment: Qt.AlignHCenter; width: 36; height: 4; radius: 2; color: AppColors.border }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerChangeColourHeader")
             color: AppColors.textMuted
             font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.8)

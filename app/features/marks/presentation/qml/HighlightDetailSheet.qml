@@ -83,6 +83,7 @@ Item {
                     font: AppTheme.font(AppTheme.serifFamily, 17)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: sheet.item.createdAt ? MarksNav.highlightTime(sheet.item.createdAt) : ""
                     color: AppColors.textMuted
                     font: AppTheme.font(AppTheme.sansFamily, 12)
@@ -130,6 +131,7 @@ Item {
                 font: AppTheme.font(AppTheme.sansFamily, 13)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "detailNotCached"
                 visible: !passage.loading && passage.error === "" && passage.passage === ""
                 Layout.fillWidth: true
@@ -165,6 +167,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.topMargin: 6
                 text: sheet.tr("readerNoteLabel")
                 color: AppColors.textMuted
@@ -211,7 +214,7 @@ Item {
                     spacing: 8
                     Item { Layout.fillWidth: true }
                     AppIcon { name: "menu_book"; size: 18; color: AppColors.onAccent }
-                    Text { text: sheet.tr("readerOpen"); color: AppColors.onAccent; font: AppTheme.font(AppTheme.sansFamily, 14, 600) }
+                    Text { textFormat: Text.PlainText; text: sheet.tr("readerOpen"); color: AppColors.onAccent; font: AppTheme.font(AppTheme.sansFamily, 14, 600) }
                     Item { Layout.fillWidth: true }
                 }
                 onClicked: {

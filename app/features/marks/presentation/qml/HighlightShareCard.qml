@@ -217,12 +217,14 @@ Item {
                     radius: 6
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Velmora"
                     color: card.white(0.92)
                     font: card.face(AppTheme.sansFamily, 13, Font.DemiBold)
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    textFormat: Text.PlainText
                     text: "velmora.app"
                     color: card.white(0.5)
                     font: card.face(AppTheme.sansFamily, 11)

@@ -81,6 +81,7 @@ Popup {
                 onClicked: screen.close()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("readerShareHighlightTitle")
                 elide: Text.ElideRight
@@ -125,6 +126,7 @@ Popup {
                 BusyIndicator { visible: screen.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
                 AppIcon { visible: !screen.busy; name: "share"; size: 20; color: "#1A1510" }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr(screen.busy ? "settingsStatsSharePreparing" : "settingsStatsShareShareImage")
                     color: "#1A1510"
                     font: AppTheme.font(AppTheme.sansFamily, 15, 600)

@@ -38,6 +38,7 @@ Rectangle {
         width: tile.width - 32
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             visible: tile.unanchored
             Layout.fillWidth: true
             Layout.bottomMargin: 4

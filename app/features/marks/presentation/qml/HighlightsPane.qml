@@ -75,6 +75,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: pane.marks.filterActive
                       ? pane.tr("readerFilterCountOf", pane.marks.shownHighlights.length, pane.marks.highlights.length)
@@ -88,7 +89,7 @@ ColumnLayout {
                 contentItem: RowLayout {
                     spacing: 4
                     AppIcon { name: "close"; size: 14; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
-                    Text { text: pane.tr("libraryFilterClear"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 12) }
+                    Text { textFormat: Text.PlainText; text: pane.tr("libraryFilterClear"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 12) }
                 }
                 onClicked: pane.marks.clearFilters()
             }
@@ -112,6 +113,7 @@ ColumnLayout {
         title: pane.tr("readerNoHighlightsYet")
         hint: pane.tr("readerHighlightsEmptyHint")
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 32
             visible: pane.marks.shownHighlights.length === 0
@@ -186,6 +188,7 @@ ColumnLayout {
         contentItem: ColumnLayout {
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 text: pane.tr("readerFilterByColor")
                 color: AppColors.textMuted
                 font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.8)
@@ -206,6 +209,7 @@ ColumnLayout {
                         border.color: chosen ? AppColors.accent : AppColors.border
                         border.width: chosen ? 2 : 0.8
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: choice.modelData.key === ""
                             text: pane.tr("readerFilterColorAll")

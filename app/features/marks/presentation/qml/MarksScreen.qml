@@ -35,6 +35,7 @@ Rectangle {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: screen.tr("marksTitle")
             elide: Text.ElideRight
@@ -71,6 +72,7 @@ Rectangle {
                         Accessible.name: label.text
                         Accessible.checked: selected
                         Text {
+                            textFormat: Text.PlainText
                             id: label
                             anchors.centerIn: parent
                             width: parent.width - 8
@@ -186,6 +188,7 @@ Rectangle {
                             font: AppTheme.font(AppTheme.serifFamily, 17)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: group.modelData.entries.length
                             color: AppColors.textMuted
                             font: AppTheme.font(AppTheme.monoFamily, 12)

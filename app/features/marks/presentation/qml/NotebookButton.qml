@@ -17,6 +17,7 @@ ToolButton {
         spacing: 6
         AppIcon { name: "menu_book"; size: 16; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("notebookTitle")
             color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
             font: AppTheme.font(AppTheme.sansFamily, 13, 600)

@@ -54,6 +54,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 0
                 Text {
+                    textFormat: Text.PlainText
                     text: screen.tr("notebookTitle")
                     color: AppColors.text
                     font: AppTheme.font(AppTheme.serifFamily, 22)
@@ -82,8 +83,8 @@ Rectangle {
                     MenuItem {
                         contentItem: ColumnLayout {
                             spacing: 2
-                            Text { text: screen.tr("notebookShareAsMarkdown"); color: AppColors.text; font: AppTheme.font(AppTheme.sansFamily, 14) }
-                            Text { text: screen.tr("notebookShareAsMarkdownHint"); color: AppColors.textMuted; font: AppTheme.font(AppTheme.sansFamily, 12) }
+                            Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdown"); color: AppColors.text; font: AppTheme.font(AppTheme.sansFamily, 14) }
+                            Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdownHint"); color: AppColors.textMuted; font: AppTheme.font(AppTheme.sansFamily, 12) }
                         }
                         onTriggered: screen.model.exportMarkdown()
                     }
@@ -147,6 +148,7 @@ Rectangle {
                         }
                         Item { Layout.fillWidth: true }
                         Text {
+                            textFormat: Text.PlainText
                             text: screen.tr("readerHighlightCount", screen.model.highlightCount) + " \u00B7 "
                                   + screen.tr("notebookNoteCount", screen.model.noteCount)
                             horizontalAlignment: Text.AlignRight
@@ -188,6 +190,7 @@ Rectangle {
                                         Layout.fillWidth: true
                                         AppIcon { name: "sticky_note_2"; size: 14; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
                                         Text {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             text: screen.tr("marksExportChapterNote").toUpperCase()
                                             color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
@@ -210,7 +213,7 @@ Rectangle {
                                 visible: section.modelData.note === null || section.modelData.note === undefined
                                 contentItem: RowLayout {
                                     AppIcon { name: "note_add"; size: 16; color: MarksNav.accentInk(AppColors.accentText, AppColors.dark) }
-                                    Text { text: screen.tr("readerChapterNoteAdd"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 13) }
+                                    Text { textFormat: Text.PlainText; text: screen.tr("readerChapterNoteAdd"); color: MarksNav.accentInk(AppColors.accentText, AppColors.dark); font: AppTheme.font(AppTheme.sansFamily, 13) }
                                 }
                                 onClicked: screen.editNote(section.modelData)
                             }

@@ -35,6 +35,7 @@ Item {
         spacing: 8
         AppIcon { Layout.alignment: Qt.AlignHCenter; name: pane.icon; size: 48; color: AppColors.textMuted }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: pane.title
             horizontalAlignment: Text.AlignHCenter
@@ -43,6 +44,7 @@ Item {
             font: AppTheme.font(AppTheme.sansFamily, 15, 600)
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: pane.hint !== ""
             text: pane.hint

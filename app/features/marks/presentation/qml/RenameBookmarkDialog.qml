@@ -34,6 +34,7 @@ Dialog {
             onAccepted: dialog.submit()
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignRight
             text: field.length + "/100"
             color: AppColors.textMuted

@@ -17,6 +17,7 @@ Popup {
     focus: false
     background: Rectangle { radius: 12; color: AppColors.text }
     contentItem: Text {
+        textFormat: Text.PlainText
         leftPadding: 16; rightPadding: 16
         verticalAlignment: Text.AlignVCenter
         text: bar.message

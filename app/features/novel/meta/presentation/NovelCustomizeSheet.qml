@@ -30,6 +30,7 @@ Item {
     function tr(key) { return AppLocalizations.of.tr(key) }
 
     component FieldLabel: Text {
+        textFormat: Text.PlainText
         color: AppColors.textMuted
         font.pixelSize: 13
         topPadding: 14
@@ -45,11 +46,12 @@ Item {
             id: row
             spacing: 4
             AppIcon { name: "restore"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: link.label; color: AppColors.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: link.label; color: AppColors.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
         }
         opacity: enabled ? 1 : 0.5
     }
     component SheetField: TextArea {
+        textFormat: TextEdit.PlainText
         property int maxLines: 2
         enabled: !cm.saving
         wrapMode: TextEdit.Wrap
@@ -69,6 +71,7 @@ Item {
             spacing: 8
             AppIcon { name: parent.parent.iconName; size: 18; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 text: parent.parent.text; color: AppColors.text; font.pixelSize: 14; elide: Text.ElideRight
                 width: Math.min(implicitWidth, parent.parent.width - 60)
                 anchors.verticalCenter: parent.verticalCenter
@@ -83,6 +86,7 @@ Item {
         implicitHeight: 34
         implicitWidth: chipText.implicitWidth + 28
         contentItem: Text {
+            textFormat: Text.PlainText
             id: chipText
             text: chip.text
             horizontalAlignment: Text.AlignHCenter
@@ -111,11 +115,13 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: sheet.tr("libraryEditNovel")
                     color: AppColors.text
                     font: AppTheme.font(AppTheme.serifFamily, 20, 600, 0)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: cm.sourceTitle
                     color: AppColors.textMuted
@@ -237,6 +243,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "customizeLinkError"
                             visible: cm.linkError !== ""
                             Layout.fillWidth: true
@@ -286,6 +293,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: cm.status === "completed"
                         Layout.fillWidth: true
                         topPadding: 6
@@ -308,7 +316,7 @@ Item {
                                 height: 28
                                 width: tagText.implicitWidth + 38
                                 color: AppColors.surfaceRaised
-                                Text { id: tagText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: AppColors.text; font.pixelSize: 13 }
+                                Text { textFormat: Text.PlainText; id: tagText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: AppColors.text; font.pixelSize: 13 }
                                 AppIcon {
                                     anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                                     name: "close"; size: 14; color: AppColors.textMuted
@@ -358,7 +366,7 @@ Item {
                 flat: true
                 enabled: !cm.saving
                 text: sheet.tr("commonCancel")
-                contentItem: Text { text: parent.text; color: AppColors.textSecondary; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text { textFormat: Text.PlainText; text: parent.text; color: AppColors.textSecondary; font.pixelSize: 14; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: Sheets.close(sheet)
             }
             Button {
@@ -366,7 +374,7 @@ Item {
                 enabled: !cm.saving && cm.loaded
                 text: sheet.tr("commonSave")
                 leftPadding: 20; rightPadding: 20
-                contentItem: Text { text: parent.text; color: AppColors.onAccent; font.pixelSize: 14; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text { textFormat: Text.PlainText; text: parent.text; color: AppColors.onAccent; font.pixelSize: 14; font.weight: Font.DemiBold; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 background: Rectangle { radius: 10; color: AppColors.accent; opacity: parent.enabled ? 1 : 0.5 }
                 onClicked: cm.saveLater()
             }

@@ -206,6 +206,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 48 - (chaptersButton.visible ? 48 : 0) - 48 - 16
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: screen.controller.title
                     color: "white"
@@ -215,6 +216,7 @@ FocusScope {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     visible: text !== ""
                     text: screen.controller.chapterTitle
@@ -276,6 +278,7 @@ FocusScope {
         property real scrub: -1
         readonly property int shownPage: scrub >= 0 ? Math.round(scrub) : screen.controller.shownFirst
         Text {
+            textFormat: Text.PlainText
             id: counter
             objectName: "comicPageCounter"
             anchors.left: parent.left
@@ -340,6 +343,7 @@ FocusScope {
             anchors.fill: parent
             Rectangle { width: 36; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.3); anchors.horizontalCenter: parent.horizontalCenter; y: 8 }
             Text {
+                textFormat: Text.PlainText
                 leftPadding: 20
                 topPadding: 14
                 bottomPadding: 8
@@ -362,6 +366,7 @@ FocusScope {
                     onClicked: { chaptersPopup.close(); screen.controller.jumpTo(modelData.start) }
                     contentItem: Item {
                         Text {
+                            textFormat: Text.PlainText
                             anchors.left: parent.left
                             anchors.leftMargin: 8
                             anchors.right: pageNo.left
@@ -374,6 +379,7 @@ FocusScope {
                             font.weight: modelData.current ? Font.DemiBold : Font.Normal
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: pageNo
                             anchors.right: parent.right
                             anchors.rightMargin: 8
@@ -401,6 +407,7 @@ FocusScope {
             onTapped: screen.controller.leave()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "comicPagesMissing"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)

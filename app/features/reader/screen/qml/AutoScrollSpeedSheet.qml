@@ -36,12 +36,14 @@ Item {
             width: parent.width
             height: title.implicitHeight
             Text {
+                textFormat: Text.PlainText
                 id: title
                 text: AppLocalizations.of.tr("readerAutoScrollSpeed")
                 color: sheet.colors.text
                 font.pixelSize: 16; font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "speedLabel"
                 anchors.right: parent.right
                 text: sheet.controller.autoScrollSpeedLabel(sheet.speed, sheet.wordsPerPixel)
@@ -86,6 +88,7 @@ Item {
         border.color: selected ? sheet.colors.accent : sheet.colors.divider
         Behavior on color { enabled: !chip.eink; ColorAnimation { duration: 120 } }
         Text {
+            textFormat: Text.PlainText
             id: chipText
             anchors.centerIn: parent
             text: chip.label

@@ -53,6 +53,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: label
                     width: parent.width - 14 - 18 - 16
                     anchors.verticalCenter: parent.verticalCenter

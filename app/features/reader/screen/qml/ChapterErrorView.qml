@@ -24,12 +24,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: view.e.parseFailure ? "\u2197" : "\u2601"
                 font.pixelSize: 44
                 color: view.tint(view.colors.text, 0.38)
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -38,6 +40,7 @@ Rectangle {
                 color: view.colors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -46,6 +49,7 @@ Rectangle {
                 color: view.tint(view.colors.text, 0.55)
             }
             Text {
+                textFormat: Text.PlainText
                 visible: (view.e.serviceMessage || "").length > 0
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -67,6 +71,7 @@ Rectangle {
                 onClicked: view.controller.retry()
             }
             Text {
+                textFormat: Text.PlainText
                 visible: view.e.cachedNote === true
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -112,7 +117,7 @@ Rectangle {
         width: column.width; height: 44; radius: 10
         color: view.colors.accent
         opacity: filledTap.pressed ? 0.85 : 1
-        Text { anchors.centerIn: parent; text: filled.text; color: view.colors.bg; font.pixelSize: 14; font.weight: Font.DemiBold }
+        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: filled.text; color: view.colors.bg; font.pixelSize: 14; font.weight: Font.DemiBold }
         TapHandler { id: filledTap; onTapped: filled.clicked() }
     }
     component OutlinedButton: Rectangle {
@@ -124,7 +129,7 @@ Rectangle {
         border.width: 1
         border.color: view.tint(view.colors.text, 0.38)
         opacity: enabled ? 1 : 0.4
-        Text { anchors.centerIn: parent; text: outlined.text; color: view.colors.text; font.pixelSize: 13; elide: Text.ElideRight; width: Math.min(implicitWidth, outlined.width - 16) }
+        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: outlined.text; color: view.colors.text; font.pixelSize: 13; elide: Text.ElideRight; width: Math.min(implicitWidth, outlined.width - 16) }
         TapHandler { enabled: outlined.enabled; onTapped: outlined.clicked() }
     }
     component LinkAction: Rectangle {
@@ -133,7 +138,7 @@ Rectangle {
         signal tapped()
         width: linkText.implicitWidth + 12; height: linkText.implicitHeight + 12; radius: 6
         color: linkTap.pressed ? view.tint(view.colors.text, 0.06) : "transparent"
-        Text { id: linkText; anchors.centerIn: parent; text: link.text; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
+        Text { textFormat: Text.PlainText; id: linkText; anchors.centerIn: parent; text: link.text; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
         TapHandler { id: linkTap; onTapped: link.tapped() }
     }
 }

@@ -62,6 +62,7 @@ Item {
             height: 56
             leftPadding: 16
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 16 - 48
                 anchors.verticalCenter: parent.verticalCenter
                 text: rows.bookContents ? AppLocalizations.of.tr("bookContentsTitle") : AppLocalizations.of.tr("readerActionChapters")
@@ -77,6 +78,7 @@ Item {
                 Accessible.name: rows.descending ? AppLocalizations.of.tr("libraryChapterSortNewestFirst")
                                                  : AppLocalizations.of.tr("libraryChapterSortOldestFirst")
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "\u21C5"
                     font.pixelSize: 18
@@ -99,6 +101,7 @@ Item {
                     spacing: 12
                     BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: rows.status === "error" ? AppLocalizations.of.tr("readerCouldNotLoadChapterList")
                                                       : AppLocalizations.of.tr("readerFetchingChapterList")
@@ -173,6 +176,7 @@ Item {
                         color: drawer.tint(drawer.colors.text, 0.08)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: rowItem.read
                         x: 12 + rowItem.indent
                         anchors.verticalCenter: parent.verticalCenter
@@ -180,6 +184,7 @@ Item {
                         color: drawer.colors.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: rowTitle
                         visible: !rowItem.isPlaceholder
                         x: rowItem.isHeader ? 16 : 36 + rowItem.indent
@@ -206,6 +211,7 @@ Item {
                         Accessible.name: AppLocalizations.of.tr("readerNotesTab")
                     }
                     Text {
+                        textFormat: Text.PlainText
                         // The group's arrow, the current chapter's dot or, without a download button (a book's
                         // sections), the downloaded mark.
                         visible: text.length > 0

@@ -92,6 +92,7 @@ Rectangle {
                     RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; Motion.governed: true; Motion.answering: true }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: status
                     width: parent.width - 24
                     text: skeleton.controller.loadingStatusText(skeleton.step)
@@ -112,8 +113,9 @@ Rectangle {
         property string text
         spacing: 6
         width: footerColumn.width
-        Text { text: parent.glyph; font.pixelSize: 11; color: skeleton.colors.textSecondary; topPadding: 2 }
+        Text { textFormat: Text.PlainText; text: parent.glyph; font.pixelSize: 11; color: skeleton.colors.textSecondary; topPadding: 2 }
         Text {
+            textFormat: Text.PlainText
             width: parent.width - 20
             text: parent.text
             color: skeleton.colors.textSecondary

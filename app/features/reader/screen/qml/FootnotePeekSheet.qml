@@ -27,6 +27,7 @@ Item {
         spacing: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; color: sheet.colors.divider; topMargin: 8; bottomMargin: 4 }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerFootnoteTitle")
             color: sheet.colors.textSecondary
             font.pixelSize: 12
@@ -63,6 +64,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("readerFootnoteGoTo")
                     color: sheet.colors.accent
                     font.pixelSize: 14

@@ -82,6 +82,7 @@ Popup {
                 color: menu.colors ? menu.colors.text : "black"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 20 - 2 * 40 - 3 * 8
                 text: menu.action.length > 0 ? AppLocalizations.of.tr(ReaderBars.labelKey(menu.action)) : ""
@@ -114,6 +115,7 @@ Popup {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "menuCaption"
             visible: !menu.isDisplay
             width: parent.inner
@@ -150,6 +152,7 @@ Popup {
                             color: menu.colors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: tileLabel
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
@@ -220,6 +223,7 @@ Popup {
                 color: action.tint
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: action.text
                 color: action.tint

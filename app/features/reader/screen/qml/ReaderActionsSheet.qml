@@ -48,6 +48,7 @@ Item {
             }
             Item { width: 1; height: 14 }
             Text {
+                textFormat: Text.PlainText
                 width: column.inner
                 text: AppLocalizations.of.tr("readerToolbarActionsTitle")
                 color: AppColors.text
@@ -56,6 +57,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: column.inner
                 topPadding: 4
                 bottomPadding: 12
@@ -129,6 +131,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: column.inner
                 topPadding: 14
                 text: AppLocalizations.of.tr("readerToolbarActionsLimit", rows.limit)
@@ -142,6 +145,7 @@ Item {
                 leftPadding: 0
                 text: AppLocalizations.of.tr("readerToolbarActionsReset")
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: parent.text
                     color: AppColors.accent
                     font.pixelSize: 14
@@ -215,6 +219,7 @@ Item {
                 color: actionRow.ink
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 26 - 20 - 3 * 10 - end.width
                 text: actionRow.label
@@ -227,6 +232,7 @@ Item {
                 width: actionRow.pinned ? pinnedNote.implicitWidth : toggle.implicitWidth
                 height: parent.height
                 Text {
+                    textFormat: Text.PlainText
                     id: pinnedNote
                     visible: actionRow.pinned
                     anchors.verticalCenter: parent.verticalCenter

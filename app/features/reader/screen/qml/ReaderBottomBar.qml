@@ -108,6 +108,7 @@ Item {
                 onScrubbing: dragging => bar.controller.setBarDragging(dragging)
             }
             Text {
+                textFormat: Text.PlainText
                 id: position
                 objectName: "readerPositionText"
                 anchors.verticalCenter: parent.verticalCenter
@@ -243,6 +244,7 @@ Item {
                 color: bar.tinted(0.45)
             }
             Text {
+                textFormat: Text.PlainText
                 // Narrow, the chevron alone leaves the scrubber room.
                 visible: !bar.compact
                 anchors.verticalCenter: parent.verticalCenter
@@ -296,6 +298,7 @@ Item {
                 color: chip.tint
             }
             Text {
+                textFormat: Text.PlainText
                 visible: text.length > 0 && !(bar.compact && chip.icon.length > 0)
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text

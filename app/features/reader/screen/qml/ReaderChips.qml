@@ -48,13 +48,14 @@ Item {
             id: content
             x: 12; anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Text { text: chip.glyph; color: chips.colors.accent; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: chip.glyph; color: chips.colors.accent; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                Text { text: chip.text; color: chips.colors.text; font.pixelSize: 13; font.weight: Font.Medium; elide: Text.ElideRight; width: Math.min(implicitWidth, chips.width - 90) }
-                Text { visible: chip.hint.length > 0; text: chip.hint; color: chips.colors.textSecondary; font.pixelSize: 11 }
+                Text { textFormat: Text.PlainText; text: chip.text; color: chips.colors.text; font.pixelSize: 13; font.weight: Font.Medium; elide: Text.ElideRight; width: Math.min(implicitWidth, chips.width - 90) }
+                Text { textFormat: Text.PlainText; visible: chip.hint.length > 0; text: chip.hint; color: chips.colors.textSecondary; font.pixelSize: 11 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: "\u2715"; color: chips.colors.textSecondary; font.pixelSize: 13
                 anchors.verticalCenter: parent.verticalCenter
                 TapHandler { onTapped: chip.dismissed() }

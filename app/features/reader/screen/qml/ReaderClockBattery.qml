@@ -19,6 +19,7 @@ Row {
 
     // The time of day in the locale's short format, redrawn on each whole minute.
     Text {
+        textFormat: Text.PlainText
         id: clock
         objectName: "readerClock"
         property date now: new Date()
@@ -71,6 +72,7 @@ Row {
                 charging: battery.charging
             }
             Text {
+                textFormat: Text.PlainText
                 visible: group.showPercent
                 anchors.verticalCenter: parent.verticalCenter
                 text: battery.level + "%"

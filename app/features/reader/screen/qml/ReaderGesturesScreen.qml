@@ -40,6 +40,7 @@ FloatingSubpageScaffold {
         clip: true
         model: ObjectModel {
             Text {
+                textFormat: Text.PlainText
                 width: list.width
                 topPadding: 16
                 bottomPadding: 16
@@ -98,6 +99,7 @@ FloatingSubpageScaffold {
                     width: parent.width - 32
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("readerGesturesFooterTitle")
                         color: AppColors.text
@@ -106,6 +108,7 @@ FloatingSubpageScaffold {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("readerGesturesFooterBody")
                         color: AppColors.textSecondary
@@ -118,6 +121,7 @@ FloatingSubpageScaffold {
     }
 
     component Section: Text {
+        textFormat: Text.PlainText
         width: list.width
         topPadding: 22
         bottomPadding: 6
@@ -170,6 +174,7 @@ FloatingSubpageScaffold {
             width: row.width - x
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr(row.title)
                 color: AppColors.text
@@ -178,6 +183,7 @@ FloatingSubpageScaffold {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr(row.body)
                 color: AppColors.textSecondary
@@ -194,6 +200,7 @@ FloatingSubpageScaffold {
                 border.width: 1
                 border.color: AppColors.accent
                 Text {
+                    textFormat: Text.PlainText
                     id: chipText
                     anchors.centerIn: parent
                     text: row.chip
@@ -248,6 +255,7 @@ FloatingSubpageScaffold {
                     Accessible.name: AppLocalizations.of.tr(modelData.label)
                     Accessible.checked: selected
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr(parent.modelData.label)
                         color: parent.selected ? AppColors.text : AppColors.textSecondary
@@ -277,6 +285,7 @@ FloatingSubpageScaffold {
             clip: true
             Accessible.ignored: true
             Text {
+                textFormat: Text.PlainText
                 x: 14; y: 12
                 width: parent.width - 28
                 text: "It is a truth universally acknowledged, that a single man in possession of a good fortune, must be in want of a wife. However little known the feelings or views of such a man may be on his first entering a neighbourhood, this truth is so well fixed in the minds of the surrounding families, that he is considered the rightful property of some one or other of their daughters."
@@ -319,6 +328,7 @@ FloatingSubpageScaffold {
                                 color: AppColors.accent
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.min(implicitWidth, board.width * (modelData.right - modelData.left) - 40)
                                 text: AppLocalizations.of.tr(modelData.labelKey)
@@ -362,6 +372,7 @@ FloatingSubpageScaffold {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "zonesOffNote"
             visible: (page.prefs.tapZoneMode || "") === "off"
             width: map.width

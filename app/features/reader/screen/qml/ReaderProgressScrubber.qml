@@ -49,6 +49,7 @@ Item {
         y: scrubber.height - 18 - height
         color: scrubber.fillColor
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: AppLocalizations.of.tr("readerPercent", scrubber.controller.wholePercent(scrubber.dragging ? scrubber.dragValue : 0))
             font.family: "JetBrains Mono"; font.pixelSize: 10; font.weight: Font.DemiBold

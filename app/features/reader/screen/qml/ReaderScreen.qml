@@ -444,6 +444,7 @@ FocusScope {
                         color: screen.colors.accent
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 40
                         text: screen.bannerText
                         wrapMode: Text.Wrap
@@ -460,6 +461,7 @@ FocusScope {
                     delegate: Button {
                         flat: true
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: parent.text
                             color: screen.colors.accent
                             font.pixelSize: 14
@@ -540,6 +542,7 @@ FocusScope {
             width: Math.min(screen.width - 48, 420)
             title: AppLocalizations.of.tr("readerLinkExternalTitle")
             contentItem: Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
                 wrapMode: Text.Wrap
                 color: screen.colors.text
@@ -601,6 +604,7 @@ FocusScope {
             anchors.centerIn: parent
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 id: snackLabel
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, screen.width - 64 - (snackButton.visible ? snackButton.width + 16 : 0)
@@ -611,6 +615,7 @@ FocusScope {
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 id: snackButton
                 anchors.verticalCenter: parent.verticalCenter
                 visible: screen.snackAction.length > 0

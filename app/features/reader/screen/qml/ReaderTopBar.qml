@@ -58,6 +58,7 @@ Item {
         property int align: Text.AlignHCenter
         spacing: 1
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: parent.align
             text: AppLocalizations.of.tr("readerChapterCaption", (bar.ready ? bar.controller.chapterIdx : 0) + 1)
@@ -68,6 +69,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: text.length > 0
             horizontalAlignment: parent.align

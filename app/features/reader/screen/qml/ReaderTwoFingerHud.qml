@@ -58,6 +58,7 @@ Item {
                     color: hud.colors ? hud.colors.text : "black"
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: hud.kind !== "brightness"
                     anchors.centerIn: parent
                     text: "Aa"
@@ -66,6 +67,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "hudText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: hud.text

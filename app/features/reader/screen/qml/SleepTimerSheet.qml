@@ -17,6 +17,7 @@ Item {
         width: parent.width - 40
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerStopAutoScrollAfter")
             color: sheet.colors.text
             font.pixelSize: 16; font.weight: Font.DemiBold
@@ -38,6 +39,7 @@ Item {
                     border.color: selected ? sheet.colors.accent : sheet.colors.divider
                     Behavior on color { enabled: sheet.controller.prefs.theme !== "eink"; ColorAnimation { duration: 120 } }
                     Text {
+                        textFormat: Text.PlainText
                         id: chipText
                         anchors.centerIn: parent
                         text: chip.modelData.label

@@ -19,6 +19,7 @@ Item {
         border.width: 1
         border.color: overlay.colors.divider
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: overlay.active && overlay.hint.direction > 0 ? "\u2039" : "\u203A"
             font.pixelSize: 26

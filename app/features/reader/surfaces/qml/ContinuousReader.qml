@@ -64,6 +64,7 @@ Item {
                 implicitHeight: title.length === 0 ? (first ? column.topPadding + 24 : 16)
                                                    : heading.y + heading.height + 18 + 0.5 + 32
                 Text {
+                    textFormat: Text.PlainText
                     id: heading
                     visible: title.length > 0
                     y: first ? column.topPadding + 32 : 20
@@ -187,6 +188,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: pill.done ? "\u2713" : "\u21C8"
                     font.pixelSize: 12
@@ -194,6 +196,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.done ? AppLocalizations.of.tr("readerReleaseToLoadNext")
                                 : AppLocalizations.of.tr("readerPullToLoadNext")

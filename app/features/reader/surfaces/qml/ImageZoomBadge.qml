@@ -19,6 +19,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 5
         Text {
+            textFormat: Text.PlainText
             text: "zoom_in"
             font.family: "Material Icons"; font.pixelSize: 15
             width: 15; height: 15
@@ -27,6 +28,7 @@ Rectangle {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: badge.label.toUpperCase()
             font.family: "JetBrains Mono"; font.pixelSize: 10; font.letterSpacing: 0.8; font.weight: Font.DemiBold

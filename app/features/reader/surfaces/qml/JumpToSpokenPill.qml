@@ -32,16 +32,19 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 text: pill.horizontal ? (pill.direction < 0 ? "\u2190" : "\u2192") : (pill.direction < 0 ? "\u2191" : "\u2193")
                 font.pixelSize: 16
                 color: pill.accentColor
             }
             Text {
+                textFormat: Text.PlainText
                 text: "\u2261"
                 font.pixelSize: 14
                 color: pill.accentColor
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerJumpToSpoken")
                 font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: 0.1
                 color: pill.accentColor

@@ -219,6 +219,7 @@ Item {
             width: parent.width - 48
             spacing: 20
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap

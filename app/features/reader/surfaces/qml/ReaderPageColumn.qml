@@ -29,6 +29,7 @@ Item {
             visible: page.model.showPageHeader
             width: parent.width; height: 36
             Text {
+                textFormat: Text.PlainText
                 anchors.bottom: rule.top; anchors.bottomMargin: 8
                 width: parent.width
                 elide: Text.ElideRight
@@ -114,6 +115,7 @@ Item {
             visible: page.model.showPageNumber
             width: parent.width; height: 20
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: page.pageIndex + " / " + page.pageCount
                 font.family: "JetBrains Mono"; font.pixelSize: 9; font.letterSpacing: 1.0

@@ -158,6 +158,7 @@ Item {
                         spacing: 4
                         Glyph { name: "sticky_note_2"; size: 16; color: overlay.accentColor }
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("readerNoteAction")
                             font.pointSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.3
                             color: overlay.accentColor
@@ -253,6 +254,7 @@ Item {
                         implicitWidth: clearLabel.implicitWidth + 12; implicitHeight: 24
                         background: Rectangle { radius: 6; color: parent.down ? overlay.hairline : "transparent" }
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             id: clearLabel
                             text: AppLocalizations.of.tr("readerSelectionClear")
                             font.pointSize: 11; font.weight: Font.DemiBold
@@ -332,6 +334,7 @@ Item {
 
     // A Material icon by its ligature name (the surfaces' module stands without the shared components).
     component Glyph: Text {
+        textFormat: Text.PlainText
         property string name
         property real size: 24
         text: name
@@ -364,6 +367,7 @@ Item {
             spacing: 3
             Glyph { anchors.horizontalCenter: parent.horizontalCenter; name: pill.icon; size: 18; color: overlay.textColor }
             Text {
+                textFormat: Text.PlainText
                 id: pillLabel
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: AppLocalizations.of.tr(pill.label)
@@ -492,6 +496,7 @@ Item {
                 title: AppLocalizations.of.tr("readerRemoveColorTitle")
                 function ask(k) { key = k; open() }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     // Sized from the dialog's own fixed width, so the wrapped height never feeds back into it.
                     width: removeConfirm.width - removeConfirm.leftPadding - removeConfirm.rightPadding
                     text: AppLocalizations.of.tr("readerRemoveColorBody")
@@ -530,9 +535,9 @@ Item {
                     Checker { anchors.fill: parent; cell: 6 }
                     Rectangle { anchors.fill: parent; color: mixer.color; border.width: 0.5; border.color: overlay.hairline }
                 }
-                Label { anchors.verticalCenter: parent.verticalCenter; text: mixer.hexKey; font.family: "JetBrains Mono" }
+                Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: mixer.hexKey; font.family: "JetBrains Mono" }
             }
-            Label { text: AppLocalizations.of.tr("readerColourPresets"); font.pointSize: 8; opacity: 0.7 }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourPresets"); font.pointSize: 8; opacity: 0.7 }
             Flow {
                 width: parent.width
                 spacing: 8
@@ -547,25 +552,25 @@ Item {
                     }
                 }
             }
-            Label { text: AppLocalizations.of.tr("readerColourHue"); font.pointSize: 8; opacity: 0.7 }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourHue"); font.pointSize: 8; opacity: 0.7 }
             MixSlider {
                 value: mixer.hue / 360
                 onMoved: mixer.hue = value * 360
                 hueTrack: true
             }
-            Label { text: AppLocalizations.of.tr("readerColourSaturation"); font.pointSize: 8; opacity: 0.7 }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourSaturation"); font.pointSize: 8; opacity: 0.7 }
             MixSlider {
                 value: mixer.saturation
                 onMoved: mixer.saturation = value
                 from0: mixer.with("saturation", 0); to1: mixer.with("saturation", 1)
             }
-            Label { text: AppLocalizations.of.tr("readerColourBrightness"); font.pointSize: 8; opacity: 0.7 }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourBrightness"); font.pointSize: 8; opacity: 0.7 }
             MixSlider {
                 value: mixer.value
                 onMoved: mixer.value = value
                 from0: mixer.with("value", 0); to1: mixer.with("value", 1)
             }
-            Label { text: AppLocalizations.of.tr("readerColourOpacity"); font.pointSize: 8; opacity: 0.7 }
+            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourOpacity"); font.pointSize: 8; opacity: 0.7 }
             MixSlider {
                 value: mixer.alpha
                 checkered: true
@@ -658,6 +663,7 @@ Item {
         contentItem: Column {
             spacing: 10
             Label {
+                textFormat: Text.PlainText
                 width: holdPicker.width - holdPicker.leftPadding - holdPicker.rightPadding
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("readerQuickActionPickerBody")
@@ -675,7 +681,7 @@ Item {
                         contentItem: Row {
                             spacing: 8
                             Glyph { name: modelData.icon; size: 18; color: overlay.accentColor }
-                            Label { text: AppLocalizations.of.tr(modelData.label); anchors.verticalCenter: parent.verticalCenter }
+                            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.label); anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: {
                             // Stored without waiting; the choice then runs on the selection as it is now.
@@ -700,6 +706,7 @@ Item {
         width: copiedText.implicitWidth + 32; height: 36; radius: 18
         color: overlay.tint(overlay.textColor, 0.88)
         Text {
+            textFormat: Text.PlainText
             id: copiedText
             anchors.centerIn: parent
             text: AppLocalizations.of.tr("readerSelectionCopied")

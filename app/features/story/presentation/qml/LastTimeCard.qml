@@ -88,6 +88,7 @@ Item {
                     width: parent.width - 28
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         text: card.tr("storyLastTimeWelcome")
                         font: AppTheme.font(AppTheme.sansFamily, 14, 600)
                         color: card.c.text
@@ -109,6 +110,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: !card.hasRecap
                         width: parent.width
                         text: model.stoppedText
@@ -121,6 +123,7 @@ Item {
                         width: parent.width
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             text: card.tr("storyLastTimeHighlighted")
                             font: AppTheme.font(AppTheme.sansFamily, 13, 400)
                             color: card.c.textSecondary
@@ -175,6 +178,7 @@ Item {
                             Accessible.name: card.tr(model.listening ? "storyStop" : "storyLastTimeListen")
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: model.listenLength
                             font: AppTheme.font(AppTheme.monoFamily, 12, 400)
@@ -186,6 +190,7 @@ Item {
                         width: parent.width
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: model.progressText
                             font: AppTheme.font(AppTheme.monoFamily, 12.5, 400)

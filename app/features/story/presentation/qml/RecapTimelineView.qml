@@ -82,6 +82,7 @@ Flickable {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: view.story.recapTitle
                     elide: Text.ElideRight
@@ -89,6 +90,7 @@ Flickable {
                     color: view.c.bg
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     visible: view.story.canListen
                     text: view.story.listenLength
@@ -116,6 +118,7 @@ Flickable {
                 y: 12
                 width: parent.width - 32
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: view.story.recentOffer
                     wrapMode: Text.WordWrap
@@ -150,6 +153,7 @@ Flickable {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "storyProgressText"
                     width: parent.width
                     text: view.story.progressText
@@ -204,6 +208,7 @@ Flickable {
                 width: parent.width - 32
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     visible: view.story.olderWaiting !== ""
                     width: parent.width
                     text: view.story.olderWaiting
@@ -212,6 +217,7 @@ Flickable {
                     color: view.c.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: view.story.olderRange !== ""
                     width: parent.width
                     text: view.story.olderRange
@@ -231,6 +237,7 @@ Flickable {
                     model: view.story.olderWaiting === "" ? [view.story.olderPart, view.story.olderCount,
                                                                view.story.hostedNote ? view.tr("storyBatchNote") : ""] : []
                     delegate: Text {
+                        textFormat: Text.PlainText
                         required property string modelData
                         visible: modelData !== ""
                         width: olderColumn.width
@@ -252,11 +259,13 @@ Flickable {
                         anchors.right: skimSwitch.left
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
+                            textFormat: Text.PlainText
                             text: view.tr("storySkimLabel")
                             font: AppTheme.font(AppTheme.sansFamily, 13, 600)
                             color: view.c.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: view.tr("storySkimHint")
                             wrapMode: Text.WordWrap

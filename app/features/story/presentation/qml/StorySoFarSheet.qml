@@ -77,11 +77,13 @@ Item {
                 anchors.rightMargin: 12
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: root.tr("storySoFarTitle")
                     font: AppTheme.font(AppTheme.serifFamily, 28, 500)
                     color: root.c.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "storyUpTo"
                     visible: text !== ""
                     width: parent.width
@@ -124,6 +126,7 @@ Item {
                         width: Math.min(label.implicitWidth, root.width - 44)
                         height: parent.height
                         Text {
+                            textFormat: Text.PlainText
                             id: label
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width
@@ -165,6 +168,7 @@ Item {
                 visible: running
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "storyEmpty"
                 visible: story.loaded && story.empty
                 anchors.centerIn: parent

@@ -13,6 +13,7 @@ Item {
     implicitHeight: Math.max(minimumHeight, label.implicitHeight + 8)
     opacity: enabled ? (tap.pressed ? 0.6 : 1) : 0.4
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: button.text

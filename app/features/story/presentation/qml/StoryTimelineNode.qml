@@ -88,6 +88,7 @@ Item {
         anchors.left: marker.right
         anchors.right: parent.right
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: row.node.label || ""
             font: AppTheme.font(AppTheme.monoFamily, 11.5, 600)

@@ -49,7 +49,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 6
             AppIcon { name: b.icon; size: 16; color: root.c.accent }
-            Text { text: b.label; color: root.c.text; font.family: AppTheme.sansFamily; font.pixelSize: 13 }
+            Text { textFormat: Text.PlainText; text: b.label; color: root.c.text; font.family: AppTheme.sansFamily; font.pixelSize: 13 }
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: b.tapped() }
     }
@@ -66,6 +66,7 @@ Rectangle {
             spacing: 8
             AppIcon { name: "auto_awesome"; size: 20; color: root.c.accent }
             Text {
+                textFormat: Text.PlainText
                 text: root.tr("aiSummaryTitle")
                 color: root.c.text
                 font.family: AppTheme.serifFamily

@@ -57,8 +57,9 @@ Item {
                 id: rowTexts
                 anchors.left: parent.left; anchors.leftMargin: 48; anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                Text { width: parent.width; text: parent.parent.parent.titleText; font.pixelSize: 15; color: AppColors.text; elide: Text.ElideRight }
+                Text { textFormat: Text.PlainText; width: parent.width; text: parent.parent.parent.titleText; font.pixelSize: 15; color: AppColors.text; elide: Text.ElideRight }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width; visible: text !== ""; text: parent.parent.parent.subtitleText
                     font.pixelSize: 13; color: AppColors.textSecondary; wrapMode: Text.Wrap
                 }
@@ -150,6 +151,7 @@ Item {
             }
             // A picture that cannot be read leaves the plain label.
             Text {
+                textFormat: Text.PlainText
                 objectName: "castPictureLabel"
                 visible: !thumbnail.visible
                 anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
@@ -186,7 +188,7 @@ Item {
             spacing: 6
             topPadding: 8
             bottomPadding: 8
-            Text { text: AppLocalizations.of.tr("ttsCastGender"); font.pixelSize: 13; color: AppColors.textSecondary }
+            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("ttsCastGender"); font.pixelSize: 13; color: AppColors.textSecondary }
             GenderSegments {
                 gender: sheet.info.gender || ""
                 onChosen: code => { cast.setGender(sheet.characterId, code); sheet.close() }
@@ -214,6 +216,7 @@ Item {
             onToggled: { cast.setHidden(sheet.characterId, checked); sheet.close() }
         }
         Text {
+            textFormat: Text.PlainText
             x: 16
             width: parent.width - 32
             text: AppLocalizations.of.tr("ttsCastHideSubtitle")

@@ -135,7 +135,7 @@ FloatingSubpageScaffold {
                 anchors.rightMargin: 48
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text { width: parent.width; text: link.titleText; font.pixelSize: 15; color: AppColors.text; elide: Text.ElideRight }
+                Text { textFormat: Text.PlainText; width: parent.width; text: link.titleText; font.pixelSize: 15; color: AppColors.text; elide: Text.ElideRight }
                 Text {
                     width: parent.width
                     text: link.subtitleText
@@ -161,6 +161,7 @@ FloatingSubpageScaffold {
         header: Column {
             width: list.width
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 32
                 x: 16
                 topPadding: 12
@@ -227,6 +228,7 @@ FloatingSubpageScaffold {
                 spacing: 10
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "theater_comedy"; size: 48; color: AppColors.textMuted }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("ttsCastEmptyTitle")
                     font.pixelSize: 17
@@ -234,6 +236,7 @@ FloatingSubpageScaffold {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     x: 32
                     width: parent.width - 64
                     horizontalAlignment: Text.AlignHCenter

@@ -40,7 +40,7 @@ Item {
         spacing: 8
         height: 40
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: tuning.iconName; size: 20; color: AppColors.textSecondary }
-        Text { anchors.verticalCenter: parent.verticalCenter; width: 56; text: tuning.label; font.pixelSize: 14; color: AppColors.text }
+        Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; width: 56; text: tuning.label; font.pixelSize: 14; color: AppColors.text }
         Slider {
             id: slider
             objectName: "slider_" + tuning.label
@@ -55,6 +55,7 @@ Item {
             onPressedChanged: if (!pressed) tuning.finished()
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: 56
             horizontalAlignment: Text.AlignRight
@@ -79,6 +80,7 @@ Item {
             color: AppColors.text
         }
         Text {
+            textFormat: Text.PlainText
             x: 16
             width: parent.width - 32
             bottomPadding: 8
@@ -110,6 +112,7 @@ Item {
                     onUsed: { const popup = Sheets.popupOf(sheet); if (popup) popup.done(undefined) }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: voice.ready && voice.voices.length === 0
                     x: 16
                     text: AppLocalizations.of.tr("ttsVoiceFilterNoResults")

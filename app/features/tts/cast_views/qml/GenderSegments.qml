@@ -20,6 +20,7 @@ Row {
             color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.18) : "transparent"
             border.color: selected ? AppColors.accent : AppColors.border
             Text {
+                textFormat: Text.PlainText
                 id: label
                 anchors.centerIn: parent
                 text: AppLocalizations.of.tr(modelData[1])

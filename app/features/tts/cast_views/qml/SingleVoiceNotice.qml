@@ -22,6 +22,7 @@ Column {
             width: parent.width - 36
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("ttsCastSingleVoiceTitle")
                 wrapMode: Text.Wrap
@@ -30,6 +31,7 @@ Column {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("ttsCastSingleVoiceBody")
                 wrapMode: Text.Wrap
@@ -56,8 +58,8 @@ Column {
                 anchors.left: parent.left; anchors.leftMargin: 52
                 anchors.right: action.left; anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                Text { width: parent.width; text: modelData.title; elide: Text.ElideRight; font.pixelSize: 15; color: AppColors.text }
-                Text { width: parent.width; text: modelData.subtitle; font.pixelSize: 13; color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; width: parent.width; text: modelData.title; elide: Text.ElideRight; font.pixelSize: 15; color: AppColors.text }
+                Text { textFormat: Text.PlainText; width: parent.width; text: modelData.subtitle; font.pixelSize: 13; color: AppColors.textSecondary }
             }
             Button {
                 id: action

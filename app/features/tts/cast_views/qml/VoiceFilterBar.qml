@@ -48,6 +48,7 @@ Column {
                 color: chipData.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
                 border.color: chipData.selected ? AppColors.accent : AppColors.border
                 Text {
+                    textFormat: Text.PlainText
                     id: label
                     anchors.centerIn: parent
                     text: chip.chipData.label

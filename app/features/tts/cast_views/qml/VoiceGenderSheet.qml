@@ -23,8 +23,9 @@ Item {
         id: column
         width: parent.width
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
-        Text { x: 16; text: AppLocalizations.of.tr("ttsVoiceGendersTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+        Text { textFormat: Text.PlainText; x: 16; text: AppLocalizations.of.tr("ttsVoiceGendersTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
         Text {
+            textFormat: Text.PlainText
             x: 16; width: parent.width - 32; bottomPadding: 8
             text: AppLocalizations.of.tr("ttsVoiceGendersIntro"); wrapMode: Text.Wrap; font.pixelSize: 13; color: AppColors.textSecondary
         }

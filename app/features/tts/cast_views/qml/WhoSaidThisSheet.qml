@@ -24,8 +24,8 @@ Item {
         id: column
         width: parent.width
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
-        Text { x: 16; text: AppLocalizations.of.tr("ttsWhoSaidThis"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
-        Text { x: 16; bottomPadding: 8; text: AppLocalizations.of.tr("ttsWhoSaidApplies"); font.pixelSize: 13; color: AppColors.textSecondary }
+        Text { textFormat: Text.PlainText; x: 16; text: AppLocalizations.of.tr("ttsWhoSaidThis"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
+        Text { textFormat: Text.PlainText; x: 16; bottomPadding: 8; text: AppLocalizations.of.tr("ttsWhoSaidApplies"); font.pixelSize: 13; color: AppColors.textSecondary }
         ListView {
             id: list
             width: parent.width

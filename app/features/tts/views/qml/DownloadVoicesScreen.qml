@@ -53,6 +53,7 @@ Rectangle {
             onTapped: screen.goBack()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "collapsedTitle"
             anchors.left: parent.left
             anchors.leftMargin: 56
@@ -104,6 +105,7 @@ Rectangle {
                 spacing: 12
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "cloud_off"; size: 40; color: AppColors.textMuted }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -183,6 +185,7 @@ Rectangle {
                     width: parent.width - 40
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("ttsVoicesTitle")
                         font.family: AppTheme.serifFamily
@@ -191,6 +194,7 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: AppLocalizations.of.tr("ttsVoicesSubtitle")
                         wrapMode: Text.WordWrap
@@ -266,6 +270,7 @@ Rectangle {
                                 contentItem: Row {
                                     spacing: 5
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: modelData.label
                                         font.family: AppTheme.sansFamily
@@ -274,6 +279,7 @@ Rectangle {
                                         color: voices.currentTab === index ? AppColors.accentText : AppColors.textSecondary
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: String(modelData.count)
                                         font.family: AppTheme.monoFamily

@@ -25,6 +25,7 @@ Column {
 
     SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; handleWidth: 36 }
     Text {
+        textFormat: Text.PlainText
         x: 24
         width: parent.width - 48
         text: AppLocalizations.of.tr("ttsFirstUseTitle")
@@ -34,6 +35,7 @@ Column {
         color: AppColors.text
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "firstUseBody"
         x: 24
         width: parent.width - 48

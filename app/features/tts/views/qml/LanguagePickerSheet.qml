@@ -20,6 +20,7 @@ Item {
         topPadding: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             x: 20
             width: parent.width - 40
             bottomPadding: 8
@@ -51,12 +52,14 @@ Item {
             contentItem: Row {
                 spacing: 12
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28
                     text: modelData.flag
                     font.pixelSize: 20
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 28 - countText.width - 36 - 24
                     text: modelData.name
@@ -67,6 +70,7 @@ Item {
                     color: AppColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: countText
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.count
@@ -75,6 +79,7 @@ Item {
                     color: AppColors.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     width: 24
                     text: modelData.selected ? "check" : ""

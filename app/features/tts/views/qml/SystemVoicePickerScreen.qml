@@ -50,6 +50,7 @@ Rectangle {
                 onTapped: screen.goBack()
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.leftMargin: 56
                 anchors.verticalCenter: parent.verticalCenter
@@ -68,6 +69,7 @@ Rectangle {
             running: visible
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "systemVoicesEmpty"
             visible: picker.status === "empty"
             anchors.centerIn: parent
@@ -143,12 +145,14 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: chip.modelData.label
                             color: chip.modelData.selected ? AppColors.accent : AppColors.text
                             font.pixelSize: 13
                             font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: chip.modelData.count >= 0
                             text: chip.modelData.count
                             color: chip.modelData.selected ? screen.tint(AppColors.accent, 0.8) : AppColors.textSecondary
@@ -166,6 +170,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "systemVoicesNoResults"
             visible: picker.status === "ready" && picker.rows.length === 0
             anchors.top: filters.bottom
@@ -188,6 +193,7 @@ Rectangle {
             clip: true
             model: picker.rows
             footer: Text {
+                textFormat: Text.PlainText
                 x: 16
                 width: list.width - 32
                 topPadding: 16
@@ -213,6 +219,7 @@ Rectangle {
             height: 32
             color: AppColors.surface
             Text {
+                textFormat: Text.PlainText
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: ((row ? row.flag : "") + " " + (row ? row.name : "")).trim()
@@ -223,6 +230,7 @@ Rectangle {
                 font.letterSpacing: 1.2
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -242,6 +250,7 @@ Rectangle {
                 spacing: 12
                 RadioButton { checked: row && row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.of.tr("settingsLanguageSystemDefault")
                     color: row && row.selected ? AppColors.accent : AppColors.text
@@ -289,7 +298,7 @@ Rectangle {
                                 color: "transparent"
                                 border.width: 0.5
                                 border.color: AppColors.hairline
-                                Text { id: badge; anchors.centerIn: parent; text: modelData; font.pixelSize: 10; color: AppColors.textSecondary }
+                                Text { textFormat: Text.PlainText; id: badge; anchors.centerIn: parent; text: modelData; font.pixelSize: 10; color: AppColors.textSecondary }
                             }
                         }
                     }

@@ -42,6 +42,7 @@ Popup {
         Row {
             width: parent.width
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - valueLabel.implicitWidth
                 text: AppLocalizations.of.tr(popup.kind === "speed" ? "settingsTtsSectionSpeed" : "ttsSleepTimer")
                 color: popup.colors.text
@@ -50,6 +51,7 @@ Popup {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 id: valueLabel
                 objectName: "ttsPopupValue"
                 text: popup.kind === "speed" ? TtsPlayback.speedLabel(TtsPlayback.speed)
@@ -91,6 +93,7 @@ Popup {
                     border.width: 1
                     border.color: selected ? popup.colors.accent : popup.colors.divider
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: TtsPlayback.sleepChaptersChoice(chip.modelData)
                         color: chip.selected ? popup.colors.accent : popup.colors.text

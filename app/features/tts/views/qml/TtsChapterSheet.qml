@@ -28,6 +28,7 @@ Item {
     }
     SheetHandleBox { id: handle; anchors.horizontalCenter: parent.horizontalCenter; y: 8 }
     Text {
+        textFormat: Text.PlainText
         id: title
         x: 20
         anchors.top: handle.bottom
@@ -89,6 +90,7 @@ Item {
                 border.color: sheet.colors.accent
             }
             Text {
+                textFormat: Text.PlainText
                 id: number
                 x: 20
                 width: 48

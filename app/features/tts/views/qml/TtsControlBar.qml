@@ -72,6 +72,7 @@ Item {
             width: parent.width
             height: 64
             Text {
+                textFormat: Text.PlainText
                 id: counter
                 objectName: "ttsBarCounter"
                 x: 12
@@ -170,6 +171,7 @@ Item {
             height: visible ? 32 : 0
             AppIcon { id: moon; x: 12; anchors.verticalCenter: parent.verticalCenter; name: "bedtime"; size: 16; color: bar.colors.text }
             Text {
+                textFormat: Text.PlainText
                 objectName: "ttsBarCountdownText"
                 anchors.left: moon.right
                 anchors.leftMargin: 8
@@ -181,6 +183,7 @@ Item {
                 font.pixelSize: 13
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter

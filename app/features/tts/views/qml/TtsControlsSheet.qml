@@ -43,7 +43,7 @@ Item {
         Item {
             width: parent.width
             height: 22
-            Text { text: section.title.toUpperCase(); color: sheet.colors.textSecondary; font.pixelSize: 12; font.letterSpacing: 1 }
+            Text { textFormat: Text.PlainText; text: section.title.toUpperCase(); color: sheet.colors.textSecondary; font.pixelSize: 12; font.letterSpacing: 1 }
         }
         Slider {
             width: parent.width
@@ -57,8 +57,8 @@ Item {
             width: parent.width - 24
             x: 12
             height: 16
-            Text { text: section.minLabel; color: sheet.colors.textSecondary; font.pixelSize: 12 }
-            Text { anchors.right: parent.right; text: section.maxLabel; color: sheet.colors.textSecondary; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; text: section.minLabel; color: sheet.colors.textSecondary; font.pixelSize: 12 }
+            Text { textFormat: Text.PlainText; anchors.right: parent.right; text: section.maxLabel; color: sheet.colors.textSecondary; font.pixelSize: 12 }
         }
     }
 
@@ -70,6 +70,7 @@ Item {
         spacing: 12
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("ttsControlsSheetTitle")
             color: sheet.colors.text
             font.pixelSize: 18
@@ -103,6 +104,7 @@ Item {
             spacing: 8
             AppIcon { name: "bedtime"; size: 18; color: sheet.colors.accent }
             Text {
+                textFormat: Text.PlainText
                 text: TtsPlayback.sleepChaptersLeft < 1
                       ? AppLocalizations.of.tr("ttsControlsRemaining", TtsPlayback.remainingLabel(TtsPlayback.sleepRemainingMs))
                       : TtsPlayback.sleepChaptersStatus(TtsPlayback.sleepChaptersLeft)
@@ -128,8 +130,8 @@ Item {
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "record_voice_over"; size: 22; color: sheet.colors.text }
                 Column {
                     width: column.width - 80
-                    Text { text: AppLocalizations.of.tr("ttsControlsVoiceEngine"); color: sheet.colors.text; font.pixelSize: 15 }
-                    Text { width: parent.width; text: AppLocalizations.of.tr("ttsControlsVoiceEngineSubtitle"); color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("ttsControlsVoiceEngine"); color: sheet.colors.text; font.pixelSize: 15 }
+                    Text { textFormat: Text.PlainText; width: parent.width; text: AppLocalizations.of.tr("ttsControlsVoiceEngineSubtitle"); color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
                 }
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 22; color: sheet.colors.textSecondary }
             }
@@ -146,7 +148,7 @@ Item {
             contentItem: Row {
                 spacing: 16
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "stop"; size: 22; color: "#d32f2f" }
-                Text { anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("ttsControlStop"); color: "#d32f2f"; font.pixelSize: 15 }
+                Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("ttsControlStop"); color: "#d32f2f"; font.pixelSize: 15 }
             }
             onClicked: {
                 const stop = sheet.stopAction

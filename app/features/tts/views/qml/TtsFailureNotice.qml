@@ -15,6 +15,7 @@ Column {
     spacing: 2
 
     component Link: Text {
+        textFormat: Text.PlainText
         signal tapped()
         font.underline: true
         font.pixelSize: 13 * notice.textScale

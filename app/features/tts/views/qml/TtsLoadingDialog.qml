@@ -45,6 +45,7 @@ Popup {
                 Material.accent: dialog.colors ? dialog.colors.accent : dialog.Material.accent
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("ttsLoadingPreparing")
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -52,6 +53,7 @@ Popup {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "ttsLoadingTip"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -24,12 +24,14 @@ Popup {
     contentItem: Column {
         spacing: 16
         Label {
+            textFormat: Text.PlainText
             color: prompt.colors ? prompt.colors.text : prompt.Material.foreground
             text: AppLocalizations.of.tr("ttsNoSystemVoiceTitle")
             font.pixelSize: 20
             font.weight: Font.DemiBold
         }
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             color: prompt.colors ? prompt.colors.textSecondary : prompt.Material.secondaryTextColor
             text: AppLocalizations.of.tr("ttsNoSystemVoiceBody")

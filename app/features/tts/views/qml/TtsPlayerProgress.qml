@@ -47,12 +47,14 @@ Item {
         width: parent.width - 48
         implicitHeight: 16
         Text {
+            textFormat: Text.PlainText
             objectName: "ttsPlayerCounter"
             text: numbers.counterText
             color: root.colors.textSecondary
             font.pixelSize: 12 * root.textScale
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "ttsPlayerTimeLeft"
             anchors.right: parent.right
             visible: root.minutes > 0

@@ -143,6 +143,7 @@ Popup {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "ttsPlayerNowListening"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -329,6 +330,7 @@ Popup {
             topPadding: 8
             bottomPadding: 8
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 48
                 x: 24
                 visible: TtsPlayback.chapterIdx >= 0

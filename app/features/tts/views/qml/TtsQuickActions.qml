@@ -61,6 +61,7 @@ Row {
                     color: action.modelData.active ? root.colors.accent : root.colors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "ttsQuickLabel"
                     width: action.width - 8
                     horizontalAlignment: Text.AlignHCenter

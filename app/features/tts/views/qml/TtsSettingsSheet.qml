@@ -31,6 +31,7 @@ Item {
     function leaveFor(action) { Sheets.closeDockPanelThen(sheet, action) }
 
     component GroupLabel: Text {
+        textFormat: Text.PlainText
         topPadding: 16
         bottomPadding: 6
         leftPadding: 4
@@ -61,8 +62,8 @@ Item {
             x: 44
             width: parent.width - 44 - toggle.width - 16
             anchors.verticalCenter: parent.verticalCenter
-            Text { width: parent.width; text: row.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
-            Text { width: parent.width; visible: row.subtitle.length > 0; text: row.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; width: parent.width; text: row.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; width: parent.width; visible: row.subtitle.length > 0; text: row.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; wrapMode: Text.Wrap }
         }
         MouseArea { anchors.fill: parent; onClicked: row.toggled(!row.checked) }
         Switch {
@@ -85,8 +86,8 @@ Item {
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.glyph; size: 20; color: sheet.colors.textSecondary }
             Column {
                 width: link.width - 80
-                Text { width: parent.width; text: link.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
-                Text { width: parent.width; visible: link.subtitle.length > 0; text: link.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+                Text { textFormat: Text.PlainText; width: parent.width; text: link.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
+                Text { textFormat: Text.PlainText; width: parent.width; visible: link.subtitle.length > 0; text: link.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
             }
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: sheet.colors.textSecondary }
         }
@@ -134,7 +135,7 @@ Item {
         contentItem: Row {
             spacing: 8
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "download"; size: 18; color: sheet.colors.accent }
-            Text { anchors.verticalCenter: parent.verticalCenter; text: manage.label; color: sheet.colors.accent; font.pixelSize: 14; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: manage.label; color: sheet.colors.accent; font.pixelSize: 14; font.weight: Font.DemiBold }
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 18; color: sheet.colors.accent }
         }
     }
@@ -144,6 +145,7 @@ Item {
         width: parent.width
         height: 56
         Text {
+            textFormat: Text.PlainText
             x: 20
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("ttsSettingsSheetTitle")
@@ -199,7 +201,7 @@ Item {
                             Column {
                                 anchors.centerIn: parent
                                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: segment.modelData.icon; size: 20; color: segment.selected ? sheet.colors.bg : sheet.colors.text }
-                                Text { text: AppLocalizations.of.tr(segment.modelData.key); color: segment.selected ? sheet.colors.bg : sheet.colors.text; font.pixelSize: 13; font.bold: segment.selected }
+                                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(segment.modelData.key); color: segment.selected ? sheet.colors.bg : sheet.colors.text; font.pixelSize: 13; font.bold: segment.selected }
                             }
                             MouseArea { anchors.fill: parent; onClicked: if (!segment.selected) speech.chooseEngine(segment.modelData.id) }
                             Accessible.role: Accessible.Button
@@ -261,8 +263,8 @@ Item {
                         y: 12
                         width: parent.width - 24
                         spacing: 4
-                        Text { width: parent.width; text: AppLocalizations.of.tr("ttsSettingsNoPremiumVoices"); color: sheet.colors.text; font.pixelSize: 15; font.weight: Font.DemiBold; wrapMode: Text.Wrap }
-                        Text { width: parent.width; text: AppLocalizations.of.tr("ttsSettingsDownloadPrompt"); color: sheet.colors.textSecondary; font.pixelSize: 13; wrapMode: Text.Wrap }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: AppLocalizations.of.tr("ttsSettingsNoPremiumVoices"); color: sheet.colors.text; font.pixelSize: 15; font.weight: Font.DemiBold; wrapMode: Text.Wrap }
+                        Text { textFormat: Text.PlainText; width: parent.width; text: AppLocalizations.of.tr("ttsSettingsDownloadPrompt"); color: sheet.colors.textSecondary; font.pixelSize: 13; wrapMode: Text.Wrap }
                         ManageVoicesLink { label: AppLocalizations.of.tr("ttsSettingsBrowseVoices") }
                     }
                 }
@@ -283,8 +285,8 @@ Item {
                     Item {
                         width: parent.width - 24
                         height: 20
-                        Text { text: AppLocalizations.of.tr("settingsTtsSectionSpeed"); color: sheet.colors.text; font.pixelSize: 15 }
-                        Text { anchors.right: parent.right; text: TtsPlayback.speedLabel(Math.max(0.5, Math.min(3, TtsPlayback.speed))); color: sheet.colors.accent; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsTtsSectionSpeed"); color: sheet.colors.text; font.pixelSize: 15 }
+                        Text { textFormat: Text.PlainText; anchors.right: parent.right; text: TtsPlayback.speedLabel(Math.max(0.5, Math.min(3, TtsPlayback.speed))); color: sheet.colors.accent; font.pixelSize: 14 }
                     }
                     Slider {
                         width: parent.width - 24
@@ -302,8 +304,8 @@ Item {
                     Item {
                         width: parent.width - 24
                         height: 20
-                        Text { text: AppLocalizations.of.tr("ttsCastPitch"); color: sheet.colors.text; font.pixelSize: 15 }
-                        Text { anchors.right: parent.right; text: TtsPlayback.pitch.toFixed(1) + "×"; color: sheet.colors.accent; font.pixelSize: 14 }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("ttsCastPitch"); color: sheet.colors.text; font.pixelSize: 15 }
+                        Text { textFormat: Text.PlainText; anchors.right: parent.right; text: TtsPlayback.pitch.toFixed(1) + "×"; color: sheet.colors.accent; font.pixelSize: 14 }
                     }
                     Slider {
                         width: parent.width - 24

@@ -24,13 +24,14 @@ Item {
             spacing: 16
             leftPadding: 8
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: choice.glyph; size: 22; color: choice.tint }
-            Text { anchors.verticalCenter: parent.verticalCenter; text: choice.text; color: choice.tint; font.pixelSize: 15 }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: choice.text; color: choice.tint; font.pixelSize: 15 }
         }
     }
     Column {
         id: column
         width: parent.width
         Text {
+            textFormat: Text.PlainText
             leftPadding: 16; topPadding: 16; rightPadding: 16; bottomPadding: 8
             text: AppLocalizations.of.tr("ttsSleepTimer")
             color: picker.colors.text

@@ -43,6 +43,7 @@ Flow {
                 color: chip.on ? AppColors.accentText : AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
                 font.family: AppTheme.sansFamily
@@ -97,6 +98,7 @@ Flow {
                     Accessible.name: segmentText.text
                     Accessible.checked: selected
                     Text {
+                        textFormat: Text.PlainText
                         id: segmentText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr(modelData)

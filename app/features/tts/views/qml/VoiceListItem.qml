@@ -21,6 +21,7 @@ Loader {
         Column {
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 width: listItem.width
                 text: listItem.modelData.text
                 wrapMode: Text.WordWrap
@@ -46,6 +47,7 @@ Loader {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         text: "high_quality"
                         font.family: "Material Icons"
                         font.pixelSize: 22
@@ -55,6 +57,7 @@ Loader {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: AppLocalizations.of.tr("ttsSupertonicHighQualityTitle")
                             font.family: AppTheme.sansFamily
@@ -63,6 +66,7 @@ Loader {
                             wrapMode: Text.WordWrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: AppLocalizations.of.tr("ttsSupertonicHighQualitySubtitle")
                             font.family: AppTheme.sansFamily
@@ -88,6 +92,7 @@ Loader {
             Accessible.role: Accessible.Heading
             Accessible.name: listItem.modelData.title + " " + listItem.modelData.trailing
             Text {
+                textFormat: Text.PlainText
                 id: sectionTitle
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 4
@@ -109,6 +114,7 @@ Loader {
                 color: AppColors.hairline
             }
             Text {
+                textFormat: Text.PlainText
                 id: sectionTrailing
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -126,6 +132,7 @@ Loader {
     Component {
         id: emptyRow
         Text {
+            textFormat: Text.PlainText
             objectName: "voicesTabEmpty"
             topPadding: 24
             text: listItem.modelData.text
@@ -144,6 +151,7 @@ Loader {
             topPadding: 24
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 width: listItem.width
                 text: listItem.modelData.text
                 wrapMode: Text.WordWrap

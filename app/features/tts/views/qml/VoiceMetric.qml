@@ -10,6 +10,7 @@ Column {
     property string secondary
     spacing: 2
     Text {
+        textFormat: Text.PlainText
         text: metric.value
         font.family: AppTheme.monoFamily
         font.pixelSize: 20
@@ -17,6 +18,7 @@ Column {
         color: metric.highlighted ? AppColors.accentText : AppColors.text
     }
     Text {
+        textFormat: Text.PlainText
         width: metric.width
         text: metric.label + (metric.secondary !== "" ? " · " + metric.secondary : "")
         elide: Text.ElideRight

@@ -27,6 +27,7 @@ Dialog {
     }
 
     Label {
+        textFormat: Text.PlainText
         width: dialog.availableWidth
         wrapMode: Text.WordWrap
         text: dialog.body

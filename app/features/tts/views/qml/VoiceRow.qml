@@ -47,6 +47,7 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: nameText.implicitHeight
                     Text {
+                        textFormat: Text.PlainText
                         id: nameText
                         width: Math.min(implicitWidth, nameRow.width - (deviceChip.visible ? deviceChip.width + 8 : 0))
                         text: tile.row.name
@@ -74,6 +75,7 @@ Rectangle {
                         border.width: 1
                         border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.7)
                         Text {
+                            textFormat: Text.PlainText
                             id: chipText
                             anchors.centerIn: parent
                             text: tile.row.deviceChip.label
@@ -93,6 +95,7 @@ Rectangle {
                         color: tile.row.gender === "female" ? "#e0609a" : tile.row.gender === "male" ? "#4a8fe0" : AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: tile.row.languageText + " · " + tile.row.sizeText
                         font.family: AppTheme.monoFamily
@@ -106,6 +109,7 @@ Rectangle {
                     spacing: 6
                     AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "theater_comedy"; size: 14; color: AppColors.accentText }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         width: content.width - 80
                         text: tile.row.characterText
@@ -116,6 +120,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: tile.row.description
@@ -125,6 +130,7 @@ Rectangle {
                     color: AppColors.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "voiceNote"
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -178,6 +184,7 @@ Rectangle {
                 value: Math.max(0, tile.progress.fraction || 0)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "progressLabel"
                 Layout.fillWidth: true
                 text: tile.progress.label || ""
@@ -207,6 +214,7 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: getText.text
             Text {
+                textFormat: Text.PlainText
                 id: getText
                 anchors.centerIn: parent
                 text: getButton.add ? AppLocalizations.of.tr("ttsVoicesAddShared") : AppLocalizations.of.tr("ttsVoicesDownload")
@@ -237,6 +245,7 @@ Rectangle {
             border.width: 1
             border.color: AppColors.hairline
             Text {
+                textFormat: Text.PlainText
                 id: soonText
                 anchors.centerIn: parent
                 text: AppLocalizations.of.tr("ttsVoicesComingSoon")

@@ -39,6 +39,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.item ? row.item.title : ""
                 wrapMode: Text.Wrap
@@ -48,6 +49,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: row.item ? row.item.subtitle : ""

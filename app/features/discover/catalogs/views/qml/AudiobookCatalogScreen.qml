@@ -57,6 +57,7 @@ FloatingSubpageScaffold {
         onOpened: answered = false
         onClosed: if (!answered) AudiobookCatalogHub.answerWholeDownload(questionId, false)
         contentItem: Text {
+            textFormat: Text.PlainText
             text: question.text
             wrapMode: Text.Wrap
             font: AppTheme.font(AppTheme.sansFamily, 14)
@@ -122,6 +123,7 @@ FloatingSubpageScaffold {
                 onChosen: code => search.language = code
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "audiobookSectionLabel"
                 x: 16
                 text: (search.query.length > 0 ? screen.tr("catalogResults") : screen.tr("catalogPopular")).toUpperCase()
@@ -180,6 +182,7 @@ FloatingSubpageScaffold {
                 onRetryRequested: search.loadMore()
             }
             Text {
+                textFormat: Text.PlainText
                 x: 16
                 width: parent.width - 32
                 topPadding: 12
@@ -196,6 +199,7 @@ FloatingSubpageScaffold {
                     spacing: 8
                     AppIcon { name: "travel_explore"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: screen.tr("audiobookCatalogMoreSites")
                         font: AppTheme.font(AppTheme.sansFamily, 14, 600)

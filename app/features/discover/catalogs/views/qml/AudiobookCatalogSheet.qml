@@ -67,6 +67,7 @@ Rectangle {
                     width: parent.width - cover.width - 16
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: sheet.item ? sheet.item.title : ""
                         wrapMode: Text.Wrap
@@ -74,6 +75,7 @@ Rectangle {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         visible: text.length > 0
                         text: sheet.item && sheet.item.author ? sheet.item.author : ""
@@ -82,6 +84,7 @@ Rectangle {
                         color: AppColors.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "audiobookSheetMeta"
                         width: parent.width
                         visible: text.length > 0
@@ -102,6 +105,7 @@ Rectangle {
                     value: Math.max(0, sheet.progress)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !sheet.adding && sheet.fetchLabel.length > 0
                     text: sheet.fetchLabel
                     font: AppTheme.font(AppTheme.sansFamily, 12)
@@ -139,6 +143,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "audiobookSheetNoAudio"
                 width: parent.width
                 visible: !details.hasAudio
@@ -148,6 +153,7 @@ Rectangle {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: details.description
@@ -168,6 +174,7 @@ Rectangle {
                         width: parent.width
                         height: 36
                         Text {
+                            textFormat: Text.PlainText
                             id: number
                             width: 34
                             anchors.verticalCenter: parent.verticalCenter
@@ -176,6 +183,7 @@ Rectangle {
                             color: AppColors.textMuted
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.left: number.right
                             anchors.right: clock.left
                             anchors.rightMargin: 8
@@ -187,6 +195,7 @@ Rectangle {
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: clock
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter

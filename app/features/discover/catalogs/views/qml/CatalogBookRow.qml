@@ -33,6 +33,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.book ? row.book.title : ""
                 wrapMode: Text.Wrap
@@ -42,6 +43,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: row.book && row.book.author ? row.book.author : ""

@@ -52,6 +52,7 @@ Rectangle {
                     width: parent.width - cover.width - 16
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "catalogSheetTitle"
                         width: parent.width
                         text: sheet.book ? sheet.book.title : ""
@@ -60,6 +61,7 @@ Rectangle {
                         color: AppColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         visible: text.length > 0
                         text: sheet.book && sheet.book.author ? sheet.book.author : ""
@@ -68,6 +70,7 @@ Rectangle {
                         color: AppColors.textSecondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "catalogSheetMeta"
                         width: parent.width
                         visible: text.length > 0
@@ -122,6 +125,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "catalogSheetNoEpub"
                 width: parent.width
                 visible: !details.hasEpub
@@ -131,6 +135,7 @@ Rectangle {
                 color: AppColors.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: details.summary
@@ -146,6 +151,7 @@ Rectangle {
                 height: 20
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: text.length > 0
                 text: details.subjects

@@ -19,6 +19,7 @@ Item {
         color: AppColors.surface
         visible: !image.ready
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             // The first character as a reader sees it (a combined emoji or accented letter stays whole).
             text: {

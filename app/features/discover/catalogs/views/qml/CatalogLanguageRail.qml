@@ -26,6 +26,7 @@ Flow {
             border.color: AppColors.hairline
             Behavior on color { ColorAnimation { duration: 200 } }
             Text {
+                textFormat: Text.PlainText
                 id: label
                 anchors.centerIn: parent
                 text: chip.modelData === "" ? rail.allLabel : GutenbergCatalogHub.languageName(chip.modelData)

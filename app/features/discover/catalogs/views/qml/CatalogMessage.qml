@@ -11,6 +11,7 @@ Column {
     signal retryRequested()
     spacing: 10
     Text {
+        textFormat: Text.PlainText
         width: message.width
         text: message.text
         wrapMode: Text.Wrap

@@ -16,6 +16,7 @@ Rectangle {
     border.width: secondary ? 1 : 0
     border.color: AppColors.border
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: button.label
         font: AppTheme.font(AppTheme.sansFamily, 14, 600)

@@ -66,6 +66,7 @@ FloatingSubpageScaffold {
                 onChosen: code => search.language = code
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "catalogSectionLabel"
                 x: 16
                 text: (search.query.length > 0 ? screen.tr("catalogResults") : screen.tr("catalogPopular")).toUpperCase()
@@ -134,6 +135,7 @@ FloatingSubpageScaffold {
                 onRetryRequested: search.loadMore()
             }
             Text {
+                textFormat: Text.PlainText
                 x: 16
                 width: parent.width - 32
                 topPadding: 12

@@ -75,6 +75,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         id: number
         anchors.top: coverBox.bottom
         anchors.topMargin: 10
@@ -83,6 +84,7 @@ Item {
         color: AppColors.textMuted
     }
     Text {
+        textFormat: Text.PlainText
         anchors.top: number.bottom
         anchors.topMargin: 3
         width: parent.width

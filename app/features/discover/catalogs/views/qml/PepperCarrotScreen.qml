@@ -80,6 +80,7 @@ FloatingSubpageScaffold {
                     border.color: AppColors.hairline
                     Behavior on color { ColorAnimation { duration: 200 } }
                     Text {
+                        textFormat: Text.PlainText
                         id: label
                         anchors.centerIn: parent
                         text: chip.modelData.name
@@ -129,6 +130,7 @@ FloatingSubpageScaffold {
                 bottomPadding: 24 + screen.contentPadding
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: screen.tr("comicCatalogPcCredit")
                     wrapMode: Text.Wrap
@@ -142,6 +144,7 @@ FloatingSubpageScaffold {
                         spacing: 8
                         AppIcon { name: "travel_explore"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.tr("comicCatalogMoreSites")
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)

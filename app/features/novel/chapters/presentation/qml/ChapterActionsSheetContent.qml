@@ -20,6 +20,7 @@ Column {
         width: content.width - 40
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             objectName: "sheetChapterNumber"
             text: ChapterActions.paddedNumber(content.chapter.chapterIdx || 0)
             font.family: AppTheme.monoFamily
@@ -27,6 +28,7 @@ Column {
             color: AppColors.textMuted
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: content.chapter.title || ""
             font.family: AppTheme.sansFamily
@@ -71,12 +73,14 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: content.width - 96
                         Text {
+                            textFormat: Text.PlainText
                             text: AppLocalizations.of.tr(modelData.labelKey)
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 14
                             color: AppColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: !!modelData.hintKey
                             width: parent.width
                             text: modelData.hintKey ? AppLocalizations.of.tr(modelData.hintKey) : ""

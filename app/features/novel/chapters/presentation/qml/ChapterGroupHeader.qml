@@ -23,6 +23,7 @@ AbstractButton {
             height: parent.height
             anchors.horizontalCenter: parent.horizontalCenter
             Text {
+                textFormat: Text.PlainText
                 text: group.label
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 14

@@ -48,6 +48,7 @@ Popup {
     contentItem: Column {
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("libraryChapterRename")
             font.family: AppTheme.serifFamily
             font.pixelSize: 20
@@ -118,6 +119,7 @@ Popup {
             color: action.filled ? AppColors.accent : action.hovered ? AppColors.surfaceRaised : "transparent"
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             id: label
             text: action.text
             horizontalAlignment: Text.AlignHCenter

@@ -49,6 +49,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
 
         Text {
+            textFormat: Text.PlainText
             id: numberText
             objectName: "chapterNumber"
             width: 44
@@ -61,6 +62,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             id: titleText
             objectName: "chapterTitle"
             anchors.left: numberText.right
@@ -81,6 +83,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 objectName: "readTime"
                 visible: row.readMinutes > 0
                 text: AppLocalizations.of.tr("libraryChapterReadTime", row.readMinutes)
@@ -99,6 +102,7 @@ Item {
                 color: AppColors.accent
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    textFormat: Text.PlainText
                     id: nowText
                     anchors.centerIn: parent
                     text: AppLocalizations.of.tr("libraryChapterNowBadge")

@@ -22,6 +22,7 @@ Popup {
     contentItem: Item {
         implicitHeight: Math.max(messageText.implicitHeight, actionLabel.visible ? actionLabel.implicitHeight : 0)
         Text {
+            textFormat: Text.PlainText
             id: messageText
             anchors.left: parent.left
             anchors.right: actionLabel.visible ? actionLabel.left : parent.right
@@ -34,6 +35,7 @@ Popup {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             id: actionLabel
             objectName: "snackAction"
             visible: bar.actionText !== ""

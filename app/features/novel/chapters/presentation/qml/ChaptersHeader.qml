@@ -24,6 +24,7 @@ Item {
             spacing: 8
             height: 40
             Text {
+                textFormat: Text.PlainText
                 objectName: "chaptersTitle"
                 text: AppLocalizations.of.tr("downloadsStatChapters")
                 font.family: AppTheme.serifFamily
@@ -33,6 +34,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "chaptersTotal"
                 visible: header.model.chapterCount > 0
                 text: "· " + header.model.chapterCount
@@ -77,6 +79,7 @@ Item {
                 readonly property color tint: header.model.statusStale ? AppColors.accent : AppColors.textSecondary
                 AppIcon { name: header.model.statusIcon; size: 13; color: parent.tint; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: header.model.statusText
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 12

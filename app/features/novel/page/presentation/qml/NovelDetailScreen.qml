@@ -55,6 +55,7 @@ Item {
                     running: visible
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 48, 520)
                     horizontalAlignment: Text.AlignHCenter

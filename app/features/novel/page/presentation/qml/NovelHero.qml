@@ -115,6 +115,7 @@ Item {
                         border.width: 0.5
                         border.color: AppColors.border
                         Text {
+                            textFormat: Text.PlainText
                             id: tagText
                             anchors.centerIn: parent
                             text: modelData.toUpperCase()
@@ -135,6 +136,7 @@ Item {
                     border.width: 0.5
                     border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.5)
                     Text {
+                        textFormat: Text.PlainText
                         id: statusText
                         objectName: "statusChipText"
                         anchors.centerIn: parent
@@ -146,6 +148,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: titleText
                 objectName: "heroTitle"
                 width: parent.width
@@ -166,6 +169,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroOriginalTitle"
                 visible: hero.translated
                 width: parent.width
@@ -179,6 +183,7 @@ Item {
                 Accessible.name: AppLocalizations.of.tr("libraryOriginalTitle") + ": " + hero.pageState.displayTitle
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "heroAuthor"
                 width: parent.width
                 text: hero.pageState.displayAuthor

@@ -35,6 +35,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             id: chipLabel
             anchors.left: chipIcon.right
             anchors.leftMargin: 10
@@ -60,6 +61,7 @@ Item {
             color: chip.highlighted ? AppColors.accent
                                     : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16)
             Text {
+                textFormat: Text.PlainText
                 id: badgeText
                 anchors.centerIn: parent
                 text: chip.badge

@@ -15,12 +15,14 @@ Dialog {
     title: AppLocalizations.of.tr("libraryRemoveNovelTitle")
     background: Rectangle { radius: 16; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
     header: Text {
+        textFormat: Text.PlainText
         text: dialog.title
         leftPadding: 20; rightPadding: 20; topPadding: 20
         font: AppTheme.font(AppTheme.serifFamily, 20)
         color: AppColors.text
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: AppLocalizations.of.tr("libraryRemoveNovelDownloadsBody")
         wrapMode: Text.Wrap
         font: AppTheme.font(AppTheme.sansFamily, 14)

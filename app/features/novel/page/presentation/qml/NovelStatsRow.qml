@@ -44,12 +44,14 @@ Item {
                     anchors.centerIn: parent
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.label.toUpperCase()
                         font: AppTheme.font(AppTheme.monoFamily, 9, 500, 0.8)
                         color: AppColors.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "statValue" + index
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.value

@@ -54,6 +54,7 @@ Column {
         visible: root.needsToggle || root.canToggleTranslation
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             objectName: "synopsisMore"
             visible: root.needsToggle
             text: AppLocalizations.of.tr(root.expanded ? "libraryShowLess" : "libraryShowMore")
@@ -63,12 +64,14 @@ Column {
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.needsToggle && root.canToggleTranslation
             text: "·"
             font: AppTheme.font(AppTheme.sansFamily, 13)
             color: AppColors.textMuted
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "synopsisTranslation"
             visible: root.canToggleTranslation
             text: AppLocalizations.of.tr(root.showOriginal ? "libraryShowTranslation" : "libraryShowOriginal")

@@ -24,6 +24,7 @@ Column {
             spacing: 8
             AppIcon { name: "translate"; size: 18; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("variantPickerLabel")
                 font: AppTheme.font(AppTheme.sansFamily, 14, 500)
@@ -31,6 +32,7 @@ Column {
             }
         }
         Text {
+            textFormat: Text.PlainText
             // The site's sign-in opens once the browser area offers it.
             visible: root.pageState.currentVariant === "ai" && !root.pageState.aiUnavailable
                      && NovelPageDoors.has("wtrLabLogin")
@@ -67,6 +69,7 @@ Column {
                     color: selected ? AppColors.accent : "transparent"
                     opacity: available ? 1 : 0.4
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr(root.labels[segment.modelData])
                         font: AppTheme.font(AppTheme.sansFamily, 13, 500)
@@ -86,6 +89,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "variantNote"
         visible: root.pageState.variantNoteKey !== ""
         width: parent.width

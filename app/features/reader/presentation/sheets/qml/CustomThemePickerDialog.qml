@@ -29,6 +29,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         text: picker.isNew ? AppLocalizations.of.tr("readerThemeNewTitle") : AppLocalizations.of.tr("readerThemeEditTitle")
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
@@ -56,6 +57,7 @@ Column {
             width: parent.width - 28
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerThemePreviewLabel")
                 font.family: AppTheme.serifFamily
                 font.weight: Font.DemiBold
@@ -63,6 +65,7 @@ Column {
                 color: picker.accent
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: AppLocalizations.of.tr("readerThemePreviewSample")
@@ -103,6 +106,7 @@ Column {
                         border.color: root.c.border
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: chip.modelData.label
                         font.pixelSize: 11
                         color: chip.active ? root.c.accent : root.c.textSecondary
@@ -125,6 +129,7 @@ Column {
     Row {
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: "HEX"
             font.family: AppTheme.monoFamily
             font.pixelSize: 11

@@ -38,6 +38,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: chip.label
             font.family: chip.family
             font.weight: chip.weight

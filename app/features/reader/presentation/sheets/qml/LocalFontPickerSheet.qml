@@ -30,12 +30,14 @@ Item {
         topPadding: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerLocalFontTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 22
             color: root.c.text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("readerLocalFontSubtitle")
@@ -56,6 +58,7 @@ Item {
                 width: parent.width - 24
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: picker.selected.name || ""
                     elide: Text.ElideRight
@@ -65,6 +68,7 @@ Item {
                     color: root.c.textTertiary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !!picker.selected.broken
                     text: AppLocalizations.of.tr("readerLocalFontBroken")
                     color: root.c.danger
@@ -77,6 +81,7 @@ Item {
                     height: 24
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !!picker.selected.loaded && !picker.selected.broken
                     width: parent.width
                     text: AppLocalizations.of.tr("readerFontBrowsePreviewSample")
@@ -88,6 +93,7 @@ Item {
                     color: root.c.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: (picker.selected.covers || "") !== ""
                     text: picker.selected.covers || ""
                     font.pixelSize: 11
@@ -115,6 +121,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 60
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: row.modelData.name
                         elide: Text.ElideRight
@@ -123,6 +130,7 @@ Item {
                         color: row.modelData.selected ? root.c.accent : root.c.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: row.modelData.broken ? AppLocalizations.of.tr("readerLocalFontBroken") : row.modelData.detail
                         font.pixelSize: 11
                         color: row.modelData.broken ? root.c.danger : root.c.textSecondary
@@ -157,6 +165,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: picker.empty
             anchors.centerIn: parent
             width: parent.width
@@ -203,7 +212,7 @@ Item {
         height: toastText.implicitHeight + 16
         radius: 8
         color: root.c.text
-        Text { id: toastText; anchors.centerIn: parent; width: parent.width - 24; wrapMode: Text.WordWrap; color: root.c.bg; font.pixelSize: 12 }
+        Text { textFormat: Text.PlainText; id: toastText; anchors.centerIn: parent; width: parent.width - 24; wrapMode: Text.WordWrap; color: root.c.bg; font.pixelSize: 12 }
         Timer { id: toastTimer; interval: 4000; onTriggered: toast.visible = false }
     }
     Dialog {
@@ -234,6 +243,7 @@ Item {
         modal: true
         width: 360
         header: Text {
+            textFormat: Text.PlainText
             padding: 20
             bottomPadding: 4
             width: deleteDialog.width
@@ -245,7 +255,7 @@ Item {
         }
         contentItem: Item {
             implicitHeight: deleteBody.implicitHeight
-            Text { id: deleteBody; width: parent.width; text: AppLocalizations.of.tr("readerLocalFontDeleteBody"); wrapMode: Text.WordWrap; color: root.c.textSecondary }
+            Text { textFormat: Text.PlainText; id: deleteBody; width: parent.width; text: AppLocalizations.of.tr("readerLocalFontDeleteBody"); wrapMode: Text.WordWrap; color: root.c.textSecondary }
         }
         footer: DialogButtonBox {
             Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }

@@ -40,6 +40,7 @@ Column {
                     anchors.centerIn: parent
                     width: parent.width - 8
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: "Aa"
@@ -50,6 +51,7 @@ Column {
                         color: modelData.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData.label
@@ -72,6 +74,7 @@ Column {
                 anchors.centerIn: parent
                 AppIcon { name: "add"; size: 18; color: tab.c.accent; anchors.horizontalCenter: parent.horizontalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("readerThemeNew")
                     font.family: AppTheme.sansFamily
                     font.pointSize: 9.5 * 0.75 // 9.5 logical pixels

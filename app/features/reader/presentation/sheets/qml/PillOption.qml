@@ -35,6 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: pill.label
             font.family: AppTheme.sansFamily
             font.pixelSize: 11

@@ -178,6 +178,7 @@ Rectangle {
         width: Math.min(360, parent ? parent.width - 48 : 360)
         background: Rectangle { color: sheet.c.bg; radius: 16 }
         header: Text {
+            textFormat: Text.PlainText
             padding: 20
             bottomPadding: 4
             text: AppLocalizations.of.tr("readerDeleteBackgroundTitle")
@@ -189,6 +190,7 @@ Rectangle {
         contentItem: Item {
             implicitHeight: deleteBody.implicitHeight
             Text {
+                textFormat: Text.PlainText
                 id: deleteBody
                 width: parent.width
                 text: AppLocalizations.of.tr("readerDeleteBackgroundBody")
@@ -241,6 +243,7 @@ Rectangle {
                     border.color: sheet.c.border
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: menu.info ? menu.info.name : ""
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 15
@@ -255,7 +258,7 @@ Rectangle {
                 contentItem: Row {
                     spacing: 12
                     AppIcon { name: "edit"; size: 20; color: sheet.c.accent }
-                    Text { text: AppLocalizations.of.tr("commonEdit"); font.pixelSize: 14; color: sheet.c.text }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonEdit"); font.pixelSize: 14; color: sheet.c.text }
                 }
                 onClicked: {
                     const id = menu.info.id
@@ -268,7 +271,7 @@ Rectangle {
                 contentItem: Row {
                     spacing: 12
                     AppIcon { name: "delete"; size: 20; color: sheet.c.danger }
-                    Text { text: AppLocalizations.of.tr("commonDelete"); font.pixelSize: 14; color: sheet.c.danger }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonDelete"); font.pixelSize: 14; color: sheet.c.danger }
                 }
                 onClicked: {
                     const id = menu.info.id

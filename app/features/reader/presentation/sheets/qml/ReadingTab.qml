@@ -103,6 +103,7 @@ Column {
                 onMoved: tab.model.setTapScrollPercent(value)
             }
             Text {
+                textFormat: Text.PlainText
                 x: parent.width - 40
                 width: 40
                 horizontalAlignment: Text.AlignRight

@@ -115,6 +115,7 @@ Item {
                 color: editor.pal.accent
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: hlIcon.right
                 anchors.leftMargin: 10
                 anchors.right: hlSwitch.left
@@ -181,6 +182,7 @@ Item {
                         color: entry.isCurrent ? editor.pal.accent : editor.pal.secondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: entry.text
                         font.family: AppTheme.sansFamily
@@ -228,6 +230,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: tray.heading.toUpperCase()
             font.family: AppTheme.monoFamily
             font.pixelSize: 10
@@ -254,6 +257,7 @@ Item {
             Behavior on border.color { enabled: !editor.eink; ColorAnimation { duration: 120 } }
 
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: tray.chips.length === 0
                 text: AppLocalizations.of.tr("readerToolbarTrayEmpty")
@@ -351,6 +355,7 @@ Item {
                 color: chipBox.muted ? editor.pal.secondary : editor.pal.accent
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, chipBox.maxWidth - 24 - icon.width - row.spacing)
                 text: chipBox.chip.label

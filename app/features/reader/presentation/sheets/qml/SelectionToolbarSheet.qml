@@ -42,6 +42,7 @@ Item {
                 color: root.c.border
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("readerSelectionToolbarTitle")
                 wrapMode: Text.Wrap
@@ -50,6 +51,7 @@ Item {
                 color: root.c.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("readerSelectionToolbarDragHint")
                 wrapMode: Text.Wrap

@@ -29,6 +29,7 @@ Item {
     readonly property real fit: SheetLayout.labelScale(widestWord)
 
     Text {
+        textFormat: Text.PlainText
         id: labelText
         width: 52
         anchors.verticalCenter: slot.childrenRect.height > implicitHeight ? parent.verticalCenter : undefined

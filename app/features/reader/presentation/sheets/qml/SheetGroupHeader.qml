@@ -14,6 +14,7 @@ Item {
     Accessible.role: Accessible.Heading
     Accessible.name: title
     Text {
+        textFormat: Text.PlainText
         id: label
         y: header.first ? 0 : 22 - header.outerSpacing
         text: header.title

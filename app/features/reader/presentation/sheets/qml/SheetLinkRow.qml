@@ -30,6 +30,7 @@ Item {
         width: link.width - x - trailing.width - 2 - chevron.width
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: link.title
             elide: Text.ElideRight
@@ -38,6 +39,7 @@ Item {
             color: link.c.text
         }
         Text {
+            textFormat: Text.PlainText
             visible: link.hint !== ""
             width: parent.width
             text: link.hint
@@ -50,6 +52,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         id: trailing
         text: link.value
         anchors.right: chevron.left

@@ -60,6 +60,7 @@ Item {
                         color: Qt.tint(bar.c.textTertiary, Qt.rgba(bar.c.accent.r, bar.c.accent.g, bar.c.accent.b, cell.t))
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: cell.modelData.label
                         font.family: AppTheme.sansFamily
                         font.weight: Font.DemiBold

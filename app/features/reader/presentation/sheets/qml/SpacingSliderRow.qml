@@ -31,6 +31,7 @@ Item {
         onMoved: if (row.rules) row.rules.moved(value)
     }
     Text {
+        textFormat: Text.PlainText
         x: row.width - 52
         width: 52
         anchors.verticalCenter: slider.verticalCenter

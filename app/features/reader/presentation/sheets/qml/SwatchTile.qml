@@ -49,6 +49,7 @@ Item {
         y: 5
     }
     Text {
+        textFormat: Text.PlainText
         visible: tile.showCaption
         y: box.height + 4
         width: tile.width

@@ -23,6 +23,7 @@ Rectangle {
         onClicked: row.rowTapped()
     }
     Text {
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: toggle.left
         anchors.verticalCenter: parent.verticalCenter

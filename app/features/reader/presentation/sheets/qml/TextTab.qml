@@ -23,6 +23,7 @@ Column {
             width: parent.width
             height: 30
             Text {
+                textFormat: Text.PlainText
                 id: small
                 text: "A"
                 font.family: AppTheme.serifFamily
@@ -44,6 +45,7 @@ Column {
                 onMoved: tab.model.setFontSize(value)
             }
             Text {
+                textFormat: Text.PlainText
                 id: large
                 x: sizeSlider.x + sizeSlider.width + 6
                 text: "A"
@@ -53,6 +55,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 x: large.x + large.width + 8
                 width: 34
                 horizontalAlignment: Text.AlignHCenter

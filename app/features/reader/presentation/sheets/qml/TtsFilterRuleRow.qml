@@ -46,6 +46,7 @@ Item {
             width: parent.width
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 width: Math.min(implicitWidth, (parent.width - 24) / 2)
                 text: "\"" + row.rule.pattern + "\""
                 elide: Text.ElideRight
@@ -55,6 +56,7 @@ Item {
             }
             AppIcon { name: "arrow_forward"; size: 14; color: row.c.textTertiary; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 width: Math.min(implicitWidth, (parent.width - 24) / 2)
                 text: row.rule.replacementText || ""
                 elide: Text.ElideRight
@@ -64,6 +66,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: (row.rule.description || "") !== ""
             width: parent.width
             text: row.rule.description || ""

@@ -44,12 +44,14 @@ Column {
 
     SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
     Text {
+        textFormat: Text.PlainText
         text: editor.editMode ? AppLocalizations.of.tr("readerTtsEditRule") : AppLocalizations.of.tr("readerTtsNewRule")
         font.family: AppTheme.serifFamily
         font.pixelSize: 22
         color: root.c.text
     }
     Text {
+        textFormat: Text.PlainText
         text: AppLocalizations.of.tr("readerTtsPatternLabel")
         font.family: AppTheme.monoFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
@@ -67,6 +69,7 @@ Column {
         width: root.width - 40
         height: 26
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("readerTtsReplacementLabel")
             font.family: AppTheme.monoFamily
@@ -88,6 +91,7 @@ Column {
                 spacing: 4
                 AppIcon { name: "play_arrow"; size: 14; color: editor.previewActive ? root.c.accent : root.c.textSecondary }
                 Text {
+                    textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("readerTtsPreview")
                     font.pixelSize: 11
                     color: editor.previewActive ? root.c.accent : root.c.textSecondary
@@ -108,6 +112,7 @@ Column {
         onTextEdited: editor.replacement = text
     }
     Text {
+        textFormat: Text.PlainText
         text: AppLocalizations.of.tr("readerRuleNoteLabel")
         font.family: AppTheme.monoFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels

@@ -47,6 +47,7 @@ Item {
             width: parent.width
             height: title.implicitHeight
             Text {
+                textFormat: Text.PlainText
                 id: title
                 text: AppLocalizations.of.tr("readerTtsPronunciationRules")
                 font.family: AppTheme.serifFamily
@@ -68,6 +69,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("readerTtsRulesExplainer")
@@ -118,6 +120,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: rules.emptyText !== ""
             anchors.centerIn: parent
             width: parent.width
@@ -149,7 +152,7 @@ Item {
         title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
         contentItem: Item {
             implicitHeight: removeBody.implicitHeight
-            Text { id: removeBody; width: parent.width; text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
+            Text { textFormat: Text.PlainText; id: removeBody; width: parent.width; text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
         }
         footer: DialogButtonBox {
             Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }

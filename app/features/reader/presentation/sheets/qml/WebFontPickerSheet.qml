@@ -31,6 +31,7 @@ Item {
         topPadding: 10
         SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerFontBrowseTitle")
             font.family: AppTheme.serifFamily
             font.pixelSize: 22
@@ -48,6 +49,7 @@ Item {
                 width: parent.width - 24
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     text: picker.selected !== "" ? picker.selected : AppLocalizations.of.tr("readerFontBrowsePreviewEmpty")
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
@@ -55,6 +57,7 @@ Item {
                     color: root.c.textTertiary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: AppLocalizations.of.tr("readerFontBrowsePreviewSample")
                     font.family: picker.selected !== "" ? picker.selected : AppTheme.serifFamily
@@ -71,6 +74,7 @@ Item {
                     spacing: 6
                     AppIcon { name: "cloud_off"; size: 14; color: root.c.textSecondary }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width - 20
                         text: AppLocalizations.of.tr("readerFontBrowseOffline")
                         wrapMode: Text.WordWrap
@@ -121,6 +125,7 @@ Item {
                 border.color: marked ? root.c.accent : root.c.divider
                 Behavior on color { ColorAnimation { duration: root.eink ? 0 : 150 } }
                 Text {
+                    textFormat: Text.PlainText
                     id: recentLabel
                     anchors.centerIn: parent
                     text: recent.modelData
@@ -148,6 +153,7 @@ Item {
             height: 40
             contentItem: Item {
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData
                     font.family: AppTheme.sansFamily
@@ -167,6 +173,7 @@ Item {
             onClicked: picker.select(modelData)
         }
         Text {
+            textFormat: Text.PlainText
             visible: list.count === 0
             anchors.centerIn: parent
             width: parent.width

@@ -46,6 +46,7 @@ Rectangle {
                 Material.accent: card.emphasis
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "rsvpNextStateText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr(card.nextState === "loading" ? "rsvpNextLoading" : "rsvpNextUnavailable")
@@ -60,6 +61,7 @@ Rectangle {
             visible: card.nextState === "none"
             width: parent.width
             Text {
+                textFormat: Text.PlainText
                 objectName: "rsvpChapterDone"
                 text: AppLocalizations.of.tr("rsvpChapterDone", card.chapterNumber).toUpperCase()
                 color: card.emphasis
@@ -69,6 +71,7 @@ Rectangle {
                 font.letterSpacing: 1.4
             }
             Text {
+                textFormat: Text.PlainText
                 visible: card.chapterTitle.length > 0
                 width: parent.width
                 text: card.chapterTitle
@@ -81,6 +84,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "rsvpChapterStats"
                 visible: card.figures.shown === true
                 text: visible ? AppLocalizations.of.tr("rsvpChapterStats", card.figures.words, card.figures.minutes, card.figures.rate) : ""
@@ -90,6 +94,7 @@ Rectangle {
             }
             Item { width: 1; height: 18 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "rsvpLastChapter"
                 visible: !card.hasNext
                 text: AppLocalizations.of.tr("rsvpLastChapter")
@@ -112,6 +117,7 @@ Rectangle {
                     width: parent.width - (card.manual || card.countdown <= 0 ? 0 : 58)
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "rsvpUpNextLabel"
                         text: AppLocalizations.of.tr(card.manual || card.countdown < 1 ? "rsvpUpNextHeld" : "rsvpUpNext")
                         color: card.look.textSecondary
@@ -119,6 +125,7 @@ Rectangle {
                         font.pixelSize: 12
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: card.nextTitle.length > 0
                               ? AppLocalizations.of.tr("rsvpNextChapter", card.chapterNumber + 1, card.nextTitle)

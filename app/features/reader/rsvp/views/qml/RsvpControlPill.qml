@@ -71,6 +71,7 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: AppLocalizations.of.tr("rsvpChangeSpeed")
             Text {
+                textFormat: Text.PlainText
                 id: rate
                 anchors.centerIn: parent
                 text: pill.rateLabel

@@ -29,6 +29,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: ring.seconds
         color: ring.look.text

@@ -29,6 +29,7 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: backText.text
             Text {
+                textFormat: Text.PlainText
                 id: backText
                 anchors.centerIn: parent
                 text: AppLocalizations.of.tr("rsvpBackToReader")
@@ -46,6 +47,7 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: readText.text
             Text {
+                textFormat: Text.PlainText
                 id: readText
                 anchors.centerIn: parent
                 text: AppLocalizations.of.tr("rsvpReadOnNow")

@@ -32,6 +32,7 @@ Rectangle {
             y: Math.max(24, (flick.contentHeight - implicitHeight) / 2)
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("rsvpIntroTitle")
@@ -41,6 +42,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("rsvpIntroBody")
@@ -92,6 +94,7 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: startText.text
                 Text {
+                    textFormat: Text.PlainText
                     id: startText
                     anchors.centerIn: parent
                     text: AppLocalizations.of.tr("rsvpIntroStart", intro.wpm)

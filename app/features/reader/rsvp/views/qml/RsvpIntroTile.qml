@@ -22,6 +22,7 @@ Rectangle {
         spacing: 6
         AppIcon { name: tile.icon; size: 22; color: tile.eink ? tile.look.text : tile.look.accent }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.title
             color: tile.look.text
@@ -31,6 +32,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: tile.body
             color: tile.look.textSecondary

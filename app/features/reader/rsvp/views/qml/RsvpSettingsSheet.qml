@@ -41,17 +41,20 @@ Item {
     }
 
     component Label: Text {
+        textFormat: Text.PlainText
         color: sheet.ink
         font.family: AppTheme.sansFamily
         font.pixelSize: 14
     }
     component Value: Text {
+        textFormat: Text.PlainText
         color: AppColors.accent
         font.family: AppTheme.sansFamily
         font.pixelSize: 14
         font.weight: Font.Medium
     }
     component Note: Text {
+        textFormat: Text.PlainText
         width: parent.width
         color: Qt.rgba(sheet.ink.r, sheet.ink.g, sheet.ink.b, 0.6)
         font.family: AppTheme.sansFamily
@@ -77,6 +80,7 @@ Item {
         Accessible.checked: selected
         Accessible.onPressAction: choice.chosen()
         Text {
+            textFormat: Text.PlainText
             id: choiceText
             anchors.centerIn: parent
             text: choice.label
@@ -94,7 +98,7 @@ Item {
         signal toggled(bool on)
         width: parent.width
         height: 48
-        Label { anchors.verticalCenter: parent.verticalCenter; text: row.label; width: parent.width - toggle.width - 8; wrapMode: Text.Wrap }
+        Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: row.label; width: parent.width - toggle.width - 8; wrapMode: Text.Wrap }
         Switch {
             id: toggle
             anchors.right: parent.right
@@ -125,6 +129,7 @@ Item {
                 color: Qt.rgba(sheet.ink.r, sheet.ink.g, sheet.ink.b, 0.18)
             }
             Text {
+                textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("rsvpSettingsTitle")
                 color: sheet.ink
                 font.family: AppTheme.serifFamily
@@ -132,7 +137,7 @@ Item {
             }
             Item {
                 width: parent.width; height: 24
-                Label { text: AppLocalizations.of.tr("rsvpSettingsSpeed") }
+                Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("rsvpSettingsSpeed") }
                 Value { objectName: "rsvpRateValue"; anchors.right: parent.right; text: AppLocalizations.of.tr("rsvpWpm", sheet.rate) }
             }
             Slider {
@@ -161,7 +166,7 @@ Item {
             }
             Item {
                 width: parent.width; height: 44
-                Label { anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("rsvpSettingsChunk") }
+                Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("rsvpSettingsChunk") }
                 Row {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -180,7 +185,7 @@ Item {
             }
             Item {
                 width: parent.width; height: 24
-                Label { text: AppLocalizations.of.tr("rsvpSettingsTextSize") }
+                Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("rsvpSettingsTextSize") }
                 Value {
                     objectName: "rsvpSizeValue"
                     anchors.right: parent.right
@@ -220,7 +225,7 @@ Item {
                 checked: sheet.prefs.rsvpAutoNext !== false
                 onToggled: on => ReaderPrefsNotifier.update({ rsvpAutoNext: on })
             }
-            Label { visible: !sheet.eink; text: AppLocalizations.of.tr("rsvpSettingsAccent") }
+            Label { textFormat: Text.PlainText; visible: !sheet.eink; text: AppLocalizations.of.tr("rsvpSettingsAccent") }
             Flow {
                 objectName: "rsvpAccentRow"
                 visible: !sheet.eink

@@ -185,6 +185,7 @@ FocusScope {
             onTapped: stage.close()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "rsvpStatus"
             visible: !stage.showIntro
             anchors.right: parent.right
@@ -206,6 +207,7 @@ FocusScope {
         y: stage.height - 112 - height
         AppIcon { name: stage.model.restEyes ? "visibility" : "mouse"; size: 18; color: stage.eink ? stage.look.text : stage.accent }
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr(stage.model.restEyes ? "rsvpRestEyes" : "rsvpClickWordHintDesktop")
             color: stage.look.text || "black"
             font.family: AppTheme.sansFamily
@@ -247,6 +249,7 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         y: stage.geometry.lensTop - 64
         Text {
+            textFormat: Text.PlainText
             text: AppLocalizations.of.tr("rsvpWpm", stage.rate)
             color: stage.eink ? stage.look.text : stage.accent
             font.family: AppTheme.sansFamily

@@ -37,6 +37,7 @@ Item {
         radius: width / 2
         color: swatch.background
         Text {
+            textFormat: Text.PlainText
             visible: swatch.isTheme
             anchors.centerIn: parent
             text: "A"

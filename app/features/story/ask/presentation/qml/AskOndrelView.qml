@@ -88,6 +88,7 @@ Item {
                             color: root.over(root.accent, 0.12)
                             border.color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.4)
                             Text {
+                                textFormat: Text.PlainText
                                 id: citeText
                                 anchors.centerIn: parent
                                 text: root.tr("storyGoToChapter", chapterChip.modelData + 1)
@@ -312,6 +313,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.maximumHeight: 3 * 22 + 16
                     TextArea {
+                        textFormat: TextEdit.PlainText
                         id: input
                         objectName: "askInput"
                         enabled: !m.pending

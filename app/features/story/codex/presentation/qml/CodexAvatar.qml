@@ -26,6 +26,7 @@ Item {
         radius: root.radius
         color: Qt.tint(root.colors.bg || "white", Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.16))
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: portrait.status !== Image.Ready
             text: root.initialOf(root.entry.name)

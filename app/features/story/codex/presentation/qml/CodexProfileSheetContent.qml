@@ -62,6 +62,7 @@ Flickable {
         rightPadding: 20
         contentItem: RowLayout {
             Text {
+                textFormat: Text.PlainText
                 text: link.label
                 color: root.c.text
                 font.family: AppTheme.sansFamily
@@ -130,6 +131,7 @@ Flickable {
             radius: 13
             color: root.over(root.accent, 0.12)
             Text {
+                textFormat: Text.PlainText
                 id: asOf
                 anchors.centerIn: parent
                 text: root.tr("storyCodexAsOf", p.horizonChapter)
@@ -158,6 +160,7 @@ Flickable {
                 RowLayout {
                     AppIcon { name: "edit_note"; size: 16; color: root.accent }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: root.tr("characterNoteYours")
                         color: root.accent
@@ -206,6 +209,7 @@ Flickable {
             spacing: 10
             OndrelMascot { size: 28; mood: OndrelMascotItem.Thinking; animate: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "codexWriting"
                 text: root.tr("storyCodexWriting")
                 font.italic: true

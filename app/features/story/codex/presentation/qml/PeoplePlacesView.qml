@@ -69,6 +69,7 @@ Item {
             width: parent.width - 40
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.tr("storyCodexEmpty")
                 wrapMode: Text.Wrap
@@ -78,6 +79,7 @@ Item {
                 font.pixelSize: 14
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.tr("storyCodexEmptyNotes", root.tr("readerSelectionCharacter"))
                 wrapMode: Text.Wrap
@@ -131,6 +133,7 @@ Item {
                 Accessible.name: chipText.text
                 Accessible.checked: selected
                 Text {
+                    textFormat: Text.PlainText
                     id: chipText
                     anchors.centerIn: parent
                     text: chip.modelData === "" ? root.tr("storyCodexAll") : root.tr(root.groupKey(chip.modelData))
@@ -229,6 +232,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: row.modelData.firstSeen >= 0 && row.modelData.lastSeen >= 0
                             text: root.tr("storyCodexRange", row.modelData.firstSeen + 1, row.modelData.lastSeen + 1)
                             color: root.c.textTertiary

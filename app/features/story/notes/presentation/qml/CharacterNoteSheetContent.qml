@@ -94,6 +94,7 @@ Flickable {
                 implicitWidth: 44; implicitHeight: 44; radius: 22
                 color: root.over(root.c.accent, 0.16)
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: m.initial
                     color: root.c.accent
@@ -158,6 +159,7 @@ Flickable {
                     Accessible.checkable: true
                     Accessible.checked: selected
                     Text {
+                        textFormat: Text.PlainText
                         id: chipText
                         anchors.centerIn: parent
                         text: root.tr(chip.modelData.key)
@@ -171,6 +173,7 @@ Flickable {
             }
         }
         TextArea {
+            textFormat: TextEdit.PlainText
             id: noteField
             objectName: "characterNoteText"
             Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
@@ -196,6 +199,7 @@ Flickable {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: m.notedIn >= 0
             Layout.leftMargin: 20
             text: root.tr("characterNoteNotedIn", m.notedIn + 1)
