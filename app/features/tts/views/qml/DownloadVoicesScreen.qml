@@ -109,7 +109,6 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    textFormat: Text.PlainText
                     text: voices.errorText
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 14

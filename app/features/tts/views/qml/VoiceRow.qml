@@ -188,7 +188,6 @@ Rectangle {
                 objectName: "progressLabel"
                 Layout.fillWidth: true
                 text: tile.progress.label || ""
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
