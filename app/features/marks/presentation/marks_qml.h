@@ -287,8 +287,6 @@ public:
     Q_INVOKABLE static QString oneLine(const QString &text) { return text.simplified(); }
     // "MMM d, y · HH:mm" in local time, in the current language.
     Q_INVOKABLE static QString highlightTime(const QDateTime &at);
-    // `text` safe inside styled text.
-    Q_INVOKABLE static QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 };
 
 // Installs the marks area into the reader screen: the "bookmark" and "chapterNote" actions open the bookmark

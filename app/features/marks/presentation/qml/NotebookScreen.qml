@@ -169,9 +169,9 @@ Rectangle {
                                 Accessible.role: Accessible.Heading
                                 textFormat: Text.StyledText
                                 wrapMode: Text.Wrap
-                                text: MarksNav.escaped(screen.tr("libraryChapterNumber", section.modelData.idx + 1))
+                                text: ComponentRules.escaped(screen.tr("libraryChapterNumber", section.modelData.idx + 1))
                                       + (section.modelData.title !== ""
-                                         ? "&nbsp;&nbsp;<font color='" + AppColors.textSecondary + "'>" + MarksNav.escaped(section.modelData.title) + "</font>" : "")
+                                         ? "&nbsp;&nbsp;<font color='" + AppColors.textSecondary + "'>" + ComponentRules.escaped(section.modelData.title) + "</font>" : "")
                                 color: AppColors.text
                                 font: AppTheme.font(AppTheme.serifFamily, 19)
                             }
