@@ -1,0 +1,187 @@
+// The importer's routes in: the temporary copy each one makes (a picked file, bytes, a fill, a link) and the
+// size limit that copy keeps.
+#include "features/books/data/local_book_importer.h"
+
+#include "core/network/http_types.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "features/book_links/data/book_link_download.h"
+#include "features/books/data/book_file_io.h"
+#include "features/books/data/local_book_import_shared.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kCopyChunk = 1 << 20;
+
+[[noreturn]] void throwFileTooLarge() { throw BookFileError("file too large"); }
+
+// Copies the stream into `target` chunk by chunk, refusing more than `maxBytes`; the target is flushed and
+// closed also when the stream fails.
+void writeStreamToFile(QIODevice &stream, const QString &target, qint64 maxBytes)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw BookFileError((QStringLiteral("cannot create ") + target + QStringLiteral(": ") + out.errorString()).toStdString());
+    auto finish = [&out] {
+        out.flush();
+        out.close();
+    };
+    try {
+        // A retried task reads its file again from the start.
+        if (stream.isOpen() && !stream.isSequential())
+            stream.seek(0);
+        if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
+            throw BookFileError((QStringLiteral("cannot open the picked file: ") + stream.errorString()).toStdString());
+        if (!stream.isSequential() && stream.size() > maxBytes)
+            throwFileTooLarge();
+        QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+        qint64 copied = 0;
+        for (;;) {
+            const qint64 got = stream.read(chunk.data(), chunk.size());
+            if (got < 0)
+                throw BookFileError((QStringLiteral("read failed: ") + stream.errorString()).toStdString());
+            if (got == 0)
+                break;
+            // A file that grows while it is copied, or a stream that did not tell its size.
+            copied += got;
+            if (copied > maxBytes)
+                throwFileTooLarge();
+            if (out.write(chunk.constData(), got) != got)
+                throw BookFileError((QStringLiteral("write failed: ") + out.errorString()).toStdString());
+        }
+    } catch (...) {
+        finish();
+        stream.close();
+        throw;
+    }
+    finish();
+    stream.close();
+}
+
+} // namespace
+
+QString LocalBookImporter::newTempPath()
+{
+    const QString dir = BookStorage::hasRoot() ? BookStorage::root()
+                                               : AppPaths::documentsPath() + QStringLiteral("/books");
+    AppPaths::makeDirectory(dir);
+    static std::atomic<int> counter{0};
+    QString path;
+    do {
+        // Two imports in the same microsecond (never from the queue, which runs one at a time) get a suffix.
+        const int n = counter.fetch_add(1);
+        const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+        path = dir + u'/' + tempFilePrefix() + QString::number(micros + n % 1000) + QStringLiteral(".bin");
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+// Fills a new temporary file in a worker; on any failure the file is removed and the failure passed on.
+QCoro::Task<QString> LocalBookImporter::writeTempFile(std::function<void(const QString &)> fill)
+{
+    const QString temp = newTempPath();
+    auto writing = runBookWorker([fill, temp]() {
+        fill(temp);
+        return true;
+    });
+    std::exception_ptr failure;
+    try {
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        removeTempFile(temp);
+        std::rethrow_exception(failure);
+    }
+    co_return temp;
+}
+
+QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled isCancelled, ImportOnProgress onProgress)
+{
+    if (!file.stream)
+        throw UnsupportedFormatError(
+            QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
+    report(onProgress, 0.02);
+    // Nothing is copied of a file no reader would take.
+    const qint64 maxBytes = m_limits.maxAnyFileBytes();
+    if (file.size > maxBytes)
+        throwFileTooLarge();
+    std::shared_ptr<QIODevice> stream = file.stream;
+    auto copy = writeTempFile([stream, maxBytes](const QString &temp) { writeStreamToFile(*stream, temp, maxBytes); });
+    const QString temp = co_await copy;
+    report(onProgress, 0.05);
+    auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
+    Book book = co_await core;
+    co_return book;
+}
+
+QCoro::Task<Book> LocalBookImporter::importFromBytes(QByteArray bytes, ImportIsCancelled isCancelled,
+                                                     ImportOnProgress onProgress, QString origin,
+                                                     std::optional<QString> sourceUrl)
+{
+    report(onProgress, 0.1);
+    auto write = writeTempFile([bytes](const QString &temp) {
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+            throw BookFileError((QStringLiteral("cannot write ") + temp + QStringLiteral(": ") + out.errorString()).toStdString());
+    });
+    const QString temp = co_await write;
+    auto core = importFromTempFile(temp, isCancelled, onProgress, std::nullopt, origin, sourceUrl);
+    Book book = co_await core;
+    co_return book;
+}
+
+QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCancelled isCancelled,
+                                                   ImportOnProgress onProgress, QString origin,
+                                                   std::optional<QString> displayName,
+                                                   std::optional<QString> sourceUrl)
+{
+    report(onProgress, 0.02);
+    const QString temp = newTempPath();
+    std::exception_ptr failure;
+    try {
+        auto filling = fill(temp);
+        co_await filling;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        removeTempFile(temp);
+        std::rethrow_exception(failure);
+    }
+    report(onProgress, 0.05);
+    auto core = importFromTempFile(temp, isCancelled, onProgress, displayName, origin, sourceUrl);
+    Book book = co_await core;
+    co_return book;
+}
+
+QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
+                                                   ImportOnProgress onProgress, QString origin,
+                                                   std::optional<QString> sourceUrl)
+{
+    report(onProgress, 0.0);
+    const QString temp = newTempPath();
+    try {
+        auto download = downloadBookLink(url, temp, token, onProgress, BookLinkDownloadSettings::current());
+        co_await download;
+    } catch (const LinkGivesNoBookError &error) {
+        throw UnsupportedFormatError(error.reason);
+    }
+    report(onProgress, 0.1);
+    // The title falls back to the name in the link passed in, not in the address a redirect led to.
+    const std::optional<QString> displayName = lastPathSegmentOfLink(url);
+    auto core = importFromTempFile(temp, isCancelled, onProgress, displayName, origin, sourceUrl);
+    Book book = co_await core;
+    co_return book;
+}
