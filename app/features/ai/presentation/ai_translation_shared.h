@@ -1,0 +1,27 @@
+// What the translation controller's source files (ai_translation.cpp, ai_translation_*.cpp) share: their log
+// tag and how a failure reads in the log. No other file includes it.
+#pragma once
+
+#include "core/logging/log.h"
+#include "features/ai/domain/ai_error.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace {
+
+const QString kTag = QStringLiteral("AiTranslation");
+
+inline QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AiException &e) {
+        return e.toString();
+    } catch (...) {
+        return describeException(error);
+    }
+}
+
+} // namespace
