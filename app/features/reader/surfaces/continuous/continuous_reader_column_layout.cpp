@@ -1,0 +1,548 @@
+// The continuous column's layout: building and measuring its entries, placing them around the offset, what it
+// reports after each pass, and the anchors that keep a line in place while sizes change.
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
+
+#include "features/reader/surfaces/images/chapter_image_item.h"
+#include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Items stay built a little past the cache extent so that a small scroll back does not rebuild them.
+constexpr double kReleaseSlack = 200;
+} // namespace
+
+// ---- building and measuring ----
+
+QQuickItem *ContinuousReaderColumn::createDelegate(QQmlComponent *component, const QVariantMap &context)
+{
+    if (!component)
+        return nullptr;
+    QQmlContext *parentContext = qmlContext(this) ? qmlContext(this) : component->creationContext();
+    if (!parentContext)
+        return nullptr;
+    auto *ctx = new QQmlContext(parentContext);
+    ctx->setContextProperty(QStringLiteral("column"), this);
+    for (auto it = context.begin(); it != context.end(); ++it)
+        ctx->setContextProperty(it.key(), it.value());
+    QObject *obj = component->beginCreate(ctx);
+    auto *item = qobject_cast<QQuickItem *>(obj);
+    if (!item) {
+        delete obj;
+        delete ctx;
+        return nullptr;
+    }
+    ctx->setParent(item);
+    item->setParentItem(m_content);
+    component->completeCreate();
+    return item;
+}
+
+void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e) const
+{
+    const ContinuousBlock &b = m_blocks[e.block];
+    const ParagraphSlice &s = b.slices[e.para];
+    if (s.isImage())
+        return;
+    item->setProperty("text", s.isImage() ? QString() : s.text);
+    item->setProperty("sliceStart", s.start);
+    item->setProperty("chapterIdx", b.chapterIdx);
+    item->setProperty("translationLine", s.isTranslationLine);
+    item->setProperty("fontFamily", m_fontFamily);
+    item->setProperty("fontSize", effectiveFontSize());
+    item->setProperty("lineHeight", m_lineHeight);
+    item->setProperty("italicQuotes", m_italicQuotes);
+    item->setProperty("textAlign", m_textAlign);
+    item->setProperty("chapterRightToLeft", m_rightToLeft);
+    item->setProperty("indent", m_paragraphIndent ? 1.5 * effectiveFontSize() : 0.0);
+    item->setProperty("dropCap", m_dropCap && e.para == 0);
+    item->setProperty("textColor", m_textColor);
+    item->setProperty("accentColor", m_accentColor);
+    item->setProperty("highlights", b.highlights);
+    const bool speaking = m_speech && m_speech->active();
+    const bool spoken = speaking && m_speech->chapterIdx() == b.chapterIdx
+                        && m_speech->paragraphIdx() == b.paragraphOfPiece(e.para);
+    item->setProperty("spoken", spoken);
+    item->setProperty("dimmed", m_dimInactive && speaking && !spoken);
+    item->setProperty("spokenWordStart", spoken ? m_speech->wordStart() : -1);
+    item->setProperty("spokenWordEnd", spoken ? m_speech->wordEnd() : -1);
+    // After the text: a paragraph's first look at the translation's marks sees what it shows.
+    item->setProperty("motionParagraph", b.sourceOrdinalOf.value(e.para, -1));
+    item->setX(m_sidePadding);
+    item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
+}
+
+void ContinuousReaderColumn::measure(int i)
+{
+    Entry &e = m_entries[i];
+    const bool first = e.block == 0;
+    switch (e.kind) {
+    case EntryKind::paragraph: {
+        const ParagraphSlice &slice = m_blocks[e.block].slices[e.para];
+        if (slice.isImage()) {
+            if (!e.item) {
+                auto *image = new ChapterImageItem(m_content);
+                image->setProperty("allowTallImages", true);
+                image->setPath(slice.imageRef.value_or(QString()));
+                image->setUrl(slice.imageUrl.value_or(QString()));
+                // A picture that arrives changes its height: the column is laid out again, keeping its place.
+                connect(image, &QQuickItem::implicitHeightChanged, this, [this] {
+                    if (!m_layoutAnchor)
+                        m_layoutAnchor = anchorAt(1);
+                    m_heightsDirty = true;
+                    scheduleLayout();
+                });
+                connect(image, &ChapterImageItem::viewerRequested, this, &ContinuousReaderColumn::imageViewerRequested);
+                e.item = image;
+            }
+            e.item->setProperty("screenHeight", height());
+            e.item->setX(m_sidePadding);
+            e.item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
+            e.item->setHeight(e.item->implicitHeight());
+            e.item->setY(8);
+            e.height = e.item->implicitHeight() + 16;
+            break;
+        }
+        if (!e.item) {
+            auto *p = new ReaderParagraphItem(m_content);
+            p->setProperty("registry", QVariant::fromValue(m_registry.data()));
+            connect(p, &ReaderParagraphItem::linkActivated, this, &ContinuousReaderColumn::linkActivated);
+            e.item = p;
+        }
+        configureParagraph(e.item, e);
+        auto *p = static_cast<ReaderParagraphItem *>(e.item);
+        p->setHeight(p->layoutHeight());
+        // A piece of a cut paragraph runs on into the next one without a paragraph's spacing.
+        const QList<ParagraphSlice> &slices = m_blocks[e.block].slices;
+        const bool runsOn = e.para + 1 < slices.size() && slices[e.para + 1].continued;
+        e.height = p->layoutHeight() + (runsOn ? 0.0 : m_paragraphSpacing);
+        break;
+    }
+    case EntryKind::opener: {
+        const QString title = m_blocks[e.block].chapterTitle;
+        if (!e.item)
+            e.item = createDelegate(m_openerDelegate, {{QStringLiteral("title"), title},
+                                                       {QStringLiteral("first"), first},
+                                                       {QStringLiteral("chapterIdx"), m_blocks[e.block].chapterIdx}});
+        if (e.item) {
+            e.item->setWidth(width());
+            e.item->setHeight(e.item->implicitHeight());
+            e.height = e.item->implicitHeight();
+        } else {
+            e.height = title.trimmed().isEmpty() ? (first ? m_topPadding + 24 : 16) : (first ? m_topPadding : 0) + 120;
+        }
+        break;
+    }
+    case EntryKind::separator:
+        e.height = 0.2 * height();
+        break;
+    case EntryKind::endNav:
+        if (!e.item)
+            e.item = createDelegate(m_endDelegate, {{QStringLiteral("chapterIdx"), m_blocks[e.block].chapterIdx},
+                                                    {QStringLiteral("chapterCount"), m_chapterCount}});
+        if (e.item) {
+            e.item->setWidth(width());
+            e.item->setHeight(e.item->implicitHeight());
+            e.height = e.item->implicitHeight();
+        } else {
+            e.height = 72;
+        }
+        break;
+    case EntryKind::card: {
+        const ContinuousBlock &b = m_blocks[e.block];
+        const auto slot = CardSlot(e.para);
+        if (!e.item) {
+            QVariantMap context{{QStringLiteral("familyKey"), m_familyKey},
+                                {QStringLiteral("chapterIdx"), b.chapterIdx},
+                                {QStringLiteral("title"), b.chapterTitle}};
+            if (slot == CardSlot::lastTime) {
+                context.insert(QStringLiteral("content"), b.content);
+                context.insert(QStringLiteral("scrollShare"), m_openPercent);
+            }
+            e.item = createDelegate(m_cardDelegates[e.para], context);
+            // A card that fills in later (its data loads after it is made) takes its new height.
+            if (e.item)
+                connect(e.item, &QQuickItem::implicitHeightChanged, this, [this] {
+                    m_heightsDirty = true;
+                    scheduleLayout();
+                });
+            if (e.item && slot == CardSlot::autoAdvance && e.block + 1 < m_blocks.size()) {
+                const int next = m_blocks[e.block + 1].chapterIdx;
+                if (e.item->metaObject()->indexOfSignal("activated()") >= 0)
+                    connect(e.item, SIGNAL(activated()), this, SLOT(revealNextChapter()));
+                e.item->setProperty("nextChapterIdx", next);
+            }
+        }
+        if (e.item) {
+            e.item->setWidth(width());
+            e.item->setHeight(e.item->implicitHeight());
+            e.height = e.item->implicitHeight();
+        } else {
+            e.height = 0;
+        }
+        break;
+    }
+    case EntryKind::tail:
+        e.height = kTailHeight;
+        break;
+    }
+}
+
+void ContinuousReaderColumn::release(int i)
+{
+    Entry &e = m_entries[i];
+    if (!e.item)
+        return;
+    if (qobject_cast<ReaderParagraphItem *>(e.item))
+        m_registry->remove(e.item->property("chapterIdx").toInt(), e.item->property("sliceStart").toInt());
+    e.item->setParentItem(nullptr);
+    e.item->deleteLater();
+    e.item = nullptr;
+}
+
+// After a style or width change every built entry is measured again; the first built one keeps its top, the
+// others follow it, and measurements outside the built range are dropped (they would be stale).
+void ContinuousReaderColumn::relayoutHeights()
+{
+    m_heightsDirty = false;
+    int fb = -1, lb = -1;
+    for (int i = std::max(0, m_lo); i >= 0 && i <= m_hi; ++i)
+        if (m_entries[i].item || m_entries[i].kind == EntryKind::separator || m_entries[i].kind == EntryKind::tail) {
+            if (fb < 0)
+                fb = i;
+            lb = i;
+        }
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (i < fb || i > lb) {
+            release(i);
+            m_entries[i].height = -1;
+        }
+    if (fb < 0) {
+        m_lo = m_hi = -1;
+        return;
+    }
+    double y = m_entries[fb].top;
+    for (int i = fb; i <= lb; ++i) {
+        measure(i);
+        m_entries[i].top = y;
+        y += m_entries[i].height;
+    }
+    m_lo = fb;
+    m_hi = lb;
+}
+
+void ContinuousReaderColumn::extend()
+{
+    if (m_entries.isEmpty() || height() <= 0 || width() <= 0)
+        return;
+    if (m_lo < 0) {
+        const int c = std::clamp(m_centreEntry, 0, int(m_entries.size()) - 1);
+        measure(c);
+        m_entries[c].top = 0;
+        m_lo = m_hi = c;
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        while (m_lo > 0 && m_entries[m_lo].top > m_offset - kCacheExtent) {
+            measure(m_lo - 1);
+            m_entries[m_lo - 1].top = m_entries[m_lo].top - m_entries[m_lo - 1].height;
+            --m_lo;
+        }
+        while (m_hi < m_entries.size() - 1
+               && m_entries[m_hi].top + m_entries[m_hi].height < m_offset + height() + kCacheExtent) {
+            measure(m_hi + 1);
+            m_entries[m_hi + 1].top = m_entries[m_hi].top + m_entries[m_hi].height;
+            ++m_hi;
+        }
+        const double clamped = m_dragFrom ? m_offset : clampOffset(m_offset);
+        if (clamped == m_offset)
+            break;
+        m_offset = clamped;
+    }
+}
+
+double ContinuousReaderColumn::clampOffset(double offset) const
+{
+    if (m_lo < 0)
+        return offset;
+    if (m_lo == 0)
+        offset = std::max(offset, m_entries[0].top);
+    if (m_hi == m_entries.size() - 1)
+        offset = std::min(offset, maxExtent());
+    return offset;
+}
+
+namespace {
+double averageHeight(double span, int count)
+{
+    return count > 0 ? span / count : 0;
+}
+} // namespace
+
+double ContinuousReaderColumn::minExtent() const
+{
+    if (m_lo < 0)
+        return 0;
+    const double span = m_entries[m_hi].top + m_entries[m_hi].height - m_entries[m_lo].top;
+    return m_entries[m_lo].top - m_lo * averageHeight(span, m_hi - m_lo + 1);
+}
+
+bool ContinuousReaderColumn::maxExtentKnown() const
+{
+    return m_hi >= 0 && m_hi == m_entries.size() - 1;
+}
+
+// Exact once the last entry has been measured; before that an estimate from the measured entries' average
+// height (enough to decide when to append).
+double ContinuousReaderColumn::maxExtent() const
+{
+    if (m_lo < 0)
+        return 0;
+    const double bottom = m_entries[m_hi].top + m_entries[m_hi].height;
+    const double span = bottom - m_entries[m_lo].top;
+    const double rest = (m_entries.size() - 1 - m_hi) * averageHeight(span, m_hi - m_lo + 1);
+    const double top = m_lo == 0 ? m_entries[0].top : minExtent();
+    return std::max(top, bottom + rest - height());
+}
+
+void ContinuousReaderColumn::positionItems()
+{
+    const double from = m_offset - kCacheExtent;
+    const double to = m_offset + height() + kCacheExtent;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        Entry &e = m_entries[i];
+        const bool measured = i >= m_lo && i <= m_hi && m_lo >= 0;
+        const bool near = measured && e.top + e.height >= from && e.top <= to;
+        const bool keep = measured && e.top + e.height >= from - kReleaseSlack && e.top <= to + kReleaseSlack;
+        if (near && !e.item
+            && (e.kind == EntryKind::paragraph || e.kind == EntryKind::opener || e.kind == EntryKind::endNav
+                || e.kind == EntryKind::card)) {
+            const double h = e.height;
+            measure(i); // same style: same height
+            e.height = h;
+        }
+        if (!keep) {
+            release(i);
+            continue;
+        }
+        if (e.item)
+            e.item->setY(e.top + (qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0));
+    }
+    m_content->setY(-m_offset);
+}
+
+void ContinuousReaderColumn::scheduleLayout()
+{
+    polish();
+}
+
+void ContinuousReaderColumn::updatePolish()
+{
+    layoutNow();
+}
+
+void ContinuousReaderColumn::layoutNow()
+{
+    if (height() <= 0 || width() <= 0 || m_entries.isEmpty())
+        return;
+    if (m_heightsDirty)
+        relayoutHeights();
+    extend();
+    // A held anchor is corrected in the same pass that laid out the new sizes, before anything is painted.
+    if (m_layoutAnchor) {
+        const ContinuousAnchor a = *m_layoutAnchor;
+        m_layoutAnchor.reset();
+        const int i = entryOf(a.key);
+        if (i >= m_lo && i <= m_hi && m_lo >= 0) {
+            const Entry &e = m_entries[i];
+            const double inset = qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0;
+            const double paraHeight = e.item ? e.item->height() : e.height - m_paragraphSpacing;
+            const double target = e.top + inset - (a.viewportY - a.fraction * paraHeight);
+            if (std::abs(target - m_offset) >= 0.5) {
+                m_offset = target;
+                extend();
+                m_offset = clampOffset(m_offset);
+            }
+        }
+    }
+    positionItems();
+    afterLayout();
+}
+
+// ---- reports ----
+
+void ContinuousReaderColumn::setOffset(double offset, bool laidOutNow)
+{
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    emit scrolled();
+    if (!laidOutNow)
+        scheduleLayout();
+}
+
+void ContinuousReaderColumn::scrollTo(double offset)
+{
+    m_animation->stop();
+    extend();
+    setOffset(clampOffset(offset), true);
+    layoutNow();
+}
+
+void ContinuousReaderColumn::afterLayout()
+{
+    const bool wasRestored = m_restored;
+    if (!m_restored)
+        restoreScroll();
+    if (m_restored && !wasRestored)
+        m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN(); // report the restored place at once
+    if (m_pendingJump) {
+        const auto [chapter, percent] = *m_pendingJump;
+        m_pendingJump.reset();
+        jumpStep(chapter, percent, m_jumpAttempts);
+    }
+    if (m_pendingFollow && !m_recentering)
+        followStep();
+    if (m_pendingHighlight && m_restored)
+        highlightStep();
+    if (m_recentering) {
+        m_recentering = false;
+        m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
+    }
+    if (m_offset != m_lastReportedOffset) {
+        m_lastReportedOffset = m_offset;
+        onScroll();
+    } else if (m_recheckAppend && m_restored) {
+        // The place did not move but a chapter was appended below it: one too short to fill the view leaves
+        // nothing to scroll, so the next chapter is asked for here or never.
+        m_recheckAppend = false;
+        maybeAppendNext();
+    }
+}
+
+std::optional<double> ContinuousReaderColumn::revealOffset(ContinuousKey key) const
+{
+    const int i = entryOf(key);
+    if (i < 0 || !m_entries[i].item)
+        return std::nullopt;
+    return m_entries[i].top;
+}
+
+int ContinuousReaderColumn::builtParagraphCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(),
+                             [](const Entry &e) { return e.kind == EntryKind::paragraph && e.item; }));
+}
+
+QQuickItem *ContinuousReaderColumn::paragraphItem(ContinuousKey key) const
+{
+    const int i = entryOf(key);
+    return i < 0 ? nullptr : m_entries[i].item;
+}
+
+std::optional<ContinuousKey> ContinuousReaderColumn::topParagraph() const
+{
+    if (m_blocks.isEmpty())
+        return std::nullopt;
+    std::optional<ContinuousKey> best;
+    for (const Entry &e : m_entries)
+        if (e.kind == EntryKind::paragraph && e.item && e.top <= m_offset + 1)
+            best = keyOf(e);
+    return best ? best : std::optional<ContinuousKey>(ContinuousKey{m_blocks.first().chapterIdx, 0});
+}
+
+bool ContinuousReaderColumn::isAtScrollEnd() const
+{
+    return maxExtentKnown() && maxExtent() > minExtent() && m_offset >= maxExtent() - 1;
+}
+
+void ContinuousReaderColumn::onScroll()
+{
+    if (!m_restored || m_recentering || m_blocks.isEmpty())
+        return;
+    updateSpeechVisibility(std::exchange(m_userDriven, false));
+    const std::optional<ContinuousKey> top = topParagraph();
+    if (!top)
+        return;
+    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(),
+                                    [&](const ContinuousBlock &b) { return b.chapterIdx == top->chapterIdx; });
+    if (block == m_blocks.end())
+        return;
+    if (top->chapterIdx != m_activeChapterIdx) {
+        m_activeChapterIdx = top->chapterIdx;
+        m_nextUnavailable = false; // appending is tried again from the new chapter
+        emit activeChapterChanged(block->chapterIdx, block->chapterTitle, block->rawContent, block->fromCache);
+        emit pullChanged();
+    }
+    const bool atEnd = top->chapterIdx == m_blocks.last().chapterIdx && isAtScrollEnd();
+    emit progress(top->chapterIdx,
+                  continuousPiecePercent(atEnd, block->slices, block->paragraphOf, top->paragraphIdx));
+    emit topParagraphChanged(block->paragraphOfPiece(top->paragraphIdx));
+    maybeFireBoundary();
+    maybeAppendNext();
+}
+
+void ContinuousReaderColumn::maybeFireBoundary()
+{
+    for (int b = 1; b < m_blocks.size(); ++b) {
+        const int idx = m_blocks[b].chapterIdx;
+        if (idx <= m_boundaryChapterIdx)
+            continue;
+        const std::optional<double> reveal = revealOffset({idx, 0});
+        if (reveal && *reveal <= m_offset + 0.5 * height()) {
+            m_boundaryChapterIdx = idx;
+            emit chapterBoundary(idx);
+        }
+    }
+}
+
+// ---- anchors and hit tests ----
+
+std::optional<ContinuousAnchor> ContinuousReaderColumn::anchorAt(double y) const
+{
+    std::optional<ContinuousAnchor> anchor;
+    double best = std::numeric_limits<double>::infinity();
+    for (const Entry &e : m_entries) {
+        if (e.kind != EntryKind::paragraph || !e.item)
+            continue;
+        const double top = e.item->y() + m_content->y();
+        const double h = e.item->height();
+        const double distance = y < top ? top - y : (y > top + h ? y - (top + h) : 0);
+        if (distance < best) {
+            anchor = ContinuousAnchor{keyOf(e), h > 0 ? std::clamp((y - top) / h, 0.0, 1.0) : 0.0, y};
+            if (distance == 0)
+                break;
+            best = distance;
+        }
+    }
+    return anchor;
+}
+
+ContinuousAnchor ContinuousReaderColumn::startOf(const ContinuousAnchor &anchor) const
+{
+    const int i = entryOf(anchor.key);
+    if (i < 0 || !m_entries[i].item)
+        return anchor;
+    return {anchor.key, 0, std::max(0.0, m_entries[i].top - m_offset)};
+}
+
+void ContinuousReaderColumn::keepAnchor(const ContinuousAnchor &anchor)
+{
+    m_layoutAnchor = anchor;
+    scheduleLayout();
+}
+
+std::optional<ContinuousKey> ContinuousReaderColumn::paragraphAt(QPointF local) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.kind != EntryKind::paragraph || !e.item || e.item->width() <= 0 || e.item->height() <= 0)
+            continue;
+        const QRectF box(e.item->x(), e.item->y() + m_content->y(), e.item->width(), e.item->height());
+        if (local.x() >= box.left() && local.x() < box.right() && local.y() >= box.top() && local.y() < box.bottom())
+            return keyOf(e);
+    }
+    return std::nullopt;
+}
