@@ -49,10 +49,20 @@ Rectangle {
                     return true
         return false
     }
+    readonly property var categories: LibraryCollectionsDoor.categories
+    readonly property string selectedCategory: LibraryCollectionsDoor.selectedCategory
     function selected(entry) {
         if (entry.route !== "")
             return entry.route === path
+        // The library tab is not the place shown while one of its categories is.
+        if (entry.branch === 0 && selectedCategory !== "")
+            return false
         return entry.branch >= 0 && !routeSelected && RootShell.currentBranch === entry.branch
+    }
+    function openCategory(id) {
+        if (leavePagesFirst)
+            Router.popToFirst()
+        LibraryCollectionsDoor.selectCategory(id)
     }
     function open(entry) {
         if (entry.id === "collections") {
@@ -64,6 +74,9 @@ Rectangle {
         if (entry.branch >= 0) {
             if (leavePagesFirst)
                 Router.popToFirst()
+            // The library tab shows every novel: a category picked before is left.
+            if (entry.branch === 0 && selectedCategory !== "")
+                LibraryCollectionsDoor.selectCategory("")
             RootShell.selectFromSidebar(entry.branch)
             return
         }
@@ -273,21 +286,49 @@ Rectangle {
                     }
                     Repeater {
                         model: sectionColumn.modelData.entries
-                        SidebarRow {
+                        Column {
+                            id: entryColumn
                             required property var modelData
                             required property int index
+                            readonly property int count: sectionColumn.modelData.entries.length
+                            // Collections stands for the library's categories, one row each, when the sidebar
+                            // is expanded and there are some; with none it stays one row that opens the
+                            // categories manager, so a first category can be made.
+                            readonly property bool asCategories: modelData.id === "collections" && !sidebar.collapsed
+                                                                 && !sidebar.editing && sidebar.categories.length > 0
                             width: sectionColumn.width
-                            collapsed: sidebar.collapsed
-                            editing: sidebar.editing
-                            icon: sidebar.selected(modelData) ? modelData.activeIcon : modelData.icon
-                            label: sidebar.labelOf(modelData, false)
-                            selected: !sidebar.editing && sidebar.selected(modelData)
-                            canMoveUp: index > 0
-                            canMoveDown: index < sectionColumn.modelData.entries.length - 1
-                            onActivated: sidebar.open(modelData)
-                            onMenuRequested: sidebar.openRowMenu(modelData.id, index, sectionColumn.modelData.entries.length)
-                            onMoveRequested: (delta) => SidebarLayoutModel.moveById(modelData.id, delta)
-                            onHideRequested: SidebarLayoutModel.hideById(modelData.id)
+                            spacing: 2
+                            SidebarRow {
+                                readonly property var modelData: entryColumn.modelData
+                                visible: !entryColumn.asCategories
+                                width: parent.width
+                                collapsed: sidebar.collapsed
+                                editing: sidebar.editing
+                                icon: sidebar.selected(modelData) ? modelData.activeIcon : modelData.icon
+                                label: sidebar.labelOf(modelData, false)
+                                selected: !sidebar.editing && sidebar.selected(modelData)
+                                canMoveUp: entryColumn.index > 0
+                                canMoveDown: entryColumn.index < entryColumn.count - 1
+                                onActivated: sidebar.open(modelData)
+                                onMenuRequested: sidebar.openRowMenu(modelData.id, entryColumn.index, entryColumn.count)
+                                onMoveRequested: (delta) => SidebarLayoutModel.moveById(modelData.id, delta)
+                                onHideRequested: SidebarLayoutModel.hideById(modelData.id)
+                            }
+                            Repeater {
+                                model: entryColumn.asCategories ? sidebar.categories : []
+                                SidebarRow {
+                                    required property var modelData
+                                    width: entryColumn.width
+                                    objectName: "sidebarCategoryRow"
+                                    dot: modelData.color
+                                    label: modelData.label
+                                    trailing: modelData.counted ? String(modelData.count) : ""
+                                    selected: RootShell.currentBranch === 0 && sidebar.selectedCategory === modelData.id
+                                    onActivated: sidebar.openCategory(modelData.id)
+                                    // Hiding or moving acts on the whole group.
+                                    onMenuRequested: sidebar.openRowMenu("collections", entryColumn.index, entryColumn.count)
+                                }
+                            }
                         }
                     }
                     SidebarRow {
@@ -320,6 +361,7 @@ Rectangle {
         Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
         SidebarRow {
             id: settingsRow
+            objectName: "sidebarSettingsRow"
             x: 8
             y: 8
             width: parent.width - 16
@@ -328,7 +370,8 @@ Rectangle {
             icon: "tune"
             selected: isSelected
             label: sidebar.tabLabel(3)
-            onActivated: RootShell.selectFromSidebar(3)
+            // Beside a pushed page (Voices, say) the page closes first, as for the tab rows above.
+            onActivated: sidebar.open({ id: "settings", branch: 3, route: "" })
         }
     }
 

@@ -16,6 +16,9 @@ Item {
     property bool muted: false
     property bool canMoveUp: false
     property bool canMoveDown: false
+    // A category row: a dot of its colour in place of the icon, and its count after the label.
+    property color dot: "transparent"
+    property string trailing: ""
     signal activated()
     signal menuRequested()
     signal moveRequested(int delta)
@@ -32,8 +35,18 @@ Item {
         color: row.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.13)
              : hover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent"
     }
+    Rectangle {
+        visible: row.dot.a > 0
+        width: 8
+        height: 8
+        radius: 3
+        color: row.dot
+        x: glyph.x + (glyph.size - width) / 2
+        anchors.verticalCenter: parent.verticalCenter
+    }
     AppIcon {
         id: glyph
+        visible: row.dot.a === 0
         name: row.icon
         size: row.collapsed ? 19 : (row.editing ? 16 : 17)
         color: row.selected ? AppColors.accent : AppColors.textSecondary
@@ -45,7 +58,7 @@ Item {
         visible: !row.collapsed
         anchors.left: glyph.right
         anchors.leftMargin: 10
-        anchors.right: editButtons.visible ? editButtons.left : parent.right
+        anchors.right: editButtons.visible ? editButtons.left : trailingText.visible ? trailingText.left : parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
@@ -54,6 +67,18 @@ Item {
         font.pixelSize: 13
         color: row.muted ? AppColors.textSecondary
              : row.selected ? AppColors.text : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.82)
+    }
+    Text {
+        id: trailingText
+        textFormat: Text.PlainText
+        visible: !row.collapsed && !row.editing && row.trailing !== ""
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.trailing
+        font.family: AppTheme.sansFamily
+        font.pixelSize: 12
+        color: AppColors.textSecondary
     }
     Row {
         id: editButtons

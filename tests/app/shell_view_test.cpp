@@ -11,6 +11,8 @@
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/desktop/sidebar_layout.h"
+#include "features/library/data/category_queries.h"
+#include "features/library/presentation/screens/library_shelf_route.h"
 #include "core/router/app_tab.h"
 #include "core/router/route_table.h"
 #include "core/database/database_service.h"
@@ -546,6 +548,27 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
     QTest::qWait(300);
     EXPECT_EQ(AppRouter::instance().entries(-1).size(), 1) << "the page above the shell closed";
     EXPECT_EQ(AppRouter::instance().currentBranch(), 1);
+
+    // The settings row below the places does the same, clicked as a user clicks it, also when the settings tab
+    // is the one under the page (a page opened from settings).
+    for (const int under : {1, 3}) {
+        SCOPED_TRACE(under);
+        AppRouter::instance().selectBranch(under);
+        AppRouter::instance().push(QStringLiteral("/notifications"));
+        QTest::qWait(500); // the page's entrance ends
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QQuickItem *frame = frameSidebarOf();
+            row = frame ? findItemByName(frame, QStringLiteral("sidebarSettingsRow")) : nullptr;
+            return row && shownOnScreen(row);
+        }, 3000));
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().entries(-1).size() == 1; }, 3000))
+            << "the page above the shell closed";
+        EXPECT_EQ(AppRouter::instance().currentBranch(), 3);
+        EXPECT_EQ(AppRouter::instance().path(), RouteTable::branchRoot(3));
+    }
 }
 
 namespace {
@@ -637,4 +660,59 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
             if (QObject *sheet = library->findChild<QObject *>(QStringLiteral("libraryManageSheet")))
                 QMetaObject::invokeMethod(sheet, "close");
     }
+}
+
+// Collections in an expanded sidebar is one row per library category (its colour, name and count); a row shows
+// that category on the library tab and is the selected place, and Novels goes back to every novel.
+TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
+{
+    CategoryService categories(DatabaseService::instance().db());
+    const QString fantasy = runTask(categories.createCategory(QStringLiteral("Fantasy"), QStringLiteral("#2E7D32")));
+    const QString later = runTask(categories.createCategory(QStringLiteral("Later"), QStringLiteral("not a colour")));
+    SidebarLayoutNotifier::instance().addById(QStringLiteral("collections"));
+
+    QQuickWindow window;
+    window.resize(1400, 900);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    const auto rowsNamed = [&](const QString &objectName) {
+        QList<QQuickItem *> rows;
+        for (QQuickItem *row : sidebarRows(view.rootItem()))
+            if (row->objectName() == objectName && shownOnScreen(row))
+                rows << row;
+        return rows;
+    };
+    const auto rowWithId = [&](const QString &id) -> QQuickItem * {
+        for (QQuickItem *row : sidebarRows(view.rootItem()))
+            if (row->property("modelData").toMap().value("id").toString() == id && shownOnScreen(row))
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsNamed(QStringLiteral("sidebarCategoryRow")).size() == 2; }, 5000));
+    const QList<QQuickItem *> rows = rowsNamed(QStringLiteral("sidebarCategoryRow"));
+    EXPECT_EQ(rows[0]->property("label").toString(), QStringLiteral("Fantasy"));
+    EXPECT_EQ(rows[1]->property("label").toString(), QStringLiteral("Later"));
+    EXPECT_EQ(rows[0]->property("dot").value<QColor>(), QColor(QStringLiteral("#2E7D32")));
+    EXPECT_GT(rows[1]->property("dot").value<QColor>().alpha(), 0) << "an unreadable colour still shows a dot";
+    EXPECT_EQ(rowWithId(QStringLiteral("collections")), nullptr) << "the categories stand in for the one row";
+
+    AppRouter::instance().selectBranch(1);
+    const QPointF centre = rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LibraryCollectionsDoor::instance().selectedCategory() == later; }, 3000));
+    EXPECT_EQ(AppRouter::instance().currentBranch(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows[1]->property("selected").toBool(); }, 2000));
+    EXPECT_FALSE(rows[0]->property("selected").toBool());
+    QQuickItem *novels = rowWithId(QStringLiteral("tab:library"));
+    ASSERT_TRUE(novels);
+    EXPECT_FALSE(novels->property("selected").toBool()) << "the category is the place shown, not every novel";
+
+    const QPointF novelsCentre = novels->mapToScene(QPointF(novels->width() / 2, novels->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, novelsCentre.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([] { return LibraryCollectionsDoor::instance().selectedCategory().isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return novels->property("selected").toBool(); }, 2000));
+    EXPECT_FALSE(rows[1]->property("selected").toBool());
+    Q_UNUSED(fantasy);
+    LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none
 }

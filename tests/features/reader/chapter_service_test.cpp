@@ -303,6 +303,15 @@ TEST_F(ChapterServiceTest, ChapterListsFromEndpointCacheAndRows)
     m_api.failNext(0, FakeHttpReply::json(QJsonObject(), 500));
     EXPECT_THROW(runTask(m_service->getChapterList("broken")), HttpRequestError);
     EXPECT_TRUE(runTask(m_service->getChapterList("local:none")).isEmpty());
+
+    // An imported book's list is its stored sections, in order, and no request leaves for it (the reader's
+    // contents of a PDF once asked the server and showed an error).
+    exec("INSERT INTO book_sections (book_key, section_idx, title, is_downloaded, cached_at) VALUES "
+         "('b1', 1, '1.1. Version', 1, 0), ('b1', 0, '1. Introduction', 1, 0), ('b1', 2, '  ', 1, 0)");
+    m_api.failNext(0, FakeHttpReply::json(QJsonObject(), 500));
+    const QList<ChapterInfo> sections{{0, "1. Introduction", true}, {1, "1.1. Version", true}, {2, "Section 3", true}};
+    EXPECT_EQ(runTask(m_service->getChapterList("book:b1")), sections);
+    EXPECT_TRUE(runTask(m_service->getChapterList("book:none")).isEmpty());
 }
 
 TEST_F(ChapterServiceTest, DownloadedChaptersAndFlatText)

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/generated/book_sections_table.h"
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/logging/log.h"
@@ -599,8 +600,30 @@ QList<ChapterInfo> listFromEntries(const QJsonArray &entries)
 
 } // namespace
 
+QCoro::Task<QList<ChapterInfo>> ChapterService::bookSectionList(AppDatabase &db, QString bookKey)
+{
+    auto reading = db.run([key = std::move(bookKey), table = db.bookSections()](SqlConnection &conn) {
+        QList<ChapterInfo> out;
+        const QList<BookSectionLocal> rows = conn.selectRows(
+            table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx ASC"), {key});
+        for (const BookSectionLocal &row : rows) {
+            const QString title = row.title.trimmed().isEmpty()
+                ? QStringLiteral("Section %1").arg(row.sectionIdx + 1)
+                : row.title;
+            out << ChapterInfo{int(row.sectionIdx), title, row.isDownloaded};
+        }
+        return out;
+    });
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<QList<ChapterInfo>> ChapterService::getChapterList(QString novelKey)
 {
+    // A book's sections are all on this device: there is nothing to ask a server for.
+    if (novelKey.startsWith(QLatin1String("book:"))) {
+        auto sections = bookSectionList(db(), novelKey.mid(5));
+        co_return co_await std::move(sections);
+    }
     try {
         auto readMeta = ChapterStorage::readMeta(novelKey);
         const std::optional<QJsonObject> meta = co_await readMeta;

@@ -26,6 +26,9 @@ Item {
         unavailable = controller === null
         if (LibraryCollectionsDoor.pending)
             Qt.callLater(screen.answerCollections)
+        Qt.callLater(screen.answerCategory)
+        if (c)
+            LibraryCollectionsDoor.publish(c.railChips)
     }
     // The sidebar's Collections: this tab with its categories manager.
     function answerCollections() {
@@ -35,6 +38,19 @@ Item {
     Connections {
         target: LibraryCollectionsDoor
         function onRequested() { screen.answerCollections() }
+        function onCategoryRequested() { screen.answerCategory() }
+    }
+    // The sidebar's category rows: this page's categories out, a row's category in.
+    function answerCategory() {
+        if (!c)
+            return
+        const id = LibraryCollectionsDoor.takeCategory()
+        if (id !== null && id !== undefined)
+            c.selectCategory(id)
+    }
+    Connections {
+        target: screen.c
+        function onChanged() { LibraryCollectionsDoor.publish(screen.c.railChips) }
     }
 
     // The sort and filter sheet over a fresh working copy each time it opens.

@@ -427,6 +427,8 @@ void LibraryShelfController::buildRail()
         m_railChips << QVariantMap{{QStringLiteral("id"), id},
                                    {QStringLiteral("label"), found->name},
                                    {QStringLiteral("count"), m_shelfState->categoryCounts().value(id)},
+                                   // A count still loading, or whose read failed, is shown as no number.
+                                   {QStringLiteral("counted"), m_shelfState->categoryCounts().contains(id)},
                                    {QStringLiteral("color"), categoryColor(found->color)},
                                    {QStringLiteral("hidden"), found->isHidden},
                                    {QStringLiteral("selected"), selected == id}};

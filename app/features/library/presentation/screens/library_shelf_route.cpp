@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
 #include "features/library/data/library_service.h"
+#include "features/library/domain/novel_with_progress.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 
 LibraryShelfController *LibraryShelfRoute::open(QObject *owner)
@@ -44,4 +45,44 @@ bool LibraryCollectionsDoor::take()
     const bool was = m_pending;
     m_pending = false;
     return was;
+}
+
+void LibraryCollectionsDoor::publish(const QVariantList &railChips)
+{
+    QVariantList rows;
+    QString selected;
+    for (const QVariant &chip : railChips) {
+        const QVariantMap map = chip.toMap();
+        const QString id = map.value(QStringLiteral("id")).toString();
+        if (id.isEmpty() || id == QLatin1String("__all__"))
+            continue;
+        if (map.value(QStringLiteral("selected")).toBool())
+            selected = id;
+        if (id == kUncategorizedCategory)
+            continue;
+        QVariantMap row = map;
+        row.remove(QStringLiteral("selected"));
+        rows << row;
+    }
+    if (rows == m_categories && selected == m_selected)
+        return;
+    m_categories = rows;
+    m_selected = selected;
+    emit categoriesChanged();
+}
+
+void LibraryCollectionsDoor::selectCategory(const QString &id)
+{
+    AppRouter::instance().selectBranch(0);
+    m_pendingCategory = id;
+    emit categoryRequested();
+}
+
+QVariant LibraryCollectionsDoor::takeCategory()
+{
+    if (!m_pendingCategory)
+        return {};
+    const QString id = *m_pendingCategory;
+    m_pendingCategory.reset();
+    return id;
 }

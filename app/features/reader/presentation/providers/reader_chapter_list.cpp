@@ -117,18 +117,7 @@ QCoro::Task<> ReaderChapterList::loadBook()
     QList<ChapterInfo> list;
     QString error;
     try {
-        auto reading = db().run([key, table = db().bookSections()](SqlConnection &conn) {
-            QList<ChapterInfo> out;
-            const QList<BookSectionLocal> rows = conn.selectRows(
-                table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx ASC"), {key});
-            for (const BookSectionLocal &row : rows) {
-                const QString title = row.title.trimmed().isEmpty()
-                    ? QStringLiteral("Section %1").arg(row.sectionIdx + 1)
-                    : row.title;
-                out << ChapterInfo{int(row.sectionIdx), title, row.isDownloaded};
-            }
-            return out;
-        });
+        auto reading = ChapterService::bookSectionList(db(), key);
         list = co_await reading;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
