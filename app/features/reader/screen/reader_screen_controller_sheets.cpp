@@ -1,0 +1,271 @@
+// What the reader screen opens over the reading: links and the footnote peek, the chapter list, the display
+// settings and the chapter actions, and auto-scroll with its speed and sleep-timer sheets.
+#include "features/reader/screen/reader_screen_controller.h"
+
+#include "features/reader/screen/reader_screen_controller_internal.h"
+
+#include "core/logging/log.h"
+#include "core/deep_links/deep_link_service.h"
+#include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/settings.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
+#include <cmath>
+
+using namespace ReaderScreenRules;
+using ReaderScreenControllerInternal::peekStoredChapterText;
+
+// ---- links and the footnote peek ----
+
+bool ReaderScreenController::openOriginal(const QString &url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        emit snackRequested(L10n::readerCouldNotOpenUrl(url));
+        return false;
+    }
+    const bool opened = urlOpener ? urlOpener(parsed) : QDesktopServices::openUrl(parsed);
+    if (!opened) {
+        emit snackRequested(L10n::readerNoBrowserAvailable(url));
+        return false;
+    }
+    return true;
+}
+
+void ReaderScreenController::openBookLink(const QString &address, int start, int end, int section, int offset,
+                                          bool footnote)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !mounted())
+        return;
+    if (address.isEmpty()) {
+        if (footnote)
+            peekFootnote(section, offset);
+        else
+            jumpInBook(section, offset);
+        return;
+    }
+    const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
+                                                                               : QString();
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    switch (classifyBookLink(address, text)) {
+    case BookLinkAction::ignore:
+        return;
+    case BookLinkAction::mailto:
+        if (urlOpener)
+            urlOpener(url);
+        else
+            QDesktopServices::openUrl(url);
+        return;
+    case BookLinkAction::open:
+        openOriginal(address);
+        return;
+    case BookLinkAction::appLink:
+    case BookLinkAction::confirmOpen:
+        emit bookLinkConfirmRequested(address, url.host());
+        return;
+    }
+}
+
+void ReaderScreenController::peekFootnote(int section, int offset)
+{
+    const ReaderChapterState *s = currentState();
+    if (s && s->chapterIdx == section) {
+        emit footnotePeekRequested(footnoteTextAt(s->content, offset), section, offset);
+        return;
+    }
+    // A note in another section is read from its stored text; one that cannot be read shows as missing.
+    [](QPointer<ReaderScreenController> self, std::weak_ptr<ReaderScreenSession> session, int section,
+       int offset) -> QCoro::Task<> {
+        std::optional<QString> text;
+        try {
+            auto peeking = peekStoredChapterText(session, section);
+            text = co_await peeking;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("footnote section %1: %2").arg(section).arg(QString::fromUtf8(e.what())));
+        }
+        if (self && self->mounted())
+            emit self->footnotePeekRequested(text ? footnoteTextAt(*text, offset) : QString(), section, offset);
+    }(QPointer<ReaderScreenController>(this), m_session, section, offset);
+}
+
+void ReaderScreenController::confirmBookLink(const QString &address)
+{
+    if (!mounted())
+        return;
+    const BookLinkAction action = classifyBookLink(address, QString());
+    if (action == BookLinkAction::appLink) {
+        auto handle = DeepLinkService::instance().handleUri(address.trimmed());
+        Q_UNUSED(handle);
+    } else if (action == BookLinkAction::confirmOpen || action == BookLinkAction::open) {
+        openOriginal(address);
+    }
+}
+
+// ---- the chapter list, the settings and chapter actions ----
+
+void ReaderScreenController::openChapters()
+{
+    showToolbars();
+    emit chaptersRequested();
+}
+
+void ReaderScreenController::openDisplaySettings()
+{
+    emit displaySettingsRequested();
+}
+
+bool ReaderScreenController::openChapterActions(int chapterIdx, const QString &title, bool read)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || chapterIdx < 0)
+        return false;
+    const QVariantMap context{{QStringLiteral("familyKey"), familyKey()},
+                              {QStringLiteral("chapterIdx"), chapterIdx},
+                              {QStringLiteral("chapterTitle"), title},
+                              {QStringLiteral("read"), read},
+                              {QStringLiteral("readingIdx"), s->chapterIdx},
+                              {QStringLiteral("chapterCount"), s->chapterCount},
+                              {QStringLiteral("controller"), QVariant::fromValue<QObject *>(this)}};
+    return ReaderScreenHooks::instance().runAction(QStringLiteral("chapterActions"), context);
+}
+
+void ReaderScreenController::reloadChapter()
+{
+    const ReaderChapterState *s = currentState();
+    if (m_session && s && !isBook())
+        m_session->reloadChapterFromServer(s->chapterIdx);
+}
+
+// ---- auto-scroll ----
+
+void ReaderScreenController::toggleAutoScroll()
+{
+    m_autoScrolling = !m_autoScrolling;
+    if (!m_autoScrolling)
+        cancelSleepTimer();
+    syncBusy();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::pickAutoScrollSpeed(double pixelsPerSecond)
+{
+    m_pendingAutoScrollSpeed = pixelsPerSecond;
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::commitAutoScrollSpeed()
+{
+    if (!m_pendingAutoScrollSpeed)
+        return;
+    const double speed = *m_pendingAutoScrollSpeed;
+    if (speed != m_prefs.autoScrollSpeed) {
+        if (autoScrollSpeedWriter) {
+            autoScrollSpeedWriter(speed);
+        } else {
+            auto write = ReaderPrefsNotifier::instance().updatePrefs(
+                [speed](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = speed}); });
+            Q_UNUSED(write);
+        }
+    }
+    m_pendingAutoScrollSpeed.reset();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::startSleepTimer(int minutes)
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = std::max(minutes, 0);
+    m_sleepSecondsLeft = m_sleepTimerMinutes * 60;
+    if (m_sleepTimerMinutes > 0)
+        armSleepTick();
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::armSleepTick()
+{
+    m_sleepTicker.start(clock(), std::chrono::seconds(1), [this] {
+        if (!mounted())
+            return;
+        if (m_sleepSecondsLeft <= 1) {
+            cancelSleepTimer();
+            if (m_autoScrolling)
+                toggleAutoScroll();
+            return;
+        }
+        --m_sleepSecondsLeft;
+        emit autoScrollChanged();
+        armSleepTick();
+    });
+}
+
+void ReaderScreenController::cancelSleepTimer()
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = 0;
+    m_sleepSecondsLeft = 0;
+    emit autoScrollChanged();
+}
+
+void ReaderScreenController::syncBusy()
+{
+    if (!m_keepAwake || !m_speech)
+        return;
+    const ReaderSpeechState &speech = m_speech->state();
+    const bool speaking = speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey();
+    m_keepAwake->setBusy(speaking || m_autoScrolling);
+    emit keepAwakeChanged();
+}
+
+// ---- auto-scroll sheets ----
+
+double ReaderScreenController::measureWordsPerPixel(double viewportWidth) const
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || viewportWidth <= 0)
+        return -1;
+    const SurfaceSettings settings = surfaceSettingsFor(m_prefs);
+    ParagraphTextStyle style;
+    style.family = settings.fontFamily;
+    style.fontSize = settings.fontSize;
+    style.lineHeight = settings.lineHeight;
+    const double width = ReaderTheme::textColumnWidthFor(m_prefs.margin, viewportWidth);
+    const std::optional<double> wpp = autoScrollWordsPerPixel(content(), style, width, settings.paragraphSpacing);
+    return wpp ? *wpp : -1;
+}
+
+QString ReaderScreenController::autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const
+{
+    const qint64 speed = std::llround(pixelsPerSecond);
+    if (wordsPerPixel > 0)
+        return L10n::readerAutoScrollSpeedWithWpm(speed, autoScrollWpm(pixelsPerSecond, wordsPerPixel));
+    return L10n::readerAutoScrollSpeedValue(speed);
+}
+
+QVariantList ReaderScreenController::autoScrollPresets() const
+{
+    const auto preset = [](const QString &label, double speed) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("speed"), speed}};
+    };
+    return {preset(L10n::readerSpeedSlow(), 15), preset(L10n::settingsReaderNormal(), 30),
+            preset(L10n::readerSpeedFast(), 55), preset(L10n::readerSpeedVeryFast(), 90)};
+}
+
+QVariantList ReaderScreenController::sleepTimerChoices() const
+{
+    QVariantList out;
+    for (const int minutes : {0, 5, 10, 15, 30, 45, 60})
+        out.append(QVariantMap{{QStringLiteral("label"), minutes == 0 ? L10n::readerTextStyleOff()
+                                                                      : L10n::libraryChapterReadTime(minutes)},
+                               {QStringLiteral("minutes"), minutes}});
+    return out;
+}
