@@ -21,6 +21,9 @@ endif()
 # what they did: every test program linked the full debug information of each area it uses (half a gigabyte
 # each). Debuggers read the .dwo files from the build folder, so nothing is lost there.
 option(VELMORA_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+if(VELMORA_QUICK_BUILD AND NOT VELMORA_SANITIZE)
+  set(VELMORA_SPLIT_DWARF OFF) # no debug information to split
+endif()
 if(VELMORA_SPLIT_DWARF)
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
 endif()
@@ -149,6 +152,9 @@ endfunction()
 # benchmark programs and the toolkit's generated QML cache code; the application's own code keeps full debug
 # information.
 function(velmora_lean_debug)
+  if(VELMORA_QUICK_BUILD AND NOT VELMORA_SANITIZE)
+    return() # no debug information at all
+  endif()
   foreach(target ${ARGN})
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   endforeach()

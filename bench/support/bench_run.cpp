@@ -200,16 +200,18 @@ int runBenchmarks(int argc, char **argv, const std::vector<BenchMeasure> &measur
 {
     const std::string buildType = VELMORA_BUILD_TYPE;
     const bool sanitized = VELMORA_BUILD_SANITIZED;
+    const bool quick = VELMORA_BUILD_QUICK;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("velmora build type: %s%s\n", buildType.empty() ? "(none)" : buildType.c_str(),
                 sanitized ? ", with sanitizers" : "");
     // An unoptimised or instrumented build measures the build, not the code.
-    if (buildType.empty() || lowered(buildType) == "debug" || sanitized) {
+    if (buildType.empty() || lowered(buildType) == "debug" || sanitized || quick) {
         std::fprintf(stderr, "refusing to measure a %s build of the project: configure with "
-                             "-DCMAKE_BUILD_TYPE=RelWithDebInfo (or Release) and -DVELMORA_SANITIZE=0\n",
-                     sanitized ? "sanitizer" : "debug");
+                             "-DCMAKE_BUILD_TYPE=RelWithDebInfo (or Release), -DVELMORA_SANITIZE=0 and "
+                             "-DVELMORA_QUICK_BUILD=OFF\n",
+                     sanitized ? "sanitizer" : quick ? "quick (-O1)" : "debug");
         return 2;
     }
     benchmark::AddCustomContext("velmora_build_type", buildType);

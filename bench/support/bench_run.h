@@ -17,7 +17,7 @@ struct BenchMeasure {
 };
 
 // Runs the benchmarks the command line picks, the way every program here must: it states the project's build
-// type and the machine's load in its output, refuses a debug or sanitizer build of the project, keeps the
+// type and the machine's load in its output, refuses a debug, sanitizer or quick build of the project, keeps the
 // log quiet while it measures, and after the runs prints each measure's figure beside its target. The answer
 // is the process's exit status: 0, or 1 when a benchmark failed or a measure that ran could not be taken
 // (a side reported an error, a figure is missing or zero).
