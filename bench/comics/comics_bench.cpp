@@ -3,7 +3,8 @@
 //   the same pages as a CBR (stored RAR 5), against `bsdtar -xf`;
 //   the sizes of all 500 pages from their headers, against QImageReader::size() on the same bytes;
 //   under xvfb-run, the work per frame of the reader paging through 100 spreads (the sliding pager) and scrolling
-//   the strip, beside a plain ListView of Image items decoded at the same width.
+//   the strip, beside a plain ListView of Image items decoded at the same width, and (reported only) the same
+//   list over a black Rectangle filling the window, as the reader's screen draws one.
 // The outside tools come from Debian packages: apt-get install unzip libarchive-tools
 #include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
@@ -290,12 +291,14 @@ ReaderWindow readerWindow(QQmlEngine &engine, ComicReadingMode mode)
 }
 
 // A plain list of the same pages as Image items decoded at the reader's width: horizontal pairs of pages, or a
-// vertical strip.
-std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip)
+// vertical strip. With `backdrop`, over a black Rectangle filling the window as the reader's screen has (the
+// reader cannot leave its black to the window's clear: in the application it sits on a page of the theme's
+// colour), so that what is left between the two is the reader's own work.
+std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip, bool backdrop = false)
 {
     QQmlComponent component(&engine);
     const QString pages = QUrl::fromLocalFile(scratch().filePath(QStringLiteral("books/local-bench/pages"))).toString();
-    const QByteArray qml = strip
+    QByteArray qml = strip
         ? R"(
         import QtQuick
         Window { width: 1400; height: 900; visible: true; color: "black"
@@ -327,6 +330,8 @@ std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip)
                                                                       mipmap: true; fillMode: Image.PreserveAspectFit
                                                                       sourceSize.width: 600
                                                                       source: list.folder + "/" + (sheet.index * 2 + index) + ".jpg" } } } } } })";
+    if (backdrop)
+        qml.replace("property alias list: list", "property alias list: list\n Rectangle { anchors.fill: parent; color: \"black\" }");
     component.setData(qml, QUrl(QStringLiteral("qrc:/bench/List.qml")));
     std::unique_ptr<QObject> root(component.create());
     if (!root) {
@@ -394,12 +399,12 @@ void BM_ReaderPagingSpreads(benchmark::State &state)
     }
 }
 
-void BM_ListViewPagingSpreads(benchmark::State &state)
+void listPagingSpreads(benchmark::State &state, bool backdrop)
 {
     for (auto _ : state) {
         QQmlEngine engine;
         storedComic();
-        std::unique_ptr<QObject> root = listWindow(engine, false);
+        std::unique_ptr<QObject> root = listWindow(engine, false, backdrop);
         if (!root) {
             state.SkipWithError("the list could not be made");
             return;
@@ -412,6 +417,8 @@ void BM_ListViewPagingSpreads(benchmark::State &state)
             return;
     }
 }
+void BM_ListViewPagingSpreads(benchmark::State &state) { listPagingSpreads(state, false); }
+void BM_ListViewPagingSpreads_Backdrop(benchmark::State &state) { listPagingSpreads(state, true); }
 
 void BM_ReaderStripScroll(benchmark::State &state)
 {
@@ -431,12 +438,12 @@ void BM_ReaderStripScroll(benchmark::State &state)
     }
 }
 
-void BM_ListViewStripScroll(benchmark::State &state)
+void listStripScroll(benchmark::State &state, bool backdrop)
 {
     for (auto _ : state) {
         QQmlEngine engine;
         storedComic();
-        std::unique_ptr<QObject> root = listWindow(engine, true);
+        std::unique_ptr<QObject> root = listWindow(engine, true, backdrop);
         if (!root) {
             state.SkipWithError("the list could not be made");
             return;
@@ -448,6 +455,8 @@ void BM_ListViewStripScroll(benchmark::State &state)
             return;
     }
 }
+void BM_ListViewStripScroll(benchmark::State &state) { listStripScroll(state, false); }
+void BM_ListViewStripScroll_Backdrop(benchmark::State &state) { listStripScroll(state, true); }
 
 }  // namespace
 
@@ -461,6 +470,8 @@ BENCHMARK(BM_ReaderPagingSpreads)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_ListViewPagingSpreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ReaderStripScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ListViewStripScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ListViewPagingSpreads_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ListViewStripScroll_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -477,5 +488,7 @@ int main(int argc, char **argv)
                           {"BM_Cbr_Parse", "BM_Cbr_Bsdtar", 1.3},
                           {"BM_PageSizes_Headers", "BM_PageSizes_QImageReader", 1.0},
                           {"BM_ReaderPagingSpreads", "BM_ListViewPagingSpreads", 1.0, "work_p95_ms"},
-                          {"BM_ReaderStripScroll", "BM_ListViewStripScroll", 1.0, "work_p95_ms"}});
+                          {"BM_ReaderStripScroll", "BM_ListViewStripScroll", 1.0, "work_p95_ms"},
+                          {"BM_ReaderPagingSpreads", "BM_ListViewPagingSpreads_Backdrop", 0, "work_p95_ms"},
+                          {"BM_ReaderStripScroll", "BM_ListViewStripScroll_Backdrop", 0, "work_p95_ms"}});
 }
