@@ -4,7 +4,7 @@
 #   tools/dev.sh test   install what is missing, build, check generated code, run every test
 # Environment: BUILD_DIR (default build), VELMORA_SANITIZE=1 for an AddressSanitizer/UBSan build
 # (use another BUILD_DIR for it, e.g. BUILD_DIR=build-asan), VELMORA_QUICK_BUILD=ON for a build only checked
-# (-O1, no debug information: what CI builds).
+# (-Og, no debug information: what CI builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -17,7 +17,7 @@ bash tools/setup.sh
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
 
 configure() {
-  # VELMORA_QUICK_BUILD=ON (what .ci/run sets): -O1 and no debug information, for a build only checked.
+  # VELMORA_QUICK_BUILD=ON (what .ci/run sets): -Og and no debug information, for a build only checked.
   local options=(-DVELMORA_SANITIZE=OFF "-DVELMORA_QUICK_BUILD=${VELMORA_QUICK_BUILD:-OFF}")
   # The benchmarks refuse to measure a sanitizer build, so that build leaves them out.
   [ "${VELMORA_SANITIZE:-0}" = "1" ] && options=(-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF)

@@ -211,7 +211,7 @@ int runBenchmarks(int argc, char **argv, const std::vector<BenchMeasure> &measur
         std::fprintf(stderr, "refusing to measure a %s build of the project: configure with "
                              "-DCMAKE_BUILD_TYPE=RelWithDebInfo (or Release), -DVELMORA_SANITIZE=0 and "
                              "-DVELMORA_QUICK_BUILD=OFF\n",
-                     sanitized ? "sanitizer" : quick ? "quick (-O1)" : "debug");
+                     sanitized ? "sanitizer" : quick ? "quick (-Og)" : "debug");
         return 2;
     }
     benchmark::AddCustomContext("velmora_build_type", buildType);
