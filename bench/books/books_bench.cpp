@@ -1,152 +1,130 @@
-// The EPUB and PDF readers on large generated books, side by side with outside converters on the same
-// files in the same run:
-//   EPUB (300 chapters, about 5 MB of text, nav and NCX, pictures): the reader to sections, against
+// The EPUB reader and the EPUB import on large generated books, side by side with outside converters on the
+// same files in the same run (the PDF reader and the PDF import have programs of their own: bench_books_pdf,
+// bench_books_pdf_import):
+//   - the large EPUB (300 chapters, about 5 MB of text, nav and NCX, pictures): the reader to sections, against
 //     `pandoc -f epub -t plain` and `mutool convert -F text`;
-//   PDF (1,000 text pages from QPdfWriter): the reader's text path (lines, furniture, sections; no cover),
-//     against `pdftotext`, and beside it Qt PDF's own text call alone and its page load alone (reported).
+//   - its whole import (copy, key, parse, layout, section and picture files, navigation, meta, fingerprint, synced
+//     files, rows in one transaction), against its floor: the same durable result the plain way (the book copied
+//     in and hashed, the same parse, the section texts and pictures with plain writes synced at the end, the same
+//     rows in one raw sqlite3 transaction), and beside the floor without the copy, the hash and the syncs
+//     (reported only). The import also reports the longest stretch in which the UI thread's event loop did not
+//     turn (ui_busy_max_ms);
+//   - a long novel (about 717,000 words, an EPUB of about 1.5 MB): the whole path a user starts, a process that
+//     starts, opens the data folder's database and storage, imports the file until its rows and section files
+//     are stored and exits, against `mutool convert -F text` turning the same file into text.
 // A converter that is not installed is skipped with a note. They come from Debian packages:
-//   apt-get install pandoc mupdf-tools poppler-utils
-//
-// The whole import of the same two files (copy, key, parse, layout, section and picture files, navigation,
-// meta, fingerprint, synced files, rows in one transaction), against its floor: the same durable result the
-// plain way (the book copied in and hashed, the same parse, the section texts and pictures with plain writes
-// synced at the end, the same rows in one raw sqlite3 transaction), and beside the floor without the copy, the
-// hash and the syncs (reported only). The import also reports the longest stretch in which the UI thread's
-// event loop did not turn (ui_busy_max_ms).
+//   apt-get install pandoc mupdf-tools
+// The books are made once into the scratch folder ("velmora-bench/books" in the temporary folder, or
+// VELMORA_BENCH_BOOKS_DIR) and kept for later runs.
 
-#include "core/database/app_database.h"
-#include "core/storage/book_storage.h"
+#include "bench_prose.h"
+#include "book_bench_support.h"
 #include "features/books/data/epub_parser.h"
-#include "features/books/data/local_book_importer.h"
-#include "features/books/data/pdf_parser.h"
-#include "support/await_task.h"
+#include "features/books/data/local_import_result.h"
 #include "support/books/book_fixtures.h"
 
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTimer>
-#include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QGuiApplication>
-#include <QPdfDocument>
-#include <QPdfSelection>
+#include <QCoreApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include "bench_prose.h"
 #include "bench_run.h"
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr int kChapters = 300;
-constexpr int kPdfPages = 1000;
-
-QTemporaryDir &scratch()
+// Prose of a long novel's proportions: 6,000 made-up words drawn with falling frequency (the n-th about 1/n as
+// often as the first) and four words in ten from a short list of common ones, so that the text compresses about
+// as a real novel's does (about 3:1) rather than as a small vocabulary repeated.
+class NovelProse
 {
-    static QTemporaryDir dir;
-    return dir;
-}
+public:
+    NovelProse()
+    {
+        static const char *syllables[] = {"ka", "lo", "mi", "ren", "sa", "tor", "vel", "an", "is", "ur",
+                                          "bel", "do", "fen", "gar", "hal", "jo", "mor", "nel", "pra", "quin",
+                                          "ris", "sil", "tam", "ve", "wen", "yor", "zel", "ei", "ou", "ath"};
+        static const int lengths[] = {1, 1, 2, 2, 2, 3, 3, 4};
+        QSet<QString> seen;
+        while (m_words.size() < 6000) {
+            QString word;
+            for (int i = lengths[next() % 8]; i > 0; --i)
+                word += QLatin1String(syllables[next() % 30]);
+            if (!seen.contains(word)) {
+                seen.insert(word);
+                m_words.append(word);
+            }
+        }
+        double total = 0;
+        for (qsizetype i = 0; i < m_words.size(); ++i)
+            m_cumulative.append(total += 1.0 / double(i + 1));
+    }
 
-const QString &epubPath()
+    // A paragraph of three to seven sentences; `words` grows by its words.
+    QString paragraph(int &words)
+    {
+        static const char *common[] = {"the", "of", "and", "a", "to", "in", "he", "she", "was", "it",
+                                       "that", "his", "her", "with", "as", "had", "for", "at", "on", "but"};
+        QString p;
+        for (int s = 3 + int(next() % 5); s > 0; --s) {
+            const int n = 6 + int(next() % 17);
+            QString sentence;
+            for (int i = 0; i < n; ++i) {
+                if (i)
+                    sentence += u' ';
+                if (next() % 10 < 4) {
+                    sentence += QLatin1String(common[next() % 20]);
+                } else {
+                    const double at = double(next() % 1000000) / 1e6 * m_cumulative.last();
+                    sentence += m_words[std::lower_bound(m_cumulative.cbegin(), m_cumulative.cend(), at)
+                                        - m_cumulative.cbegin()];
+                }
+            }
+            sentence[0] = sentence[0].toUpper();
+            p += (p.isEmpty() ? "" : " ") + sentence + u'.';
+            words += n;
+        }
+        return p;
+    }
+
+private:
+    quint32 next() { return m_random.next(); }
+    BenchProse m_random{7};
+    QStringList m_words;
+    QList<double> m_cumulative;
+};
+
+constexpr int kLongChapters = 120;
+constexpr int kLongWords = 717000;
+
+// 120 chapters of about 5,975 words each, a heading and paragraphs, with a navigation document.
+const QString &longEpubPath()
 {
-    static const QString path = [] {
-        BenchProse prose;
+    static const QString path = keptBook(QStringLiteral("long-novel-v1.epub"), [] {
+        NovelProse prose;
         EpubFixture f;
-        f.title = "The Long Benchmark";
-        QString navList, ncx;
-        for (int c = 0; c < kChapters; ++c) {
+        f.title = "The Long Novel";
+        QString navList;
+        int words = 0;
+        for (int c = 0; c < kLongChapters; ++c) {
             const QString href = QStringLiteral("text/ch%1.xhtml").arg(c);
             QString body = QStringLiteral("<h1 id=\"c%1\">Chapter %2</h1>").arg(c).arg(c + 1);
-            qsizetype chars = 0;
-            int p = 0;
-            while (chars < 17000) {
-                const QString para = prose.paragraph();
-                chars += para.size();
-                body += QStringLiteral("<p id=\"p%1\">").arg(p++) + para;
-                if (p % 9 == 0 && c + 1 < kChapters)
-                    body += QStringLiteral(" <a href=\"ch%1.xhtml#c%1\">next</a>").arg(c + 1);
-                body += "</p>";
-            }
-            if (c % 10 == 0)
-                body += QStringLiteral("<p><img src=\"../img/p%1.png\" alt=\"\"/></p>").arg(c / 10);
+            const int chapterEnd = int(qint64(kLongWords) * (c + 1) / kLongChapters);
+            while (words < chapterEnd)
+                body += "<p>" + prose.paragraph(words) + "</p>";
             f.docs.append({QStringLiteral("ch%1").arg(c), href, body});
             navList += QStringLiteral("<li><a href=\"%1\">Chapter %2</a></li>").arg(href).arg(c + 1);
-            ncx += QStringLiteral("<navPoint id=\"n%1\" playOrder=\"%2\"><navLabel><text>Chapter %2</text></navLabel>"
-                                  "<content src=\"%3\"/></navPoint>")
-                       .arg(c)
-                       .arg(c + 1)
-                       .arg(href);
         }
         f.navBody = "<nav epub:type=\"toc\"><ol>" + navList + "</ol></nav>";
-        f.extraManifest.append("<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>");
-        f.extraFiles.append({"OEBPS/toc.ncx", ("<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
-                                               "version=\"2005-1\"><navMap>" + ncx + "</navMap></ncx>")
-                                                  .toUtf8()});
-        for (int i = 0; i < kChapters / 10; ++i) {
-            QByteArray png = pngBytes(640, 480);
-            png += QByteArray(20000, char(i));  // picture-sized payload
-            f.extraManifest.append(QStringLiteral("<item id=\"img%1\" href=\"img/p%1.png\" media-type=\"image/png\"/>").arg(i));
-            f.extraFiles.append({QStringLiteral("OEBPS/img/p%1.png").arg(i), png});
-        }
-        const QString out = scratch().filePath("large.epub");
-        writeFile(out, f.build());
-        return out;
-    }();
+        return f.build();
+    });
     return path;
-}
-
-const QString &pdfPath()
-{
-    static const QString path = [] {
-        BenchProse prose;
-        QList<QStringList> pages;
-        for (int p = 0; p < kPdfPages; ++p) {
-            QStringList lines{QStringLiteral("The Long Benchmark")};
-            QString text;
-            while (lines.size() < 52) {
-                if (text.size() < 90)
-                    text += (text.isEmpty() ? "" : " ") + prose.sentence();
-                const qsizetype cut = text.lastIndexOf(u' ', 90);
-                lines.append(text.left(cut < 0 ? text.size() : cut));
-                text = cut < 0 ? QString() : text.mid(cut + 1);
-            }
-            lines.append(QString::number(p + 1));
-            pages.append(lines);
-        }
-        const QString out = scratch().filePath("large.pdf");
-        writeFile(out, buildQtPdf(pages, "The Long Benchmark", "Bench"));
-        return out;
-    }();
-    return path;
-}
-
-// Runs an outside converter once per iteration; skipped with a note when it is not installed.
-void runTool(benchmark::State &state, const QString &program, const QStringList &args, const char *package)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        state.SkipWithError(qPrintable(QStringLiteral("%1 is not installed (apt-get install %2)").arg(program, package)));
-        return;
-    }
-    for (auto _ : state) {
-        QProcess process;
-        process.start(program, args);
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            state.SkipWithError(qPrintable(program + " failed: " + QString::fromLocal8Bit(process.readAllStandardError())));
-            return;
-        }
-    }
 }
 
 void BM_Epub_Reader(benchmark::State &state)
 {
-    const QString path = epubPath();
+    const QString path = largeEpubPath();
     qsizetype sections = 0;
     for (auto _ : state) {
         const LocalImportResult r = parseEpubFile(path);
@@ -158,321 +136,76 @@ void BM_Epub_Reader(benchmark::State &state)
 
 void BM_Epub_Pandoc(benchmark::State &state)
 {
-    runTool(state, "pandoc", {"-f", "epub", "-t", "plain", "-o", scratch().filePath("pandoc.txt"), epubPath()},
+    runTool(state, "pandoc", {"-f", "epub", "-t", "plain", "-o", bookScratchPath("pandoc.txt"), largeEpubPath()},
             "pandoc");
 }
 
 void BM_Epub_Mutool(benchmark::State &state)
 {
-    runTool(state, "mutool", {"convert", "-F", "text", "-o", scratch().filePath("mutool.txt"), epubPath()},
+    runTool(state, "mutool", {"convert", "-F", "text", "-o", bookScratchPath("mutool.txt"), largeEpubPath()},
             "mupdf-tools");
 }
 
-void BM_Pdf_ReaderTextPath(benchmark::State &state)
+void BM_Import_Epub_Whole(benchmark::State &state) { importBench(state, largeEpubPath()); }
+void BM_Import_Epub_Floor(benchmark::State &state) { floorBench(state, largeEpubPath(), false); }
+void BM_Import_Epub_FloorNotDurable(benchmark::State &state) { floorBench(state, largeEpubPath(), false, false); }
+
+constexpr char kImportOne[] = "--import-one";
+
+// The whole path a user starts, in a process of its own as mutool runs in one: this program started again with
+// kImportOne, timed from its start to its exit. Its data folder already holds the application's database with
+// its schema (made outside the timed part), as on a machine where the application has run before.
+void BM_Import_LongEpub(benchmark::State &state)
 {
-    const QString path = pdfPath();
-    PdfParseHooks hooks;
-    hooks.renderCover = false;
-    qsizetype sections = 0;
-    for (auto _ : state) {
-        const LocalImportResult r = parsePdfFile(path, "fallback", hooks);
-        sections = r.sections.size();
-        benchmark::DoNotOptimize(sections);
-    }
-    state.counters["sections"] = double(sections);
-}
-
-// What Qt PDF itself costs, with none of the reader's code: its text call over every page, the text kept
-// (BM_Pdf_QtPdfAllText), and the least any of its text calls does, each page and its text page loaded for one
-// character (BM_Pdf_QtPdfPageLoad). Qt PDF has no call for a page's text without its rectangles, so the first
-// is the floor the text path stands on; both are reported beside pdftotext, so a run shows how much of the
-// text path's ratio is the library's. Each opens the bench PDF once per iteration, as the text path does, and
-// asks `ask` of every page; the characters it answers must add up to at least `least`, else Qt PDF gave no text
-// and the run fails.
-template <class Ask>
-void qtPdfPass(benchmark::State &state, Ask ask, qsizetype least)
-{
-    for (auto _ : state) {
-        QPdfDocument doc;
-        if (doc.load(pdfPath()) != QPdfDocument::Error::None || doc.pageCount() != kPdfPages) {
-            state.SkipWithError("the bench PDF did not open");
-            return;
-        }
-        qsizetype chars = 0;
-        for (int page = 0; page < doc.pageCount(); ++page)
-            chars += ask(doc, page).text().size();
-        if (chars < least) {
-            state.SkipWithError("Qt PDF gave no text");
-            return;
-        }
-        benchmark::DoNotOptimize(chars);
-    }
-}
-
-void BM_Pdf_QtPdfAllText(benchmark::State &state)
-{
-    qtPdfPass(state, [](QPdfDocument &doc, int page) { return doc.getAllText(page); }, kPdfPages);
-}
-
-void BM_Pdf_QtPdfPageLoad(benchmark::State &state)
-{
-    qtPdfPass(state, [](QPdfDocument &doc, int page) { return doc.getSelectionAtIndex(page, 0, 1); }, kPdfPages);
-}
-
-void BM_Pdf_Pdftotext(benchmark::State &state)
-{
-    runTool(state, "pdftotext", {pdfPath(), scratch().filePath("pdftotext.txt")}, "poppler-utils");
-}
-
-// ---- The whole import against its floor ----
-
-// One import on this thread's event loop. The scratch directory and the application database (with its
-// schema) are made before and removed after the timed part: the import runs against a database the
-// application opened long before, and removing the files it stored is no part of it.
-class MeasuredImport
-{
-public:
-    explicit MeasuredImport(const QString &dataDir)
-        : m_db((BookStorage::setRootForTests(dataDir + "/books"), dataDir + "/" + AppDatabase::fileName()))
-    {
-        awaitTask(m_db.execute("SELECT 1"));
-    }
-    ~MeasuredImport() { awaitTask(m_db.close()); }
-
-    // `busyMs` gets the longest gap between two turns of the loop.
-    Book run(const QString &path, double &busyMs)
-    {
-        LocalBookImporter importer(m_db);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 worst = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start();
-        TaskOutcome<Book> outcome = awaitTask(importer.import(ImportFile::fromPath(path), {}, {}), 600000);
-        worst = std::max(worst, clock.nsecsElapsed() - last);
-        busyMs = std::max(busyMs, worst / 1e6);
-        if (!outcome.ok())
-            throw std::runtime_error("import failed");
-        return *outcome.value;
-    }
-
-private:
-    AppDatabase m_db;
-};
-
-void rawSql(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string text = error ? error : "sqlite error";
-        sqlite3_free(error);
-        throw std::runtime_error(text);
-    }
-}
-
-// The floor's file writes. Durable: each file's device write is started as it is written and every file and
-// the folder are synced at the end, the plain way to a result a crash cannot lose (the import syncs the same
-// files, several at once). Not durable: plain writes left to the page cache.
-class FloorFiles
-{
-public:
-    explicit FloorFiles(bool durable) : m_durable(durable) {}
-    void write(const QString &path, const QByteArray &bytes)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw std::runtime_error("cannot write " + path.toStdString());
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        if (m_durable)
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-        if (done != bytes.size())
-            throw std::runtime_error("cannot write " + path.toStdString());
-        if (m_durable)
-            m_written.push_back(name);
-    }
-    void finish(const QString &dir)
-    {
-        if (!m_durable)
-            return;
-        m_written.push_back(QFile::encodeName(dir));
-        for (const QByteArray &name : m_written) {
-            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            const bool synced = fd >= 0 && ::fsync(fd) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (!synced)
-                throw std::runtime_error("cannot sync " + name.toStdString());
-        }
-    }
-
-private:
-    bool m_durable;
-    std::vector<QByteArray> m_written;
-};
-
-// The least an import does for the same result: durable, the book's bytes copied in and fingerprinted, the
-// parse, the section texts and pictures with plain writes, the files and the folder synced, the same rows in
-// one raw transaction. Not durable (reported beside it): the parse of the picked file, the writes left to the
-// page cache and no fingerprint, as the floor was before; the import's copy, fingerprint and syncs all counted
-// against it then.
-int importFloor(const QString &path, bool pdf, const QString &dir, bool durable)
-{
-    FloorFiles files(durable);
-    QString parsed = path;
-    qint64 bookSize = 0;
-    QByteArray sha;
-    if (durable) {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read " + path.toStdString());
-        const QByteArray bookBytes = source.readAll();
-        parsed = dir + (pdf ? QStringLiteral("/book.pdf") : QStringLiteral("/book.epub"));
-        files.write(parsed, bookBytes);
-        bookSize = bookBytes.size();
-        sha = QCryptographicHash::hash(bookBytes, QCryptographicHash::Sha256).toHex();
-    }
-    const LocalImportResult r = pdf ? parsePdfFile(parsed, "fallback") : parseEpubFile(parsed);
-    QStringList titles;
-    for (int i = 0; i < r.sections.size(); ++i) {
-        const LocalImportSection &section = r.sections[i];
-        QStringList lines;
-        int picture = 0;
-        for (const LocalImportBlock &block : section.blocks) {
-            if (block.image) {
-                const QString image = dir + QStringLiteral("/%1_%2.%3").arg(i).arg(picture++).arg(block.image->ext);
-                files.write(image, block.image->bytes);
-                lines.append(QChar(0xFFFC) + image);
-            } else if (block.text && !block.text->trimmed().isEmpty()) {
-                lines.append(*block.text);
-            }
-        }
-        files.write(dir + QStringLiteral("/%1.txt").arg(i), lines.join(u'\n').toUtf8());
-        titles.append(section.title);
-    }
-    files.finish(dir);
-    sqlite3 *db = nullptr;
-    sqlite3_open(qPrintable(dir + "/raw.sqlite"), &db);
-    rawSql(db, "PRAGMA journal_mode=WAL");
-    rawSql(db, "CREATE TABLE IF NOT EXISTS user_books (book_key TEXT PRIMARY KEY, title TEXT NOT NULL, author TEXT, "
-               "format TEXT NOT NULL, section_count INTEGER, cover_url TEXT, source TEXT, origin TEXT, "
-               "created_at INTEGER, file_size INTEGER, content_sha TEXT, text_rev TEXT)");
-    rawSql(db, "CREATE TABLE IF NOT EXISTS book_sections (book_key TEXT NOT NULL, section_idx INTEGER NOT NULL, "
-               "title TEXT NOT NULL, content_path TEXT NOT NULL, is_downloaded INTEGER, cached_at INTEGER, "
-               "PRIMARY KEY (book_key, section_idx))");
-    rawSql(db, "BEGIN");
-    sqlite3_stmt *book = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO user_books VALUES ('local-k', ?, ?, 'epub', ?, NULL, 'local', 'file', 0, "
-                           "?, ?, '')", -1, &book, nullptr);
-    const QByteArray title = r.title.toUtf8();
-    const QByteArray author = r.author.value_or(QString()).toUtf8();
-    sqlite3_bind_text(book, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(book, 2, author.constData(), int(author.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(book, 3, int(r.sections.size()));
-    sqlite3_bind_int64(book, 4, bookSize);
-    sqlite3_bind_text(book, 5, sha.constData(), int(sha.size()), SQLITE_TRANSIENT);
-    sqlite3_step(book);
-    sqlite3_finalize(book);
-    sqlite3_stmt *section = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO book_sections VALUES ('local-k', ?, ?, ?, 1, 0)", -1, &section, nullptr);
-    for (int i = 0; i < titles.size(); ++i) {
-        const QByteArray t = titles[i].toUtf8();
-        const QByteArray p = QStringLiteral("local-k/sections/%1.txt").arg(i).toUtf8();
-        sqlite3_bind_int(section, 1, i);
-        sqlite3_bind_text(section, 2, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(section, 3, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-        sqlite3_step(section);
-        sqlite3_reset(section);
-    }
-    sqlite3_finalize(section);
-    rawSql(db, "COMMIT");
-    sqlite3_close(db);
-    return int(r.sections.size());
-}
-
-void importBench(benchmark::State &state, const QString &path)
-{
-    double busyMs = 0;
-    int sections = 0;
+    const QString path = longEpubPath();
     for (auto _ : state) {
         state.PauseTiming();
         auto data = std::make_unique<QTemporaryDir>();
-        auto import = std::make_unique<MeasuredImport>(data->path());
+        prepareDataFolder(data->path());
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         state.ResumeTiming();
-        sections = import->run(path, busyMs).sectionCount;
+        process.start(QCoreApplication::applicationFilePath(), {kImportOne, path, data->path()});
+        const bool finished = process.waitForFinished(600000);
         state.PauseTiming();
-        import.reset();
+        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            state.SkipWithError("the import in its own process failed");
+            return;
+        }
         data.reset();
         state.ResumeTiming();
     }
-    state.counters["sections"] = sections;
-    state.counters["ui_busy_max_ms"] = busyMs;
 }
 
-void floorBench(benchmark::State &state, const QString &path, bool pdf, bool durable = true)
+void BM_LongEpub_Mutool(benchmark::State &state)
 {
-    int sections = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto data = std::make_unique<QTemporaryDir>();
-        state.ResumeTiming();
-        sections = importFloor(path, pdf, data->path(), durable);
-        state.PauseTiming();
-        data.reset();
-        state.ResumeTiming();
-    }
-    state.counters["sections"] = sections;
+    runTool(state, "mutool", {"convert", "-F", "text", "-o", bookScratchPath("long-mutool.txt"), longEpubPath()},
+            "mupdf-tools");
 }
-
-void BM_Import_Epub_Whole(benchmark::State &state) { importBench(state, epubPath()); }
-void BM_Import_Epub_Floor(benchmark::State &state) { floorBench(state, epubPath(), false); }
-void BM_Import_Epub_FloorNotDurable(benchmark::State &state) { floorBench(state, epubPath(), false, false); }
-void BM_Import_Pdf_Whole(benchmark::State &state) { importBench(state, pdfPath()); }
-void BM_Import_Pdf_Floor(benchmark::State &state) { floorBench(state, pdfPath(), true); }
 
 }  // namespace
 
 BENCHMARK(BM_Epub_Reader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Epub_Pandoc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One pandoc run takes over half a minute: one per repetition, the repetitions give the median.
+BENCHMARK(BM_Epub_Pandoc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Epub_Mutool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Pdf_ReaderTextPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Pdf_Pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Pdf_QtPdfAllText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Pdf_QtPdfPageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Epub_FloorNotDurable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Import_Pdf_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Import_Pdf_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_LongEpub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LongEpub_Mutool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // QPdfWriter draws its text with the application's fonts
-    return runBenchmarks(argc, argv,
-                         {{"BM_Epub_Reader", "BM_Epub_Pandoc", 1.0},
-                          {"BM_Epub_Reader", "BM_Epub_Mutool", 1.0},
-                          {"BM_Pdf_ReaderTextPath", "BM_Pdf_Pdftotext", 1.2},
-                          {"BM_Pdf_QtPdfAllText", "BM_Pdf_Pdftotext", 0},
-                          {"BM_Pdf_QtPdfPageLoad", "BM_Pdf_Pdftotext", 0},
-                          {"BM_Pdf_ReaderTextPath", "BM_Pdf_QtPdfAllText", 0},
-                          {"BM_Import_Epub_Whole", "BM_Import_Epub_Floor", 1.3},
-                          {"BM_Import_Epub_Whole", "BM_Import_Epub_FloorNotDurable", 0},
-                          {"BM_Import_Pdf_Whole", "BM_Import_Pdf_Floor", 1.3}});
+    if (argc == 4 && std::strcmp(argv[1], kImportOne) == 0) {
+        // What the import needs of the application and no more: an event loop, the storage, the database.
+        QCoreApplication app(argc, argv);
+        return importInThisProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    return runBookBenchmarks(argc, argv,
+                             {{"BM_Epub_Reader", "BM_Epub_Pandoc", 1.0},
+                              {"BM_Epub_Reader", "BM_Epub_Mutool", 1.0},
+                              {"BM_Import_Epub_Whole", "BM_Import_Epub_Floor", 1.3},
+                              {"BM_Import_Epub_Whole", "BM_Import_Epub_FloorNotDurable", 0},
+                              {"BM_Import_LongEpub", "BM_LongEpub_Mutool", 0.5}});
 }

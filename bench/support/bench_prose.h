@@ -7,6 +7,8 @@
 class BenchProse
 {
 public:
+    explicit BenchProse(quint32 seed = 12345) : m_state(seed) {}
+
     QString sentence()
     {
         static const char *words[] = {"the", "river", "walked", "beneath", "a", "lantern", "quietly", "of",
@@ -31,11 +33,13 @@ public:
         return p;
     }
 
-private:
+    // The generator itself, for other deterministic choices.
     quint32 next()
     {
         m_state = m_state * 1664525u + 1013904223u;
         return m_state >> 8;
     }
-    quint32 m_state = 12345;
+
+private:
+    quint32 m_state;
 };

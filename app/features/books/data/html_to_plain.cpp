@@ -640,20 +640,7 @@ QString markStandaloneImages(const QString &html, const HtmlImageCallback &image
 
 QString collapsePlain(QStringView piece)
 {
-    QString out;
-    out.reserve(piece.size());
-    bool inSpace = false;
-    for (QChar c : piece) {
-        if (isSpace(c.unicode())) {
-            if (!inSpace)
-                out += u' ';
-            inSpace = true;
-        } else {
-            out += c;
-            inSpace = false;
-        }
-    }
-    return navmark::trimmed(out);
+    return navmark::trimmed(navmark::collapseSpaces(piece));
 }
 
 }  // namespace

@@ -14,6 +14,27 @@ bool navmark::isSpace(char16_t c)
         || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
+QString navmark::collapseSpaces(QStringView text)
+{
+    // Written in place: the text only ever shrinks.
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *write = out.data();
+    qsizetype length = 0;
+    bool inSpace = false;
+    for (QChar c : text) {
+        if (isSpace(c.unicode())) {
+            if (!inSpace)
+                write[length++] = u' ';
+            inSpace = true;
+        } else {
+            write[length++] = c;
+            inSpace = false;
+        }
+    }
+    out.truncate(length);
+    return out;
+}
+
 QString navmark::trimmed(const QString &s)
 {
     qsizetype a = 0, b = s.size();
@@ -234,74 +255,60 @@ QString collapseMarkedParagraph(QStringView paragraph)
 {
     if (paragraph.isEmpty())
         return QString();
-    QString collapsed;
-    collapsed.reserve(paragraph.size());
-    bool inSpace = false;
-    for (QChar c : paragraph) {
-        if (isSpace(c.unicode())) {
-            if (!inSpace)
-                collapsed += u' ';
-            inSpace = true;
-        } else {
-            collapsed += c;
-            inSpace = false;
-        }
-    }
+    const QString collapsed = collapseSpaces(paragraph);
     if (!hasNavMarkers(collapsed))
         return navmark::trimmed(collapsed);
     if (!collapsed.contains(u' '))
         return collapsed;  // only spaces are ever dropped below
 
-    enum Kind { Marker, Space, Other };
-    struct Token { qsizetype start, len; Kind kind; };
-    QList<Token> tokens;
+    // One pass: markers are copied whole and count for nothing; a space is dropped at the start, after another
+    // kept space (markers between them or not), and the last kept one when nothing but markers follows it.
+    QString out(collapsed.size(), Qt::Uninitialized);
+    QChar *write = out.data();
+    qsizetype length = 0;
+    auto copy = [&](qsizetype from, qsizetype count) {
+        std::copy_n(collapsed.constData() + from, count, write + length);
+        length += count;
+    };
+    bool lastWasSpaceOrNone = true;
+    qsizetype lastKeptSpace = -1;  // where in `out`
     MarkerScanner scan;
     const qsizetype n = collapsed.size();
     for (qsizetype i = 0; i < n;) {
-        char16_t c = collapsed.at(i).unicode();
+        const char16_t c = collapsed.at(i).unicode();
         if (c == kAnchorOpen || c == kLinkOpen || c == kImageOpen) {
             qsizetype e = scan.markerEnd(collapsed, i);
             if (e < 0)
                 e = i + 1;
-            tokens.append({i, e - i, Marker});
+            copy(i, e - i);
             i = e;
         } else if (c == kLinkClose) {
-            tokens.append({i, 1, Marker});
+            copy(i, 1);
             ++i;
         } else if (c == u' ') {
-            tokens.append({i, 1, Space});
+            if (!lastWasSpaceOrNone) {
+                lastKeptSpace = length;
+                copy(i, 1);
+            }
+            lastWasSpaceOrNone = true;
             ++i;
         } else {
-            tokens.append({i, 1, Other});
-            ++i;
-        }
-    }
-    QList<bool> keep(tokens.size(), true);
-    bool lastWasSpaceOrNone = true;
-    qsizetype lastKeptSpace = -1;
-    for (qsizetype t = 0; t < tokens.size(); ++t) {
-        switch (tokens[t].kind) {
-        case Space:
-            if (!lastWasSpaceOrNone)
-                lastKeptSpace = t;
-            else
-                keep[t] = false;
-            lastWasSpaceOrNone = true;
-            break;
-        case Other:
+            qsizetype e = i + 1;
+            while (e < n) {
+                const char16_t d = collapsed.at(e).unicode();
+                if (d == u' ' || d == kAnchorOpen || d == kLinkOpen || d == kImageOpen || d == kLinkClose)
+                    break;
+                ++e;
+            }
+            copy(i, e - i);
             lastWasSpaceOrNone = false;
             lastKeptSpace = -1;
-            break;
-        case Marker: break;
+            i = e;
         }
     }
+    out.truncate(length);
     if (lastKeptSpace >= 0)
-        keep[lastKeptSpace] = false;
-    QString out;
-    out.reserve(n);
-    for (qsizetype t = 0; t < tokens.size(); ++t)
-        if (keep[t])
-            out += QStringView(collapsed).mid(tokens[t].start, tokens[t].len);
+        out.remove(lastKeptSpace, 1);
     return out;
 }
 
@@ -447,8 +454,12 @@ NavMarkedText extractNavMarkers(const QString &text)
         } else if (isNonCharacter(c)) {
             ++i;
         } else {
-            out += QChar(c);
-            ++i;
+            // The text between markers is copied as one run.
+            qsizetype e = i + 1;
+            while (e < n && !isNonCharacter(text.at(e).unicode()))
+                ++e;
+            out += QStringView(text).mid(i, e - i);
+            i = e;
         }
     }
     std::stable_sort(r.links.begin(), r.links.end(),

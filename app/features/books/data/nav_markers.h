@@ -34,6 +34,8 @@ inline bool isNonCharacter(char16_t c) { return c >= 0xFDD0 && c <= 0xFDEF; }
 // The whitespace class of the readers' patterns (`\s`): ASCII blanks plus the Unicode space separators,
 // line and paragraph separators and U+FEFF.
 bool isSpace(char16_t c);
+// Every run of such whitespace as one space (the ends are kept).
+QString collapseSpaces(QStringView text);
 QString trimmed(const QString &s);  // trims exactly that class
 }  // namespace navmark
 

@@ -203,11 +203,27 @@ QStringList reflowLines(const QStringList &lines)
 
     QStringList out;
     QString buffer, pending;
+    // Whether the buffer holds no marker character: then its visible text is the buffer itself, and its last
+    // visible character is read from its end instead of from a stripped copy of a paragraph that may run over
+    // many pages.
+    bool bufferPlain = true;
     auto close = [&] {
         const QString t = trimmed(buffer);
         if (!t.isEmpty())
             out.append(t);
         buffer.clear();
+        bufferPlain = true;
+    };
+    // The last character of the buffer's visible text (trimmed and without markers), or U+0000 when it has none.
+    auto lastVisible = [&]() -> QChar {
+        if (!bufferPlain) {
+            const QString v = trimmed(stripNavMarkers(buffer));
+            return v.isEmpty() ? QChar() : v.back();
+        }
+        for (qsizetype i = buffer.size(); i > 0; --i)
+            if (!navmark::isSpace(buffer.at(i - 1).unicode()))
+                return buffer.at(i - 1);
+        return QChar();
     };
     for (const QString &raw : lines) {
         const QString line = trimmed(raw);
@@ -224,14 +240,15 @@ QStringList reflowLines(const QStringList &lines)
             continue;
         }
         if (!buffer.isEmpty()) {
-            const QString bufferVisible = trimmed(stripNavMarkers(buffer));
+            const QChar last = lastVisible();
             const QChar first = visible.front();
-            if (bufferVisible.endsWith(u'-') && first >= u'a' && first <= u'z') {
+            if (last == u'-' && first >= u'a' && first <= u'z') {
                 buffer.remove(buffer.lastIndexOf(u'-'), 1);
-            } else if (bufferVisible.isEmpty() || !isCjkJoinChar(bufferVisible.back()) || !isCjkJoinChar(first)) {
+            } else if (last.isNull() || !isCjkJoinChar(last) || !isCjkJoinChar(first)) {
                 buffer += u' ';
             }
         }
+        bufferPlain = bufferPlain && !hasNavMarkers(pending) && !hasNavMarkers(line);
         buffer += pending + line;
         pending.clear();
         if (shortLimit > 0 && visible.size() < shortLimit)
