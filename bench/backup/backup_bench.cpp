@@ -31,6 +31,13 @@ const char *const kTables[] = {"novels", "chapters", "reading_progress", "bookma
                                "character_notes", "reader_prefs"};
 const char *const kFolders[] = {"chapters", "books", "novel_covers", "character_portraits", "reader_bg", "reader_fonts"};
 
+// The installations live in the benchmark's scratch folder in the system's temporary folder (the full
+// library's files take about 0.6 GB there); each is removed with its object.
+QString scratch()
+{
+    return QString::fromStdString(benchScratchDir("backup", "VELMORA_BACKUP_BENCH_DIR"));
+}
+
 int scale()
 {
     const int s = qEnvironmentVariableIntValue("VELMORA_BACKUP_BENCH_SCALE");
@@ -58,7 +65,7 @@ bool run(const QString &program, const QStringList &args, const QString &dir, be
 
 struct Library
 {
-    BackupInstall lib;
+    BackupInstall lib{scratch()};
     QString archive;
     QString zip;
     QString jsonDir;
@@ -167,7 +174,7 @@ Library &library()
 // An empty installation: its database made (and migrated) before the clock runs.
 struct EmptyInstall
 {
-    std::unique_ptr<BackupInstall> install = std::make_unique<BackupInstall>();
+    std::unique_ptr<BackupInstall> install = std::make_unique<BackupInstall>(scratch());
 };
 
 void BM_Export(benchmark::State &state)

@@ -52,7 +52,11 @@ struct BackupInstall
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
 
-    BackupInstall() : db(std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("quill_nest.sqlite"))))
+    // The data folder is a new folder in `parentDir` (the system's temporary folder when not given), removed
+    // with the installation.
+    explicit BackupInstall(const QString &parentDir = {})
+        : dir((parentDir.isEmpty() ? QDir::tempPath() : parentDir) + QStringLiteral("/velmora-install-XXXXXX")),
+          db(std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("quill_nest.sqlite"))))
     {
         // Like a fresh installation, the stores' directories do not exist until something is written there.
         activate();

@@ -1,7 +1,10 @@
 #include "backup_fixture.h"
 
 #include "features/backup/data/restore_journal.h"
+#include "features/backup/domain/backup_row_lines.h"
 #include "features/backup/domain/backup_tables.h"
+
+#include "core/database/tables/generated/app_database_tables.h"
 
 #include <QJsonArray>
 
@@ -34,6 +37,21 @@ QMap<QString, QStringList> normalisedTables(const QString &archive)
 QStringList linesOf(const QString &archive, const QString &entry)
 {
     return QString::fromUtf8(entryBytes(archive, entry)).split('\n', Qt::SkipEmptyParts);
+}
+
+// A table's rows in the given order, each as its row object's own backup JSON and a line feed: what the
+// export's entry must hold byte for byte.
+template <class Table>
+QByteArray rowObjectLines(BackupInstall &lib, const QString &orderBy, const QString &where = {})
+{
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\"%2 ORDER BY %3")
+                            .arg(Table().tableName(), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, orderBy);
+    return runTask(lib.db->run([sql](SqlConnection &conn) {
+        QByteArray out;
+        for (const auto &row : conn.selectRows(Table(), sql))
+            out += row.toJson(backupValueSerializer()).toJsonText() + '\n';
+        return out;
+    }));
 }
 
 } // namespace
@@ -134,6 +152,60 @@ TEST(BackupExport, SelectionAndCancel)
     EXPECT_FALSE(QFileInfo::exists(request.target));
     EXPECT_FALSE(QFileInfo::exists(request.target + ".partial"));
     EXPECT_FALSE(QFileInfo::exists(request.stagingDir));
+}
+
+// The rows go into their entries straight from the statement, page by page: the bytes are still those of each
+// row object's own JSON, in page order across page ends, for plain values and for the ones that need escapes,
+// lists, reals, times outside the usual years or a stored kind that is not the column's. A page order with
+// ties (the speaker overrides') is made whole by the rest of the table's key.
+TEST(BackupExport, TableEntriesAreTheRowsOwnJsonAcrossPages)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    runTask(a.db->runInTransaction([](SqlConnection &conn) {
+        for (int i = 0; i < 1203; ++i)
+            conn.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('site:two', ?, ?, '', 0, ?)"),
+                         {sqlInt(i + 1), QStringLiteral("Chapter %1").arg(i), sqlInt(1700000000 + i * 86399)});
+        for (int i = 0; i < 1100; ++i)
+            conn.execute(QStringLiteral("INSERT INTO daily_hour_stats (day_key, hour, seconds) VALUES (?, ?, ?)"),
+                         {sqlInt(20240101 + i / 24), sqlInt(i % 24), sqlInt(i)});
+        for (int i = 0; i < 620; ++i)
+            conn.execute(QStringLiteral("INSERT INTO speaker_overrides (novel_key, chapter_idx, text_hash, qid, speaker_id, updated_at) VALUES ('site:two', ?, ?, ?, 'ch1', 1)"),
+                         {sqlInt(i / 300), QStringLiteral("h%1").arg(i % 300 / 150), sqlInt(i % 150)});
+    }));
+    a.exec(QString::fromUtf8("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at, variant) VALUES "
+                             "('site:two', 5000, 'q\"uote \\ back\ttab\x01 \u00e9 🐉', '', 0, -86401, NULL), "
+                             "('site:two', 5001, '\xef\xbb\xbfmarked', '', 0, 253402300800, 'v'), "
+                             "('site:two', 5002, 'seconds as a real', '', 0, 1700000000.5, ''), "
+                             "('site:two', 5003, 'last second of 9999', '', 0, 253402300799, 'DEL \x7f')"));
+    a.exec("UPDATE novels SET tags = '[\"x\\\"y\",\"🐉\"]', shelf_position = 2.5 WHERE novel_key = 'royal:abc'");
+    const QString archive = a.exportTo(a.path("pages.ondrelbak"));
+
+    EXPECT_EQ(entryBytes(archive, "data/chapters.ndjson"), rowObjectLines<ChaptersTable>(a, "id"));
+    EXPECT_EQ(entryBytes(archive, "data/daily_hour_stats.ndjson"), rowObjectLines<DailyHourStatsTable>(a, "day_key, hour"));
+    EXPECT_EQ(entryBytes(archive, "data/speaker_overrides.ndjson"),
+              rowObjectLines<SpeakerOverridesTable>(a, "novel_key, chapter_idx, qid, text_hash"));
+    EXPECT_EQ(linesOf(archive, "data/speaker_overrides.ndjson").size(), 621);
+    EXPECT_EQ(entryBytes(archive, "data/novels.ndjson"), rowObjectLines<NovelsTable>(a, "id"));
+    EXPECT_EQ(entryBytes(archive, "data/reading_progress.ndjson"), rowObjectLines<ReadingProgressTable>(a, "id"));
+    EXPECT_EQ(entryBytes(archive, "data/achievement_counters.ndjson"),
+              rowObjectLines<AchievementCountersTable>(a, "\"key\"", "\"key\" NOT LIKE 'retro_%'"));
+
+    // The time text written without a date-time object matches the one made through it.
+    for (const qint64 seconds : {qint64(0), qint64(951782400), qint64(951868799), qint64(4107542400), qint64(253402300799)}) {
+        QByteArray fast;
+        ASSERT_TRUE(appendBackupSecondsText(fast, seconds));
+        EXPECT_EQ(QString::fromLatin1(fast), backupTimeText(QDateTime::fromSecsSinceEpoch(seconds))) << seconds;
+    }
+    for (qint64 seconds = 0; seconds < 253402300799; seconds += 987654321) {
+        QByteArray fast;
+        appendBackupSecondsText(fast, seconds);
+        ASSERT_EQ(QString::fromLatin1(fast), backupTimeText(QDateTime::fromSecsSinceEpoch(seconds))) << seconds;
+    }
+    QByteArray refused;
+    EXPECT_FALSE(appendBackupSecondsText(refused, -1));
+    EXPECT_FALSE(appendBackupSecondsText(refused, 253402300800));
+    EXPECT_TRUE(refused.isEmpty());
 }
 
 // The merge rules where both sides hold a row.

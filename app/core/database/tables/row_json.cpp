@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -100,10 +101,24 @@ QDateTime ValueSerializer::dateTimeFromJson(const QJsonValue &value) const
         return QDateTime::fromMSecsSinceEpoch(value.toInteger(), Qt::UTC).toLocalTime();
     }
     if (value.isString()) {
-        const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        // The local time of an instant asks the C library's time-zone code each time, and the rows of one table
+        // often carry one time over and over (a chapter list stored in one batch): as for stored seconds, the
+        // last text read on this thread is kept for a second.
+        struct LastRead {
+            QString text;
+            QDateTime local;
+            std::chrono::steady_clock::time_point at;
+        };
+        thread_local LastRead last;
+        const QString text = value.toString();
+        const auto now = std::chrono::steady_clock::now();
+        if (last.local.isValid() && text == last.text && now - last.at <= std::chrono::seconds(1))
+            return last.local;
+        const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (!parsed.isValid())
-            throw JsonReadError(QStringLiteral("date-time text is not ISO-8601: \"%1\"").arg(value.toString()));
-        return parsed.toLocalTime();
+            throw JsonReadError(QStringLiteral("date-time text is not ISO-8601: \"%1\"").arg(text));
+        last = LastRead{text, parsed.toLocalTime(), now};
+        return last.local;
     }
     throw JsonReadError(QStringLiteral("date-time is neither a number nor a text"));
 }

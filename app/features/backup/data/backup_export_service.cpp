@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QCoreApplication>
 
+#include <limits>
+
 namespace {
 
 constexpr int kPage = 500;
@@ -79,6 +81,20 @@ public:
 
 private:
     BackupProgressCallback m_callback;
+};
+
+// The novels whose chapter texts went in, in the order they first did.
+struct RememberedKeys
+{
+    QStringList inOrder;
+    QSet<QString> seen;
+    void add(const QString &key)
+    {
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            inOrder << key;
+        }
+    }
 };
 
 bool every25(qint64 n, qint64 total)
@@ -219,16 +235,17 @@ QCoro::Task<QString> BackupExportService::exportArchive(AppDatabase &db, BackupE
             auto work2 = [writer, name = spec.entryName] { writer->beginNdjson(name); };
             auto task2 = job.run(std::move(work2));
             co_await task2;
-            for (qint64 offset = 0;; offset += kPage) {
+            auto mark = std::make_shared<BackupPageMark>();
+            for (;;) {
                 token.check();
                 struct Page
                 {
                     QByteArray lines;
                     qsizetype rows = 0;
                 };
-                auto pageTask = db.run([&spec, selection, offset](SqlConnection &conn) {
+                auto pageTask = db.run([&spec, selection, mark](SqlConnection &conn) {
                     Page page;
-                    const QList<BackupExportRow> rows = spec.fetchPage(conn, kPage, offset);
+                    const QList<BackupExportRow> rows = spec.fetchPage(conn, kPage, *mark);
                     page.rows = rows.size();
                     for (const BackupExportRow &row : rows) {
                         if (spec.rowIsSelected(row, selection)) {
@@ -271,33 +288,36 @@ QCoro::Task<QString> BackupExportService::exportArchive(AppDatabase &db, BackupE
         });
         const QHash<QString, QString> titles = co_await titlesTask;
         const qint64 chapterTotal = counts.downloadedChapters;
-        auto remembered = std::make_shared<QStringList>();
+        auto remembered = std::make_shared<RememberedKeys>();
         auto counted = std::make_shared<qint64>(0);
-        for (qint64 offset = 0; !roots.chapters.isEmpty(); offset += kPage) {
+        // Pages continue after the last row id read: one index seek per page, however far into the table.
+        for (qint64 afterId = std::numeric_limits<qint64>::min(); !roots.chapters.isEmpty();) {
             token.check();
             struct ChapterFile
             {
+                qint64 id = 0;
                 QString novelKey;
                 qint64 idx = 0;
                 QString contentPath;
             };
-            QList<SqlValue> args;
+            QList<SqlValue> args{sqlInt(afterId)};
             const QString condition = novelCondition(selection, QStringLiteral("novel_key"), args);
-            const QString sql = QStringLiteral("SELECT novel_key, idx, content_path FROM chapters WHERE is_downloaded = 1%1 "
-                                               "ORDER BY id LIMIT %2 OFFSET %3")
+            const QString sql = QStringLiteral("SELECT id, novel_key, idx, content_path FROM chapters WHERE is_downloaded = 1 AND id > ?%1 "
+                                               "ORDER BY id LIMIT %2")
                                     .arg(condition)
-                                    .arg(kPage)
-                                    .arg(offset);
+                                    .arg(kPage);
             auto pageTask = db.run([sql, args](SqlConnection &conn) {
                 QList<ChapterFile> files;
                 for (const SqlRow &row : conn.select(sql, args)) {
-                    files << ChapterFile{sqlTextOf(row, u"novel_key"), sqlIntOf(row, u"idx"), sqlTextOf(row, u"content_path")};
+                    files << ChapterFile{sqlIntOf(row, u"id"), sqlTextOf(row, u"novel_key"), sqlIntOf(row, u"idx"),
+                                         sqlTextOf(row, u"content_path")};
                 }
                 return files;
             });
             const QList<ChapterFile> files = co_await pageTask;
             if (files.isEmpty())
                 break;
+            afterId = files.last().id;
             QList<QPair<QString, QString>> resolved; // entry, source ("" when the row is passed over)
             QStringList keys;
             for (const ChapterFile &file : files) {
@@ -318,9 +338,8 @@ QCoro::Task<QString> BackupExportService::exportArchive(AppDatabase &db, BackupE
                     const QString &source = resolved[i].second;
                     if (source.isEmpty())
                         continue;
-                    if (source != QStringLiteral("\x01") && writer->addFileAt(resolved[i].first, source)
-                        && !remembered->contains(keys[i]))
-                        remembered->append(keys[i]);
+                    if (source != QStringLiteral("\x01") && writer->addFileAt(resolved[i].first, source))
+                        remembered->add(keys[i]);
                     ++*counted;
                     if (every25(*counted, chapterTotal))
                         report(BackupProgress{BackupStage::copyingFiles, *counted, chapterTotal,
@@ -334,7 +353,7 @@ QCoro::Task<QString> BackupExportService::exportArchive(AppDatabase &db, BackupE
         }
         const QString chaptersRoot = roots.chapters;
         auto work7 = [writer, remembered, token, chaptersRoot] {
-            for (const QString &key : *remembered) {
+            for (const QString &key : remembered->inOrder) {
                 token.check();
                 writer->addFileAt(BackupEntry::chapterMeta(key),
                                   chaptersRoot + QLatin1Char('/') + AppPaths::dirName(key) + QStringLiteral("/meta.json"));

@@ -94,7 +94,7 @@ std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const Back
             if (!isRegularFileEntry(reader->m_zip, zip_uint64_t(i), st.name))
                 continue;
             const QString name = QString::fromUtf8(st.name);
-            if (reader->m_files.contains(name))
+            if (reader->find(name))
                 continue; // the first entry of a name counts
             FileEntry entry{zip_uint64_t(i), qint64(st.size), qint64(st.comp_size)};
             if (entry.size < 0 || entry.size > limits.maxEntryBytes)
@@ -104,11 +104,11 @@ std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const Back
             declaredTotal += entry.size;
             if (declaredTotal > limits.maxTotalBytes)
                 throw damaged(QStringLiteral("the archive inflates to more than %1 bytes").arg(limits.maxTotalBytes));
-            reader->m_files.insert(name, entry);
-            reader->m_order << name;
+            reader->m_byName.insert(qHash(QByteArrayView(st.name)), reader->m_entries.size());
+            reader->m_entries << entry;
         }
-        const auto manifestEntry = reader->m_files.constFind(BackupEntry::manifest);
-        if (manifestEntry == reader->m_files.constEnd())
+        const FileEntry *manifestEntry = reader->find(BackupEntry::manifest);
+        if (!manifestEntry)
             throw BackupException(BackupErrorKind::missingManifest);
         const QByteArray bytes = reader->readWhole(BackupEntry::manifest, *manifestEntry);
         if (bytes.isEmpty())
@@ -139,22 +139,53 @@ BackupReader::~BackupReader()
     close();
 }
 
+const BackupReader::FileEntry *BackupReader::find(const QString &name) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_zip)
+        return nullptr;
+    const QByteArray utf8 = name.toUtf8();
+    const size_t key = qHash(QByteArrayView(utf8));
+    for (auto it = m_byName.constFind(key); it != m_byName.constEnd() && it.key() == key; ++it) {
+        const FileEntry &entry = m_entries[*it];
+        const char *stored = zip_get_name(m_zip, entry.index, 0);
+        if (stored && utf8 == stored)
+            return &entry;
+    }
+    return nullptr;
+}
+
 qint64 BackupReader::declaredTotal() const
 {
     QMutexLocker lock(&m_mutex);
     qint64 total = 0;
-    for (const FileEntry &entry : m_files)
+    for (const FileEntry &entry : m_entries)
         total += entry.size;
     return total;
+}
+
+void BackupReader::forEachEntry(const std::function<void(const QString &, qint64)> &visit) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_zip)
+        return;
+    for (const FileEntry &entry : m_entries) {
+        if (const char *name = zip_get_name(m_zip, entry.index, 0))
+            visit(QString::fromUtf8(name), entry.size);
+    }
 }
 
 QStringList BackupReader::entriesUnder(const QString &prefix) const
 {
     QMutexLocker lock(&m_mutex);
     QStringList out;
-    for (const QString &name : m_order) {
-        if (name.startsWith(prefix))
-            out << name;
+    if (!m_zip)
+        return out;
+    const QByteArray head = prefix.toUtf8();
+    for (const FileEntry &entry : m_entries) {
+        const char *name = zip_get_name(m_zip, entry.index, 0);
+        if (name && std::strncmp(name, head.constData(), size_t(head.size())) == 0)
+            out << QString::fromUtf8(name);
     }
     return out;
 }
@@ -203,11 +234,11 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
     // line. Neither pass holds the entry whole, so a big table costs no more memory than a small one.
     FileEntry entry;
     {
+        const FileEntry *found = find(entryName);
         QMutexLocker lock(&m_mutex);
-        const auto it = m_files.constFind(entryName);
-        if (!m_zip || it == m_files.constEnd() || it->size == 0)
+        if (!m_zip || !found || found->size == 0)
             return;
-        entry = *it;
+        entry = *found;
         if (entry.size > m_limits.maxJsonEntryBytes)
             throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(entryName).arg(m_limits.maxJsonEntryBytes));
         if (!m_verified.contains(entryName)) {
@@ -289,11 +320,11 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
 
 std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName)
 {
+    const FileEntry *found = find(entryName);
     QMutexLocker lock(&m_mutex);
-    const auto it = m_files.constFind(entryName);
-    if (!m_zip || it == m_files.constEnd() || it->size == 0)
+    if (!m_zip || !found || found->size == 0)
         return std::nullopt;
-    const QByteArray bytes = readWhole(entryName, *it);
+    const QByteArray bytes = readWhole(entryName, *found);
     verify(entryName, bytes);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -330,11 +361,11 @@ void BackupReader::streamEntry(const QString &entryName, const FileEntry &entry,
 
 void BackupReader::copyEntryTo(const QString &entryName, int fd)
 {
+    const FileEntry *found = find(entryName);
     QMutexLocker lock(&m_mutex);
-    const auto it = m_files.constFind(entryName);
-    if (!m_zip || it == m_files.constEnd())
+    if (!m_zip || !found)
         throw damaged(entryName + QStringLiteral(": no such entry"));
-    streamEntry(entryName, *it, [fd](const char *p, qint64 left) {
+    streamEntry(entryName, *found, [fd](const char *p, qint64 left) {
         while (left > 0) {
             const ssize_t w = ::write(fd, p, size_t(left));
             if (w < 0) {

@@ -41,12 +41,18 @@ public:
 
     const BackupManifest &manifest() const { return m_manifest; }
     const QString &path() const { return m_path; }
-    bool hasEntry(const QString &name) const { return m_files.contains(name); }
+    bool hasEntry(const QString &name) const { return find(name) != nullptr; }
     // The regular file entries whose names begin with `prefix`, in directory order.
     QStringList entriesUnder(const QString &prefix) const;
+    // Each regular file entry's name and declared size, in directory order, without a list of all names.
+    void forEachEntry(const std::function<void(const QString &name, qint64 size)> &visit) const;
     // An entry's size as the archive's directory declares it (0 for no such entry), and the sum over all
     // regular file entries.
-    qint64 declaredSize(const QString &name) const { return m_files.value(name).size; }
+    qint64 declaredSize(const QString &name) const
+    {
+        const FileEntry *entry = find(name);
+        return entry ? entry->size : 0;
+    }
     qint64 declaredTotal() const;
 
     // Each JSON object line of an NDJSON entry, in order (blank lines passed over). A missing or empty entry
@@ -71,6 +77,9 @@ private:
     };
 
     BackupReader() = default;
+    // The regular file entry of that name (the first one, when the archive names it twice), or null. Names are
+    // not kept here: the ZIP directory holds them, and a library's archive names a hundred thousand files.
+    const FileEntry *find(const QString &name) const;
     QByteArray readWhole(const QString &name, const FileEntry &entry);
     void verify(const QString &name, const QByteArray &bytes);
     // Hands the entry's bytes over chunk by chunk, checking them against the declared size; the caller holds
@@ -80,8 +89,9 @@ private:
     QString m_path;
     BackupReadLimits m_limits;
     ::zip *m_zip = nullptr;
-    QHash<QString, FileEntry> m_files;
-    QStringList m_order;
+    // The regular file entries in directory order, and their positions there by a hash of the UTF-8 name.
+    QList<FileEntry> m_entries;
+    QMultiHash<size_t, qsizetype> m_byName;
     BackupManifest m_manifest;
     QHash<QString, QString> m_digests;
     QSet<QString> m_verified;

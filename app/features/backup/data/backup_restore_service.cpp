@@ -101,15 +101,14 @@ struct EntryRules
         return true;
     }
     // What the restore may write at most: the declared sizes of the entries it would write.
-    qint64 neededBytes(const BackupReader &reader, const QStringList &names) const
+    qint64 neededBytes(const BackupReader &reader) const
     {
         qint64 total = 0;
-        for (const QString &name : names) {
+        reader.forEachEntry([&](const QString &name, qint64 size) {
             const std::optional<qint64> limit = limitFor(name);
-            const qint64 size = reader.declaredSize(name);
             if (limit && size <= *limit && referenced(name))
                 total += size;
-        }
+        });
         return total;
     }
 };
@@ -145,7 +144,8 @@ FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const Back
         }
     }
 
-    QStringList novels;
+    QStringList novels; // whose texts came in, in the order they first did
+    QSet<QString> novelsSeen;
     if (!roots.chapters.isEmpty()) {
         const qint64 total = reader.manifest().counts.downloadedChapters;
         qint64 n = 0;
@@ -165,11 +165,12 @@ FilePhase restoreFiles(BackupReader &reader, RestoreJournal &journal, const Back
             // A device-local novel's rows never come back; its texts are only filled in where they are missing.
             if (isSafeRelativePath(rel) && !(key.startsWith(QStringLiteral("local:")) && isPresent(target)) && !tooLarge(entry)) {
                 try {
-                    journal.moveAside(target);
-                    if (journal.writeEntry(reader, entry, roots.chapters, target)) {
+                    if (journal.writeEntry(reader, entry, roots.chapters, target, RestoreJournal::Existing::moveAside)) {
                         ++phase.chapterFiles;
-                        if (!novels.contains(key))
+                        if (!novelsSeen.contains(key)) {
+                            novelsSeen.insert(key);
                             novels << key;
+                        }
                     }
                 } catch (const BackupException &error) {
                     if (isFatal(error))
@@ -354,7 +355,7 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
         auto work3 = [reader, journal, roots, mode, existingNovels, keep, token, report, freeBytes, spaceDir] {
             const References refs = BackupRestoreService::archiveReferences(*reader);
             // Refused before anything is written: the files it would write must fit in the space there is.
-            const qint64 needed = EntryRules{refs}.neededBytes(*reader, reader->entriesUnder(QString()));
+            const qint64 needed = EntryRules{refs}.neededBytes(*reader);
             const qint64 free = freeBytes ? freeBytes(spaceDir) : QStorageInfo(spaceDir).bytesAvailable();
             if (free >= 0 && needed > free)
                 throw BackupException(BackupErrorKind::diskFull,

@@ -132,13 +132,15 @@ void BackupWriter::addJsonObject(const QString &entryName, const QByteArray &com
 
 bool BackupWriter::addFileAt(const QString &entryName, const QString &path, const std::function<void()> &between)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false; // missing: silently left out
     FileSystemFailure readError;
+    qint64 added = 0;
     try {
-        const auto result = m_zip->addFile(entryName, path, &readError, between);
+        const auto result = m_zip->addFile(entryName, path, &readError, &added, between);
         if (result == ZipStreamWriter::SourceResult::unreadable) {
+            // A file that is not there is left out silently; one that is there but cannot be read is logged.
+            struct stat st {};
+            if (readError.code == ENOENT || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                return false;
             logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + readError.message);
             return false;
         }
@@ -148,7 +150,7 @@ bool BackupWriter::addFileAt(const QString &entryName, const QString &path, cons
         logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + failure.message);
         return false;
     }
-    m_totalBytes += qint64(st.st_size);
+    m_totalBytes += added;
     return true;
 }
 

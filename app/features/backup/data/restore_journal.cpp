@@ -4,6 +4,7 @@
 #include "core/storage/app_paths.h"
 #include "features/backup/data/backup_reader.h"
 #include "features/backup/data/zip_stream_writer.h"
+#include "features/backup/domain/backup_manifest.h"
 
 #include <QDir>
 #include <QSet>
@@ -13,13 +14,18 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Written files start going to the device in the background each time this much has come together.
+constexpr qint64 kFlushAheadBytes = 32ll << 20;
 
 void logJournal(const QString &message)
 {
@@ -37,20 +43,44 @@ bool existsNoFollow(const QString &path)
     return ::lstat(encoded(path).constData(), &st) == 0;
 }
 
-QByteArray line(const char *kind, const QString &path, const QString &aside = {})
+// A path as a JSON string; the common path without quotes, backslashes or control characters costs no JSON
+// document.
+QByteArray jsonPath(const QString &path)
 {
-    QJsonObject o{{QString::fromLatin1(kind), path}};
-    if (!aside.isEmpty())
-        o.insert(QStringLiteral("to"), aside);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c == u'"' || c == u'\\' || c.isSurrogate())
+            return jsonValueText(path);
+    }
+    return '"' + path.toUtf8() + '"';
 }
 
-void undo(const QList<QJsonObject> &changes)
+QByteArray line(const char *kind, const QString &path, const QString &aside = {})
 {
-    for (qsizetype i = changes.size() - 1; i >= 0; --i) {
-        const QJsonObject &c = changes[i];
-        if (c.contains(QStringLiteral("f"))) {
-            ::unlink(encoded(c.value(QStringLiteral("f")).toString()).constData());
+    QByteArray out = QByteArray("{\"") + kind + "\":" + jsonPath(path);
+    if (!aside.isEmpty())
+        out += ",\"to\":" + jsonPath(aside);
+    return out + "}\n";
+}
+
+// Undoes the changes a journal lists, the last first. A file the run meant to create but found made by
+// someone else ("kept" after its "f") is left alone.
+void undo(const QByteArray &journal)
+{
+    QSet<QString> kept;
+    qsizetype end = journal.size();
+    while (end > 0) {
+        qsizetype start = journal.lastIndexOf('\n', end - 1);
+        const QByteArrayView text = QByteArrayView(journal).sliced(start + 1, end - start - 1);
+        end = start < 0 ? 0 : start;
+        const QJsonObject c = QJsonDocument::fromJson(text.toByteArray()).object();
+        if (c.isEmpty())
+            continue; // the last line of a killed write may be cut short
+        if (c.contains(QStringLiteral("kept"))) {
+            kept.insert(c.value(QStringLiteral("kept")).toString());
+        } else if (c.contains(QStringLiteral("f"))) {
+            const QString file = c.value(QStringLiteral("f")).toString();
+            if (!kept.remove(file))
+                ::unlink(encoded(file).constData());
         } else if (c.contains(QStringLiteral("d"))) {
             ::rmdir(encoded(c.value(QStringLiteral("d")).toString()).constData());
         } else if (c.contains(QStringLiteral("a"))) {
@@ -65,7 +95,22 @@ void undo(const QList<QJsonObject> &changes)
     }
 }
 
+QByteArray readJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
 } // namespace
+
+// A flush of the file system running on a thread of its own while the restore goes on writing.
+struct FlushAhead
+{
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
 
 QString RestoreJournal::journalPath(const QString &dataDir)
 {
@@ -93,31 +138,62 @@ RestoreJournal RestoreJournal::begin(const QString &dataDir)
 
 RestoreJournal::RestoreJournal(RestoreJournal &&other) noexcept
     : m_path(std::move(other.m_path)), m_asideDir(std::move(other.m_asideDir)), m_runId(std::move(other.m_runId)),
-      m_fd(std::exchange(other.m_fd, -1)), m_asideCount(other.m_asideCount), m_changes(std::move(other.m_changes))
+      m_fd(std::exchange(other.m_fd, -1)), m_asideCount(other.m_asideCount), m_knownDirs(std::move(other.m_knownDirs)),
+      m_unflushed(other.m_unflushed), m_flushAhead(std::move(other.m_flushAhead))
 {
 }
 
 RestoreJournal &RestoreJournal::operator=(RestoreJournal &&other) noexcept
 {
     close();
+    waitForFlushAhead();
     m_path = std::move(other.m_path);
     m_asideDir = std::move(other.m_asideDir);
     m_runId = std::move(other.m_runId);
     m_fd = std::exchange(other.m_fd, -1);
     m_asideCount = other.m_asideCount;
-    m_changes = std::move(other.m_changes);
+    m_knownDirs = std::move(other.m_knownDirs);
+    m_unflushed = other.m_unflushed;
+    m_flushAhead = std::move(other.m_flushAhead);
     return *this;
 }
 
 RestoreJournal::~RestoreJournal()
 {
     close();
+    waitForFlushAhead();
 }
 
 void RestoreJournal::close()
 {
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
+}
+
+void RestoreJournal::waitForFlushAhead()
+{
+    if (m_flushAhead && m_flushAhead->thread.joinable())
+        m_flushAhead->thread.join();
+    m_flushAhead.reset();
+}
+
+void RestoreJournal::flushAhead(const QString &root, qint64 bytes)
+{
+    m_unflushed += bytes;
+    if (m_unflushed < kFlushAheadBytes || (m_flushAhead && !m_flushAhead->done))
+        return;
+    waitForFlushAhead();
+    m_unflushed = 0;
+    auto flush = std::make_shared<FlushAhead>();
+    // A failure here is the final flush's to report.
+    flush->thread = std::thread([flush = flush.get(), root] {
+        try {
+            AppPaths::syncFileSystem(root);
+        } catch (...) {
+        }
+        flush->done = true;
+    });
+    m_flushAhead = std::move(flush);
 }
 
 // Written with one system call before the change it describes: a killed process leaves the line in the page
@@ -146,39 +222,56 @@ bool RestoreJournal::moveAside(const QString &path)
     record(line("a", path, aside));
     if (std::rename(encoded(path).constData(), encoded(aside).constData()) != 0)
         throw mapFileSystemFailure(lastSystemFailure(), QStringLiteral("moving ") + path);
-    m_changes.append({Change::aside, path, aside});
+    // A directory that went aside is no longer known here, nor anything below it.
+    if (m_knownDirs.remove(path)) {
+        const QString below = path + QLatin1Char('/');
+        m_knownDirs.removeIf([&below](const QString &dir) { return dir.startsWith(below); });
+    }
     return true;
 }
 
-bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target)
+bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target,
+                                Existing existing)
 {
     // A store's own directory is made on first use; a fresh installation may not have it yet.
-    if (!QDir().mkpath(root))
-        throw mapFileSystemFailure(lastSystemFailure(), entryName);
-    const QString rel = QDir(root).relativeFilePath(target);
-    QStringList parts = rel.split(QLatin1Char('/'));
-    parts.removeLast();
+    if (!m_knownDirs.contains(root)) {
+        if (!QDir().mkpath(root))
+            throw mapFileSystemFailure(lastSystemFailure(), entryName);
+        m_knownDirs.insert(root);
+    }
+    const QString rel = target.startsWith(root + QLatin1Char('/')) ? target.mid(root.size() + 1) : QDir(root).relativeFilePath(target);
     QString dir = root;
-    for (const QString &part : parts) {
-        dir += QLatin1Char('/') + part;
+    for (qsizetype from = 0, slash = rel.indexOf(QLatin1Char('/')); slash >= 0; from = slash + 1, slash = rel.indexOf(QLatin1Char('/'), from)) {
+        dir += QLatin1Char('/');
+        dir += QStringView(rel).sliced(from, slash - from);
+        if (m_knownDirs.contains(dir))
+            continue;
         struct stat st {};
         if (::lstat(encoded(dir).constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
                 return false; // a link or a file where a directory should be: never followed
+            m_knownDirs.insert(dir);
             continue;
         }
         record(line("d", dir));
         if (::mkdir(encoded(dir).constData(), 0755) != 0 && errno != EEXIST)
             throw mapFileSystemFailure(lastSystemFailure(), entryName);
-        m_changes.append({Change::dir, dir, {}});
+        m_knownDirs.insert(dir);
     }
-    if (existsNoFollow(target))
-        return false; // a link, or a file the caller keeps
+    if (existsNoFollow(target)) {
+        if (existing == Existing::keep)
+            return false; // a link, or a file the caller keeps
+        moveAside(target);
+    }
     record(line("f", target));
     const int fd = ::open(encoded(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw mapFileSystemFailure(lastSystemFailure(), entryName);
-    m_changes.append({Change::file, target, {}});
+    if (fd < 0) {
+        const FileSystemFailure failure = lastSystemFailure();
+        // Made by someone else since it was looked at: not this run's to undo.
+        if (failure.code == EEXIST)
+            record(line("kept", target));
+        throw mapFileSystemFailure(failure, entryName);
+    }
     try {
         reader.copyEntryTo(entryName, fd);
     } catch (const FileSystemFailure &failure) {
@@ -195,11 +288,13 @@ bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, 
         ::unlink(encoded(target).constData());
         throw mapFileSystemFailure(failure, entryName);
     }
+    flushAhead(root, reader.declaredSize(entryName));
     return true;
 }
 
 void RestoreJournal::sync(const QStringList &roots)
 {
+    waitForFlushAhead();
     if (m_fd >= 0)
         ::fsync(m_fd);
     // One flush per file system: the stores usually share one, and each flush waits for all of its dirty data.
@@ -220,64 +315,47 @@ void RestoreJournal::sync(const QStringList &roots)
 void RestoreJournal::finishCommitted()
 {
     close();
+    waitForFlushAhead();
     try {
         AppPaths::removeTree(m_asideDir);
     } catch (const std::exception &error) {
         logJournal(QStringLiteral("old copies not removed: ") + QString::fromUtf8(error.what()));
     }
     ::unlink(encoded(m_path).constData());
-    m_changes.clear();
+    m_knownDirs.clear();
 }
 
 void RestoreJournal::rollBack()
 {
     close();
-    QList<QJsonObject> changes;
-    for (const Change &c : std::as_const(m_changes)) {
-        switch (c.kind) {
-        case Change::aside: changes << QJsonObject{{"a", c.path}, {"to", c.asidePath}}; break;
-        case Change::file: changes << QJsonObject{{"f", c.path}}; break;
-        case Change::dir: changes << QJsonObject{{"d", c.path}}; break;
-        }
-    }
-    undo(changes);
+    waitForFlushAhead();
+    if (!m_path.isEmpty())
+        undo(readJournal(m_path));
     try {
         AppPaths::removeTree(m_asideDir);
     } catch (const std::exception &) {
     }
     ::unlink(encoded(m_path).constData());
-    m_changes.clear();
+    m_knownDirs.clear();
 }
 
 std::optional<QString> RestoreJournal::recover(const QString &dataDir, const std::function<bool(const QString &)> &committed)
 {
     const QString path = journalPath(dataDir);
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    QString runId;
-    QString asideDir;
-    QList<QJsonObject> changes;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
-    for (const QByteArray &text : lines) {
-        const QJsonObject o = QJsonDocument::fromJson(text).object();
-        if (o.isEmpty())
-            continue; // the last line of a killed write may be cut short
-        if (o.contains(QStringLiteral("run"))) {
-            runId = o.value(QStringLiteral("run")).toString();
-            asideDir = o.value(QStringLiteral("aside")).toString();
-        } else {
-            changes << o;
-        }
-    }
+    const QByteArray journal = readJournal(path);
+    // The first line names the run and its directory of old copies.
+    const QJsonObject head = QJsonDocument::fromJson(journal.left(journal.indexOf('\n'))).object();
+    const QString runId = head.value(QStringLiteral("run")).toString();
+    const QString asideDir = head.value(QStringLiteral("aside")).toString();
     // Only the journal's own directory of old copies is ever removed.
     const bool asideIsOurs = asideDir == dataDir + QStringLiteral("/.restore-") + runId && !runId.isEmpty();
     if (!runId.isEmpty() && committed(runId)) {
         logJournal(QStringLiteral("finishing the restore ") + runId + QStringLiteral(" that committed before the app ended"));
     } else {
         logJournal(QStringLiteral("undoing the restore ") + runId + QStringLiteral(" that ended before its commit"));
-        undo(changes);
+        undo(journal);
     }
     if (asideIsOurs) {
         try {

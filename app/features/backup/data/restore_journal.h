@@ -3,7 +3,11 @@
 #include "features/backup/domain/backup_error.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 #include <optional>
 
@@ -28,11 +32,15 @@ public:
 
     // Moves an existing file or directory out of the way (recorded first). False when nothing was there.
     bool moveAside(const QString &path);
+    // What writeEntry does with something already at the target: leaves it (and writes nothing), or moves it
+    // aside first.
+    enum class Existing { keep, moveAside };
     // Writes one archive entry as a new file at `target`, below `root`: each missing directory on the way is
-    // created and recorded, no component between the root and the target may be a link, the file must not
-    // exist yet (the caller moved the old one aside). False when the path leads through a link (nothing is
-    // written). Throws BackupException (diskFull, io, notAnArchive for damaged entries).
-    bool writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target);
+    // created and recorded, no component between the root and the target may be a link. False when the path
+    // leads through a link, or when something is at the target and `existing` keeps it (nothing is written).
+    // Throws BackupException (diskFull, io, notAnArchive for damaged entries).
+    bool writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target,
+                    Existing existing = Existing::keep);
     // Flushes the journal and the written files to the device before the database changes.
     void sync(const QStringList &roots);
 
@@ -50,17 +58,19 @@ private:
     RestoreJournal() = default;
     void record(const QByteArray &line);
     void close();
+    // Starts the device writing what was written so far, in the background, once enough has come together
+    // (the flush before the commit then waits only for the rest).
+    void flushAhead(const QString &root, qint64 bytes);
+    void waitForFlushAhead();
 
     QString m_path;
     QString m_asideDir;
     QString m_runId;
     int m_fd = -1;
     int m_asideCount = 0;
-    struct Change
-    {
-        enum Kind { aside, file, dir } kind;
-        QString path;
-        QString asidePath;
-    };
-    QList<Change> m_changes;
+    // The undo reads the journal itself: what a run changed is never held in memory, however many files.
+    // Directories known to be real ones (found or made by this run), so that each is looked at once.
+    QSet<QString> m_knownDirs;
+    qint64 m_unflushed = 0;
+    std::shared_ptr<struct FlushAhead> m_flushAhead;
 };

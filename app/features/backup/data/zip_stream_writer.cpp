@@ -23,6 +23,9 @@ constexpr quint32 kMax32 = 0xffffffffu;
 // An entry whose data could come near 4 GiB gets ZIP64 sizes from the start (deflate may grow data slightly).
 constexpr quint64 kZip64Threshold = 0xff000000ull;
 constexpr qint64 kChunk = 256 * 1024;
+// The archive goes to the file in pieces of about this size: a library of small chapter files would
+// otherwise cost a system call for every local header, every entry's data and every patched header.
+constexpr qsizetype kFlushAt = 1024 * 1024;
 
 void put16(QByteArray &b, quint16 v)
 {
@@ -72,7 +75,7 @@ ZipStreamWriter::ZipStreamWriter(const QString &path) : m_path(path), m_deflater
         throw lastSystemFailure();
     if (!m_deflater->ready)
         throw FileSystemFailure{0, QStringLiteral("the compressor could not start")};
-    m_out.reserve(kChunk + 1024);
+    m_buffer.reserve(kFlushAt + kChunk);
 }
 
 ZipStreamWriter::~ZipStreamWriter()
@@ -80,7 +83,7 @@ ZipStreamWriter::~ZipStreamWriter()
     discard();
 }
 
-void ZipStreamWriter::writeAt(quint64 offset, const char *data, qint64 size)
+void ZipStreamWriter::writeToFile(quint64 offset, const char *data, qint64 size)
 {
     while (size > 0) {
         const ssize_t n = ::pwrite(m_fd, data, size_t(size), off_t(offset));
@@ -95,10 +98,42 @@ void ZipStreamWriter::writeAt(quint64 offset, const char *data, qint64 size)
     }
 }
 
-void ZipStreamWriter::append(const QByteArray &bytes)
+void ZipStreamWriter::writeAt(quint64 offset, const char *data, qint64 size)
 {
-    writeAt(m_offset, bytes.constData(), bytes.size());
-    m_offset += quint64(bytes.size());
+    // What lies before the buffer is already in the file; the rest is patched in the buffer.
+    if (offset < m_bufferStart) {
+        const qint64 inFile = std::min<qint64>(size, qint64(m_bufferStart - offset));
+        writeToFile(offset, data, inFile);
+        data += inFile;
+        size -= inFile;
+        offset += quint64(inFile);
+    }
+    if (size > 0)
+        std::memcpy(m_buffer.data() + (offset - m_bufferStart), data, size_t(size));
+}
+
+void ZipStreamWriter::append(const char *data, qint64 size)
+{
+    m_buffer.append(data, size);
+    m_offset += quint64(size);
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void ZipStreamWriter::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    try {
+        writeToFile(m_bufferStart, m_buffer.constData(), m_buffer.size());
+    } catch (...) {
+        // A partly written buffer must not leave bytes past what the archive holds.
+        if (::ftruncate(m_fd, off_t(m_bufferStart)) != 0) {
+        }
+        throw;
+    }
+    m_bufferStart = m_offset;
+    m_buffer.clear();
 }
 
 void ZipStreamWriter::beginEntry(Entry &entry, quint64 expectedSize)
@@ -124,7 +159,7 @@ void ZipStreamWriter::beginEntry(Entry &entry, quint64 expectedSize)
         put64(h, 0);
         put64(h, 0);
     }
-    append(h);
+    append(h.constData(), h.size());
     deflateReset(&m_deflater->stream);
 }
 
@@ -139,28 +174,24 @@ void ZipStreamWriter::feed(Entry &entry, const char *data, qint64 size, bool las
     z.avail_in = uInt(size);
     int status = Z_OK;
     do {
-        char buffer[64 * 1024];
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
+        // Deflate straight into the buffer's free room, grown as needed.
+        const qsizetype used = m_buffer.size();
+        const qsizetype room = std::max<qsizetype>(deflateBound(&z, z.avail_in), 4096);
+        m_buffer.resize(used + room);
+        z.next_out = reinterpret_cast<Bytef *>(m_buffer.data() + used);
+        z.avail_out = uInt(room);
         status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-        const qint64 produced = qint64(sizeof buffer) - z.avail_out;
-        if (produced > 0) {
-            m_out.append(buffer, produced);
-            entry.compressed += quint64(produced);
-            if (m_out.size() >= kChunk) {
-                append(m_out);
-                m_out.clear();
-            }
-        }
+        const qint64 produced = qint64(room) - z.avail_out;
+        m_buffer.resize(used + produced);
+        m_offset += quint64(produced);
+        entry.compressed += quint64(produced);
+        if (m_buffer.size() >= kFlushAt)
+            flush();
     } while (z.avail_out == 0 || (last && status != Z_STREAM_END));
 }
 
 void ZipStreamWriter::endEntry(Entry &entry)
 {
-    if (!m_out.isEmpty()) {
-        append(m_out);
-        m_out.clear();
-    }
     QByteArray crc;
     put32(crc, entry.crc);
     if (entry.zip64) {
@@ -181,8 +212,13 @@ void ZipStreamWriter::endEntry(Entry &entry)
 
 void ZipStreamWriter::rewindTo(quint64 offset)
 {
-    m_out.clear();
     m_offset = offset;
+    if (offset >= m_bufferStart) {
+        m_buffer.truncate(qsizetype(offset - m_bufferStart));
+        return;
+    }
+    m_buffer.clear();
+    m_bufferStart = offset;
     if (::ftruncate(m_fd, off_t(offset)) != 0)
         throw lastSystemFailure();
 }
@@ -197,7 +233,7 @@ void ZipStreamWriter::addBytes(const QString &name, const QByteArray &bytes)
 }
 
 ZipStreamWriter::SourceResult ZipStreamWriter::addFile(const QString &name, const QString &sourcePath,
-                                                       FileSystemFailure *readError,
+                                                       FileSystemFailure *readError, qint64 *addedBytes,
                                                        const std::function<void()> &between)
 {
     const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -216,9 +252,10 @@ ZipStreamWriter::SourceResult ZipStreamWriter::addFile(const QString &name, cons
     const quint64 start = m_offset;
     try {
         beginEntry(entry, quint64(st.st_size));
-        QByteArray chunk(kChunk, Qt::Uninitialized);
+        if (m_readBuffer.isEmpty())
+            m_readBuffer.resize(kChunk);
         while (true) {
-            const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+            const ssize_t n = ::read(in, m_readBuffer.data(), size_t(m_readBuffer.size()));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -227,16 +264,19 @@ ZipStreamWriter::SourceResult ZipStreamWriter::addFile(const QString &name, cons
                 rewindTo(start);
                 return SourceResult::unreadable;
             }
-            if (n == 0) {
-                feed(entry, chunk.constData(), 0, true);
+            // A regular file that gives less than asked once it reached its size is at its end: no further
+            // read to be told so.
+            const bool end = n == 0 || (n < m_readBuffer.size() && entry.uncompressed + quint64(n) >= quint64(st.st_size));
+            feed(entry, m_readBuffer.constData(), n, end);
+            if (end)
                 break;
-            }
-            feed(entry, chunk.constData(), n, false);
             if (between)
                 between();
         }
         ::close(in);
         endEntry(entry);
+        if (addedBytes)
+            *addedBytes = qint64(entry.uncompressed);
         return SourceResult::added;
     } catch (...) {
         ::close(in);
@@ -318,11 +358,11 @@ void ZipStreamWriter::close()
         cd += e.name;
         cd += extra;
         if (cd.size() >= kChunk) {
-            append(cd);
+            append(cd.constData(), cd.size());
             cd.clear();
         }
     }
-    append(cd);
+    append(cd.constData(), cd.size());
     const quint64 cdSize = m_offset - cdStart;
     const quint64 count = quint64(m_entries.size());
     const bool end64 = count >= 0xffff || cdStart >= kMax32 || cdSize >= kMax32;
@@ -352,7 +392,8 @@ void ZipStreamWriter::close()
     put32(tail, end64 ? kMax32 : quint32(cdSize));
     put32(tail, end64 ? kMax32 : quint32(cdStart));
     put16(tail, 0);
-    append(tail);
+    append(tail.constData(), tail.size());
+    flush();
     if (::fsync(m_fd) != 0)
         throw lastSystemFailure();
     const int fd = std::exchange(m_fd, -1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/tables/sql_value.h"
 #include "features/backup/domain/backup_types.h"
 
 #include <QByteArray>
@@ -20,6 +21,15 @@ struct BackupExportRow
     QString key;
 };
 
+// Where the next page of a table starts. A table whose page order is a unique key continues after the order
+// values of the last row read (each page is then one index seek, however far into the table it lies); the
+// others skip the rows already read.
+struct BackupPageMark
+{
+    QList<SqlValue> after;
+    qint64 offset = 0;
+};
+
 // One backed-up table: its archive entry, how its rows are paged out, how a partial backup picks them and the
 // rewrite applied before a backed-up line is decoded.
 struct BackupTableSpec
@@ -30,8 +40,9 @@ struct BackupTableSpec
     QString entryName;   // "data/<name>.ndjson"
     QString sqlTable;
     KeyKind keyKind = KeyKind::none;
-    // One page of rows in the table's page order, every column, after the table's filter.
-    std::function<QList<BackupExportRow>(SqlConnection &, int limit, qint64 offset)> fetchPage;
+    // The next page of at most `limit` rows in the table's page order, every column, after the table's
+    // filter; moves `mark` past them.
+    std::function<QList<BackupExportRow>(SqlConnection &, int limit, BackupPageMark &mark)> fetchPage;
     // The line's keys as the row decoder should see them (a copy; identity for most tables).
     std::function<QJsonObject(const QJsonObject &)> rewrite;
 
