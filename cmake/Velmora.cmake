@@ -124,9 +124,12 @@ endfunction()
 # One test executable for an area (group many cases in it; links stay few). GoogleTest unless QT_TEST. Its files
 # compile in batches (velmora_test_unity); ALONE names files of SOURCES that compile on their own, because their
 # file-local helpers share a name with another file's. The label `images` marks a program whose Qt Quick views
-# show pictures (the sanitizer build runs those on another platform, see below).
+# show pictures (the sanitizer build runs those on another platform, see below). SPLIT <filter>... (GoogleTest
+# only) runs the one program as several ctest entries that ctest schedules side by side: <name>_1 ... <name>_n,
+# each with one --gtest_filter, and <name>_rest with every case none of them names, so each case runs once and a
+# long program does not end a parallel run on its own. The split costs no link.
 function(velmora_test name)
-  cmake_parse_arguments(T "QT_TEST" "" "SOURCES;AREAS;LIBS;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "QT_TEST" "" "SOURCES;AREAS;LIBS;LABELS;ALONE;SPLIT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   velmora_use_pch(${name} TEST)
   velmora_test_code(${name})
@@ -151,13 +154,31 @@ function(velmora_test name)
   # rasteriser) and frees them, so those programs run there, each against an Xvfb of its own
   # (tools/xvfb_test.sh). The others stay on offscreen, as in the normal run.
   if(VELMORA_SANITIZE AND "images" IN_LIST T_LABELS)
-    add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tools/xvfb_test.sh $<TARGET_FILE:${name}>)
+    set(command bash ${PROJECT_SOURCE_DIR}/tools/xvfb_test.sh $<TARGET_FILE:${name}>)
     set(platform xcb)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    set(command ${name})
     set(platform offscreen)
   endif()
-  set_tests_properties(${name} PROPERTIES
+  set(entries "")
+  if(T_SPLIT)
+    if(T_QT_TEST)
+      message(FATAL_ERROR "velmora_test(${name}): SPLIT takes GoogleTest filters")
+    endif()
+    set(index 0)
+    foreach(filter ${T_SPLIT})
+      math(EXPR index "${index} + 1")
+      add_test(NAME ${name}_${index} COMMAND ${command} --gtest_filter=${filter})
+      list(APPEND entries ${name}_${index})
+    endforeach()
+    list(JOIN T_SPLIT ":" named)
+    add_test(NAME ${name}_rest COMMAND ${command} --gtest_filter=-${named})
+    list(APPEND entries ${name}_rest)
+  else()
+    add_test(NAME ${name} COMMAND ${command})
+    set(entries ${name})
+  endif()
+  set_tests_properties(${entries} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_QUICK_CONTROLS_STYLE=Material;VELMORA_TEST=1"
     TIMEOUT 600
     LABELS "${T_LABELS}")

@@ -52,25 +52,39 @@ sanitizer_env() {
 # one group's programs are on disk at once. Every test still runs; the result is that of one ctest run.
 sanitizer_test() {
   cmake --build "$BUILD_DIR" -j "$JOBS" --target velmora app
-  local size=${SANITIZE_GROUP:-8} names=() failed=() group targets name regex i
+  local size=${SANITIZE_GROUP:-8} names=() failed=() kept=() group targets name program regex i
   mapfile -t names < <(cd "$BUILD_DIR" && ctest -N | sed -n 's/^ *Test *#[0-9]*: *\([^ ]*\).*$/\1/p')
   local record="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"
+  # The program a test runs: its own name, or for the entries of a split program (<program>_<n>, <program>_rest,
+  # velmora_test's SPLIT) the program's; nothing for a test without a program of its own (a script).
+  program_of() {
+    if grep -q "^build $1: phony" "$BUILD_DIR/build.ninja"; then
+      echo "$1"
+    elif [[ "$1" =~ ^(.+)_([0-9]+|rest)$ ]] && grep -q "^build ${BASH_REMATCH[1]}: phony" "$BUILD_DIR/build.ninja"; then
+      echo "${BASH_REMATCH[1]}"
+    fi
+  }
   for ((i = 0; i < ${#names[@]}; i += size)); do
     group=("${names[@]:i:size}")
     targets=()
     for name in "${group[@]}"; do
-      # A test without a program of its own (a script) has no target to build or delete.
-      grep -q "^build $name: phony" "$BUILD_DIR/build.ninja" && targets+=("$name")
+      program=$(program_of "$name")
+      [ -z "$program" ] || [[ " ${targets[*]} " == *" $program "* ]] || targets+=("$program")
     done
     [ ${#targets[@]} -eq 0 ] || cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
     regex="^($(IFS='|'; echo "${group[*]}"))\$"
     rm -f "$record"
     (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900 -R "$regex") || true
+    # A program goes once its last entry has run (a split program's entries come in order, _rest last) and
+    # none of its entries failed.
     for name in "${group[@]}"; do
+      program=$(program_of "$name")
       if [ -f "$record" ] && grep -q ":$name\$" "$record"; then
         failed+=("$name")
-      elif [[ " ${targets[*]} " == *" $name "* ]]; then
-        rm -f "$BUILD_DIR/tests/$name"
+        kept+=("$program")
+      elif [ -n "$program" ] && { [ "$program" = "$name" ] || [[ "$name" == *_rest ]]; } \
+        && [[ " ${kept[*]} " != *" $program "* ]]; then
+        rm -f "$BUILD_DIR/tests/$program"
       fi
     done
   done

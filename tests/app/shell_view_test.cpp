@@ -112,17 +112,17 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
             if (width == 1400) {
                 EXPECT_GT(sidebar->width(), 200);
             }
-            window.grabWindow().save(outDir + QStringLiteral("/shell-%1-%2.png").arg(width).arg(QLatin1String(theme.name)));
+            saveShot(window, outDir + QStringLiteral("/shell-%1-%2.png").arg(width).arg(QLatin1String(theme.name)));
         }
     }
     // A page above the shell and a page inside a branch.
     AppRouter::instance().push(QStringLiteral("/settings/reader-prefs"));
     QTest::qWait(450);
-    window.grabWindow().save(outDir + QStringLiteral("/shell-1400-light-settings-page.png"));
+    saveShot(window, outDir + QStringLiteral("/shell-1400-light-settings-page.png"));
     window.resize(420, 820);
     AppRouter::instance().push(QStringLiteral("/novel/abc/reader/3?listen=1"));
     QTest::qWait(450);
-    window.grabWindow().save(outDir + QStringLiteral("/shell-420-light-reader-placeholder.png"));
+    saveShot(window, outDir + QStringLiteral("/shell-420-light-reader-placeholder.png"));
 
     if (QQuickItem *focused = window.activeFocusItem())
         focused->setFocus(false);
@@ -206,7 +206,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         auto showing = showAndFlag({all[0]}, all, &done);
         QTest::qWait(400);
         ASSERT_TRUE(WhatsNewSheet::instance().isOpen());
-        window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, outDir + QStringLiteral("/whats-new-800-%1.png").arg(QLatin1String(theme)));
 
         QQuickItem *overlay = window.contentItem();
         QQuickItem *earlier = findItemByName(overlay, QStringLiteral("whatsNewSeeEarlier"));
@@ -217,7 +217,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         QTest::qWait(200);
         EXPECT_TRUE(WhatsNewSheet::instance().expanded());
         EXPECT_FALSE(earlier->isVisible());
-        window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1-expanded.png").arg(QLatin1String(theme)));
+        saveShot(window, outDir + QStringLiteral("/whats-new-800-%1-expanded.png").arg(QLatin1String(theme)));
         // The expanded list is long: the dialog scrolls to its end to reach the button.
         for (QQuickItem *p = gotIt; p; p = p->parentItem()) {
             if (QString::fromLatin1(p->metaObject()->className()).startsWith(QLatin1String("QQuickFlickable"))) {
@@ -226,7 +226,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
             }
         }
         QTest::qWait(100);
-        window.grabWindow().save(outDir + QStringLiteral("/whats-new-800-%1-end.png").arg(QLatin1String(theme)));
+        saveShot(window, outDir + QStringLiteral("/whats-new-800-%1-end.png").arg(QLatin1String(theme)));
         clickItem(window, gotIt);
         QTest::qWait(400);
         EXPECT_TRUE(done) << "closing the sheet completes the show";
@@ -303,7 +303,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
         auto showing = showLanguageAndFlag(&done);
         QTest::qWait(400);
         ASSERT_TRUE(AppLanguage::instance().sheetOpen());
-        window.grabWindow().save(outDir + QStringLiteral("/language-800-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, outDir + QStringLiteral("/language-800-%1.png").arg(QLatin1String(theme)));
         QQuickItem *title = findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->property("text").toString(), QStringLiteral("Language"));
@@ -331,7 +331,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
     EXPECT_EQ(findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString(),
               QStringLiteral("Sprache"));
     EXPECT_TRUE(findItemByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
-    window.grabWindow().save(outDir + QStringLiteral("/language-800-light-german.png"));
+    saveShot(window, outDir + QStringLiteral("/language-800-light-german.png"));
     QQuickItem *system = findItemByName(window.contentItem(), QStringLiteral("languageRow-system"));
     clickItem(window, system);
     QTest::qWait(400);
@@ -464,9 +464,9 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
             window.resize(width, 820);
             QTest::qWait(300);
             if (!outDir.isEmpty())
-                window.grabWindow().save(QStringLiteral("%1/search-%2-%3.png")
-                                             .arg(outDir, mode == AppThemeModeNotifier::Dark ? "dark" : "light")
-                                             .arg(width));
+                saveShot(window, QStringLiteral("%1/search-%2-%3.png")
+                                     .arg(outDir, mode == AppThemeModeNotifier::Dark ? "dark" : "light")
+                                     .arg(width));
         }
     }
     AppRouter::instance().pop();
@@ -538,7 +538,7 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
         const double room = c.width - (sidebar ? sidebar->width() : 0);
         EXPECT_DOUBLE_EQ(page->width(), c.sidebar ? std::min(room, 760.0) : double(c.width));
         if (!outDir.isEmpty())
-            window.grabWindow().save(QStringLiteral("%1/page-frame-%2.png").arg(outDir).arg(c.width));
+            saveShot(window, QStringLiteral("%1/page-frame-%2.png").arg(outDir).arg(c.width));
     }
 
     QQuickItem *sidebar = frameSidebarOf();

@@ -139,7 +139,7 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
 
     TextReport report;
     const auto shoot = [&](const QString &name) {
-        window.grabWindow().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        saveShot(window, outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
         TextReport page;
         inspectTexts(window.contentItem(), page);
         for (const QString &t : std::as_const(page.undrawable))

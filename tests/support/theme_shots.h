@@ -8,12 +8,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/shot_directory.h"
+
 // Saves the window in the light and then the dark theme as "<folder>/<prefix>-<name>-<width>-<light|dark>.png".
 // A change of theme fades the palette, so each picture waits for the fade to end before the settle time; a
-// picture taken mid-fade shows both looks washed grey.
+// picture taken mid-fade shows both looks washed grey. Nothing happens, the theme included, unless screenshots
+// are taken (shotsWanted()).
 inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QString &prefix, const QString &name, int width,
                            int settleMs = 150)
 {
+    if (!shotsWanted())
+        return;
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
         const ActiveTheme &theme = ActiveTheme::instance();
@@ -31,6 +36,8 @@ inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QS
 inline void saveThemeAndEinkShots(QQuickWindow &window, const QString &folder, const QString &prefix, const QString &name,
                                   int width, int settleMs = 150)
 {
+    if (!shotsWanted())
+        return;
     saveThemeShots(window, folder, prefix, name, width, settleMs);
     AppEinkModeNotifier::instance().setEnabled(true);
     QTest::qWait(settleMs + 150);

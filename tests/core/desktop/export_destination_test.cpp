@@ -258,7 +258,7 @@ TEST_F(ExportDestinationTest, TheDialogOverTheWindowAtEveryWidthInBothPalettes)
                 QTest::qWait(50);
                 shown = dialog->size();
                 background = dialog->palette().color(QPalette::Window);
-                dialog->grab().save(dir + QStringLiteral("/save-%1-%2.png").arg(palette).arg(size.width()));
+                saveShot(*dialog, dir + QStringLiteral("/save-%1-%2.png").arg(palette).arg(size.width()));
                 dialog->reject();
             });
             EXPECT_EQ(runTask(FileDialogs::pickSaveFile(QStringLiteral("Velmora-backup-2026-12-29.ondrelbak"), QString(),

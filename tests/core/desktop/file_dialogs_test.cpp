@@ -75,7 +75,7 @@ private slots:
         dialog->setDirectory(data.path());
         QTest::qWait(400);
         const QString shots = shotDirectory("VELMORA_DESKTOP_SHOTS", QStringLiteral("desktop"));
-        QVERIFY(dialog->grab().save(shots + "/file-dialog-pick-a-file.png"));
+        saveShot(*dialog, shots + "/file-dialog-pick-a-file.png");
         // As typed by the user (the focused name field keeps what selectFile would put there).
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);

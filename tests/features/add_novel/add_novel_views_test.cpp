@@ -153,14 +153,16 @@ ApplicationWindow {
                     model = sheet->property("model").value<AddNovelSheetModel *>();
                 }
                 ASSERT_TRUE(model);
+                // Drawn in each state (a frame that fails to paint warns); the picture is kept when asked for.
                 const auto shoot = [&](const char *state) {
-                    QTest::qWait(350);
+                    settleForShot(350);
                     const QImage shot = window->grabWindow();
                     EXPECT_FALSE(shot.isNull());
-                    shot.save(QStringLiteral("%1/sheet-%2-%3-%4-%5.png")
-                                  .arg(dir, panel ? QStringLiteral("panel") : QStringLiteral("dialog"))
-                                  .arg(width)
-                                  .arg(QLatin1String(palette.name), QLatin1String(state)));
+                    if (shotsWanted())
+                        shot.save(QStringLiteral("%1/sheet-%2-%3-%4-%5.png")
+                                      .arg(dir, panel ? QStringLiteral("panel") : QStringLiteral("dialog"))
+                                      .arg(width)
+                                      .arg(QLatin1String(palette.name), QLatin1String(state)));
                 };
                 model->reset();
                 shoot("idle");
@@ -176,8 +178,17 @@ ApplicationWindow {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "error"; }, 5000));
                 EXPECT_EQ(model->errorMessage(), "bad response");
                 shoot("error");
+                // A button of the state just reached may still be fading in.
+                const auto shownButton = [&](const char *name) {
+                    QQuickItem *button = nullptr;
+                    (void)QTest::qWaitFor([&] {
+                        button = findItemByName(window->contentItem(), QString::fromLatin1(name));
+                        return button && shownOnScreen(button);
+                    }, 2000);
+                    return button;
+                };
                 const auto click = [&](const char *name) {
-                    QQuickItem *button = findItemByName(window->contentItem(), QString::fromLatin1(name));
+                    QQuickItem *button = shownButton(name);
                     ASSERT_TRUE(button && shownOnScreen(button)) << name;
                     reports.clear();
                     QTest::mouseClick(window, Qt::LeftButton, {},
@@ -188,7 +199,7 @@ ApplicationWindow {
                 EXPECT_EQ(reports, QStringList{"https://site.example/n/k1"});
                 fail = false;
                 // Retry resolves the address that failed once more.
-                QQuickItem *retry = findItemByName(window->contentItem(), QStringLiteral("retryResolveButton"));
+                QQuickItem *retry = shownButton("retryResolveButton");
                 ASSERT_TRUE(retry && shownOnScreen(retry));
                 QTest::mouseClick(window, Qt::LeftButton, {},
                                   retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
@@ -214,6 +225,11 @@ ApplicationWindow {
                 QQuickItem *chip = findItemByName(window->contentItem(), QStringLiteral("firstNovelRewardChip"));
                 ASSERT_TRUE(chip);
                 shoot("added");
+                // The dialog's chip fades in; the panel's must still be hidden once a fade would have ended.
+                if (panel)
+                    QTest::qWait(350);
+                else
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOnScreen(chip); }, 2000));
                 EXPECT_EQ(shownOnScreen(chip), !panel);
                 // A new preview clears the earned flag.
                 model->reset();
@@ -299,10 +315,10 @@ ApplicationWindow {
             QObject *picker = object->property("picker").value<QObject *>();
             QMetaObject::invokeMethod(picker, "open");
             QTest::qWait(400);
-            window->grabWindow().save(QStringLiteral("%1/picker-%2-%3.png")
-                                          .arg(dir)
-                                          .arg(width)
-                                          .arg(mode == AppThemeModeNotifier::Light ? "light" : "dark"));
+            saveShot(*window, QStringLiteral("%1/picker-%2-%3.png")
+                                  .arg(dir)
+                                  .arg(width)
+                                  .arg(mode == AppThemeModeNotifier::Light ? "light" : "dark"));
             auto *model = picker->property("model").value<SourcePickerModel *>();
             ASSERT_TRUE(model);
             const QVariantList sections = model->sections();

@@ -551,7 +551,7 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
                 for (const char *mode : {"full", "still"}) {
                     wait->setProperty("mode", QString::fromLatin1(mode));
                     QTest::qWait(500);
-                    window->grabWindow().save(QStringLiteral("%1/ai-wait-%2-%3-%4.png").arg(dir, mode).arg(width).arg(look.name));
+                    saveShot(*window, QStringLiteral("%1/ai-wait-%2-%3-%4.png").arg(dir, mode).arg(width).arg(look.name));
                 }
             }
         }
@@ -646,7 +646,7 @@ TEST_F(AiViews, Screenshots)
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
     const auto grab = [&](QQuickWindow *window, const QString &name, const QString &theme) {
         QTest::qWait(250);
-        window->grabWindow().save(QStringLiteral("%1/ai-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
+        saveShot(*window, QStringLiteral("%1/ai-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
     };
     const auto closeAll = [&](QQuickWindow *window) {
         QTest::keyClick(window, Qt::Key_Escape);

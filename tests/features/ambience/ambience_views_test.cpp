@@ -196,18 +196,18 @@ TEST_F(AmbienceViews, Screenshots)
                     QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QString::fromLatin1(bed)), Q_ARG(QVariant, reader));
                     ASSERT_TRUE(waitForShownItem(window, "ambienceSheet"));
                     QTest::qWait(250);
-                    window->grabWindow().save(QStringLiteral("%1/sheet-%2-%3-%4-%5.png").arg(dir, bed, palette, look).arg(width));
+                    saveShot(*window, QStringLiteral("%1/sheet-%2-%3-%4-%5.png").arg(dir, bed, palette, look).arg(width));
                     QTest::keyClick(window, Qt::Key_Escape);
                     QTest::qWait(150);
                 }
                 if (!reader) {
                     // The window with the pill and the rows, then the licence sheet.
                     QTest::qWait(150);
-                    window->grabWindow().save(QStringLiteral("%1/pill-rows-%2-%3.png").arg(dir, look).arg(width));
+                    saveShot(*window, QStringLiteral("%1/pill-rows-%2-%3.png").arg(dir, look).arg(width));
                     QMetaObject::invokeMethod(window, "openLicense");
                     ASSERT_TRUE(waitForShownItem(window, "ambienceLicenseSheet"));
                     QTest::qWait(250);
-                    window->grabWindow().save(QStringLiteral("%1/license-%2-%3.png").arg(dir, look).arg(width));
+                    saveShot(*window, QStringLiteral("%1/license-%2-%3.png").arg(dir, look).arg(width));
                     QTest::keyClick(window, Qt::Key_Escape);
                     QTest::qWait(150);
                 }
@@ -224,7 +224,7 @@ TEST_F(AmbienceViews, Screenshots)
         QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("music")), Q_ARG(QVariant, true));
         ASSERT_TRUE(waitForShownItem(window, "ambienceSheet"));
         QTest::qWait(250);
-        window->grabWindow().save(QStringLiteral("%1/failed-music-dark-%2.png").arg(dir).arg(width));
+        saveShot(*window, QStringLiteral("%1/failed-music-dark-%2.png").arg(dir).arg(width));
         objects.pop_back();
     }
 }

@@ -152,8 +152,8 @@ protected:
     void shoot(const QString &name, int width, const QString &theme)
     {
         QTest::qWait(200);
-        m_window.grabWindow().save(QStringLiteral("%1/audiobook-%2-%3-%4.png")
-                                       .arg(shotDirectory("VELMORA_AUDIOBOOK_SHOTS", QStringLiteral("audiobook_shots")),
+        saveShot(m_window, QStringLiteral("%1/audiobook-%2-%3-%4.png")
+                               .arg(shotDirectory("VELMORA_AUDIOBOOK_SHOTS", QStringLiteral("audiobook_shots")),
                                             name)
                                        .arg(width)
                                        .arg(theme));

@@ -142,7 +142,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             window->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
             QTest::qWait(150);
-            window->grabWindow().save(base + "-cards.png");
+            saveShot(*window, base + "-cards.png");
 
             // Signed out: only the switch; the options, status and list are not there.
             auto *options = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "autoBackupOptions"));
@@ -152,7 +152,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             EXPECT_FALSE(status->isVisible());
             scrollTo(window, "autoBackupSection");
             QTest::qWait(150);
-            window->grabWindow().save(base + "-auto-signed-out.png");
+            saveShot(*window, base + "-auto-signed-out.png");
 
             // Signed in and on: every row, the copies with the fourth as the milestone.
             signIn(true);
@@ -164,7 +164,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             QTest::qWait(150);
             scrollTo(window, "autoBackupSection");
             QTest::qWait(100);
-            window->grabWindow().save(base + "-auto-signed-in.png");
+            saveShot(*window, base + "-auto-signed-in.png");
 
             // An upload under way (its archive's PUT answered late), then one refused for the day.
             FakeHttpReply late = FakeHttpReply::empty(200);
@@ -178,7 +178,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             QTest::qWait(150);
             scrollTo(window, "autoBackupStatus");
             QTest::qWait(100);
-            window->grabWindow().save(base + "-auto-uploading.png");
+            saveShot(*window, base + "-auto-uploading.png");
             ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.isBusy(); }, 20000));
             m_service.storageFaults.clear();
             m_service.api().setFilter([](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
@@ -193,7 +193,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             QTest::qWait(150);
             scrollTo(window, "autoBackupStatus");
             QTest::qWait(100);
-            window->grabWindow().save(base + "-auto-failed.png");
+            saveShot(*window, base + "-auto-failed.png");
 
             // The selection sheet, measured: largest first, everything ticked.
             scrollTo(window, "exportCard");
@@ -208,10 +208,10 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             }, 5000));
             EXPECT_EQ(findNamed(sheet, "selectionSummary")->property("text").toString(), QString::fromUtf8("4 selected · 238 KB"));
             QTest::qWait(200);
-            window->grabWindow().save(base + "-selection.png");
+            saveShot(*window, base + "-selection.png");
             QMetaObject::invokeMethod(findNamed(sheet, "selectionTabs"), "setCurrentIndex", Q_ARG(int, 1));
             QTest::qWait(150);
-            window->grabWindow().save(base + "-selection-books.png");
+            saveShot(*window, base + "-selection-books.png");
             window->close();
         }
     }
@@ -291,7 +291,7 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
             EXPECT_TRUE(section->isVisible());
             scrollTo(window, "bookCloudSection");
             QTest::qWait(150);
-            window->grabWindow().save(base + "-book-cloud.png");
+            saveShot(*window, base + "-book-cloud.png");
 
             QObject *sheet = findNamed(window->contentItem(), "bookCloudFilesSheet");
             if (!sheet)
@@ -300,7 +300,7 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
             ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "openSheet"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return state.titleOf("book:1") == "Owned Volume"; }, 5000));
             QTest::qWait(300);
-            window->grabWindow().save(base + "-book-cloud-files.png");
+            saveShot(*window, base + "-book-cloud-files.png");
             const QVariantList files = state.files();
             ASSERT_EQ(files.size(), 3);
             EXPECT_EQ(files[0].toMap().value("detail").toString(), QStringLiteral("2.4 MB"));

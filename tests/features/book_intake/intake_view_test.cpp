@@ -247,7 +247,7 @@ Rectangle {
                     EXPECT_FALSE(unlock->property("enabled").toBool());
                     EXPECT_EQ(wrong->property("visible").toBool(), QByteArray(view) == "password-wrong");
                 }
-                window->grabWindow().save(
+                saveShot(*window,
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(view)).arg(width).arg(QLatin1String(theme.name)));
             }
         }

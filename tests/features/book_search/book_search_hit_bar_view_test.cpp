@@ -130,7 +130,7 @@ TEST_F(HitBarView, Screenshots)
             QQuickWindow *window = show(width);
             ASSERT_TRUE(waitForShownItem(window, "searchHitBar"));
             QTest::qWait(200);
-            window->grabWindow().save(QStringLiteral("%1/hitbar-%2-%3.png").arg(dir).arg(width).arg(theme));
+            saveShot(*window, QStringLiteral("%1/hitbar-%2-%3.png").arg(dir).arg(width).arg(theme));
             window->close();
         }
     }

@@ -94,7 +94,7 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
     EXPECT_EQ(mostReceiving, 1);
     EXPECT_EQ(runScript(page, "Array.from(document.querySelectorAll('.name')).map(n => n.textContent).join(',')").toString(),
               "three.epub,two.epub,one.epub");
-    view.grab().save(shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-1200.png");
+    saveShot(view, shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-1200.png");
 
     // Once the computer stops, the next file reads as lost.
     server.stop();
@@ -107,7 +107,7 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return runScript(page, "document.querySelector('.status').textContent").toString() == "Computer stopped answering";
     }, 10000));
-    view.grab().save(shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-lost-1200.png");
+    saveShot(view, shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-lost-1200.png");
 }
 
 }  // namespace

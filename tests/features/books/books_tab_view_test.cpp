@@ -107,7 +107,7 @@ protected:
                 window.resize(width, 820);
                 screen->setSize(QSizeF(width, 820));
                 QTest::qWait(150);
-                window.grabWindow().save(pattern.arg(width).arg(QLatin1String(theme)));
+                saveShot(window, pattern.arg(width).arg(QLatin1String(theme)));
             }
         }
     }
@@ -189,10 +189,10 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
                 screen->setSize(QSizeF(width, 820));
                 auto shot = [&](const QString &what) {
                     QTest::qWait(120);
-                    window.grabWindow().save(outDir + QStringLiteral("/books-%1-%2-%3.png")
-                                                          .arg(what)
-                                                          .arg(width)
-                                                          .arg(QLatin1String(theme)));
+                    saveShot(window, outDir + QStringLiteral("/books-%1-%2-%3.png")
+                                                  .arg(what)
+                                                  .arg(width)
+                                                  .arg(QLatin1String(theme)));
                 };
                 if (empty) {
                     shot(QStringLiteral("empty"));
@@ -318,7 +318,7 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
                 if (flick)
                     flick->setProperty("contentY", std::max<qreal>(0, std::min(contentY, flick->property("contentHeight").toReal() - flick->height())));
                 QTest::qWait(150);
-                window.grabWindow().save(outDir + QStringLiteral("/books-remote-%1-%2-%3.png").arg(what).arg(width).arg(QLatin1String(theme)));
+                saveShot(window, outDir + QStringLiteral("/books-remote-%1-%2-%3.png").arg(what).arg(width).arg(QLatin1String(theme)));
             };
             controller.setViewMode(QStringLiteral("list"));
             shot(QStringLiteral("list"), 420);
@@ -446,13 +446,13 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             window.resize(size);
             screen->setSize(size);
             QTest::qWait(150);
-            window.grabWindow().save(outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            saveShot(window, outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
             if (size.width() == 800)
                 continue;
             // Its more-actions menu (no "Select" on the page).
             QMetaObject::invokeMethod(screen, "openMore");
             QTest::qWait(300);
-            window.grabWindow().save(outDir + QStringLiteral("/book-page-menu-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            saveShot(window, outDir + QStringLiteral("/book-page-menu-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
             auto *menu = screen->findChild<QObject *>(QStringLiteral("bookDetailMenu"));
             ASSERT_TRUE(menu);
             QMetaObject::invokeMethod(menu, "close");

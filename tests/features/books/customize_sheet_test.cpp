@@ -17,6 +17,7 @@
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -297,10 +298,7 @@ TEST_F(CustomizeSheetTest, RendersNarrowAndWide)
 {
     addBook(QStringLiteral("local-a"), QStringLiteral("The Lantern Keeper"), QStringLiteral("Mira Sol"),
             QStringLiteral("custom_tags = '[\"fantasy\",\"sea\"]', custom_synopsis = 'A keeper of the last lighthouse.'"));
-    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/books-tab");
-    QDir().mkpath(outDir);
+    const QString outDir = shotDirectory("VELMORA_SHELL_DIR", QStringLiteral("books-tab"));
     QQuickWindow window;
     window.resize(420, 820);
     QQmlComponent component(engine.get());
@@ -334,7 +332,7 @@ TEST_F(CustomizeSheetTest, RendersNarrowAndWide)
             c->fetchFromUrl();
             ASSERT_TRUE(waitFor([&] { return !c->fetching(); }));
             QTest::qWait(250);
-            window.grabWindow().save(outDir + QStringLiteral("/customize-sheet-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            saveShot(window, outDir + QStringLiteral("/customize-sheet-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
             QMetaObject::invokeMethod(sheet, "close");
             QTest::qWait(250);
         }

@@ -23,6 +23,7 @@
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -268,10 +269,7 @@ TEST_F(ShelfActionsTest, CategoriesAndArrangeFromTheShelf)
 
 TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
 {
-    const QString outDir = qEnvironmentVariableIsSet("VELMORA_SHELL_DIR")
-                               ? qEnvironmentVariable("VELMORA_SHELL_DIR")
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/books-tab");
-    QDir().mkpath(outDir);
+    const QString outDir = shotDirectory("VELMORA_SHELL_DIR", QStringLiteral("books-tab"));
     QQuickWindow window;
     window.resize(420, 820);
     QQmlComponent component(engine.get());
@@ -304,7 +302,7 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
             screen->setSize(QSizeF(width, 820));
             auto shot = [&](const QString &what) {
                 QTest::qWait(300);
-                window.grabWindow().save(outDir + QStringLiteral("/actions-%1-%2-%3.png").arg(what).arg(width).arg(QLatin1String(theme)));
+                saveShot(window, outDir + QStringLiteral("/actions-%1-%2-%3.png").arg(what).arg(width).arg(QLatin1String(theme)));
             };
             QMetaObject::invokeMethod(screen, "openActions", Q_ARG(QVariant, QStringLiteral("local-1")));
             shot(QStringLiteral("menu"));

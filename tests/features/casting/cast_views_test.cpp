@@ -136,7 +136,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
                 QTest::qWait(80);
                 ASSERT_TRUE(findNamed(window->contentItem(), "emptyCast"));
                 EXPECT_TRUE(cast->rows().isEmpty());
-                window->grabWindow().save(base + "-empty.png");
+                saveShot(*window, base + "-empty.png");
                 filled = true;
                 runTask(repo().upsertCharacters(kNovel, {
                     NewCastRecord{QStringLiteral("ruz"), QStringLiteral("Ruz <b>Feng</b>"), {QStringLiteral("Captain")}, QStringLiteral("m"), {}},
@@ -160,13 +160,13 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             EXPECT_TRUE(cast->showEveryone());
             EXPECT_EQ(cast->gendersSubtitle(), QStringLiteral("1 voice has no gender yet, so any character can get it"));
             QTest::qWait(80);
-            window->grabWindow().save(base + "-full.png");
+            saveShot(*window, base + "-full.png");
 
             QVariant popup;
             QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("ruz")));
             QTest::qWait(150);
             ASSERT_TRUE(findNamed(window, "castMerge"));
-            window->grabWindow().save(base + "-actions.png");
+            saveShot(*window, base + "-actions.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(80);
 
@@ -185,14 +185,14 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             EXPECT_EQ(sheet->pitch(), 1.33);
             sheet->dragPitch(1.1);
             QTest::qWait(150);
-            window->grabWindow().save(base + "-voice.png");
+            saveShot(*window, base + "-voice.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(80);
 
             QMetaObject::invokeMethod(window, "openGenders", Q_RETURN_ARG(QVariant, popup));
             QTest::qWait(150);
             ASSERT_TRUE(findNamed(window, "voiceGenderSheet"));
-            window->grabWindow().save(base + "-genders.png");
+            saveShot(*window, base + "-genders.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(80);
 
@@ -207,7 +207,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             chip->loadChoices();
             ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(window, "whoSaidThisSheet") != nullptr; }, 5000));
             QTest::qWait(150);
-            window->grabWindow().save(base + "-who.png");
+            saveShot(*window, base + "-who.png");
             chip->choose(QStringLiteral("mei"));
             QTest::qWait(80);
             VoicePlanHub::instance().setSpeaker(std::nullopt);
@@ -290,7 +290,7 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
         EXPECT_EQ(row->property("subtitleText").toString().isEmpty(), !c.hint);
         QTest::qWait(100);
         if (c.thumbnail)
-            window->grabWindow().save(dir + "/light-420-actions-picture.png");
+            saveShot(*window, dir + "/light-420-actions-picture.png");
         QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
         QTest::qWait(80);
     }

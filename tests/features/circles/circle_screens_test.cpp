@@ -299,7 +299,7 @@ TEST_F(CircleScreens, Screenshots)
             saveThemeShots(*s.window, shots, "circles", QString::fromLatin1(p.name), width);
             AppEinkModeNotifier::instance().setEnabled(true);
             QTest::qWait(200);
-            s.window->grabWindow().save(QStringLiteral("%1/circles-%2-%3-eink.png").arg(shots, QLatin1String(p.name)).arg(width));
+            saveShot(*s.window, QStringLiteral("%1/circles-%2-%3-eink.png").arg(shots, QLatin1String(p.name)).arg(width));
             AppEinkModeNotifier::instance().setEnabled(false);
         }
     }

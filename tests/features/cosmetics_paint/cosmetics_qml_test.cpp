@@ -153,7 +153,8 @@ TEST(CosmeticsQml, DecoratedHeadersPictured)
             ASSERT_TRUE(AvatarArtCdn::shown(*shown.window));
             const QImage shot = shown.window->grabWindow();
             ASSERT_FALSE(shot.isNull());
-            EXPECT_TRUE(shot.save(QStringLiteral("%1/headers_%2_%3.png").arg(dir, dark ? "dark" : "light").arg(width)));
+            if (shotsWanted())
+                EXPECT_TRUE(shot.save(QStringLiteral("%1/headers_%2_%3.png").arg(dir, dark ? "dark" : "light").arg(width)));
         }
     }
 }

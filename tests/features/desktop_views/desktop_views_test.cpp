@@ -110,12 +110,12 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         for (int width : {420, 800, 1000, 1280, 1400}) {
             window.resize(width, 860);
             QTest::qWait(350);
-            window.grabWindow().save(out + QStringLiteral("/shell-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            saveShot(window, out + QStringLiteral("/shell-%1-%2.png").arg(width).arg(QLatin1String(theme)));
         }
         window.resize(1400, 860);
         SidebarLayoutNotifier::instance().setEditing(true);
         QTest::qWait(300);
-        window.grabWindow().save(out + QStringLiteral("/sidebar-editing-1400-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/sidebar-editing-1400-%1.png").arg(QLatin1String(theme)));
         SidebarLayoutNotifier::instance().setEditing(false);
         QTest::qWait(200);
 
@@ -123,7 +123,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         QTest::mouseMove(&window, QPoint(80, 182));
         QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(80, 182));
         QTest::qWait(300);
-        window.grabWindow().save(out + QStringLiteral("/sidebar-menu-1400-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/sidebar-menu-1400-%1.png").arg(QLatin1String(theme)));
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(700, 600));
         QTest::qWait(300);
 
@@ -133,30 +133,30 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
                   &CommandPaletteLauncher::instance());
         CommandPaletteLauncher::instance().show();
         QTest::qWait(400);
-        window.grabWindow().save(out + QStringLiteral("/palette-1000-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/palette-1000-%1.png").arg(QLatin1String(theme)));
         for (const QChar c : QStringLiteral(">full"))
             QTest::keyClick(&window, c.toLatin1());
         QTest::qWait(300);
-        window.grabWindow().save(out + QStringLiteral("/palette-commands-1000-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/palette-commands-1000-%1.png").arg(QLatin1String(theme)));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTest::qWait(300);
         EXPECT_FALSE(CommandPaletteModel::isOpen());
 
         AppRouter::instance().go(QStringLiteral("/settings/shortcuts"));
         QTest::qWait(500);
-        window.grabWindow().save(out + QStringLiteral("/shortcuts-1000-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/shortcuts-1000-%1.png").arg(QLatin1String(theme)));
         ShortcutEditor *editor = findObject<ShortcutEditor>(window.contentItem());
         ASSERT_TRUE(editor);
         editor->startRecording(QStringLiteral("reader.find_in_book"));
         QTest::qWait(250);
-        window.grabWindow().save(out + QStringLiteral("/shortcuts-recording-1000-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/shortcuts-recording-1000-%1.png").arg(QLatin1String(theme)));
         editor->recordKey(Qt::Key_K, int(Qt::ControlModifier), false);
         QTest::qWait(250);
-        window.grabWindow().save(out + QStringLiteral("/shortcuts-conflict-1000-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/shortcuts-conflict-1000-%1.png").arg(QLatin1String(theme)));
         editor->stopRecording();
         window.resize(1400, 860);
         QTest::qWait(400);
-        window.grabWindow().save(out + QStringLiteral("/settings-pane-1400-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/settings-pane-1400-%1.png").arg(QLatin1String(theme)));
         AppRouter::instance().go(QStringLiteral("/"));
         QTest::qWait(300);
     }
@@ -188,7 +188,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         setTheme(theme);
         QMetaObject::invokeMethod(dialog, "open");
         QTest::qWait(400);
-        window.grabWindow().save(out + QStringLiteral("/update-dialog-1000-%1.png").arg(QLatin1String(theme)));
+        saveShot(window, out + QStringLiteral("/update-dialog-1000-%1.png").arg(QLatin1String(theme)));
         QMetaObject::invokeMethod(dialog, "close");
         QTest::qWait(300);
     }
@@ -196,7 +196,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     EXPECT_EQ(model.error(), QStringLiteral("checksum"));
     QMetaObject::invokeMethod(dialog, "open");
     QTest::qWait(400);
-    window.grabWindow().save(out + QStringLiteral("/update-dialog-failed-1000-dark.png"));
+    saveShot(window, out + QStringLiteral("/update-dialog-failed-1000-dark.png"));
     QMetaObject::invokeMethod(dialog, "close");
     QTest::qWait(300);
 
@@ -226,7 +226,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.canCancel() && model.phase() == QStringLiteral("installing"); }, 10000));
     QMetaObject::invokeMethod(dialog, "open");
     QTest::qWait(400);
-    window.grabWindow().save(out + QStringLiteral("/update-dialog-installing-1000-dark.png"));
+    saveShot(window, out + QStringLiteral("/update-dialog-installing-1000-dark.png"));
     model.cancel();
     runTask(std::move(installing));
     EXPECT_EQ(model.phase(), QStringLiteral("available"));
@@ -271,7 +271,7 @@ TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
             for (int width : {420, 1280}) {
                 window.resize(width, 860);
                 QTest::qWait(350);
-                window.grabWindow().save(out + QStringLiteral("/%1-%2-%3.png").arg(name).arg(width).arg(QLatin1String(theme)));
+                saveShot(window, out + QStringLiteral("/%1-%2-%3.png").arg(name).arg(width).arg(QLatin1String(theme)));
             }
         }
     };

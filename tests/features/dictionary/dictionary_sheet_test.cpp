@@ -428,7 +428,7 @@ TEST_F(DictionaryViews, Screenshots)
                 ASSERT_TRUE(dict);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return dict->status() != "loading"; }, 3000));
                 QTest::qWait(300);
-                window->grabWindow().save(QStringLiteral("%1/dictionary-%2-%3-%4.png").arg(dir, word).arg(width).arg(theme));
+                saveShot(*window, QStringLiteral("%1/dictionary-%2-%3-%4.png").arg(dir, word).arg(width).arg(theme));
                 QTest::keyClick(window, Qt::Key_Escape);
                 QTest::qWait(150);
             }

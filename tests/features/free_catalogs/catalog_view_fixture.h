@@ -77,7 +77,7 @@ protected:
     void shoot(const QString &name, int width)
     {
         QTest::qWait(250);
-        m_window.grabWindow().save(
+        saveShot(m_window,
             QStringLiteral("%1/%2-%3-%4.png")
                 .arg(shotDirectory("VELMORA_CATALOG_SHOTS", QStringLiteral("catalog_shots")), name)
                 .arg(width)

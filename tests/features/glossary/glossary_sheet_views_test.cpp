@@ -212,7 +212,7 @@ TEST_F(GlossarySheetViews, Screenshots)
     const QString dir = shotDirectory("VELMORA_GLOSSARY_SHOTS_DIR", QStringLiteral("glossary-shots"));
     const auto grab = [&](QQuickWindow *window, const QString &name, const char *look) {
         QTest::qWait(250);
-        window->grabWindow().save(QStringLiteral("%1/glossary-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
+        saveShot(*window, QStringLiteral("%1/glossary-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
     };
     for (const char *look : {"sepia", "dark"}) {
         runTask(ReaderPrefsNotifier::instance().updatePrefs([look](const ReaderPrefs &p) {

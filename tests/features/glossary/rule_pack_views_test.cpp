@@ -196,7 +196,7 @@ TEST_F(RulePackViews, Screenshots)
     // Each sheet is opened in the theme it is pictured in (a sheet takes its colours when it opens).
     const auto grab = [&](QQuickWindow *window, const QString &name, const char *theme) {
         QTest::qWait(250);
-        window->grabWindow().save(QStringLiteral("%1/rulepack-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
+        saveShot(*window, QStringLiteral("%1/rulepack-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(theme));
     };
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);

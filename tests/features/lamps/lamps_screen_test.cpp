@@ -217,7 +217,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     press(s.window, vessel, centre);
     if (QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("flying")
                                      && screen->property("fly").toDouble() > 0.4; }, 8000))
-        s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-flight-800.png").arg(dir));
+        saveShot(*s.window, QStringLiteral("%1/lamps-screen-flight-800.png").arg(dir));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("done"); }, 10000));
     release(s.window, vessel, centre);
     UiSwitches::instance().setAnimationsDisabled(true);
@@ -322,7 +322,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
         saveThemeShots(*s.window, dir, "lamps", "screen-lit", w);
         AppEinkModeNotifier::instance().setEnabled(true);
         QTest::qWait(200);
-        s.window->grabWindow().save(QStringLiteral("%1/lamps-screen-lit-eink-%2.png").arg(dir).arg(w));
+        saveShot(*s.window, QStringLiteral("%1/lamps-screen-lit-eink-%2.png").arg(dir).arg(w));
         AppEinkModeNotifier::instance().setEnabled(false);
     }
 
@@ -338,6 +338,10 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
 
 TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)
 {
+    // What an earlier test's windows left to delete goes first: Qt's note on stopping their animation driver is
+    // not about this screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     MessageCollector messages;
     QByteArray qml = kWindow;
     qml.replace("circles: false", "circles: true");

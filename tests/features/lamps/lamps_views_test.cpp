@@ -88,7 +88,7 @@ TEST_F(LampsViewTest, TheGlobeAtRestWithChipsInLampsModeAndInFullScreen)
         ASSERT_TRUE(QTest::qWaitFor([&] { return globe->property("eink").toBool(); }, 3000));
         QTest::qWait(150);
         EXPECT_EQ(globe->frame().glows, 0);
-        s.window->grabWindow().save(QStringLiteral("%1/lamps-globe-eink-%2.png").arg(m_dir).arg(size.w));
+        saveShot(*s.window, QStringLiteral("%1/lamps-globe-eink-%2.png").arg(m_dir).arg(size.w));
         AppEinkModeNotifier::instance().setEnabled(false);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();

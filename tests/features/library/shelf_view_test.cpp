@@ -109,12 +109,12 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     QQuickItem *empty = findItemByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
     ASSERT_TRUE(empty);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(empty->isVisible()); }, 5000));
-    window.grabWindow().save(outDir + QStringLiteral("/empty-420-dark.png"));
+    saveShot(window, outDir + QStringLiteral("/empty-420-dark.png"));
     QQuickItem *libraryScreen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(libraryScreen);
     QMetaObject::invokeMethod(libraryScreen, "openAddPanel");
-    QTest::qWait(400);
-    window.grabWindow().save(outDir + QStringLiteral("/add-panel-420-dark.png"));
+    settleForShot(400);
+    saveShot(window, outDir + QStringLiteral("/add-panel-420-dark.png"));
     QObject *addPanel = libraryScreen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
     ASSERT_TRUE(addPanel);
     // Behind each door, that flow laid out for the panel: the add-novel body and the book import.
@@ -127,7 +127,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type)))
                 flow = item;
         EXPECT_TRUE(flow) << door;
-        window.grabWindow().save(outDir + QStringLiteral("/add-panel-%1-420-dark.png").arg(QLatin1String(door)));
+        saveShot(window, outDir + QStringLiteral("/add-panel-%1-420-dark.png").arg(QLatin1String(door)));
     }
     // A book imported from the panel closes it: the reader it opens must not sit under the panel.
     QQuickItem *importSheet = nullptr;
@@ -167,8 +167,8 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QStringLiteral("content"); }, 5000));
             for (const char *mode : {"grid", "list", "status"}) {
                 QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QString::fromLatin1(mode)));
-                QTest::qWait(250);
-                window.grabWindow().save(
+                settleForShot(250);
+                saveShot(window,
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(mode)).arg(width).arg(QLatin1String(theme)));
             }
             QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QStringLiteral("grid")));
@@ -177,13 +177,13 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QQuickItem *columns = findItemByName(view.rootItem(), QStringLiteral("libraryColumnsButton"));
             ASSERT_TRUE(columns);
             QMetaObject::invokeMethod(columns, "toggle");
-            QTest::qWait(300);
-            window.grabWindow().save(outDir + QStringLiteral("/columns-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(300);
+            saveShot(window, outDir + QStringLiteral("/columns-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QMetaObject::invokeMethod(columns, "toggle");
             QTest::qWait(200);
             QMetaObject::invokeMethod(screen, "openSortSheet");
-            QTest::qWait(350);
-            window.grabWindow().save(outDir + QStringLiteral("/sort-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(350);
+            saveShot(window, outDir + QStringLiteral("/sort-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *sheet = findItemByName(window.contentItem(), QStringLiteral("librarySortSheet"));
             if (!sheet)
                 sheet = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
@@ -191,30 +191,30 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QMetaObject::invokeMethod(sheet, "close");
             QTest::qWait(250);
             QMetaObject::invokeMethod(screen, "openCategoryManager");
-            QTest::qWait(400);
-            window.grabWindow().save(outDir + QStringLiteral("/manage-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(400);
+            saveShot(window, outDir + QStringLiteral("/manage-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *manage = screen->findChild<QObject *>(QStringLiteral("libraryManageSheet"));
             ASSERT_TRUE(manage);
             QMetaObject::invokeMethod(manage, "close");
             QTest::qWait(250);
             const QVariant firstItem = controller()->property("items").toList().value(0);
             QMetaObject::invokeMethod(screen, "longPress", Q_ARG(QVariant, firstItem));
-            QTest::qWait(350);
-            window.grabWindow().save(outDir + QStringLiteral("/item-menu-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(350);
+            saveShot(window, outDir + QStringLiteral("/item-menu-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *menu = screen->findChild<QObject *>(QStringLiteral("libraryItemMenu"));
             ASSERT_TRUE(menu);
             QMetaObject::invokeMethod(menu, "close");
             QTest::qWait(250);
             QMetaObject::invokeMethod(screen, "openArrange", Q_ARG(QVariant, QVariant()));
-            QTest::qWait(450);
-            window.grabWindow().save(outDir + QStringLiteral("/arrange-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(450);
+            saveShot(window, outDir + QStringLiteral("/arrange-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
             ASSERT_TRUE(arrange);
             QMetaObject::invokeMethod(arrange, "close");
             QTest::qWait(250);
             QMetaObject::invokeMethod(screen, "pickRandom");
-            QTest::qWait(400);
-            window.grabWindow().save(outDir + QStringLiteral("/pick-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(400);
+            saveShot(window, outDir + QStringLiteral("/pick-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
             ASSERT_TRUE(pick);
             EXPECT_TRUE(pick->property("visible").toBool());
@@ -226,10 +226,10 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QQuickItem *bar = findItemByName(view.rootItem(), QStringLiteral("librarySelectionBar"));
             ASSERT_TRUE(bar);
             EXPECT_TRUE(bar->isVisible());
-            window.grabWindow().save(outDir + QStringLiteral("/selection-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            saveShot(window, outDir + QStringLiteral("/selection-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QMetaObject::invokeMethod(screen, "openBulkCategories");
-            QTest::qWait(400);
-            window.grabWindow().save(outDir + QStringLiteral("/bulk-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(400);
+            saveShot(window, outDir + QStringLiteral("/bulk-sheet-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *bulk = screen->findChild<QObject *>(QStringLiteral("libraryCategorySheet"));
             ASSERT_TRUE(bulk);
             QMetaObject::invokeMethod(bulk, "close");
@@ -239,8 +239,8 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             EXPECT_FALSE(mayPop);
 
             AppRouter::instance().push(QStringLiteral("/shelf/reading"));
-            QTest::qWait(450);
-            window.grabWindow().save(outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(450);
+            saveShot(window, outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             AppRouter::instance().pop();
             QTest::qWait(300);
         }
@@ -284,7 +284,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QTest::qWait(500);
             QQuickItem *pane = findItemByName(frameItem, QStringLiteral("desktopLibraryPane"));
             EXPECT_EQ(pane != nullptr && pane->isVisible(), width >= 1280) << width;
-            window.grabWindow().save(outDir + QStringLiteral("/pane-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            saveShot(window, outDir + QStringLiteral("/pane-%1-%2.png").arg(width).arg(QLatin1String(theme)));
         }
     }
     QQuickItem *prompt = findItemByName(frameItem, QStringLiteral("finishedPromptCard"));
@@ -396,7 +396,7 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 3000));
     EXPECT_EQ(sheets->property("actions").toStringList(), QStringList{"importFile"});
     EXPECT_EQ(sheets->property("row").toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-new"));
-    window.grabWindow().save(outDir + QStringLiteral("/remote-not-ready-420-dark.png"));
+    saveShot(window, outDir + QStringLiteral("/remote-not-ready-420-dark.png"));
     QMetaObject::invokeMethod(sheet, "close");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000));
     clickCard(QStringLiteral("local-read"), Qt::RightButton);
@@ -423,13 +423,13 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
             QTest::qWait(300);
             for (const char *mode : {"grid", "list"}) {
                 QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QString::fromLatin1(mode)));
-                QTest::qWait(300);
-                window.grabWindow().save(
+                settleForShot(300);
+                saveShot(window,
                     outDir + QStringLiteral("/remote-%1-%2-%3.png").arg(QLatin1String(mode)).arg(width).arg(QLatin1String(theme)));
             }
             QMetaObject::invokeMethod(sheets, "showMenu", Q_ARG(QVariant, controller()->property("items").toList().at(1)));
-            QTest::qWait(350);
-            window.grabWindow().save(outDir + QStringLiteral("/remote-actions-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            settleForShot(350);
+            saveShot(window, outDir + QStringLiteral("/remote-actions-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QMetaObject::invokeMethod(sheet, "close");
             QTest::qWait(250);
         }

@@ -126,7 +126,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             ASSERT_TRUE(model);
             QTest::qWait(200);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
-            window->grabWindow().save(base + "-sheet.png");
+            saveShot(*window, base + "-sheet.png");
 
             const QVariantList rows = model->rows();
             ASSERT_EQ(rows.size(), 4);
@@ -154,7 +154,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             ASSERT_TRUE(row);
             QMetaObject::invokeMethod(row, "clicked");
             QTest::qWait(250);
-            window->grabWindow().save(base + "-confirm.png");
+            saveShot(*window, base + "-confirm.png");
             QObject *dialog = findNamed(window->contentItem(), "switchConfirm");
             if (!dialog)
                 dialog = findNamed(window, "switchConfirm");
@@ -190,7 +190,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
                 EXPECT_FALSE(again->rows().at(0).toMap().value("tappable").toBool());
                 EXPECT_TRUE(again->rows().at(3).toMap().value("switching").toBool());
                 QTest::qWait(150);
-                window->grabWindow().save(base + "-switching.png");
+                saveShot(*window, base + "-switching.png");
                 ASSERT_TRUE(added.count() > 0 || added.wait(5000));
             }
             window->close();

@@ -140,7 +140,7 @@ TEST_F(BookmarkTransferViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "ready"; }, 3000));
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
-            window->grabWindow().save(base + "-transfer.png");
+            saveShot(*window, base + "-transfer.png");
 
             const QVariantList rows = model->rows();
             ASSERT_EQ(rows.size(), 3);

@@ -130,19 +130,19 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
             }
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
-            window->grabWindow().save(base + "-status.png");
+            saveShot(*window, base + "-status.png");
             if (!ran) {
                 model->start();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return model->running() && model->phaseKey() == "libraryUpdateStatusPhaseReading"; }, 3000));
                 EXPECT_EQ(model->progressText(), "1 of 3");
                 QTest::qWait(150);
-                window->grabWindow().save(base + "-status-running.png");
+                saveShot(*window, base + "-status-running.png");
                 emit m_checker->gate.opened();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running() && model->showsPanel(); }, 3000));
                 EXPECT_EQ(model->summaryText(), "2 with new chapters · 0 unchanged · 1 failed");
                 EXPECT_EQ(model->needsAttentionCount(), 0);
                 QTest::qWait(150);
-                window->grabWindow().save(base + "-status-done.png");
+                saveShot(*window, base + "-status-done.png");
                 ran = true;
             }
             window->close();

@@ -208,8 +208,8 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
             AppThemeModeNotifier::instance().setMode(mode);
             QTest::qWait(200);
-            window.grabWindow().save(QStringLiteral("%1/inbox-%2-%3.png")
-                                         .arg(out, name, mode == AppThemeModeNotifier::Light ? QStringLiteral("light")
+            saveShot(window, QStringLiteral("%1/inbox-%2-%3.png")
+                                 .arg(out, name, mode == AppThemeModeNotifier::Light ? QStringLiteral("light")
                                                                                             : QStringLiteral("dark")));
         }
     };

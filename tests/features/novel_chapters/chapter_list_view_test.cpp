@@ -138,7 +138,7 @@ TEST_F(ChapterListViewTest, ListSheetsAndDialogAtEveryWidthInBothPalettes)
             EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(model->rowOfChapter(102)).data(NovelChapterListModel::ReadMinutesRole).toInt() > 0; }, 2000));
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
-            window->grabWindow().save(base + "-list.png");
+            saveShot(*window, base + "-list.png");
             EXPECT_EQ(model->index(model->rowOfChapter(104)).data(NovelChapterListModel::CurrentRole).toBool(), true);
 
             // The actions sheet (long press) and the menu (right click).
@@ -159,20 +159,20 @@ QtObject {
             QMetaObject::invokeMethod(opener.get(), "sheet", Q_RETURN_ARG(QVariant, popup),
                                       Q_ARG(QVariant, QVariant::fromValue<QObject *>(list)), Q_ARG(QVariant, context));
             QTest::qWait(250);
-            window->grabWindow().save(base + "-actions.png");
+            saveShot(*window, base + "-actions.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(popup), "close");
             QTest::qWait(150);
             QMetaObject::invokeMethod(opener.get(), "menu", Q_RETURN_ARG(QVariant, popup),
                                       Q_ARG(QVariant, QVariant::fromValue<QObject *>(list)), Q_ARG(QVariant, context));
             QTest::qWait(250);
-            window->grabWindow().save(base + "-menu.png");
+            saveShot(*window, base + "-menu.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(popup), "close");
             QTest::qWait(150);
             QMetaObject::invokeMethod(opener.get(), "rename", Q_RETURN_ARG(QVariant, popup),
                                       Q_ARG(QVariant, QVariant::fromValue<QObject *>(list)), Q_ARG(QVariant, context));
             EXPECT_TRUE(QTest::qWaitFor([&] { return qvariant_cast<QObject *>(popup)->property("visible").toBool(); }, 2000));
             QTest::qWait(200);
-            window->grabWindow().save(base + "-rename.png");
+            saveShot(*window, base + "-rename.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(popup), "answer", Q_ARG(QVariant, QVariant()));
             QTest::qWait(100);
             window->close();

@@ -72,7 +72,8 @@ protected:
         QTest::qWait(400);
         const QImage shot = qobject_cast<QQuickWindow *>(object)->grabWindow();
         EXPECT_FALSE(shot.isNull());
-        shot.save(shotDirectory("VELMORA_NOVEL_META_SHOTS", QStringLiteral("novel_meta_shots")) + '/' + name + ".png");
+        if (shotsWanted())
+            shot.save(shotDirectory("VELMORA_NOVEL_META_SHOTS", QStringLiteral("novel_meta_shots")) + '/' + name + ".png");
     }
 };
 

@@ -181,7 +181,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(masterDetail);
             EXPECT_EQ(masterDetail->property("paneShown").toBool(), size.libraryPane);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
-            shown.window->grabWindow().save(base + "-page.png");
+            saveShot(*shown.window, base + "-page.png");
 
             // The hero: 8 of 9 tags, "Complete", "Show more" for a long synopsis.
             auto *chips = shown.window->findChild<QQuickItem *>("heroTags");
@@ -205,7 +205,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(list);
             QMetaObject::invokeMethod(list, "positionViewAtEnd");
             QTest::qWait(250);
-            shown.window->grabWindow().save(base + "-chapters.png");
+            saveShot(*shown.window, base + "-chapters.png");
 
             // The actions menu and the removal dialog.
             QObject *pageMenus = qvariant_cast<QObject *>(page->property("menus"));
@@ -214,13 +214,13 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(pageMenus, "showActionsMenu", Q_RETURN_ARG(QVariant, menu),
                                       Q_ARG(QVariant, QVariant::fromValue(QRectF(size.w - 240, 60, 40, 0))));
             QTest::qWait(250);
-            shown.window->grabWindow().save(base + "-menu.png");
+            saveShot(*shown.window, base + "-menu.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(menu), "close");
             QTest::qWait(150);
             QVariant dialog;
             QMetaObject::invokeMethod(pageMenus, "confirmRemove", Q_RETURN_ARG(QVariant, dialog));
             QTest::qWait(250);
-            shown.window->grabWindow().save(base + "-remove.png");
+            saveShot(*shown.window, base + "-remove.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
             QTest::qWait(150);
             EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'"), "1");
@@ -235,7 +235,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(snack);
             EXPECT_TRUE(snack->isVisible());
             EXPECT_EQ(snack->property("text").toString(), QStringLiteral("Removed “The Lantern Keeper of Veyl”"));
-            shown.window->grabWindow().save(base + "-undo.png");
+            saveShot(*shown.window, base + "-undo.png");
             AppNotices::instance().runAction(notices.last().at(0).toInt());
             QTest::qWait(100);
             EXPECT_FALSE(PendingNovelRemovals::instance().state().contains("novel-1"));
@@ -249,7 +249,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(categories);
             ASSERT_TRUE(QTest::qWaitFor([&] { return bool(categories->property("opened").toBool()); }, 5000));
             QTest::qWait(150);
-            shown.window->grabWindow().save(base + "-categories.png");
+            saveShot(*shown.window, base + "-categories.png");
             QMetaObject::invokeMethod(categories, "close");
             QTest::qWait(200);
             shown.window->close();
@@ -269,7 +269,7 @@ TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
     EXPECT_FALSE(shown.window->findChild<QQuickItem *>("quickLinks")->property("visible").toBool());
     EXPECT_FALSE(shown.window->findChild<QQuickItem *>("novelActionBar")->property("hasSecondary").toBool());
     EXPECT_EQ(shown.window->findChild<QQuickItem *>("novelActionBar")->property("label").toString(), "Read");
-    shown.window->grabWindow().save(m_dir + "/light-420-local.png");
+    saveShot(*shown.window, m_dir + "/light-420-local.png");
     shown.window->close();
 }
 

@@ -88,10 +88,10 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
             window.resize(size);
             for (int index : {0, 1}) {
                 pager->setProperty("currentIndex", index);
-                QTest::qWait(index == 0 ? 2600 : 1500);
-                window.grabWindow().save(QStringLiteral("%1/first-run-%2-%3x%4-%5.png")
-                                             .arg(outDir, index == 0 ? QStringLiteral("welcome") : QStringLiteral("theme"))
-                                             .arg(size.width()).arg(size.height()).arg(QLatin1String(look.name)));
+                settleForShot(index == 0 ? 2600 : 1500);
+                saveShot(window, QStringLiteral("%1/first-run-%2-%3x%4-%5.png")
+                                     .arg(outDir, index == 0 ? QStringLiteral("welcome") : QStringLiteral("theme"))
+                                     .arg(size.width()).arg(size.height()).arg(QLatin1String(look.name)));
             }
         }
     }
@@ -108,9 +108,9 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
         AppThemeModeNotifier::instance().setMode(look.mode);
         for (const QSize &size : sizes) {
             window.resize(size);
-            QTest::qWait(700);
-            window.grabWindow().save(QStringLiteral("%1/first-run-library-%2x%3-%4.png")
-                                         .arg(outDir).arg(size.width()).arg(size.height()).arg(QLatin1String(look.name)));
+            settleForShot(700);
+            saveShot(window, QStringLiteral("%1/first-run-library-%2x%3-%4.png")
+                                 .arg(outDir).arg(size.width()).arg(size.height()).arg(QLatin1String(look.name)));
         }
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);

@@ -57,9 +57,13 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
     const auto pager = [&] { return findItemByName(screen(), QStringLiteral("onboardingPager")); };
     const auto page = [&] { return screen()->property("page").toInt(); };
-    const auto goTo = [&](int index) {
+    // The controls checked after a page turn fade in and out with it; a picture only needs its swipe over.
+    const auto goTo = [&](int index, bool forShot = false) {
         pager()->setProperty("currentIndex", index);
-        return waitUntil([&] { return page() == index; }) && (QTest::qWait(450), true);
+        if (!waitUntil([&] { return page() == index; }))
+            return false;
+        forShot ? settleForShot(450) : QTest::qWait(450);
+        return true;
     };
 
     const auto &sizes = kOnboardingSizes;
@@ -68,18 +72,18 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         AppEinkModeNotifier::instance().set(look.eink);
         for (const QSize &size : sizes) {
             window.resize(size);
-            QTest::qWait(250);
+            settleForShot(250);
             for (int index = 0; index < 5; ++index) {
-                ASSERT_TRUE(goTo(index)) << index << " at " << size.width() << " page " << page() << " contentX "
+                ASSERT_TRUE(goTo(index, true)) << index << " at " << size.width() << " page " << page() << " contentX "
                                          << pager()->property("contentX").toDouble() << " current "
                                          << pager()->property("currentIndex").toInt() << " width " << pager()->width();
                 // The welcome and theme slides are shot once their entrance is over.
                 if (QQuickItem *slide = findItemByName(screen(), index == 0 ? QStringLiteral("welcomeSlide") : QStringLiteral("themeSlide")); slide && index < 2) {
                     ASSERT_TRUE(waitUntil([&] { return slide->property("enter").toDouble() == 1; })) << index;
                 }
-                window.grabWindow().save(QStringLiteral("%1/slide%2-%3x%4-%5.png")
-                                             .arg(outDir).arg(index).arg(size.width()).arg(size.height())
-                                             .arg(QLatin1String(look.name)));
+                saveShot(window, QStringLiteral("%1/slide%2-%3x%4-%5.png")
+                                     .arg(outDir).arg(index).arg(size.width()).arg(size.height())
+                                     .arg(QLatin1String(look.name)));
             }
         }
     }
@@ -113,11 +117,11 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     ASSERT_EQ(guide.size(), 1);
     EXPECT_EQ(sqlValueText(guide.first().value(u"title")), QStringLiteral("Ondrel's Night Library"));
     ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
-    QTest::qWait(900);
+    settleForShot(900);
     for (const QSize &size : {QSize(420, 820), QSize(1400, 900)}) {
         window.resize(size);
-        QTest::qWait(500);
-        window.grabWindow().save(QStringLiteral("%1/library-%2x%3.png").arg(outDir).arg(size.width()).arg(size.height()));
+        settleForShot(500);
+        saveShot(window, QStringLiteral("%1/library-%2x%3.png").arg(outDir).arg(size.width()).arg(size.height()));
     }
     // Going back to "/onboarding" once completed lands on "/".
     AppRouter::instance().go(QStringLiteral("/onboarding"));
@@ -129,8 +133,11 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         WelcomeNovelSeeder::instance().setLocaleForTests(QString::fromLatin1(language));
         runTask(WelcomeNovelSeeder::instance().followUiLanguage());
         AppRouter::instance().go(QStringLiteral("/novel/local%3Awelcome/reader/0"));
-        QTest::qWait(1500);
-        window.grabWindow().save(QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
+        // The reader is up (and any warning of its loading collected) before the picture settles.
+        EXPECT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("readerScreen")) != nullptr; }))
+            << language;
+        settleForShot(1500);
+        saveShot(window, QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
         AppRouter::instance().go(QStringLiteral("/"));
         QTest::qWait(400);
     }
@@ -160,7 +167,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
             EXPECT_EQ(shown(stripScreen, "onboardingStripSkip"), index < 4) << index;
             EXPECT_FALSE(shown(stripScreen, "onboardingSkip")) << index;
             EXPECT_EQ(shown(stripScreen, "onboardingEnable"), index == 4) << index;
-            stripWindow.grabWindow().save(QStringLiteral("%1/strip-slide%2-1400x900.png").arg(outDir).arg(index));
+            saveShot(stripWindow, QStringLiteral("%1/strip-slide%2-1400x900.png").arg(outDir).arg(index));
         }
         delete strip;
     }

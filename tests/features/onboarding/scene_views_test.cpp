@@ -22,6 +22,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -53,9 +54,13 @@ TEST(OnboardingSceneViews, ToursStartWhenShownAndEveryScenePaintsMidWayAndAtItsE
     ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
     const auto pager = [&] { return findItemByName(screen(), QStringLiteral("onboardingPager")); };
     const auto page = [&] { return screen()->property("page").toInt(); };
-    const auto goTo = [&](int index) {
+    // A tour starts once its page has settled; the pictures of the loop below only need the swipe over.
+    const auto goTo = [&](int index, bool forShot = false) {
         pager()->setProperty("currentIndex", index);
-        return waitUntil([&] { return page() == index; }) && (QTest::qWait(450), true);
+        if (!waitUntil([&] { return page() == index; }))
+            return false;
+        forShot ? settleForShot(450) : QTest::qWait(450);
+        return true;
     };
     const auto clockOf = [&](const char *slide) -> StageTourState * {
         QQuickItem *item = findItemByName(screen(), QString::fromLatin1(slide));
@@ -84,23 +89,27 @@ TEST(OnboardingSceneViews, ToursStartWhenShownAndEveryScenePaintsMidWayAndAtItsE
         AppEinkModeNotifier::instance().set(look.eink);
         for (const QSize &size : sizes) {
             window.resize(size);
-            QTest::qWait(200);
+            settleForShot(200);
             for (const SceneSlide &slide : slides) {
-                ASSERT_TRUE(goTo(slide.page)) << slide.name;
+                ASSERT_TRUE(goTo(slide.page, true)) << slide.name;
                 StageTourState *clock = clockOf(slide.name);
                 ASSERT_TRUE(clock) << slide.name;
                 for (size_t row = 0; row < slide.rows.size(); ++row) {
                     const auto [mid, seconds] = slide.rows[row];
                     for (const auto &[moment, label] : {std::pair(mid, "mid"), std::pair(seconds, "end")}) {
                         clock->freezeAt(int(row), moment);
-                        QTest::qWait(row == 0 && moment == mid ? 350 : 120);
-                        window.grabWindow().save(QStringLiteral("%1/%2-row%3-%4-%5x%6-%7.png")
-                                                     .arg(outDir, QLatin1String(slide.name))
-                                                     .arg(row)
-                                                     .arg(QLatin1String(label))
-                                                     .arg(size.width())
-                                                     .arg(size.height())
-                                                     .arg(QLatin1String(look.name)));
+                        settleForShot(row == 0 && moment == mid ? 350 : 120);
+                        // Drawn whether or not the picture is kept: a frame that fails to paint warns.
+                        const QImage frame = window.grabWindow();
+                        EXPECT_FALSE(frame.isNull()) << slide.name << " row " << row << " " << label;
+                        if (shotsWanted())
+                            frame.save(QStringLiteral("%1/%2-row%3-%4-%5x%6-%7.png")
+                                           .arg(outDir, QLatin1String(slide.name))
+                                           .arg(row)
+                                           .arg(QLatin1String(label))
+                                           .arg(size.width())
+                                           .arg(size.height())
+                                           .arg(QLatin1String(look.name)));
                     }
                 }
             }

@@ -25,6 +25,7 @@
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
@@ -139,7 +140,7 @@ protected:
     {
         QTest::qWait(300);
         if (!shots.isEmpty())
-            window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+            saveShot(window, shots + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     TempDataDir data;

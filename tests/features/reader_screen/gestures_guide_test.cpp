@@ -3,6 +3,7 @@
 #include "features/reader/screen/gestures/gesture_motion.h"
 #include "features/reader_screen/reader_screen_view_support.h"
 #include "support/quick_items.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 
@@ -143,7 +144,7 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
                     EXPECT_EQ(demo->property("t").toDouble(), demo->property("stillTime").toDouble());
             }
             if (!outDir.isEmpty())
-                window.grabWindow().save(outDir + QStringLiteral("/gestures-eink-off-800.png"));
+                saveShot(window, outDir + QStringLiteral("/gestures-eink-off-800.png"));
         }
         EXPECT_TRUE(g_warnings.isEmpty()) << width << ": " << g_warnings.join("\n").toStdString();
         g_warnings.clear();

@@ -29,6 +29,7 @@
 #include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
 
@@ -309,8 +310,8 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
                 ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
                 QTest::qWait(700);
                 EXPECT_GE(popupBox(settingsPopup(r)).top(), caption->mapRectToScene(caption->boundingRect()).bottom());
-                window.grabWindow().save(QStringLiteral("%1/reader-side-panel-%2-%3.png")
-                                             .arg(shots).arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+                saveShot(window, QStringLiteral("%1/reader-side-panel-%2-%3.png")
+                                     .arg(shots).arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
                 QTest::keyClick(&window, Qt::Key_Escape);
                 ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
             }
@@ -469,7 +470,7 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
             QMetaObject::invokeMethod(r.chooser, "navCommand", Q_ARG(QVariant, QStringLiteral("forward")));
             QTest::qWait(900);
         }
-        window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
+        saveShot(window, shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
     };
     for (int width : {420, 800, 1400})
         shoot(QStringLiteral("highlight_column_sepia"), width);
@@ -515,7 +516,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
         for (int width : {420, 800, 1400}) {
             window.resize(width, width < 600 ? 860 : 820);
             QTest::qWait(700);
-            window.grabWindow().save(shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
+            saveShot(window, shots + QLatin1Char('/') + name + QStringLiteral("_%1.png").arg(width));
         }
         window.resize(1200, 820);
         QTest::qWait(500);
@@ -527,7 +528,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
         emit ReaderScreenHooks::instance().chapterNotesChanged(stored.novelKey);
         r.controller->openChapters();
         QTest::qWait(900);
-        window.grabWindow().save(shots + QStringLiteral("/drawer_note_mark_1200.png"));
+        saveShot(window, shots + QStringLiteral("/drawer_note_mark_1200.png"));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTest::qWait(500);
     }
@@ -555,7 +556,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
             QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 20);
             if (waitUntil([&] { return selection->menuVisible(); }, 3000)) {
                 QTest::qWait(400);
-                window.grabWindow().save(shots + QStringLiteral("/three_paragraphs_1200.png"));
+                saveShot(window, shots + QStringLiteral("/three_paragraphs_1200.png"));
             }
         }
     }
@@ -613,6 +614,6 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     // At this size only: a new size lays the shell out again, which closes its sheets.
     if (!shots.isEmpty()) {
         QTest::qWait(400);
-        window.grabWindow().save(shots + QStringLiteral("/highlight_detail_1200.png"));
+        saveShot(window, shots + QStringLiteral("/highlight_detail_1200.png"));
     }
 }

@@ -31,6 +31,7 @@
 #include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <functional>
@@ -259,7 +260,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     QTest::qWait(100);
                 }
                 if (!outDir.isEmpty())
-                    window.grabWindow().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+                    saveShot(window, outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
                 if (curling)
                     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(width / 2, 560), 16);
                 EXPECT_TRUE(g_warnings.isEmpty()) << name.toStdString() << ": " << g_warnings.join("\n").toStdString();
@@ -326,7 +327,7 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
         EXPECT_TRUE(note->property("hasNote").toBool());
         EXPECT_GT(note->implicitHeight(), none->implicitHeight()); // the body's lines
         if (!outDir.isEmpty())
-            window.grabWindow().save(outDir + QStringLiteral("/endnote-420-%1.png").arg(QLatin1String(theme)));
+            saveShot(window, outDir + QStringLiteral("/endnote-420-%1.png").arg(QLatin1String(theme)));
     }
 
     // The card as the continuous reader makes it: from the chooser's slot, in the reader's own context.
@@ -867,7 +868,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(themeName);
             const auto shot = [&](const char *name) {
                 if (!outDir.isEmpty())
-                    window.grabWindow().save(outDir + QLatin1Char('/') + QLatin1String(name) + suffix);
+                    saveShot(window, outDir + QLatin1Char('/') + QLatin1String(name) + suffix);
             };
 
             auto *bar = findItemByName(item, QStringLiteral("readerBottomBar"));
@@ -1032,14 +1033,14 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
         QTest::mouseClick(&window, Qt::LeftButton, {}, box.center().toPoint());
         EXPECT_EQ(StripAnchor::instance().take(), std::optional<QRectF>(box));
         if (!outDir.isEmpty())
-            window.grabWindow().save(outDir + QStringLiteral("/strip-420x%1-%2.png").arg(height).arg(theme));
+            saveShot(window, outDir + QStringLiteral("/strip-420x%1-%2.png").arg(height).arg(theme));
         if (folded) {
             // The more button's panel lists the folded utilities.
             QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());
             QTest::qWait(1000);
             EXPECT_NE(findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")), nullptr);
             if (!outDir.isEmpty())
-                window.grabWindow().save(outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
+                saveShot(window, outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
         }
         EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
         g_warnings.clear();
@@ -1104,7 +1105,7 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         ASSERT_NE(pill, nullptr);
         EXPECT_TRUE(shownOnScreen(pill)) << mode;
         if (!outDir.isEmpty())
-            window.grabWindow().save(outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
+            saveShot(window, outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
         QTest::touchEvent(&window, touch).release(0, QPoint(240, 400)).release(1, QPoint(480, 400));
         QTest::qWait(100);
         // 120 px apart spread to 240: twice the size, within 15..60.

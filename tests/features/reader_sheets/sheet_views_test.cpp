@@ -160,7 +160,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
         if (checkMark) {
             QQuickItem *mark = named(target, "insertMark");
             EXPECT_TRUE(mark) << "the insertion mark shows in front of the hovered chip";
-            window->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-drag.png");
+            saveShot(*window, shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-drag.png");
         }
         QTest::mouseRelease(window, Qt::LeftButton, {}, b);
         settle();
@@ -183,7 +183,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     QTest::qWait(300);
     QQuickItem *entry = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = named(root, "placement_more")); }, 2000));
-    window->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-menu.png");
+    saveShot(*window, shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-menu.png");
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(entry));
     settle();
     EXPECT_FALSE(prefs.state().mainSelectionActions.contains(SelectionQuickAction::copy));
@@ -202,5 +202,5 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     ASSERT_TRUE(QMetaObject::invokeMethod(host, "open"));
     QTest::qWait(500);
     EXPECT_TRUE(named(host->contentItem(), "selectionToolbarSheet"));
-    host->grabWindow().save(shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-sheet.png");
+    saveShot(*host, shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-sheet.png");
 }

@@ -5,6 +5,7 @@
 #include "features/reader/surfaces/paragraph/translation_motion.h"
 #include "reader_fonts.h"
 #include "shared/components/ui_switches.h"
+#include "support/shot_directory.h"
 
 #include <QImage>
 #include <QPainter>
@@ -27,7 +28,7 @@ void shoot(QQuickWindow &window, const char *name)
     if (dir.isEmpty())
         return;
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.grabWindow().save(dir + QStringLiteral("/motion-%1.png").arg(QLatin1String(name)));
+    saveShot(window, dir + QStringLiteral("/motion-%1.png").arg(QLatin1String(name)));
 }
 
 qint64 now()

@@ -267,13 +267,15 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
         for (int width : {420, 800, 1400}) {
             window.resize(width, 900);
             AppRouter::instance().go(QStringLiteral("/settings"));
-            QTest::qWait(450);
-            window.grabWindow().save(QStringLiteral("%1/hub-%2-%3.png").arg(out).arg(width).arg(QLatin1String(theme)));
-            if (QQuickItem *list = findShown(window.contentItem(), QStringLiteral("settingsList"))) {
-                scrollToEnd(list);
-                QTest::qWait(150);
-                window.grabWindow().save(QStringLiteral("%1/hub-end-%2-%3.png").arg(out).arg(width).arg(QLatin1String(theme)));
-                scrollTo(list, 0);
+            if (shotsWanted()) {
+                QTest::qWait(450);
+                saveShot(window, QStringLiteral("%1/hub-%2-%3.png").arg(out).arg(width).arg(QLatin1String(theme)));
+                if (QQuickItem *list = findShown(window.contentItem(), QStringLiteral("settingsList"))) {
+                    scrollToEnd(list);
+                    QTest::qWait(150);
+                    saveShot(window, QStringLiteral("%1/hub-end-%2-%3.png").arg(out).arg(width).arg(QLatin1String(theme)));
+                    scrollTo(list, 0);
+                }
             }
 
             // Each preference page, by its route and an item that shows once it is up.
@@ -285,11 +287,11 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
             for (const auto &[page, marker] : pages) {
                 AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
-                QTest::qWait(400);
+                settleForShot(400);
                 // A page above the hub offers the way back, except beside the settings pane of a wide window.
                 EXPECT_EQ(findShown(window.contentItem(), QStringLiteral("scaffoldBack")) != nullptr, width < 1280)
                     << page << " at " << width;
-                window.grabWindow().save(
+                saveShot(window,
                     QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
                 if (QLatin1String(page) == QLatin1String("ai")) {
                     QQuickItem *provider = findShown(window.contentItem(), QStringLiteral("providerBox"));
@@ -318,7 +320,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     ASSERT_TRUE(hourRow);
     click(window, hourRow);
     QTest::qWait(400);
-    window.grabWindow().save(QStringLiteral("%1/notifications-hour-picker-1400-dark.png").arg(out));
+    saveShot(window, QStringLiteral("%1/notifications-hour-picker-1400-dark.png").arg(out));
     QObject *picker = nullptr;
     for (QQuickItem *i = hourRow; i && !picker; i = i->parentItem())
         picker = i->findChild<QObject *>(QStringLiteral("reminderHourPicker"));
@@ -405,13 +407,13 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         for (int width : {420, 800, 1400}) {
             window.resize(width, 900);
             const auto shot = [&](const char *name) {
-                window.grabWindow().save(QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(name)).arg(width).arg(QLatin1String(theme)));
+                saveShot(window, QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(name)).arg(width).arg(QLatin1String(theme)));
             };
             AccountStateSource::instance().setState(loadedState(true));
             AppRouter::instance().go(QStringLiteral("/settings/account"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountGuestView")); }, 15000));
             // The last block of the entrance starts at 490 ms and rises for 480.
-            QTest::qWait(1300);
+            settleForShot(1300);
             shot("account-guest");
 
             QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
@@ -422,13 +424,14 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                                       Q_ARG(QString, QStringLiteral("preparing your library…")));
             QMetaObject::invokeMethod(model, "showLoading", Q_ARG(QString, QStringLiteral("Second")), Q_ARG(QString, QString()));
             QMetaObject::invokeMethod(model, "reportProgress", Q_ARG(int, 3), Q_ARG(int, 10));
-            QTest::qWait(500);
+            settleForShot(500);
             shot("account-loading");
             // Without shaders the page behind is a small grab drawn scaled up; with them, the blur's own layer.
             if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
-                QQuickItem *blurred = findShown(content, QStringLiteral("loadingBackdrop"));
-                ASSERT_TRUE(blurred) << "the page behind the loading dialog is blurred";
-                EXPECT_EQ(blurred->property("status").toInt(), 1) << "its grab is ready";
+                QQuickItem *blurred = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return (blurred = findShown(content, QStringLiteral("loadingBackdrop"))); }, 2000))
+                    << "the page behind the loading dialog is blurred";
+                EXPECT_TRUE(QTest::qWaitFor([&] { return blurred->property("status").toInt() == 1; }, 2000)) << "its grab is ready";
             }
             EXPECT_EQ(model->property("loadingTitle").toString(), QStringLiteral("Creating your account")) << "one dialog";
             QMetaObject::invokeMethod(model, "hideLoading");
@@ -450,36 +453,43 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             AccountStateSource::instance().setState(
                 loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountMemberView")); }, 5000));
-            QTest::qWait(1100);
+            settleForShot(1100);
             shot("account-member");
-            QQuickItem *email = findShown(content, QStringLiteral("memberEmail"));
-            ASSERT_TRUE(email);
+            // The member view's blocks enter one after another.
+            QQuickItem *email = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (email = findShown(content, QStringLiteral("memberEmail"))); }, 3000));
             EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
             // Without a progression the avatar wears no aura: the disc in its halo, with its accent border.
-            QQuickItem *aura = findShown(content, QStringLiteral("heroAura"));
-            ASSERT_TRUE(aura);
+            QQuickItem *aura = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (aura = findShown(content, QStringLiteral("heroAura"))); }, 3000));
             EXPECT_EQ(aura->property("item").value<QObject *>(), nullptr);
-            EXPECT_DOUBLE_EQ(findShown(content, QStringLiteral("heroGroup"))->width(), 112 * 1.18);
+            QQuickItem *hero = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (hero = findShown(content, QStringLiteral("heroGroup"))); }, 3000));
+            EXPECT_DOUBLE_EQ(hero->width(), 112 * 1.18);
 
             AppRouter::instance().go(QStringLiteral("/settings/storage"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTile3")); }, 15000));
-            QTest::qWait(400);
-            shot("storage");
-            if (QQuickItem *list = findShown(content, QStringLiteral("storageList"))) {
-                scrollToEnd(list);
-                QTest::qWait(200);
-                shot("storage-end");
-                scrollTo(list, 0);
+            if (shotsWanted()) {
+                QTest::qWait(400);
+                shot("storage");
+                if (QQuickItem *list = findShown(content, QStringLiteral("storageList"))) {
+                    scrollToEnd(list);
+                    QTest::qWait(200);
+                    shot("storage-end");
+                    scrollTo(list, 0);
+                }
             }
 
             AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPreview")); }, 15000));
-            QTest::qWait(400);
+            settleForShot(400);
             shot("reader-prefs");
             if (QQuickItem *list = findShown(content, QStringLiteral("readerPrefsList"))) {
-                scrollTo(list, 900);
-                QTest::qWait(200);
-                shot("reader-prefs-middle");
+                if (shotsWanted()) {
+                    scrollTo(list, 900);
+                    QTest::qWait(200);
+                    shot("reader-prefs-middle");
+                }
                 scrollToEnd(list);
                 QTest::qWait(200);
                 shot("reader-prefs-end");
@@ -531,8 +541,8 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         return found;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return !languageTitles().isEmpty(); }, 3000));
-    QTest::qWait(400);
-    window.grabWindow().save(QStringLiteral("%1/storage-ai-sheet-1400-dark.png").arg(out));
+    settleForShot(400);
+    saveShot(window, QStringLiteral("%1/storage-ai-sheet-1400-dark.png").arg(out));
     QStringList languages;
     for (QQuickItem *title : languageTitles())
         languages << title->property("text").toString();
@@ -543,7 +553,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     ASSERT_TRUE(storageScreen);
     QObject *aiSheet = storageScreen->findChild<QObject *>(QStringLiteral("aiTranslationsSheet"));
     ASSERT_TRUE(aiSheet);
-    EXPECT_TRUE(aiSheet->property("opened").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aiSheet->property("opened").toBool(); }, 2000)); // once its entrance ends
     QMetaObject::invokeMethod(aiSheet, "close");
     QTest::qWait(300);
     QQuickItem *list = findShown(content, QStringLiteral("storageList"));
@@ -601,7 +611,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     setIndent(true);
     EXPECT_NEAR(firstGlyphX("previewLine0"), 30.0, 0.5);
     EXPECT_NEAR(firstGlyphX("previewLine1"), 30.0, 0.5);
-    window.grabWindow().save(QStringLiteral("%1/reader-prefs-indent-1400-dark.png").arg(out));
+    saveShot(window, QStringLiteral("%1/reader-prefs-indent-1400-dark.png").arg(out));
     setIndent(false);
     EXPECT_NEAR(firstGlyphX("previewLine0"), 0.0, 0.5);
     AppRouter::instance().go(QStringLiteral("/"));

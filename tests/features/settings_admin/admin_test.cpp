@@ -179,8 +179,8 @@ TEST(AdminScreens, DeveloperToolsAndEndpointRenderInBothThemes)
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
             AppThemeModeNotifier::instance().setMode(mode);
             QTest::qWait(150);
-            window.grabWindow().save(QStringLiteral("%1/%2-%3.png")
-                                         .arg(out, QString::fromLatin1(screen),
+            saveShot(window, QStringLiteral("%1/%2-%3.png")
+                                 .arg(out, QString::fromLatin1(screen),
                                               mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
     }
@@ -247,8 +247,7 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         for (const QQmlError &e : list)
             warnings << e.toString();
     });
-    const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
-    QDir().mkpath(out);
+    const QString out = shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("admin"));
     for (bool admin : {false, true}) {
         AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
         QQuickWindow window;
@@ -262,8 +261,8 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
             AppThemeModeNotifier::instance().setMode(mode);
             QTest::qWait(300);
-            window.grabWindow().save(QStringLiteral("%1/switcher-%2-%3.png")
-                                         .arg(out, admin ? QStringLiteral("admin") : QStringLiteral("user"),
+            saveShot(window, QStringLiteral("%1/switcher-%2-%3.png")
+                                 .arg(out, admin ? QStringLiteral("admin") : QStringLiteral("user"),
                                               mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
     }
@@ -344,8 +343,7 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
     registerAdminQml();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/admin");
-    QDir().mkpath(out);
+    const QString out = shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("admin"));
     for (bool admin : {false, true}) {
         AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
         QQuickWindow window;
@@ -367,8 +365,8 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
             AppThemeModeNotifier::instance().setMode(mode);
             QTest::qWait(300);
-            window.grabWindow().save(QStringLiteral("%1/endpoint-switcher-%2.png")
-                                         .arg(out, mode == AppThemeModeNotifier::Light ? QStringLiteral("light")
+            saveShot(window, QStringLiteral("%1/endpoint-switcher-%2.png")
+                                 .arg(out, mode == AppThemeModeNotifier::Light ? QStringLiteral("light")
                                                                                         : QStringLiteral("dark")));
         }
     }
@@ -548,10 +546,10 @@ TEST(AdminScreens, RecipeDebugPageAtThreeWidthsInBothThemes)
             for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
                 AppThemeModeNotifier::instance().setMode(mode);
                 QTest::qWait(600);
-                window.grabWindow().save(QStringLiteral("%1/recipes-%2-%3-%4.png")
-                                             .arg(out, filled ? QStringLiteral("filled") : QStringLiteral("empty"))
-                                             .arg(width)
-                                             .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
+                saveShot(window, QStringLiteral("%1/recipes-%2-%3-%4.png")
+                                     .arg(out, filled ? QStringLiteral("filled") : QStringLiteral("empty"))
+                                     .arg(width)
+                                     .arg(mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
             }
         }
     }

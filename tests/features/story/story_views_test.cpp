@@ -328,7 +328,7 @@ TEST_F(StoryViews, Screenshots)
     const QString dir = shotDirectory("VELMORA_STORY_SHOTS_DIR", QStringLiteral("story-shots"));
     const auto grab = [&](QQuickWindow *window, const QString &name, const char *look) {
         QTest::qWait(300);
-        window->grabWindow().save(QStringLiteral("%1/story-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
+        saveShot(*window, QStringLiteral("%1/story-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
     };
     gappedNovel();
     LastTimeCardModel::todayKeyOverride() = 20261219;

@@ -167,6 +167,6 @@ protected:
     {
         QTest::qWait(250);
         const QString dir = shotDirectory("VELMORA_STORY_SHOTS_DIR", QStringLiteral("story-shots"));
-        window->grabWindow().save(QStringLiteral("%1/story-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
+        ::saveShot(*window, QStringLiteral("%1/story-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
     }
 };

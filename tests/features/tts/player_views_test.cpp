@@ -254,7 +254,7 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QStringLiteral("1 / 3"));
             EXPECT_EQ(findNamed(bar, "ttsBarCountdownText")->property("text").toString(), QStringLiteral("Sleep in 30:00"));
             QTest::qWait(60);
-            window->grabWindow().save(base + "-bar.png");
+            saveShot(*window, base + "-bar.png");
 
             QVariant player;
             QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, player));
@@ -265,19 +265,19 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             EXPECT_EQ(playerObject->property("wide").toBool(), size.w >= 700);
             auto *speed = findNamed(playerObject, "ttsQuick_timer");
             EXPECT_TRUE(speed);
-            window->grabWindow().save(base + "-player.png");
+            saveShot(*window, base + "-player.png");
             if (speed) {
                 QVariant popup;
                 QMetaObject::invokeMethod(window, "openAnchored", Q_RETURN_ARG(QVariant, popup),
                                           Q_ARG(QVariant, QVariant::fromValue(speed)), Q_ARG(QVariant, QStringLiteral("timer")));
                 QTest::qWait(80);
-                window->grabWindow().save(base + "-timer-popup.png");
+                saveShot(*window, base + "-timer-popup.png");
                 QMetaObject::invokeMethod(popup.value<QObject *>(), "close");
                 QTest::qWait(120);
             }
             playerObject->setProperty("locked", true);
             QTest::qWait(60);
-            window->grabWindow().save(base + "-locked.png");
+            saveShot(*window, base + "-locked.png");
             playerObject->setProperty("locked", false);
             QMetaObject::invokeMethod(playerObject, "close");
             QTest::qWait(80);
@@ -285,12 +285,12 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             QVariant sheet;
             QMetaObject::invokeMethod(window, "openControls", Q_RETURN_ARG(QVariant, sheet));
             QTest::qWait(300);
-            window->grabWindow().save(base + "-controls.png");
+            saveShot(*window, base + "-controls.png");
             QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(300);
             QMetaObject::invokeMethod(window, "openSleep", Q_RETURN_ARG(QVariant, sheet));
             QTest::qWait(300);
-            window->grabWindow().save(base + "-sleep.png");
+            saveShot(*window, base + "-sleep.png");
             QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(300);
             window->close();
@@ -311,7 +311,7 @@ void saveBothLooks(QQuickWindow &window, const QString &path)
         EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
         QTest::qWait(150);
         if (step < 2)
-            window.grabWindow().save(path.arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            saveShot(window, path.arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
 
@@ -608,7 +608,7 @@ TEST_F(PlayerViewsTest, InsideTheSideStripTheButtonsStandInTheStrip)
         for (const char *hidden : {"ttsPlayerClose", "ttsPlayerLock", "ttsPlayerClock"})
             EXPECT_FALSE(findNamed(player, hidden)->property("visible").toBool()) << hidden;
         QTest::qWait(80);
-        window->grabWindow().save(dir + QStringLiteral("/%1-%2-strip-player.png").arg(dark ? "dark" : "light").arg(width));
+        saveShot(*window, dir + QStringLiteral("/%1-%2-strip-player.png").arg(dark ? "dark" : "light").arg(width));
 
         // Locked, the strip's close does nothing and its lock is where the unlock target lies.
         auto *lock = qobject_cast<QQuickItem *>(findNamed(player, "ttsPlayerStripLock"));
@@ -673,11 +673,11 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
             << "the system engine has a pitch";
         QTest::qWait(300);
         EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
-        window->grabWindow().save(dir + QStringLiteral("/%1-700-settings-system.png").arg(look));
+        saveShot(*window, dir + QStringLiteral("/%1-700-settings-system.png").arg(look));
         SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
         ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
         QTest::qWait(100);
-        window->grabWindow().save(dir + QStringLiteral("/%1-700-settings-offline.png").arg(look));
+        saveShot(*window, dir + QStringLiteral("/%1-700-settings-offline.png").arg(look));
         EXPECT_TRUE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool()) << "no offline voice installed";
         EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
     }
@@ -733,7 +733,7 @@ TEST_F(PlayerViewsTest, TheOfflineVoicesAreTilesAndTheAiRowSaysWhatWouldRun)
     EXPECT_TRUE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
     EXPECT_FALSE(findNamed(content, "ttsEmptyOfflineState")->property("visible").toBool());
     EXPECT_LT(tiles->height(), 220) << "four voices take their natural height";
-    window->grabWindow().save(dir + "/light-700-settings-offline-voices.png");
+    saveShot(*window, dir + "/light-700-settings-offline-voices.png");
 
     // Tapping the active voice writes nothing; another one becomes active.
     auto tap = [&](const char *name) {
@@ -783,7 +783,7 @@ TEST_F(PlayerViewsTest, TheOfflineVoicesAreTilesAndTheAiRowSaysWhatWouldRun)
             auto *shotWindow = qobject_cast<QQuickWindow *>(shown.get());
             ASSERT_TRUE(openSettingsSheet(shotWindow));
             QTest::qWait(250);
-            shotWindow->grabWindow().save(dir + QStringLiteral("/%1-%2-settings-voices.png").arg(dark ? "dark" : "light").arg(width));
+            saveShot(*shotWindow, dir + QStringLiteral("/%1-%2-settings-voices.png").arg(dark ? "dark" : "light").arg(width));
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
@@ -875,7 +875,7 @@ TEST_F(PlayerViewsTest, TheCoverCrossFadesToThePortraitAndFallsBackOnAFileThatDo
     EXPECT_LT(b->property("opacity").toDouble(), 1.0) << "cross-fading, not jumping";
     ASSERT_TRUE(QTest::qWaitFor([&] { return b->property("opacity").toDouble() == 1.0 && a->property("opacity").toDouble() == 0.0; }, 2000));
     QTest::qWait(60);
-    window->grabWindow().save(shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots") + "/light-cover-portrait.png");
+    saveShot(*window, shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots") + "/light-cover-portrait.png");
 
     // After the hold, a portrait that does not decode leaves the cover showing.
     QTest::qWait(800);

@@ -183,7 +183,7 @@ TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagra
     };
     start(QStringLiteral("One.\nTwo.\nThree.\nFour."), 2);
     ASSERT_TRUE(waitFor([&] { return engine().spoken.size() == 1; }, 3000));
-    pumpUntil(clock, [] { return false; }, 5000);
+    pumpClockFor(clock, 5000);
     EXPECT_EQ(engine().spoken, QStringList{"Eins."}) << "speech waits for the second paragraph";
     EXPECT_TRUE(log.contains(QStringLiteral("[TTS] para 1: waiting for its translation")));
     EXPECT_GE(engine().stops, 1) << "what the engine prepared from the untranslated text is dropped";
@@ -201,7 +201,7 @@ TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagra
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
     EXPECT_EQ(engine().spoken.mid(engine().spoken.size() - 2), (QStringList{"One.", "Two."}));
     fourthTranslated.complete(false);
-    pumpUntil(clock, [] { return false; }, 100);
+    pumpClockFor(clock, 100);
 }
 
 // The reader turns its translation on while the chapter is spoken: from the next paragraph on speech reads the
@@ -321,14 +321,14 @@ TEST_F(NotifierFixture, SoundCuesAreOfferedAtTheChapterOpeningAndBetweenSpokenPa
     };
     engine().spoken.clear();
     start(QStringLiteral("One.\nTwo.\nThree."), 0, 1, QStringLiteral("The Storm"));
-    pumpUntil(clock, [&] { return engine().spoken.contains(QStringLiteral("Three.")); }, 1900, 100);
+    pumpClockFor(clock, 1900, 100);
     EXPECT_FALSE(engine().spoken.contains(QStringLiteral("Three.")));
     pumpUntil(clock, [&] { return engine().spoken.contains(QStringLiteral("Three.")); }, 500, 100);
     EXPECT_TRUE(engine().spoken.contains(QStringLiteral("Three.")));
     EXPECT_EQ(cues.first(), std::make_pair(TtsCueMoment::beforeParagraph, 2));
     EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] cue hook failed: ")));
     late.complete(true);
-    pumpUntil(clock, [] { return false; }, 100);
+    pumpClockFor(clock, 100);
     notifier->cueHook = nullptr;
 }
 
@@ -651,7 +651,7 @@ TEST_F(NotifierFixture, SleepTimersStopPlayback)
     notifier->setSleepAfterChapters(1);
     settleEvents();
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
-    pumpUntil(clock, [] { return false; }, 2000, 100);
+    pumpClockFor(clock, 2000, 100);
     EXPECT_EQ(notifier->state().chapterIdx, -1) << "stopped, not advanced";
 }
 

@@ -13,9 +13,8 @@
 #include <utility>
 #include <vector>
 
-// Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it (then gives
-// other threads up to 10 s of real time).
-inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int ms = 5000, int stepMs = 10)
+// Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it.
+inline bool stepClockUntil(FakeClock &clock, const std::function<bool()> &done, int ms, int stepMs)
 {
     for (int waited = 0;; waited += stepMs) {
         for (int i = 0; i < 20; ++i)
@@ -23,9 +22,24 @@ inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int m
         if (done())
             return true;
         if (waited >= ms)
-            break;
+            return false;
         clock.advance(std::chrono::milliseconds(stepMs));
     }
+}
+
+// Lets `ms` pass on the fake clock, running the work due on the way: for a check of what has not happened by
+// then. Nothing is awaited, so no real time is given after (pumpUntil's grace would cost its 10 s in full).
+inline void pumpClockFor(FakeClock &clock, int ms, int stepMs = 10)
+{
+    stepClockUntil(clock, [] { return false; }, ms, stepMs);
+}
+
+// Runs queued work and moves the fake clock in steps until `done` holds or `ms` have passed on it (then gives
+// other threads up to 10 s of real time).
+inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int ms = 5000, int stepMs = 10)
+{
+    if (stepClockUntil(clock, done, ms, stepMs))
+        return true;
     // The steps above take no real time, but work on other threads (the database worker, an engine binding)
     // does: on a loaded or instrumented machine it may not have ended yet. Wait for it in real time, without
     // moving the clock past the caller's bound.

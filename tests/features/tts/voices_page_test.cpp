@@ -510,7 +510,7 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             for (int tab = 0; tab < 4; ++tab) {
                 page->setCurrentTab(tab);
                 QTest::qWait(80);
-                window->grabWindow().save(base + QStringLiteral("-tab%1.png").arg(tab));
+                saveShot(*window, base + QStringLiteral("-tab%1.png").arg(tab));
             }
             auto *strip = findNamed(window->contentItem(), "voiceRow_piper-bad");
             ASSERT_TRUE(strip) << "the light tab shows the failed row";
@@ -519,12 +519,12 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(tab1);
             tab1->setProperty("contentY", 520);
             QTest::qWait(400); // the tab bar's marker slides to the tab
-            window->grabWindow().save(base + "-light-scrolled.png");
+            saveShot(*window, base + "-light-scrolled.png");
 
             QVariant popup;
             QMetaObject::invokeMethod(window, "openPicker", Q_RETURN_ARG(QVariant, popup));
             QTest::qWait(120);
-            window->grabWindow().save(base + "-picker.png");
+            saveShot(*window, base + "-picker.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant(QStringLiteral("sw"))));
             QTest::qWait(50);
             EXPECT_EQ(page->selectedLanguage(), std::optional<QString>("sw"));
@@ -534,7 +534,7 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             auto *offer = qobject_cast<FirstUseVoicePromptModel *>(findNamed(window, "firstUseModel"));
             EXPECT_TRUE(QTest::qWaitFor([&] { return offer && !offer->loading(); }, 3000));
             QTest::qWait(80);
-            window->grabWindow().save(base + "-offer.png");
+            saveShot(*window, base + "-offer.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(50);
             window->close();
@@ -557,7 +557,7 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->status() == "failed"; }, 5000));
         QTest::qWait(80);
         ASSERT_TRUE(findNamed(window->contentItem(), "voicesErrorView"));
-        window->grabWindow().save(dir + "/dark-800-error.png");
+        saveShot(*window, dir + "/dark-800-error.png");
     }
     library().downloads().dispose();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();

@@ -8,6 +8,7 @@
 #include "shared/components/notification_count.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
+#include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -99,10 +100,7 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
     registerComponentsQml();
     UnreadNotifications::instance().setCount(3);
 
-    const QString outDir = qEnvironmentVariableIsSet("VELMORA_GALLERY_DIR")
-                               ? qEnvironmentVariable("VELMORA_GALLERY_DIR")
-                               : QCoreApplication::applicationDirPath() + QStringLiteral("/gallery");
-    QDir().mkpath(outDir);
+    const QString outDir = shotDirectory("VELMORA_GALLERY_DIR", QStringLiteral("gallery"));
 
     const Palette palettes[] = {
         {"light", AppThemeModeNotifier::Light, false, false, false},
@@ -154,7 +152,8 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
         const auto shoot = [&](const QString &suffix) {
             const QImage shot = window->grabWindow();
             EXPECT_FALSE(shot.isNull());
-            shot.save(outDir + QStringLiteral("/gallery-%1%2.png").arg(QLatin1String(palette.name), suffix));
+            if (shotsWanted())
+                shot.save(outDir + QStringLiteral("/gallery-%1%2.png").arg(QLatin1String(palette.name), suffix));
         };
         shoot(QString());
         // The presented views: a sheet dialog, a dock panel beside the strip, a side panel and the viewer.
