@@ -4,12 +4,14 @@
 #   tools/dev.sh test   install what is missing, build, check generated code, run every test
 # Environment: BUILD_DIR (default build), VELMORA_SANITIZE=1 for an AddressSanitizer/UBSan build
 # (use another BUILD_DIR for it, e.g. BUILD_DIR=build-asan), VELMORA_QUICK_BUILD=ON for a build only checked
-# (-Og, no debug information: what CI builds).
+# (-Og, no debug information: what CI builds), TEST_JOBS for the tests run at once (twice JOBS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+# The view tests spend most of their time waiting on a clock or a window, not computing: two of them share a core.
+TEST_JOBS=${TEST_JOBS:-$((JOBS * 2))}
 
 bash tools/setup.sh
 
@@ -112,7 +114,7 @@ case "${1:-}" in
     fi
     cmake --build "$BUILD_DIR" -j "$JOBS"
     cd "$BUILD_DIR"
-    ctest --output-on-failure -j "$JOBS" --timeout 900
+    ctest --output-on-failure -j "$TEST_JOBS" --timeout 900
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2
