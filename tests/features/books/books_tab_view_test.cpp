@@ -285,12 +285,19 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     auto download = cloud.downloader().download(QStringLiteral("local-r4"));
     ASSERT_TRUE(waitFor([&] { return cloud.downloader().isDownloading(QStringLiteral("local-r4")); }));
     BookCloudViews &views = BookCloudViews::instance();
-    const auto stateOf = [&](int at) { return views.card(controller.shelf().at(at).toMap()).value(QStringLiteral("state")).toString(); };
-    EXPECT_EQ(stateOf(4), QStringLiteral("waiting"));
-    EXPECT_EQ(stateOf(5), QStringLiteral("ready"));
-    EXPECT_EQ(stateOf(6), QStringLiteral("free")); // a free-catalogue book, whatever the cloud holds
-    EXPECT_EQ(stateOf(7), QStringLiteral("downloading"));
-    EXPECT_EQ(views.card(controller.shelf().at(7).toMap()).value(QStringLiteral("statusText")).toString(), QStringLiteral("Downloading…"));
+    // Each card by its book: the shelf may be rebuilt once the download starts.
+    const auto cardOf = [&](const char *key) {
+        for (const QVariant &slot : controller.shelf())
+            if (slot.toMap().value(QStringLiteral("key")).toString() == QLatin1String(key))
+                return views.card(slot.toMap());
+        return QVariantMap();
+    };
+    const auto stateOf = [&](const char *key) { return cardOf(key).value(QStringLiteral("state")).toString(); };
+    EXPECT_EQ(stateOf("local-r1"), QStringLiteral("waiting"));
+    EXPECT_EQ(stateOf("local-r2"), QStringLiteral("ready"));
+    EXPECT_EQ(stateOf("gutenberg-84"), QStringLiteral("free")); // a free-catalogue book, whatever the cloud holds
+    EXPECT_EQ(stateOf("local-r4"), QStringLiteral("downloading"));
+    EXPECT_EQ(cardOf("local-r4").value(QStringLiteral("statusText")).toString(), QStringLiteral("Downloading…"));
     EXPECT_EQ(views.menuActions(QStringLiteral("local-r1")), (QStringList{"importFile", "remove"}));
     EXPECT_EQ(views.menuActions(QStringLiteral("local-r2")), (QStringList{"download", "importFile", "remove"}));
 
