@@ -282,10 +282,13 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
                                   "local-3", "local-5"}));
     EXPECT_FALSE(controller.showEmpty());
 
+    // The pass that began at sign-in fetches the cloud's copies newest first: local-r2 (a corrupt copy, skipped),
+    // then local-r4, whose download hangs. Once it is at local-r4, local-r2 is ready again.
+    ASSERT_TRUE(waitFor([&] { return cloud.downloader().isDownloading(QStringLiteral("local-r4")); }));
     auto download = cloud.downloader().download(QStringLiteral("local-r4"));
     ASSERT_TRUE(waitFor([&] { return cloud.downloader().isDownloading(QStringLiteral("local-r4")); }));
     BookCloudViews &views = BookCloudViews::instance();
-    // Each card by its book: the shelf may be rebuilt once the download starts.
+    // Each card by its book.
     const auto cardOf = [&](const char *key) {
         for (const QVariant &slot : controller.shelf())
             if (slot.toMap().value(QStringLiteral("key")).toString() == QLatin1String(key))
