@@ -369,11 +369,12 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
     start(QStringLiteral("One.\nTwo.\nThree."));
     engine().finish(true);
     settleEvents();
-    FakeEngine *first = &engine();
+    // The failed engine is disposed and then deleted: it is watched, never read once gone.
+    QPointer<FakeEngine> first = &engine();
     first->fail(QStringLiteral("Audio streaming error."));
     settleEvents();
     ASSERT_EQ(engines.size(), 2) << "the failed engine is replaced";
-    EXPECT_TRUE(first->disposed);
+    EXPECT_TRUE(!first || first->disposed) << "the failed engine is let go";
     EXPECT_EQ(engine().spoken, QStringList{"Two."}) << "the new engine retries the paragraph";
     EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:1"))) << "with the chapter's settings";
     EXPECT_EQ(notifier->state().status, TtsStatus::playing);
