@@ -38,8 +38,9 @@ protected:
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    // Waits until the process has printed `fragment` on stderr (accumulated in `log`).
-    static bool waitForLine(QProcess &process, QByteArray &log, const QByteArray &fragment, int timeoutMs = 20000)
+    // Waits until the process has printed `fragment` on stderr (accumulated in `log`). The limit only ends a hang:
+    // a start shares two cores with three other test programs in CI.
+    static bool waitForLine(QProcess &process, QByteArray &log, const QByteArray &fragment, int timeoutMs = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -318,6 +319,6 @@ TEST_F(SmokeTest, StaleLockFromACrashedCopyDoesNotBlockTheNextStart)
     QByteArray nextLog;
     EXPECT_TRUE(waitForLine(next, nextLog, "[startup] first frame at ")) << nextLog.constData();
     next.terminate();
-    EXPECT_TRUE(next.waitForFinished(10000));
+    EXPECT_TRUE(next.waitForFinished(30000));
     EXPECT_EQ(next.exitCode(), 0);
 }
