@@ -48,13 +48,13 @@ std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const Back
     reader->m_limits = limits;
     reader->m_seed = size_t(QHashSeed::globalSeed());
     try {
-        reader->m_zip = ZipArchive::open(path);
+        reader->m_zip = ZipStreamReader::open(path);
         const quint64 count = reader->m_zip->entryCount();
         if (count > quint64(std::max<qint64>(limits.maxEntries, 0)))
             throw damaged(QStringLiteral("the archive holds %1 entries, more than %2").arg(count).arg(limits.maxEntries));
         reader->indexEntries();
         reader->checkLimits();
-        const std::optional<ZipRecord> manifestEntry = reader->find(BackupEntry::manifest);
+        const std::optional<ZipDirectoryRecord> manifestEntry = reader->find(BackupEntry::manifest);
         if (!manifestEntry)
             throw BackupException(BackupErrorKind::missingManifest);
         const QByteArray bytes = reader->readWhole(BackupEntry::manifest, *manifestEntry);
@@ -88,7 +88,7 @@ BackupReader::~BackupReader()
 
 // A regular file entry: not a directory name, and no link, directory or device mode when the entry carries
 // Unix attributes.
-bool BackupReader::isRegularFileEntry(const ZipRecord &record)
+bool BackupReader::isRegularFileEntry(const ZipDirectoryRecord &record)
 {
     if (record.name.isEmpty() || record.name.back() == '/')
         return false;
@@ -108,8 +108,8 @@ size_t BackupReader::hashOf(QByteArrayView name) const
 
 void BackupReader::indexEntries()
 {
-    ZipArchive::Cursor cursor(*m_zip);
-    ZipRecord record;
+    ZipStreamReader::Cursor cursor(*m_zip);
+    ZipDirectoryRecord record;
     // The count is within the limits and the directory's size, so this is bounded before a record is read.
     m_index.reserve(size_t(m_zip->entryCount()));
     while (cursor.next(record)) {
@@ -130,7 +130,7 @@ void BackupReader::indexEntries()
         } else {
             QSet<QByteArray> seen;
             for (size_t k = i; k < end; ++k) {
-                const ZipRecord r = m_zip->recordAt(m_index[k].record, storage);
+                const ZipDirectoryRecord r = m_zip->recordAt(m_index[k].record, storage);
                 const QByteArray name = r.name.toByteArray();
                 if (!seen.contains(name)) {
                     seen.insert(name);
@@ -143,7 +143,7 @@ void BackupReader::indexEntries()
     m_index.resize(kept);
 }
 
-bool BackupReader::counts(const ZipRecord &record) const
+bool BackupReader::counts(const ZipDirectoryRecord &record) const
 {
     if (!isRegularFileEntry(record))
         return false;
@@ -152,10 +152,10 @@ bool BackupReader::counts(const ZipRecord &record) const
     return it != m_index.end() && it->hash == slot.hash && it->record == slot.record;
 }
 
-void BackupReader::walk(const std::function<void(const ZipRecord &)> &visit) const
+void BackupReader::walk(const std::function<void(const ZipDirectoryRecord &)> &visit) const
 {
-    ZipArchive::Cursor cursor(*m_zip);
-    ZipRecord record;
+    ZipStreamReader::Cursor cursor(*m_zip);
+    ZipDirectoryRecord record;
     while (cursor.next(record)) {
         if (counts(record))
             visit(record);
@@ -165,7 +165,7 @@ void BackupReader::walk(const std::function<void(const ZipRecord &)> &visit) con
 void BackupReader::checkLimits()
 {
     qint64 total = 0;
-    walk([&](const ZipRecord &entry) {
+    walk([&](const ZipDirectoryRecord &entry) {
         const QString name = QString::fromUtf8(entry.name);
         if (entry.size > quint64(m_limits.maxEntryBytes))
             throw damaged(QStringLiteral("entry %1 declares %2 bytes, more than allowed").arg(name).arg(entry.size));
@@ -179,7 +179,7 @@ void BackupReader::checkLimits()
     m_declaredTotal = total;
 }
 
-std::optional<ZipRecord> BackupReader::find(const QString &name) const
+std::optional<ZipDirectoryRecord> BackupReader::find(const QString &name) const
 {
     QMutexLocker lock(&m_mutex);
     if (!m_zip)
@@ -188,10 +188,10 @@ std::optional<ZipRecord> BackupReader::find(const QString &name) const
         return m_lastFound;
     const QByteArray utf8 = name.toUtf8();
     const size_t key = hashOf(utf8);
-    std::optional<ZipRecord> found;
+    std::optional<ZipDirectoryRecord> found;
     QByteArray storage;
     for (auto it = std::lower_bound(m_index.begin(), m_index.end(), Slot{key, 0}); it != m_index.end() && it->hash == key; ++it) {
-        ZipRecord record = m_zip->recordAt(it->record, storage);
+        ZipDirectoryRecord record = m_zip->recordAt(it->record, storage);
         if (record.name == QByteArrayView(utf8)) {
             record.name = {};
             found = record;
@@ -206,7 +206,7 @@ std::optional<ZipRecord> BackupReader::find(const QString &name) const
 
 qint64 BackupReader::declaredSize(const QString &name) const
 {
-    const std::optional<ZipRecord> entry = find(name);
+    const std::optional<ZipDirectoryRecord> entry = find(name);
     return entry ? qint64(entry->size) : 0;
 }
 
@@ -221,7 +221,7 @@ void BackupReader::forEachEntry(const std::function<void(const QString &, qint64
     QMutexLocker lock(&m_mutex);
     if (!m_zip)
         return;
-    walk([&](const ZipRecord &entry) { visit(QString::fromUtf8(entry.name), qint64(entry.size)); });
+    walk([&](const ZipDirectoryRecord &entry) { visit(QString::fromUtf8(entry.name), qint64(entry.size)); });
 }
 
 QStringList BackupReader::entriesUnder(const QString &prefix) const
@@ -231,21 +231,21 @@ QStringList BackupReader::entriesUnder(const QString &prefix) const
     if (!m_zip)
         return out;
     const QByteArray head = prefix.toUtf8();
-    walk([&](const ZipRecord &entry) {
+    walk([&](const ZipDirectoryRecord &entry) {
         if (entry.name.startsWith(head))
             out << QString::fromUtf8(entry.name);
     });
     return out;
 }
 
-QByteArray BackupReader::readWhole(const QString &name, const ZipRecord &entry)
+QByteArray BackupReader::readWhole(const QString &name, const ZipDirectoryRecord &entry)
 {
     const qint64 cap = name.endsWith(QStringLiteral(".json")) || name.endsWith(QStringLiteral(".ndjson"))
         ? m_limits.maxJsonEntryBytes
         : m_limits.maxEntryBytes;
     if (entry.size > quint64(cap))
         throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(cap));
-    ZipArchive::EntryStream stream(*m_zip, entry, name);
+    ZipStreamReader::EntryStream stream(*m_zip, entry, name);
     QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -276,7 +276,7 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
 {
     // The entry streams twice: once only hashed, so no line is trusted before the digest matched, then line by
     // line. Neither pass holds the entry whole, so a big table costs no more memory than a small one.
-    std::optional<ZipRecord> found = find(entryName);
+    std::optional<ZipDirectoryRecord> found = find(entryName);
     {
         QMutexLocker lock(&m_mutex);
         if (!m_zip || !found || found->size == 0)
@@ -294,12 +294,12 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
     }
 
     // Rows are handed over without the lock, so `row` may ask this reader for other entries.
-    std::unique_ptr<ZipArchive::EntryStream> file;
+    std::unique_ptr<ZipStreamReader::EntryStream> file;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_zip)
             return;
-        file = std::make_unique<ZipArchive::EntryStream>(*m_zip, *found, entryName);
+        file = std::make_unique<ZipStreamReader::EntryStream>(*m_zip, *found, entryName);
     }
     int line = 0;
     const auto parse = [&](QByteArrayView text) {
@@ -355,7 +355,7 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
 
 std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName)
 {
-    const std::optional<ZipRecord> found = find(entryName);
+    const std::optional<ZipDirectoryRecord> found = find(entryName);
     QMutexLocker lock(&m_mutex);
     if (!m_zip || !found || found->size == 0)
         return std::nullopt;
@@ -370,11 +370,11 @@ std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName
     return doc.object();
 }
 
-void BackupReader::streamEntry(const QString &entryName, const ZipRecord &entry,
+void BackupReader::streamEntry(const QString &entryName, const ZipDirectoryRecord &entry,
                                const std::function<void(const char *, qint64)> &take)
 {
     // The declared size was checked against the limits at open; the stream refuses data beyond it.
-    ZipArchive::EntryStream stream(*m_zip, entry, entryName);
+    ZipStreamReader::EntryStream stream(*m_zip, entry, entryName);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     while (const qint64 n = stream.read(chunk.data(), chunk.size()))
         take(chunk.constData(), n);
@@ -382,7 +382,7 @@ void BackupReader::streamEntry(const QString &entryName, const ZipRecord &entry,
 
 void BackupReader::copyEntryTo(const QString &entryName, int fd)
 {
-    const std::optional<ZipRecord> found = find(entryName);
+    const std::optional<ZipDirectoryRecord> found = find(entryName);
     QMutexLocker lock(&m_mutex);
     if (!m_zip || !found)
         throw damaged(entryName + QStringLiteral(": no such entry"));

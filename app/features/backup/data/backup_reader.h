@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/backup/data/zip_reader.h"
+#include "features/backup/data/zip_stream_reader.h"
 #include "features/backup/domain/backup_manifest.h"
 
 #include <QHash>
@@ -78,31 +78,31 @@ private:
     BackupReader() = default;
     void indexEntries();
     void checkLimits();
-    static bool isRegularFileEntry(const ZipRecord &record);
+    static bool isRegularFileEntry(const ZipDirectoryRecord &record);
     size_t hashOf(QByteArrayView name) const;
     // Whether this directory record is the counted entry of its name (a regular file, the first of its name).
-    bool counts(const ZipRecord &record) const;
+    bool counts(const ZipDirectoryRecord &record) const;
     // Each counted entry in directory order; the caller holds the lock.
-    void walk(const std::function<void(const ZipRecord &)> &visit) const;
+    void walk(const std::function<void(const ZipDirectoryRecord &)> &visit) const;
     // The regular file entry of that name (the first one, when the archive names it twice), or nothing; its
     // name is not kept in the record.
-    std::optional<ZipRecord> find(const QString &name) const;
-    QByteArray readWhole(const QString &name, const ZipRecord &entry);
+    std::optional<ZipDirectoryRecord> find(const QString &name) const;
+    QByteArray readWhole(const QString &name, const ZipDirectoryRecord &entry);
     void verify(const QString &name, const QByteArray &bytes);
     // Hands the entry's bytes over chunk by chunk, checking them against the declared size and CRC; the caller
     // holds the lock.
-    void streamEntry(const QString &entryName, const ZipRecord &entry, const std::function<void(const char *, qint64)> &take);
+    void streamEntry(const QString &entryName, const ZipDirectoryRecord &entry, const std::function<void(const char *, qint64)> &take);
 
     QString m_path;
     BackupReadLimits m_limits;
-    std::unique_ptr<ZipArchive> m_zip;
+    std::unique_ptr<ZipStreamReader> m_zip;
     size_t m_seed = 0;
     std::vector<Slot> m_index;
     qint64 m_declaredTotal = 0;
     // The last name looked up and its record: a restore asks for one entry a few times in a row.
     mutable bool m_lastValid = false;
     mutable QString m_lastName;
-    mutable std::optional<ZipRecord> m_lastFound;
+    mutable std::optional<ZipDirectoryRecord> m_lastFound;
     BackupManifest m_manifest;
     QHash<QString, QString> m_digests;
     QSet<QString> m_verified;

@@ -1,4 +1,4 @@
-#include "features/backup/data/zip_reader.h"
+#include "features/backup/data/zip_stream_reader.h"
 
 #include "features/backup/data/zip_format.h"
 
@@ -69,9 +69,9 @@ quint64 recordLength(const char *p)
 
 // Parses a whole record (its fixed part checked already): the fields, with their ZIP64 values from the extra
 // field where the 32-bit fields are saturated.
-ZipRecord parseRecord(const char *p, quint64 at)
+ZipDirectoryRecord parseRecord(const char *p, quint64 at)
 {
-    ZipRecord r;
+    ZipDirectoryRecord r;
     r.at = at;
     r.length = recordLength(p);
     r.hostSystem = quint8(read16(p + 4) >> 8);
@@ -132,9 +132,9 @@ ZipRecord parseRecord(const char *p, quint64 at)
 
 } // namespace
 
-std::unique_ptr<ZipArchive> ZipArchive::open(const QString &path)
+std::unique_ptr<ZipStreamReader> ZipStreamReader::open(const QString &path)
 {
-    std::unique_ptr<ZipArchive> archive(new ZipArchive());
+    std::unique_ptr<ZipStreamReader> archive(new ZipStreamReader());
     archive->m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (archive->m_fd < 0)
         throw zipDamaged(QString::fromLocal8Bit(std::strerror(errno)));
@@ -146,13 +146,13 @@ std::unique_ptr<ZipArchive> ZipArchive::open(const QString &path)
     return archive;
 }
 
-ZipArchive::~ZipArchive()
+ZipStreamReader::~ZipStreamReader()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void ZipArchive::readAt(quint64 offset, char *out, qsizetype size) const
+void ZipStreamReader::readAt(quint64 offset, char *out, qsizetype size) const
 {
     if (!withinBounds(offset, quint64(size), m_fileSize))
         throw zipDamaged(QStringLiteral("the archive ends early"));
@@ -170,7 +170,7 @@ void ZipArchive::readAt(quint64 offset, char *out, qsizetype size) const
     }
 }
 
-void ZipArchive::readEnd()
+void ZipStreamReader::readEnd()
 {
     // The end record sits in the last 22 bytes, or before a comment of up to 65,535 bytes that runs exactly to
     // the end of the file.
@@ -232,7 +232,7 @@ void ZipArchive::readEnd()
         throw zipDamaged(QStringLiteral("the central directory is too small for %1 entries").arg(m_count));
 }
 
-ZipRecord ZipArchive::recordAt(quint64 at, QByteArray &storage) const
+ZipDirectoryRecord ZipStreamReader::recordAt(quint64 at, QByteArray &storage) const
 {
     const quint64 directoryEnd = m_directoryAt + m_directorySize;
     if (at < m_directoryAt || !withinBounds(at, kCentralHeaderSize, directoryEnd))
@@ -249,13 +249,13 @@ ZipRecord ZipArchive::recordAt(quint64 at, QByteArray &storage) const
     return parseRecord(storage.constData(), at);
 }
 
-ZipArchive::Cursor::Cursor(const ZipArchive &archive)
+ZipStreamReader::Cursor::Cursor(const ZipStreamReader &archive)
     : m_archive(archive), m_buffer(kDirectoryBuffer, Qt::Uninitialized), m_bufferAt(archive.m_directoryAt),
       m_at(archive.m_directoryAt)
 {
 }
 
-bool ZipArchive::Cursor::next(ZipRecord &record)
+bool ZipStreamReader::Cursor::next(ZipDirectoryRecord &record)
 {
     const quint64 directoryEnd = m_archive.m_directoryAt + m_archive.m_directorySize;
     if (m_seen == m_archive.m_count) {
@@ -290,7 +290,7 @@ bool ZipArchive::Cursor::next(ZipRecord &record)
     return true;
 }
 
-ZipArchive::EntryStream::EntryStream(const ZipArchive &archive, const ZipRecord &record, const QString &label)
+ZipStreamReader::EntryStream::EntryStream(const ZipStreamReader &archive, const ZipDirectoryRecord &record, const QString &label)
     : m_archive(archive), m_label(label), m_record(record)
 {
     m_record.name = {};
@@ -325,13 +325,13 @@ ZipArchive::EntryStream::EntryStream(const ZipArchive &archive, const ZipRecord 
     }
 }
 
-ZipArchive::EntryStream::~EntryStream()
+ZipStreamReader::EntryStream::~EntryStream()
 {
     if (m_inflate)
         inflateEnd(m_inflate.get());
 }
 
-void ZipArchive::EntryStream::fill()
+void ZipStreamReader::EntryStream::fill()
 {
     const qsizetype n = qsizetype(std::min<quint64>(quint64(m_input.size()), m_left));
     m_archive.readAt(m_next, m_input.data(), n);
@@ -341,7 +341,7 @@ void ZipArchive::EntryStream::fill()
     m_inflate->avail_in = uInt(n);
 }
 
-qint64 ZipArchive::EntryStream::read(char *out, qint64 capacity)
+qint64 ZipStreamReader::EntryStream::read(char *out, qint64 capacity)
 {
     capacity = std::min<qint64>(capacity, 1 << 30);
     qint64 n = 0;

@@ -10,7 +10,7 @@ struct z_stream_s;
 
 // One central directory record, as far as a reader needs it. `name` is a view into the bytes the record was
 // read from and lives only as long as they do.
-struct ZipRecord
+struct ZipDirectoryRecord
 {
     quint64 at = 0;     // the record's own offset in the file
     quint64 length = 0; // its length in the directory, name, extra field and comment included
@@ -32,29 +32,29 @@ struct ZipRecord
 // checked against the file before it is used. Failures are BackupException notAnArchive. The calls are safe
 // from several threads (only pread touches the file); the owner keeps the archive alive while its cursors and
 // streams are used.
-class ZipArchive
+class ZipStreamReader
 {
 public:
-    static std::unique_ptr<ZipArchive> open(const QString &path);
-    ~ZipArchive();
-    ZipArchive(const ZipArchive &) = delete;
-    ZipArchive &operator=(const ZipArchive &) = delete;
+    static std::unique_ptr<ZipStreamReader> open(const QString &path);
+    ~ZipStreamReader();
+    ZipStreamReader(const ZipStreamReader &) = delete;
+    ZipStreamReader &operator=(const ZipStreamReader &) = delete;
 
     // The entry count the end records declare; walking the directory checks it against the records.
     quint64 entryCount() const { return m_count; }
     // The record at `at` (an offset a cursor gave), its name copied into `storage`.
-    ZipRecord recordAt(quint64 at, QByteArray &storage) const;
+    ZipDirectoryRecord recordAt(quint64 at, QByteArray &storage) const;
 
     // Walks the central directory front to back, one record at a time, through a buffer of its own.
     class Cursor
     {
     public:
-        explicit Cursor(const ZipArchive &archive);
+        explicit Cursor(const ZipStreamReader &archive);
         // The next record (its name valid until the next call), or false after the last one.
-        bool next(ZipRecord &record);
+        bool next(ZipDirectoryRecord &record);
 
     private:
-        const ZipArchive &m_archive;
+        const ZipStreamReader &m_archive;
         QByteArray m_buffer;
         quint64 m_bufferAt = 0;
         qsizetype m_bufferLength = 0;
@@ -69,7 +69,7 @@ public:
     class EntryStream
     {
     public:
-        EntryStream(const ZipArchive &archive, const ZipRecord &record, const QString &label);
+        EntryStream(const ZipStreamReader &archive, const ZipDirectoryRecord &record, const QString &label);
         ~EntryStream();
         EntryStream(const EntryStream &) = delete;
         EntryStream &operator=(const EntryStream &) = delete;
@@ -79,9 +79,9 @@ public:
     private:
         void fill();
 
-        const ZipArchive &m_archive;
+        const ZipStreamReader &m_archive;
         QString m_label;
-        ZipRecord m_record;
+        ZipDirectoryRecord m_record;
         quint64 m_next = 0;     // where the compressed bytes not yet read start
         quint64 m_left = 0;     // compressed bytes not yet read
         quint64 m_produced = 0; // bytes handed out
@@ -92,7 +92,7 @@ public:
     };
 
 private:
-    ZipArchive() = default;
+    ZipStreamReader() = default;
     void readEnd();
     // Reads exactly `size` bytes at `offset`, or throws.
     void readAt(quint64 offset, char *out, qsizetype size) const;
