@@ -11,6 +11,8 @@
 #include "features/backup/data/zip_stream_writer.h"
 
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <zlib.h>
 
 namespace {
@@ -452,6 +454,56 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
     const QString path = writeBytes(dir.filePath("no-field.ondrelbak"), missing.bytes());
     EXPECT_EQ(backupError([&] { BackupReader::open(path); }).kind(), BackupErrorKind::notAnArchive);
     EXPECT_FALSE(fileHeldOpen(path));
+}
+
+// Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after
+// streamed data, and directory and link entries that stay invisible.
+TEST(BackupArchive, ReadsArchivesOfTheZipCommand)
+{
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    if (zip.isEmpty())
+        GTEST_SKIP() << "no zip command";
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    QDir().mkpath(src + "/books/sub");
+    writeBytes(src + "/manifest.json", kManifest);
+    QByteArray text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += QByteArray::number(i * 7919 % 100'003) + (i % 13 ? ' ' : '\n');
+    writeBytes(src + "/books/a.txt", text);
+    ASSERT_TRUE(QFile::link("/etc/passwd", src + "/books/link"));
+    struct Case
+    {
+        const char *name;
+        QStringList options;
+        QStringList files;
+        bool streamed; // written to a pipe, so each entry's sizes follow its data
+    };
+    const QStringList everything{"manifest.json", "books"};
+    // zip stores a link uncompressed, which it cannot do on a pipe: the streamed archive names the files.
+    const QList<Case> cases = {{"plain", {"-r", "-y"}, everything, false},
+                               {"ZIP64 fields", {"-r", "-y", "-fz"}, everything, false},
+                               {"streamed", {}, {"manifest.json", "books/a.txt"}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + ".zip");
+        QProcess process;
+        process.setWorkingDirectory(src);
+        process.start(zip, QStringList{"-q"} + c.options + QStringList{c.streamed ? QStringLiteral("-") : out} + c.files);
+        ASSERT_TRUE(process.waitForFinished(30'000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        if (c.streamed) {
+            const QByteArray bytes = process.readAllStandardOutput();
+            ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+            ASSERT_TRUE(bytes[6] & 0x08); // the first entry's sizes come after its data
+            writeBytes(out, bytes);
+        }
+        std::unique_ptr<BackupReader> reader = BackupReader::open(out);
+        EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/a.txt"});
+        EXPECT_EQ(reader->declaredSize("books/a.txt"), text.size());
+        ASSERT_TRUE(reader->extractTo("books/a.txt", dir.filePath("out/a.txt")));
+        EXPECT_EQ(fileBytes(dir.filePath("out/a.txt")), text);
+    }
 }
 
 // Damage to the directory is refused at open, damage to one entry when that entry is read (the file it was
