@@ -283,7 +283,9 @@ bool ZipStreamReader::Cursor::next(ZipDirectoryRecord &record)
     p = m_buffer.constData() + (m_at - m_bufferAt);
     record = parseRecord(p, m_at);
     // The entry's local header and data must lie before the directory.
-    if (!withinBounds(record.localHeader, quint64(kLocalHeaderSize) + record.compressed, m_archive.m_directoryAt))
+    const quint64 directoryAt = m_archive.m_directoryAt;
+    if (!withinBounds(record.localHeader, kLocalHeaderSize, directoryAt)
+        || !withinBounds(record.localHeader + kLocalHeaderSize, record.compressed, directoryAt))
         throw zipDamaged(QStringLiteral("entry %1 lies outside the archive").arg(QString::fromUtf8(record.name)));
     m_at += length;
     ++m_seen;
