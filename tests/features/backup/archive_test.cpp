@@ -8,7 +8,166 @@
 #include "features/backup/domain/backup_tables.h"
 #include "core/database/tables/generated/chapters_table.h"
 
+#include "features/backup/data/zip_stream_writer.h"
+
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <zlib.h>
+
+namespace {
+
+void le16(QByteArray &b, quint32 v)
+{
+    b.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+}
+void le32(QByteArray &b, quint32 v)
+{
+    le16(b, v & 0xffff);
+    le16(b, v >> 16);
+}
+void le64(QByteArray &b, quint64 v)
+{
+    le32(b, quint32(v));
+    le32(b, quint32(v >> 32));
+}
+void patch32(QByteArray &b, qsizetype at, quint32 v)
+{
+    QByteArray field;
+    le32(field, v);
+    b.replace(at, 4, field);
+}
+quint32 read32(const QByteArray &b, qsizetype at)
+{
+    const auto *u = reinterpret_cast<const uchar *>(b.constData() + at);
+    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
+}
+
+const QByteArray kManifest = R"({"formatVersion":1,"createdAt":"2025-03-01T08:15:30.000Z"})";
+
+// A ZIP made byte by byte, stored entries only, for what neither writer makes: ZIP64 fields in every
+// directory record with the ZIP64 end records, names given twice, data descriptors after the data.
+struct RawZip
+{
+    struct Entry
+    {
+        QByteArray name;
+        QByteArray data;
+        bool descriptor = false;
+    };
+    QList<Entry> entries;
+    bool zip64 = false;
+    bool zip64Field = true; // false: the records say "see the ZIP64 field" and carry none
+
+    QByteArray bytes() const
+    {
+        QByteArray out;
+        QByteArray directory;
+        for (const Entry &e : entries) {
+            const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(e.data.constData()), uInt(e.data.size())));
+            const quint64 offset = quint64(out.size());
+            const quint16 flags = 0x0800 | (e.descriptor ? 0x0008 : 0);
+            le32(out, 0x04034b50);
+            le16(out, 45);
+            le16(out, flags);
+            le16(out, 0);
+            le32(out, 0x00210000);
+            le32(out, e.descriptor ? 0 : crc);
+            le32(out, e.descriptor ? 0 : quint32(e.data.size()));
+            le32(out, e.descriptor ? 0 : quint32(e.data.size()));
+            le16(out, quint16(e.name.size()));
+            le16(out, 0);
+            out += e.name;
+            out += e.data;
+            if (e.descriptor) {
+                le32(out, 0x08074b50);
+                le32(out, crc);
+                le32(out, quint32(e.data.size()));
+                le32(out, quint32(e.data.size()));
+            }
+            le32(directory, 0x02014b50);
+            le16(directory, (3 << 8) | 45);
+            le16(directory, 45);
+            le16(directory, flags);
+            le16(directory, 0);
+            le32(directory, 0x00210000);
+            le32(directory, crc);
+            le32(directory, zip64 ? 0xffffffffu : quint32(e.data.size()));
+            le32(directory, zip64 ? 0xffffffffu : quint32(e.data.size()));
+            le16(directory, quint16(e.name.size()));
+            le16(directory, zip64 && zip64Field ? 28 : 0);
+            le16(directory, 0);
+            le16(directory, 0);
+            le16(directory, 0);
+            le32(directory, 0100644u << 16);
+            le32(directory, zip64 ? 0xffffffffu : quint32(offset));
+            directory += e.name;
+            if (zip64 && zip64Field) {
+                le16(directory, 0x0001);
+                le16(directory, 24);
+                le64(directory, quint64(e.data.size()));
+                le64(directory, quint64(e.data.size()));
+                le64(directory, offset);
+            }
+        }
+        const quint64 directoryAt = quint64(out.size());
+        out += directory;
+        const quint64 count = quint64(entries.size());
+        if (zip64) {
+            const quint64 end64At = quint64(out.size());
+            le32(out, 0x06064b50);
+            le64(out, 44);
+            le16(out, 45);
+            le16(out, 45);
+            le32(out, 0);
+            le32(out, 0);
+            le64(out, count);
+            le64(out, count);
+            le64(out, quint64(directory.size()));
+            le64(out, directoryAt);
+            le32(out, 0x07064b50);
+            le32(out, 0);
+            le64(out, end64At);
+            le32(out, 1);
+        }
+        le32(out, 0x06054b50);
+        le16(out, 0);
+        le16(out, 0);
+        le16(out, zip64 ? 0xffff : quint32(count));
+        le16(out, zip64 ? 0xffff : quint32(count));
+        le32(out, zip64 ? 0xffffffffu : quint32(directory.size()));
+        le32(out, zip64 ? 0xffffffffu : quint32(directoryAt));
+        le16(out, 0);
+        return out;
+    }
+};
+
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The offset of the directory record that names `name`.
+qsizetype directoryRecordOf(const QByteArray &zip, const QByteArray &name)
+{
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 1)) {
+        if (zip.mid(at + 46, name.size()) == name && quint8(zip[at + 28]) == (name.size() & 0xff))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
 
 // Archives that are no archive, or not ours, are refused at open with the file closed again.
 TEST(BackupArchive, RefusalsAtOpen)
@@ -258,6 +417,159 @@ TEST(BackupArchive, DamagedJsonEntries)
     modes.addManifest();
     const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
     EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+}
+
+// The records' ZIP64 fields and end records, data descriptors, and a name given twice (the first entry counts).
+TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
+{
+    QTemporaryDir dir;
+    for (const bool zip64 : {false, true}) {
+        SCOPED_TRACE(zip64 ? "ZIP64" : "plain");
+        RawZip raw;
+        raw.zip64 = zip64;
+        raw.entries = {{"manifest.json", kManifest},
+                       {"books/a.bin", "first"},
+                       {"books/a.bin", "second one"},
+                       {"books/b.bin", "described after its data", true},
+                       {"books/empty.bin", ""}};
+        const QString path = writeBytes(dir.filePath(zip64 ? "z64.ondrelbak" : "plain.ondrelbak"), raw.bytes());
+        std::unique_ptr<BackupReader> reader = BackupReader::open(path);
+        EXPECT_EQ(reader->entriesUnder("books/"), (QStringList{"books/a.bin", "books/b.bin", "books/empty.bin"}));
+        EXPECT_EQ(reader->declaredSize("books/a.bin"), 5);
+        EXPECT_EQ(reader->declaredTotal(), kManifest.size() + 5 + 24);
+        QStringList seen;
+        reader->forEachEntry([&](const QString &name, qint64 size) { seen << QStringLiteral("%1=%2").arg(name).arg(size); });
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("manifest.json=%1").arg(kManifest.size()), "books/a.bin=5", "books/b.bin=24", "books/empty.bin=0"}));
+        for (const auto &[name, bytes] : QList<QPair<QString, QByteArray>>{{"books/a.bin", "first"}, {"books/b.bin", "described after its data"}, {"books/empty.bin", ""}}) {
+            const QString out = dir.filePath("out/" + name);
+            ASSERT_TRUE(reader->extractTo(name, out)) << qPrintable(name);
+            EXPECT_EQ(fileBytes(out), bytes) << qPrintable(name);
+        }
+    }
+
+    RawZip missing;
+    missing.zip64 = true;
+    missing.zip64Field = false;
+    missing.entries = {{"manifest.json", kManifest}};
+    const QString path = writeBytes(dir.filePath("no-field.ondrelbak"), missing.bytes());
+    EXPECT_EQ(backupError([&] { BackupReader::open(path); }).kind(), BackupErrorKind::notAnArchive);
+    EXPECT_FALSE(fileHeldOpen(path));
+}
+
+// Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after
+// streamed data, and directory and link entries that stay invisible.
+TEST(BackupArchive, ReadsArchivesOfTheZipCommand)
+{
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    if (zip.isEmpty())
+        GTEST_SKIP() << "no zip command";
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    QDir().mkpath(src + "/books/sub");
+    writeBytes(src + "/manifest.json", kManifest);
+    QByteArray text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += QByteArray::number(i * 7919 % 100'003) + (i % 13 ? ' ' : '\n');
+    writeBytes(src + "/books/a.txt", text);
+    ASSERT_TRUE(QFile::link("/etc/passwd", src + "/books/link"));
+    struct Case
+    {
+        const char *name;
+        QStringList options;
+        QStringList files;
+        bool streamed; // written to a pipe, so each entry's sizes follow its data
+    };
+    const QStringList everything{"manifest.json", "books"};
+    // zip stores a link uncompressed, which it cannot do on a pipe: the streamed archive names the files.
+    const QList<Case> cases = {{"plain", {"-r", "-y"}, everything, false},
+                               {"ZIP64 fields", {"-r", "-y", "-fz"}, everything, false},
+                               {"streamed", {}, {"manifest.json", "books/a.txt"}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + ".zip");
+        QProcess process;
+        process.setWorkingDirectory(src);
+        process.start(zip, QStringList{"-q"} + c.options + QStringList{c.streamed ? QStringLiteral("-") : out} + c.files);
+        ASSERT_TRUE(process.waitForFinished(30'000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        if (c.streamed) {
+            const QByteArray bytes = process.readAllStandardOutput();
+            ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+            ASSERT_TRUE(bytes[6] & 0x08); // the first entry's sizes come after its data
+            writeBytes(out, bytes);
+        }
+        std::unique_ptr<BackupReader> reader = BackupReader::open(out);
+        EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/a.txt"});
+        EXPECT_EQ(reader->declaredSize("books/a.txt"), text.size());
+        ASSERT_TRUE(reader->extractTo("books/a.txt", dir.filePath("out/a.txt")));
+        EXPECT_EQ(fileBytes(dir.filePath("out/a.txt")), text);
+    }
+}
+
+// Damage to the directory is refused at open, damage to one entry when that entry is read (the file it was
+// going to is removed); either is notAnArchive.
+TEST(BackupArchive, DamagedDirectoriesAndEntries)
+{
+    QTemporaryDir dir;
+    QByteArray data(200'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char('a' + (i * 7 + i / 97) % 23);
+    const QString goodPath = dir.filePath("good.ondrelbak");
+    {
+        ZipStreamWriter writer(goodPath);
+        writer.addBytes("books/data.bin", data);
+        writer.addBytes("manifest.json", kManifest);
+        writer.close();
+    }
+    const QByteArray good = fileBytes(goodPath);
+    const qsizetype record = directoryRecordOf(good, "books/data.bin");
+    const qsizetype end = good.size() - 22;
+    ASSERT_GT(record, 0);
+    ASSERT_EQ(read32(good, end), 0x06054b50u);
+    ASSERT_EQ(BackupReader::open(goodPath)->declaredSize("books/data.bin"), data.size());
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+        bool atOpen; // else when the entry is read
+    };
+    const QList<Case> cases = {
+        {"cut in the directory", [&](QByteArray &b) { b.truncate(record + 20); }, true},
+        {"cut in the end record", [&](QByteArray &b) { b.chop(5); }, true},
+        {"more entries counted than recorded", [&](QByteArray &b) {
+             b[end + 8] = char(b[end + 8] + 1);
+             b[end + 10] = char(b[end + 10] + 1);
+         }, true},
+        {"directory said to be shorter", [&](QByteArray &b) { patch32(b, end + 12, read32(b, end + 12) - 10); }, true},
+        {"directory past the end", [&](QByteArray &b) { patch32(b, end + 16, quint32(b.size())); }, true},
+        {"local header outside the file", [&](QByteArray &b) { patch32(b, record + 42, 0x7ffffff0u); }, true},
+        {"data running into the directory", [&](QByteArray &b) { patch32(b, record + 20, quint32(record)); }, true},
+        {"no local header where it points", [&](QByteArray &b) { patch32(b, record + 42, 40); }, false},
+        {"bad CRC", [&](QByteArray &b) { patch32(b, record + 16, read32(b, record + 16) ^ 1); }, false},
+        {"compressed data cut short", [&](QByteArray &b) { patch32(b, record + 20, read32(b, record + 20) / 2); }, false},
+        {"more data than declared", [&](QByteArray &b) { patch32(b, record + 24, read32(b, record + 24) - 1); }, false},
+        {"less data than declared", [&](QByteArray &b) { patch32(b, record + 24, read32(b, record + 24) + 1); }, false},
+        {"encrypted", [&](QByteArray &b) { b[record + 8] = char(b[record + 8] | 1); }, false},
+        {"another method", [&](QByteArray &b) { b[record + 10] = 12; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = good;
+        c.damage(bytes);
+        const QString path = writeBytes(dir.filePath(QString::fromLatin1(c.name) + ".ondrelbak"), bytes);
+        if (c.atOpen) {
+            const BackupException e = backupError([&] { BackupReader::open(path); });
+            EXPECT_EQ(e.kind(), BackupErrorKind::notAnArchive) << qPrintable(e.toString());
+            EXPECT_FALSE(fileHeldOpen(path));
+            continue;
+        }
+        std::unique_ptr<BackupReader> reader = BackupReader::open(path);
+        const QString out = dir.filePath("out/data.bin");
+        const BackupException e = backupError([&] { reader->extractTo("books/data.bin", out); });
+        EXPECT_EQ(e.kind(), BackupErrorKind::notAnArchive) << qPrintable(e.toString());
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
 }
 
 // The monthly nudge: due after 30 days of no backup, never twice within 30 days, only with 5 novels downloaded.

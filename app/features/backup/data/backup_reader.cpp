@@ -1,6 +1,7 @@
 #include "features/backup/data/backup_reader.h"
 
 #include "core/logging/log.h"
+#include "features/backup/data/zip_format.h"
 #include "features/backup/data/zip_stream_writer.h"
 #include "features/backup/domain/backup_error.h"
 
@@ -12,11 +13,11 @@
 #include <QJsonParseError>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 namespace {
 
@@ -34,33 +35,6 @@ bool hasZipSignature(const QString &path)
     return head.size() == 2 && head[0] == 'P' && head[1] == 'K';
 }
 
-// A regular file entry: not a directory name, and no link, directory or device mode when the entry carries
-// Unix attributes.
-bool isRegularFileEntry(::zip *z, zip_uint64_t index, const char *name)
-{
-    const size_t length = std::strlen(name);
-    if (length == 0 || name[length - 1] == '/')
-        return false;
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
-        // Permission bits alone (as many writers put them) say nothing about the type.
-        const mode_t mode = mode_t(attributes >> 16);
-        if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
-            return false;
-    }
-    return true;
-}
-
-struct ZipFileCloser
-{
-    void operator()(zip_file_t *f) const
-    {
-        if (f)
-            zip_fclose(f);
-    }
-};
-
 } // namespace
 
 std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const BackupReadLimits &limits)
@@ -72,42 +46,15 @@ std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const Back
     std::unique_ptr<BackupReader> reader(new BackupReader());
     reader->m_path = path;
     reader->m_limits = limits;
+    reader->m_seed = size_t(QHashSeed::globalSeed());
     try {
-        int error = 0;
-        reader->m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-        if (!reader->m_zip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, error);
-            const QString message = QString::fromUtf8(zip_error_strerror(&ze));
-            zip_error_fini(&ze);
-            throw damaged(message);
-        }
-        const zip_int64_t count = zip_get_num_entries(reader->m_zip, 0);
-        if (count < 0 || count > limits.maxEntries)
+        reader->m_zip = ZipStreamReader::open(path);
+        const quint64 count = reader->m_zip->entryCount();
+        if (count > quint64(std::max<qint64>(limits.maxEntries, 0)))
             throw damaged(QStringLiteral("the archive holds %1 entries, more than %2").arg(count).arg(limits.maxEntries));
-        qint64 declaredTotal = 0;
-        for (zip_int64_t i = 0; i < count; ++i) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(reader->m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-                throw damaged(QStringLiteral("entry %1 cannot be read").arg(i));
-            if (!isRegularFileEntry(reader->m_zip, zip_uint64_t(i), st.name))
-                continue;
-            const QString name = QString::fromUtf8(st.name);
-            if (reader->find(name))
-                continue; // the first entry of a name counts
-            FileEntry entry{zip_uint64_t(i), qint64(st.size), qint64(st.comp_size)};
-            if (entry.size < 0 || entry.size > limits.maxEntryBytes)
-                throw damaged(QStringLiteral("entry %1 declares %2 bytes, more than allowed").arg(name).arg(entry.size));
-            if (entry.size > (1 << 20) && entry.size / std::max<qint64>(entry.compressed, 1) > limits.maxRatio)
-                throw damaged(QStringLiteral("entry %1 inflates too far").arg(name));
-            declaredTotal += entry.size;
-            if (declaredTotal > limits.maxTotalBytes)
-                throw damaged(QStringLiteral("the archive inflates to more than %1 bytes").arg(limits.maxTotalBytes));
-            reader->m_byName.insert(qHash(QByteArrayView(st.name)), reader->m_entries.size());
-            reader->m_entries << entry;
-        }
-        const FileEntry *manifestEntry = reader->find(BackupEntry::manifest);
+        reader->indexEntries();
+        reader->checkLimits();
+        const std::optional<ZipDirectoryRecord> manifestEntry = reader->find(BackupEntry::manifest);
         if (!manifestEntry)
             throw BackupException(BackupErrorKind::missingManifest);
         const QByteArray bytes = reader->readWhole(BackupEntry::manifest, *manifestEntry);
@@ -139,29 +86,134 @@ BackupReader::~BackupReader()
     close();
 }
 
-const BackupReader::FileEntry *BackupReader::find(const QString &name) const
+// A regular file entry: not a directory name, and no link, directory or device mode when the entry carries
+// Unix attributes.
+bool BackupReader::isRegularFileEntry(const ZipDirectoryRecord &record)
+{
+    if (record.name.isEmpty() || record.name.back() == '/')
+        return false;
+    if (record.hostSystem == zipformat::kHostUnix) {
+        // Permission bits alone (as many writers put them) say nothing about the type.
+        const mode_t mode = mode_t(record.externalAttributes >> 16);
+        if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
+            return false;
+    }
+    return true;
+}
+
+size_t BackupReader::hashOf(QByteArrayView name) const
+{
+    return qHash(name, m_seed);
+}
+
+void BackupReader::indexEntries()
+{
+    ZipStreamReader::Cursor cursor(*m_zip);
+    ZipDirectoryRecord record;
+    // The count is within the limits and the directory's size, so this is bounded before a record is read.
+    m_index.reserve(size_t(m_zip->entryCount()));
+    while (cursor.next(record)) {
+        if (isRegularFileEntry(record))
+            m_index.push_back({hashOf(record.name), record.at});
+    }
+    std::sort(m_index.begin(), m_index.end());
+    // Entries whose hashes are equal have their names read back: of two with one name, the first in the
+    // directory (the lower record offset, which sorts first) counts.
+    size_t kept = 0;
+    QByteArray storage;
+    for (size_t i = 0; i < m_index.size();) {
+        size_t end = i + 1;
+        while (end < m_index.size() && m_index[end].hash == m_index[i].hash)
+            ++end;
+        if (end - i == 1) {
+            m_index[kept++] = m_index[i];
+        } else {
+            QSet<QByteArray> seen;
+            for (size_t k = i; k < end; ++k) {
+                const ZipDirectoryRecord r = m_zip->recordAt(m_index[k].record, storage);
+                const QByteArray name = r.name.toByteArray();
+                if (!seen.contains(name)) {
+                    seen.insert(name);
+                    m_index[kept++] = m_index[k];
+                }
+            }
+        }
+        i = end;
+    }
+    m_index.resize(kept);
+}
+
+bool BackupReader::counts(const ZipDirectoryRecord &record) const
+{
+    if (!isRegularFileEntry(record))
+        return false;
+    const Slot slot{hashOf(record.name), record.at};
+    const auto it = std::lower_bound(m_index.begin(), m_index.end(), slot);
+    return it != m_index.end() && it->hash == slot.hash && it->record == slot.record;
+}
+
+void BackupReader::walk(const std::function<void(const ZipDirectoryRecord &)> &visit) const
+{
+    ZipStreamReader::Cursor cursor(*m_zip);
+    ZipDirectoryRecord record;
+    while (cursor.next(record)) {
+        if (counts(record))
+            visit(record);
+    }
+}
+
+void BackupReader::checkLimits()
+{
+    qint64 total = 0;
+    walk([&](const ZipDirectoryRecord &entry) {
+        const QString name = QString::fromUtf8(entry.name);
+        if (entry.size > quint64(m_limits.maxEntryBytes))
+            throw damaged(QStringLiteral("entry %1 declares %2 bytes, more than allowed").arg(name).arg(entry.size));
+        const qint64 size = qint64(entry.size);
+        if (size > (1 << 20) && entry.size / std::max<quint64>(entry.compressed, 1) > quint64(m_limits.maxRatio))
+            throw damaged(QStringLiteral("entry %1 inflates too far").arg(name));
+        total += size;
+        if (total > m_limits.maxTotalBytes)
+            throw damaged(QStringLiteral("the archive inflates to more than %1 bytes").arg(m_limits.maxTotalBytes));
+    });
+    m_declaredTotal = total;
+}
+
+std::optional<ZipDirectoryRecord> BackupReader::find(const QString &name) const
 {
     QMutexLocker lock(&m_mutex);
     if (!m_zip)
-        return nullptr;
+        return std::nullopt;
+    if (m_lastValid && name == m_lastName)
+        return m_lastFound;
     const QByteArray utf8 = name.toUtf8();
-    const size_t key = qHash(QByteArrayView(utf8));
-    for (auto it = m_byName.constFind(key); it != m_byName.constEnd() && it.key() == key; ++it) {
-        const FileEntry &entry = m_entries[*it];
-        const char *stored = zip_get_name(m_zip, entry.index, 0);
-        if (stored && utf8 == stored)
-            return &entry;
+    const size_t key = hashOf(utf8);
+    std::optional<ZipDirectoryRecord> found;
+    QByteArray storage;
+    for (auto it = std::lower_bound(m_index.begin(), m_index.end(), Slot{key, 0}); it != m_index.end() && it->hash == key; ++it) {
+        ZipDirectoryRecord record = m_zip->recordAt(it->record, storage);
+        if (record.name == QByteArrayView(utf8)) {
+            record.name = {};
+            found = record;
+            break;
+        }
     }
-    return nullptr;
+    m_lastValid = true;
+    m_lastName = name;
+    m_lastFound = found;
+    return found;
+}
+
+qint64 BackupReader::declaredSize(const QString &name) const
+{
+    const std::optional<ZipDirectoryRecord> entry = find(name);
+    return entry ? qint64(entry->size) : 0;
 }
 
 qint64 BackupReader::declaredTotal() const
 {
     QMutexLocker lock(&m_mutex);
-    qint64 total = 0;
-    for (const FileEntry &entry : m_entries)
-        total += entry.size;
-    return total;
+    return m_declaredTotal;
 }
 
 void BackupReader::forEachEntry(const std::function<void(const QString &, qint64)> &visit) const
@@ -169,10 +221,7 @@ void BackupReader::forEachEntry(const std::function<void(const QString &, qint64
     QMutexLocker lock(&m_mutex);
     if (!m_zip)
         return;
-    for (const FileEntry &entry : m_entries) {
-        if (const char *name = zip_get_name(m_zip, entry.index, 0))
-            visit(QString::fromUtf8(name), entry.size);
-    }
+    walk([&](const ZipDirectoryRecord &entry) { visit(QString::fromUtf8(entry.name), qint64(entry.size)); });
 }
 
 QStringList BackupReader::entriesUnder(const QString &prefix) const
@@ -182,37 +231,32 @@ QStringList BackupReader::entriesUnder(const QString &prefix) const
     if (!m_zip)
         return out;
     const QByteArray head = prefix.toUtf8();
-    for (const FileEntry &entry : m_entries) {
-        const char *name = zip_get_name(m_zip, entry.index, 0);
-        if (name && std::strncmp(name, head.constData(), size_t(head.size())) == 0)
-            out << QString::fromUtf8(name);
-    }
+    walk([&](const ZipDirectoryRecord &entry) {
+        if (entry.name.startsWith(head))
+            out << QString::fromUtf8(entry.name);
+    });
     return out;
 }
 
-QByteArray BackupReader::readWhole(const QString &name, const FileEntry &entry)
+QByteArray BackupReader::readWhole(const QString &name, const ZipDirectoryRecord &entry)
 {
     const qint64 cap = name.endsWith(QStringLiteral(".json")) || name.endsWith(QStringLiteral(".ndjson"))
         ? m_limits.maxJsonEntryBytes
         : m_limits.maxEntryBytes;
-    if (entry.size > cap)
+    if (entry.size > quint64(cap))
         throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(cap));
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, entry.index, 0));
-    if (!file)
-        throw damaged(name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
-    QByteArray bytes(entry.size, Qt::Uninitialized);
+    ZipStreamReader::EntryStream stream(*m_zip, entry, name);
+    QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
     qint64 done = 0;
-    while (done < entry.size) {
-        const zip_int64_t n = zip_fread(file.get(), bytes.data() + done, zip_uint64_t(entry.size - done));
-        if (n < 0)
-            throw damaged(name + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file.get())));
+    while (done < bytes.size()) {
+        const qint64 n = stream.read(bytes.data() + done, bytes.size() - done);
         if (n == 0)
             break;
         done += n;
     }
+    // One more read ends the entry: it checks the CRC, and throws for data past the declared size.
     char extra = 0;
-    if (done != entry.size || zip_fread(file.get(), &extra, 1) > 0)
-        throw damaged(name + QStringLiteral(": the entry's data does not match its declared size"));
+    stream.read(&extra, 1);
     return bytes;
 }
 
@@ -232,18 +276,16 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
 {
     // The entry streams twice: once only hashed, so no line is trusted before the digest matched, then line by
     // line. Neither pass holds the entry whole, so a big table costs no more memory than a small one.
-    FileEntry entry;
+    std::optional<ZipDirectoryRecord> found = find(entryName);
     {
-        const FileEntry *found = find(entryName);
         QMutexLocker lock(&m_mutex);
         if (!m_zip || !found || found->size == 0)
             return;
-        entry = *found;
-        if (entry.size > m_limits.maxJsonEntryBytes)
+        if (found->size > quint64(m_limits.maxJsonEntryBytes))
             throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(entryName).arg(m_limits.maxJsonEntryBytes));
         if (!m_verified.contains(entryName)) {
             QCryptographicHash hash(QCryptographicHash::Sha256);
-            streamEntry(entryName, entry, [&](const char *data, qint64 size) { hash.addData(QByteArrayView(data, size)); });
+            streamEntry(entryName, *found, [&](const char *data, qint64 size) { hash.addData(QByteArrayView(data, size)); });
             m_verified.insert(entryName);
             const QString digest = m_digests.value(entryName);
             if (!digest.isEmpty() && QString::fromLatin1(hash.result().toHex()) != digest)
@@ -251,14 +293,13 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
         }
     }
 
-    std::unique_ptr<zip_file_t, ZipFileCloser> file;
+    // Rows are handed over without the lock, so `row` may ask this reader for other entries.
+    std::unique_ptr<ZipStreamReader::EntryStream> file;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_zip)
             return;
-        file.reset(zip_fopen_index(m_zip, entry.index, 0));
-        if (!file)
-            throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
+        file = std::make_unique<ZipStreamReader::EntryStream>(*m_zip, *found, entryName);
     }
     int line = 0;
     const auto parse = [&](QByteArrayView text) {
@@ -277,21 +318,17 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
     };
     QByteArray pending;
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    qint64 done = 0;
     bool afterCr = false; // CR LF is one line end, also across chunks
     while (true) {
-        zip_int64_t n = 0;
+        qint64 n = 0;
         {
             QMutexLocker lock(&m_mutex);
-            n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
+            if (!m_zip)
+                throw damaged(entryName + QStringLiteral(": the archive was closed"));
+            n = file->read(chunk.data(), chunk.size());
         }
-        if (n < 0)
-            throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file.get())));
         if (n == 0)
             break;
-        done += n;
-        if (done > entry.size)
-            throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
         pending.append(chunk.constData(), n);
         qsizetype start = 0;
         for (qsizetype i = 0; i < pending.size(); ++i) {
@@ -311,8 +348,6 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
         }
         pending.remove(0, start);
     }
-    if (done != entry.size)
-        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
     // The last line needs no line end; an entry that ends with one has no further line.
     if (!pending.isEmpty())
         parse(pending);
@@ -320,7 +355,7 @@ void BackupReader::readNdjson(const QString &entryName, const std::function<void
 
 std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName)
 {
-    const FileEntry *found = find(entryName);
+    const std::optional<ZipDirectoryRecord> found = find(entryName);
     QMutexLocker lock(&m_mutex);
     if (!m_zip || !found || found->size == 0)
         return std::nullopt;
@@ -335,33 +370,19 @@ std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName
     return doc.object();
 }
 
-void BackupReader::streamEntry(const QString &entryName, const FileEntry &entry,
+void BackupReader::streamEntry(const QString &entryName, const ZipDirectoryRecord &entry,
                                const std::function<void(const char *, qint64)> &take)
 {
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(m_zip, entry.index, 0));
-    if (!file)
-        throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(m_zip)));
+    // The declared size was checked against the limits at open; the stream refuses data beyond it.
+    ZipStreamReader::EntryStream stream(*m_zip, entry, entryName);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    qint64 done = 0;
-    while (true) {
-        const zip_int64_t n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
-        if (n < 0)
-            throw damaged(entryName + QStringLiteral(": ") + QString::fromUtf8(zip_file_strerror(file.get())));
-        if (n == 0)
-            break;
-        done += n;
-        // The declared size was checked against the limits at open; data beyond it is damage.
-        if (done > entry.size)
-            throw damaged(entryName + QStringLiteral(": the entry's data runs past its declared size"));
+    while (const qint64 n = stream.read(chunk.data(), chunk.size()))
         take(chunk.constData(), n);
-    }
-    if (done != entry.size)
-        throw damaged(entryName + QStringLiteral(": the entry's data does not match its declared size"));
 }
 
 void BackupReader::copyEntryTo(const QString &entryName, int fd)
 {
-    const FileEntry *found = find(entryName);
+    const std::optional<ZipDirectoryRecord> found = find(entryName);
     QMutexLocker lock(&m_mutex);
     if (!m_zip || !found)
         throw damaged(entryName + QStringLiteral(": no such entry"));
@@ -410,8 +431,7 @@ bool BackupReader::extractTo(const QString &entryName, const QString &file)
 void BackupReader::close()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_zip) {
-        zip_discard(m_zip);
-        m_zip = nullptr;
-    }
+    m_zip.reset();
+    m_lastValid = false;
+    m_lastFound.reset();
 }

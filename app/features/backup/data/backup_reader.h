@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/backup/data/zip_stream_reader.h"
 #include "features/backup/domain/backup_manifest.h"
 
 #include <QHash>
@@ -12,8 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-struct zip;
+#include <vector>
 
 // What a backup archive may hold before it is refused as damaged. A hostile archive can declare small sizes
 // and inflate to anything, so each limit is checked against the declared sizes at open and again against the
@@ -31,8 +31,9 @@ struct BackupReadLimits
 
 // Reads a backup archive: the directory and the manifest at open, each JSON entry checked against its digest
 // the first time it is read, file entries streamed out on demand. Only regular file entries count: directory,
-// link and device entries are invisible. Blocking, one caller at a time (the calls are serialised). Failures
-// are BackupException.
+// link and device entries are invisible. Memory stays the same whatever the archive holds but for 16 bytes
+// for each entry: names and sizes are read back from the archive's directory when asked for. Blocking, one
+// caller at a time (the calls are serialised). Failures are BackupException.
 class BackupReader
 {
 public:
@@ -41,18 +42,14 @@ public:
 
     const BackupManifest &manifest() const { return m_manifest; }
     const QString &path() const { return m_path; }
-    bool hasEntry(const QString &name) const { return find(name) != nullptr; }
+    bool hasEntry(const QString &name) const { return find(name).has_value(); }
     // The regular file entries whose names begin with `prefix`, in directory order.
     QStringList entriesUnder(const QString &prefix) const;
     // Each regular file entry's name and declared size, in directory order, without a list of all names.
     void forEachEntry(const std::function<void(const QString &name, qint64 size)> &visit) const;
     // An entry's size as the archive's directory declares it (0 for no such entry), and the sum over all
     // regular file entries.
-    qint64 declaredSize(const QString &name) const
-    {
-        const FileEntry *entry = find(name);
-        return entry ? entry->size : 0;
-    }
+    qint64 declaredSize(const QString &name) const;
     qint64 declaredTotal() const;
 
     // Each JSON object line of an NDJSON entry, in order (blank lines passed over). A missing or empty entry
@@ -69,29 +66,43 @@ public:
     void close();
 
 private:
-    struct FileEntry
+    // A counted entry: a hash of its UTF-8 name and where its directory record is. The index is sorted by
+    // hash, then by record, and holds one entry for each name.
+    struct Slot
     {
-        quint64 index = 0;
-        qint64 size = 0;
-        qint64 compressed = 0;
+        size_t hash = 0;
+        quint64 record = 0;
+        bool operator<(const Slot &other) const { return hash != other.hash ? hash < other.hash : record < other.record; }
     };
 
     BackupReader() = default;
-    // The regular file entry of that name (the first one, when the archive names it twice), or null. Names are
-    // not kept here: the ZIP directory holds them, and a library's archive names a hundred thousand files.
-    const FileEntry *find(const QString &name) const;
-    QByteArray readWhole(const QString &name, const FileEntry &entry);
+    void indexEntries();
+    void checkLimits();
+    static bool isRegularFileEntry(const ZipDirectoryRecord &record);
+    size_t hashOf(QByteArrayView name) const;
+    // Whether this directory record is the counted entry of its name (a regular file, the first of its name).
+    bool counts(const ZipDirectoryRecord &record) const;
+    // Each counted entry in directory order; the caller holds the lock.
+    void walk(const std::function<void(const ZipDirectoryRecord &)> &visit) const;
+    // The regular file entry of that name (the first one, when the archive names it twice), or nothing; its
+    // name is not kept in the record.
+    std::optional<ZipDirectoryRecord> find(const QString &name) const;
+    QByteArray readWhole(const QString &name, const ZipDirectoryRecord &entry);
     void verify(const QString &name, const QByteArray &bytes);
-    // Hands the entry's bytes over chunk by chunk, checking them against the declared size; the caller holds
-    // the lock.
-    void streamEntry(const QString &entryName, const FileEntry &entry, const std::function<void(const char *, qint64)> &take);
+    // Hands the entry's bytes over chunk by chunk, checking them against the declared size and CRC; the caller
+    // holds the lock.
+    void streamEntry(const QString &entryName, const ZipDirectoryRecord &entry, const std::function<void(const char *, qint64)> &take);
 
     QString m_path;
     BackupReadLimits m_limits;
-    ::zip *m_zip = nullptr;
-    // The regular file entries in directory order, and their positions there by a hash of the UTF-8 name.
-    QList<FileEntry> m_entries;
-    QMultiHash<size_t, qsizetype> m_byName;
+    std::unique_ptr<ZipStreamReader> m_zip;
+    size_t m_seed = 0;
+    std::vector<Slot> m_index;
+    qint64 m_declaredTotal = 0;
+    // The last name looked up and its record: a restore asks for one entry a few times in a row.
+    mutable bool m_lastValid = false;
+    mutable QString m_lastName;
+    mutable std::optional<ZipDirectoryRecord> m_lastFound;
     BackupManifest m_manifest;
     QHash<QString, QString> m_digests;
     QSet<QString> m_verified;

@@ -1,5 +1,7 @@
 #include "features/backup/data/zip_stream_writer.h"
 
+#include "features/backup/data/zip_format.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,15 +13,14 @@
 
 namespace {
 
-constexpr quint32 kLocalHeader = 0x04034b50;
-constexpr quint32 kCentralHeader = 0x02014b50;
-constexpr quint32 kEnd = 0x06054b50;
-constexpr quint32 kEnd64 = 0x06064b50;
-constexpr quint32 kEnd64Locator = 0x07064b50;
+using zipformat::kCentralHeader;
+using zipformat::kEnd;
+using zipformat::kEnd64;
+using zipformat::kEnd64Locator;
+using zipformat::kLocalHeader;
+using zipformat::kMax32;
 constexpr quint16 kUtf8Names = 0x0800;
-constexpr quint16 kDeflate = 8;
 constexpr quint16 kDosDate = 0x0021; // 1980-01-01: entry times carry no meaning
-constexpr quint32 kMax32 = 0xffffffffu;
 // An entry whose data could come near 4 GiB gets ZIP64 sizes from the start (deflate may grow data slightly).
 constexpr quint64 kZip64Threshold = 0xff000000ull;
 constexpr qint64 kChunk = 256 * 1024;
@@ -144,7 +145,7 @@ void ZipStreamWriter::beginEntry(Entry &entry, quint64 expectedSize)
     put32(h, kLocalHeader);
     put16(h, entry.zip64 ? 45 : 20);
     put16(h, kUtf8Names);
-    put16(h, kDeflate);
+    put16(h, zipformat::kDeflated);
     put16(h, 0);
     put16(h, kDosDate);
     put32(h, 0); // crc, patched
@@ -154,7 +155,7 @@ void ZipStreamWriter::beginEntry(Entry &entry, quint64 expectedSize)
     put16(h, entry.zip64 ? 20 : 0);
     h += entry.name;
     if (entry.zip64) {
-        put16(h, 0x0001);
+        put16(h, zipformat::kZip64ExtraId);
         put16(h, 16);
         put64(h, 0);
         put64(h, 0);
@@ -333,7 +334,7 @@ void ZipStreamWriter::close()
             }
             if (bigOffset)
                 put64(data, e.offset);
-            put16(extra, 0x0001);
+            put16(extra, zipformat::kZip64ExtraId);
             put16(extra, quint16(data.size()));
             extra += data;
         }
@@ -342,7 +343,7 @@ void ZipStreamWriter::close()
         put16(cd, quint16((3 << 8) | (needs64 ? 45 : 20)));
         put16(cd, needs64 ? 45 : 20);
         put16(cd, kUtf8Names);
-        put16(cd, kDeflate);
+        put16(cd, zipformat::kDeflated);
         put16(cd, 0);
         put16(cd, kDosDate);
         put32(cd, e.crc);
