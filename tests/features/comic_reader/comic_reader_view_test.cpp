@@ -228,18 +228,21 @@ TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
         const char *name;
         QByteArray bytes;
         bool backed;  // once decoded
+        ComicPageSize size{600, 900};  // the manifest's
     };
     const QList<Page> files{{"s0.jpg", comicPage(600, 900, "JPG", QColor(190, 60, 50)), false},
                             {"s1.png", png, true},
                             {"s2.png", comicPage(600, 900, "JPG", QColor(60, 150, 90)), false},  // JPEG bytes
-                            {"s3.jpg", comicPage(600, 600, "JPG", QColor(200, 150, 40)), true}};  // square, not 2:3
+                            {"s3.jpg", comicPage(600, 600, "JPG", QColor(200, 150, 40)), true},  // square, not 2:3
+                            // Its box 0.63 pixels taller than the picture at the column's width: stretched to it.
+                            {"s4.jpg", comicPage(600, 900, "JPG", QColor(40, 110, 170)), false, {1200, 1801}}};
     ComicSession strip;
     strip.title = QStringLiteral("Strip");
     strip.manifest.mode = ComicReadingMode::vertical;
     for (const Page &page : files) {
         writeFile(pages + QLatin1String(page.name), page.bytes);
         strip.manifest.pages.append(QStringLiteral("local-k/pages/") + QLatin1String(page.name));
-        strip.manifest.sizes.append(ComicPageSize{600, 900});
+        strip.manifest.sizes.append(page.size);
     }
     std::unique_ptr<QObject> screen = show(1400, strip);
     controller(screen.get())->toggleChrome();  // the bars off, so that every pixel read is the strip's
@@ -255,7 +258,7 @@ TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
     // Each page in view in turn (1140 pixels tall in a 760-pixel column, 320 pixels of margin each side).
     for (int i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].name);
-        list->setProperty("contentY", std::min(1140.0 * i, 4 * 1140.0 - 900));
+        list->setProperty("contentY", 1140.0 * i);
         QQuickItem *view = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             view = pageView(i);

@@ -156,6 +156,10 @@ FocusScope {
             height: strip.pageWidth * screen.controller.aspectOf(index)
             controller: screen.controller
             page: index
+            // The box has the manifest's shape; the picture, decoded to whole pixels, can miss it by a fraction of
+            // a pixel, which fitting would leave as a bare line along an edge. Within a pixel it is stretched to
+            // the box instead (fitted, it is scaled by as much).
+            fillMode: Math.abs(implicitHeight / implicitWidth * width - height) < 1 ? Image.Stretch : Image.PreserveAspectFit
             // Until the picture covers the page's box: in, opaque (a JPEG) and filling it (a picture of another
             // shape than the manifest said is fitted inside, with bare edges). The broken-page box needs none.
             Rectangle {
