@@ -13,7 +13,9 @@
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -205,4 +207,86 @@ TEST_F(ComicReaderView, CurlHalfTurned)
         c->curlDragCancel();
         QTest::qWait(700);
     }
+}
+
+// The strip paints black only beside its column and below its last page; each page brings its own until its
+// picture covers its box. Over the white window: black beside the column, through a page's transparent parts,
+// beside a picture of another shape than the manifest said, and below a strip that ends above the bottom; none
+// behind an opaque page that fills its box, whatever its file is named.
+TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
+{
+    const QString pages = m_data.filePath(QStringLiteral("books/local-k/pages/"));
+    QImage clear(600, 900, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QPainter(&clear).fillRect(0, 0, 600, 300, QColor(40, 110, 170));  // the lower two thirds transparent
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(clear.save(&buffer, "PNG"));
+    struct Page
+    {
+        const char *name;
+        QByteArray bytes;
+        bool backed;  // once decoded
+        ComicPageSize size{600, 900};  // the manifest's
+    };
+    const QList<Page> files{{"s0.jpg", comicPage(600, 900, "JPG", QColor(190, 60, 50)), false},
+                            {"s1.png", png, true},
+                            {"s2.png", comicPage(600, 900, "JPG", QColor(60, 150, 90)), false},  // JPEG bytes
+                            {"s3.jpg", comicPage(600, 600, "JPG", QColor(200, 150, 40)), true},  // square, not 2:3
+                            // Its box 0.63 pixels taller than the picture at the column's width: stretched to it.
+                            {"s4.jpg", comicPage(600, 900, "JPG", QColor(40, 110, 170)), false, {1200, 1801}}};
+    ComicSession strip;
+    strip.title = QStringLiteral("Strip");
+    strip.manifest.mode = ComicReadingMode::vertical;
+    for (const Page &page : files) {
+        writeFile(pages + QLatin1String(page.name), page.bytes);
+        strip.manifest.pages.append(QStringLiteral("local-k/pages/") + QLatin1String(page.name));
+        strip.manifest.sizes.append(page.size);
+    }
+    std::unique_ptr<QObject> screen = show(1400, strip);
+    controller(screen.get())->toggleChrome();  // the bars off, so that every pixel read is the strip's
+    auto *list = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicStrip"));
+    ASSERT_TRUE(list);
+    const auto pageView = [list](int page) -> QQuickItem * {
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (item->property("page").isValid() && item->property("page").toInt() == page)
+                return item;
+        return nullptr;
+    };
+    const auto isBlack = [](const QImage &shot, int x, int y) { return qGray(shot.pixel(x, y)) < 16; };
+    // Each page in view in turn (1140 pixels tall in a 760-pixel column, 320 pixels of margin each side).
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
+        list->setProperty("contentY", 1140.0 * i);
+        QQuickItem *view = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            view = pageView(i);
+            return view && view->property("status").toInt() == 1;  // Image.Ready
+        }));
+        QTest::qWait(100);
+        shoot(QStringLiteral("strip%1").arg(i), 1400);
+        EXPECT_EQ(findNamed(view, "comicPageBacking")->property("visible").toBool(), files[i].backed);
+        const QImage shot = m_window.grabWindow();
+        EXPECT_TRUE(isBlack(shot, 100, 450) && isBlack(shot, 1300, 450));
+        const QPoint inside = view->mapToScene(QPointF(380, i == 3 ? 100 : 800)).toPoint();
+        EXPECT_EQ(isBlack(shot, inside.x(), inside.y()), files[i].backed) << inside.x() << "," << inside.y();
+    }
+
+    screen.reset();
+
+    // A strip of one wide page ends above the bottom: the column below it is black.
+    ComicSession wide;
+    wide.title = QStringLiteral("Wide");
+    wide.manifest.mode = ComicReadingMode::vertical;
+    writeFile(pages + QStringLiteral("w.jpg"), comicPage(1200, 600, "JPG", QColor(190, 60, 50)));
+    wide.manifest.pages.append(QStringLiteral("local-k/pages/w.jpg"));
+    wide.manifest.sizes.append(ComicPageSize{1200, 600});
+    screen = show(1400, wide);
+    controller(screen.get())->toggleChrome();
+    QTest::qWait(300);
+    shoot(QStringLiteral("stripShort"), 1400);
+    const QImage shot = m_window.grabWindow();
+    EXPECT_FALSE(isBlack(shot, 700, 200));  // the page, 380 pixels tall
+    EXPECT_TRUE(isBlack(shot, 700, 600));
 }

@@ -8,6 +8,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
 #include "features/books/data/book_parse_limits.h"
+#include "features/books/data/comic/comic_pages.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -16,6 +17,7 @@
 #include "shared/layout/breakpoints.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -107,7 +109,7 @@ void ComicReaderController::takeSession(const QString &bookKey, std::optional<Co
         aspects.append(m_manifest.aspectOf(i));
     m_trimAspect = comicTrimAspect(aspects);
     m_sheets.clear();
-    m_pageSources = QList<std::optional<QString>>(m_manifest.pages.size());
+    m_pageFiles = QList<std::optional<PageFile>>(m_manifest.pages.size());
     relayout(true);
     emit changed();
     emit chaptersChanged();
@@ -359,17 +361,37 @@ QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, doub
     return out;
 }
 
+ComicReaderController::PageFile *ComicReaderController::pageFile(int page) const
+{
+    if (page < 0 || page >= m_pageFiles.size())
+        return nullptr;
+    // The path check touches the disk (links are resolved): once per page, not on every view made for it.
+    std::optional<PageFile> &file = m_pageFiles[page];
+    if (!file) {
+        const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
+        file = PageFile{path ? QUrl::fromLocalFile(*path).toString() : QString(), std::nullopt};
+    }
+    return &*file;
+}
+
 QString ComicReaderController::pageSource(int page) const
 {
-    if (page < 0 || page >= m_pageSources.size())
-        return QString();
-    // The path check touches the disk (links are resolved): once per page, not on every view made for it.
-    std::optional<QString> &source = m_pageSources[page];
-    if (!source) {
-        const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
-        source = path ? QUrl::fromLocalFile(*path).toString() : QString();
+    const PageFile *file = pageFile(page);
+    return file ? file->source : QString();
+}
+
+bool ComicReaderController::pageOpaque(int page) const
+{
+    PageFile *file = pageFile(page);
+    if (!file || file->source.isEmpty())
+        return false;
+    std::optional<bool> &opaque = file->opaque;
+    if (!opaque) {
+        // The image decoder goes by the content too, so the first bytes say what the picture will be.
+        QFile f(QUrl(file->source).toLocalFile());
+        opaque = f.open(QIODevice::ReadOnly) && comicImageExtOf(f.read(16)) == QLatin1String("jpg");
     }
-    return *source;
+    return *opaque;
 }
 
 const QList<double> &ComicReaderController::stripOffsets(double stripWidth) const
