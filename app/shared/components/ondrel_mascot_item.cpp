@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -116,6 +118,8 @@ OndrelMascotItem::OndrelMascotItem(QQuickItem *parent)
 {
     setAntialiasing(true);
     m_clock.start();
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &OndrelMascotItem::onFrame);
     m_gate = new MotionGate(this);
     connect(m_gate, &MotionGate::runningChanged, this, &OndrelMascotItem::refreshLive);
 }
@@ -179,6 +183,7 @@ void OndrelMascotItem::itemChange(ItemChange change, const ItemChangeData &data)
             disconnect(m_window, nullptr, this, nullptr);
         m_window = data.window;
         m_ticking = false;
+        m_tick.stop();
         refreshLive();
     }
 }
@@ -191,13 +196,13 @@ void OndrelMascotItem::refreshLive()
             m_ticking = true;
             m_heldTime = m_time;
             m_clock.restart();
-            connect(m_window, &QQuickWindow::afterAnimating, this, &OndrelMascotItem::onFrame,
-                    Qt::UniqueConnection);
+            const QScreen *screen = m_window->screen();
+            const double hz = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60.0;
+            m_tick.start(std::max(1, qRound(1000.0 / hz)));
             update();
         }
     } else {
-        if (m_window)
-            disconnect(m_window, &QQuickWindow::afterAnimating, this, &OndrelMascotItem::onFrame);
+        m_tick.stop();
         m_ticking = false;
         // A still figure always shows the first pose of its mood; a held one keeps the pose it reached.
         if (!live())

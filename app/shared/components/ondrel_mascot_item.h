@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
@@ -72,6 +73,10 @@ private:
     double m_time = 0;
     bool m_ticking = false;
     QElapsedTimer m_clock;
+    // Paces the figure's frames: a timer at the screen's rate, not the window's frame signal, since a frame
+    // that asks for the next one runs as fast as the window can swap where nothing waits for the display
+    // (software rendering, a virtual screen), drawing the same pose hundreds of times a second.
+    QTimer m_tick;
     QPointer<QQuickWindow> m_window;
     MotionGate *m_gate = nullptr;
     // Seconds of motion shown before the last hold, so the figure resumes where it stopped.
