@@ -88,6 +88,14 @@ TEST_F(ReaderScreenControllerTest, BarsHideAfterThreeSecondsHoverShowsThemAndEsc
     m_clock->advance(3s);
     c->onHover(680, 800); // height - 120
     EXPECT_TRUE(c->barsVisible());
+    // The pointer rests over the bottom bar: the bars still hide after three seconds, and the hover the window
+    // repeats at the same place after each frame is no move, so they stay hidden until the pointer moves.
+    m_clock->advance(3s);
+    EXPECT_FALSE(c->barsVisible());
+    c->onHover(680, 800);
+    EXPECT_FALSE(c->barsVisible());
+    c->onHover(680, 800, 12); // along the bar
+    EXPECT_TRUE(c->barsVisible());
 
     QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));

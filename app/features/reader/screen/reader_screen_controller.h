@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -195,7 +196,9 @@ public:
     Q_INVOKABLE void toggleToolbars();
     Q_INVOKABLE void showToolbars();
     Q_INVOKABLE void scheduleHide();
-    Q_INVOKABLE void onHover(double y, double height);
+    // A hover at the same place as the last one is not a move: Qt Quick repeats the last hover after each frame
+    // while the pointer rests, and taking that as a move would show the bars again the moment they hide.
+    Q_INVOKABLE void onHover(double y, double height, double x = 0);
     Q_INVOKABLE void setEditingActions(bool editing);
     Q_INVOKABLE void setBarDragging(bool dragging);
     // A key press of the reader's focus; true when the screen took it.
@@ -470,6 +473,7 @@ private:
     bool m_barsVisible = true;
     bool m_editingActions = false;
     ClockTimer m_hideBars;
+    std::optional<std::array<double, 3>> m_lastHover; // x, y and the area's height of the last hover
 
     double m_chapterProgress = 0;
     int m_visibleParagraph = 0;

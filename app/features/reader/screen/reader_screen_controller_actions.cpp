@@ -9,6 +9,8 @@
 #include "features/reader/domain/reader_actions.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
+#include <utility>
+
 using namespace ReaderScreenRules;
 
 namespace {
@@ -149,8 +151,11 @@ void ReaderScreenController::showToolbars()
     scheduleHide();
 }
 
-void ReaderScreenController::onHover(double y, double height)
+void ReaderScreenController::onHover(double y, double height, double x)
 {
+    const std::array<double, 3> at{x, y, height};
+    if (std::exchange(m_lastHover, at) == at)
+        return;
     if (height <= 0 || !inHoverZone(y, height))
         return;
     if (barsShown())

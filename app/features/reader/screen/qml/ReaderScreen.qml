@@ -243,7 +243,7 @@ FocusScope {
         }
         HoverHandler {
             id: hover
-            onPointChanged: screen.controller.onHover(point.position.y, area.height)
+            onPointChanged: screen.controller.onHover(point.position.y, area.height, point.position.x)
         }
         WheelHandler {
             onWheel: screen.controller.pointerActivity()
