@@ -1,6 +1,5 @@
 import QtQuick
 import VelmoraComponentsImpl
-import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 
 // A decorative wall of tilted cover columns sliding endlessly, alternate columns in opposite directions.
@@ -53,32 +52,27 @@ Item {
                                                             + (tile.cover < 10 ? "0" : "") + tile.cover + ".webp"
                             width: root.tileWidth
                             height: root.tileHeight
-                            // Like a book seen from the front: corners of 2 at the spine, 5 at the fore-edge.
-                            layer.enabled: true
-                            layer.effect: OpacityMask {
-                                maskSource: Item {
-                                    width: tile.width
-                                    height: tile.height
-                                    Rectangle { anchors.fill: parent; radius: 5 }
-                                    Rectangle { width: parent.width / 2; height: parent.height; radius: 2 }
-                                }
-                            }
-                            Rectangle {
-                                anchors.fill: parent
-                                color: "#2D3846"
-                            }
                             Image {
+                                id: picture
                                 anchors.fill: parent
                                 source: ComponentRules.resourceExists(tile.asset) ? tile.asset : ""
                                 sourceSize.width: root.cacheWidth
-                                fillMode: Image.PreserveAspectCrop
                                 asynchronous: true
-                                visible: status === Image.Ready
+                                visible: false
                             }
-                            Rectangle {
-                                width: 5
-                                height: parent.height
-                                color: Qt.rgba(0, 0, 0, 0x38 / 255)
+                            // Like a book seen from the front: the picture cropped to cover the tile (the plain
+                            // tile colour without one), the spine's shadow along its left edge, corners of 2 at
+                            // the spine and 5 at the fore-edge, all in one pass of its own shader.
+                            ShaderEffect {
+                                anchors.fill: parent
+                                readonly property var source: picture
+                                readonly property size size: Qt.size(width, height)
+                                readonly property rect crop: ComponentRules.coverCrop(picture.implicitWidth,
+                                                                                      picture.implicitHeight,
+                                                                                      width, height)
+                                readonly property real ready: picture.status === Image.Ready ? 1 : 0
+                                readonly property color base: "#2D3846"
+                                fragmentShader: "qrc:/qt/qml/Velmora/Components/shaders/cover_tile.frag.qsb"
                             }
                         }
                     }

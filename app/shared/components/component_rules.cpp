@@ -56,6 +56,19 @@ double driftColumnShift(int column, double v, double tileWidth, double loopLengt
     return -(x + phases[k] * 1.5 * tileWidth);
 }
 
+QRectF coverCrop(double imageWidth, double imageHeight, double boxWidth, double boxHeight)
+{
+    if (imageWidth <= 0 || imageHeight <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return {0, 0, 1, 1};
+    const double picture = imageWidth / imageHeight, box = boxWidth / boxHeight;
+    if (picture > box) {
+        const double w = box / picture;
+        return {(1 - w) / 2, 0, w, 1};
+    }
+    const double h = picture / box;
+    return {0, (1 - h) / 2, 1, h};
+}
+
 QString ComponentRules::countBadgeText(int count)
 {
     return ::countBadgeText(count);
@@ -207,6 +220,11 @@ int ComponentRules::driftCoverIndex(int column, int slot)
 double ComponentRules::driftColumnShift(int column, double v, double tileWidth, double loopLength)
 {
     return ::driftColumnShift(column, v, tileWidth, loopLength);
+}
+
+QRectF ComponentRules::coverCrop(double imageWidth, double imageHeight, double boxWidth, double boxHeight)
+{
+    return ::coverCrop(imageWidth, imageHeight, boxWidth, boxHeight);
 }
 
 QString ComponentRules::linkRichText(const QString &text, const QColor &linkColor)

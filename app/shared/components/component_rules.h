@@ -18,6 +18,9 @@ int tabSwipeDirection(double distance, double velocity, bool rightToLeft);
 // Drifting covers: the cover shown in a slot of a column, and a column's vertical shift at animation value v.
 int driftCoverIndex(int column, int slot);
 double driftColumnShift(int column, double v, double tileWidth, double loopLength);
+// The part of a picture (in texture coordinates, 0 to 1) that covers a box of the given size when the picture is
+// scaled to cover it and centred; the whole picture when either size is empty.
+QRectF coverCrop(double imageWidth, double imageHeight, double boxWidth, double boxHeight);
 
 // The pure rules of the shared views, reachable from QML as the singleton ComponentRules, so views bind to
 // answers instead of computing them.
@@ -72,6 +75,7 @@ public:
     Q_INVOKABLE static int tabSwipeDirection(double distance, double velocity, bool rightToLeft);
     Q_INVOKABLE static int driftCoverIndex(int column, int slot);
     Q_INVOKABLE static double driftColumnShift(int column, double v, double tileWidth, double loopLength);
+    Q_INVOKABLE static QRectF coverCrop(double imageWidth, double imageHeight, double boxWidth, double boxHeight);
 
     // Linkified text: rich text with escaped plain parts and anchors, whether there is any link, and the
     // address a tapped link opens.

@@ -170,3 +170,23 @@ TEST(DriftingCovers, ColumnsAndShifts)
     EXPECT_NEAR(driftColumnShift(0, 0.25, t, loop), 0, 1e-6);
     EXPECT_NEAR(driftColumnShift(0, 0.1, t, loop), -(0.4 * loop), 1e-6);
 }
+
+// A tile's picture scaled to cover it and centred: the part of the texture the tile shows.
+TEST(DriftingCovers, TheTileShowsTheCentreOfItsPicture)
+{
+    struct Case { double iw, ih, bw, bh; QRectF expected; };
+    const Case cases[] = {
+        {200, 300, 100, 150, {0, 0, 1, 1}},              // the same shape: all of it
+        {300, 300, 100, 150, {1.0 / 6, 0, 2.0 / 3, 1}},   // a square picture loses its sides
+        {200, 600, 100, 150, {0, 0.25, 1, 0.5}},          // a tall one its top and bottom
+        {0, 300, 100, 150, {0, 0, 1, 1}},                 // not loaded yet
+        {200, 300, 0, 150, {0, 0, 1, 1}},                 // no box
+    };
+    for (const Case &c : cases) {
+        const QRectF r = coverCrop(c.iw, c.ih, c.bw, c.bh);
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-12) << c.iw << "x" << c.ih;
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-12) << c.iw << "x" << c.ih;
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-12) << c.iw << "x" << c.ih;
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-12) << c.iw << "x" << c.ih;
+    }
+}
