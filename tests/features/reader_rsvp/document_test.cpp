@@ -3,9 +3,13 @@
 #include "support/await_task.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -247,24 +251,60 @@ TEST(RsvpDocument, LongTextsBuildOnAWorkerWithTheSameResult)
     EXPECT_EQ(outcome.value->paragraphs(), direct.paragraphs());
 }
 
+namespace {
+// Holds every thread of the global pool until released, so that no long build can finish before the test lets it.
+// A build that finishes before its request has reached its wait arrives at once, as it rightly may; on a loaded
+// machine that happened now and then, and the test read it as a late arrival.
+class PoolHold
+{
+public:
+    PoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        m_started.acquire(m_threads);
+    }
+    ~PoolHold() { release(); QThreadPool::globalInstance()->waitForDone(); }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate.release(m_threads);
+    }
+
+private:
+    int m_threads;
+    bool m_released = false;
+    QSemaphore m_started, m_gate;
+};
+} // namespace
+
 TEST(RsvpDocumentRequests, OnlyTheDocumentOfTheTextShownArrives)
 {
     QString longText;
     while (longText.size() < kRsvpWorkerThreshold)
         longText += QStringLiteral("old words here\n");
     QStringList arrived;
+    std::optional<PoolHold> last; // held until the requests are gone
     {
         RsvpDocumentRequests requests;
-        requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'1'; });
-        requests.request(QStringLiteral("new"), 1, [&](RsvpDocument d) { arrived << d.tokens().first().text; });
-        requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'3'; });
-        // A short text is built at once; the long one after it supersedes it only for later arrivals.
-        EXPECT_EQ(arrived, (QStringList{"new"}));
-        requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'4'; });
+        {
+            PoolHold hold;
+            requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'1'; });
+            requests.request(QStringLiteral("new"), 1, [&](RsvpDocument d) { arrived << d.tokens().first().text; });
+            requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'3'; });
+            // A short text is built at once; the long one after it supersedes it only for later arrivals.
+            EXPECT_EQ(arrived, (QStringList{"new"}));
+            requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'4'; });
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 2; }, 30000));
         EXPECT_EQ(arrived, (QStringList{"new", "old4"}));
+        last.emplace();
         requests.request(longText, 1, [&](RsvpDocument) { arrived << QStringLiteral("after destruction"); });
     }
+    last.reset();
     QTest::qWait(0);
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();

@@ -69,7 +69,7 @@ Item {
         NumberAnimation { from: 1; to: 0; duration: 3000 }
     }
 
-    // Built only outside e-ink: the wall holds a hundred masked tiles.
+    // Built only outside e-ink: the wall holds a hundred tiles, each a shader pass.
     Loader {
         anchors.fill: parent
         active: !AppColors.eink
