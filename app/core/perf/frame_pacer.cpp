@@ -1,0 +1,55 @@
+#include "core/perf/frame_pacer.h"
+
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace FramePacer {
+
+namespace {
+
+struct State {
+    // Written on the window's thread, read where the frame ends (the render thread, or the same thread).
+    std::atomic<qint64> frameNs{16'666'667};
+    QElapsedTimer clock;
+    qint64 lastEndNs = -1;
+};
+
+qint64 frameNsOf(const QScreen *screen)
+{
+    const double hz = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60.0;
+    return qint64(1e9 / hz);
+}
+
+} // namespace
+
+void install(QQuickWindow *window)
+{
+    if (!window)
+        return;
+    auto state = std::make_shared<State>();
+    state->frameNs = frameNsOf(window->screen());
+    state->clock.start();
+    QObject::connect(window, &QWindow::screenChanged, window,
+                     [state](QScreen *screen) { state->frameNs = frameNsOf(screen); });
+    QObject::connect(
+        window, &QQuickWindow::afterFrameEnd, window,
+        [state] {
+            const qint64 now = state->clock.nsecsElapsed();
+            // A frame after a pause starts afresh; only frames that follow one another closely wait.
+            const qint64 since = state->lastEndNs < 0 ? state->frameNs.load() : now - state->lastEndNs;
+            const qint64 rest = state->frameNs.load() - since;
+            if (rest > 0)
+                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<qint64>(rest, state->frameNs.load())));
+            state->lastEndNs = state->clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+}
+
+} // namespace FramePacer
