@@ -1,8 +1,9 @@
 #include "core/perf/frame_pacer.h"
 
+#include "core/platform/screen_rate.h"
+
 #include <QElapsedTimer>
 #include <QQuickWindow>
-#include <QScreen>
 
 #include <algorithm>
 #include <atomic>
@@ -21,12 +22,6 @@ struct State {
     qint64 lastEndNs = -1;
 };
 
-qint64 frameNsOf(const QScreen *screen)
-{
-    const double hz = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60.0;
-    return qint64(1e9 / hz);
-}
-
 } // namespace
 
 void install(QQuickWindow *window)
@@ -34,10 +29,10 @@ void install(QQuickWindow *window)
     if (!window)
         return;
     auto state = std::make_shared<State>();
-    state->frameNs = frameNsOf(window->screen());
+    state->frameNs = screenFrameInterval(window->screen()).count();
     state->clock.start();
     QObject::connect(window, &QWindow::screenChanged, window,
-                     [state](QScreen *screen) { state->frameNs = frameNsOf(screen); });
+                     [state](QScreen *screen) { state->frameNs = screenFrameInterval(screen).count(); });
     QObject::connect(
         window, &QQuickWindow::afterFrameEnd, window,
         [state] {

@@ -1,5 +1,7 @@
 #include "shared/components/ondrel_mascot_item.h"
 
+#include "core/platform/screen_rate.h"
+
 #include "shared/components/motion_clock.h"
 
 #include "shared/components/mascot_motion.h"
@@ -10,9 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QtMath>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -179,10 +181,7 @@ void OndrelMascotItem::itemChange(ItemChange change, const ItemChangeData &data)
 {
     QQuickPaintedItem::itemChange(change, data);
     if (change == ItemSceneChange) {
-        if (m_window)
-            disconnect(m_window, nullptr, this, nullptr);
         m_window = data.window;
-        m_ticking = false;
         m_tick.stop();
         refreshLive();
     }
@@ -192,18 +191,16 @@ void OndrelMascotItem::refreshLive()
 {
     emit liveInputsChanged();
     if (live() && m_window && m_gate->running()) {
-        if (!m_ticking) {
-            m_ticking = true;
+        if (!m_tick.isActive()) {
             m_heldTime = m_time;
             m_clock.restart();
-            const QScreen *screen = m_window->screen();
-            const double hz = screen && screen->refreshRate() >= 24 ? screen->refreshRate() : 60.0;
-            m_tick.start(std::max(1, qRound(1000.0 / hz)));
+            using std::chrono::milliseconds;
+            const auto interval = std::chrono::round<milliseconds>(screenFrameInterval(m_window->screen()));
+            m_tick.start(std::max<int>(1, int(interval.count())));
             update();
         }
     } else {
         m_tick.stop();
-        m_ticking = false;
         // A still figure always shows the first pose of its mood; a held one keeps the pose it reached.
         if (!live())
             setTime(0);
@@ -213,7 +210,7 @@ void OndrelMascotItem::refreshLive()
 
 void OndrelMascotItem::onFrame()
 {
-    if (!m_ticking)
+    if (!m_tick.isActive())
         return;
     setTime(m_heldTime + m_clock.nsecsElapsed() / 1e9);
 }
@@ -224,7 +221,7 @@ void OndrelMascotItem::paint(QPainter *painter)
     if (w <= 0 || h <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool isLive = live() && (m_ticking || m_time > 0);
+    const bool isLive = live() && (m_tick.isActive() || m_time > 0);
     if (m_glow.isValid() && m_glow.alpha() > 0 && !m_eink) { // e-ink shows no glows
         const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const double grow = 0.1 * w;

@@ -71,7 +71,6 @@ private:
     bool m_animationsEnabled = true;
     bool m_eink = false;
     double m_time = 0;
-    bool m_ticking = false;
     QElapsedTimer m_clock;
     // Paces the figure's frames: a timer at the screen's rate, not the window's frame signal, since a frame
     // that asks for the next one runs as fast as the window can swap where nothing waits for the display
