@@ -18,7 +18,10 @@ Rectangle {
     property bool overShell: false
     // A see-through page draws its own backdrop over the page below.
     readonly property bool seeThrough: entry.pageKind === "librarySearch"
-    color: seeThrough ? "transparent" : AppColors.background
+    // A page may name the colour painted under it (`pageBackdrop`) instead of painting a full fill of its own
+    // over the theme's.
+    readonly property var pageBackdrop: loader.item ? loader.item.pageBackdrop : undefined
+    color: seeThrough ? "transparent" : pageBackdrop !== undefined ? pageBackdrop : AppColors.background
 
     readonly property url screenUrl: entry.screen ? ScreenRegistry.urlFor(entry.screen) : ""
     readonly property bool framedOverShell: overShell && entry.framed === true && rootShell !== null

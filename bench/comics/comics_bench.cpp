@@ -4,7 +4,8 @@
 //   the sizes of all 500 pages from their headers, against QImageReader::size() on the same bytes;
 //   under xvfb-run, the work per frame of the reader paging through 100 spreads (the sliding pager) and scrolling
 //   the strip, beside a plain ListView of Image items decoded at the same width, and (reported only) the same
-//   list over a black Rectangle filling the window, as the reader's screen draws one.
+//   list over a black Rectangle filling the window, as the page's host paints one under the reader in the
+//   application.
 // The outside tools come from Debian packages: apt-get install unzip libarchive-tools
 #include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
@@ -264,6 +265,8 @@ ReaderWindow readerWindow(QQmlEngine &engine, ComicReadingMode mode)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
+    // The window's clear stands for the host's black under the page (the reader's `pageBackdrop`): the reader's
+    // own work is what is timed, as the list's is.
     component.setData(R"(
         import QtQuick
         import Velmora.Reader.Comic
@@ -291,9 +294,8 @@ ReaderWindow readerWindow(QQmlEngine &engine, ComicReadingMode mode)
 }
 
 // A plain list of the same pages as Image items decoded at the reader's width: horizontal pairs of pages, or a
-// vertical strip. With `backdrop`, over a black Rectangle filling the window as the reader's screen has (the
-// reader cannot leave its black to the window's clear: in the application it sits on a page of the theme's
-// colour), so that what is left between the two is the reader's own work.
+// vertical strip. With `backdrop`, over a black Rectangle filling the window as the page's host paints one under
+// the reader in the application (reported only: the host's fill is the shell's, under every page).
 std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip, bool backdrop = false)
 {
     QQmlComponent component(&engine);

@@ -36,12 +36,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -487,6 +489,18 @@ struct ShellAtTheLibrary : ::testing::Test {
     }
 };
 
+// The page host of the root stack at or under `item` (branch pages have hosts of their own).
+QQuickItem *rootPageHost(QQuickItem *item)
+{
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("PageHost"))
+        && item->property("overShell").toBool())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = rootPageHost(child))
+            return found;
+    return nullptr;
+}
+
 // A framed page pushed over the shell keeps the desktop sidebar beside it from 600 wide (collapsed below 960),
 // with the page at most 760 wide; a tab picked there closes the page first.
 TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
@@ -499,19 +513,7 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
 
     AppRouter::instance().push(QStringLiteral("/notifications"));
     QTest::qWait(500);
-    // The page host of the root stack (branch pages have hosts of their own).
-    const auto rootHost = [&] {
-        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
-            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("PageHost"))
-                && item->property("overShell").toBool())
-                return item;
-            for (QQuickItem *child : item->childItems())
-                if (QQuickItem *found = find(child))
-                    return found;
-            return nullptr;
-        };
-        return find(view.rootItem());
-    };
+    const auto rootHost = [&] { return rootPageHost(view.rootItem()); };
     const auto frameSidebarOf = [&]() -> QQuickItem * {
         QQuickItem *host = rootHost();
         QQuickItem *loader = host ? findItemByName(host, QStringLiteral("pageFrameSidebar")) : nullptr;
@@ -596,6 +598,42 @@ QList<QQuickItem *> sidebarRows(QQuickItem *item)
 }
 
 } // namespace
+
+// A page that names its backdrop (the comic reader: black) has its host paint that colour under it, in either
+// theme, so that it need not fill the window again itself; any other page stands on the theme's background.
+TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("BackdropPage.qml"));
+    {
+        QFile page(file);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nItem { readonly property color pageBackdrop: \"black\" }\n");
+    }
+    ScreenRegistry::instance().registerScreen(QStringLiteral("BookReaderRoute"), QUrl::fromLocalFile(file));
+
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        SCOPED_TRACE(mode == AppThemeModeNotifier::Dark ? "dark" : "light");
+        AppThemeModeNotifier::instance().setMode(mode);
+        AppRouter::instance().push(QStringLiteral("/book/local-k"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rootPageHost(view.rootItem()) != nullptr; }, 5000));
+        QTest::qWait(400);
+        EXPECT_EQ(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
+        EXPECT_EQ(window.grabWindow().pixelColor(500, 350), QColor(Qt::black));
+        AppRouter::instance().pop();
+        AppRouter::instance().push(QStringLiteral("/notifications"));
+        QTest::qWait(400);
+        ASSERT_TRUE(rootPageHost(view.rootItem()));
+        EXPECT_NE(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
+        AppRouter::instance().pop();
+        QTest::qWait(400);
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+}
 
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
 // screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.

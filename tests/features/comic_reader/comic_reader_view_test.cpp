@@ -16,12 +16,18 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 void qml_register_types_Velmora_Reader_Comic();
 
@@ -77,6 +83,8 @@ protected:
         EXPECT_TRUE(object) << component.errorString().toStdString();
         auto *item = qobject_cast<QQuickItem *>(object.get());
         item->setParentItem(m_window.contentItem());
+        // As the page's host paints it.
+        m_window.setColor(object->property("pageBackdrop").value<QColor>());
         controller(object.get())->takeSession(QStringLiteral("local-k"), std::move(session));
         controller(object.get())->setReduceMotion(true);
         controller(object.get())->setBindings(std::make_shared<ShortcutBindings>());
@@ -209,11 +217,12 @@ TEST_F(ComicReaderView, CurlHalfTurned)
     }
 }
 
-// The strip paints black only beside its column and below its last page; each page brings its own until its
-// picture covers its box. Over the white window: black beside the column, through a page's transparent parts,
-// beside a picture of another shape than the manifest said, and below a strip that ends above the bottom; none
-// behind an opaque page that fills its box, whatever its file is named.
-TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
+// The strip's black is its host's: the screen names black as the colour to paint under it and draws none of its
+// own. Over a window painted that colour, as the page's host paints it: black beside the column, through a
+// page's transparent parts, beside a picture of another shape than the manifest said, and below a strip that ends
+// above the bottom; none over an opaque page that fills its box, whatever its file is named. Over a window of
+// another colour, the margins show that colour: nothing fills them a second time.
+TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
 {
     const QString pages = m_data.filePath(QStringLiteral("books/local-k/pages/"));
     QImage clear(600, 900, QImage::Format_ARGB32);
@@ -227,7 +236,7 @@ TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
     {
         const char *name;
         QByteArray bytes;
-        bool backed;  // once decoded
+        bool bare;  // black shows through it once decoded
         ComicPageSize size{600, 900};  // the manifest's
     };
     const QList<Page> files{{"s0.jpg", comicPage(600, 900, "JPG", QColor(190, 60, 50)), false},
@@ -245,7 +254,12 @@ TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
         strip.manifest.sizes.append(page.size);
     }
     std::unique_ptr<QObject> screen = show(1400, strip);
+    EXPECT_EQ(screen->property("pageBackdrop").value<QColor>(), QColor(Qt::black));
     controller(screen.get())->toggleChrome();  // the bars off, so that every pixel read is the strip's
+    m_window.setColor(Qt::white);
+    QTest::qWait(100);
+    EXPECT_EQ(m_window.grabWindow().pixelColor(100, 450), QColor(Qt::white));
+    m_window.setColor(screen->property("pageBackdrop").value<QColor>());
     auto *list = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicStrip"));
     ASSERT_TRUE(list);
     const auto pageView = [list](int page) -> QQuickItem * {
@@ -254,6 +268,23 @@ TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
                 return item;
         return nullptr;
     };
+    // How often each page made from here on starts decoding its picture: once, at the column's width, but for the
+    // square picture, which is decoded again to be fitted instead of stretched. Each decode is two changes of
+    // its status (to Loading, then to Ready).
+    QQuickItem *column = list->property("contentItem").value<QQuickItem *>();
+    const QList<QQuickItem *> made = column->childItems();
+    QSet<QQuickItem *> watched(made.begin(), made.end());
+    std::vector<std::pair<QPointer<QQuickItem>, std::unique_ptr<QSignalSpy>>> statusChanges;
+    QObject::connect(column, &QQuickItem::childrenChanged, column, [&] {
+        for (QQuickItem *item : column->childItems()) {
+            if (watched.contains(item) || !item->property("page").isValid())
+                continue;
+            watched.insert(item);
+            const QMetaObject *type = item->metaObject();
+            statusChanges.emplace_back(item, std::make_unique<QSignalSpy>(
+                                                 item, type->property(type->indexOfProperty("status")).notifySignal()));
+        }
+    });
     const auto isBlack = [](const QImage &shot, int x, int y) { return qGray(shot.pixel(x, y)) < 16; };
     // Each page in view in turn (1140 pixels tall in a 760-pixel column, 320 pixels of margin each side).
     for (int i = 0; i < files.size(); ++i) {
@@ -266,12 +297,20 @@ TEST_F(ComicReaderView, StripBlackWhereNoPictureCovers)
         }));
         QTest::qWait(100);
         shoot(QStringLiteral("strip%1").arg(i), 1400);
-        EXPECT_EQ(findNamed(view, "comicPageBacking")->property("visible").toBool(), files[i].backed);
         const QImage shot = m_window.grabWindow();
         EXPECT_TRUE(isBlack(shot, 100, 450) && isBlack(shot, 1300, 450));
         const QPoint inside = view->mapToScene(QPointF(380, i == 3 ? 100 : 800)).toPoint();
-        EXPECT_EQ(isBlack(shot, inside.x(), inside.y()), files[i].backed) << inside.x() << "," << inside.y();
+        EXPECT_EQ(isBlack(shot, inside.x(), inside.y()), files[i].bare) << inside.x() << "," << inside.y();
     }
+    QSet<int> counted;
+    for (const auto &[item, spy] : statusChanges) {
+        if (!item)  // dropped from the cache since
+            continue;
+        const int page = item->property("page").toInt();
+        counted.insert(page);
+        EXPECT_EQ(spy->count(), page == 3 ? 4 : 2) << "page " << page;
+    }
+    EXPECT_TRUE(counted.contains(3) && counted.contains(4)) << "pages made while scrolling";
 
     screen.reset();
 

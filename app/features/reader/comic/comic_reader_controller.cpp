@@ -17,7 +17,6 @@
 #include "shared/layout/breakpoints.h"
 
 #include <QCoro/QCoroTask>
-#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -369,7 +368,7 @@ ComicReaderController::PageFile *ComicReaderController::pageFile(int page) const
     std::optional<PageFile> &file = m_pageFiles[page];
     if (!file) {
         const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
-        file = PageFile{path ? QUrl::fromLocalFile(*path).toString() : QString(), std::nullopt};
+        file = PageFile{path ? QUrl::fromLocalFile(*path).toString() : QString()};
     }
     return &*file;
 }
@@ -378,20 +377,6 @@ QString ComicReaderController::pageSource(int page) const
 {
     const PageFile *file = pageFile(page);
     return file ? file->source : QString();
-}
-
-bool ComicReaderController::pageOpaque(int page) const
-{
-    PageFile *file = pageFile(page);
-    if (!file || file->source.isEmpty())
-        return false;
-    std::optional<bool> &opaque = file->opaque;
-    if (!opaque) {
-        // The image decoder goes by the content too, so the first bytes say what the picture will be.
-        QFile f(QUrl(file->source).toLocalFile());
-        opaque = f.open(QIODevice::ReadOnly) && comicImageExtOf(f.read(16)) == QLatin1String("jpg");
-    }
-    return *opaque;
 }
 
 const QList<double> &ComicReaderController::stripOffsets(double stripWidth) const

@@ -123,10 +123,6 @@ public:
     Q_INVOKABLE double aspectOf(int page) const { return m_manifest.aspectOf(page); }
     // The page's file as a URL ("" when the manifest's path leads outside the book).
     Q_INVOKABLE QString pageSource(int page) const;
-    // True when the page's file is a JPEG (by its first bytes, whatever its name): it decodes without an alpha
-    // channel, so once it is in nothing beneath its picture shows. False for every other format, which may have
-    // transparent parts, and for a page without a file.
-    Q_INVOKABLE bool pageOpaque(int page) const;
     // True when the page's header reports more pixels than may be decoded.
     Q_INVOKABLE bool pageTooLarge(int page) const;
     // The width a page is decoded at when shown `width` logical pixels wide (× 2.5 when hiRes).
@@ -247,11 +243,10 @@ private:
     QRectF m_dragRect;
     mutable QList<double> m_stripOffsets;  // the top of each page and the end, for m_stripOffsetsWidth
     mutable double m_stripOffsetsWidth = -1;
-    // Checked once per page: the file as a URL, and whether it is known to decode opaque (read when first asked).
+    // Checked once per page: the file as a URL.
     struct PageFile
     {
         QString source;
-        std::optional<bool> opaque;
     };
     PageFile *pageFile(int page) const;
     mutable QList<std::optional<PageFile>> m_pageFiles;

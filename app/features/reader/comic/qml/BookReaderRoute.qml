@@ -9,6 +9,8 @@ Item {
     property var args
     readonly property alias choice: choice
     BookReaderChoice { id: choice }
+    // The colour the reader shown asks its host to paint (undefined: the theme's).
+    readonly property var pageBackdrop: loader.item ? loader.item.pageBackdrop : undefined
     onArgsChanged: if (args) choice.load(args.bookKey || "")
 
     Loader {

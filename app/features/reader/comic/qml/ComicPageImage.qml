@@ -26,8 +26,14 @@ Image {
     smooth: true
     mipmap: true
     mirror: flip
-    source: file
-    sourceSize.width: page >= 0 && width > 0 ? controller.decodeWidth(page, width, Screen.devicePixelRatio, hiRes) : 0
+    // The width the picture is decoded at; its height follows the picture's shape.
+    readonly property int decodeWidth: page >= 0 && width > 0
+                                       ? controller.decodeWidth(page, width, Screen.devicePixelRatio, hiRes) : 0
+    sourceSize.width: decodeWidth
+    // No source until that width is set: a page made before its box has a width would be decoded whole first, at
+    // the size of its file (up to 8192 pixels high), and then again at its width. The source follows the size,
+    // not the width, so that it is never set while the size is still on its way.
+    source: sourceSize.width > 0 ? file : ""
 
     // Made only for a broken page: most pages never need it.
     Loader {

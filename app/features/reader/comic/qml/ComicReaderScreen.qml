@@ -46,26 +46,10 @@ FocusScope {
             event.accepted = true
     }
 
-    // Black wherever no page covers the screen, drawn only there: a full-screen fill under pages that cover most
-    // of it is a second fill of the window each frame (in the application the page host below has painted the
-    // theme's colour already), which a software rasteriser pays for in full. Paged, the sheets slide, zoom and
-    // curl over it, so it stays whole; the strip's column is covered by its pages, so there it is the margins
-    // beside the column, the column below the last page, and each page's own black until its picture covers it.
-    Rectangle { anchors.fill: parent; color: "black"; visible: !strip.visible }
-    Rectangle {
-        id: stripLeftMargin
-        visible: strip.visible && width > 0
-        width: (strip.width - strip.pageWidth) / 2
-        height: parent.height
-        color: "black"
-    }
-    Rectangle {
-        visible: strip.visible && width > 0
-        x: stripLeftMargin.width + strip.pageWidth
-        width: parent.width - x
-        height: parent.height
-        color: "black"
-    }
+    // The host of the page paints it black: the reader draws no black of its own, so that no pixel under the
+    // sheets, beside the strip's column or through a page's transparent parts is filled twice a frame, a cost a
+    // software rasteriser pays in full.
+    readonly property color pageBackdrop: "black"
 
     // ---- the paged surface ----
     ListView {
@@ -158,31 +142,13 @@ FocusScope {
             page: index
             // The box has the manifest's shape; the picture, decoded to whole pixels, can miss it by a fraction of
             // a pixel, which fitting would leave as a bare line along an edge. Within a pixel it is stretched to
-            // the box instead (fitted, it is scaled by as much).
-            fillMode: Math.abs(implicitHeight / implicitWidth * width - height) < 1 ? Image.Stretch : Image.PreserveAspectFit
-            // Until the picture covers the page's box: in, opaque (a JPEG) and filling it (a picture of another
-            // shape than the manifest said is fitted inside, with bare edges). The broken-page box needs none.
-            Rectangle {
-                objectName: "comicPageBacking"
-                z: -1
-                anchors.fill: parent
-                color: "black"
-                visible: !stripPage.broken
-                         && !(stripPage.status === Image.Ready && screen.controller.pageOpaque(stripPage.page)
-                              && stripPage.paintedWidth >= stripPage.width - 1e-4
-                              && stripPage.paintedHeight >= stripPage.height - 1e-4)
-            }
-        }
-        // The column below the last page, when the pages end above the bottom (the content's end is exact once
-        // the last page is made, as it is whenever it is in view).
-        Rectangle {
-            parent: strip.contentItem
-            z: -1
-            x: stripLeftMargin.width
-            y: strip.originY + strip.contentHeight
-            width: strip.pageWidth
-            height: strip.height
-            color: "black"
+            // the box instead (fitted, it is scaled by as much); only a picture of another shape is fitted. Until
+            // the picture is in, the page is stretched, as nearly every page stays: a change to or from fitting
+            // decodes the picture again, so it is decided once the picture is in and held while it comes again.
+            property bool fitted: false
+            onStatusChanged: if (status === Image.Ready)
+                                 fitted = Math.abs(implicitHeight / implicitWidth * width - height) >= 1
+            fillMode: fitted ? Image.PreserveAspectFit : Image.Stretch
         }
         // The page follows every scroll, except while a jump to a page is on its way.
         property bool jumpPending: false
