@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <clocale>
 #include <mpv/client.h>
+#include <thread>
 
 namespace {
 
@@ -112,6 +113,9 @@ void BM_SetEnabled_FirstSound(benchmark::State &state)
     }
 }
 
+// How long the bed plays after its start before the benchmark releases it: its fade-in's first step.
+constexpr std::chrono::milliseconds kPlayedBeforeRelease{AmbienceBedPlayer::kFadeIn / AmbienceBedPlayer::kSteps};
+
 void BM_Mpv_LoadAndStart(benchmark::State &state)
 {
     std::setlocale(LC_NUMERIC, "C");
@@ -146,6 +150,10 @@ void BM_Mpv_LoadAndStart(benchmark::State &state)
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!loaded)
             state.SkipWithError("the engine did not load the file");
+        // The bed plays on until its fade's first step before it is released; so does the engine here. Released
+        // at once, every start but the first began on a core that had just done the same work, about a third
+        // faster than a start after 80 ms of playing, which is the state each of the bed's starts meets.
+        std::this_thread::sleep_for(kPlayedBeforeRelease);
         mpv_terminate_destroy(mpv);
     }
 }

@@ -28,6 +28,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -341,6 +344,46 @@ void BM_SectionText_RoundTrip(benchmark::State &state)
         benchmark::DoNotOptimize(settle(shelf().select(QStringLiteral("SELECT 1"))).size());
 }
 
+// The floor under that round trip: the least a hand-over to another thread and the answer posted back to this
+// thread's event loop cost with Qt, a worker of a condition variable and a queued call and nothing else, waited
+// for as the round trip above is.
+void BM_QtThreadRoundTrip(benchmark::State &state)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    int jobs = 0;
+    bool quit = false;
+    bool answered = false;
+    std::thread worker([&] {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return jobs > 0 || quit; });
+            if (quit)
+                return;
+            --jobs;
+            lock.unlock();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&answered] { answered = true; },
+                                      Qt::QueuedConnection);
+        }
+    });
+    for (auto _ : state) {
+        answered = false;
+        {
+            std::lock_guard lock(mutex);
+            ++jobs;
+        }
+        wake.notify_one();
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    {
+        std::lock_guard lock(mutex);
+        quit = true;
+    }
+    wake.notify_one();
+    worker.join();
+}
+
 } // namespace
 
 BENCHMARK(BM_ShelfList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
@@ -352,6 +395,7 @@ BENCHMARK(BM_SectionText_FirstRead_RawRowAndRead)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_SectionText_ColdFile)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections)->UseManualTime();
 BENCHMARK(BM_SectionText_ColdFile_PlainRead)->Unit(benchmark::kMicrosecond)->Iterations(kColdSections)->UseManualTime();
 BENCHMARK(BM_SectionText_RoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtThreadRoundTrip)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
@@ -366,5 +410,6 @@ int main(int argc, char **argv)
                           // The cold read's verdict is the paired one: the two benchmarks' times come from runs
                           // at different moments of a shared disk, and are reported beside it.
                           {"BM_SectionText_ColdFile", "", 1.2, "paired_ratio"},
-                          {"BM_SectionText_ColdFile", "BM_SectionText_ColdFile_PlainRead", 0}});
+                          {"BM_SectionText_ColdFile", "BM_SectionText_ColdFile_PlainRead", 0},
+                          {"BM_SectionText_RoundTrip", "BM_QtThreadRoundTrip", 0}});
 }
