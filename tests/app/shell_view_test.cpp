@@ -45,6 +45,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -598,6 +599,28 @@ QList<QQuickItem *> sidebarRows(QQuickItem *item)
 }
 
 } // namespace
+
+// Whatever a page draws above its own top (a list scrolled past it does not clip) stays under the window's title
+// strip, which has no fill of its own.
+TEST_F(ShellAtTheLibrary, NothingAPageDrawsReachesTheTitleStrip)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *page = findByType(view.rootItem(), "RootNavigator");
+    ASSERT_TRUE(page);
+    QQmlComponent component(qmlEngine(view.rootItem()));
+    component.setData("import QtQuick\nRectangle { y: -200; width: 1000; height: 400; color: \"red\" }", QUrl());
+    std::unique_ptr<QQuickItem> red(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(red) << component.errorString().toStdString();
+    red->setParentItem(page);
+    red->setZ(1000);
+    QTest::qWait(200);
+    const QImage shot = window.grabWindow();
+    EXPECT_EQ(shot.pixelColor(500, 100), QColor(Qt::red)) << "the page itself";
+    EXPECT_NE(shot.pixelColor(500, 16), QColor(Qt::red)) << "the title strip";
+}
 
 // A page that names its backdrop (the comic reader: black) has its host paint that colour under it, in either
 // theme, so that it need not fill the window again itself; any other page stands on the theme's background.

@@ -17,6 +17,9 @@ Item {
         id: body
         anchors.fill: parent
         anchors.topMargin: frame.stripHeight
+        // The strip has no fill of its own: a view scrolled past its top (a list does not clip) would draw under
+        // the caption buttons.
+        clip: true
     }
 
     Item {
