@@ -46,7 +46,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {

@@ -36,12 +36,13 @@ void install(QQuickWindow *window)
     QObject::connect(
         window, &QQuickWindow::afterFrameEnd, window,
         [state] {
+            const qint64 frameNs = state->frameNs.load();
             const qint64 now = state->clock.nsecsElapsed();
             // A frame after a pause starts afresh; only frames that follow one another closely wait.
-            const qint64 since = state->lastEndNs < 0 ? state->frameNs.load() : now - state->lastEndNs;
-            const qint64 rest = state->frameNs.load() - since;
+            const qint64 since = state->lastEndNs < 0 ? frameNs : now - state->lastEndNs;
+            const qint64 rest = frameNs - since;
             if (rest > 0)
-                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<qint64>(rest, state->frameNs.load())));
+                std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(rest, frameNs)));
             state->lastEndNs = state->clock.nsecsElapsed();
         },
         Qt::DirectConnection);

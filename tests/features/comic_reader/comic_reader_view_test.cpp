@@ -275,7 +275,7 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
     const QList<QQuickItem *> made = column->childItems();
     QSet<QQuickItem *> watched(made.begin(), made.end());
     std::vector<std::pair<QPointer<QQuickItem>, std::unique_ptr<QSignalSpy>>> statusChanges;
-    QObject::connect(column, &QQuickItem::childrenChanged, column, [&] {
+    const QMetaObject::Connection watching = QObject::connect(column, &QQuickItem::childrenChanged, column, [&] {
         for (QQuickItem *item : column->childItems()) {
             if (watched.contains(item) || !item->property("page").isValid())
                 continue;
@@ -311,6 +311,7 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
         EXPECT_EQ(spy->count(), page == 3 ? 4 : 2) << "page " << page;
     }
     EXPECT_TRUE(counted.contains(3) && counted.contains(4)) << "pages made while scrolling";
+    QObject::disconnect(watching);
 
     screen.reset();
 

@@ -108,7 +108,7 @@ void ComicReaderController::takeSession(const QString &bookKey, std::optional<Co
         aspects.append(m_manifest.aspectOf(i));
     m_trimAspect = comicTrimAspect(aspects);
     m_sheets.clear();
-    m_pageFiles = QList<std::optional<PageFile>>(m_manifest.pages.size());
+    m_pageSources = QList<std::optional<QString>>(m_manifest.pages.size());
     relayout(true);
     emit changed();
     emit chaptersChanged();
@@ -360,23 +360,17 @@ QVariantList ComicReaderController::layoutFor(int sheetIndex, double width, doub
     return out;
 }
 
-ComicReaderController::PageFile *ComicReaderController::pageFile(int page) const
-{
-    if (page < 0 || page >= m_pageFiles.size())
-        return nullptr;
-    // The path check touches the disk (links are resolved): once per page, not on every view made for it.
-    std::optional<PageFile> &file = m_pageFiles[page];
-    if (!file) {
-        const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
-        file = PageFile{path ? QUrl::fromLocalFile(*path).toString() : QString()};
-    }
-    return &*file;
-}
-
 QString ComicReaderController::pageSource(int page) const
 {
-    const PageFile *file = pageFile(page);
-    return file ? file->source : QString();
+    if (page < 0 || page >= m_pageSources.size())
+        return QString();
+    // The path check touches the disk (links are resolved): once per page, not on every view made for it.
+    std::optional<QString> &source = m_pageSources[page];
+    if (!source) {
+        const std::optional<QString> path = m_manifest.pagePath(m_bookKey, page);
+        source = path ? QUrl::fromLocalFile(*path).toString() : QString();
+    }
+    return *source;
 }
 
 const QList<double> &ComicReaderController::stripOffsets(double stripWidth) const

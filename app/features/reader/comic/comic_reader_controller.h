@@ -243,13 +243,8 @@ private:
     QRectF m_dragRect;
     mutable QList<double> m_stripOffsets;  // the top of each page and the end, for m_stripOffsetsWidth
     mutable double m_stripOffsetsWidth = -1;
-    // Checked once per page: the file as a URL.
-    struct PageFile
-    {
-        QString source;
-    };
-    PageFile *pageFile(int page) const;
-    mutable QList<std::optional<PageFile>> m_pageFiles;
+    // Each page's file as a URL, checked once per page (when first asked).
+    mutable QList<std::optional<QString>> m_pageSources;
     QPointer<QObject> m_strip;
     QMetaProperty m_stripY, m_stripOriginY, m_stripHeight, m_stripWidth, m_stripJumping;
     QMetaObject::Connection m_stripConnection;
