@@ -25,8 +25,9 @@ PACKAGES=(
   poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
   mupdf xdotool # the viewer beside which tools/rest_measure.sh --memory reads a book, and its page turns
   unzip libarchive-tools # baselines of the comic benchmark (unzip, bsdtar)
-  # The desktop's own voices for listening: Qt's speech module and its two backends
-  qt6-speech-dev qt6-speech-flite-plugin qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
+  # The desktop's own voices for listening: speech-dispatcher through its own client library, and flite
+  # through Qt's speech module where no daemon is there
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng qt6-speech-dev qt6-speech-flite-plugin
   # The speech test's sound server: a null sink whose monitor it records (parec, pactl); sox reads the levels
   pulseaudio pulseaudio-utils sox
   # Audiobooks: probing on libavformat, playback on libmpv; ffprobe is the probing benchmark's baseline

@@ -7,6 +7,7 @@
 #include "features/tts/domain/offline_text.h"
 #include "core/platform/clock.h"
 #include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/system_synthesiser_open.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/worker/native_speech_runtime.h"
 #include "support/await_task.h"
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTextToSpeech>
 #include <benchmark/benchmark.h>
+#include <libspeechd.h>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -405,7 +409,7 @@ bool waitForStart(SystemSynthesiser &native, QString *why)
         ok = true;
         loop.quit();
     });
-    const auto failed = QObject::connect(&native, &SystemSynthesiser::failed, &loop, [&](const QString &message) {
+    const auto failed = QObject::connect(&native, &SystemSynthesiser::failed, &loop, [&](const QString &message, TtsFailureKind) {
         *why = message;
         loop.quit();
     });
@@ -415,16 +419,20 @@ bool waitForStart(SystemSynthesiser &native, QString *why)
     return ok;
 }
 
+// The backend the system voice came up on, for the bare baseline beside it.
+QString g_systemBackend;
+
 void BM_SystemVoiceStart(benchmark::State &state)
 {
     QString why;
-    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
-    if (!synth) {
-        state.SkipWithError(("no system voice: " + why).toStdString().c_str());
+    TaskOutcome<SystemSynthesiserOpening> opened = awaitTask(openSystemSynthesiser(), 20000);
+    if (!opened.ok() || !opened.value->synth) {
+        state.SkipWithError(("no system voice: " + (opened.ok() ? opened.value->why : QStringLiteral("no answer"))).toStdString().c_str());
         return;
     }
+    g_systemBackend = opened.value->backend;
     SystemClock clock;
-    DeviceTtsEngine engine(std::move(synth), clock);
+    DeviceTtsEngine engine(std::move(opened.value->synth), clock);
     SystemSynthesiser &native = engine.synthesiser();
     for (auto _ : state) {
         auto speaking = engine.speakAndWait(QString::fromLatin1(kSystemSentence));
@@ -444,21 +452,61 @@ void BM_SystemVoiceStart(benchmark::State &state)
 }
 BENCHMARK(BM_SystemVoiceStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void BM_QtSayStart(benchmark::State &state)
+// The bare baseline: speech-dispatcher's client library alone (a say and its begin notification), or Qt's
+// flite voice alone, whichever the system voice came up on.
+std::mutex g_bareMutex;
+std::condition_variable g_bareBegun;
+bool g_bareBegin = false;
+
+void onBareBegin(size_t, size_t, SPDNotificationType)
+{
+    const std::lock_guard lock(g_bareMutex);
+    g_bareBegin = true;
+    g_bareBegun.notify_all();
+}
+
+void bareSpeechDispatcher(benchmark::State &state)
+{
+    char *error = nullptr;
+    SPDConnection *connection = spd_open2("velmora-bench", "bare", nullptr, SPD_MODE_THREADED, nullptr, 0, &error);
+    if (!connection) {
+        state.SkipWithError((std::string("no speech-dispatcher: ") + (error ? error : "")).c_str());
+        std::free(error);
+        return;
+    }
+    connection->callback_begin = onBareBegin;
+    spd_set_notification_on(connection, SPD_BEGIN);
+    for (auto _ : state) {
+        {
+            const std::lock_guard lock(g_bareMutex);
+            g_bareBegin = false;
+        }
+        spd_say(connection, SPD_TEXT, kSystemSentence);
+        std::unique_lock lock(g_bareMutex);
+        const bool begun = g_bareBegun.wait_for(lock, std::chrono::seconds(5), [] { return g_bareBegin; });
+        lock.unlock();
+        state.PauseTiming();
+        spd_cancel(connection);
+        if (!begun) {
+            state.SkipWithError("speech-dispatcher does not play here");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    spd_close(connection);
+}
+
+void BM_BareSayStart(benchmark::State &state)
 {
     if (!g_systemVoiceFailure.isEmpty()) {
         state.SkipWithError(("the system voice does not play here: " + g_systemVoiceFailure).toStdString().c_str());
         return;
     }
-    QString why;
-    std::unique_ptr<QtSystemSynthesiser> probe = QtSystemSynthesiser::create(&why);
-    if (!probe) {
-        state.SkipWithError(("no system voice: " + why).toStdString().c_str());
+    if (g_systemBackend == QLatin1String("speechd")) {
+        bareSpeechDispatcher(state);
         return;
     }
-    const QString backend = probe->backend();
-    probe.reset();
-    QTextToSpeech tts(backend);
+    QTextToSpeech tts(QStringLiteral("flite"));
     for (auto _ : state) {
         QEventLoop loop;
         bool speaking = false;
@@ -487,7 +535,7 @@ void BM_QtSayStart(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_QtSayStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BareSayStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 
@@ -500,6 +548,6 @@ int main(int argc, char **argv)
         {"BM_FirstAudioCold", "", 0},
         {"BM_ClipGap", "", 0, "gap_median_ms"},
         {"BM_ExtractVoiceArchive", "BM_TarXjf", 1.3},
-        {"BM_SystemVoiceStart", "BM_QtSayStart", 1.2},
+        {"BM_SystemVoiceStart", "BM_BareSayStart", 1.2},
     });
 }

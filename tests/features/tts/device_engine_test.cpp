@@ -1,4 +1,5 @@
 #include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
@@ -6,6 +7,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextToSpeech>
+#include <QTimer>
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -33,7 +36,7 @@ public:
     void setPitch(double pitch) override { calls << QStringLiteral("pitch:") + QString::number(pitch); }
     void setRate(double rate) override { calls << QStringLiteral("rate:") + QString::number(rate); }
     void setProgressReporting(bool on) override { calls << QStringLiteral("progress:") + (on ? "on" : "off"); }
-    QList<QVariantMap> voices() override { return voiceList; }
+    QCoro::Task<QList<QVariantMap>> voices() override { co_return voiceList; }
     QStringList spoken() const { return calls.filter(QStringLiteral("speak:")); }
 };
 
@@ -95,7 +98,7 @@ TEST_F(EngineFixture, ALateOrForeignCancelFailsWhatIsPending)
 
     std::optional<bool> third;
     speak(QStringLiteral("Three."), third);
-    emit synth->failed(QStringLiteral("backend gone"));
+    emit synth->failed(QStringLiteral("backend gone"), TtsFailureKind::other);
     settleEvents();
     EXPECT_EQ(third, false);
 }
@@ -216,24 +219,40 @@ TEST_F(EngineFixture, AnUtteranceTheSynthesiserNeverReportsOnFailsWithAReason)
     LogCapture log;
     std::optional<bool> silent;
     speak(QStringLiteral("Nobody hears this."), silent);
-    clock.advance(std::chrono::milliseconds(9000));
+    clock.advance(std::chrono::milliseconds(7000));
     settleEvents();
     EXPECT_FALSE(silent.has_value());
     clock.advance(std::chrono::milliseconds(1000));
     settleEvents();
     EXPECT_EQ(silent, false);
-    EXPECT_TRUE(log.contains(QStringLiteral("[DeviceTtsEngine] error: the system voice did not start speaking within 10 s")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[DeviceTtsEngine] error: the system voice did not start speaking within 8 s")));
+    EXPECT_EQ(engine->takeFailure().kind, TtsFailureKind::noSoundDevice) << "a voice that never plays has no sound output";
 
-    // One that started is given its expected length and more before it fails.
+    // One that started is given twice its expected length and 5 s more before it fails.
     std::optional<bool> started;
     speak(QStringLiteral("Short."), started);
     emit synth->started();
-    clock.advance(std::chrono::milliseconds(10000));
+    clock.advance(std::chrono::milliseconds(5000));
     settleEvents();
     EXPECT_FALSE(started.has_value());
     clock.advance(std::chrono::milliseconds(3000));
     settleEvents();
     EXPECT_EQ(started, false);
+}
+
+TEST_F(EngineFixture, ASynthesiserFailureFailsWhatIsPendingAndKeepsItsKind)
+{
+    std::optional<bool> result;
+    speak(QStringLiteral("One."), result);
+    emit synth->started();
+    emit synth->failed(QStringLiteral("Audio device does not support format: QAudioFormat(48000Hz, Int16, 2 Channels)"),
+                       TtsFailureKind::noSoundDevice);
+    settleEvents();
+    EXPECT_EQ(result, false);
+    const TtsFailure failure = engine->takeFailure();
+    EXPECT_EQ(failure.kind, TtsFailureKind::noSoundDevice);
+    EXPECT_TRUE(failure.message.startsWith(QStringLiteral("Audio device")));
+    EXPECT_TRUE(engine->takeFailure().isEmpty()) << "taken once";
 }
 
 TEST_F(EngineFixture, VoiceListHasFourTextKeysAndDropsNamelessEntries)
@@ -250,29 +269,47 @@ TEST_F(EngineFixture, VoiceListHasFourTextKeysAndDropsNamelessEntries)
     EXPECT_EQ(voices.first(), (QVariantMap{{"name", "Anna"}, {"locale", "de-DE"}, {"gender", ""}, {"quality", ""}}));
 }
 
-TEST(QtSynthesiserScale, RateAndPitchMapOntoQtsRange)
+TEST(SystemSynthesiserScale, RateAndPitchMapOntoTheSignedRange)
 {
     struct Case {
         double in, rate;
     };
     for (const Case &c : QList<Case>{{0.5, 0.0}, {1.0, 0.5}, {1.5, 1.0}, {3.0, 1.0}, {0.1, -1.0}, {0.3, -0.5}})
-        EXPECT_NEAR(QtSystemSynthesiser::qtRate(c.in), c.rate, 1e-9) << c.in;
-    EXPECT_NEAR(QtSystemSynthesiser::qtPitch(1.0), 0.0, 1e-9);
-    EXPECT_NEAR(QtSystemSynthesiser::qtPitch(2.0), 1.0, 1e-9);
-    EXPECT_NEAR(QtSystemSynthesiser::qtPitch(0.5), -1.0, 1e-9);
-    EXPECT_NEAR(QtSystemSynthesiser::qtPitch(5.0), 1.0, 1e-9);
+        EXPECT_NEAR(SystemSynthesiser::signedRate(c.in), c.rate, 1e-9) << c.in;
+    EXPECT_NEAR(SystemSynthesiser::signedPitch(1.0), 0.0, 1e-9);
+    EXPECT_NEAR(SystemSynthesiser::signedPitch(2.0), 1.0, 1e-9);
+    EXPECT_NEAR(SystemSynthesiser::signedPitch(0.5), -1.0, 1e-9);
+    EXPECT_NEAR(SystemSynthesiser::signedPitch(5.0), 1.0, 1e-9);
+}
+
+TEST(SystemSynthesiser, FlitesPlaybackErrorsAreASoundDevicesNotTheUsersToRead)
+{
+    struct Case {
+        QTextToSpeech::ErrorReason reason;
+        const char *message;
+        TtsFailureKind kind;
+    };
+    const Case cases[] = {
+        {QTextToSpeech::ErrorReason::Playback, "Audio device does not support format: QAudioFormat(16000Hz, Int16, 1 Channels)",
+         TtsFailureKind::noSoundDevice},
+        {QTextToSpeech::ErrorReason::Playback, "Audio streaming error.", TtsFailureKind::noSoundDevice},
+        {QTextToSpeech::ErrorReason::Initialization, "No audio device available", TtsFailureKind::noSoundDevice},
+        {QTextToSpeech::ErrorReason::Configuration, "No voices available", TtsFailureKind::other},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QtSystemSynthesiser::failureKind(int(c.reason), QString::fromLatin1(c.message)), c.kind) << c.message;
 }
 
 } // namespace
 
 namespace {
 
-// The desktop's own flite voice through Qt, where the plugin and an audio output exist (speech-dispatcher is
-// left out: it would start a daemon that outlives the test).
+// The desktop's own flite voice through Qt, where the plugin and an audio output exist (speech-dispatcher with
+// real parts is test_tts_sound's).
 TEST(SystemSynthesiser, TheDesktopsFliteVoiceSpeaksAShortSentenceWhereInstalled)
 {
     QString why;
-    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why, {QStringLiteral("flite")});
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
     if (!synth)
         GTEST_SKIP() << "no flite voice: " << why.toStdString();
     LogCapture log;
@@ -290,12 +327,11 @@ TEST(SystemSynthesiser, TheDesktopsFliteVoiceSpeaksAShortSentenceWhereInstalled)
 
 namespace {
 
-// A stand-in for the speech-dispatcher daemon's socket: each client gets `reply` once it has sent a line, or
-// nothing at all when the reply is empty (a daemon that does not answer).
-class FakeDaemonSocket
+// A stand-in for a speech-dispatcher daemon that takes connections and never answers (stuck, or stopped).
+class SilentDaemonSocket
 {
 public:
-    explicit FakeDaemonSocket(QByteArray reply) : m_reply(std::move(reply))
+    SilentDaemonSocket()
     {
         path = dir.filePath(QStringLiteral("speechd.sock"));
         m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -307,7 +343,7 @@ public:
         ::listen(m_fd, 4);
         m_thread = std::thread([this] { serve(); });
     }
-    ~FakeDaemonSocket()
+    ~SilentDaemonSocket()
     {
         m_stop = true;
         m_thread.join();
@@ -322,62 +358,75 @@ private:
         std::vector<int> clients;
         while (!m_stop) {
             pollfd wait{m_fd, POLLIN, 0};
-            if (::poll(&wait, 1, 20) > 0) {
-                const int client = ::accept(m_fd, nullptr, nullptr);
-                char line[256];
-                if (::recv(client, line, sizeof line, 0) > 0 && !m_reply.isEmpty())
-                    ::send(client, m_reply.constData(), size_t(m_reply.size()), MSG_NOSIGNAL);
-                clients.push_back(client);
-            }
+            if (::poll(&wait, 1, 20) > 0)
+                clients.push_back(::accept(m_fd, nullptr, nullptr));
         }
         for (int client : clients)
             ::close(client);
     }
-    QByteArray m_reply;
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
-// Speech-dispatcher is asked over its socket, within a time limit, without any Qt object.
-TEST(SystemSynthesiser, SpeechDispatcherIsAskedOverItsSocketWithinItsLimit)
+// An environment variable set for one test and put back after it.
+class ScopedEnv
 {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// speech-dispatcher is opened on a thread of its own: a daemon that never answers, or none at all, gives a
+// reason within the limit while the event loop goes on, and the thread that waited ends once the socket does.
+TEST(SpeechDispatcher, ADaemonThatNeverAnswersOrIsAbsentGivesAReasonWithoutHoldingTheEventLoop)
+{
+    const ScopedEnv noSpawn("SPEECHD_CMD", "/bin/false");
+    auto daemon = std::make_unique<SilentDaemonSocket>();
     struct Case {
         const char *name;
-        QByteArray reply;
-        const char *why; // empty: it answers
+        QString socket;
+        QString why;
+        bool waits; // the answer takes the whole limit
     };
-    const Case cases[] = {
-        {"answers", "208 OK CLIENT NAME SET\r\n", ""},
-        {"refuses", "400 ERR INVALID COMMAND\r\n", "speech-dispatcher refused: 400 ERR INVALID COMMAND"},
-        {"stays silent", "", "speech-dispatcher does not answer within 0.3 s"},
+    QTemporaryDir empty;
+    const QList<Case> cases = {
+        {"never answers", daemon->path, QStringLiteral("speech-dispatcher did not answer within 0.3 s"), true},
+        {"absent", empty.filePath(QStringLiteral("speechd.sock")), QStringLiteral("Can't connect to unix socket"), false},
     };
     for (const Case &c : cases) {
-        FakeDaemonSocket daemon(c.reply);
-        EXPECT_EQ(QtSystemSynthesiser::probeSpeechDispatcher(300, daemon.path, false), QString::fromLatin1(c.why)) << c.name;
+        const ScopedEnv address("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(c.socket));
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        const TaskOutcome<SpeechdSynthesiser::Opening> opened = awaitTask(SpeechdSynthesiser::open(std::chrono::milliseconds(300)), 10000);
+        ASSERT_FALSE(opened.timedOut) << c.name;
+        ASSERT_TRUE(opened.ok()) << c.name;
+        EXPECT_EQ(opened.value->synth, nullptr) << c.name;
+        EXPECT_TRUE(opened.value->why.contains(c.why)) << c.name << ": " << opened.value->why.toStdString();
+        if (c.waits) {
+            EXPECT_GT(ticks, 5) << c.name << ": the event loop ran while the daemon was asked";
+        }
     }
-    QTemporaryDir empty;
-    const QString absent = empty.filePath(QStringLiteral("speechd.sock"));
-    EXPECT_TRUE(QtSystemSynthesiser::probeSpeechDispatcher(300, absent, false).startsWith(QStringLiteral("no daemon on ") + absent));
-}
-
-TEST(SystemSynthesiser, TheDaemonsSocketFollowsTheSessionsAddress)
-{
-    const QByteArray address = qgetenv("SPEECHD_ADDRESS");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("SPEECHD_ADDRESS", "unix_socket:/tmp/elsewhere.sock");
-    EXPECT_EQ(QtSystemSynthesiser::speechDispatcherSocket(), QStringLiteral("/tmp/elsewhere.sock"));
-    qputenv("SPEECHD_ADDRESS", "inet_socket:127.0.0.1:6560");
-    EXPECT_EQ(QtSystemSynthesiser::speechDispatcherSocket(), QString()) << "a network address is Qt's plugin's to reach";
-    qunsetenv("SPEECHD_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
-    EXPECT_EQ(QtSystemSynthesiser::speechDispatcherSocket(), QStringLiteral("/run/user/1000/speech-dispatcher/speechd.sock"));
-    for (const auto &[name, value] : {std::pair{"SPEECHD_ADDRESS", address}, std::pair{"XDG_RUNTIME_DIR", runtime}}) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
+    EXPECT_FALSE(SpeechdSynthesiser::joinThreads(std::chrono::milliseconds(0))) << "the silent daemon still holds its thread";
+    daemon.reset(); // its socket ends: the waiting thread is let go
+    EXPECT_TRUE(SpeechdSynthesiser::joinThreads(std::chrono::seconds(10)));
+    EXPECT_EQ(SpeechdSynthesiser::threadCount(), 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "features/tts/sound_session.h"
 
-#include "features/tts/data/qt_system_synthesiser.h"
+#include <libspeechd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -77,7 +77,31 @@ SoundSession::~SoundSession()
 {
     stopRecording();
     stopProcess(m_speechd);
+    endSpawnedSpeechDispatcher();
     stopProcess(m_pulse);
+}
+
+QString SoundSession::spawnedPidFile() const
+{
+    return runtimeDir() + QStringLiteral("/speech-dispatcher/spawned.pid");
+}
+
+void SoundSession::endSpawnedSpeechDispatcher()
+{
+    QFile file(spawnedPidFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    file.close();
+    QFile::remove(spawnedPidFile());
+    if (pid <= 1 || ::kill(pid_t(pid), SIGTERM) != 0)
+        return;
+    // It removes its socket as it goes: a daemon started in its place must come after.
+    QDeadlineTimer deadline(5000);
+    while (::kill(pid_t(pid), 0) == 0 && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (::kill(pid_t(pid), 0) == 0)
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 QString SoundSession::runtimeDir() const { return m_dir.filePath(QStringLiteral("run")); }
@@ -179,10 +203,17 @@ void SoundSession::startSpeechDispatcher()
                             + "\"\nAudioOutputMethod \"pulse\"\nAudioPulseDevice \"" + kSink.toUtf8()
                             + "\"\nAddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\nDefaultModule espeak-ng\n"
                               "DefaultLanguage \"en\"\n";
-    if (!writeFile(config + QStringLiteral("/speechd.conf"), conf)) {
+    // A daemon the client library starts by itself (after ours ended) runs with the same configuration and
+    // records its process id, so the session can end it too.
+    const QString spawn = m_dir.filePath(QStringLiteral("speechd-spawn.sh"));
+    const QByteArray script = "#!/bin/sh\nexec '" + QFile::encodeName(program) + "' --config-dir '" + QFile::encodeName(config)
+                              + "' --pid-file '" + QFile::encodeName(spawnedPidFile()) + "' \"$@\"\n";
+    if (!writeFile(config + QStringLiteral("/speechd.conf"), conf) || !writeFile(spawn, script)
+        || !QFile::setPermissions(spawn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         m_speechdSkip = QStringLiteral("speech-dispatcher's configuration could not be written");
         return;
     }
+    qputenv("SPEECHD_CMD", QFile::encodeName(spawn));
     m_speechd = std::make_unique<QProcess>();
     endWithParent(*m_speechd);
     m_speechd->setProcessEnvironment(childEnvironment());
@@ -200,13 +231,55 @@ void SoundSession::startSpeechDispatcher()
     QDeadlineTimer deadline(15000);
     QString why = QStringLiteral("no answer");
     while (!deadline.hasExpired() && m_speechd->state() == QProcess::Running) {
-        why = QtSystemSynthesiser::probeSpeechDispatcher(2000, speechDispatcherSocket(), false);
+        why = askSpeechDispatcher();
         if (why.isEmpty())
             return;
         QThread::msleep(100);
     }
     m_speechdSkip = QStringLiteral("speech-dispatcher did not answer: ") + why;
     stopProcess(m_speechd);
+}
+
+QString SoundSession::askSpeechDispatcher() const
+{
+    // Connected and named once, without starting a daemon of its own.
+    SPDConnectionAddress address{};
+    address.method = SPD_METHOD_UNIX_SOCKET;
+    QByteArray path = QFile::encodeName(speechDispatcherSocket());
+    address.unix_socket_name = path.data();
+    char *error = nullptr;
+    SPDConnection *connection = spd_open2("velmora-test", "probe", nullptr, SPD_MODE_SINGLE, &address, 0, &error);
+    if (!connection) {
+        const QString why = QString::fromUtf8(error ? error : "no connection");
+        std::free(error);
+        return why;
+    }
+    spd_close(connection);
+    return {};
+}
+
+qint64 SoundSession::speechDispatcherPid() const
+{
+    return m_speechd && m_speechd->state() == QProcess::Running ? m_speechd->processId() : 0;
+}
+
+bool SoundSession::killSpeechDispatcher()
+{
+    if (!m_speechd)
+        return false;
+    m_speechd->kill();
+    const bool gone = m_speechd->waitForFinished(5000);
+    m_speechd.reset();
+    return gone;
+}
+
+bool SoundSession::restartSpeechDispatcher()
+{
+    stopProcess(m_speechd);
+    endSpawnedSpeechDispatcher();
+    m_speechdSkip.clear();
+    startSpeechDispatcher();
+    return m_speechd != nullptr;
 }
 
 bool SoundSession::startRecording()

@@ -38,11 +38,11 @@ protected:
         runTask(DatabaseService::instance().init());
         closer.emplace();
         TtsNotifierDeps deps = SpeechService::applicationDeps(DatabaseService::instance().db());
-        deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> std::unique_ptr<TtsService> {
+        deps.factory = std::make_shared<TtsEngineFactory>(nullptr, [this]() -> QCoro::Task<std::unique_ptr<TtsService>> {
             auto made = std::make_unique<FakeEngine>();
             made->autoFinish = false;
             engine = made.get();
-            return made;
+            co_return std::unique_ptr<TtsService>(std::move(made));
         });
         service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
         service->wire();

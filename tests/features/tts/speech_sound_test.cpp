@@ -1,6 +1,7 @@
-// The system voice with real parts: a PulseAudio null sink, speech-dispatcher with espeak-ng and Qt's own
-// speech plugins (see SoundSession). A machine without a sound server skips, saying why.
+// The system voice with real parts: a PulseAudio null sink, speech-dispatcher with espeak-ng through its client
+// library and Qt's flite voice (see SoundSession). A machine without a sound server skips, saying why.
 #include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/domain/tts_engine_factory.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
@@ -9,8 +10,14 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 
+#include "support/await_task.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <csignal>
+#include <iostream>
 #include <QPointer>
 #include <QTextToSpeech>
 #include <QThread>
@@ -42,7 +49,7 @@ struct RealSpeech {
     std::unique_ptr<TtsNotifier> notifier;
     QList<int> paragraphsSeen; // every paragraph index the state named, in order, once each
 
-    explicit RealSpeech(std::function<std::unique_ptr<TtsService>()> make)
+    explicit RealSpeech(std::function<QCoro::Task<std::unique_ptr<TtsService>>()> make)
     {
         TtsNotifierDeps deps;
         deps.clock = &clock;
@@ -72,24 +79,52 @@ struct RealSpeech {
     {
         return notifier->state().status == TtsStatus::idle && notifier->state().pendingAutoAdvanceFrom == 0;
     }
+    SystemSynthesiser *synthesiser() const
+    {
+        auto *engine = dynamic_cast<DeviceTtsEngine *>(notifier ? notifier->service() : nullptr);
+        return engine ? &engine->synthesiser() : nullptr;
+    }
     // Waits until the bound system synthesiser says it speaks.
     bool waitUntilSpeaking(int ms = 15000)
     {
         return pumpFor([&] {
-            auto *engine = dynamic_cast<DeviceTtsEngine *>(notifier ? notifier->service() : nullptr);
-            auto *synth = engine ? dynamic_cast<QtSystemSynthesiser *>(&engine->synthesiser()) : nullptr;
-            return synth && synth->isSpeaking();
+            if (auto *flite = dynamic_cast<QtSystemSynthesiser *>(synthesiser()))
+                return flite->isSpeaking();
+            auto *speechd = dynamic_cast<SpeechdSynthesiser *>(synthesiser());
+            return speechd && speechd->isSpeaking() && notifier->state().status == TtsStatus::playing;
         }, ms);
     }
 };
 
-std::unique_ptr<TtsService> fliteEngine(Clock &clock, QString *why)
+QCoro::Task<std::unique_ptr<TtsService>> fliteEngine(Clock &clock, QString *why)
 {
-    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(why, {QStringLiteral("flite")});
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(why);
     if (!synth)
-        return nullptr;
-    return std::make_unique<DeviceTtsEngine>(std::move(synth), clock);
+        co_return std::unique_ptr<TtsService>();
+    co_return std::unique_ptr<TtsService>(std::make_unique<DeviceTtsEngine>(std::move(synth), clock));
 }
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
 
 const QString kLongParagraph = QStringLiteral(
     "The lamps along the harbour were lit one by one, and the keeper walked the length of the pier twice "
@@ -106,6 +141,7 @@ struct SpeechSound : ::testing::Test {
     {
         // Whatever a test left speaking settles before the next one starts.
         QtSystemSynthesiser::settleRetired(5000);
+        EXPECT_TRUE(SpeechdSynthesiser::joinThreads(std::chrono::seconds(10))) << "a connection thread was left behind";
     }
 };
 
@@ -116,9 +152,9 @@ TEST_F(SpeechSound, SpeechDispatcherIsTheFirstBackendAndReadsAChapterIntoTheSink
         GTEST_SKIP() << session.speechDispatcherSkipReason().toStdString();
     LogCapture log;
     int made = 0;
-    RealSpeech speech([&]() -> std::unique_ptr<TtsService> {
+    RealSpeech speech([&]() -> QCoro::Task<std::unique_ptr<TtsService>> {
         ++made;
-        return makeSystemTtsEngine(speech.clock);
+        return makeSystemTtsEngine(&speech.clock);
     });
     ASSERT_TRUE(session.startRecording());
     speech.start(QStringLiteral("The first lamp was lit.\nThe second lamp was lit.\nThe third lamp was lit."));
@@ -149,6 +185,104 @@ TEST_F(SpeechSound, SpeechDispatcherIsTheFirstBackendAndReadsAChapterIntoTheSink
     EXPECT_EQ(made, 2);
 }
 
+// The daemon killed mid-chapter, as a crash would end it: the end of its connection is noticed at once (not by a
+// watchdog), the engine rebuilt once, and the chapter goes on through the daemon the client library starts
+// again.
+struct DaemonEnd {
+    const char *name;
+    bool restartable;
+};
+
+class DaemonKilled : public SpeechSound, public ::testing::WithParamInterface<DaemonEnd>
+{
+};
+
+TEST_P(DaemonKilled, ADaemonKilledMidChapterIsNoticedAndTheEngineRebuiltOnce)
+{
+    SoundSession &session = SoundSession::instance();
+    if (!session.hasSpeechDispatcher())
+        GTEST_SKIP() << session.speechDispatcherSkipReason().toStdString();
+    const DaemonEnd end = GetParam();
+    std::optional<ScopedEnv> noSpawn;
+    if (!end.restartable)
+        noSpawn.emplace("SPEECHD_CMD", "/bin/false");
+    LogCapture log;
+    int made = 0;
+    // speech-dispatcher alone: a stand-in voice is not what this is about.
+    RealSpeech speech([&]() -> QCoro::Task<std::unique_ptr<TtsService>> {
+        ++made;
+        return makeSystemTtsEngine(&speech.clock, {QStringLiteral("speechd")});
+    });
+    speech.start(kLongParagraph + QLatin1Char('\n') + QStringLiteral("The boats were home.") + QLatin1Char('\n')
+                 + QStringLiteral("The lamps went out."));
+    ASSERT_TRUE(speech.waitUntilSpeaking()) << log.lines().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(session.killSpeechDispatcher());
+    QElapsedTimer since;
+    since.start();
+
+    if (end.restartable) {
+        const bool ended = pumpFor([&] { return speech.atChapterEnd(); }, 90000);
+        ASSERT_TRUE(ended) << "status " << int(speech.notifier->state().status) << "; log: "
+                           << log.lines().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_FALSE(speech.notifier->speechFailure());
+        EXPECT_EQ(made, 2) << "rebuilt once";
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("[TTS] engine failed at 0 (speech-dispatcher closed the connection")))
+        << "noticed from the connection's end: " << log.lines().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not finish speaking")));
+    speech.notifier->stop();
+    pumpAbout(100);
+    speech.notifier.reset();
+    EXPECT_TRUE(session.restartSpeechDispatcher()) << session.speechDispatcherSkipReason().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DaemonKilled,
+                         ::testing::Values(DaemonEnd{"restartedByTheLibrary", true}),
+                         [](const ::testing::TestParamInfo<DaemonEnd> &info) { return std::string(info.param.name); });
+
+// A daemon that stops answering mid-utterance (stopped, not gone) is given up within seconds while the window
+// goes on; the connection's thread, stuck on its question, is let go once the socket is ended, daemon or not.
+TEST_F(SpeechSound, ADaemonThatStopsAnsweringIsGivenUpAndItsThreadLetGo)
+{
+    SoundSession &session = SoundSession::instance();
+    if (!session.hasSpeechDispatcher())
+        GTEST_SKIP() << session.speechDispatcherSkipReason().toStdString();
+    const ScopedEnv noSpawn("SPEECHD_CMD", "/bin/false");
+    LogCapture log;
+    SystemClock clock;
+    TaskOutcome<SpeechdSynthesiser::Opening> opened = awaitTask(SpeechdSynthesiser::open(), 20000);
+    ASSERT_TRUE(opened.ok() && opened.value->synth) << (opened.ok() ? opened.value->why.toStdString() : "no answer");
+    DeviceTtsEngine engine(std::move(opened.value->synth), clock);
+    auto *synth = static_cast<SpeechdSynthesiser *>(&engine.synthesiser());
+    auto speaking = engine.speakAndWait(kLongParagraph);
+    ASSERT_TRUE(pumpFor([&] { return synth->isSpeaking(); }, 15000));
+    const qint64 pid = session.speechDispatcherPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGSTOP);
+    QElapsedTimer since;
+    since.start();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    const TaskOutcome<bool> spoken = awaitTask(std::move(speaking), 30000);
+    const qint64 noticedMs = since.elapsed();
+    ASSERT_FALSE(spoken.timedOut) << log.lines().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(spoken.value, false);
+    EXPECT_TRUE(synth->isFailed());
+    const TtsFailure failure = engine.takeFailure();
+    EXPECT_EQ(failure.kind, TtsFailureKind::serviceSilent) << failure.message.toStdString();
+    EXPECT_GT(ticks, int(noticedMs / 50) / 2) << "the event loop went on while the daemon was silent";
+    std::cout << "[ timing   ] a silent daemon was given up after " << noticedMs << " ms\n";
+
+    // The stop of a failed synthesiser does not wait on the daemon either.
+    const TaskOutcome<void> stopped = awaitTask(engine.stop(), 2000);
+    EXPECT_FALSE(stopped.timedOut);
+    EXPECT_TRUE(SpeechdSynthesiser::joinThreads(std::chrono::seconds(10))) << "the stuck thread was let go";
+    ::kill(pid_t(pid), SIGCONT);
+    EXPECT_TRUE(session.restartSpeechDispatcher()) << session.speechDispatcherSkipReason().toStdString();
+}
+
 // Qt's flite plugin speaks on a thread of its own and crashes when its synthesiser is destroyed mid-utterance;
 // each way speech can end while it speaks leaves it to settle first.
 enum class Ending { engineSwitched, bookClosed, programQuits };
@@ -164,7 +298,7 @@ TEST_P(FliteEnding, AFliteVoiceEndedMidUtteranceSettlesWithoutACrash)
     LogCapture log;
     QString why;
     SystemClock clock;
-    auto speech = std::make_unique<RealSpeech>([&]() -> std::unique_ptr<TtsService> { return fliteEngine(clock, &why); });
+    auto speech = std::make_unique<RealSpeech>([&]() { return fliteEngine(clock, &why); });
     speech->start(kLongParagraph + QLatin1Char('\n') + kLongParagraph);
     if (!speech->waitUntilSpeaking())
         GTEST_SKIP() << "flite does not speak here: " << why.toStdString() << " "

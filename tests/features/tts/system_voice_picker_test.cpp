@@ -130,7 +130,7 @@ public:
     void setPitch(double) override {}
     void setRate(double rate) override { *m_calls << "rate:" + QString::number(rate); }
     void setProgressReporting(bool) override {}
-    QList<QVariantMap> voices() override { return {}; }
+    QCoro::Task<QList<QVariantMap>> voices() override { co_return QList<QVariantMap>(); }
     bool speaking = false;
     void finish() { emit completed(); }
 
@@ -158,10 +158,10 @@ protected:
     }
     void prepare(SystemVoicePickerModel &model)
     {
-        model.setSynthesiserFactory([this]() -> std::unique_ptr<SystemSynthesiser> {
+        model.setSynthesiserFactory([this]() -> QCoro::Task<std::unique_ptr<SystemSynthesiser>> {
             auto made = std::make_unique<FakeSynthesiser>(&calls);
             synth = made.get();
-            return made;
+            co_return std::unique_ptr<SystemSynthesiser>(std::move(made));
         });
         model.setAppLanguages(QString(), QStringLiteral("en_US"));
         model.setPlayback(playback.get());

@@ -82,14 +82,14 @@ struct NotifierFixture : ::testing::Test {
         };
         deps.factory = std::make_shared<TtsEngineFactory>(
             []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
-            [this]() -> std::unique_ptr<TtsService> {
+            [this]() -> QCoro::Task<std::unique_ptr<TtsService>> {
                 if (noSystemVoice)
-                    return nullptr;
+                    co_return std::unique_ptr<TtsService>();
                 auto engine = std::make_unique<FakeEngine>();
                 engine->autoFinish = autoFinish;
                 engine->model = offlineVoice;
                 engines << engine.get();
-                return engine;
+                co_return std::unique_ptr<TtsService>(std::move(engine));
             });
         notifier = std::make_unique<TtsNotifier>(std::move(deps));
         settleEvents();
@@ -825,10 +825,10 @@ TEST(EngineFactory, PreferencesAndInstalledVoicesChooseTheEngineAndExplainFallba
         };
         voices.dirExists = [](const QString &dir) { return dir != QLatin1String("/m/gone"); };
         TtsEngineFactory factory([c]() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::optional<TtsPrefsView>(c.prefs); },
-                                 [c]() -> std::unique_ptr<TtsService> {
+                                 [c]() -> QCoro::Task<std::unique_ptr<TtsService>> {
                                      if (!c.hasSystem)
-                                         return nullptr;
-                                     return std::make_unique<FakeEngine>();
+                                         co_return std::unique_ptr<TtsService>();
+                                     co_return std::unique_ptr<TtsService>(std::make_unique<FakeEngine>());
                                  },
                                  voices);
         std::optional<TtsResolution> resolution;

@@ -13,7 +13,12 @@ constexpr int kEstimateTickMs = 80;
 constexpr int kEstimateGraceMs = 700;
 constexpr qint64 kFlushEchoMs = 800;
 constexpr int kWatchTickMs = 1000;
-constexpr qint64 kStartLimitMs = 10000;
+// A synthesiser whose daemon died or whose audio output took the text and never plays it would otherwise hold
+// speech up for good, the bar saying "playing" through silence. The synthesisers report what they can see
+// themselves at once (a closed connection, an unanswered command); these limits catch what they cannot.
+constexpr qint64 kStartLimitMs = 8000;
+constexpr qint64 kFinishSlackMs = 5000;
+constexpr double kFinishFactor = 2.0;
 } // namespace
 
 const QList<WordToken> &DeviceTtsEngine::Pending::tokens()
@@ -118,7 +123,8 @@ QCoro::Task<> DeviceTtsEngine::stop()
 QCoro::Task<> DeviceTtsEngine::watchUtterance(PendingPtr utterance)
 {
     // A synthesiser without a working audio output may take an utterance and never report on it again; the
-    // utterance then fails instead of holding speech up for good.
+    // utterance then fails instead of holding speech up for good: not started within 8 s, or not finished
+    // 5 s past twice its expected length.
     const OwnerGuard self(this);
     qint64 waitedMs = 0;
     while (true) {
@@ -129,11 +135,14 @@ QCoro::Task<> DeviceTtsEngine::watchUtterance(PendingPtr utterance)
         waitedMs += kWatchTickMs;
         const QList<WordToken> &words = utterance->tokens();
         const double expectedSeconds = speechWeight(utterance->text, words) / (m_learnedPace.value_or(defaultPaceFor(words)) * m_speed);
-        const qint64 limitMs = utterance->started ? kStartLimitMs + qint64(4000 * expectedSeconds) : kStartLimitMs;
+        const qint64 limitMs = utterance->started ? kFinishSlackMs + qint64(1000 * kFinishFactor * expectedSeconds) : kStartLimitMs;
         if (waitedMs < limitMs)
             continue;
+        // A synthesiser that still takes text but never plays it is, nearly always, one without a working sound
+        // output (speech-dispatcher's own log then says "Opening audio failed"): the user is told so.
         onError(utterance->started ? QStringLiteral("the system voice did not finish speaking")
-                                   : QStringLiteral("the system voice did not start speaking within 10 s"));
+                                   : QStringLiteral("the system voice did not start speaking within 8 s"),
+                TtsFailureKind::noSoundDevice);
         co_return;
     }
 }
@@ -217,10 +226,10 @@ QString DeviceTtsEngine::engineName() const
     return m_synth->engineName();
 }
 
-void DeviceTtsEngine::onError(const QString &message)
+void DeviceTtsEngine::onError(const QString &message, TtsFailureKind kind)
 {
     logLine(kDeviceTag, QStringLiteral("error: ") + message);
-    noteFailure(message);
+    noteFailure(TtsFailure{message, kind});
     m_expectedCancels = 0;
     failAllPending();
 }
@@ -416,10 +425,15 @@ QCoro::Task<> DeviceTtsEngine::setPitch(double pitch)
 
 QCoro::Task<QList<QVariantMap>> DeviceTtsEngine::getVoices()
 {
+    const OwnerGuard self(this);
     QList<QVariantMap> out;
     try {
         ensureInit();
-        for (const QVariantMap &entry : m_synth->voices()) {
+        auto asking = m_synth->voices();
+        const QList<QVariantMap> entries = co_await asking;
+        if (!self)
+            co_return out;
+        for (const QVariantMap &entry : entries) {
             QVariantMap voice;
             for (const char *key : {"name", "locale", "gender", "quality"})
                 voice.insert(QString::fromLatin1(key), entry.value(QString::fromLatin1(key)).toString());

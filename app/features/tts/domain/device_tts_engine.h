@@ -72,7 +72,7 @@ private:
     void onCompleted();
     void onCancel();
     void onProgress(const QString &text, int start, int end, const QString &word);
-    void onError(const QString &message);
+    void onError(const QString &message, TtsFailureKind kind);
     bool wordsWanted() const;
     void syncNativeProgress();
     void emitWord(const PendingPtr &utterance, int index);

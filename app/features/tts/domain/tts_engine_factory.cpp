@@ -36,7 +36,7 @@ std::optional<InstalledModel> pickSubstituteVoice(const QList<InstalledModel> &m
 }
 
 TtsEngineFactory::TtsEngineFactory(std::function<QCoro::Task<std::optional<TtsPrefsView>>()> readPrefs,
-                                   std::function<std::unique_ptr<TtsService>()> makeDevice, TtsInstalledVoices voices,
+                                   std::function<QCoro::Task<std::unique_ptr<TtsService>>()> makeDevice, TtsInstalledVoices voices,
                                    std::function<std::unique_ptr<TtsService>(const InstalledModel &)> makeOffline)
     : m_readPrefs(std::move(readPrefs)), m_makeDevice(std::move(makeDevice)), m_voices(std::move(voices)),
       m_makeOffline(std::move(makeOffline))
@@ -112,7 +112,9 @@ TtsResolution TtsEngineFactory::offlineBranch(const InstalledModel &model, std::
 QCoro::Task<TtsResolution> TtsEngineFactory::systemBranch(std::optional<QString> reason, QString language)
 {
     if (m_makeDevice) {
-        if (std::unique_ptr<TtsService> device = m_makeDevice())
+        auto making = m_makeDevice();
+        std::unique_ptr<TtsService> device = co_await making;
+        if (device)
             co_return TtsResolution{std::move(device), reason};
     }
     // No system synthesiser: an installed voice for the language, else any present one, else silence.

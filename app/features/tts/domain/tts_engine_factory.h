@@ -42,9 +42,10 @@ class TtsEngineFactory
 {
 public:
     // `readPrefs` answers the stored choice (none without a preferences row); `makeDevice` the system engine,
-    // or none when the desktop has no synthesiser; `makeOffline` the engine of an installed voice.
+    // or none when the desktop has no synthesiser (it may take a while: it never blocks the caller);
+    // `makeOffline` the engine of an installed voice.
     TtsEngineFactory(std::function<QCoro::Task<std::optional<TtsPrefsView>>()> readPrefs,
-                     std::function<std::unique_ptr<TtsService>()> makeDevice, TtsInstalledVoices voices = {},
+                     std::function<QCoro::Task<std::unique_ptr<TtsService>>()> makeDevice, TtsInstalledVoices voices = {},
                      std::function<std::unique_ptr<TtsService>(const InstalledModel &)> makeOffline = {});
     virtual ~TtsEngineFactory() = default;
 
@@ -56,7 +57,7 @@ private:
     TtsResolution offlineBranch(const InstalledModel &model, std::optional<QString> reason);
 
     std::function<QCoro::Task<std::optional<TtsPrefsView>>()> m_readPrefs;
-    std::function<std::unique_ptr<TtsService>()> m_makeDevice;
+    std::function<QCoro::Task<std::unique_ptr<TtsService>>()> m_makeDevice;
     TtsInstalledVoices m_voices;
     std::function<std::unique_ptr<TtsService>(const InstalledModel &)> m_makeOffline;
 };

@@ -55,6 +55,18 @@ std::optional<SupertonicQuality> supertonicQualityParse(const QString &name);
 
 struct InstalledModel;
 
+// Why an engine stopped speaking, in the terms the reader can explain to a user: no sound device took the
+// audio, the speech service went away (and did not come back), the service stopped answering, or anything
+// else (the engine's own words are all there is).
+enum class TtsFailureKind { other, noSoundDevice, serviceStopped, serviceSilent };
+
+struct TtsFailure {
+    QString message; // the engine's own words, for the log and for failures of no known kind
+    TtsFailureKind kind = TtsFailureKind::other;
+    bool isEmpty() const { return message.isEmpty() && kind == TtsFailureKind::other; }
+    bool operator==(const TtsFailure &) const = default;
+};
+
 // The speech engine contract: the controller speaks through exactly one of these at a time.
 class TtsService : public QObject
 {
@@ -86,7 +98,7 @@ public:
     // when it has none of its own.
     virtual QString engineName() const { return {}; }
     // The error that cut an utterance short since the last call (a failure, not a stop); the call clears it.
-    QString takeFailure() { return std::exchange(m_failure, QString()); }
+    TtsFailure takeFailure() { return std::exchange(m_failure, TtsFailure()); }
 
     // An engine of one installed offline voice names it; it publishes its synthesis cost through
     // `measuredCostChanged` and takes the Supertonic quality. Others name none and ignore the quality.
@@ -100,11 +112,12 @@ signals:
     void measuredCostChanged(double cost);
 
 protected:
-    void noteFailure(const QString &message) { m_failure = message; }
+    void noteFailure(TtsFailure failure) { m_failure = std::move(failure); }
+    void noteFailure(const QString &message) { m_failure = TtsFailure{message}; }
     bool m_wordEventsEnabled = false;
 
 private:
-    QString m_failure;
+    TtsFailure m_failure;
 };
 
 // An engine that cannot speak: settings, stop and dispose change nothing and it offers no voices.

@@ -30,6 +30,8 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/speechd_synthesiser.h"
+#include "features/tts/data/system_synthesiser_open.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "shared/components/now_playing.h"
 
@@ -257,33 +259,35 @@ SpeechService::~SpeechService()
             hub->setSpeechControls(nullptr);
     }
     // A system voice still speaking at the end of the run is stopped and given a moment to settle before the
-    // process goes on to tear its plugin down.
+    // process goes on to tear its plugin down; the daemon's connections close on their own threads, and one
+    // stuck on a daemon that does not answer is left to the end of the process.
     m_controls.reset();
     m_notifier.reset();
     if (QtSystemSynthesiser::retiredCount() > 0 && QCoreApplication::instance())
         QtSystemSynthesiser::settleRetired(1500);
+    SpeechdSynthesiser::joinThreads(std::chrono::milliseconds(1000));
 }
 
-std::unique_ptr<TtsService> makeSystemTtsEngine(Clock &clock)
+QCoro::Task<std::unique_ptr<TtsService>> makeSystemTtsEngine(Clock *clock, QStringList backends)
 {
-    QString why;
-    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+    auto opening = openSystemSynthesiser(backends);
+    SystemSynthesiserOpening opened = co_await opening;
     // Which backend speaks and why the ones before it were passed over, said once (again only when it
     // changes): every engine rebuild asks again.
     static QString said;
-    const QString line = !synth         ? QStringLiteral("system speech unavailable: ") + why
-                         : why.isEmpty() ? QStringLiteral("system speech through ") + synth->backend()
-                                         : QStringLiteral("system speech through ") + synth->backend() + QStringLiteral(": ") + why;
+    const QString line = !opened.synth     ? QStringLiteral("system speech unavailable: ") + opened.why
+                         : opened.why.isEmpty() ? QStringLiteral("system speech through ") + opened.backend
+                                                : QStringLiteral("system speech through ") + opened.backend + QStringLiteral(": ") + opened.why;
     if (std::exchange(said, line) != line)
         logLine(QStringLiteral("tts"), line);
-    if (!synth)
-        return nullptr;
-    auto engine = std::make_unique<DeviceTtsEngine>(std::move(synth), clock, applicationInForeground);
+    if (!opened.synth)
+        co_return std::unique_ptr<TtsService>();
+    auto engine = std::make_unique<DeviceTtsEngine>(std::move(opened.synth), *clock, applicationInForeground);
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         DeviceTtsEngine *raw = engine.get();
         QObject::connect(gui, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->lifecycleChanged(); });
     }
-    return engine;
+    co_return std::unique_ptr<TtsService>(std::move(engine));
 }
 
 TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
@@ -329,7 +333,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         co_return TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
     };
     Clock *clock = deps.clock;
-    auto makeDevice = [clock]() { return makeSystemTtsEngine(*clock); };
+    auto makeDevice = [clock]() { return makeSystemTtsEngine(clock); };
     auto registry = std::make_shared<InstalledModelRegistry>(db);
     TtsInstalledVoices voices;
     voices.get = [registry](QString id) { return registry->get(id); };

@@ -16,10 +16,11 @@ QCoro::Task<std::optional<ReaderPrefsLocal>> readSpeechPrefsRow(AppDatabase &db)
 QCoro::Task<> writeSpeechPrefs(AppDatabase &db, ReaderPrefsCompanion change);
 
 class Clock;
-// The system speech engine over the first desktop synthesiser that comes up (speech-dispatcher, else flite),
-// none when none does; the chosen backend and why others were passed over are logged once
-// ("[tts] system speech through flite: speechd: …").
-std::unique_ptr<TtsService> makeSystemTtsEngine(Clock &clock);
+// The system speech engine over the first desktop synthesiser that comes up of `backends` (speech-dispatcher,
+// else flite), none when none does; the chosen backend and why others were passed over are logged once
+// ("[tts] system speech through flite: speechd: …"). The daemon is asked off the calling thread.
+QCoro::Task<std::unique_ptr<TtsService>> makeSystemTtsEngine(Clock *clock, QStringList backends = {QStringLiteral("speechd"),
+                                                                                                    QStringLiteral("flite")});
 
 // The application's speech: the one controller for the whole run, bound to the reader screen's speech seam,
 // the now-playing hub, the reader's progress ownership and the window's close sequence.

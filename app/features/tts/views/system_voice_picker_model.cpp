@@ -1,7 +1,7 @@
 #include "features/tts/views/system_voice_picker_model.h"
 
 #include "core/router/app_locale.h"
-#include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/system_synthesiser_open.h"
 #include "features/tts/domain/voice_filters.h"
 #include "features/tts/views/tts_links.h"
 #include "l10n/gen/keys/library.h"
@@ -10,7 +10,11 @@
 
 SystemVoicePickerModel::SystemVoicePickerModel(QObject *parent) : QObject(parent)
 {
-    m_makeSynth = []() -> std::unique_ptr<SystemSynthesiser> { return QtSystemSynthesiser::create(); };
+    m_makeSynth = []() -> QCoro::Task<std::unique_ptr<SystemSynthesiser>> {
+        auto opening = openSystemSynthesiser();
+        SystemSynthesiserOpening opened = co_await opening;
+        co_return std::move(opened.synth);
+    };
 }
 
 SystemVoicePickerModel::~SystemVoicePickerModel()
@@ -147,7 +151,16 @@ QCoro::Task<> SystemVoicePickerModel::previewTask(QString key)
     m_previewKey = key;
     rebuild();
     if (!m_synth && m_makeSynth) {
-        m_synth = m_makeSynth();
+        // A sample asked for while the synthesiser opens waits for it too; the newest one is spoken.
+        if (m_opening)
+            co_return;
+        m_opening = true;
+        auto opening = m_makeSynth();
+        std::unique_ptr<SystemSynthesiser> made = co_await opening;
+        if (!self)
+            co_return;
+        m_opening = false;
+        m_synth = std::move(made);
         if (m_synth) {
             connect(m_synth.get(), &SystemSynthesiser::completed, this, &SystemVoicePickerModel::endPreview);
             connect(m_synth.get(), &SystemSynthesiser::failed, this, &SystemVoicePickerModel::endPreview);
@@ -159,18 +172,37 @@ QCoro::Task<> SystemVoicePickerModel::previewTask(QString key)
                     endPreview();
             });
         }
+        if (!m_synth) {
+            endPreview();
+            co_return;
+        }
+        if (m_previewKey.isEmpty())
+            co_return; // the sample was stopped meanwhile
+        if (m_previewKey != key) {
+            // Another sample was asked for meanwhile: it is the one spoken.
+            const auto newest = std::find_if(m_voices.cbegin(), m_voices.cend(), [&](const DeviceVoice &v) { return v.key() == m_previewKey; });
+            if (newest == m_voices.cend())
+                co_return;
+            speakSample(*newest, false);
+            co_return;
+        }
     }
     if (!m_synth) {
         endPreview();
         co_return;
     }
-    if (wasPlaying)
+    speakSample(chosen, wasPlaying);
+}
+
+void SystemVoicePickerModel::speakSample(const DeviceVoice &voice, bool cutsOneShort)
+{
+    if (cutsOneShort)
         ++m_stopsPending;
     m_synth->stop();
-    m_synth->setLanguage(chosen.locale);
-    m_synth->setVoice(chosen.name, chosen.locale);
+    m_synth->setLanguage(voice.locale);
+    m_synth->setVoice(voice.name, voice.locale);
     m_synth->setRate(SystemVoiceRules::previewRate(m_playback ? m_playback->speed() : 1.0));
-    m_synth->speak(ttsPreviewText(chosen.languageCode()));
+    m_synth->speak(ttsPreviewText(voice.languageCode()));
 }
 
 void SystemVoicePickerModel::endPreview()

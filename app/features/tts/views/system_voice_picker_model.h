@@ -29,7 +29,8 @@ class SystemVoicePickerModel : public QObject
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString previewKey READ previewKey NOTIFY rowsChanged)
 public:
-    using SynthesiserFactory = std::function<std::unique_ptr<SystemSynthesiser>()>;
+    // Opening the desktop's synthesiser may wait on its daemon: never on the UI thread.
+    using SynthesiserFactory = std::function<QCoro::Task<std::unique_ptr<SystemSynthesiser>>()>;
     explicit SystemVoicePickerModel(QObject *parent = nullptr);
     ~SystemVoicePickerModel() override;
 
@@ -61,6 +62,9 @@ private:
     void rebuild();
     void endPreview();
     QCoro::Task<> previewTask(QString key);
+    // Stops what the sample synthesiser says (counting that cancel as ours when it cuts a sample short) and
+    // says the voice's sample sentence.
+    void speakSample(const DeviceVoice &voice, bool cutsOneShort);
 
     QPointer<TtsPlayback> m_playback;
     bool m_loading = true;
@@ -76,5 +80,6 @@ private:
     QVariantList m_rows;
     SynthesiserFactory m_makeSynth;
     std::unique_ptr<SystemSynthesiser> m_synth;
+    bool m_opening = false; // the first sample's synthesiser is being opened
     int m_stopsPending = 0;
 };

@@ -450,7 +450,7 @@ QCoro::Task<> TtsNotifier::playLoop()
                 }
                 continue;
             }
-            const QString failure = m_service ? m_service->takeFailure() : QString();
+            const QString failure = m_service ? m_service->takeFailure().message : QString();
             if (i == m_abortedParagraph) {
                 logLine(kTtsTag, QStringLiteral("utterance aborted at %1 twice \u2014 pausing").arg(i));
                 // The pause says why: the engine's name and its error, with ways to another voice.

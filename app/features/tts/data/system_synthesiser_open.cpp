@@ -1,0 +1,24 @@
+#include "features/tts/data/system_synthesiser_open.h"
+
+#include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/speechd_synthesiser.h"
+
+QCoro::Task<SystemSynthesiserOpening> openSystemSynthesiser(QStringList backends)
+{
+    QStringList passed;
+    for (const QString &name : backends) {
+        if (name == QLatin1String("speechd")) {
+            auto opening = SpeechdSynthesiser::open();
+            SpeechdSynthesiser::Opening speechd = co_await opening;
+            if (speechd.synth)
+                co_return SystemSynthesiserOpening{std::move(speechd.synth), name, passed.join(QStringLiteral("; "))};
+            passed.append(QStringLiteral("speechd: ") + speechd.why);
+        } else if (name == QLatin1String("flite")) {
+            QString why;
+            if (std::unique_ptr<QtSystemSynthesiser> flite = QtSystemSynthesiser::create(&why))
+                co_return SystemSynthesiserOpening{std::move(flite), name, passed.join(QStringLiteral("; "))};
+            passed.append(why);
+        }
+    }
+    co_return SystemSynthesiserOpening{nullptr, QString(), passed.join(QStringLiteral("; "))};
+}
