@@ -471,6 +471,15 @@ TEST_F(PlayerViewsTest, AnEngineThatFailsTwiceLeavesTheBarSayingWhichInPlainText
     notifier().resume();
     ASSERT_TRUE(pumpUntil(*clock, [&] { return !playback->failed(); }));
     EXPECT_FALSE(failure->property("visible").toBool()) << "playing again clears it";
+
+    // With no sound device the pause says so in the catalogue's words, never in the backend's own.
+    // (The paragraph has had its retry: the resumed one that fails again pauses at once.)
+    const QString raw = QStringLiteral("Audio device does not support format: QAudioFormat( 16000 Hz,  1 Channels,  Int16 Format )");
+    engine->fail(raw, TtsFailureKind::noSoundDevice);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return playback->failed(); }));
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("flite could not read this passage aloud."));
+    EXPECT_EQ(detail->property("text").toString(),
+              QStringLiteral("No sound device could play the voice. Connect speakers or headphones, or check the sound settings."));
 }
 
 TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)

@@ -187,7 +187,8 @@ TEST_F(SpeechSound, SpeechDispatcherIsTheFirstBackendAndReadsAChapterIntoTheSink
 
 // The daemon killed mid-chapter, as a crash would end it: the end of its connection is noticed at once (not by a
 // watchdog), the engine rebuilt once, and the chapter goes on through the daemon the client library starts
-// again.
+// again; when none can be started, speech pauses with a notice naming speech-dispatcher and why, never a silent
+// "playing".
 struct DaemonEnd {
     const char *name;
     bool restartable;
@@ -226,6 +227,16 @@ TEST_P(DaemonKilled, ADaemonKilledMidChapterIsNoticedAndTheEngineRebuiltOnce)
                            << log.lines().join(QStringLiteral(" | ")).toStdString();
         EXPECT_FALSE(speech.notifier->speechFailure());
         EXPECT_EQ(made, 2) << "rebuilt once";
+    } else {
+        const bool paused = pumpFor([&] { return speech.notifier->speechFailure().has_value(); }, 60000);
+        ASSERT_TRUE(paused) << "status " << int(speech.notifier->state().status) << "; log: "
+                            << log.lines().join(QStringLiteral(" | ")).toStdString();
+        std::cout << "[ timing   ] the pause named the daemon " << since.elapsed() << " ms after it was killed\n";
+        EXPECT_EQ(speech.notifier->state().status, TtsStatus::paused) << "never a silent \"playing\"";
+        const TtsNotifier::SpeechFailure failure = *speech.notifier->speechFailure();
+        EXPECT_EQ(failure.engine, QStringLiteral("speech-dispatcher"));
+        EXPECT_EQ(failure.kind, TtsFailureKind::serviceStopped);
+        EXPECT_LE(made, 2) << "rebuilt once, not again";
     }
     EXPECT_TRUE(log.contains(QStringLiteral("[TTS] engine failed at 0 (speech-dispatcher closed the connection")))
         << "noticed from the connection's end: " << log.lines().join(QStringLiteral(" | ")).toStdString();
@@ -237,7 +248,7 @@ TEST_P(DaemonKilled, ADaemonKilledMidChapterIsNoticedAndTheEngineRebuiltOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, DaemonKilled,
-                         ::testing::Values(DaemonEnd{"restartedByTheLibrary", true}),
+                         ::testing::Values(DaemonEnd{"restartedByTheLibrary", true}, DaemonEnd{"notRestartable", false}),
                          [](const ::testing::TestParamInfo<DaemonEnd> &info) { return std::string(info.param.name); });
 
 // A daemon that stops answering mid-utterance (stopped, not gone) is given up within seconds while the window

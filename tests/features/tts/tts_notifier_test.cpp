@@ -386,7 +386,8 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
     EXPECT_EQ(engines.size(), 2) << "rebuilt once, not again";
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
     ASSERT_TRUE(notifier->speechFailure());
-    EXPECT_EQ(*notifier->speechFailure(), (TtsNotifier::SpeechFailure{QStringLiteral("flite"), QStringLiteral("Audio streaming error.")}));
+    EXPECT_EQ(*notifier->speechFailure(), (TtsNotifier::SpeechFailure{QStringLiteral("flite"), QStringLiteral("Audio streaming error."),
+                                                                      TtsFailureKind::other}));
 
     notifier->resume();
     settleEvents();
@@ -398,6 +399,41 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
     settleEvents();
     EXPECT_EQ(notifier->state().status, TtsStatus::idle) << "the rebuilt engine reads on to the chapter's end";
     EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 0);
+}
+
+// The engine the user lost is the one the pause names, with its reason: not the stand-in the rebuild found in
+// its place (flite after speech-dispatcher went), and not the silence when nothing could stand in.
+TEST_F(NotifierFixture, ThePauseNamesTheEngineThatFailedFirst)
+{
+    struct Case {
+        const char *name;
+        bool standIn; // the rebuild finds another engine, which fails too
+    };
+    for (const Case &c : {Case{"a stand-in fails too", true}, Case{"nothing stands in", false}}) {
+        SCOPED_TRACE(c.name);
+        autoFinish = false;
+        noSystemVoice = false;
+        start(QStringLiteral("One.\nTwo."));
+        engine().name = QStringLiteral("speech-dispatcher");
+        const int before = int(engines.size());
+        noSystemVoice = !c.standIn;
+        engine().fail(QStringLiteral("speech-dispatcher closed the connection (the daemon stopped)"), TtsFailureKind::serviceStopped);
+        settleEvents();
+        if (c.standIn) {
+            ASSERT_EQ(int(engines.size()), before + 1);
+            engine().name = QStringLiteral("flite");
+            engine().fail(QStringLiteral("Audio device does not support format: QAudioFormat(…)"), TtsFailureKind::noSoundDevice);
+            settleEvents();
+        }
+        EXPECT_EQ(notifier->state().status, TtsStatus::paused) << "never a silent \"playing\"";
+        ASSERT_TRUE(notifier->speechFailure());
+        EXPECT_EQ(*notifier->speechFailure(), (TtsNotifier::SpeechFailure{QStringLiteral("speech-dispatcher"),
+                                                                          QStringLiteral("speech-dispatcher closed the connection (the daemon stopped)"),
+                                                                          TtsFailureKind::serviceStopped}));
+        EXPECT_EQ(notifier->noVoicePromptCount(), 0) << "a failure is told as one, not as a missing voice";
+        notifier->stop();
+        settleEvents();
+    }
 }
 
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)

@@ -146,9 +146,9 @@ public:
             pending->complete(spokenToEnd);
     }
     // The utterance in progress fails with the engine's error.
-    void fail(const QString &message)
+    void fail(const QString &message, TtsFailureKind kind = TtsFailureKind::other)
     {
-        noteFailure(message);
+        noteFailure(TtsFailure{message, kind});
         finish(false);
     }
     QString name; // what engineName answers

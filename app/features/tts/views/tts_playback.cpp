@@ -384,3 +384,21 @@ QString TtsPlayback::supertonicLanguageOf(const QString &tag) const
             return code;
     return QStringLiteral("en");
 }
+
+QString TtsPlayback::failureDetail() const
+{
+    if (!failed())
+        return {};
+    const TtsNotifier::SpeechFailure &failure = *m_notifier->speechFailure();
+    switch (failure.kind) {
+    case TtsFailureKind::noSoundDevice:
+        return L10n::ttsSpeechFailedNoSound();
+    case TtsFailureKind::serviceStopped:
+        return L10n::ttsSpeechFailedServiceStopped();
+    case TtsFailureKind::serviceSilent:
+        return L10n::ttsSpeechFailedServiceSilent();
+    case TtsFailureKind::other:
+        break;
+    }
+    return failure.message;
+}

@@ -53,7 +53,9 @@ class TtsPlayback : public QObject
     // How many times speaking failed for want of any voice (each rise is a new prompt).
     Q_PROPERTY(int noVoicePrompts READ noVoicePrompts NOTIFY noVoicePromptRequested)
     // Speech paused because its engine failed on a paragraph twice (once more after a rebuild): the engine's
-    // name (empty when it has none) and its own error text, shown as plain text.
+    // name (empty when it has none) and why: in the catalogue's words where the failure is of a kind a user
+    // can act on (no sound device, the speech service gone or silent), else the engine's own text, shown as
+    // plain text.
     Q_PROPERTY(bool failed READ failed NOTIFY failureChanged)
     Q_PROPERTY(QString failureEngine READ failureEngine NOTIFY failureChanged)
     Q_PROPERTY(QString failureDetail READ failureDetail NOTIFY failureChanged)
@@ -91,7 +93,7 @@ public:
     int noVoicePrompts() const { return m_noVoicePrompts; }
     bool failed() const { return m_notifier && m_notifier->speechFailure(); }
     QString failureEngine() const { return failed() ? m_notifier->speechFailure()->engine : QString(); }
-    QString failureDetail() const { return failed() ? m_notifier->speechFailure()->message : QString(); }
+    QString failureDetail() const;
     // Speaking failed for want of any voice: the no-voice prompt shows again.
     void raiseNoVoicePrompt();
     // The word being spoken: the controller's, or the one shown for a test.

@@ -154,87 +154,90 @@ inline constexpr L10nKey<> ttsSleepTimer{3688};
 inline constexpr L10nKey<> ttsSpeakerNarrator{3689};
 inline constexpr L10nKey<> ttsSpeakerUnknown{3690};
 inline constexpr L10nKey<const QString &> ttsSpeechFailed{3691}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3692};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3693};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3694};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3695};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3696};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3697};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3698};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3699};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3700};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3701}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3702};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3703};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3704};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3705};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3706};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3707};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3708}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3709};
-inline constexpr L10nKey<> ttsVoicesAddShared{3710};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3711};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3712}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3713};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3714};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3715};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3716};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3717};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3718};
-inline constexpr L10nKey<> ttsVoicesDownload{3719};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3720};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3721};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3722};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3723};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3724};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3725};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3726};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3727}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3728};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3729};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3730};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3731}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3732};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3733};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3734}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3735};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3736}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3737}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3738}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3739};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3740};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3741}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3742};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3743}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3744};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3745};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3746};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3747};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3748};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3749}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3750};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3751};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3752};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3753}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3754};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3755};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3756};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3757};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3758};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3759};
-inline constexpr L10nKey<> ttsVoicesSetActive{3760};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3761};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3762};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3763}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3764}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3765};
-inline constexpr L10nKey<> ttsVoicesTabLight{3766};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3767};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3768};
-inline constexpr L10nKey<> ttsVoicesTitle{3769};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3770};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3771};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3772};
-inline constexpr L10nKey<> ttsWhoSaidThis{3773};
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3692};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3693};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3694};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3695};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3696};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3697};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3698};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3699};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3700};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3701};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3702};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3703};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3704}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3705};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3706};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3707};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3708};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3709};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3710};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3711}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3712};
+inline constexpr L10nKey<> ttsVoicesAddShared{3713};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3714};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3715}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3716};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3717};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3718};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3719};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3720};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3721};
+inline constexpr L10nKey<> ttsVoicesDownload{3722};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3723};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3724};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3725};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3726};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3727};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3728};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3729};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3730}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3731};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3732};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3733};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3734}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3735};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3736};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3737}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3738};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3739}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3740}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3741}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3742};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3743};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3744}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3745};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3746}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3747};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3748};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3749};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3750};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3751};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3752}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3753};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3754};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3755};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3756}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3757};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3758};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3759};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3760};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3761};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3762};
+inline constexpr L10nKey<> ttsVoicesSetActive{3763};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3764};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3765};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3766}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3767}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3768};
+inline constexpr L10nKey<> ttsVoicesTabLight{3769};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3770};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3771};
+inline constexpr L10nKey<> ttsVoicesTitle{3772};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3773};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3774};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3775};
+inline constexpr L10nKey<> ttsWhoSaidThis{3776};
 
 } // namespace L10n

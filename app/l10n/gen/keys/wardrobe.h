@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3781}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3782};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3783}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3784};
-inline constexpr L10nKey<> wardrobeGift{3785};
-inline constexpr L10nKey<> wardrobeKindAvatar{3786};
-inline constexpr L10nKey<> wardrobeKindFrame{3787};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3788}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3789};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3790}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3791};
-inline constexpr L10nKey<> wardrobeNotListed{3792};
-inline constexpr L10nKey<> wardrobeRowHint{3793};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3794}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3795};
-inline constexpr L10nKey<> wardrobeSectionSeason{3796};
-inline constexpr L10nKey<> wardrobeSectionShop{3797};
-inline constexpr L10nKey<> wardrobeSectionYours{3798};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3799}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3800};
-inline constexpr L10nKey<> wardrobeShopHint{3801};
-inline constexpr L10nKey<> wardrobeSignIn{3802};
-inline constexpr L10nKey<> wardrobeSignInAction{3803};
-inline constexpr L10nKey<> wardrobeStatusPlain{3804};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3805}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3806}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3807};
-inline constexpr L10nKey<> wardrobeTabAvatars{3808};
-inline constexpr L10nKey<> wardrobeTabFrames{3809};
-inline constexpr L10nKey<> wardrobeTakeOff{3810};
-inline constexpr L10nKey<> wardrobeTitle{3811};
-inline constexpr L10nKey<> wardrobeWear{3812};
-inline constexpr L10nKey<> wardrobeWearFailed{3813};
-inline constexpr L10nKey<> wardrobeWearing{3814};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3784}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3785};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3786}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3787};
+inline constexpr L10nKey<> wardrobeGift{3788};
+inline constexpr L10nKey<> wardrobeKindAvatar{3789};
+inline constexpr L10nKey<> wardrobeKindFrame{3790};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3791}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3792};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3793}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3794};
+inline constexpr L10nKey<> wardrobeNotListed{3795};
+inline constexpr L10nKey<> wardrobeRowHint{3796};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3797}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3798};
+inline constexpr L10nKey<> wardrobeSectionSeason{3799};
+inline constexpr L10nKey<> wardrobeSectionShop{3800};
+inline constexpr L10nKey<> wardrobeSectionYours{3801};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3802}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3803};
+inline constexpr L10nKey<> wardrobeShopHint{3804};
+inline constexpr L10nKey<> wardrobeSignIn{3805};
+inline constexpr L10nKey<> wardrobeSignInAction{3806};
+inline constexpr L10nKey<> wardrobeStatusPlain{3807};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3808}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3809}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3810};
+inline constexpr L10nKey<> wardrobeTabAvatars{3811};
+inline constexpr L10nKey<> wardrobeTabFrames{3812};
+inline constexpr L10nKey<> wardrobeTakeOff{3813};
+inline constexpr L10nKey<> wardrobeTitle{3814};
+inline constexpr L10nKey<> wardrobeWear{3815};
+inline constexpr L10nKey<> wardrobeWearFailed{3816};
+inline constexpr L10nKey<> wardrobeWearing{3817};
 
 } // namespace L10n

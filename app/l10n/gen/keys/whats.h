@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3815};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3816}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3817};
+inline constexpr L10nKey<> whatsNewGotIt{3818};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3819}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3820};
 
 } // namespace L10n

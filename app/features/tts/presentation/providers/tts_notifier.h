@@ -113,6 +113,7 @@ public:
     struct SpeechFailure {
         QString engine;  // the engine's name, empty when it has none
         QString message; // the engine's own error text, empty when it gave none
+        TtsFailureKind kind = TtsFailureKind::other; // why, as the reader can tell a user
         bool operator==(const SpeechFailure &) const = default;
     };
     const std::optional<SpeechFailure> &speechFailure() const { return m_failure; }
@@ -271,7 +272,9 @@ private:
     int m_rollUnderFrom = -1;
     bool m_autoAdvancing = false;
     int m_abortedParagraph = -1;
-    QString m_abortFailure; // the engine's error on the first cut-short attempt of m_abortedParagraph
+    // The engine and its error on the first cut-short attempt of m_abortedParagraph.
+    QString m_abortEngine;
+    TtsFailure m_abortFailure;
     std::optional<SpeechFailure> m_failure;
     QString m_pendingTitle;
     int m_titleEchoLength = 0;

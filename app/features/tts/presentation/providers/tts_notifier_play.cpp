@@ -450,22 +450,28 @@ QCoro::Task<> TtsNotifier::playLoop()
                 }
                 continue;
             }
-            const QString failure = m_service ? m_service->takeFailure().message : QString();
+            const TtsFailure failure = m_service ? m_service->takeFailure() : TtsFailure();
+            const QString engine = m_service ? m_service->engineName() : QString();
             if (i == m_abortedParagraph) {
                 logLine(kTtsTag, QStringLiteral("utterance aborted at %1 twice \u2014 pausing").arg(i));
-                // The pause says why: the engine's name and its error, with ways to another voice.
-                const QString engine = m_service ? m_service->engineName() : QString();
+                // The pause says why: the engine's name and its error, with ways to another voice. The engine
+                // that failed first is the one the user lost; a stand-in that took over and failed as well
+                // (flite after speech-dispatcher went) is not named in its place.
+                SpeechFailure shown{engine, failure.message, failure.kind};
+                if ((!m_abortEngine.isEmpty() && m_abortEngine != engine) || failure.isEmpty())
+                    shown = SpeechFailure{m_abortEngine.isEmpty() ? engine : m_abortEngine, m_abortFailure.message, m_abortFailure.kind};
                 TtsState next = m_state;
                 next.status = TtsStatus::paused;
                 setState(std::move(next));
-                setSpeechFailure(SpeechFailure{engine, failure.isEmpty() ? m_abortFailure : failure});
+                setSpeechFailure(shown);
                 break;
             }
             m_abortedParagraph = i;
+            m_abortEngine = engine;
             m_abortFailure = failure;
             if (!failure.isEmpty()) {
                 // An engine that failed (a lost daemon, a broken audio stream) stays failed: a new one retries.
-                logLine(kTtsTag, QStringLiteral("engine failed at %1 (%2) \u2014 rebuilding it").arg(i).arg(failure));
+                logLine(kTtsTag, QStringLiteral("engine failed at %1 (%2) \u2014 rebuilding it").arg(i).arg(failure.message));
                 try {
                     auto rebuilding = rebuildEngine();
                     co_await rebuilding;
@@ -480,11 +486,12 @@ QCoro::Task<> TtsNotifier::playLoop()
                     done.complete(true);
                     co_return;
                 }
-                if (!m_service && m_state.status == TtsStatus::playing) {
+                // No engine could be had again (only the silent one): the pause names the one that failed.
+                if ((!m_service || m_service->kind() == TtsService::Kind::noVoice) && m_state.status == TtsStatus::playing) {
                     TtsState next = m_state;
                     next.status = TtsStatus::paused;
                     setState(std::move(next));
-                    setSpeechFailure(SpeechFailure{QString(), failure});
+                    setSpeechFailure(SpeechFailure{engine, failure.message, failure.kind});
                     break;
                 }
             }
