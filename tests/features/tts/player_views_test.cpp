@@ -473,7 +473,8 @@ TEST_F(PlayerViewsTest, AnEngineThatFailsTwiceLeavesTheBarSayingWhichInPlainText
     EXPECT_FALSE(failure->property("visible").toBool()) << "playing again clears it";
 
     // With no sound device the pause says so in the catalogue's words, never in the backend's own.
-    // (The paragraph has had its retry: the resumed one that fails again pauses at once.)
+    // (The paragraph has had its retry: the resumed one, on a new engine, pauses at once when it fails again.)
+    engine->name = QStringLiteral("flite");
     const QString raw = QStringLiteral("Audio device does not support format: QAudioFormat( 16000 Hz,  1 Channels,  Int16 Format )");
     engine->fail(raw, TtsFailureKind::noSoundDevice);
     ASSERT_TRUE(pumpUntil(*clock, [&] { return playback->failed(); }));

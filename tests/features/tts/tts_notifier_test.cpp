@@ -393,6 +393,7 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
     settleEvents();
     EXPECT_EQ(notifier->state().status, TtsStatus::playing);
     EXPECT_FALSE(notifier->speechFailure());
+    EXPECT_EQ(engines.size(), 3) << "playing again binds a new engine: the failed one stays failed";
     engine().finish(true);
     settleEvents();
     engine().finish(true);

@@ -203,6 +203,7 @@ private:
     QCoro::Task<> dropEngine();
     // The bound engine dropped and a new one bound with the chapter's settings.
     QCoro::Task<> rebuildEngine();
+    QCoro::Task<> dropFailedEngine();
     void setSpeechFailure(std::optional<SpeechFailure> failure);
     QCoro::Task<> applyEngineSettings();
     // Language, speed and pitch pushed into the bound engine for a one-off text, and the system voice when given.

@@ -62,6 +62,16 @@ QCoro::Task<> TtsNotifier::dropEngine()
     co_await retiring;
 }
 
+QCoro::Task<> TtsNotifier::dropFailedEngine()
+{
+    // An engine that failed stays failed (a daemon gone, a broken stream): playing again binds a new one, by
+    // which time the daemon may be back.
+    if (m_state.status != TtsStatus::paused)
+        co_return;
+    auto dropping = dropEngine();
+    co_await dropping;
+}
+
 QCoro::Task<> TtsNotifier::rebuildEngine()
 {
     const OwnerGuard self(this);

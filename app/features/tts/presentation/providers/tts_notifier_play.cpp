@@ -464,6 +464,14 @@ QCoro::Task<> TtsNotifier::playLoop()
                 next.status = TtsStatus::paused;
                 setState(std::move(next));
                 setSpeechFailure(shown);
+                if (!failure.isEmpty()) {
+                    auto letGo = dropFailedEngine();
+                    co_await letGo;
+                    if (!self) {
+                        done.complete(true);
+                        co_return;
+                    }
+                }
                 break;
             }
             m_abortedParagraph = i;
@@ -492,6 +500,12 @@ QCoro::Task<> TtsNotifier::playLoop()
                     next.status = TtsStatus::paused;
                     setState(std::move(next));
                     setSpeechFailure(SpeechFailure{engine, failure.message, failure.kind});
+                    auto letGo = dropFailedEngine();
+                    co_await letGo;
+                    if (!self) {
+                        done.complete(true);
+                        co_return;
+                    }
                     break;
                 }
             }
