@@ -508,6 +508,25 @@ int SpeechdSynthesiser::threadCount()
     return int(registry().threads.size());
 }
 
+bool SpeechdSynthesiser::endConnections(std::chrono::milliseconds limit)
+{
+    std::vector<std::shared_ptr<SpeechdLink>> links;
+    {
+        const std::lock_guard lock(registry().mutex);
+        links = registry().threads;
+    }
+    for (const std::shared_ptr<SpeechdLink> &link : links) {
+        {
+            const std::lock_guard lock(link->mutex);
+            link->receiver = nullptr;
+            link->closing = true;
+            link->queue.clear();
+        }
+        link->wake();
+    }
+    return joinThreads(limit);
+}
+
 bool SpeechdSynthesiser::joinThreads(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(registry().mutex);

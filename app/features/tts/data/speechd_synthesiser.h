@@ -57,6 +57,9 @@ public:
     // Waits at most `limit` for every connection thread to end and joins those that did; one still stuck on a
     // daemon is left to the end of the process (it holds nothing the process needs). True when none is left.
     static bool joinThreads(std::chrono::milliseconds limit);
+    // The end of the run: every connection still open is closed (a synthesiser that outlives this call says
+    // nothing more), then the threads are joined as `joinThreads` does.
+    static bool endConnections(std::chrono::milliseconds limit);
 
     // How long a command may stay unanswered, and how often the daemon is asked while an utterance is out.
     static constexpr std::chrono::milliseconds kAnswerLimit{4000};

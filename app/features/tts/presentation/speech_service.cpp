@@ -265,7 +265,7 @@ SpeechService::~SpeechService()
     m_notifier.reset();
     if (QtSystemSynthesiser::retiredCount() > 0 && QCoreApplication::instance())
         QtSystemSynthesiser::settleRetired(1500);
-    SpeechdSynthesiser::joinThreads(std::chrono::milliseconds(1000));
+    SpeechdSynthesiser::endConnections(std::chrono::milliseconds(1000));
 }
 
 QCoro::Task<std::unique_ptr<TtsService>> makeSystemTtsEngine(Clock *clock, QStringList backends)
