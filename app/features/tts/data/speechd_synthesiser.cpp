@@ -288,7 +288,7 @@ QCoro::Task<SpeechdSynthesiser::Opening> SpeechdSynthesiser::open(std::chrono::m
 SpeechdSynthesiser::SpeechdSynthesiser(std::shared_ptr<SpeechdLink> link) : m_link(std::move(link))
 {
     m_link->receiver = this;
-    m_watch.setInterval(500);
+    m_watch.setInterval(250);
     connect(&m_watch, &QTimer::timeout, this, &SpeechdSynthesiser::watch);
 }
 
@@ -345,7 +345,7 @@ void SpeechdSynthesiser::watch()
     const qint64 busySince = m_link->busySinceMs;
     const qint64 now = steadyMs();
     if (busySince > 0 && now - busySince >= kAnswerLimit.count()) {
-        failForGood(QStringLiteral("speech-dispatcher did not answer for %1 s").arg(kAnswerLimit.count() / 1000.0),
+        failForGood(QStringLiteral("speech-dispatcher did not answer for %1 s").arg(double(kAnswerLimit.count()) / 1000.0),
                     TtsFailureKind::serviceSilent);
         return;
     }

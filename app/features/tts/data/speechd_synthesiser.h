@@ -21,7 +21,8 @@ struct SpeechdLink;
 // the daemon's message ids, so the end of a message we cut short never ends the one spoken after it.
 //
 // A daemon that goes away is noticed at once, from the end of the connection; one that stops answering, from a
-// command left unanswered for 4 s (while an utterance is out, the daemon is asked something small every second).
+// command left unanswered for 3.5 s (while an utterance is out, the daemon is asked something small every
+// second), so within 5 s either way.
 // Either fails the synthesiser for good, with the reason: speech goes on only on a newly opened one.
 class SpeechdSynthesiser final : public SystemSynthesiser
 {
@@ -62,7 +63,7 @@ public:
     static bool endConnections(std::chrono::milliseconds limit);
 
     // How long a command may stay unanswered, and how often the daemon is asked while an utterance is out.
-    static constexpr std::chrono::milliseconds kAnswerLimit{4000};
+    static constexpr std::chrono::milliseconds kAnswerLimit{3500};
     static constexpr std::chrono::milliseconds kPingEvery{1000};
 
 private:
