@@ -5,6 +5,7 @@
 #include <QCborMap>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@ TEST(ChannelHub, CallsCrossAsynchronouslyAndUnknownChannelsAreNotImplemented)
     EXPECT_EQ(replies[1].status, velmora::codec::Status::NotImplemented);
 }
 
+// A later start hands its link to the first, also while a peer that never finishes its message hangs on; that
+// peer is dropped after a short while.
 TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
 {
     QTemporaryDir dir;
@@ -42,6 +45,11 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
     ASSERT_TRUE(first.listen());
     QSignalSpy activated(&first, &SingleInstance::activated);
+    QLocalSocket stalled;
+    stalled.connectToServer(first.socketPath());
+    ASSERT_TRUE(stalled.waitForConnected(3000));
+    stalled.write(QByteArray("\0\0", 2)); // half a length, then nothing
+    stalled.flush();
 
     // The second start blocks on its socket, as the real one does, so it runs on its own thread.
     auto second = std::async(std::launch::async, [&] {
@@ -54,6 +62,8 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
     EXPECT_EQ(activated[0][0].toString(), "quillnest://novel/abc");
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }, 5000));
     EXPECT_TRUE(second.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.state() == QLocalSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(activated.size(), 1);
 }
 
 TEST(SingleInstance, LockOfACrashedProcessIsTakenOver)

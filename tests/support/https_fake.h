@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -10,16 +11,18 @@
 #include <QSslSocket>
 #include <QStringList>
 
-// A loopback HTTPS server with a certificate made for this run; answers by path.
+// A loopback HTTPS server with a certificate made for this run (for `name`: the loopback address, or a host
+// name that a test resolves to it); answers by path.
 class HttpsFake
 {
 public:
-    explicit HttpsFake(const QString &dir)
+    explicit HttpsFake(const QString &dir, const QString &name = QStringLiteral("127.0.0.1"))
     {
         const QString key = dir + "/key.pem", cert = dir + "/cert.pem";
+        const QString altName = (QHostAddress(name).isNull() ? "DNS:" : "IP:") + name;
         QProcess openssl;
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
-                                  "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+                                  "1", "-subj", "/CN=" + name, "-addext", "subjectAltName=" + altName});
         openssl.waitForFinished(60000);
         QFile certFile(cert), keyFile(key);
         certFile.open(QIODevice::ReadOnly);

@@ -350,6 +350,24 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &header : request.headers.entries())
         networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
+    if (request.connectTo) {
+        // Qt connects to the address in the URL and, with a peer name set, sends that name (SNI) and verifies
+        // the certificate against it; the Host header is the name's too, whatever the request's headers say.
+        const QUrl named = request.uri();
+        QUrl pinned = named;
+        pinned.setHost(request.connectTo->toString());
+        networkRequest.setUrl(pinned);
+        networkRequest.setPeerVerifyName(named.host());
+        QByteArray host = QUrl::toAce(named.host());
+        if (named.port() >= 0)
+            host += ':' + QByteArray::number(named.port());
+        networkRequest.setRawHeader("Host", host);
+        // Cookies are kept by the host of the URL, here an address that other sites may share.
+        networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    }
+    if (!request.followRedirects || request.connectTo)
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QByteArray body = bodyOf(request);
     const bool hasBody = !body.isEmpty();
 
@@ -428,7 +446,8 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
         response.request = request;
         response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.statusMessage = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        response.finalUrl = reply->url();
+        // A pinned request answers for the name it was sent to, not for the address it connected to.
+        response.finalUrl = request.connectTo ? request.uri() : reply->url();
         for (const auto &pair : reply->rawHeaderPairs())
             response.headers.set(QString::fromLatin1(pair.first).toLower(), QString::fromUtf8(pair.second));
     };

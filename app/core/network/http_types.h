@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -93,6 +94,13 @@ struct RequestOptions {
     std::optional<qint64> maxBodyBytes;
     // When set, a redirect goes on only to an address this accepts; otherwise the request fails (kind Other).
     std::function<bool(const QUrl &)> allowRedirect;
+    // False: a redirect is not followed but arrives as the answer (a 3xx status, kind BadResponse), for the
+    // caller to judge where it leads before it goes there.
+    bool followRedirects = true;
+    // When set, the request connects to this address instead of looking the host's name up again, and follows
+    // no redirect. The name still goes in the Host header and is the one TLS names to the server and checks
+    // the certificate against. No cookie is sent or kept.
+    std::optional<QHostAddress> connectTo;
     // When set, the bytes of a successful (2xx) answer are handed over here as they arrive and not kept in
     // the response's body. The callback must not throw; to stop, it cancels the request's token.
     std::function<void(const QByteArray &)> onChunk;

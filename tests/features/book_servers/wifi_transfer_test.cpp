@@ -1,11 +1,13 @@
 // The browser transfer's server on 127.0.0.1: the PIN in front of every route, the state document, uploads
-// streamed to disk with their records, the size limit announced and streamed, the wrong-PIN shut-out, and the
-// page's escaping.
+// streamed to disk with their records, the size limit announced and streamed, the wrong-PIN shut-out, the
+// deadlines of heads and bodies, and the page's escaping.
 #include "features/book_servers/data/wifi_transfer_server.h"
 #include "features/book_servers/domain/wifi_transfer_page.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -332,6 +334,79 @@ TEST_F(WifiTransferTest, TricklingStrangersDoNotKeepAPinHolderOut)
     for (std::size_t i = 0; i < strangers.size(); ++i)
         EXPECT_FALSE(connected(strangers[i])) << "stranger " << i << " still holds a connection";
     EXPECT_EQ(get("/" + pin() + "/state").status, 200);
+}
+
+// Phones that leave the network mid-upload send nothing more, not even the connection's end. A body that stops
+// for 15 s ends its upload (the record failed, the partial file gone) and frees its connection, so eight of them
+// keep the PIN holder out no longer than that; a body that keeps moving is not cut, however long it lasts.
+TEST(WifiTransferDeadlines, StalledUploadsEndAndFreeTheirConnections)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    WifiTransferServer server([](QString path, QString) -> QCoro::Task<WifiImportResult> {
+        QFile::remove(path);
+        co_return WifiImportResult{};
+    }, WifiTransferPageStrings{}, dir.filePath("in"), &clock);
+    const QUrl address = server.start(QHostAddress::LocalHost);
+    const QByteArray pin = server.pin().toUtf8();
+    const QDir in(dir.filePath("in"));
+    const auto received = [&in](int phone) {
+        const QStringList files = in.entryList({QStringLiteral("*_p%1").arg(phone)}, QDir::Files);
+        return files.isEmpty() ? qint64(-1) : QFileInfo(in.filePath(files.first())).size();
+    };
+    const auto statusOf = [&server](int phone) {
+        for (const WifiUpload &upload : server.uploads())
+            if (upload.id == QStringLiteral("p%1").arg(phone))
+                return upload.status;
+        return WifiUploadStatus::skipped;
+    };
+    const auto holderAnswered = [&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        if (!socket.waitForConnected(3000))
+            return false;
+        socket.write("GET /" + pin + "/state HTTP/1.1\r\nHost: x\r\n\r\n");
+        return readReply(socket, 2000).status == 200;
+    };
+
+    const QByteArray slice(64 * 1024, 'x');
+    std::vector<std::unique_ptr<QTcpSocket>> phones;
+    for (int i = 0; i < WifiTransferServer::kMaxConnections; ++i) {
+        auto phone = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(phone->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i))));
+        phone->connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        ASSERT_TRUE(phone->waitForConnected(3000));
+        phone->write("PUT /" + pin + "/upload?id=p" + QByteArray::number(i)
+                     + " HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" + slice);
+        phones.push_back(std::move(phone));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < WifiTransferServer::kMaxConnections; ++i)
+            if (received(i) < slice.size() / 2) // what the file holds, short of what it buffers
+                return false;
+        return true;
+    }, 5000));
+    EXPECT_FALSE(holderAnswered()) << "every connection is taken by a body";
+
+    // Phone 0 goes on sending after 10 s; the others have been quiet for 15 s when the clock gets there.
+    clock.advance(std::chrono::seconds(10));
+    phones[0]->write(slice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0) >= slice.size() + slice.size() / 2; }, 5000));
+    clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 5000));
+    for (int i = 1; i < WifiTransferServer::kMaxConnections; ++i) {
+        EXPECT_EQ(received(i), -1) << "phone " << i << "'s partial file is removed";
+        EXPECT_EQ(statusOf(i), WifiUploadStatus::failed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return phones[i]->state() == QAbstractSocket::UnconnectedState; }, 3000));
+    }
+    EXPECT_EQ(statusOf(0), WifiUploadStatus::receiving);
+    EXPECT_TRUE(holderAnswered());
+
+    // Quiet for 15 s since its last bytes: phone 0 ends too.
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(0) == WifiUploadStatus::failed; }, 5000));
+    EXPECT_EQ(received(0), -1);
+    EXPECT_TRUE(in.entryList(QDir::Files).isEmpty());
 }
 
 TEST(WifiTransferLifetime, DestroyedMidUploadLeavesNoFile)

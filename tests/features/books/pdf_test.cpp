@@ -58,6 +58,42 @@ TEST(PdfTextLayout, PageLinesAndLinkSpans)
     EXPECT_EQ(pdfPageLinesWithLinks(text, {}), pdfPageLines(text));
 }
 
+// Only an accent the boxes put over a neighbour it composes with is moved, and only in place; a dotless i or j
+// takes the accent in place of its dot, and a cedilla goes under the letter as it is.
+TEST(PdfTextLayout, SpacingAccentsJoinTheLetterTheyAreDrawnOver)
+{
+    using Place = PdfAccentPlace;
+    const struct {
+        QString text;
+        Place place;
+        QString attached;
+        int asked;
+    } cases[] = {
+        {QString::fromUtf16(u"Micha\u00A8el"), Place::overNext, QString::fromUtf16(u"Michae\u0308l"), 1},
+        {QString::fromUtf16(u"Michae\u00A8l"), Place::overPrevious, QString::fromUtf16(u"Michae\u0308l"), 1},
+        {QString::fromUtf16(u"na\u00A8\u0131ve"), Place::overNext, QString::fromUtf16(u"nai\u0308ve"), 1},
+        {QString::fromUtf16(u"fa\u00B8cade"), Place::overNext, QString::fromUtf16(u"fac\u0327ade"), 1},
+        {QString::fromUtf16(u"\u02DAAngstr"), Place::overNext, QString::fromUtf16(u"A\u030Angstr"), 1},
+        // An acute written for an apostrophe sits beside its letters: left as it came.
+        {QString::fromUtf16(u"I\u00B4m"), Place::beside, QString::fromUtf16(u"I\u00B4m"), 1},
+        // No neighbour makes a precomposed letter with it: the boxes are not even asked.
+        {QString::fromUtf16(u"\u00B4t 5\u00B42"), Place::overNext, QString::fromUtf16(u"\u00B4t 5\u00B42"), 0},
+        {QString::fromUtf16(u"x^2 ~a"), Place::overNext, QString::fromUtf16(u"x^2 ~a"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString text = c.text;
+        int asked = 0;
+        pdfAttachSpacingAccents(text, [&](qsizetype) {
+            ++asked;
+            return c.place;
+        });
+        EXPECT_EQ(text, c.attached);
+        EXPECT_EQ(text.size(), c.text.size());
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
 TEST(PdfTextLayout, ScannedTest)
 {
     auto page = [](int chars) { return QStringList{QString(chars, u'x')}; };
@@ -346,6 +382,31 @@ TEST(PdfParser, OutlineEntriesStartAtTheirHeadings)
 // Two manuals the distribution ships, against the text pdftotext reads from them: every outline entry with its
 // heading on the page opens a section that starts with that heading, holds no other entry's heading, and goes on
 // with the words pdftotext has after the heading. Skipped where the manuals or pdftotext are not installed.
+// pdfTeX in its default font encoding draws every accented letter as the letter and an accent over or under
+// it, which the engine gives apart ("Micha¨el", "na¨ıve"): the text read has whole letters, in NFC. Accents that
+// groff sets beside their letters, in place of apostrophes, stay as they are ("I´m" is not "Iḿ").
+TEST(PdfParser, LettersBuiltFromAnAccentAreWholeAgain)
+{
+    const auto textOf = [](const char *file) {
+        const LocalImportResult r = parsePdfFile(QStringLiteral(VELMORA_BOOK_DATA_DIR "/") + QLatin1String(file), "F");
+        QString text;
+        for (const LocalImportSection &s : r.sections)
+            text += stripNavMarkers(*s.blocks[0].text);
+        return text;
+    };
+    const QString built = textOf("accented.pdf");
+    EXPECT_TRUE(built.contains(QString::fromUtf16(u"Micha\u00EBl met Ren\u00E9 at the caf\u00E9 in Z\u00FCrich; "
+                                                  u"na\u00EFve fa\u00E7ade, \u00EAtre, \u00E0 la, se\u00F1or, "
+                                                  u"\u00C5ngstr\u00F6m.")))
+        << built.toStdString();
+    EXPECT_EQ(built, built.normalized(QString::NormalizationForm_C));
+    for (const QChar c : {QChar(0x00A8), QChar(0x00B4), QChar(0x00B8), QChar(0x02C6), QChar(0x0131)})
+        EXPECT_FALSE(built.contains(c)) << "U+" << QString::number(c.unicode(), 16).toStdString();
+
+    const QString beside = textOf("accents-beside.pdf");
+    EXPECT_TRUE(beside.contains(QString::fromUtf16(u"It\u00B4s what I\u00B4m after, and we\u00B4re sure"))) << beside.toStdString();
+}
+
 TEST(PdfParser, InstalledManualsAgainstPdftotext)
 {
     const QStringList manuals{"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",

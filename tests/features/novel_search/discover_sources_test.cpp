@@ -194,6 +194,28 @@ TEST_F(SourcesTest, CustomAddsAreKeptOncePerAddress)
     EXPECT_EQ(CustomSources::read(m_scope.scope().prefs()).size(), 1);
 }
 
+// Only a source the user typed or chose is theirs to reach on their own network; one added for the site of a
+// library novel has an address that came from elsewhere, until the user adds it by hand too.
+TEST_F(SourcesTest, OnlySourcesAddedByHandAreTheUsersOwn)
+{
+    auto sources = make();
+    CustomSourcesNotifier &custom = sources->custom();
+    PreferenceStore &prefs = m_scope.scope().prefs();
+    runTask(custom.ensureForNovelUrl("https://nas.example/novel/1"));
+    runTask(custom.add(CustomSource{"https://home.example/", std::nullopt}, true));
+    EXPECT_FALSE(CustomSources::addedByHand(prefs, "nas.example"));
+    EXPECT_TRUE(CustomSources::addedByHand(prefs, "home.example"));
+    EXPECT_TRUE(CustomSources::addedByHand(prefs, "www.home.example"));
+    EXPECT_FALSE(CustomSources::addedByHand(prefs, "other.home.example"));
+
+    runTask(custom.add(CustomSource{"https://nas.example/", std::nullopt}, true));
+    EXPECT_EQ(custom.sources().size(), 2);
+    EXPECT_TRUE(CustomSources::addedByHand(prefs, "nas.example"));
+    runTask(custom.remove("https://home.example/"));
+    EXPECT_FALSE(CustomSources::addedByHand(prefs, "home.example"));
+    EXPECT_EQ(prefs.getStringList(CustomSources::kByHandKey), QStringList{"https://nas.example/"});
+}
+
 TEST_F(SourcesTest, StoreReviewAddsNothing)
 {
     auto sources = make(true, true);

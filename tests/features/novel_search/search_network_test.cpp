@@ -9,6 +9,7 @@
 #include "features/novel_search/presentation/search_notifier.h"
 #include "support/fake_http_server.h"
 #include "support/gunzip.h"
+#include "support/https_fake.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -153,7 +155,7 @@ TEST_F(FetcherTest, RedirectsAndAddressesStayOnTheSourcesHost)
 
     // The same server under another name: a plan of this host may not be led there.
     m_redirectTo = QStringLiteral("http://localhost:%1/page").arg(m_site.port());
-    EXPECT_EQ(failure("moved").failure, SourceFetchFailure::network);
+    EXPECT_EQ(failure("moved").failure, SourceFetchFailure::noRequest);
     EXPECT_TRUE(m_seen.isEmpty());
 
     // A plan whose address is not on its own host is never fetched.
@@ -177,12 +179,22 @@ TEST_F(FetcherTest, PlansReachOnlyPublicAddressesUnlessTheSourceWasAddedByHand)
         const char *address;
         bool isPublic;
     };
-    const QList<Case> addresses{{"93.184.216.34", true}, {"2606:2800:220:1:248:1893:25c8:1946", true},
-                                {"127.0.0.1", false},     {"10.1.2.3", false},      {"172.16.0.1", false},
-                                {"192.168.1.20", false},  {"169.254.169.254", false}, {"100.64.0.1", false},
-                                {"0.0.0.0", false},       {"224.0.0.251", false},   {"255.255.255.255", false},
-                                {"::1", false},           {"fe80::1", false},       {"fd00::1", false},
-                                {"ff02::1", false},       {"::ffff:127.0.0.1", false}, {"::ffff:8.8.8.8", true}};
+    const QList<Case> addresses{
+        {"93.184.216.34", true},     {"2606:2800:220:1:248:1893:25c8:1946", true},
+        {"127.0.0.1", false},        {"10.1.2.3", false},          {"172.16.0.1", false},
+        {"192.168.1.20", false},     {"169.254.169.254", false},   {"100.64.0.1", false},
+        {"0.0.0.0", false},          {"224.0.0.251", false},       {"255.255.255.255", false},
+        {"240.0.0.1", false},        {"192.0.0.8", false},         {"192.0.2.1", false},
+        {"198.51.100.7", false},     {"203.0.113.9", false},       {"192.88.99.1", false},
+        {"198.18.0.1", false},       {"198.19.255.254", false},    {"198.20.0.1", true},
+        {"::1", false},              {"::", false},                {"fe80::1", false},
+        {"fd00::1", false},          {"fec0::1", false},           {"ff02::1", false},
+        {"100::1", false},           {"2001::1", false},           {"2001:db8::1", false},
+        {"3fff::1", false},          {"5f00::1", false},           {"::127.0.0.1", false},
+        {"::ffff:127.0.0.1", false}, {"::ffff:198.18.0.1", false}, {"::ffff:8.8.8.8", true},
+        // NAT64 and 6to4 are judged by the IPv4 address they carry.
+        {"64:ff9b::10.0.0.1", false}, {"64:ff9b::8.8.8.8", true},   {"64:ff9b:1::8.8.8.8", false},
+        {"2002:0a00:0001::1", false}, {"2002:7f00:0001::", false},  {"2002:0808:0808::1", true}};
     for (const Case &c : addresses)
         EXPECT_EQ(isPublicAddress(QHostAddress(QString::fromLatin1(c.address))), c.isPublic) << c.address;
 
@@ -225,6 +237,100 @@ TEST_F(FetcherTest, PlansReachOnlyPublicAddressesUnlessTheSourceWasAddedByHand)
     byHand.addedByHand = [](const QString &host) { return host == "127.0.0.1"; };
     m_fetcher.setAddressPolicy(byHand);
     EXPECT_EQ(fetch("page").bytes, "<html>ok</html>");
+}
+
+// The request goes to an address its name was checked at: the name is resolved once, through the policy, and
+// each redirect is resolved and judged again before it is followed. Here 127.0.0.1 stands for a public address
+// and 127.0.0.2 for a private one, where a listener notes any connection.
+TEST_F(FetcherTest, RequestsGoOnlyToTheAddressesTheirNamesWereCheckedAt)
+{
+    QTcpServer inside;
+    ASSERT_TRUE(inside.listen(QHostAddress("127.0.0.2"), m_site.port()));
+    const QHostAddress outside = QHostAddress::LocalHost, privately("127.0.0.2");
+    // Successive answers per name; the last one repeats.
+    QHash<QString, QList<QList<QHostAddress>>> answers{{"src.test", {{outside}}},
+                                                       {"www.src.test", {{outside}}},
+                                                       {"inside.src.test", {{privately}}},
+                                                       {"rebind.src.test", {{outside}, {privately}}}};
+    QStringList asked;
+    SearchAddressPolicy policy;
+    policy.isPublic = [](const QHostAddress &a) { return a == QHostAddress(QHostAddress::LocalHost) || isPublicAddress(a); };
+    policy.resolve = [&answers, &asked](QString name) -> QCoro::Task<QList<QHostAddress>> {
+        asked << name;
+        QList<QList<QHostAddress>> &queue = answers[name];
+        co_return queue.size() > 1 ? queue.takeFirst() : queue.value(0);
+    };
+    m_fetcher.setAddressPolicy(policy);
+    const auto at = [this](const QString &name, const QString &path) {
+        return QStringLiteral("http://%1:%2/%3").arg(name).arg(m_site.port()).arg(path);
+    };
+    const auto fetchAt = [&](const QString &url) {
+        PlanEntry plan = httpPlan("src.test", url);
+        plan.request->headers = {{"host", "elsewhere.test"}};
+        return runTask(m_fetcher.fetch(plan, "q", nullptr));
+    };
+    const auto refusal = [&](const QString &url) -> QString {
+        try {
+            fetchAt(url);
+            return "fetched";
+        } catch (const SourceFetchException &error) {
+            return error.toString();
+        }
+    };
+    const QString notPublic = SourceFetchException("src.test", SourceFetchFailure::noRequest, "address not public").toString();
+
+    // A name nobody else could resolve: the request went to its checked address, named in its Host header.
+    EXPECT_EQ(fetchAt(at("src.test", "page")).finalUrl, at("src.test", "page"));
+    ASSERT_EQ(m_seen.size(), 1);
+    EXPECT_EQ(m_seen.last().header("Host"), QStringLiteral("src.test:%1").arg(m_site.port()).toUtf8());
+
+    // A redirect to another name of the host is resolved the same way before it is followed.
+    m_redirectTo = at("www.src.test", "page");
+    EXPECT_EQ(fetchAt(at("src.test", "moved")).finalUrl, at("www.src.test", "page"));
+    EXPECT_EQ(m_seen.last().header("Host"), QStringLiteral("www.src.test:%1").arg(m_site.port()).toUtf8());
+    // One on a name that points inside is refused; so is one with a private address in it.
+    m_redirectTo = at("inside.src.test", "page");
+    EXPECT_EQ(refusal(at("src.test", "moved")), notPublic);
+    m_redirectTo = QStringLiteral("http://127.0.0.2:%1/page").arg(m_site.port());
+    EXPECT_NE(refusal(at("src.test", "moved")), "fetched");
+
+    // A name that answers a public address first and a private one next: the request goes where the first
+    // answer was checked, and a later lookup's private answer is refused.
+    m_seen.clear();
+    EXPECT_EQ(fetchAt(at("rebind.src.test", "page")).bytes, "<html>ok</html>");
+    EXPECT_EQ(asked.count("rebind.src.test"), 1);
+    EXPECT_EQ(m_seen.size(), 1);
+    EXPECT_EQ(refusal(at("rebind.src.test", "page")), notPublic);
+
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(inside.hasPendingConnections()) << "the private address was reached";
+}
+
+// Over TLS the checked address is reached under the source's name: the server is asked for it and the
+// certificate is checked against it, not against the address.
+TEST_F(FetcherTest, TlsToAPinnedAddressChecksTheSourcesName)
+{
+    QTemporaryDir work;
+    HttpsFake tls(work.path(), "src.test");
+    tls.bodies.insert("/s", "<html>tls</html>");
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration::setDefaultConfiguration(tls.trusting());
+    SearchAddressPolicy policy;
+    policy.isPublic = [](const QHostAddress &a) { return a == QHostAddress(QHostAddress::LocalHost); };
+    policy.resolve = [](QString) -> QCoro::Task<QList<QHostAddress>> { co_return QList<QHostAddress>{QHostAddress::LocalHost}; };
+    m_fetcher.setAddressPolicy(policy);
+    const auto fetchFrom = [&](const QString &name) {
+        return runTask(m_fetcher.fetch(httpPlan(name, QStringLiteral("https://%1:%2/s").arg(name).arg(tls.server.serverPort())),
+                                       "q", nullptr));
+    };
+    EXPECT_EQ(fetchFrom("src.test").bytes, "<html>tls</html>");
+    try {
+        fetchFrom("other.test");
+        ADD_FAILURE() << "a certificate for another name was accepted";
+    } catch (const SourceFetchException &error) {
+        EXPECT_EQ(error.failure, SourceFetchFailure::network);
+    }
+    QSslConfiguration::setDefaultConfiguration(previous);
 }
 
 TEST_F(FetcherTest, TimeOutsAndCancelsAreTold)

@@ -1,7 +1,7 @@
 #include "core/router/route_table.h"
 #include "features/books/domain/book_nav.h"
 #include "features/reader/domain/chapter_parse.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_location.h"
 #include "features/reader/screen/reader_screen_rules.h"

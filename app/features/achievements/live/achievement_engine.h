@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/achievements/data/achievement_store.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QDateTime>
 #include <QObject>

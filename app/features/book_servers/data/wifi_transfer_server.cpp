@@ -1,5 +1,7 @@
 #include "features/book_servers/data/wifi_transfer_server.h"
 
+#include "core/platform/clock_timer.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -68,21 +70,10 @@ public:
         : QObject(server), m_server(server), m_socket(socket), m_peer(socket->peerAddress().toString()), m_order(order)
     {
         socket->setParent(this);
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(server->m_idleMs);
-        connect(&m_idle, &QTimer::timeout, this, [this] { close(); });
-        // Counted from the connection's start, however the head's bytes are spread out: a head sent a byte at a
-        // time cannot hold the connection.
-        m_headDeadline.setSingleShot(true);
-        m_headDeadline.setInterval(server->m_headMs);
-        connect(&m_headDeadline, &QTimer::timeout, this, [this] {
-            if (m_state == State::head)
-                close();
-        });
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadable(); });
         connect(socket, &QTcpSocket::disconnected, this, [this] { onGone(); });
-        m_idle.start();
-        m_headDeadline.start();
+        startIdle();
+        startHeadDeadline();
     }
     ~WifiConnection() override
     {
@@ -101,8 +92,7 @@ public:
     void drop()
     {
         m_state = State::closing;
-        m_idle.stop();
-        m_headDeadline.stop();
+        stopTimers();
         m_socket->abort();
         deleteLater();
     }
@@ -113,7 +103,7 @@ private:
     void close()
     {
         m_state = State::closing;
-        m_idle.stop();
+        m_idle.cancel();
         m_socket->disconnectFromHost();
     }
     void onGone()
@@ -121,9 +111,46 @@ private:
         if (m_file)
             failUpload(std::make_exception_ptr(std::runtime_error("connection lost")), false);
         m_state = State::closing;
-        m_idle.stop();
-        m_headDeadline.stop();
+        stopTimers();
         deleteLater();
+    }
+    void stopTimers()
+    {
+        m_idle.cancel();
+        m_headDeadline.cancel();
+        m_bodyDeadline.cancel();
+    }
+    void startIdle()
+    {
+        m_idle.start(*m_server->m_clock, std::chrono::milliseconds(m_server->m_idleMs), [this] { close(); });
+    }
+    // Counted from the connection's start (or a kept-alive connection's next first byte), however the head's
+    // bytes are spread out: a head sent a byte at a time cannot hold the connection.
+    void startHeadDeadline()
+    {
+        m_headDeadline.start(*m_server->m_clock, std::chrono::milliseconds(m_server->m_headMs), [this] {
+            if (m_state == State::head)
+                close();
+        });
+    }
+    // Wakes when the body could have stalled for the whole limit and looks again at when it last moved, so
+    // arriving bytes only note the time.
+    void watchBody()
+    {
+        const qint64 quiet = m_server->m_clock->monotonicMs() - m_lastBodyMs;
+        const qint64 left = std::max<qint64>(WifiTransferServer::kBodyStallMs - quiet, 0);
+        m_bodyDeadline.start(*m_server->m_clock, std::chrono::milliseconds(left), [this] {
+            if (m_state != State::body)
+                return;
+            if (m_server->m_clock->monotonicMs() - m_lastBodyMs < WifiTransferServer::kBodyStallMs) {
+                watchBody();
+                return;
+            }
+            // The peer is gone without a word: no answer would reach it, and a graceful close would wait on it.
+            failUpload(std::make_exception_ptr(std::runtime_error("the body stopped arriving")), false);
+            m_server->m_connections.removeAll(QPointer<WifiConnection>(this));
+            drop();
+        });
     }
 
     void onReadable()
@@ -131,10 +158,10 @@ private:
         while (m_state != State::closing && m_socket->bytesAvailable() > 0) {
             const QByteArray data = m_socket->read(kSlice);
             if (m_state == State::head) {
-                m_idle.stop();
+                m_idle.cancel();
                 // A kept-alive connection's next head is timed from its first byte.
                 if (!m_headDeadline.isActive())
-                    m_headDeadline.start();
+                    startHeadDeadline();
                 m_buffer += data;
                 processBuffer();
             } else {
@@ -153,7 +180,7 @@ private:
                 if (m_buffer.size() > WifiTransferServer::kMaxHeadBytes)
                     reply(431, "text/plain; charset=utf-8", "Too large", false);
                 else
-                    m_idle.start();
+                    startIdle();
                 return;
             }
             if (end > WifiTransferServer::kMaxHeadBytes) {
@@ -162,7 +189,7 @@ private:
             }
             const QByteArray head = m_buffer.left(end);
             m_buffer.remove(0, end + 4);
-            m_headDeadline.stop();
+            m_headDeadline.cancel();
             handle(head);
             if (m_state == State::body && !m_buffer.isEmpty()) {
                 const QByteArray rest = std::exchange(m_buffer, QByteArray());
@@ -273,12 +300,15 @@ private:
             return;
         }
         m_state = State::body;
+        m_lastBodyMs = m_server->m_clock->monotonicMs();
+        watchBody();
         if (!m_chunked && m_remaining == 0)
             finishUpload();
     }
 
     void body(const QByteArray &data)
     {
+        m_lastBodyMs = m_server->m_clock->monotonicMs();
         if (!m_chunked) {
             const qint64 take = std::min<qint64>(m_remaining, data.size());
             if (!write(data.left(take)))
@@ -377,6 +407,7 @@ private:
             tooLarge = true;
         } catch (...) {
         }
+        m_bodyDeadline.cancel();
         if (m_file) {
             m_file->close();
             m_file.reset();
@@ -394,6 +425,7 @@ private:
 
     void finishUpload()
     {
+        m_bodyDeadline.cancel();
         m_file->close();
         const bool failed = m_file->error() != QFileDevice::NoError;
         if (failed) {
@@ -427,9 +459,9 @@ private:
         if (keep) {
             m_state = State::head;
             if (m_buffer.isEmpty())
-                m_idle.start();
+                startIdle();
             else
-                m_headDeadline.start();
+                startHeadDeadline();
         } else {
             close();
         }
@@ -439,8 +471,10 @@ private:
     QTcpSocket *m_socket;
     QString m_peer;
     quint64 m_order = 0;
-    QTimer m_idle;
-    QTimer m_headDeadline;
+    ClockTimer m_idle;
+    ClockTimer m_headDeadline;
+    ClockTimer m_bodyDeadline;
+    qint64 m_lastBodyMs = 0;
     State m_state = State::head;
     QByteArray m_buffer;
     bool m_keepAlive = true;
@@ -455,8 +489,20 @@ private:
     QByteArray m_chunkBuffer;
 };
 
-WifiTransferServer::WifiTransferServer(OnFile onFile, WifiTransferPageStrings strings, QString directory, QObject *parent)
-    : QObject(parent), m_onFile(std::move(onFile)), m_strings(std::move(strings)), m_directory(std::move(directory))
+namespace {
+
+Clock &systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+}  // namespace
+
+WifiTransferServer::WifiTransferServer(OnFile onFile, WifiTransferPageStrings strings, QString directory, Clock *clock,
+                                       QObject *parent)
+    : QObject(parent), m_onFile(std::move(onFile)), m_clock(clock ? clock : &systemClock()),
+      m_strings(std::move(strings)), m_directory(std::move(directory))
 {
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class QTcpServer;
 class QTcpSocket;
 class WifiConnection;
@@ -79,8 +80,9 @@ private:
 // connection's start (or of the head's first byte on a kept-alive connection), lets at most two connections
 // of one peer wait on a head (a new one closes that peer's oldest; at the limit of 8 a new connection closes
 // the oldest that waits on a head), closes a kept-alive connection idle for 30 s, checks the PIN before a
-// body is read, and stops answering a peer after 20 requests with a wrong PIN. Nothing is encrypted: page and files cross
-// the local network in the clear. UI thread only.
+// body is read, ends an upload whose body stops for 15 s (its partial file removed, its slot freed), and stops
+// answering a peer after 20 requests with a wrong PIN. Nothing is encrypted: page and files cross the local
+// network in the clear. Every deadline runs on the given clock (the system's when none). UI thread only.
 class WifiTransferServer : public QObject
 {
     Q_OBJECT
@@ -91,10 +93,13 @@ public:
     static constexpr qsizetype kMaxHeadBytes = 16 * 1024;
     static constexpr int kIdleMs = 30000;
     static constexpr int kHeadMs = 10000;
+    // A phone that leaves the network mid-upload sends nothing more, not even the connection's end.
+    static constexpr int kBodyStallMs = 15000;
     static constexpr int kHeadWaitsPerPeer = 2;
     static constexpr int kWrongPinLimit = 20;
 
-    WifiTransferServer(OnFile onFile, WifiTransferPageStrings strings, QString directory, QObject *parent = nullptr);
+    WifiTransferServer(OnFile onFile, WifiTransferPageStrings strings, QString directory, Clock *clock = nullptr,
+                       QObject *parent = nullptr);
     ~WifiTransferServer() override;
 
     // Stops a running listener, draws a new PIN and listens on `host` at a port the system picks. Throws
@@ -132,6 +137,7 @@ private:
     QCoro::Task<> importFile(QString id, QString path, QString name);
 
     OnFile m_onFile;
+    Clock *m_clock;
     WifiTransferPageStrings m_strings;
     QString m_directory;
     qint64 m_maxBytes = kMaxBytes;

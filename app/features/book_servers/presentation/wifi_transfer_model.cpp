@@ -1,5 +1,6 @@
 #include "features/book_servers/presentation/wifi_transfer_model.h"
 
+#include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/book_servers/domain/lan_address.h"
@@ -96,7 +97,8 @@ void WifiTransferModel::start()
             // Files an earlier run left behind (it ended before their import) are of no use now.
             for (const QString &name : QDir(dir).entryList(QDir::Files))
                 QFile::remove(QDir(dir).filePath(name));
-            m_server = std::make_unique<WifiTransferServer>(&WifiTransferModel::importReceived, pageStrings(), dir);
+            m_server = std::make_unique<WifiTransferServer>(&WifiTransferModel::importReceived, pageStrings(), dir,
+                                                            &AppScope::instance().clock());
             connect(m_server.get(), &WifiTransferServer::uploadsChanged, this, &WifiTransferModel::uploadsChanged);
         }
         m_server->start(*host);

@@ -296,7 +296,7 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
             hooks.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
         const auto label = untitledSectionLabel;
         hooks.labelFor = [label](int i) { return label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1); };
-        auto reading = parsePdfAtPath(tempPath, fallback, hooks);
+        auto reading = parsePdfAtPath(tempPath, fallback, hooks, m_limits);
         out.parsed = co_await reading;
         break;
     }
@@ -306,7 +306,7 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
         break;
     }
     case BookFormat::txt: {
-        auto reading = parseTxtAtPath(tempPath, fallback);
+        auto reading = parseTxtAtPath(tempPath, fallback, m_limits);
         TxtParseResult txt = co_await reading;
         out.parsed = labelUntitledSections(std::move(txt.result));
         out.encoding = txt.encoding;

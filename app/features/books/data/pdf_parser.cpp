@@ -4,6 +4,7 @@
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/nav_markers.h"
 #include "features/books/data/pdf_link_annotations.h"
+#include "features/books/data/text_decoding.h"
 #include "features/books/domain/book_nav.h"
 
 #include <QBuffer>
@@ -101,6 +102,67 @@ private:
 
 constexpr int kBoxQuestionsPerDocument = 4000;
 
+// Where the spacing accents of one document are drawn, read from their boxes. One maker sets all its accents
+// alike, so once the first few agree the rest are taken the same way without asking (every question loads the
+// page again); while they disagree each is asked, up to a fixed number, and an accent past that stays as it
+// came.
+class AccentJudge
+{
+public:
+    static constexpr int kAgreeing = 4;
+    static constexpr int kMaxQuestions = 60;
+
+    explicit AccentJudge(CharBoxes &boxes) : m_boxes(boxes) {}
+
+    PdfAccentPlace operator()(qsizetype at)
+    {
+        if (m_settled)
+            return *m_settled;
+        if (m_asked >= kMaxQuestions)
+            return PdfAccentPlace::beside;
+        const PdfAccentPlace place = measure(int(at));
+        const int agreeing = ++m_counts[int(place)];
+        if (agreeing >= kAgreeing && agreeing == m_counts[0] + m_counts[1] + m_counts[2])
+            m_settled = place;
+        return place;
+    }
+
+private:
+    PdfAccentPlace measure(int at)
+    {
+        const std::optional<QRectF> accent = ask(at);
+        if (!accent || accent->isNull())
+            return PdfAccentPlace::beside;
+        const double x = accent->center().x();
+        const auto under = [&](int i) {
+            const std::optional<QRectF> box = ask(i);
+            return box && !box->isNull() && box->left() <= x && x <= box->right();
+        };
+        if (under(at + 1))
+            return PdfAccentPlace::overNext;
+        if (at > 0 && under(at - 1))
+            return PdfAccentPlace::overPrevious;
+        return PdfAccentPlace::beside;
+    }
+    std::optional<QRectF> ask(int at)
+    {
+        ++m_asked;
+        return m_boxes.box(at, 1);
+    }
+
+    CharBoxes &m_boxes;
+    int m_asked = 0;
+    int m_counts[3] = {0, 0, 0};
+    std::optional<PdfAccentPlace> m_settled;
+};
+
+QStringList inNfc(QStringList lines)
+{
+    for (QString &line : lines)
+        line = normalizeNfc(line);
+    return lines;
+}
+
 // Which characters have the centre of their box inside the link's rectangles; false when the budget ran
 // out before the answer was known.
 bool markInside(CharBoxes &boxes, int count, const QList<QRectF> &rects, QList<bool> &inside)
@@ -143,7 +205,6 @@ QList<PdfTextLink> textLinks(QPdfDocument &doc, CharBoxes &boxes, PdfLinkAnnotat
     const QList<PdfRawLink> raw = reader.linksOf(page, height);
     if (raw.isEmpty())
         return out;
-    boxes.startPage(page);
     // The boxes must match the text one to one.
     const QPdfSelection all = doc.getSelectionAtIndex(page, 0, int(text.size()));
     if (all.text().size() != text.size() || all.endIndex() - all.startIndex() != text.size())
@@ -205,7 +266,7 @@ void flattenOutline(const QAbstractItemModel &model, const QModelIndex &parent, 
         const int page = model.data(index, int(QPdfBookmarkModel::Role::Page)).toInt();
         // The model counts pages from 0 and answers -1 for an entry without a destination.
         if (page + 1 > 0)
-            out.append({model.data(index, int(QPdfBookmarkModel::Role::Title)).toString(), page, depth});
+            out.append({normalizeNfc(model.data(index, int(QPdfBookmarkModel::Role::Title)).toString()), page, depth});
         if (model.rowCount(index) > 0)
             stack.append({index, 0, depth + 1});
     }
@@ -243,7 +304,7 @@ std::optional<QByteArray> renderCover(QPdfDocument &doc)
 
 QString metaText(QPdfDocument &doc, QPdfDocument::MetaDataField field)
 {
-    return trimmed(doc.metaData(field).toString());
+    return trimmed(normalizeNfc(doc.metaData(field).toString()));
 }
 
 void checkCancelled(const PdfParseHooks &hooks)
@@ -268,17 +329,21 @@ LocalImportResult parseOpened(QPdfDocument &doc, PdfLinkAnnotations &links, cons
 
     int boxBudget = kBoxQuestionsPerDocument;
     CharBoxes boxes(doc, boxBudget);
+    AccentJudge accents(boxes);
     PdfPages plain, linked;
     QList<bool> hasLinks;
     for (int page = 0; page < pageCount; ++page) {
         checkCancelled(hooks);
-        const QString text = doc.getAllText(page).text();
-        plain.append(pdfPageLines(text));
+        QString text = doc.getAllText(page).text();
+        boxes.startPage(page);
+        pdfAttachSpacingAccents(text, accents);
+        // Lines are composed only once links are placed: NFC may shorten a line, and link ranges are offsets.
+        plain.append(inNfc(pdfPageLines(text)));
         QList<PdfTextLink> pageLinks;
         if (!text.isEmpty())
             pageLinks = textLinks(doc, boxes, links, page, text, pageCount);
         hasLinks.append(!pageLinks.isEmpty());
-        linked.append(pageLinks.isEmpty() ? QStringList() : pdfPageLinesWithLinks(text, pageLinks));
+        linked.append(pageLinks.isEmpty() ? QStringList() : inNfc(pdfPageLinesWithLinks(text, pageLinks)));
         progress(hooks, double(page + 1) * 0.85 / double(pageCount));
     }
     if (looksLikeScannedPdf(plain))

@@ -5,12 +5,55 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <unicode/normalizer2.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 using navmark::trimmed;
+
+// The combining mark a spacing accent stands for (0 when the character is none). ASCII's circumflex and tilde
+// are left out: text uses them as themselves far more often than as accents.
+char16_t combiningMarkOf(QChar accent)
+{
+    switch (accent.unicode()) {
+    case 0x0060: return 0x0300; // grave
+    case 0x00B4: return 0x0301; // acute
+    case 0x02C6: return 0x0302; // circumflex
+    case 0x02DC: return 0x0303; // tilde
+    case 0x00AF:
+    case 0x02C9: return 0x0304; // macron
+    case 0x02D8: return 0x0306; // breve
+    case 0x02D9: return 0x0307; // dot above
+    case 0x00A8: return 0x0308; // diaeresis
+    case 0x02DA: return 0x030A; // ring above
+    case 0x02DD: return 0x030B; // double acute
+    case 0x02C7: return 0x030C; // caron
+    case 0x00B8: return 0x0327; // cedilla
+    case 0x02DB: return 0x0328; // ogonek
+    default: return 0;
+    }
+}
+
+// The letter that carries `mark`, when the two make one precomposed letter; 0 otherwise.
+char16_t carrierFor(QChar letter, char16_t mark)
+{
+    char16_t base = letter.unicode();
+    const bool above = mark != 0x0327 && mark != 0x0328;
+    if (above && base == 0x0131)
+        base = u'i';
+    else if (above && base == 0x0237)
+        base = u'j';
+    if (!QChar(base).isLetter() || QChar::isSurrogate(base))
+        return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || nfc->composePair(base, mark) < 0)
+        return 0;
+    return base;
+}
 
 bool isTrailingSpace(QChar c)
 {
@@ -185,6 +228,28 @@ QStringList reflowPdfLines(QStringList lines)
 }
 
 }  // namespace
+
+void pdfAttachSpacingAccents(QString &pageText, const std::function<PdfAccentPlace(qsizetype)> &placeOf)
+{
+    for (qsizetype i = 0; i < pageText.size(); ++i) {
+        const char16_t mark = combiningMarkOf(pageText.at(i));
+        if (!mark)
+            continue;
+        const char16_t next = i + 1 < pageText.size() ? carrierFor(pageText.at(i + 1), mark) : 0;
+        const char16_t previous = i > 0 ? carrierFor(pageText.at(i - 1), mark) : 0;
+        if (!next && !previous)
+            continue;
+        const PdfAccentPlace place = placeOf(i);
+        if (place == PdfAccentPlace::overNext && next) {
+            pageText[i] = QChar(next);
+            pageText[i + 1] = QChar(mark);
+            ++i;
+        } else if (place == PdfAccentPlace::overPrevious && previous) {
+            pageText[i - 1] = QChar(previous);
+            pageText[i] = QChar(mark);
+        }
+    }
+}
 
 QStringList pdfPageLines(const QString &pageText)
 {

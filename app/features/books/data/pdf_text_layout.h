@@ -30,6 +30,16 @@ struct PdfOutlineEntry
 
 using PdfPages = QList<QStringList>;
 
+// Where a spacing accent of the page text is drawn: over the character after it, over the one before it, or
+// beside its neighbours (an accent written as such, or a stand-in for an apostrophe).
+enum class PdfAccentPlace { overNext, overPrevious, beside };
+// A letter the font lacks is drawn as the letter with an accent over (or under) it, and the engine gives the
+// two apart, the accent as a spacing character ("Micha¨el", as TeX sets it). Each such pair is put back as the
+// letter followed by its combining mark (a dotless i or j taking back its dot), in place: the text keeps its
+// length, so offsets into it (links, character boxes) stay valid; NFC then makes the pair one letter.
+// `placeOf` is asked only for an accent beside a letter that it makes a precomposed letter with.
+void pdfAttachSpacingAccents(QString &pageText, const std::function<PdfAccentPlace(qsizetype accent)> &placeOf);
+
 QStringList pdfPageLines(const QString &pageText);
 QStringList pdfPageLinesWithLinks(const QString &pageText, const QList<PdfTextLink> &links);
 bool looksLikeScannedPdf(const PdfPages &pages);

@@ -87,13 +87,32 @@ CustomSource CustomSources::forHost(const QString &host, const std::optional<Sou
     return CustomSource{url, match ? match->displayName : std::nullopt};
 }
 
+bool CustomSources::addedByHand(PreferenceStore &prefs, const QString &host)
+{
+    const QStringList byHand = prefs.getStringList(kByHandKey).value_or(QStringList());
+    if (byHand.isEmpty())
+        return false;
+    const QString bare = withoutWww(host.toLower());
+    for (const CustomSource &source : read(prefs))
+        if (byHand.contains(source.url) && source.host().compare(bare, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 CustomSourcesNotifier::CustomSourcesNotifier(PreferenceStore &prefs, Deps deps, QObject *parent)
     : QObject(parent), m_prefs(prefs), m_deps(std::move(deps)), m_sources(CustomSources::read(prefs))
 {
 }
 
-QCoro::Task<> CustomSourcesNotifier::add(CustomSource source)
+QCoro::Task<> CustomSourcesNotifier::add(CustomSource source, bool byHand)
 {
+    if (byHand) {
+        QStringList marked = m_prefs.getStringList(CustomSources::kByHandKey).value_or(QStringList());
+        if (!marked.contains(source.url)) {
+            marked << source.url;
+            m_prefs.setStringList(CustomSources::kByHandKey, marked);
+        }
+    }
     if (m_sources.contains(source))
         co_return;
     QList<CustomSource> stored = CustomSources::read(m_prefs);
@@ -110,6 +129,9 @@ QCoro::Task<> CustomSourcesNotifier::remove(QString url)
     QList<CustomSource> stored = CustomSources::read(m_prefs);
     stored.removeIf([&](const CustomSource &s) { return s.url == url; });
     CustomSources::write(m_prefs, stored);
+    QStringList marked = m_prefs.getStringList(CustomSources::kByHandKey).value_or(QStringList());
+    if (marked.removeAll(url) > 0)
+        m_prefs.setStringList(CustomSources::kByHandKey, marked);
     m_sources.removeIf([&](const CustomSource &s) { return s.url == url; });
     emit changed();
     co_return;

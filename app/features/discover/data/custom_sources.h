@@ -23,6 +23,9 @@ struct CustomSource {
 
 namespace CustomSources {
 inline const QString kPrefKey = QStringLiteral("custom_sources_v1");
+// The addresses of the sources the user typed or chose in the add-source sheet, as opposed to those added for
+// the sites of library novels: only these are the user's own to reach on their own network.
+inline const QString kByHandKey = QStringLiteral("custom_sources_by_hand_v1");
 // The stored list. An element that cannot be read is skipped, not the whole list: the next write keeps the
 // user's other sources.
 QList<CustomSource> read(PreferenceStore &prefs);
@@ -31,6 +34,8 @@ void write(PreferenceStore &prefs, const QList<CustomSource> &sources);
 std::optional<QString> novelHost(const QString &address);
 // "https://" + host or the catalogue's base address, with a final "/".
 CustomSource forHost(const QString &host, const std::optional<SourceModel> &match);
+// Whether a source the user added by hand has this host ("www." aside).
+bool addedByHand(PreferenceStore &prefs, const QString &host);
 } // namespace CustomSources
 
 // The user's custom sources, and covering the sites of library novels with them.
@@ -47,7 +52,8 @@ public:
     CustomSourcesNotifier(PreferenceStore &prefs, Deps deps, QObject *parent = nullptr);
 
     const QList<CustomSource> &sources() const { return m_sources; }
-    QCoro::Task<> add(CustomSource source);
+    // `byHand`: the user typed or chose it; also marks a source already listed.
+    QCoro::Task<> add(CustomSource source, bool byHand = false);
     QCoro::Task<> remove(QString url);
     QCoro::Task<> ensureForNovelUrl(QString address);
     QCoro::Task<> backfillFromLibrary();

@@ -13,17 +13,12 @@
 
 namespace {
 
-// A plan may reach a non-public address only for a source of the user's own list.
+// A plan may reach a non-public address only for a source the user added by hand (not one added for the site
+// of a library novel, whose address came from elsewhere).
 SearchAddressPolicy addressPolicy()
 {
     SearchAddressPolicy policy;
-    policy.addedByHand = [](const QString &host) {
-        const QString bare = host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
-        for (const CustomSource &source : CustomSources::read(AppScope::instance().prefs()))
-            if (source.host().compare(bare, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
+    policy.addedByHand = [](const QString &host) { return CustomSources::addedByHand(AppScope::instance().prefs(), host); };
     return policy;
 }
 

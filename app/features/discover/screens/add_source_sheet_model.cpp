@@ -232,7 +232,7 @@ QCoro::Task<> AddSourceSheetModel::save(QString url, std::optional<QString> name
     try {
         if (!sources)
             throw std::runtime_error("no sources");
-        auto adding = sources->custom().add(source);
+        auto adding = sources->custom().add(source, true);
         co_await adding;
         // A catalogue source the service hides becomes visible for this user; a failed lookup changes nothing.
         try {

@@ -10,34 +10,76 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
-bool isPublicAddress(const QHostAddress &address)
+namespace {
+
+using Subnet = QPair<QHostAddress, int>;
+
+QList<Subnet> subnets(std::initializer_list<const char *> texts)
 {
-    QHostAddress judged = address;
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        judged = QHostAddress(v4);
-    if (judged.isNull() || judged.isLoopback() || judged.isLinkLocal() || judged.isMulticast() || judged.isBroadcast()
-        || judged.isUniqueLocalUnicast() || judged.isSiteLocal())
-        return false;
-    static const QList<QPair<QHostAddress, int>> reserved = {
-        QHostAddress::parseSubnet(QStringLiteral("0.0.0.0/8")),      QHostAddress::parseSubnet(QStringLiteral("10.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("100.64.0.0/10")),  QHostAddress::parseSubnet(QStringLiteral("127.0.0.0/8")),
-        QHostAddress::parseSubnet(QStringLiteral("169.254.0.0/16")), QHostAddress::parseSubnet(QStringLiteral("172.16.0.0/12")),
-        QHostAddress::parseSubnet(QStringLiteral("192.168.0.0/16")), QHostAddress::parseSubnet(QStringLiteral("224.0.0.0/3")),
-        QHostAddress::parseSubnet(QStringLiteral("::/128")),         QHostAddress::parseSubnet(QStringLiteral("fc00::/7")),
-        QHostAddress::parseSubnet(QStringLiteral("fe80::/10")),      QHostAddress::parseSubnet(QStringLiteral("ff00::/8"))};
-    for (const auto &subnet : reserved)
-        if (judged.isInSubnet(subnet))
-            return false;
-    return true;
+    QList<Subnet> out;
+    for (const char *text : texts)
+        out << QHostAddress::parseSubnet(QString::fromLatin1(text));
+    return out;
 }
 
-QCoro::Task<> SearchAddressPolicy::check(QString host, QUrl address) const
+bool inAny(const QHostAddress &address, const QList<Subnet> &list)
 {
-    const QString name = address.host();
+    for (const Subnet &subnet : list)
+        if (address.isInSubnet(subnet))
+            return true;
+    return false;
+}
+
+QHostAddress ipv4At(const Q_IPV6ADDR &bytes, int at)
+{
+    return QHostAddress(quint32(bytes[at]) << 24 | quint32(bytes[at + 1]) << 16 | quint32(bytes[at + 2]) << 8
+                        | quint32(bytes[at + 3]));
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+bool isPublicAddress(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        bool zeroes = true;
+        for (int i = 0; i < 10; ++i)
+            zeroes = zeroes && bytes[i] == 0;
+        if (zeroes && bytes[10] == 0xff && bytes[11] == 0xff)
+            return isPublicAddress(ipv4At(bytes, 12));
+        // NAT64 and 6to4 reach the IPv4 address they carry.
+        static const Subnet nat64 = QHostAddress::parseSubnet(QStringLiteral("64:ff9b::/96"));
+        static const Subnet sixToFour = QHostAddress::parseSubnet(QStringLiteral("2002::/16"));
+        if (address.isInSubnet(nat64))
+            return isPublicAddress(ipv4At(bytes, 12));
+        if (address.isInSubnet(sixToFour))
+            return isPublicAddress(ipv4At(bytes, 2));
+        // Everything outside global unicast is reserved, local or multicast.
+        static const Subnet global = QHostAddress::parseSubnet(QStringLiteral("2000::/3"));
+        static const QList<Subnet> special = subnets({"2001::/23", "2001:db8::/32", "3fff::/20"});
+        return address.isInSubnet(global) && !inAny(address, special);
+    }
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    static const QList<Subnet> special = subnets({
+        "0.0.0.0/8",       "10.0.0.0/8",      "100.64.0.0/10",   "127.0.0.0/8",     "169.254.0.0/16",
+        "172.16.0.0/12",   "192.0.0.0/24",    "192.0.2.0/24",    "192.31.196.0/24", "192.52.193.0/24",
+        "192.88.99.0/24",  "192.168.0.0/16",  "192.175.48.0/24", "198.18.0.0/15",   "198.51.100.0/24",
+        "203.0.113.0/24",  "224.0.0.0/3", // multicast, reserved and broadcast
+    });
+    return !inAny(address, special);
+}
+
+QCoro::Task<QList<QHostAddress>> SearchAddressPolicy::pin(QString host, QUrl address) const
+{
     if (addedByHand && addedByHand(host))
-        co_return;
+        co_return QList<QHostAddress>();
+    const QString name = address.host();
     QList<QHostAddress> found;
     if (QHostAddress literal; literal.setAddress(name)) {
         found << literal;
@@ -50,9 +92,21 @@ QCoro::Task<> SearchAddressPolicy::check(QString host, QUrl address) const
     }
     if (found.isEmpty())
         throw SourceFetchException(host, SourceFetchFailure::network, QStringLiteral("the source's name does not resolve"));
-    for (const QHostAddress &one : std::as_const(found))
-        if (!isPublicAddress(one))
-            throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("address not public"));
+    QList<QHostAddress> ordered;
+    for (const bool v4 : {true, false})
+        for (const QHostAddress &one : std::as_const(found)) {
+            if (!(isPublic ? isPublic(one) : isPublicAddress(one)))
+                throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("address not public"));
+            if ((one.protocol() == QAbstractSocket::IPv4Protocol) == v4 && !ordered.contains(one))
+                ordered << one;
+        }
+    co_return ordered;
+}
+
+QCoro::Task<> SearchAddressPolicy::check(QString host, QUrl address) const
+{
+    auto pinning = pin(std::move(host), std::move(address));
+    co_await pinning;
 }
 
 ClientSearchFetcher::ClientSearchFetcher()
@@ -67,24 +121,47 @@ ClientSearchFetcher::ClientSearchFetcher()
 
 ClientSearchFetcher::~ClientSearchFetcher() = default;
 
+QCoro::Task<HttpResponse> ClientSearchFetcher::send(RequestOptions request, QList<QHostAddress> addresses)
+{
+    for (qsizetype i = 0;; ++i) {
+        if (!addresses.isEmpty())
+            request.connectTo = addresses[i];
+        std::optional<HttpResponse> answer;
+        std::optional<HttpRequestError> failure;
+        try {
+            auto sending = m_http->fetch(request);
+            answer = co_await sending;
+        } catch (const HttpRequestError &error) {
+            // Every status is an answer here: the caller follows redirects and judges the rest.
+            if (error.kind() == HttpErrorKind::BadResponse && error.response())
+                answer = *error.response();
+            else
+                failure = error;
+        }
+        if (answer)
+            co_return std::move(*answer);
+        // The next address of the name, while this one cannot even be connected to.
+        if (failure->kind() != HttpErrorKind::ConnectionError || i + 1 >= addresses.size())
+            throw std::move(*failure);
+    }
+}
+
 QCoro::Task<FetchedPayload> ClientSearchFetcher::fetch(PlanEntry plan, QString query, std::shared_ptr<CancelToken> cancel)
 {
     if (!plan.request)
         throw SourceFetchException(plan.host, SourceFetchFailure::noRequest);
-    const QString address = plan.resolveUrl(query);
     // A plan comes from the service, but what it makes the client read must be the source's own site: never
     // loopback, the local network or another site whose page would then be uploaded.
     const QString host = plan.host;
-    if (!addressBelongsToHost(QUrl(address), host))
+    QUrl at(plan.resolveUrl(query));
+    if (!addressBelongsToHost(at, host))
         throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("address not on the source's host"));
-    auto allowed = m_policy.check(host, QUrl(address));
-    co_await allowed;
     const std::optional<QString> body = plan.resolveBody(query);
 
     RequestOptions request;
     request.method = plan.request->method;
-    request.path = address;
     request.responseType = ResponseType::Bytes;
+    request.followRedirects = false;
     if (!plan.request->headerValue(QStringLiteral("Accept")))
         request.headers.set(QStringLiteral("Accept"), QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
     if (!plan.request->headerValue(QStringLiteral("Accept-Language")))
@@ -94,32 +171,50 @@ QCoro::Task<FetchedPayload> ClientSearchFetcher::fetch(PlanEntry plan, QString q
     request.headers.set(QStringLiteral("User-Agent"), kUserAgent);
     if (body)
         request.rawBody = body->toUtf8();
-    // A redirect stays on the host's names (never a bare address), so only a literal address needs judging here.
-    const bool byHand = m_policy.addedByHand && m_policy.addedByHand(host);
-    request.allowRedirect = [host, byHand](const QUrl &to) {
-        if (!addressBelongsToHost(to, host))
-            return false;
-        QHostAddress literal;
-        return byHand || !literal.setAddress(to.host()) || isPublicAddress(literal);
-    };
     // A token of its own, cancelled with the caller's.
     auto own = CancelToken::following(cancel);
     request.cancelToken = own;
 
     try {
-        auto send = m_http->fetch(request);
-        const HttpResponse response = co_await send;
-        if (response.statusCode != 200)
-            throw SourceFetchException(host, SourceFetchFailure::upstreamStatus, QString::number(response.statusCode));
-        if (response.body.size() > kMaxPageBytes)
-            throw SourceFetchException(host, SourceFetchFailure::tooLarge, QStringLiteral("%1 bytes").arg(response.body.size()));
-        FetchedPayload payload;
-        payload.host = host;
-        payload.status = 200;
-        payload.finalUrl = response.finalUrl.isValid() ? response.finalUrl.toString() : address;
-        payload.bytes = response.body;
-        payload.contentType = response.headers.value(QStringLiteral("content-type"));
-        co_return payload;
+        // Each address, the first and every redirect's, is judged on what its name resolves to, and the
+        // request goes to those addresses only.
+        for (int redirects = 0;; ++redirects) {
+            auto pinning = m_policy.pin(host, at);
+            const QList<QHostAddress> addresses = co_await pinning;
+            request.path = at.toString(QUrl::FullyEncoded);
+            auto sending = send(request, addresses);
+            const HttpResponse response = co_await sending;
+            const std::optional<QString> location = response.headers.value(QStringLiteral("location"));
+            if (isRedirect(response.statusCode) && location) {
+                if (redirects >= kMaxRedirects)
+                    throw SourceFetchException(host, SourceFetchFailure::network, QStringLiteral("too many redirects"));
+                const QUrl next = at.resolved(QUrl(*location));
+                if (at.scheme().toLower() == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
+                    throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("redirect to plain http"));
+                if (!addressBelongsToHost(next, host))
+                    throw SourceFetchException(host, SourceFetchFailure::noRequest, QStringLiteral("redirect off the source's host"));
+                // As browsers do: a 303, and a 301 or 302 after a POST, fetch the new address without the body.
+                if ((response.statusCode == 303 && request.method != QLatin1String("HEAD"))
+                    || ((response.statusCode == 301 || response.statusCode == 302) && request.method == QLatin1String("POST"))) {
+                    request.method = QStringLiteral("GET");
+                    request.rawBody.clear();
+                    request.headers.remove(QStringLiteral("Content-Type"));
+                }
+                at = next;
+                continue;
+            }
+            if (response.statusCode != 200)
+                throw SourceFetchException(host, SourceFetchFailure::upstreamStatus, QString::number(response.statusCode));
+            if (response.body.size() > kMaxPageBytes)
+                throw SourceFetchException(host, SourceFetchFailure::tooLarge, QStringLiteral("%1 bytes").arg(response.body.size()));
+            FetchedPayload payload;
+            payload.host = host;
+            payload.status = 200;
+            payload.finalUrl = at.toString();
+            payload.bytes = response.body;
+            payload.contentType = response.headers.value(QStringLiteral("content-type"));
+            co_return payload;
+        }
     } catch (const SourceFetchException &) {
         throw;
     } catch (const HttpRequestError &error) {
@@ -129,8 +224,6 @@ QCoro::Task<FetchedPayload> ClientSearchFetcher::fetch(PlanEntry plan, QString q
                 throw SourceFetchException(host, SourceFetchFailure::tooLarge, QStringLiteral("aborted mid-download"));
             throw SourceFetchException(host, SourceFetchFailure::tooLarge, QStringLiteral("%1 bytes").arg(tooLarge->size()));
         }
-        if (error.kind() == HttpErrorKind::BadResponse && error.response())
-            throw SourceFetchException(host, SourceFetchFailure::upstreamStatus, QString::number(error.statusCode()));
         switch (error.kind()) {
         case HttpErrorKind::ConnectionTimeout:
         case HttpErrorKind::SendTimeout:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/http_types.h"
 #include "features/novel_search/domain/search_plan.h"
 
 #include <QCoro/QCoroTask>
@@ -11,29 +12,42 @@
 class CancelToken;
 class HttpClient;
 
-// Whether an address is on the public internet: not loopback, link-local, private, shared, multicast,
-// broadcast or unspecified (IPv4 inside IPv6 judged as IPv4).
+// Whether an address is on the public internet: outside every special-purpose range (this network, private,
+// shared, loopback, link-local, protocol assignments, documentation, benchmarking, 6to4 relay, multicast,
+// reserved, broadcast; IPv6 outside global unicast, unique-local, discard, the IETF block, documentation). An
+// address that carries an IPv4 one (IPv4-mapped, NAT64's well-known prefix, 6to4) is judged by that address.
 bool isPublicAddress(const QHostAddress &address);
 
-// Where a plan may send the client: only to public addresses, judged after the host name is resolved, except
-// for a source the user added by hand (a site of their own network is theirs to search).
+// Where a plan may send the client: only to public addresses, judged on the addresses the host name resolves
+// to, and the request then goes to one of those very addresses (a name looked up twice may answer
+// differently the second time). A source the user added by hand is exempt: a site of their own network is
+// theirs to search.
 struct SearchAddressPolicy {
     // Empty: no source counts as added by hand.
     std::function<bool(const QString &host)> addedByHand;
     // Empty: the system's resolver (on a worker thread).
     std::function<QCoro::Task<QList<QHostAddress>>(QString name)> resolve;
+    // Empty: isPublicAddress. Tests let a loopback address stand in for a public one.
+    std::function<bool(const QHostAddress &)> isPublic;
 
-    // Throws SourceFetchException (noRequest) for an address that may not be fetched for `host`.
+    // The addresses a request for `address` may connect to, in the order to try (IPv4 first): the address
+    // itself when it is one, else what its name resolves to, all of which must be public. Empty for a source
+    // added by hand, whose requests go by name. Throws SourceFetchException: noRequest for an address that is
+    // not public, network for a name that does not resolve.
+    QCoro::Task<QList<QHostAddress>> pin(QString host, QUrl address) const;
+    // The same judgement for a fetcher that cannot choose the address it connects to.
     QCoro::Task<> check(QString host, QUrl address) const;
 };
 
 // Fetches a source's search page over plain HTTP on a client of its own (no cookies shared with the embedded
 // browser, no account token): 5 s time-outs, at most 5 redirects, pages of at most 512 KiB. The address and
-// every redirect must stay on the plan's host or a subdomain of it, and the address must pass the policy.
+// every redirect must stay on the plan's host or a subdomain of it and pass the policy before it is
+// requested, and each request connects to an address the policy pinned.
 class ClientSearchFetcher
 {
 public:
     static constexpr qint64 kMaxPageBytes = 524288;
+    static constexpr int kMaxRedirects = 5;
     static constexpr std::chrono::milliseconds kTimeout{5000};
     static inline const QString kUserAgent = QStringLiteral(
         "Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 Mobile Safari/537.36");
@@ -47,6 +61,9 @@ public:
     void setAddressPolicy(SearchAddressPolicy policy) { m_policy = std::move(policy); }
 
 private:
+    // Sends to the pinned addresses in turn while a connection cannot be made; by name when there are none.
+    QCoro::Task<HttpResponse> send(RequestOptions request, QList<QHostAddress> addresses);
+
     std::unique_ptr<HttpClient> m_http;
     SearchAddressPolicy m_policy;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/reader/rsvp/rsvp_document.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QObject>
 #include <QSet>

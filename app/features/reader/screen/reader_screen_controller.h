@@ -2,7 +2,7 @@
 
 #include "core/database/tables/generated/novels_table.h"
 #include "features/reader/domain/reader_prefs.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"

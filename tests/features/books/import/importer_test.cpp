@@ -7,6 +7,7 @@
 #include "features/books/data/epub_parser.h"
 #include "features/books/data/import_leftovers.h"
 #include "features/books/data/mobi_parser.h"
+#include "support/books/comic_fixtures.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -602,6 +603,57 @@ TEST_F(ImportFixture, AnEntryNameWithAStrayPercentSignIsDecodedOnlyWhenLookedUp)
     EpubFixture used = unused;
     used.docs = {{"c1", "text/ch1%zz.xhtml", "<h1>One</h1><p>Words.</p>"}};
     EXPECT_THROW(parseEpubBytes(used.build()), EpubMalformedError);
+}
+
+// The importer holds every reader to its own limits, not to the reader's defaults: a file just past its
+// format's cap is refused with that reader's error, and nothing of it is kept.
+TEST_F(ImportFixture, EveryFormatIsHeldToTheImportersLimits)
+{
+    EpubFixture epub;
+    epub.docs = {{"c1", "text/ch1.xhtml", "<h1>One</h1><p>Words of the book.</p>"}};
+    MobiFixture mobi;
+    mobi.text = "<h1>One</h1><p>Words of the book.</p>";
+    DocxFixture docx;
+    docx.body = docxPara(docxRun("Words of the book."));
+    const QStringList lines(8, "The quick brown fox jumps over the lazy dog again and again.");
+    const QByteArray page = comicPage(60, 90);
+    const QList<ComicEntry> pages{pageEntry("1.png", page), pageEntry("2.png", page)};
+    using Cap = std::function<void(BookParseLimits &, qint64 fileBytes)>;
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        Cap cap;
+        const char *error;
+    } cases[] = {
+        {"book.epub", epub.build(), [](BookParseLimits &l, qint64 n) { l.maxEpubFileBytes = n - 1; },
+         "EpubMalformedError(file too large)"},
+        {"book.mobi", mobi.build(), [](BookParseLimits &l, qint64 n) { l.maxMobiFileBytes = n - 1; },
+         "MobiMalformedError(file too large)"},
+        {"book.docx", docx.build(), [](BookParseLimits &l, qint64 n) { l.maxDocxFileBytes = n - 1; },
+         "DocxMalformedError(file too large)"},
+        {"book.pdf", buildQtPdf({lines}), [](BookParseLimits &l, qint64 n) { l.maxPdfFileBytes = n - 1; },
+         "PdfMalformedError(file too large)"},
+        {"book.txt", lines.join("\n").toUtf8(), [](BookParseLimits &l, qint64 n) { l.maxTextFileBytes = n - 1; },
+         "text file too large"},
+        {"book.cbz", buildCbz(pages), [&](BookParseLimits &l, qint64) { l.maxComicTotalBytes = 2 * page.size() - 1; },
+         "ComicMalformedError(archive expands past the total limit)"},
+        {"book.cbt", buildCbt(pages), [&](BookParseLimits &l, qint64) { l.maxComicTotalBytes = 2 * page.size() - 1; },
+         "ComicMalformedError(archive expands past the total limit)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BookParseLimits limits;
+        c.cap(limits, c.bytes.size());
+        LocalBookImporter capped(db(), limits);
+        try {
+            runTask(capped.import(ImportFile::fromPath(picked(c.name, c.bytes)), {}, {}));
+            ADD_FAILURE() << "imported";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+        EXPECT_TRUE(bookRows().isEmpty());
+    }
 }
 
 // A file larger than any reader takes is refused before it is copied.

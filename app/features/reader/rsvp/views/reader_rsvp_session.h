@@ -2,7 +2,7 @@
 
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/rsvp_document.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QObject>
 #include <QPointer>

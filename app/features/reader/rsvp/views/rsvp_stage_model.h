@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/reader/rsvp/views/rsvp_followed_controller.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "features/reader/domain/reader_actions.h"
 #include "features/reader/screen/bars/reader_bar_rules.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/reader/domain/two_finger_tracker.h"
-#include "features/reader/screen/clock_timer.h"
+#include "core/platform/clock_timer.h"
 
 #include <QPointer>
 #include <QQuickItem>
