@@ -6,6 +6,13 @@ option(VELMORA_PCH "Precompile the toolkit and standard headers once and share t
 option(VELMORA_UNITY "Compile generated table code, QML cache code, areas and tests in unity batches" ON)
 set(VELMORA_LINKER "" CACHE STRING "Linker for -fuse-ld= (mold, lld, ...); empty picks mold, then lld, then the default")
 
+# Thin archives: an area's static library lists its objects instead of copying them. The linker reads the same
+# objects either way; the copies were as large as the objects themselves (3 GB in a sanitizer build).
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # The compiler cache. Paths are hashed relative to CCACHE_BASEDIR (tools/dev.sh sets it to the tree), so
 # clones share hits. A precompiled header is only cacheable with the sloppiness below: the header's
 # __DATE__/__TIME__ and the macros it defines are not part of the key (the .gch file itself is).
