@@ -88,6 +88,18 @@ TEST_F(CenterFixture, OneRowAndOneNoticePerDedupeKey)
     EXPECT_EQ(rows().size(), 2);
     ASSERT_EQ(facility->shown.size(), 2);
     EXPECT_EQ(facility->shown[1].id, facility->shown[0].id) << "the later growth replaces the notice";
+
+    // Keys and ids go into the de-duplication key as they are, also when they look like placeholders
+    // (a key made from an escaped address holds "%2F"): each growth stays its own event.
+    const QString escaped = QStringLiteral("web:https%3A%2F%2Fexample.org%2Fn%1");
+    runTask(center->recordNewChapter(1, escaped, QStringLiteral("T"), 5));
+    runTask(center->recordNewChapter(1, escaped, QStringLiteral("T"), 6));
+    const QList<NotificationLocal> all = rows();
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all[2].dedupeKey, QStringLiteral("novel:") + escaped + QStringLiteral(":total:5"));
+    EXPECT_EQ(all[3].dedupeKey, QStringLiteral("novel:") + escaped + QStringLiteral(":total:6"));
+    runTask(center->recordCommunityReply(1, 4, true, QStringLiteral("p%1"), std::nullopt));
+    EXPECT_EQ(rows().last().dedupeKey, QStringLiteral("community-reply:p%1:4"));
 }
 
 TEST_F(CenterFixture, SwitchesGateOnlyTheDesktopNotice)
