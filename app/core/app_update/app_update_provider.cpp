@@ -3,6 +3,7 @@
 #include "core/app_update/app_update_config.h"
 #include "core/app_update/app_update_service.h"
 #include "core/app_update/presentation/optional_update_sheet.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
@@ -70,6 +71,9 @@ void AppUpdateProviders::simulateOptionalUpdate(const QString &style, const QStr
     const AppUpdateConfig config = AppUpdateConfig::fromRemoteConfig();
     OptionalUpdate update = config.optionalUpdate(latestVersion);
     update.style = parseOptionalUpdateStyle(style);
+    // This platform has no store key of its own, so the simulated offer links the Play store page: the update
+    // button then opens a real address instead of nothing.
+    update.storeUrl = RemoteConfigManager::instance().getString(QStringLiteral("app_update_store_url_android"));
     setDebugOverride(AppUpdateDecision(update));
 }
 

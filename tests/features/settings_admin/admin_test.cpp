@@ -272,6 +272,8 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/app_update/app_update_provider.h"
+#include "core/app_update/presentation/optional_update_sheet.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "features/settings/seams/reading_habits.h"
 
 TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
@@ -325,7 +327,13 @@ TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->latestVersion, QStringLiteral("99.0.0"));
     EXPECT_EQ(offer->style, OptionalUpdateStyle::both);
+    EXPECT_EQ(offer->storeUrl, RemoteConfigManager::instance().getString(QStringLiteral("app_update_store_url_android")));
+    EXPECT_FALSE(offer->storeUrl.isEmpty());
     EXPECT_EQ(messages.last().first, QStringLiteral("Update banner enabled — check the Library tab."));
+    // The offer's popup opens with it.
+    EXPECT_TRUE(OptionalUpdateSheet::instance().isOpen());
+    EXPECT_EQ(OptionalUpdateSheet::instance().versionLabel(), QStringLiteral("v99.0.0"));
+    OptionalUpdateSheet::instance().finish();
     tools.toggleSimulatedUpdate();
     EXPECT_FALSE(tools.simulatedUpdate());
     EXPECT_TRUE(std::holds_alternative<NoUpdate>(updates.effective()));

@@ -151,6 +151,8 @@ void DeveloperTools::toggleSimulatedUpdate()
     }
     updates.simulateOptionalUpdate(QStringLiteral("both"), QStringLiteral("99.0.0"));
     emit message(QStringLiteral("Update banner enabled — check the Library tab."), 4000);
+    // The popup of the same offer opens at once; the page does not wait for it to close.
+    updates.showDebugSheet();
 }
 
 void DeveloperTools::replayOnboarding()
