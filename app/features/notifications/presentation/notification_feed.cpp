@@ -36,12 +36,13 @@ NotificationFeed::~NotificationFeed() = default;
 
 void NotificationFeed::pollWatchers()
 {
-    // Started and not awaited; the watcher joins or skips polls by itself.
+    // Started and not awaited, feedback first, then the social sweep, then the comment replies; each watcher
+    // joins or skips polls by itself.
     auto feedback = m_feedback->poll();
-    auto replies = m_commentReplies->poll();
     auto social = m_social->poll();
-    Q_UNUSED(social);
+    auto replies = m_commentReplies->poll();
     Q_UNUSED(feedback);
+    Q_UNUSED(social);
     Q_UNUSED(replies);
 }
 
