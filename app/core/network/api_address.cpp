@@ -54,6 +54,7 @@ void ApiBaseUrlOverride::set(const QString &address)
     if (!trimmed.isEmpty() && !isFullHttpAddress(trimmed))
         throw InvalidApiAddressError();
     State &state = overrideState();
+    const std::optional<QString> before = state.value;
     PreferenceStore &prefs = AppScope::instance().prefs();
     if (!trimmed.isEmpty()) {
         prefs.setString(kPreferenceKey, trimmed);
@@ -63,6 +64,13 @@ void ApiBaseUrlOverride::set(const QString &address)
         state.value.reset();
     }
     state.loaded = true;
+    if (state.value != before)
+        emit ApiBaseUrlOverrideChanges::instance().changed();
+}
+
+ApiBaseUrlOverrideChanges &ApiBaseUrlOverrideChanges::instance()
+{
+    return AppScope::instance().get<ApiBaseUrlOverrideChanges>();
 }
 
 std::optional<QString> ApiBaseUrlOverride::value()

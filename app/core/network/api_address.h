@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -38,6 +39,18 @@ public:
         std::optional<QString> value;
         bool loaded = false;
     };
+};
+
+// Tells views that show the address in force (the settings screen's version label) that the override was set
+// or cleared; the shared client learns of it from the caller, which sets its base address.
+class ApiBaseUrlOverrideChanges : public QObject
+{
+    Q_OBJECT
+public:
+    static ApiBaseUrlOverrideChanges &instance();
+
+signals:
+    void changed();
 };
 
 // Further API addresses an administrator added on this device ("admin_custom_api_servers", a JSON array).

@@ -10,7 +10,9 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
+#include "features/settings/hub/settings_hub.h"
 #include "features/settings/hub/settings_rules.h"
+#include "core/network/api_address.h"
 #include "features/settings/hub/share_app_service.h"
 #include "features/settings/prefs/notification_prefs_notifier.h"
 #include "features/settings/prefs/reading_reminder.h"
@@ -33,6 +35,8 @@
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -114,6 +118,31 @@ TEST(SettingsHubRules, ServerTagAndVersionLabel)
     EXPECT_EQ(appVersionLabel(version, std::nullopt), QStringLiteral("Version 1.4.0"));
     EXPECT_EQ(appVersionLabel(version, QStringLiteral("S2")), QStringLiteral("Version 1.4.0  ·  S2"));
     EXPECT_EQ(appVersionLabel(std::nullopt, QStringLiteral("S2")), QString());
+}
+
+// Pinning an origin in the server switcher (or on the endpoint page) marks the label at once, and back on
+// automatic the mark goes; the pool's own moves were the only thing the label followed before.
+TEST(SettingsHubRules, VersionLabelFollowsThePinnedAddress)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
+    {
+        SettingsHub hub;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.versionLabel().isEmpty(); }, 2000));
+        EXPECT_FALSE(hub.versionLabel().contains(QStringLiteral("custom")));
+        QSignalSpy changed(&hub, &SettingsHub::versionChanged);
+        ApiBaseUrlOverride::set(QStringLiteral(" https://pinned.test "));
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(hub.versionLabel(), QStringLiteral("Version 1.4.0  ·  S·custom"));
+        ApiBaseUrlOverride::set(QStringLiteral("https://pinned.test"));
+        EXPECT_EQ(changed.count(), 1) << "the same address again is no change";
+        ApiBaseUrlOverride::clear();
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_FALSE(hub.versionLabel().contains(QStringLiteral("custom")));
+    }
+    QCoreApplication::setApplicationVersion(before);
 }
 
 TEST(SettingsHubRules, WhatsNewOpensOnTheRunningReleaseElseTheFirst)

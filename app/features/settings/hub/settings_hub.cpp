@@ -36,8 +36,9 @@ SettingsHub::SettingsHub(QObject *parent) : QObject(parent)
     connect(&AppAmoledModeNotifier::instance(), &AppAmoledModeNotifier::enabledChanged, this, &SettingsHub::appearanceChanged);
     connect(&AppEinkModeNotifier::instance(), &AppEinkModeNotifier::enabledChanged, this, &SettingsHub::appearanceChanged);
     connect(&ResumeLastReadNotifier::instance(), &ResumeLastReadNotifier::stateChanged, this, &SettingsHub::resumeChanged);
-    // A switch of API origin changes only the version label.
+    // A switch of API origin, or pinning one, changes only the version label.
     connect(&ApiServerPool::instance(), &ApiServerPool::currentChanged, this, &SettingsHub::versionChanged);
+    connect(&ApiBaseUrlOverrideChanges::instance(), &ApiBaseUrlOverrideChanges::changed, this, &SettingsHub::versionChanged);
     // Texts follow the interface language.
     for (auto signal : {&SettingsHub::accountChanged, &SettingsHub::neighboursChanged, &SettingsHub::appearanceChanged,
                         &SettingsHub::updateChanged, &SettingsHub::versionChanged})
