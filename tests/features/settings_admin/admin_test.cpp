@@ -254,7 +254,7 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         window.resize(760, 860);
         const auto object = showInWindow(engine, window,
                                          "import QtQuick\nimport QtQuick.Controls\nimport Velmora.Settings.Admin\n"
-                                         "Item { anchors.fill: parent; function openSheet() { s.open() } ApiServerSwitcherSheet { id: s } }",
+                                         "Item { anchors.fill: parent; function openSheet() { s.open() } ApiServerSwitcherSheet { id: s; objectName: \"sheet\" } }",
                                          "Switcher.qml");
         ASSERT_TRUE(object);
         QMetaObject::invokeMethod(object.get(), "openSheet");
@@ -265,6 +265,12 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
                                  .arg(out, admin ? QStringLiteral("admin") : QStringLiteral("user"),
                                               mode == AppThemeModeNotifier::Light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
+        // It closes like every other sheet, Escape included.
+        QObject *sheet = object->findChild<QObject *>(QStringLiteral("sheet"));
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(sheet->property("opened").toBool());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }

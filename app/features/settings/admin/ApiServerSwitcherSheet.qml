@@ -9,6 +9,8 @@ import Velmora.Settings.Admin
 Popup {
     id: sheet
     modal: true
+    // Keys reach an open popup only with focus: Escape closes it as it closes every sheet.
+    focus: true
     anchors.centerIn: parent
     width: Math.min(520, (parent ? parent.width : 520) - 32)
     height: Math.min(body.implicitHeight + 32, (parent ? parent.height : 800) * 0.85)
