@@ -10,6 +10,7 @@
 #include "features/glossary/seams/reader_text_rules.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/glossary/domain/glossary_terms.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
@@ -309,4 +310,43 @@ TEST(ReaderTextRulesWiring, OpenReadersGetGlossaryFixesThenTermRules)
     runTask(settings->setGlossary(false));
     settle([&] { return shown("Ruz said") == QLatin1String("Ruz said"); });
     EXPECT_EQ(shown("Ruz and Lyn"), QStringLiteral("Ruz and Lynne"));
+}
+
+// The reader redraws on textViewsChanged and asks for the novel's rules again from its handler. Making a
+// novel's rules must not announce them to that handler while they are being made: it asked again, made
+// another set, which announced again, down to a stack overflow (a merged rule pack, then the novel opened).
+TEST(ReaderTextRulesWiring, AScreenAskingAgainOnEveryAnnouncementGetsTheRulesBeingMade)
+{
+    GlossaryFixture f;
+    runTask(ReaderPrefsNotifier::instance().whenLoaded());
+    std::shared_ptr<TermRules> held = TermRulesFamily::instance().acquire("src:m");
+    runTask(held->addRule(TermRule{"Lin", "Lyn", true, {}}));
+    // Loaded with the rule in it, so the set below is made with it.
+    for (int i = 0; i < 10000 && !(held->loaded() && held->rules().size() == 1); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    ASSERT_EQ(held->rules().size(), 1);
+    installGlossary();
+    ReaderTextRulesSource &source = ReaderTextRulesSource::instance();
+
+    QObject screen;
+    int announced = 0;
+    QString seen;
+    QObject::connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, &screen, [&] {
+        // Bounded, so the code this guards against fails here instead of overflowing the stack.
+        if (++announced < 20)
+            seen = source.rulesFor("src:m").applyTo("Lin said");
+    });
+    EXPECT_EQ(source.rulesFor("src:m").applyTo("Lin said"), QStringLiteral("Lyn said"));
+    EXPECT_EQ(announced, 0);
+
+    // A later change is announced once, and the screen asking again gets the new rules.
+    runTask(held->addRule(TermRule{"said", "spoke", true, {}}));
+    for (int i = 0; i < 10000 && announced == 0; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(seen, QStringLiteral("Lyn spoke"));
 }

@@ -8,6 +8,7 @@
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_wpm.h"
+#include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "support/run_task.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
@@ -746,6 +747,26 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
     emit hooks.textViewsChanged();
     EXPECT_EQ(c->content(), "Text of chapter 0");
     EXPECT_EQ(c->chapterTitle(), "Title 0");
+    c->end();
+}
+
+// A novel's rules made as its reader opens come with the first text, unannounced: the continuous column, which
+// rules its chapters itself, gets them then too (it kept showing the text unruled until the rules changed).
+TEST_F(ReaderScreenControllerTest, RulesThatComeWithTheFirstTextReachTheContinuousColumn)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.textRulesFor = [](const QString &) {
+        return ReaderTextRules{7, [](const QString &t) { return t.toUpper(); }};
+    };
+    auto c = open();
+    ContinuousReaderColumn column;
+    c->attachContinuousColumn(&column);
+    column.open(0, QStringLiteral("Title 0"), QStringLiteral("Text of chapter 0"), 1, 0);
+    m_session->showChapter(0);
+    emit m_session->changed();
+    ASSERT_EQ(column.blockCount(), 1);
+    EXPECT_EQ(column.blocks().first().content, QStringLiteral("TEXT OF CHAPTER 0"));
+    hooks.textRulesFor = {};
     c->end();
 }
 

@@ -31,17 +31,22 @@ public:
         : m_key(familyKey), m_terms(TermRulesFamily::instance().acquire(familyKey)),
           m_settings(NovelAiSettingsFamily::instance().acquire(familyKey))
     {
-        connect(m_terms.get(), &TermRules::changed, this, &NovelTextRules::rebuild);
-        connect(m_settings.get(), &NovelAiSettingsNotifier::changed, this, &NovelTextRules::followLanguage);
+        connect(m_terms.get(), &TermRules::changed, this, [this] { rebuild(Announce::yes); });
+        connect(m_settings.get(), &NovelAiSettingsNotifier::changed, this, [this] { followLanguage(Announce::yes); });
         if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
-            connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &NovelTextRules::followLanguage);
-        followLanguage();
+            connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, [this] { followLanguage(Announce::yes); });
+        // The first build is no change: whoever asked for these rules reads them as this returns. Announced, it
+        // reached the open screens while this was still being made, and a screen asking for the novel's rules
+        // then made another one, and so on without end.
+        followLanguage(Announce::no);
     }
 
     ReaderTextRules rules() const { return m_rules; }
 
 private:
-    void followLanguage()
+    enum class Announce { no, yes };
+
+    void followLanguage(Announce announce)
     {
         const ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
         const NovelAiSettings settings = m_settings->value();
@@ -53,13 +58,13 @@ private:
             if (!lang.isEmpty()) {
                 GlossaryRepository repository(DatabaseService::instance().db());
                 m_glossary = repository.watch(m_key, lang, this);
-                connect(m_glossary.get(), &QueryWatcherBase::updated, this, &NovelTextRules::rebuild);
+                connect(m_glossary.get(), &QueryWatcherBase::updated, this, [this] { rebuild(Announce::yes); });
             }
         }
-        rebuild();
+        rebuild(announce);
     }
 
-    void rebuild()
+    void rebuild(Announce announce)
     {
         const QList<TermRule> rules = m_terms->rules();
         const QList<GlossaryFix> fixes = m_glossary ? glossaryFixRules(m_glossary->value()) : QList<GlossaryFix>();
@@ -76,7 +81,8 @@ private:
         if (next.revision == m_rules.revision && next.isEmpty() == m_rules.isEmpty())
             return;
         m_rules = std::move(next);
-        emit ReaderScreenHooks::instance().textViewsChanged();
+        if (announce == Announce::yes)
+            emit ReaderScreenHooks::instance().textViewsChanged();
     }
 
     QString m_key;

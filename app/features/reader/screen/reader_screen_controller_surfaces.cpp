@@ -84,10 +84,16 @@ void ReaderScreenController::refreshDisplayed()
     const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     const QString key = familyKey();
     const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor ? hooks.translationViewFor(key) : nullptr;
-    m_rules = hooks.textRulesFor ? hooks.textRulesFor(key) : ReaderTextRules{};
+    const ReaderTextRules rules = hooks.textRulesFor ? hooks.textRulesFor(key) : ReaderTextRules{};
+    const bool rulesChanged = rules.revision != m_rules.revision || rules.isEmpty() != m_rules.isEmpty();
+    m_rules = rules;
     m_displayed = m_pipeline.run(*s, view.get(), m_rules);
     const QString sample = m_directionSample.trimmed();
     m_textRightToLeft = m_pipeline.rightToLeft(sample.isEmpty() ? m_displayed->displayedContent : sample);
+    // The continuous column rules its chapters itself: rules that came with this text (a novel's rules made
+    // as its reader opened, not announced) reach it here.
+    if (rulesChanged)
+        applyColumnRules();
 }
 
 void ReaderScreenController::setDirectionSample(const QString &sample)
