@@ -86,7 +86,8 @@ Rectangle {
         // A long press on the second or third tab: the settings area's slot picker, loaded by address.
         function onSlotPickerRequested(slot) {
             if (!root.slotPicker) {
-                const sheet = Qt.createComponent("qrc:/qt/qml/Velmora/Settings/Prefs/TabSlotPickerSheet.qml")
+                const sheet = Qt.createComponent("qrc:/qt/qml/Velmora/Settings/Prefs/TabSlotPickerSheet.qml",
+                                                 Component.PreferSynchronous, root)
                 root.slotPicker = sheet.createObject(root, { objectName: "tabSlotPicker" })
             }
             if (root.slotPicker)

@@ -23,6 +23,7 @@
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
+#include "support/opens_twice.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -46,7 +47,8 @@ import Velmora.Theme
 import Velmora.Backup
 ApplicationWindow {
     color: AppColors.background
-    BackupScreen { anchors.fill: parent }
+    function openRestore() { return BackupSheets.showRestoreSheet(screen) }
+    BackupScreen { id: screen; anchors.fill: parent }
 }
 )";
 
@@ -329,6 +331,28 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.listState() == "empty"; }, 5000));
     EXPECT_FALSE(state.sectionVisible());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char(10)).toStdString();
+}
+
+// The restore sheet a second time in one session (a second restore): it opened as an empty dimmed box.
+TEST_F(BackupScreenViewTest, TheRestoreSheetOpensAgain)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(800, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto open = [&] {
+        QVariant popup;
+        QMetaObject::invokeMethod(root.get(), "openRestore", Q_RETURN_ARG(QVariant, popup));
+        return popup.value<QObject *>();
+    };
+    const auto close = [](QObject *popup) { QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant())); };
+    EXPECT_TRUE(opensTwice(engine, *window, open, close, "backupRestoreSheet"));
 }
 
 TEST(BackupLeaveGuard, AHeldPageRefusesToBeLeft)

@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
+#include "support/opens_twice.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
@@ -107,6 +108,31 @@ TEST_F(BookmarkTransferViewTest, TheSheetsSourcesArriveThroughTheSeam)
     ASSERT_EQ(sources.size(), 1); // the same title; the mirror's title differs and the service names none
     EXPECT_EQ(sources.first().toMap().value("novelKey"), "src");
     EXPECT_EQ(sources.first().toMap().value("bookmarkCount"), 3);
+}
+
+// The page a second time in one session: it opened empty.
+TEST_F(BookmarkTransferViewTest, ThePageOpensAgain)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kTransferWindow, QUrl(QStringLiteral("qrc:/test/TransferWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(800, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QVariantList sources{QVariantMap{{"novelKey", "src"}, {"label", "src.example"}, {"bookmarkCount", 3}}};
+    const auto open = [&] {
+        QVariant screen;
+        QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, "dst"),
+                                  Q_ARG(QVariant, sources));
+        return screen.value<QObject *>();
+    };
+    const auto back = [](QObject *screen) { QMetaObject::invokeMethod(findNamed(screen, "transferBack"), "clicked"); };
+    EXPECT_TRUE(opensTwice(engine, *window, open, back, "transferRows"));
+    window->close();
 }
 
 TEST_F(BookmarkTransferViewTest, PageAtEveryWidthInBothPalettes)

@@ -14,6 +14,7 @@
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
 #include "support/shared_client_setup.h"
+#include "support/opens_twice.h"
 #include "support/shot_directory.h"
 
 #include <QFile>
@@ -183,6 +184,51 @@ QtObject {
 } // namespace
 
 namespace {
+
+// The actions sheet and the rename dialog a second time in one session: they opened empty.
+TEST_F(ChapterListViewTest, TheActionsSheetAndTheRenameDialogOpenAgain)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/ChapterWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *list = window->findChild<QQuickItem *>("chapterList");
+    auto *model = qvariant_cast<NovelChapterListModel *>(list->property("chapters"));
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->listReady() && model->rowCount() > 100; }, 20000));
+    QQmlComponent sheets(&engine);
+    sheets.setData(R"(
+import QtQuick
+import Velmora.Novel.Chapters
+QtObject {
+    function sheet(list, ctx) { return ChapterSheets.showChapterActions(list, ctx, null, null, null) }
+    function rename(list, ctx) { return ChapterSheets.showChapterRenameDialog(list, ctx.title, ctx.chapterIdx, ctx.novelKey) }
+}
+)", QUrl(QStringLiteral("qrc:/test/Opener.qml")));
+    std::unique_ptr<QObject> opener(sheets.create());
+    ASSERT_TRUE(opener) << sheets.errorString().toStdString();
+    const QVariant context = model->actionContext(108);
+    const auto opening = [&](const char *function) {
+        return [&, function] {
+            QVariant popup;
+            QMetaObject::invokeMethod(opener.get(), function, Q_RETURN_ARG(QVariant, popup),
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject *>(list)), Q_ARG(QVariant, context));
+            return qvariant_cast<QObject *>(popup);
+        };
+    };
+    EXPECT_TRUE(opensTwice(engine, *window, opening("sheet"),
+                           [](QObject *popup) { QMetaObject::invokeMethod(popup, "close"); }, "sheetChapterNumber"));
+    EXPECT_TRUE(opensTwice(engine, *window, opening("rename"),
+                           [](QObject *popup) { QMetaObject::invokeMethod(popup, "answer", Q_ARG(QVariant, QVariant())); },
+                           "renameField"));
+    window->close();
+}
 
 // Opened from a new-chapter notice: an oldest-first list scrolls once to its end, a newest-first list stays.
 TEST_F(ChapterListViewTest, ScrollToFirstNewOnlyWhenOldestFirst)

@@ -8,6 +8,7 @@
 #include "l10n/localizations.h"
 #include "meta_fixture.h"
 #include "shared/components/ui_switches.h"
+#include "support/opens_twice.h"
 #include "support/shot_directory.h"
 
 #include <QBuffer>
@@ -178,6 +179,32 @@ ApplicationWindow {
             }
         }
     }
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// The customise sheet a second time in one session: it opened as an empty dimmed box.
+TEST_F(MetaViewsTest, TheCustomizeSheetOpensAgain)
+{
+    addNovel("k");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto object = window(engine, R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Novel.Meta
+ApplicationWindow {
+    id: win
+    function openSheet() { return NovelCustomize.show(win.contentItem, "k") }
+})", 1000, 800);
+    ASSERT_TRUE(object);
+    const auto open = [&] {
+        QVariant popup;
+        QMetaObject::invokeMethod(object.get(), "openSheet", Q_RETURN_ARG(QVariant, popup));
+        return popup.value<QObject *>();
+    };
+    const auto close = [](QObject *popup) { QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant())); };
+    EXPECT_TRUE(opensTwice(engine, *qobject_cast<QQuickWindow *>(object.get()), open, close, "novelCustomizeSheet"));
+    qobject_cast<QQuickWindow *>(object.get())->close();
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 

@@ -12,7 +12,7 @@ QtObject {
     function showAmbienceSheet(context, focusBed, readerPalette) {
         sheets.pending = { focusBed: focusBed || "", readerPalette: readerPalette === undefined ? true : !!readerPalette }
         // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
-        const content = Qt.createComponent("AmbienceSheetContent.qml")
+        const content = Qt.createComponent("AmbienceSheetContent.qml", Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, {
             isScrollControlled: true, dragSizes: { initial: 0.66, min: 0.66, max: 0.66 }, backgroundColor: "transparent"
         })
@@ -23,7 +23,7 @@ QtObject {
     // `colors`: the opening sheet's colours, or null for the application's.
     function showAmbienceLicenseSheet(context, colors) {
         sheets.pending = { colors: colors || null }
-        const content = Qt.createComponent("AmbienceLicenseContent.qml")
+        const content = Qt.createComponent("AmbienceLicenseContent.qml", Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, {
             isScrollControlled: true, dragSizes: { initial: 0.55, min: 0.55, max: 0.55 }, backgroundColor: "transparent"
         })

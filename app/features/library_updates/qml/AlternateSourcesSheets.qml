@@ -9,12 +9,12 @@ QtObject {
     id: sheets
     property var pending: null
 
+    // By file (the sheet imports this module, and so this singleton). A child of this singleton: kept here
+    // without an owner it was collected, and the sheet opened empty from the second time on.
+    readonly property Component sheet: Qt.createComponent("AlternateSourcesSheet.qml", Component.PreferSynchronous, sheets)
     function show(context, args) {
         pending = args
-        // By file (the sheet imports this module, and so this singleton), and a fresh component for every sheet:
-        // one kept here opened an empty sheet from the second time on.
-        const content = Qt.createComponent("AlternateSourcesSheet.qml")
-        return Sheets.showAdaptiveSheet(context, content, {
+        return Sheets.showAdaptiveSheet(context, sheet, {
             isScrollControlled: true,
             backgroundColor: AppColors.background,
             dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }

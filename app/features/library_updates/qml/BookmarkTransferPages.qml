@@ -5,7 +5,9 @@ import Velmora.Components
 
 // Opens the copy-bookmarks page over the whole window; a copy ends it with a note of how many were written.
 QtObject {
-    readonly property Component page: Qt.createComponent("BookmarkTransferScreen.qml")
+    id: pages
+    // A child of this singleton, so it is not collected while the property holds it.
+    readonly property Component page: Qt.createComponent("BookmarkTransferScreen.qml", Component.PreferSynchronous, pages)
 
     function open(context, targetKey, sources) {
         const window = context.Window.window

@@ -12,7 +12,7 @@ QtObject {
     property var made: ({})
     function component(name) {
         if (!made[name]) {
-            const c = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+            const c = Qt.createComponent(Qt.resolvedUrl(name + ".qml"), Component.PreferSynchronous, popups)
             if (c.status === Component.Error)
                 console.warn("WalletPopups: " + c.errorString())
             made[name] = c

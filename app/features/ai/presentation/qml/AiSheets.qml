@@ -25,7 +25,7 @@ QtObject {
     function sheet(name, existing) {
         if (existing)
             return existing
-        const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+        const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"), Component.PreferSynchronous, sheets)
         if (component.status === Component.Error)
             console.warn(component.errorString())
         return component

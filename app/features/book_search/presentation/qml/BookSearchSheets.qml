@@ -16,7 +16,7 @@ QtObject {
                            colors: o.colors || null }
         // By file, beside this one (this toolkit's createComponent takes no module and type name); made for each
         // sheet, which keeps it while it shows.
-        const content = Qt.createComponent("BookSearchSheetContent.qml")
+        const content = Qt.createComponent("BookSearchSheetContent.qml", Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, o.colors
                                                 ? { isScrollControlled: true, backgroundColor: o.colors.bg }
                                                 : { isScrollControlled: true })

@@ -301,11 +301,13 @@ Item {
         return actions
     }
     // The story so far of the book, from the area that owns it (the entry shows only when it is installed).
+    property Component storyDoor: null
     function openStorySoFar() {
-        const component = Qt.createComponent(NovelPageDoors.door("storySoFar"))
-        if (component.status !== Component.Ready)
+        if (!storyDoor)
+            storyDoor = Qt.createComponent(NovelPageDoors.door("storySoFar"), Component.PreferSynchronous, root)
+        if (storyDoor.status !== Component.Ready)
             return
-        const door = component.createObject(root, { novelKey: "book:" + root.controller.bookKey,
+        const door = storyDoor.createObject(root, { novelKey: "book:" + root.controller.bookKey,
                                                     title: root.controller.book.title || "",
                                                     chapterCount: root.controller.sections.length })
         if (door)

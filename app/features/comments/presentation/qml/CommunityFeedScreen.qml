@@ -13,12 +13,12 @@ FloatingSubpageScaffold {
     title: AppLocalizations.of.tr("communityFeedTitle")
     // The lamps' entry card, from the lamps' own module when the application has it.
     property Component lampsCard: {
-        const card = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/LampsEntryCard.qml", Component.PreferSynchronous)
+        const card = Qt.createComponent("qrc:/qt/qml/Velmora/LampScreens/LampsEntryCard.qml", Component.PreferSynchronous, page)
         return card.status === Component.Ready ? card : null
     }
     // The circles' entry card, from the circles' own module when the application has it.
     property Component circlesCard: {
-        const card = Qt.createComponent("qrc:/qt/qml/Velmora/Circles/CirclesEntryCard.qml", Component.PreferSynchronous)
+        const card = Qt.createComponent("qrc:/qt/qml/Velmora/Circles/CirclesEntryCard.qml", Component.PreferSynchronous, page)
         return card.status === Component.Ready ? card : null
     }
 

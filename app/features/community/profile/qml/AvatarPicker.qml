@@ -5,13 +5,14 @@ import Velmora.Theme
 
 // Opens the avatar picker; `reply.done(emoji)` gets the emoji confirmed with Done, or null when dismissed.
 QtObject {
+    id: picker
     property string pendingCurrent: ""
     // Made on first use (the sheet names this singleton, so it cannot name the sheet).
     property Component sheet: null
     function open(context, current, reply) {
         pendingCurrent = current || ""
         if (!sheet) {
-            sheet = Qt.createComponent(Qt.resolvedUrl("AvatarPickerSheet.qml"))
+            sheet = Qt.createComponent(Qt.resolvedUrl("AvatarPickerSheet.qml"), Component.PreferSynchronous, picker)
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }

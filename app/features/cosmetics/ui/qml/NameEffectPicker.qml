@@ -5,10 +5,11 @@ import Velmora.Theme
 
 // Opens the name-effect picker as an adaptive sheet (a centred dialog on the desktop).
 QtObject {
+    id: picker
     property Component sheet: null
     function open(context) {
         if (!sheet) {
-            sheet = Qt.createComponent(Qt.resolvedUrl("NameEffectPickerSheet.qml"))
+            sheet = Qt.createComponent(Qt.resolvedUrl("NameEffectPickerSheet.qml"), Component.PreferSynchronous, picker)
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }

@@ -14,6 +14,8 @@ Column {
     readonly property color onAccentDark: AppColors.eink ? AppColors.background : "#1A1714"
     visible: ProgressModel.loaded && !!r.shown
     spacing: 10
+    // The reward popup's component by address, made on first use and kept by this section.
+    property var rewardPopups: ({})
 
     Connections {
         target: ProgressModel
@@ -21,7 +23,9 @@ Column {
         function onClaimGranted(coins, title, subtitle) {
             const popup = ProgressModel.coinRewardPopup.toString()
             if (popup !== "" && !AppColors.eink && !UiSwitches.animationsDisabled) {
-                const component = Qt.createComponent(popup)
+                if (!section.rewardPopups[popup])
+                    section.rewardPopups[popup] = Qt.createComponent(popup, Component.PreferSynchronous, section)
+                const component = section.rewardPopups[popup]
                 const shown = component.status === Component.Ready
                     ? component.createObject(section.Window.contentItem, { amount: coins, title: title, message: subtitle })
                     : null

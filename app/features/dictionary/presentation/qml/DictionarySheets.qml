@@ -16,7 +16,7 @@ QtObject {
                            chapterIdx: chapterIdx === undefined ? -1 : chapterIdx,
                            contextSentence: contextSentence || "" }
         // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
-        const content = Qt.createComponent("DictionarySheetContent.qml")
+        const content = Qt.createComponent("DictionarySheetContent.qml", Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, {
             isScrollControlled: true, dragSizes: { initial: 0.62, min: 0.30, max: 0.94 },
             backgroundColor: sheets.palette.colors.bg

@@ -315,7 +315,8 @@ Rectangle {
     property var addSheet: null
     function openNovel(novelKey) {
         if (!addSheet) {
-            const component = Qt.createComponent("qrc:/qt/qml/Velmora/AddNovel/AddNovelSheet.qml")
+            const component = Qt.createComponent("qrc:/qt/qml/Velmora/AddNovel/AddNovelSheet.qml",
+                                                 Component.PreferSynchronous, screen)
             if (component.status !== Component.Ready) {
                 console.warn("add-novel sheet not available:", component.errorString())
                 return

@@ -12,7 +12,7 @@ QtObject {
     function showFeedbackSheet(context, options) {
         pending = options || {}
         if (!sheet) {
-            sheet = Qt.createComponent(Qt.resolvedUrl("FeedbackSheet.qml"))
+            sheet = Qt.createComponent(Qt.resolvedUrl("FeedbackSheet.qml"), Component.PreferSynchronous, sheets)
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }

@@ -13,7 +13,7 @@ QtObject {
     function open(context, file, args) {
         sheets.pending = args
         // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
-        const content = Qt.createComponent(file)
+        const content = Qt.createComponent(file, Component.PreferSynchronous, sheets)
         if (content.status === Component.Error)
             console.warn(content.errorString())
         const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true,

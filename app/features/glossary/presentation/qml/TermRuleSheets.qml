@@ -15,7 +15,7 @@ QtObject {
     function open(context, file, args) {
         sheets.pending = args
         // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
-        const content = Qt.createComponent(file)
+        const content = Qt.createComponent(file, Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true,
                                                                      backgroundColor: AppColors.surface })
         popup.finished.connect(() => content.destroy())

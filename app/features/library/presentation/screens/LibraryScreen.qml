@@ -140,11 +140,13 @@ Item {
             }
         }
     }
+    property Component editOpener: null
     function openEdit(key) {
-        const component = Qt.createComponent(NovelEditDoor.opener)
-        if (component.status !== Component.Ready)
+        if (!editOpener)
+            editOpener = Qt.createComponent(NovelEditDoor.opener, Component.PreferSynchronous, screen)
+        if (editOpener.status !== Component.Ready)
             return
-        component.createObject(screen, { novelKey: key }).open()
+        editOpener.createObject(screen, { novelKey: key }).open()
     }
     function openAssign(key) {
         categorySheet.sheet = c.openAssignSheet(key, null)

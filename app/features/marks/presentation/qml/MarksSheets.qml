@@ -19,7 +19,7 @@ QtObject {
     property Component deleteDialog: null
     property Component shareScreen: null
     function sheetComponent(name) {
-        const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"))
+        const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"), Component.PreferSynchronous, sheets)
         if (component.status === Component.Error)
             console.warn(component.errorString())
         return component

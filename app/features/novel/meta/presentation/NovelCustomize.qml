@@ -8,7 +8,8 @@ import Velmora.Components
 QtObject {
     id: opener
     property string pendingKey
-    readonly property Component sheet: Qt.createComponent(Qt.resolvedUrl("NovelCustomizeSheet.qml"))
+    // A child of this singleton, so it is not collected while the property holds it.
+    readonly property Component sheet: Qt.createComponent(Qt.resolvedUrl("NovelCustomizeSheet.qml"), Component.PreferSynchronous, opener)
     function show(context, novelKey) {
         pendingKey = novelKey
         return Sheets.showAdaptiveSheet(context, sheet, {

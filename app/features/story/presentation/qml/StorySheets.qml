@@ -24,12 +24,12 @@ QtObject {
     // the tabs empty).
     function ensurePanes() {
         if (!askPane) {
-            const ask = Qt.createComponent("qrc:/qt/qml/Velmora/Story/Ask/StoryAskPane.qml")
+            const ask = Qt.createComponent("qrc:/qt/qml/Velmora/Story/Ask/StoryAskPane.qml", Component.PreferSynchronous, sheets)
             if (ask.status === Component.Ready)
                 askPane = ask
         }
         if (!peoplePane) {
-            const people = Qt.createComponent("qrc:/qt/qml/Velmora/Story/Codex/StoryPeoplePane.qml")
+            const people = Qt.createComponent("qrc:/qt/qml/Velmora/Story/Codex/StoryPeoplePane.qml", Component.PreferSynchronous, sheets)
             if (people.status === Component.Ready)
                 peoplePane = people
         }
@@ -45,7 +45,7 @@ QtObject {
             jump: o.jump || null, search: o.search || null
         }
         if (!sheet) {
-            sheet = Qt.createComponent(Qt.resolvedUrl("StorySoFarSheet.qml"))
+            sheet = Qt.createComponent(Qt.resolvedUrl("StorySoFarSheet.qml"), Component.PreferSynchronous, sheets)
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }

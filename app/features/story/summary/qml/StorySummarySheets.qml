@@ -12,7 +12,7 @@ QtObject {
     function showAiSummarySheet(context, chapterIdx, chapterTitle, chapterText, novelKey) {
         sheets.pending = { chapterIdx: chapterIdx, chapterTitle: chapterTitle || "", chapterText: chapterText || "",
                            novelKey: novelKey }
-        const content = Qt.createComponent("AiSummarySheetContent.qml")
+        const content = Qt.createComponent("AiSummarySheetContent.qml", Component.PreferSynchronous, sheets)
         if (content.status === Component.Error)
             console.warn(content.errorString())
         const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true, backgroundColor: palette.colors.bg,

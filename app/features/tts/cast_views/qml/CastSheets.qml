@@ -7,10 +7,21 @@ import Velmora.Components
 QtObject {
     id: sheets
     property var pending: ({})
+    // Made on first use, children of this singleton (owned by the script engine alone they are collected).
+    property var made: ({})
+    function component(file) {
+        if (!made[file]) {
+            const c = Qt.createComponent(file, Component.PreferSynchronous, sheets)
+            if (c.status === Component.Error)
+                console.warn(c.errorString())
+            made[file] = c
+        }
+        return made[file]
+    }
 
     function open(context, file, args, onResult) {
         pending = args
-        const popup = Sheets.showAdaptiveSheet(context, Qt.createComponent(file), {
+        const popup = Sheets.showAdaptiveSheet(context, component(file), {
             isScrollControlled: true,
             backgroundColor: AppColors.background,
             isDismissible: true

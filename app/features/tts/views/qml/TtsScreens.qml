@@ -14,7 +14,7 @@ QtObject {
 
     function component(file) {
         if (!components[file]) {
-            const made = Qt.createComponent(file)
+            const made = Qt.createComponent(file, Component.PreferSynchronous, screens)
             if (made.status === Component.Error)
                 console.warn(made.errorString())
             components[file] = made

@@ -7,12 +7,14 @@ import Velmora.Components
 QtObject {
     id: prompts
     property var pendingVoices: null
+    // Children of this singleton, so they are not collected while a property holds them.
+    readonly property Component languagePicker: Qt.createComponent("LanguagePickerSheet.qml", Component.PreferSynchronous, prompts)
+    readonly property Component firstUse: Qt.createComponent("FirstUseVoicePrompt.qml", Component.PreferSynchronous, prompts)
 
     // Opens the picker; a choice reaches the page's model ("*" for all languages), a dismissal changes nothing.
     function pickLanguage(context, voices) {
         pendingVoices = voices
-        const content = Qt.createComponent("LanguagePickerSheet.qml")
-        const popup = Sheets.showAdaptiveSheet(context, content, {
+        const popup = Sheets.showAdaptiveSheet(context, languagePicker, {
             isScrollControlled: true,
             backgroundColor: AppColors.background,
             dragSizes: { initial: 0.6, min: 0.35, max: 0.9 }
@@ -25,7 +27,6 @@ QtObject {
     }
 
     function openFirstUse(context) {
-        const content = Qt.createComponent("FirstUseVoicePrompt.qml")
-        return Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true })
+        return Sheets.showAdaptiveSheet(context, firstUse, { isScrollControlled: true })
     }
 }

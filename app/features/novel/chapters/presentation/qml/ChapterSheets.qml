@@ -13,10 +13,11 @@ QtObject {
     id: sheets
     property var pending: null
     property var snackBar: null
-    // By file, not by type: the views of this module import the module, and so this singleton.
-    readonly property Component sheetContent: Qt.createComponent("ChapterActionsSheetContent.qml")
+    // By file, not by type: the views of this module import the module, and so this singleton. Children of this
+    // singleton, so they are not collected while the properties hold them.
+    readonly property Component sheetContent: Qt.createComponent("ChapterActionsSheetContent.qml", Component.PreferSynchronous, sheets)
     readonly property Component menuComponent: Component { DesktopMenu {} }
-    readonly property Component renameComponent: Qt.createComponent("ChapterRenameDialog.qml")
+    readonly property Component renameComponent: Qt.createComponent("ChapterRenameDialog.qml", Component.PreferSynchronous, sheets)
 
     function showChapterActions(context, chapter, anchor, onReloadChapter, snackBar) {
         sheets.snackBar = snackBar || null

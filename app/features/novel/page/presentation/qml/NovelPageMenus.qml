@@ -108,11 +108,15 @@ Item {
         openDoor("inAppBrowser", { address: url })
     }
 
+    // The doors' components, made on first use and kept by this item.
+    property var doors: ({})
     function openDoor(name, extra) {
         const url = NovelPageDoors.door(name)
         if (url.toString() === "")
             return null
-        const component = Qt.createComponent(url)
+        if (!doors[name])
+            doors[name] = Qt.createComponent(url, Component.PreferSynchronous, menus)
+        const component = doors[name]
         if (component.status !== Component.Ready)
             return null
         const values = { novelKey: menus.pageState.novelKey, title: menus.pageState.displayTitle,

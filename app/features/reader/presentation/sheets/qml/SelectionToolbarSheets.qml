@@ -8,12 +8,13 @@ import Velmora.Reader.Sheets
 // Returns the popup; its `finished` signal tells when the sheet is closed. The sheet is made from its file on
 // first use: naming its type here would make a load cycle with the module the sheet imports.
 QtObject {
+    id: sheets
     property Component sheet: null
     readonly property ReaderSettingsSheetModel palette: ReaderSettingsSheetModel {}
 
     function show(context) {
         if (sheet === null)
-            sheet = Qt.createComponent("SelectionToolbarSheet.qml")
+            sheet = Qt.createComponent("SelectionToolbarSheet.qml", Component.PreferSynchronous, sheets)
         const surface = palette.colors.surface
         return Sheets.showStripAwareSheet(context, sheet, {
             backgroundColor: surface, panelColor: surface, isScrollControlled: true

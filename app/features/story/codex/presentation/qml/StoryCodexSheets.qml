@@ -11,7 +11,7 @@ QtObject {
     // onSearch(text), onAsk(text), onOpen(entryKey); the sheet closes itself before it calls any of them.
     function showProfileSheet(context, args) {
         sheets.pending = args
-        const content = Qt.createComponent("CodexProfileSheetContent.qml")
+        const content = Qt.createComponent("CodexProfileSheetContent.qml", Component.PreferSynchronous, sheets)
         if (content.status === Component.Error)
             console.warn(content.errorString())
         const popup = Sheets.showStripAwareSheet(context, content, { isScrollControlled: true,

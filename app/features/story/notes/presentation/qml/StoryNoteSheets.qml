@@ -17,7 +17,7 @@ QtObject {
         if (!a.colors)
             a.colors = palette.colors
         sheets.pending = a
-        const content = Qt.createComponent("CharacterNoteSheetContent.qml")
+        const content = Qt.createComponent("CharacterNoteSheetContent.qml", Component.PreferSynchronous, sheets)
         if (content.status === Component.Error)
             console.warn(content.errorString())
         const popup = Sheets.showStripAwareSheet(context, content, { isScrollControlled: true,

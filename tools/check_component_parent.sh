@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Every Qt.createComponent under app/ names the object that owns the component (its third argument). A component
+# made without one belongs to the script engine alone, and this toolkit collects it even while a property, a
+# list or a sheet still uses it: a singleton's sheet then opened as an empty dimmed box the second time. The
+# owner is the long-lived object that keeps the component (a singleton, a screen), so it goes with that object.
+# Run by `tools/dev.sh test`, after a self-test that plants faults in a scratch tree and requires each to be
+# found. Usage: tools/check_component_parent.sh [ROOT] (default: this checkout).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+python3 - "$@" <<'PY'
+import os, re, sys, tempfile
+
+CALL = re.compile(r"(?<![\w$])Qt\s*\.\s*createComponent\s*\(")
+OPEN, CLOSE = "([{", ")]}"
+
+
+def mask(text):
+    """The text with comments and the insides of string literals blanked (newlines kept), so that commas,
+    brackets and calls inside them do not count."""
+    out, i, n = list(text), 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+        elif c in "\"'`":
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            for k in range(i + 1, min(j, n)):
+                if text[k] != "\n":
+                    out[k] = " "
+            i = j + 1
+            continue
+        else:
+            i += 1
+            continue
+        for k in range(i, j):
+            if text[k] != "\n":
+                out[k] = " "
+        i = j
+    return "".join(out)
+
+
+def arguments(masked, start):
+    """How many arguments the call whose "(" ends at `start` passes (empty ones not counted)."""
+    depth, i, count, current = 1, start, 0, ""
+    while i < len(masked) and depth:
+        ch = masked[i]
+        if ch in OPEN:
+            depth += 1
+        elif ch in CLOSE:
+            depth -= 1
+        if depth == 1 and ch == ",":
+            count += bool(current.strip())
+            current = ""
+        elif depth >= 1:
+            current += ch
+        i += 1
+    return count + bool(current.strip())
+
+
+def unparented(text):
+    masked = mask(text)
+    for m in CALL.finditer(masked):
+        if arguments(masked, m.end()) < 3:
+            yield masked.count("\n", 0, m.start()) + 1
+
+
+def check(root):
+    faults, count = [], 0
+    for folder, _, names in os.walk(os.path.join(root, "app")):
+        for fname in sorted(names):
+            if not fname.endswith((".qml", ".js", ".mjs")):
+                continue
+            path = os.path.join(folder, fname)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            text = open(path, encoding="utf-8", errors="replace").read()
+            count += len(CALL.findall(mask(text)))
+            faults += [f"{rel}:{line}: Qt.createComponent without an owner" for line in unparented(text)]
+    return sorted(faults), count
+
+
+def self_test():
+    clean = ("pragma Singleton\nimport QtQuick\nQtObject {\n    id: sheets\n"
+             "    // Qt.createComponent(\"InAComment.qml\") is no call\n"
+             "    property string s: \"Qt.createComponent('in a string')\"\n"
+             "    readonly property Component a: Qt.createComponent(\"A.qml\", Component.PreferSynchronous, sheets)\n"
+             "    function made(name) {\n        return Qt.createComponent(Qt.resolvedUrl(name + \".qml\"),\n"
+             "                                  Component.PreferSynchronous, sheets)\n    }\n}\n")
+    planted = {
+        "a property's component": "QtObject {\n    readonly property Component c: Qt.createComponent(\"C.qml\")\n}\n",
+        "a function's component": "QtObject {\n    function f() {\n        const c = Qt.createComponent(Qt.resolvedUrl(\"C\" + \".qml\"))\n"
+                                  "        return c\n    }\n}\n",
+        "a mode but no owner": "Item {\n    property var c: Qt.createComponent(\"C.qml\", Component.PreferSynchronous)\n}\n",
+        "an owner only in a nested call": "Item {\n    id: i\n    property var c: Qt.createComponent(f(\"C.qml\", 1, i))\n}\n",
+        "a script file": None,
+    }
+    failures = []
+    for kind, extra in [("clean", None)] + list(planted.items()):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = os.path.join(tmp, "app", "features", "one")
+            os.makedirs(folder)
+            open(os.path.join(folder, "Clean.qml"), "w", encoding="utf-8").write(clean)
+            if kind == "a script file":
+                open(os.path.join(folder, "Fault.js"), "w", encoding="utf-8").write(
+                    ".pragma library\nfunction make() { return Qt.createComponent(\"C.qml\") }\n")
+            elif extra:
+                open(os.path.join(folder, "Fault.qml"), "w", encoding="utf-8").write(extra)
+            found, _ = check(tmp)
+            if kind == "clean" and found:
+                failures.append(f"clean: reported {'; '.join(found)}")
+            elif kind != "clean" and (len(found) != 1 or "Fault." not in found[0]):
+                failures.append(f"{kind}: {'reported ' + '; '.join(found) if found else 'not reported'}")
+    if failures:
+        print("check_component_parent: the self-test failed:", file=sys.stderr)
+        for failure in failures:
+            print("  " + failure, file=sys.stderr)
+        sys.exit(2)
+    return len(planted)
+
+
+kinds = self_test()
+root = sys.argv[1] if len(sys.argv) > 1 else "."
+faults, count = check(root)
+if faults:
+    print("check_component_parent: pass the object that keeps the component as Qt.createComponent's third argument"
+          " (Qt.createComponent(url, Component.PreferSynchronous, owner)): a singleton or a screen for one it"
+          " keeps, made once on first use:", file=sys.stderr)
+    for fault in faults:
+        print("  " + fault, file=sys.stderr)
+    sys.exit(1)
+print(f"check_component_parent: ok ({count} components name their owner; self-test found all {kinds} planted"
+      f" faults)")
+PY
