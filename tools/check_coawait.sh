@@ -5,6 +5,9 @@
 #     auto job = [statement](SqlConnection &conn) { return conn.execute(statement); };
 #     auto task = db.run(std::move(job));
 #     co_await task;
+# It also refuses QCoro's own signal wait, qCoro(sender, &Class::signal): it resumes through a queued call that
+# stays posted after the wait ended, so a second emission in the same turn resumes a frame already gone. Wait with
+# nextSignal, nextSignalValue, nextSignalValueOrGone or signalWithin (core/platform/signal_wait.h) instead.
 # Run by `tools/dev.sh test`; see docs/ARCHITECTURE.md, "Coroutines". Checks app/ and tests/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -107,10 +110,15 @@ def sources(roots):
                     yield os.path.join(folder, name)
 
 
+SIGNAL_WAIT = re.compile(r"\bqCoro\s*\(\s*[^,;()]+(?:\([^()]*\))?\s*,\s*&")
+
 failures = []
 for path in sources(ROOTS):
     with open(path, encoding="utf-8", errors="replace") as f:
         code = blank_comments_and_strings(f.read())
+    for m in SIGNAL_WAIT.finditer(code):
+        failures.append("%s:%d: QCoro's signal wait (use nextSignal or signalWithin, core/platform/signal_wait.h)"
+                        % (path, code.count("\n", 0, m.start()) + 1))
     for m in re.finditer(r"\bco_await\b", code):
         expr = expression_after(code, m.end())
         line = code.count("\n", 0, m.start()) + 1
@@ -124,8 +132,9 @@ for path in sources(ROOTS):
 
 for failure in failures:
     print("check_coawait: " + failure, file=sys.stderr)
-if failures:
+if any("signal wait" not in failure for failure in failures):
     print("check_coawait: build the lambda or object in a named local, start the task into a named local, then "
           "co_await that local (GCC 12 can destroy temporaries of a co_await expression twice)", file=sys.stderr)
+if failures:
     sys.exit(1)
 PY

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -33,7 +33,7 @@ public:
     {
         if (const std::shared_ptr<Flight> running = m_inFlight.value(flightKey)) {
             if (!running->done) {
-                auto ending = qCoro(running.get(), &Flight::finished);
+                auto ending = nextSignal(running.get(), &Flight::finished);
                 co_await ending;
             }
             if (running->error)

@@ -12,7 +12,7 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include "core/platform/signal_wait.h"
 
 namespace {
 
@@ -73,8 +73,10 @@ void BookmarkTransferSources::load(const QString &targetKey)
             *done = true;
             emit arrival->arrived();
         }(key, names, arrival, done);
-        if (!*done)
-            co_await qCoro(arrival.get(), &NamesArrival::arrived, std::chrono::milliseconds(3000));
+        if (!*done) {
+            auto arriving = signalWithin(arrival.get(), &NamesArrival::arrived, std::chrono::milliseconds(3000));
+            co_await arriving;
+        }
         QVariantList list;
         try {
             BookmarkTransferService service;

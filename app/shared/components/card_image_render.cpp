@@ -3,7 +3,7 @@
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
+#include "core/platform/signal_wait.h"
 
 QCoro::Task<QImage> renderItemImage(QPointer<QQuickItem> item, qreal pixelRatio)
 {
@@ -11,14 +11,16 @@ QCoro::Task<QImage> renderItemImage(QPointer<QQuickItem> item, qreal pixelRatio)
         co_return QImage();
     QQuickWindow *window = item->window();
     window->update();
-    co_await qCoro(window, &QQuickWindow::afterFrameEnd, std::chrono::milliseconds(1000));
+    auto framed = signalWithin(window, &QQuickWindow::afterFrameEnd, std::chrono::milliseconds(1000));
+    co_await framed;
     if (!item)
         co_return QImage();
     const QSize size(int(std::ceil(item->width() * pixelRatio)), int(std::ceil(item->height() * pixelRatio)));
     QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage(size);
     if (!grab)
         co_return QImage();
-    const auto ready = co_await qCoro(grab.data(), &QQuickItemGrabResult::ready, std::chrono::milliseconds(5000));
+    auto grabbing = signalWithin(grab.data(), &QQuickItemGrabResult::ready, std::chrono::milliseconds(5000));
+    const bool ready = co_await grabbing;
     if (!ready)
         co_return QImage();
     co_return grab->image();

@@ -1,9 +1,9 @@
 #include "core/network/http_types.h"
+#include "core/platform/signal_wait.h"
 #include "features/audiobooks/presentation/audiobook_part_fetcher.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ public:
             onBytes(50, 100);
             if (std::exchange(holdNext, false)) {
                 holding = true;
-                auto released = qCoro(this, &FakeParts::release);
+                auto released = nextSignal(this, &FakeParts::release);
                 co_await released;
                 holding = false;
             }

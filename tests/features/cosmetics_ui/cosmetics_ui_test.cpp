@@ -1,4 +1,5 @@
 #include "core/config/preference_store.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "features/cosmetics/clocks/cosmetics_clocks.h"
 #include "features/cosmetics/clocks/name_effects_mode.h"
@@ -10,7 +11,6 @@
 #include "l10n/app_localizations.h"
 #include "support/temp_data_dir.h"
 
-#include <QCoro/QCoroSignal>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ public:
     QCoro::Task<> save(QString id)
     {
         sent.append(id);
-        co_await qCoro(this, &ManualSaves::finished);
+        auto finishing = nextSignal(this, &ManualSaves::finished);
+        co_await finishing;
         if (failNext) {
             failNext = false;
             throw std::runtime_error("refused");

@@ -18,7 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <qcoro/qcorosignal.h>
+#include "core/platform/signal_wait.h"
 
 namespace {
 
@@ -50,8 +50,10 @@ public:
     {
         if (options.onPhase)
             options.onPhase(CheckUpdatePhase::readingPage);
-        if (std::exchange(held, false))
-            co_await qCoro(&gate, &Gate::opened);
+        if (std::exchange(held, false)) {
+            auto opening = nextSignal(&gate, &Gate::opened);
+            co_await opening;
+        }
         if (novel.novelKey == "m3")
             co_return CheckUpdateFailed{"network down"};
         co_return CheckUpdateNewChapters{1};

@@ -207,3 +207,47 @@ TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheT
     EXPECT_EQ(text(s, "balanceText"), "5");
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
+
+// Popups closing in one turn of the event loop (two wallet pages, each with its popup; a popup that reports its
+// close twice): each wait for a popup ends once, with its own answer, and no later turn resumes a wait that has
+// already ended (a call left posted reached the freed frame of a finished wait: a segfault after OK).
+TEST_F(WalletViewTest, PopupsClosedInOneTurnEachAnswerOnce)
+{
+    WalletView &view = WalletView::instance();
+    const std::function<bool()> presenter = std::exchange(view.attachPresenter, {});
+    QList<int> tokens;
+    QObject context;
+    QObject::connect(&view, &WalletView::popupRequested, &context, [&tokens](int token) { tokens.append(token); });
+    using Answers = QList<std::pair<int, bool>>;
+    auto answers = std::make_shared<Answers>();
+    // Started and let go, as the wallet's own callers do.
+    const auto ask = [](std::shared_ptr<Answers> into, int which) -> QCoro::Task<> {
+        auto showing = WalletView::instance().present(QStringLiteral("reward"), {});
+        const bool answer = co_await showing;
+        into->append({which, answer});
+    };
+    const auto settle = [&answers](qsizetype count) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers->size() >= count; }, 20000));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    {
+        QCoro::Task<> first = ask(answers, 1);
+        QCoro::Task<> second = ask(answers, 2);
+    }
+    ASSERT_EQ(tokens.size(), 2);
+    view.popupClosed(tokens[0], true);
+    view.popupClosed(tokens[1], false);
+    settle(2);
+    EXPECT_EQ(*answers, (Answers{{1, true}, {2, false}}));
+
+    {
+        QCoro::Task<> third = ask(answers, 3);
+    }
+    ASSERT_EQ(tokens.size(), 3);
+    view.popupClosed(tokens[2], true);
+    view.popupClosed(tokens[2], true);
+    settle(3);
+    EXPECT_EQ(*answers, (Answers{{1, true}, {2, false}, {3, true}}));
+    view.attachPresenter = presenter;
+}

@@ -8,7 +8,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -88,8 +88,10 @@ void AiKeyNotifier::rebuild()
 
 QCoro::Task<std::optional<QString>> AiKeyNotifier::ensureLoaded()
 {
-    while (m_load && !m_load->done)
-        co_await qCoro(this, &AiKeyNotifier::keyChanged);
+    while (m_load && !m_load->done) {
+        auto changing = nextSignal(this, &AiKeyNotifier::keyChanged);
+        co_await changing;
+    }
     // A named copy: GCC 12 moves a member named in co_return, which would leave the held key empty.
     const std::optional<QString> key = m_key;
     co_return key;

@@ -17,7 +17,7 @@
 #include "features/reader/surfaces/paragraph/translation_motion.h"
 #include "l10n/localizations.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QGuiApplication>
 
 namespace {
@@ -36,7 +36,7 @@ const QString kProbePrompt = QStringLiteral("Reply with the single word: ok");
 QCoro::Task<> paragraphTranslated(std::shared_ptr<TranslationParagraphWait> wait)
 {
     if (!wait->done()) {
-        auto completing = qCoro(wait.get(), &TranslationParagraphWait::completed);
+        auto completing = nextSignal(wait.get(), &TranslationParagraphWait::completed);
         co_await completing;
     }
 }

@@ -9,7 +9,7 @@
 #include "features/audiobooks/presentation/audiobook_part_fetcher.h"
 #include "features/books/data/audio/audio_info.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QFileInfo>
 
 #include <cmath>
@@ -139,7 +139,7 @@ QCoro::Task<> AudiobookNotifier::open(QString bookKey)
         const std::shared_ptr<PendingOpen> pending = m_pendingOpen;
         const OwnerGuard self(this);
         while (!pending->done) {
-            auto settled = qCoro(this, &AudiobookNotifier::openSettled);
+            auto settled = nextSignal(this, &AudiobookNotifier::openSettled);
             co_await settled;
             if (!self)
                 co_return;

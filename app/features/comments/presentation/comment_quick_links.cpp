@@ -5,13 +5,15 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/qml_opener.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 
 QCoro::Task<NovelCommentCount> CommentQuickLinkSources::commentCount(QString novelKey)
 {
     CommentsList::Handle list = CommentsList::watch(novelKey, std::nullopt);
-    while (list->isLoading())
-        co_await qCoro(list.get(), &CommentsList::changed);
+    while (list->isLoading()) {
+        auto changing = nextSignal(list.get(), &CommentsList::changed);
+        co_await changing;
+    }
     if (!list->state())
         std::rethrow_exception(list->error());
     co_return NovelCommentCount{int(list->state()->items.size()), list->state()->hasMore};

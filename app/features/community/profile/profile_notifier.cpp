@@ -9,7 +9,7 @@
 #include "features/auth/domain/account_state.h"
 #include "shared/components/qml_opener.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 
 namespace {
 // The avatar picker's answer, handed to the sheet's opener.
@@ -177,7 +177,8 @@ QCoro::Task<std::optional<QString>> ProfileNotifier::pickAvatar(QString current)
         reply->deleteLater();
         co_return std::nullopt;
     }
-    const QString picked = co_await qCoro(reply, &AvatarPickReply::finished);
+    auto picking = nextSignalValue<QString>(reply, &AvatarPickReply::finished);
+    const QString picked = co_await picking;
     reply->deleteLater();
     co_return picked.isEmpty() ? std::nullopt : std::optional<QString>(picked);
 }

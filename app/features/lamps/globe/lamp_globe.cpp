@@ -4,7 +4,7 @@
 
 #include "features/lamps/presentation/providers/lamps_providers.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
@@ -57,7 +57,7 @@ QCoro::Task<> LampGlobeController::face(QString code)
     const std::shared_ptr<GlobeFlight> flight = m_globe->face(code);
     if (!flight || flight->done())
         co_return;
-    auto finished = qCoro(flight.get(), &GlobeFlight::finished);
+    auto finished = nextSignal(flight.get(), &GlobeFlight::finished);
     co_await std::move(finished);
 }
 

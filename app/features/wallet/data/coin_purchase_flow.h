@@ -2,7 +2,7 @@
 
 #include "core/state/flight_group.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -33,7 +33,7 @@ public:
             // Another flight under the same stored key (another option) goes first: the key it keeps must
             // stay in place until its answer came.
             while (const std::shared_ptr<Flight> holder = m_keyHolders.value(prefsKey)) {
-                auto ending = qCoro(holder.get(), &Flight::finished);
+                auto ending = nextSignal(holder.get(), &Flight::finished);
                 co_await ending;
             }
             const auto holder = std::make_shared<Flight>();

@@ -24,7 +24,7 @@
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/tts.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QLocale>
 #include <QtMath>
 
@@ -402,7 +402,7 @@ QCoro::Task<> WalletView::runWatchAd()
                 emit popupFinished(-1, reward);
             });
             while (owner && !earned->has_value()) {
-                auto waiting = qCoro(this, &WalletView::popupFinished);
+                auto waiting = nextSignal(this, &WalletView::popupFinished);
                 co_await waiting;
             }
             if (owner && earned->value_or(false)) {
@@ -527,7 +527,7 @@ QCoro::Task<bool> WalletView::present(QString kind, QVariantMap arguments)
     });
     emit popupRequested(token, kind, arguments);
     while (owner && !result->has_value()) {
-        auto waiting = qCoro(this, &WalletView::popupFinished);
+        auto waiting = nextSignal(this, &WalletView::popupFinished);
         co_await waiting;
     }
     if (owner)

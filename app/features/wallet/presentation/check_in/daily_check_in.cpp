@@ -17,7 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/coins.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 
 DailyCheckIn &DailyCheckIn::instance()
 {
@@ -40,7 +40,7 @@ QCoro::Task<> DailyCheckIn::waitIdle()
 {
     const OwnerGuard owner(this);
     while (owner && m_running) {
-        auto ended = qCoro(this, &DailyCheckIn::runEnded);
+        auto ended = nextSignal(this, &DailyCheckIn::runEnded);
         co_await ended;
     }
 }

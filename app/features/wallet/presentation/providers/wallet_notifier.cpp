@@ -17,7 +17,7 @@
 #include "core/platform/within_limit.h"
 #include "features/wallet/data/wallet_queries.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -606,7 +606,7 @@ QCoro::Task<WalletNotifier::SyncOutcome> WalletNotifier::syncDeltaInBackground(q
     const OwnerGuard owner(this);
     const quint64 ticket = m_nextTicket++;
     while (owner && m_serving != ticket) {
-        auto turn = qCoro(this, &WalletNotifier::uploadFinished);
+        auto turn = nextSignal(this, &WalletNotifier::uploadFinished);
         co_await turn;
     }
     if (!owner)
