@@ -50,7 +50,9 @@ void FrameTimings::watchWindow(QQuickWindow *window)
             Qt::DirectConnection);
     connect(window, &QQuickWindow::beforeRendering, window, [stamps] { stamps->render.store(stamps->now()); },
             Qt::DirectConnection);
-    connect(window, &QQuickWindow::frameSwapped, window, [this, stamps, window] {
+    // This service's own lifetime bounds the swap's handler: the host's window outlives the application's scope
+    // and still swaps frames after this is gone.
+    connect(window, &QQuickWindow::frameSwapped, this, [this, stamps, window] {
         FrameTiming frame;
         frame.syncStartUs = stamps->sync.exchange(-1);
         frame.buildEndUs = stamps->synced.exchange(-1);
