@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Every Qt.createComponent under app/ names the object that owns the component (its third argument). A component
-# made without one belongs to the script engine alone, and this toolkit collects it even while a property, a
-# list or a sheet still uses it: a singleton's sheet then opened as an empty dimmed box the second time. The
-# owner is the long-lived object that keeps the component (a singleton, a screen), so it goes with that object.
+# Every Qt.createComponent under app/ names the object that owns the component (its third argument), and every
+# createObject names the parent of the object it makes. A component or object made without one belongs to the
+# script engine alone: this toolkit collects a component even while a property, a list or a sheet still uses it
+# (a singleton's sheet then opened as an empty dimmed box the second time), and an object lives on until some
+# collection, or until the engine's own teardown deletes it. The owner is the long-lived object that keeps it (a
+# singleton, a screen, a navigator), so it goes with that object.
 # Run by `tools/dev.sh test`, after a self-test that plants faults in a scratch tree and requires each to be
 # found. Usage: tools/check_component_parent.sh [ROOT] (default: this checkout).
 set -euo pipefail
@@ -11,6 +13,8 @@ python3 - "$@" <<'PY'
 import os, re, sys, tempfile
 
 CALL = re.compile(r"(?<![\w$])Qt\s*\.\s*createComponent\s*\(")
+# createObject() or createObject(null, ...): an object with no parent.
+ORPHAN = re.compile(r"\.\s*createObject\s*\(\s*(?:\)|null\b|undefined\b)")
 OPEN, CLOSE = "([{", ")]}"
 
 
@@ -67,7 +71,9 @@ def unparented(text):
     masked = mask(text)
     for m in CALL.finditer(masked):
         if arguments(masked, m.end()) < 3:
-            yield masked.count("\n", 0, m.start()) + 1
+            yield masked.count("\n", 0, m.start()) + 1, "Qt.createComponent without an owner"
+    for m in ORPHAN.finditer(masked):
+        yield masked.count("\n", 0, m.start()) + 1, "createObject without a parent"
 
 
 def check(root):
@@ -80,7 +86,7 @@ def check(root):
             rel = os.path.relpath(path, root).replace(os.sep, "/")
             text = open(path, encoding="utf-8", errors="replace").read()
             count += len(CALL.findall(mask(text)))
-            faults += [f"{rel}:{line}: Qt.createComponent without an owner" for line in unparented(text)]
+            faults += [f"{rel}:{line}: {what}" for line, what in unparented(text)]
     return sorted(faults), count
 
 
@@ -90,13 +96,16 @@ def self_test():
              "    property string s: \"Qt.createComponent('in a string')\"\n"
              "    readonly property Component a: Qt.createComponent(\"A.qml\", Component.PreferSynchronous, sheets)\n"
              "    function made(name) {\n        return Qt.createComponent(Qt.resolvedUrl(name + \".qml\"),\n"
-             "                                  Component.PreferSynchronous, sheets)\n    }\n}\n")
+             "                                  Component.PreferSynchronous, sheets)\n    }\n"
+             "    function show(c) { return a.createObject(c, { title: \"createObject(null)\" }) }\n}\n")
     planted = {
         "a property's component": "QtObject {\n    readonly property Component c: Qt.createComponent(\"C.qml\")\n}\n",
         "a function's component": "QtObject {\n    function f() {\n        const c = Qt.createComponent(Qt.resolvedUrl(\"C\" + \".qml\"))\n"
                                   "        return c\n    }\n}\n",
         "a mode but no owner": "Item {\n    property var c: Qt.createComponent(\"C.qml\", Component.PreferSynchronous)\n}\n",
         "an owner only in a nested call": "Item {\n    id: i\n    property var c: Qt.createComponent(f(\"C.qml\", 1, i))\n}\n",
+        "an object with no parent": "Item {\n    Component { id: c; Item {} }\n    function f() { return c.createObject(null, { x: 1 }) }\n}\n",
+        "an object made with no arguments": "Item {\n    Component { id: c; Item {} }\n    property var o: c.createObject()\n}\n",
         "a script file": None,
     }
     failures = []
@@ -128,11 +137,11 @@ root = sys.argv[1] if len(sys.argv) > 1 else "."
 faults, count = check(root)
 if faults:
     print("check_component_parent: pass the object that keeps the component as Qt.createComponent's third argument"
-          " (Qt.createComponent(url, Component.PreferSynchronous, owner)): a singleton or a screen for one it"
-          " keeps, made once on first use:", file=sys.stderr)
+          " (Qt.createComponent(url, Component.PreferSynchronous, owner)), made once on first use, and a parent to"
+          " createObject (the item it shows over, or the object that keeps it):", file=sys.stderr)
     for fault in faults:
         print("  " + fault, file=sys.stderr)
     sys.exit(1)
-print(f"check_component_parent: ok ({count} components name their owner; self-test found all {kinds} planted"
-      f" faults)")
+print(f"check_component_parent: ok ({count} components name their owner, no object is made without a parent;"
+      f" self-test found all {kinds} planted faults)")
 PY

@@ -13,11 +13,19 @@ StackView {
         id: shellComponent
         RootShellView {}
     }
+    // The pages are made here, not by the stack (a see-through page is pushed its own way), so they are this
+    // navigator's children and go when the stack lets them go: left to the script engine they lived on, with
+    // their screens, until a collection, or were deleted in the middle of the engine's own teardown at exit.
     Component {
         id: pageComponent
         PageHost {
             overShell: true
             rootShell: nav.shell
+            // Hidden first: the stack hands a page it did not make back to its first parent, this navigator.
+            StackView.onRemoved: {
+                visible = false
+                destroy()
+            }
         }
     }
     // A see-through page leaves as it came, in reverse and faster: fading out while it rises a little. The page
@@ -34,10 +42,10 @@ StackView {
     function itemFor(entry) {
         if (entry.kind === "shell") {
             if (!shell)
-                shell = shellComponent.createObject(null)
+                shell = shellComponent.createObject(nav)
             return shell
         }
-        return pageComponent.createObject(null, { entry: entry })
+        return pageComponent.createObject(nav, { entry: entry })
     }
 
     function rebuild() {

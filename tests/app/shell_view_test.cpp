@@ -657,6 +657,28 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 }
 
+// A page over the shell goes as the stack lets it go, popped or reset away, with no collection of the script
+// engine: left to the collector it lived on with its screen, and at exit went inside the engine's teardown.
+TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
+{
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "popped");
+        AppRouter::instance().push(QStringLiteral("/notifications"));
+        QPointer<QQuickItem> host;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }, 20000));
+        if (reset)
+            AppRouter::instance().go(QStringLiteral("/"));
+        else
+            AppRouter::instance().pop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return host.isNull(); }, 20000));
+        EXPECT_EQ(rootPageHost(view.rootItem()), nullptr);
+    }
+}
+
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
 // screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.
 TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
