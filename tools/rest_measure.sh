@@ -11,7 +11,8 @@
 #   tools/rest_measure.sh [--hold SECONDS] [--core N] [--screens a,b,...] [--shots DIR] [--touched]
 #   tools/rest_measure.sh --memory [--core N]
 #
-# Needs a built tree (cmake --build build --target velmora rest_minimal_window), Xvfb and pandoc. Not a test:
+# Needs a tree configured with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON and built (cmake --build build --target
+# velmora rest_minimal_window), Xvfb and pandoc. Not a test:
 # the figures depend on the machine; docs/BENCHMARKS.md keeps them with the load they were taken under.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,11 @@ BASE=$ROOT/build/bench/rest_minimal_window
 for f in "$APP" "$BASE"; do
   [ -x "$f" ] || { echo "missing $f: build the velmora and rest_minimal_window targets" >&2; exit 1; }
 done
+# The screens are opened through the automation channel, which only a build configured for it has.
+grep -q '^VELMORA_AUTOMATION:BOOL=ON' "$ROOT/build/CMakeCache.txt" || {
+  echo "build has no automation channel: configure it with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON" >&2
+  exit 1
+}
 
 WORK=$(mktemp -d /tmp/rest_measure.XXXXXX)
 DISPLAY_NUM=$(( 200 + RANDOM % 500 ))
