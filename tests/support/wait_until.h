@@ -14,7 +14,8 @@ inline constexpr int kPatienceMs = 30000;
 template <typename Condition>
 [[nodiscard]] bool waitUntil(Condition &&done, int ceilingMs = kPatienceMs)
 {
-    return QTest::qWaitFor(std::forward<Condition>(done), ceilingMs);
+    // Anything that tests as true counts: a pointer found, an optional filled.
+    return QTest::qWaitFor([&done] { return bool(done()); }, ceilingMs);
 }
 
 // Waits as waitUntil does and leaves the verdict to the assertion that follows it, which prints the values it

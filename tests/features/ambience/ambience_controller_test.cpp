@@ -3,6 +3,7 @@
 #include "features/tts/presentation/media_session.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 #include "features/ambience/fake_ambience_audio.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ TEST(AmbienceController, AutoStartPlaysTheStoredCatalogueTrackOnceTheCatalogueAr
     s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
     s.controller->onTracksChanged();
     s.settle();
+    settleUntil([&] { return s.downloaded == QStringList({"sea"}); });
     EXPECT_EQ(s.downloaded, QStringList({"sea"}));
     ASSERT_NE(s.audio(AmbienceBed::ambient), nullptr);
     EXPECT_EQ(s.audio(AmbienceBed::ambient)->sources, QStringList({"/nowhere/sea.m4a"}));
@@ -154,12 +156,14 @@ TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpe
 
     s.controller->onSpeechStatus(TtsStatus::playing);
     s.settle(600);
+    settleUntil([&] { return qAbs((ambient->gain()) - (0.15)) <= 1e-12; });
     EXPECT_NEAR(ambient->gain(), 0.15, 1e-12);
     EXPECT_NEAR(music->gain(), 0.09, 1e-12);
 
     ambient->steps.clear();
     s.controller->onSpeechStatus(TtsStatus::paused);
     s.settle(1300);
+    settleUntil([&] { return ambient->steps.size() == 10; });
     ASSERT_EQ(ambient->steps.size(), 10);
     EXPECT_EQ(ambient->steps.last().atMs - ambient->steps.first().atMs, 1080);  // 120 ms apart
     EXPECT_EQ(ambient->gain(), 0);
@@ -175,6 +179,7 @@ TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpe
     EXPECT_EQ(ambient->sources.last(), ":/assets/ambience/cave.m4a");
     s.controller->onSpeechStatus(TtsStatus::playing);
     s.settle();
+    settleUntil([&] { return s.music().isPlaying; });
     EXPECT_TRUE(s.music().isPlaying);
     EXPECT_EQ(music->sources.size(), 2);
 }
@@ -263,6 +268,7 @@ TEST(AmbienceController, StoppingWhileATrackDownloadsStopsBothBedsAndTheDownload
     EXPECT_FALSE(s.prefs.ambientEnabled);
     EXPECT_FALSE(s.prefs.musicEnabled);
     s.settle(11000);
+    settleUntil([&] { return s.downloaded == QStringList({"lofi"}); });
     EXPECT_EQ(s.downloaded, QStringList({"lofi"}));
     EXPECT_EQ(s.audio(AmbienceBed::music), nullptr);
     EXPECT_FALSE(s.music().isLoading);
@@ -281,6 +287,7 @@ TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)
     EXPECT_FALSE(music->looping);
     music->finish();
     s.settle();
+    settleUntil([&] { return s.music().trackId == "b"; });
     EXPECT_EQ(s.music().trackId, "b");
     EXPECT_EQ(s.prefs.musicTrack, "b");
     EXPECT_TRUE(s.music().isPlaying);
