@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -330,6 +332,23 @@ TEST(AmbienceRules, ThePillNamesTheEnabledBedsTracksAndTheResetTextFollowsTheDef
 }
 
 }  // namespace
+
+// A soundscape that lasts to the process's exit (a service of the process-wide scope, which goes in the exit
+// handlers when something calls exit() before the shut-down, as Qt WebEngine does when it cannot start) still
+// finds the audio session there when it lets go of it, though the session was made after it. The sanitizer
+// build reports the use after free this was; elsewhere the child can end in a double free.
+TEST(AmbienceControllerDeathTest, LetsGoOfTheSessionInTheExitHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<Soundscape> lastToGo;
+            lastToGo = std::make_unique<Soundscape>();
+            lastToGo->build(); // makes the session, after the soundscape's holder
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // The soundscape listens for audio interruptions for exactly its own lifetime (none are reported here), and lets
 // go of the session when it goes.
