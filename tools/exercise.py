@@ -36,6 +36,8 @@ import time
 import zipfile
 
 HANG_SECONDS = 10
+# The program's log line when its shut-down begins, whatever started it.
+SHUTDOWN_LINE = "[main] shutting down"
 REPORT_MARKERS = (
     "ERROR: AddressSanitizer",
     "ERROR: LeakSanitizer",
@@ -254,6 +256,7 @@ class Program:
         self.conn = None
         self.buffer = b""
         self.quitting = False
+        self.leaked = False  # a leak report at its exit, written down
 
     def connect(self, seconds):
         deadline = time.monotonic() + seconds
@@ -342,6 +345,7 @@ class Exerciser:
         self.books = {}
         self.keys = {}
         self.window = None
+        self.leaks = []
 
     # The log: one line a step, "<n> +<wait ms> <action> <arguments> # <what it aimed at>".
     def record(self, wait_ms, action, note=""):
@@ -414,11 +418,13 @@ class Exerciser:
         p.quitting = True
         if p.proc.poll() is None:
             xdo(self.env, "key", "ctrl+q")
+            began = time.monotonic()
             try:
                 p.proc.wait(timeout=self.o.quit_seconds)
             except subprocess.TimeoutExpired:
                 raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after Ctrl+Q",
                            p.stacks())
+            self.record(0, "pause", f"the quit took {time.monotonic() - began:.1f} s")
         self.check_alive(expect_quit=True)
         p.end()
         self.program = None
@@ -429,11 +435,24 @@ class Exerciser:
         for marker in REPORT_MARKERS:
             if marker in text:
                 time.sleep(2)  # the rest of the report
+                if marker == "ERROR: LeakSanitizer" and self.o.leaks_go_on:
+                    # The leak check runs at the exit: written down, and the next session starts.
+                    try:
+                        p.proc.wait(timeout=self.o.quit_seconds)
+                    except subprocess.TimeoutExpired:
+                        pass
+                if marker == "ERROR: LeakSanitizer" and self.o.leaks_go_on and p.proc.poll() is not None:
+                    self.leaks.append(f"session {self.session} ({os.path.basename(p.log_path)})")
+                    self.record(0, "pause", f"a leak report at the exit, in {os.path.basename(p.log_path)}")
+                    p.quitting = p.leaked = True
+                    return False
                 raise Stop("report", f"session {self.session}: a sanitizer report ({marker})",
                            report_of(p.output()))
         code = p.proc.poll()
         if code is None:
             return True
+        if p.leaked:
+            return False
         if code == 0 and (expect_quit or p.quitting):
             return False
         if code == 0:
@@ -447,15 +466,33 @@ class Exerciser:
         """The program's answer, or None when it has ended by itself (a quit); no answer from a running
         program is a hang."""
         answer = self.program.ask(command)
-        if answer is None and self.check_alive(expect_quit=False):
+        if answer is None and self.check_alive(expect_quit=False) and not self.closing():
             self.hang(f"no answer to '{command.split()[0]}' within {HANG_SECONDS} s")
         return answer
+
+    def closing(self):
+        """Whether the program is on its way out (a click on the close button, a shortcut): then it must end
+        within the time a quit may take, answering or not."""
+        p = self.program
+        if SHUTDOWN_LINE not in p.output():
+            return False
+        p.quitting = True
+        began = time.monotonic()
+        try:
+            p.proc.wait(timeout=self.o.quit_seconds)
+        except subprocess.TimeoutExpired:
+            raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after it began to "
+                       "shut down", p.stacks())
+        self.record(0, "pause", f"the program shut down by itself, {time.monotonic() - began + HANG_SECONDS:.0f} s "
+                    "or less after it stopped answering")
+        return not self.check_alive(expect_quit=True)
 
     def hang(self, why):
         raise Stop("hang", f"session {self.session}: {why}", self.program.stacks())
 
     def ping(self):
-        if self.program.proc.poll() is None and self.program.ask("ping") is None and self.check_alive(False):
+        p = self.program
+        if p.proc.poll() is None and p.ask("ping") is None and self.check_alive(False) and not self.closing():
             self.hang(f"the window did not answer for {HANG_SECONDS} s")
         if self.o.shots and len(self.steps) % self.o.shots == 0 and self.program.proc.poll() is None:
             folder = os.path.join(self.work, "shots")
@@ -541,7 +578,7 @@ class Exerciser:
             self.do(wait, "reading-mode " + r.choice(["paginated", "continuous"]))
 
     def routes(self):
-        routes = list(ROUTES)
+        routes = [r for r in ROUTES if r not in self.o.skip_route]
         for kind, key in self.keys.items():
             if key:
                 routes.append(("/audiobook/" if kind == "audiobook" else "/book/") + key.replace(":", "%3A"))
@@ -586,6 +623,10 @@ class Exerciser:
             QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"))
         for name in ("SPEECHD_ADDRESS", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
             self.env.pop(name, None)
+        if os.geteuid() == 0:
+            # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
+            # whole process with the first web page: without it, as the web views' tests run there.
+            self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         outcome = None
         started = time.monotonic()
         try:
@@ -608,6 +649,10 @@ class Exerciser:
                 opened = f.read().splitlines()
             if opened:
                 print(f"exercise: {len(opened)} link(s) went to the stubbed opener (links.log), none left the machine")
+        if self.leaks:
+            print(f"exercise: leak reports at exit in {len(self.leaks)} session(s): {', '.join(self.leaks)}")
+        if outcome is None and self.leaks:
+            outcome = Stop("report", f"leak reports at exit in {len(self.leaks)} session(s)")
         if outcome is None:
             print(f"exercise: {'replay' if o.replay else f'seed {o.seed}'}: {len(self.steps)} steps in {self.session} sessions, {minutes:.1f} min: "
                   "no crash, no sanitizer report, no hang", flush=True)
@@ -705,6 +750,10 @@ def main():
     parser.add_argument("--log", help="the work and log folder (kept; by default a new folder in /tmp)")
     parser.add_argument("--replay", help="a steps.log to send again instead of random input")
     parser.add_argument("--keep", action="store_true", help="keep the folder after a clean run too")
+    parser.add_argument("--leaks-go-on", action="store_true",
+                        help="a leak report at an exit is written down and the run goes on (it still fails)")
+    parser.add_argument("--skip-route", action="append", default=[], metavar="PATH",
+                        help="leave this screen out of the direct moves (a known fault's, while it stands)")
     parser.add_argument("--shots", type=int, default=0, metavar="N",
                         help="grab the window after every Nth step into shots/ (0: never)")
     parser.add_argument("--start-seconds", type=int, default=120, help="the longest start-up waited for")
