@@ -33,6 +33,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/database_closer.h"
 #include "support/wait_until.h"
 
 #include <functional>
@@ -772,6 +773,9 @@ TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
     auto import = LocalBookImporter::instance().import(ImportFile::fromPath(file), {}, {});
     const Book book = runTask(import);
     ASSERT_FALSE(book.bookKey.isEmpty());
+    // The database ends after the screens, as at the program's exit, so the work they left on it finishes
+    // before the scope goes (on a loaded machine a reply could reach its reader while the scope was going).
+    DatabaseCloser closer;
     struct ClearRoot {
         ~ClearRoot() { BookStorage::setRootForTests(QString()); }
     } clearRoot;
