@@ -75,6 +75,19 @@ def run_quiet(argv, **kw):
 
 # ---------------------------------------------------------------------------------------------------- the books
 
+def write_made_up_epub(path, title, author, rng, vocab, chapters, paragraphs, words, stderr=None):
+    """An EPUB of made-up words through pandoc: text that compresses like prose, so the file is as large as a
+    real book of that length (tools/rest_measure.sh reads one too)."""
+    source = os.path.splitext(path)[0] + ".md"
+    with open(source, "w") as f:
+        f.write(f"---\ntitle: {title}\nauthor: {author}\n---\n\n")
+        for chapter in range(1, chapters + 1):
+            f.write(f"# Chapter {chapter}\n\n")
+            for _ in range(paragraphs):
+                f.write(" ".join(rng.choice(vocab) for _ in range(words)).capitalize() + ".\n\n")
+    subprocess.run(["pandoc", source, "-o", path], check=True, stderr=stderr)
+
+
 def make_books(folder, log):
     """Four real books in folder (made once; a folder given again keeps them)."""
     os.makedirs(folder, exist_ok=True)
@@ -85,14 +98,7 @@ def make_books(folder, log):
 
     epub = os.path.join(folder, "harbour.epub")
     if not os.path.exists(epub):
-        source = os.path.join(folder, "harbour.md")
-        with open(source, "w") as f:
-            f.write("---\ntitle: The Harbour Lights\nauthor: Exercise Press\nlang: en\n---\n\n")
-            for chapter in range(1, 13):
-                f.write(f"# Chapter {chapter}\n\n")
-                for _ in range(30):
-                    f.write(" ".join(rng.choice(vocab) for _ in range(60)).capitalize() + ".\n\n")
-        subprocess.run(["pandoc", source, "-o", epub], check=True, stderr=log)
+        write_made_up_epub(epub, "The Harbour Lights", "Exercise Press", rng, vocab, 12, 30, 60, stderr=log)
     books["epub"] = epub
 
     pdf = os.path.join(folder, "harbour.pdf")

@@ -226,18 +226,13 @@ else:
     # A 1.6 MB EPUB from generated text: sixty chapters of a hundred paragraphs of made-up words (text that
     # compresses like prose, so the file is as large as a real book of that length).
     import random
+    sys.path.insert(0, os.path.join(root, "tools"))
+    from exercise import write_made_up_epub
     rng = random.Random(76)
     letters = "abcdefghijklmnopqrstuvwxyz"
     vocab = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10))) for _ in range(6000)]
-    src = os.path.join(work, "book.md")
-    with open(src, "w") as f:
-        f.write("---\ntitle: A Long Measure\nauthor: Rest Measure\n---\n\n")
-        for chapter in range(1, 61):
-            f.write(f"# Chapter {chapter}\n\n")
-            for para in range(100):
-                f.write(" ".join(rng.choice(vocab) for _ in range(70)).capitalize() + ".\n\n")
     epub = os.path.join(work, "long.epub")
-    subprocess.run(["pandoc", src, "-o", epub], check=True)
+    write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 60, 100, 70)
     print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
     proc, go = launch()
     time.sleep(15)
