@@ -48,7 +48,7 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
     QSignalSpy activated(&first, &SingleInstance::activated);
     QLocalSocket stalled;
     stalled.connectToServer(first.socketPath());
-    ASSERT_TRUE(stalled.waitForConnected(3000));
+    ASSERT_TRUE(stalled.waitForConnected(kPatienceMs));
     stalled.write(QByteArray("\0\0", 2)); // half a length, then nothing
     stalled.flush();
 
@@ -63,7 +63,7 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
     EXPECT_EQ(activated[0][0].toString(), "quillnest://novel/abc");
     ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
     EXPECT_TRUE(second.get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.state() == QLocalSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return stalled.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(activated.size(), 1);
 }
 

@@ -364,7 +364,7 @@ TEST(WifiTransferDeadlines, StalledUploadsEndAndFreeTheirConnections)
     const auto holderAnswered = [&] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
-        if (!socket.waitForConnected(3000))
+        if (!socket.waitForConnected(kPatienceMs))
             return false;
         socket.write("GET /" + pin + "/state HTTP/1.1\r\nHost: x\r\n\r\n");
         return readReply(socket, 2000).status == 200;
@@ -381,31 +381,31 @@ TEST(WifiTransferDeadlines, StalledUploadsEndAndFreeTheirConnections)
                      + " HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" + slice);
         phones.push_back(std::move(phone));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (int i = 0; i < WifiTransferServer::kMaxConnections; ++i)
             if (received(i) < slice.size() / 2) // what the file holds, short of what it buffers
                 return false;
         return true;
-    }, 5000));
+    }));
     EXPECT_FALSE(holderAnswered()) << "every connection is taken by a body";
 
     // Phone 0 goes on sending after 10 s; the others have been quiet for 15 s when the clock gets there.
     clock.advance(std::chrono::seconds(10));
     phones[0]->write(slice);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0) >= slice.size() + slice.size() / 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return received(0) >= slice.size() + slice.size() / 2; }));
     clock.advance(std::chrono::seconds(5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
     for (int i = 1; i < WifiTransferServer::kMaxConnections; ++i) {
         EXPECT_EQ(received(i), -1) << "phone " << i << "'s partial file is removed";
         EXPECT_EQ(statusOf(i), WifiUploadStatus::failed);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return phones[i]->state() == QAbstractSocket::UnconnectedState; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return phones[i]->state() == QAbstractSocket::UnconnectedState; }));
     }
     EXPECT_EQ(statusOf(0), WifiUploadStatus::receiving);
     EXPECT_TRUE(holderAnswered());
 
     // Quiet for 15 s since its last bytes: phone 0 ends too.
     clock.advance(std::chrono::seconds(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(0) == WifiUploadStatus::failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(0) == WifiUploadStatus::failed; }));
     EXPECT_EQ(received(0), -1);
     EXPECT_TRUE(in.entryList(QDir::Files).isEmpty());
 }

@@ -131,7 +131,7 @@ TEST(SettingsHubRules, VersionLabelFollowsThePinnedAddress)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
     {
         SettingsHub hub;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.versionLabel().isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !hub.versionLabel().isEmpty(); }));
         EXPECT_FALSE(hub.versionLabel().contains(QStringLiteral("custom")));
         QSignalSpy changed(&hub, &SettingsHub::versionChanged);
         ApiBaseUrlOverride::set(QStringLiteral(" https://pinned.test "));

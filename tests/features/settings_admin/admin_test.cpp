@@ -272,7 +272,7 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(sheet->property("opened").toBool());
         QTest::keyClick(&window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
