@@ -295,6 +295,10 @@ ApplicationWindow { visible: true; width: 800; height: 820; SystemVoicePickerScr
     ASSERT_TRUE(pumpUntil(*clock, [&] { return model->status() == "ready"; })) << model->status().toStdString();
     model->choose(QStringLiteral("Samantha|en_US"));
     ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsPlayback::instance().voiceName() == "Samantha|en_US"; }));
+    // The list shows the rows through the picker's row model: the chosen voice's row, marked.
+    QObject *samantha = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (samantha = findNamed(window->contentItem(), "systemVoice_Samantha|en_US")); }));
+    EXPECT_TRUE(waitUntil([&] { return samantha->property("row").toMap().value("selected").toBool(); }));
     saveThemeShots(*window, dir, "system-voices", "picker", 800);
     model->setQuery(QStringLiteral("nothing like this"));
     saveThemeShots(*window, dir, "system-voices", "no-results", 800);

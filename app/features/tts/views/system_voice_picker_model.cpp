@@ -8,7 +8,22 @@
 #include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 
-SystemVoicePickerModel::SystemVoicePickerModel(QObject *parent) : QObject(parent)
+QVariant VoiceRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::UserRole || !index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    return m_rows.at(index.row());
+}
+
+void VoiceRowsModel::setRows(const QVariantList &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+SystemVoicePickerModel::SystemVoicePickerModel(QObject *parent)
+    : QObject(parent), m_rowModel(new VoiceRowsModel(this))
 {
     m_makeSynth = []() -> QCoro::Task<std::unique_ptr<SystemSynthesiser>> {
         auto opening = openSystemSynthesiser();
@@ -286,5 +301,6 @@ void SystemVoicePickerModel::rebuild()
             }
         }
     }
+    m_rowModel->setRows(m_rows);
     emit rowsChanged();
 }
