@@ -4,7 +4,9 @@
 #   tools/dev.sh test   install what is missing, build, check generated code, run every test
 # Environment: BUILD_DIR (default build), VELMORA_SANITIZE=1 for an AddressSanitizer/UBSan build
 # (use another BUILD_DIR for it, e.g. BUILD_DIR=build-asan), VELMORA_QUICK_BUILD=ON for a build only checked
-# (-Og, no debug information: what CI builds), TEST_JOBS for the tests run at once (twice JOBS).
+# (-Og, no debug information: what CI builds), VELMORA_BENCH=OFF to leave the benchmarks out (CI does),
+# TEST_JOBS for the tests run at once (twice JOBS), EXERCISE_MINUTES and EXERCISE_SEED for the UI exerciser's
+# run in `test` (3 minutes, seed 1; 0 minutes leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -18,33 +20,34 @@ bash tools/setup.sh
 # ccache hits across clones and build folders: paths are hashed relative to the tree.
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
 
+# configure ON|OFF: the build with or without the automation channel (the local socket through which the UI
+# exerciser and tools/rest_measure.sh drive the program and its own test checks it): the test command's build has
+# it, the build `run` launches, like any plain build, has not.
 configure() {
   # VELMORA_QUICK_BUILD=ON (what .ci/run sets): -Og and no debug information, for a build only checked.
-  local options=(-DVELMORA_SANITIZE=OFF "-DVELMORA_QUICK_BUILD=${VELMORA_QUICK_BUILD:-OFF}")
+  # VELMORA_BENCH=OFF (what .ci/run sets too) leaves the benchmarks out: no test runs them.
+  local options=(-DVELMORA_SANITIZE=OFF "-DVELMORA_QUICK_BUILD=${VELMORA_QUICK_BUILD:-OFF}"
+    "-DVELMORA_BENCH=${VELMORA_BENCH:-ON}")
   # The benchmarks refuse to measure a sanitizer build, so that build leaves them out.
   [ "${VELMORA_SANITIZE:-0}" = "1" ] && options=(-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF)
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${options[@]}" "-DVELMORA_AUTOMATION=$1" >/dev/null
 }
 
-# The sanitizer build checks for leaks, stops at undefined behaviour as at any other fault, and forgives only
-# the toolkit's own faults listed, each with its reason, in tools/sanitizer_suppressions.txt. Its programs whose
+# The seeded UI exerciser (tools/exercise.sh) on the build: EXERCISE_MINUTES (3; 0 leaves it out) of random
+# input with the fixed seed EXERCISE_SEED (1), failing on a crash, a sanitizer report or a hang.
+exercise() {
+  [ "${EXERCISE_MINUTES:-3}" != "0" ] || return 0
+  bash tools/exercise.sh --build "$BUILD_DIR" --minutes "${EXERCISE_MINUTES:-3}" --seed "${EXERCISE_SEED:-1}" \
+    --log "$BUILD_DIR/exercise"
+}
+
+# The sanitizer build's programs run with the environment tools/sanitizer_env.sh sets; its programs whose
 # views show pictures (label `images`) run on the xcb platform, each against an Xvfb of its own
 # (tools/xvfb_test.sh; cmake/Velmora.cmake says why); no session bus is needed.
-sanitizer_env() {
+source tools/sanitizer_env.sh
+sanitizer_env_if_asked() {
   [ "${VELMORA_SANITIZE:-0}" = "1" ] || return 0
-  local list="$ROOT/tools/sanitizer_suppressions.txt" dir extra
-  case "$BUILD_DIR" in
-    /*) dir="$BUILD_DIR/sanitizer" ;;
-    *) dir="$ROOT/$BUILD_DIR/sanitizer" ;;
-  esac
-  mkdir -p "$dir"
-  entries() { sed -n "s/^$1[[:space:]]\{1,\}\([^#[:space:]]\{1,\}\).*/\1/p" "$list"; }
-  entries lsan >"$dir/lsan.supp"
-  entries ubsan >"$dir/ubsan.supp"
-  extra=$(entries asan-option | paste -sd: -)
-  export ASAN_OPTIONS="detect_leaks=1${extra:+:$extra}${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-  export LSAN_OPTIONS="suppressions=$dir/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-  export UBSAN_OPTIONS="suppressions=$dir/ubsan.supp:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+  sanitizer_env "$ROOT" "$BUILD_DIR"
 }
 
 # Each test program of the sanitizer build carries the instrumented code of every area it links, most of it the
@@ -96,25 +99,31 @@ sanitizer_test() {
 
 case "${1:-}" in
   run)
-    configure
+    configure OFF
     cmake --build "$BUILD_DIR" --target velmora app -j "$JOBS"
     shift
-    sanitizer_env
+    sanitizer_env_if_asked
     exec "$BUILD_DIR/bin/velmora" "$@"
     ;;
   test)
     for check in tools/check_*.sh; do
       [ -e "$check" ] && bash "$check"
     done
-    configure
+    configure ON
+    status=0
     if [ "${VELMORA_SANITIZE:-0}" = "1" ]; then
-      sanitizer_env
-      sanitizer_test
-      exit
+      sanitizer_env_if_asked
+      # The exerciser first, while the test programs' group is not on disk yet; the summary line comes last.
+      cmake --build "$BUILD_DIR" -j "$JOBS" --target velmora app
+      exercise || status=1
+      sanitizer_test || status=1
+      exit "$status"
     fi
     cmake --build "$BUILD_DIR" -j "$JOBS"
-    cd "$BUILD_DIR"
-    ctest --output-on-failure -j "$TEST_JOBS" --timeout 900
+    # The exerciser before ctest, so that ctest's summary is the run's last line.
+    exercise || status=1
+    (cd "$BUILD_DIR" && ctest --output-on-failure -j "$TEST_JOBS" --timeout 900) || status=1
+    exit "$status"
     ;;
   *)
     echo "usage: tools/dev.sh run|test" >&2

@@ -11,7 +11,8 @@
 #   tools/rest_measure.sh [--hold SECONDS] [--core N] [--screens a,b,...] [--shots DIR] [--touched]
 #   tools/rest_measure.sh --memory [--core N]
 #
-# Needs a built tree (cmake --build build --target velmora rest_minimal_window), Xvfb and pandoc. Not a test:
+# Needs a tree configured with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON and built (cmake --build build --target
+# velmora rest_minimal_window), Xvfb and pandoc. Not a test:
 # the figures depend on the machine; docs/BENCHMARKS.md keeps them with the load they were taken under.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,11 @@ BASE=$ROOT/build/bench/rest_minimal_window
 for f in "$APP" "$BASE"; do
   [ -x "$f" ] || { echo "missing $f: build the velmora and rest_minimal_window targets" >&2; exit 1; }
 done
+# The screens are opened through the automation channel, which only a build configured for it has.
+grep -q '^VELMORA_AUTOMATION:BOOL=ON' "$ROOT/build/CMakeCache.txt" || {
+  echo "build has no automation channel: configure it with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON" >&2
+  exit 1
+}
 
 WORK=$(mktemp -d /tmp/rest_measure.XXXXXX)
 DISPLAY_NUM=$(( 200 + RANDOM % 500 ))
@@ -220,18 +226,13 @@ else:
     # A 1.6 MB EPUB from generated text: sixty chapters of a hundred paragraphs of made-up words (text that
     # compresses like prose, so the file is as large as a real book of that length).
     import random
+    sys.path.insert(0, os.path.join(root, "tools"))
+    from exercise import write_made_up_epub
     rng = random.Random(76)
     letters = "abcdefghijklmnopqrstuvwxyz"
     vocab = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10))) for _ in range(6000)]
-    src = os.path.join(work, "book.md")
-    with open(src, "w") as f:
-        f.write("---\ntitle: A Long Measure\nauthor: Rest Measure\n---\n\n")
-        for chapter in range(1, 61):
-            f.write(f"# Chapter {chapter}\n\n")
-            for para in range(100):
-                f.write(" ".join(rng.choice(vocab) for _ in range(70)).capitalize() + ".\n\n")
     epub = os.path.join(work, "long.epub")
-    subprocess.run(["pandoc", src, "-o", epub], check=True)
+    write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 60, 100, 70)
     print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
     proc, go = launch()
     time.sleep(15)

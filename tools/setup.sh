@@ -34,6 +34,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libmpv-dev ffmpeg
   # Offline voices: the phoneme data the neural voices read (the runtime itself comes from npm, below)
   espeak-ng-data
+  # The UI exerciser's audiobook (spoken by espeak-ng) and the stacks of a hang it finds
+  espeak-ng gdb
 )
 
 missing=()

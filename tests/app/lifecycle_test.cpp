@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -82,7 +83,8 @@ TEST(Lifecycle, PauseCarriesOutTheRemovalsInTheirUndoWindow)
     PendingNovelRemovals &removals = PendingNovelRemovals::instance();
     removals.schedule({QStringLiteral("k")});
     QTest::qWait(20);
+    settleUntil([&] { return removals.state().contains(QStringLiteral("k")); });
     EXPECT_TRUE(removals.state().contains(QStringLiteral("k")));
     conductor.changeState(LifecycleConductor::State::hidden);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return removals.state().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return removals.state().isEmpty(); }));
 }

@@ -28,6 +28,7 @@
 #include "support/run_task.h"
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickItem>
@@ -141,7 +142,7 @@ TEST(Quit, RemovalsConfirmedBeforeTheWindowClosesAreCarriedOut)
         runTask(desktop.init(&window));
         window.show();
         window.close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 8000));
+        ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
         EXPECT_FALSE(log.contains(QStringLiteral("the database connection is closed")));
         EXPECT_TRUE(CloseWork::instance().idle());
     }
@@ -190,6 +191,6 @@ TEST(Quit, CloseWorkIsWaitedForWithinItsBound)
     EXPECT_TRUE(log.contains(QStringLiteral("[CloseWork] failing write failed: disk full")));
     EXPECT_FALSE(log.contains(QStringLiteral("undone")));
     // What was given up runs on by itself.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stuckEnded; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return stuckEnded; }));
     EXPECT_TRUE(work.idle());
 }

@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +121,7 @@ TEST_F(ShellFixture, TapsSwipesAndTheHint)
     EXPECT_EQ(shell.activeSlot(), -1);
     EXPECT_FALSE(shell.swipe(-1)) << "no swipes outside the bar";
     QTest::qWait(0);
+    settleUntil([&] { return hint.size() == 1; });
     EXPECT_EQ(hint.size(), 1);
 }
 
@@ -139,11 +141,13 @@ TEST_F(ShellFixture, RouteChangesCollapseOnDetailPages)
     RootShell &shell = RootShell::instance();
     AppRouter::instance().push("/novel/abc");
     QTest::qWait(0);
+    settleUntil([&] { return !(shell.atTabRoot()); });
     EXPECT_FALSE(shell.atTabRoot());
     EXPECT_TRUE(shell.onChromePage());
     EXPECT_TRUE(shell.collapsed());
     AppRouter::instance().pop();
     QTest::qWait(0);
+    settleUntil([&] { return shell.atTabRoot(); });
     EXPECT_TRUE(shell.atTabRoot());
     EXPECT_FALSE(shell.collapsed());
     runTask(NavStyleNotifier::instance().setStyle(NavStyle::classic));
@@ -177,6 +181,7 @@ TEST_F(ShellFixture, SplashGateTimersAndResume)
         EXPECT_FALSE(gate.visible());
         OnboardingStatus::instance().setRow(true);
         QTest::qWait(0);
+        settleUntil([&] { return AppRouter::instance().location() == "/novel/abc/reader/3"; });
         EXPECT_EQ(AppRouter::instance().location(), "/novel/abc/reader/3");
         EXPECT_TRUE(log.lines().contains("[App] resuming into [/novel/abc, /novel/abc/reader/3]"));
         OnboardingStatus::instance().setRow(true);

@@ -33,6 +33,7 @@
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,7 +92,7 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
     window.resize(420, 820);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.splash()->present(); }, 5000)) << "the splash fades and leaves";
+    EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "the splash fades and leaves";
 
     const struct {
         const char *name;
@@ -207,6 +208,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         bool done = false;
         auto showing = showAndFlag({all[0]}, all, &done);
         QTest::qWait(400);
+        settleUntil([&] { return WhatsNewSheet::instance().isOpen(); });
         ASSERT_TRUE(WhatsNewSheet::instance().isOpen());
         saveShot(window, outDir + QStringLiteral("/whats-new-800-%1.png").arg(QLatin1String(theme)));
 
@@ -217,6 +219,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         EXPECT_EQ(findItemByName(overlay, QStringLiteral("whatsNewReleaseLabel"))->isVisible(), false);
         clickItem(window, earlier);
         QTest::qWait(200);
+        settleUntil([&] { return WhatsNewSheet::instance().expanded(); });
         EXPECT_TRUE(WhatsNewSheet::instance().expanded());
         EXPECT_FALSE(earlier->isVisible());
         saveShot(window, outDir + QStringLiteral("/whats-new-800-%1-expanded.png").arg(QLatin1String(theme)));
@@ -231,6 +234,7 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         saveShot(window, outDir + QStringLiteral("/whats-new-800-%1-end.png").arg(QLatin1String(theme)));
         clickItem(window, gotIt);
         QTest::qWait(400);
+        settleUntil([&] { return done; });
         EXPECT_TRUE(done) << "closing the sheet completes the show";
         EXPECT_FALSE(WhatsNewSheet::instance().isOpen());
         runTask(showing);
@@ -304,6 +308,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
         bool done = false;
         auto showing = showLanguageAndFlag(&done);
         QTest::qWait(400);
+        settleUntil([&] { return AppLanguage::instance().sheetOpen(); });
         ASSERT_TRUE(AppLanguage::instance().sheetOpen());
         saveShot(window, outDir + QStringLiteral("/language-800-%1.png").arg(QLatin1String(theme)));
         QQuickItem *title = findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
@@ -320,6 +325,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
             QTest::keyClick(&window, Qt::Key_Escape);
         }
         QTest::qWait(400);
+        settleUntil([&] { return done; });
         EXPECT_TRUE(done) << theme << ": closing the sheet completes the show";
         runTask(showing);
     }
@@ -330,6 +336,7 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
     bool reopenedDone = false;
     auto reopened = showLanguageAndFlag(&reopenedDone);
     QTest::qWait(400);
+    settleUntil([&] { return findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString() == QStringLiteral("Sprache"); });
     EXPECT_EQ(findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"))->property("text").toString(),
               QStringLiteral("Sprache"));
     EXPECT_TRUE(findItemByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
@@ -381,6 +388,7 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     EXPECT_EQ(BranchSheetCount::instance().value(), 0);
     QMetaObject::invokeMethod(fromBranch, "open");
     QTest::qWait(300);
+    settleUntil([&] { return BranchSheetCount::instance().value() == 1; });
     EXPECT_EQ(BranchSheetCount::instance().value(), 1);
     EXPECT_EQ(RootShell::instance().sheetCount(), 1);
     QMetaObject::invokeMethod(fromBranch, "close");
@@ -388,6 +396,7 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     EXPECT_EQ(BranchSheetCount::instance().value(), 0);
     QMetaObject::invokeMethod(fromBranch, "open");
     QTest::qWait(300);
+    settleUntil([&] { return BranchSheetCount::instance().value() == 1; });
     EXPECT_EQ(BranchSheetCount::instance().value(), 1);
     delete fromBranch;
     QTest::qWait(100);
@@ -416,6 +425,7 @@ TEST(ShellView, ResizingAcrossTheLayoutsKeepsThePagesAndTheirSheets)
         SCOPED_TRACE(width);
         window.resize(width, 820);
         QTest::qWait(200);
+        settleUntil([&] { return branch; });
         ASSERT_TRUE(branch);
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->property("visible").toBool());
@@ -472,7 +482,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
         }
     }
     AppRouter::instance().pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!findByType(view.rootItem(), "LibrarySearchPage")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(!findByType(view.rootItem(), "LibrarySearchPage")); }));
 }
 
 // An opened database with onboarding done, at the library.
@@ -548,6 +558,7 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
     const QVariant tabRow = QVariantMap{{"branch", 1}, {"route", QString()}, {"inShell", false}};
     QMetaObject::invokeMethod(sidebar, "open", Q_ARG(QVariant, tabRow));
     QTest::qWait(300);
+    settleUntil([&] { return AppRouter::instance().entries(-1).size() == 1; });
     EXPECT_EQ(AppRouter::instance().entries(-1).size(), 1) << "the page above the shell closed";
     EXPECT_EQ(AppRouter::instance().currentBranch(), 1);
 
@@ -559,14 +570,14 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
         AppRouter::instance().push(QStringLiteral("/notifications"));
         QTest::qWait(500); // the page's entrance ends
         QQuickItem *row = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QQuickItem *frame = frameSidebarOf();
             row = frame ? findItemByName(frame, QStringLiteral("sidebarSettingsRow")) : nullptr;
             return row && shownOnScreen(row);
-        }, 3000));
+        }));
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        EXPECT_TRUE(QTest::qWaitFor([] { return AppRouter::instance().entries(-1).size() == 1; }, 3000))
+        EXPECT_TRUE(waitUntil([] { return AppRouter::instance().entries(-1).size() == 1; }))
             << "the page above the shell closed";
         EXPECT_EQ(AppRouter::instance().currentBranch(), 3);
         EXPECT_EQ(AppRouter::instance().path(), RouteTable::branchRoot(3));
@@ -642,13 +653,15 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
         SCOPED_TRACE(mode == AppThemeModeNotifier::Dark ? "dark" : "light");
         AppThemeModeNotifier::instance().setMode(mode);
         AppRouter::instance().push(QStringLiteral("/book/local-k"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rootPageHost(view.rootItem()) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return rootPageHost(view.rootItem()) != nullptr; }));
         QTest::qWait(400);
+        settleUntil([&] { return rootPageHost(view.rootItem())->property("color").value<QColor>() == QColor(Qt::black); });
         EXPECT_EQ(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
         EXPECT_EQ(window.grabWindow().pixelColor(500, 350), QColor(Qt::black));
         AppRouter::instance().pop();
         AppRouter::instance().push(QStringLiteral("/notifications"));
         QTest::qWait(400);
+        settleUntil([&] { return rootPageHost(view.rootItem()); });
         ASSERT_TRUE(rootPageHost(view.rootItem()));
         EXPECT_NE(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
         AppRouter::instance().pop();
@@ -725,17 +738,17 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
         } else { // collections
             location = QStringLiteral("/");
             EXPECT_EQ(AppRouter::instance().currentBranch(), 0);
-            EXPECT_TRUE(QTest::qWaitFor([&] {
+            EXPECT_TRUE(waitUntil([&] {
                 QQuickItem *library = shownOfType(sceneRootOf(&window), QStringLiteral("LibraryScreen"));
                 QObject *sheet = library ? library->findChild<QObject *>(QStringLiteral("libraryManageSheet")) : nullptr;
                 return sheet && sheet->property("opened").toBool();
-            }, 3000)) << "the categories manager is open";
+            })) << "the categories manager is open";
         }
         const std::optional<RouteMatch> match = RouteTable::match(location);
         ASSERT_TRUE(match && match->route);
         screen = match->route->screen;
         EXPECT_EQ(AppRouter::instance().path(), match->path);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shownOfType(sceneRootOf(&window), screen) != nullptr; }, 3000))
+        EXPECT_TRUE(waitUntil([&] { return shownOfType(sceneRootOf(&window), screen) != nullptr; }))
             << "shows " << screen.toStdString();
         // Close what the click opened (the categories manager is a popup over the library).
         if (QQuickItem *library = shownOfType(sceneRootOf(&window), QStringLiteral("LibraryScreen")))
@@ -771,7 +784,7 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
                 return row;
         return nullptr;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsNamed(QStringLiteral("sidebarCategoryRow")).size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rowsNamed(QStringLiteral("sidebarCategoryRow")).size() == 2; }));
     const QList<QQuickItem *> rows = rowsNamed(QStringLiteral("sidebarCategoryRow"));
     EXPECT_EQ(rows[0]->property("label").toString(), QStringLiteral("Fantasy"));
     EXPECT_EQ(rows[1]->property("label").toString(), QStringLiteral("Later"));
@@ -782,9 +795,9 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     AppRouter::instance().selectBranch(1);
     const QPointF centre = rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return LibraryCollectionsDoor::instance().selectedCategory() == later; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return LibraryCollectionsDoor::instance().selectedCategory() == later; }));
     EXPECT_EQ(AppRouter::instance().currentBranch(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows[1]->property("selected").toBool(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return rows[1]->property("selected").toBool(); }));
     EXPECT_FALSE(rows[0]->property("selected").toBool());
     QQuickItem *novels = rowWithId(QStringLiteral("tab:library"));
     ASSERT_TRUE(novels);
@@ -792,8 +805,8 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
 
     const QPointF novelsCentre = novels->mapToScene(QPointF(novels->width() / 2, novels->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, novelsCentre.toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([] { return LibraryCollectionsDoor::instance().selectedCategory().isEmpty(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return novels->property("selected").toBool(); }, 2000));
+    EXPECT_TRUE(waitUntil([] { return LibraryCollectionsDoor::instance().selectedCategory().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return novels->property("selected").toBool(); }));
     EXPECT_FALSE(rows[1]->property("selected").toBool());
     Q_UNUSED(fantasy);
     LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none

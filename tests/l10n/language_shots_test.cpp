@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -152,11 +153,13 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
         const QString code = QString::fromLatin1(language);
         CurrentLocalizations::instance().setChosenLanguage(code);
         QTest::qWait(300);
+        settleUntil([&] { return AppLocalizations::of().localeName() == code; });
         ASSERT_EQ(AppLocalizations::of().localeName(), code);
         for (int width : {420, 1400}) {
             window.resize(width, 820);
             AppRouter::instance().go(QStringLiteral("/"));
             QTest::qWait(450);
+            settleUntil([&] { return bool(findItemByName(view.rootItem(), QStringLiteral("libraryScreen"))); });
             QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
             ASSERT_TRUE(screen) << language << width;
             shoot(QStringLiteral("%1-library-%2").arg(code).arg(width));
@@ -170,6 +173,7 @@ TEST(LanguageShots, LibraryAndSettingsInJapaneseRussianAndThaiDrawEveryCharacter
 
             auto showing = showLanguageSheet();
             QTest::qWait(400);
+            settleUntil([&] { return AppLanguage::instance().sheetOpen(); });
             ASSERT_TRUE(AppLanguage::instance().sheetOpen());
             shoot(QStringLiteral("%1-settings-language-%2").arg(code).arg(width));
             QTest::keyClick(&window, Qt::Key_Escape);

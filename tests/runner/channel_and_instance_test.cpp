@@ -1,6 +1,7 @@
 #include "channel_hub.h"
 #include "method_codec.h"
 #include "single_instance.h"
+#include "support/wait_until.h"
 
 #include <QCborMap>
 #include <QDir>
@@ -30,7 +31,7 @@ TEST(ChannelHub, CallsCrossAsynchronouslyAndUnknownChannelsAreNotImplemented)
     hub.appEnd()->send("velmora/none", velmora::codec::encodeCall("x"),
                        [&](const QByteArray &b) { replies.append(velmora::codec::decodeReply(b)); });
     EXPECT_FALSE(handled) << "never delivered re-entrantly";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return replies.size() == 2; }));
     EXPECT_EQ(replies[0].status, velmora::codec::Status::Ok);
     EXPECT_EQ(replies[0].result.toString(), "echo:hi");
     EXPECT_EQ(replies[1].status, velmora::codec::Status::NotImplemented);
@@ -47,7 +48,7 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
     QSignalSpy activated(&first, &SingleInstance::activated);
     QLocalSocket stalled;
     stalled.connectToServer(first.socketPath());
-    ASSERT_TRUE(stalled.waitForConnected(3000));
+    ASSERT_TRUE(stalled.waitForConnected(kPatienceMs));
     stalled.write(QByteArray("\0\0", 2)); // half a length, then nothing
     stalled.flush();
 
@@ -58,11 +59,11 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
             return false;
         return other.handOver(QStringLiteral("quillnest://novel/abc"), 3000);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
     EXPECT_EQ(activated[0][0].toString(), "quillnest://novel/abc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
     EXPECT_TRUE(second.get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stalled.state() == QLocalSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return stalled.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(activated.size(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include "support/wait_until.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(SmokeTest, StartsHandsOverLinksAndShutsDownCleanly)
     QProcess second;
     second.setProcessEnvironment(environment(m_root.filePath("data")));
     second.start(kProgram, {"quillnest://novel/abc?code=private"});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(kPatienceMs));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(waitForLine(first, log, "[AppLinks] link received: quillnest://novel")) << log.constData();
     EXPECT_FALSE(log.contains("private")) << "links are not logged whole";
@@ -213,7 +214,7 @@ TEST_F(SmokeTest, AFileNamedByASecondStartIsImportedByTheRunningCopy)
     second.setProcessEnvironment(environment(m_root.filePath("data")));
     second.setWorkingDirectory(m_root.filePath("elsewhere"));
     second.start(kProgram, {"The Cross Check.epub"});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(kPatienceMs));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(waitForLine(first, log, "[AppLinks] link received: file://")) << log.constData();
     EXPECT_FALSE(log.contains("(not a link)")) << log.constData();
@@ -311,7 +312,7 @@ TEST_F(SmokeTest, StaleLockFromACrashedCopyDoesNotBlockTheNextStart)
     QByteArray log;
     ASSERT_TRUE(waitForLine(crashed, log, "[startup] first frame at "));
     crashed.kill(); // SIGKILL: no clean-up, the lock and socket stay behind
-    crashed.waitForFinished(5000);
+    crashed.waitForFinished(kPatienceMs);
 
     QProcess next;
     next.setProcessEnvironment(environment(m_root.filePath("data")));

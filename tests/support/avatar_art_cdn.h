@@ -13,6 +13,7 @@
 #include "features/cosmetics/painting/avatar_art.h"
 #include "support/animated_webp.h"
 #include "support/https_fake.h"
+#include "support/wait_until.h"
 
 #include <QPainter>
 #include <QQuickItem>
@@ -75,10 +76,10 @@ public:
     // Waits until every avatar art of the window that has an address shows its frames.
     static bool shown(QQuickWindow &window)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const QList<AvatarArt *> arts = artsUnder(window.contentItem());
             return std::all_of(arts.begin(), arts.end(), [](AvatarArt *a) { return a->url().isEmpty() || a->ready(); });
-        }, 15000);
+        });
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/wait_until.h"
 
 // A window made from inline QML in an engine of its own (the areas' modules on "qrc:/qt/qml"), resized and shown.
 // The window goes before its engine.
@@ -28,7 +29,7 @@ struct InlineWindow {
         s.window = qobject_cast<QQuickWindow *>(s.root.get());
         s.window->resize(width, height);
         s.window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window, kPatienceMs));
         return s;
     }
 };

@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QtCore/qtestsupport_core.h>
+#include "support/wait_until.h"
 
 // The first item in `item`'s tree (itself included) with that object name, or null.
 inline QQuickItem *findItemByName(QQuickItem *item, const QString &name)
@@ -35,7 +36,7 @@ inline QQuickItem *sceneRootOf(QQuickWindow *window)
 }
 
 // The item of that name once it is shown anywhere in the window (popups included), or null after `ms`.
-inline QQuickItem *waitForShownItem(QQuickWindow *window, const QString &name, int ms = 3000)
+inline QQuickItem *waitForShownItem(QQuickWindow *window, const QString &name, int ms = kPatienceMs)
 {
     QQuickItem *found = nullptr;
     const bool came = QTest::qWaitFor([&] {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include "support/wait_until.h"
 
 // A window in the application's background colour that loads one screen file with its route arguments, as the
 // router hands them to a page. The test keeps `root` alive while it looks at the window.
@@ -37,7 +38,7 @@ ApplicationWindow {
     s.window = qobject_cast<QQuickWindow *>(s.root.get());
     s.window->resize(width, height);
     s.window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window, kPatienceMs));
     QMetaObject::invokeMethod(s.window, "show", Q_ARG(QVariant, url), Q_ARG(QVariant, args));
     return s;
 }

@@ -5,6 +5,7 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -22,7 +23,7 @@ inline bool showRootView(QQuickWindow &window, RootView &view, int settleMs)
     if (!view.load())
         return false;
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!QTest::qWaitForWindowExposed(&window, kPatienceMs))
         return false;
     view.splash()->animationComplete();
     QTest::qWait(settleMs);

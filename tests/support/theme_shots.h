@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 // Saves the window in the light and then the dark theme as "<folder>/<prefix>-<name>-<width>-<light|dark>.png".
 // A change of theme fades the palette, so each picture waits for the fade to end before the settle time; a
@@ -22,7 +23,7 @@ inline void saveThemeShots(QQuickWindow &window, const QString &folder, const QS
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
         const ActiveTheme &theme = ActiveTheme::instance();
-        EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
+        EXPECT_TRUE(waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; }));
         QTest::qWait(settleMs);
         window.grabWindow().save(QStringLiteral("%1/%2-%3-%4-%5.png")
                                      .arg(folder, prefix, name)
@@ -44,5 +45,5 @@ inline void saveThemeAndEinkShots(QQuickWindow &window, const QString &folder, c
     window.grabWindow().save(QStringLiteral("%1/%2-%3-%4-eink.png").arg(folder, prefix, name).arg(width));
     AppEinkModeNotifier::instance().setEnabled(false);
     const ActiveTheme &theme = ActiveTheme::instance();
-    (void)QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000);
+    (void)waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; });
 }

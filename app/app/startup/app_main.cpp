@@ -102,7 +102,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "app/launch_prompts.h"
 #include "app/lifecycle_conductor.h"
-#include "app/startup/automation_channel.h"
+#include "app/startup/automation.h"
 #include "core/router/app_locale.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
@@ -586,7 +586,7 @@ void AppMain::startUi()
     router.followOnboarding();
     router.go(QStringLiteral("/"));
     LifecycleConductor::instance().attach(m_window);
-    AutomationChannel::startIfAsked(m_window, this);
+    startAutomation(m_window, this);
     registerScreens();
     // Today's lamps are the signed-in account's: a change of account fetches them again.
     auto lampsUser = [] {

@@ -1,4 +1,5 @@
 #include "app/startup/automation_channel.h"
+#include "app/startup/automation.h"
 
 #include "core/deep_links/deep_link_service.h"
 #include "core/router/app_router.h"
@@ -8,13 +9,25 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QQuickItem>
 #include <QQuickWindow>
-#include <QCoreApplication>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -26,21 +39,156 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
     }
 }
 
+// Why the channel cannot take this path, or empty when it can: nothing is there, or a socket that nobody
+// listens on any more (left by a run that ended), which goes. Anything else stays as it is.
+QString refusalOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISSOCK(info.st_mode))
+        return QStringLiteral("it exists and is not a socket");
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(1000))
+        return QStringLiteral("another program listens on it");
+    QLocalServer::removeServer(path);
+#else
+    Q_UNUSED(path)
+#endif
+    return QString();
+}
+
+// What a pointer can do on an item, or empty when nothing: the kinds interactiveItems reports.
+QString kindOf(QQuickItem *item)
+{
+    if (item->inherits("QQuickAbstractButton"))
+        return QStringLiteral("button");
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return item->property("readOnly").toBool() ? QString() : QStringLiteral("text");
+    if (item->inherits("QQuickFlickable"))
+        return QStringLiteral("flick");
+    if (item->acceptedMouseButtons() != Qt::NoButton)
+        return QStringLiteral("area");
+    // Pointer handlers (a TapHandler declared inside the item) are plain objects among its children.
+    const QObjectList children = item->children();
+    for (QObject *child : children) {
+        if (child->inherits("QQuickPointerHandler") && child->property("enabled").toBool()
+            && !child->inherits("QQuickHoverHandler"))
+            return QStringLiteral("area");
+    }
+    return QString();
+}
+
+// An item's own box in scene coordinates (not its bounding rectangle, which for a text field is its text's).
+QRectF sceneBox(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The part of the item its window shows, in scene coordinates: its box clipped by every clipping ancestor and
+// the window; empty when it is hidden or (nearly) transparent on the way up.
+QRectF shownBox(QQuickItem *item, const QRectF &windowBox)
+{
+    QRectF box = sceneBox(item).intersected(windowBox);
+    qreal opacity = 1;
+    for (QQuickItem *up = item; up && !box.isEmpty(); up = up->parentItem()) {
+        opacity *= up->opacity();
+        if (up != item && up->clip())
+            box = box.intersected(sceneBox(up));
+    }
+    return opacity < 0.05 ? QRectF() : box;
+}
+
+QString typeOf(const QObject *object)
+{
+    QString name = QString::fromLatin1(object->metaObject()->className());
+    const qsizetype generated = name.indexOf(QLatin1String("_QML"));
+    if (generated > 0)
+        name.truncate(generated);
+    return name;
+}
+
+void collect(QQuickWindow *window, QQuickItem *item, const QRectF &windowBox, QJsonArray &out)
+{
+    if (!item->isVisible())
+        return;
+    if (item->isEnabled()) {
+        const QString kind = kindOf(item);
+        const QRectF box = kind.isEmpty() ? QRectF() : shownBox(item, windowBox);
+        if (box.width() >= 2 && box.height() >= 2) {
+            const QPoint topLeft = window->mapToGlobal(box.topLeft().toPoint());
+            QString text = item->property("text").toString().simplified();
+            if (text.size() > 40)
+                text = text.left(40) + QChar(0x2026);
+            out.append(QJsonObject{
+                {QStringLiteral("kind"), kind},
+                {QStringLiteral("type"), typeOf(item)},
+                {QStringLiteral("name"), item->objectName()},
+                {QStringLiteral("text"), text},
+                {QStringLiteral("x"), topLeft.x()},
+                {QStringLiteral("y"), topLeft.y()},
+                {QStringLiteral("w"), qRound(box.width())},
+                {QStringLiteral("h"), qRound(box.height())},
+            });
+        }
+    }
+    // What lies inside a button (its label, its icon) is the button.
+    if (item->inherits("QQuickAbstractButton"))
+        return;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        collect(window, child, windowBox, out);
+}
+
 } // namespace
+
+void startAutomation(QQuickWindow *window, QObject *parent)
+{
+    AutomationChannel::startIfAsked(window, parent);
+}
 
 AutomationChannel *AutomationChannel::startIfAsked(QQuickWindow *window, QObject *parent)
 {
     const QString path = qEnvironmentVariable("VELMORA_AUTOMATION_SOCKET");
     if (path.isEmpty())
         return nullptr;
-    return new AutomationChannel(window, parent);
+    if (const QString refusal = refusalOf(path); !refusal.isEmpty()) {
+        qWarning("automation: not listening on %s: %s", qPrintable(path), qPrintable(refusal));
+        return nullptr;
+    }
+    return new AutomationChannel(window, path, parent);
 }
 
-AutomationChannel::AutomationChannel(QQuickWindow *window, QObject *parent)
+QByteArray AutomationChannel::interactiveItems(QQuickWindow *main)
+{
+    QJsonArray items;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *top : windows) {
+        auto *quick = qobject_cast<QQuickWindow *>(top);
+        if (!quick || !quick->isVisible() || !quick->isExposed())
+            continue;
+        collect(quick, quick->contentItem(), QRectF(0, 0, quick->width(), quick->height()), items);
+    }
+    QJsonObject window;
+    if (main) {
+        const QPoint at = main->mapToGlobal(QPoint(0, 0));
+        window = QJsonObject{
+            {QStringLiteral("id"), QString::number(main->winId())},
+            {QStringLiteral("x"), at.x()},
+            {QStringLiteral("y"), at.y()},
+            {QStringLiteral("w"), main->width()},
+            {QStringLiteral("h"), main->height()},
+        };
+    }
+    const QJsonObject answer{{QStringLiteral("window"), window}, {QStringLiteral("items"), items}};
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+AutomationChannel::AutomationChannel(QQuickWindow *window, const QString &path, QObject *parent)
     : QObject(parent), m_window(window), m_server(new QLocalServer(this))
 {
-    const QString path = qEnvironmentVariable("VELMORA_AUTOMATION_SOCKET");
-    QLocalServer::removeServer(path);
     // Only the user who started the program may drive it.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path))
@@ -68,7 +216,11 @@ QString AutomationChannel::run(const QString &line)
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     const QString command = space < 0 ? line : line.left(space);
     const QString arg = space < 0 ? QString() : line.mid(space + 1).trimmed();
-    if (command == QLatin1String("go") && !arg.isEmpty()) {
+    if (command == QLatin1String("ping")) {
+        return QStringLiteral("ok");
+    } else if (command == QLatin1String("items")) {
+        return QStringLiteral("ok ") + QString::fromUtf8(interactiveItems(m_window));
+    } else if (command == QLatin1String("go") && !arg.isEmpty()) {
         AppRouter::instance().go(arg);
     } else if (command == QLatin1String("push") && !arg.isEmpty()) {
         AppRouter::instance().push(arg);

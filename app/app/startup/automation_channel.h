@@ -7,10 +7,12 @@ class QLocalServer;
 class QLocalSocket;
 class QQuickWindow;
 
-// A local socket through which a measuring tool drives the running program: it opens screens, sets the
-// reading mode, sends keys and grabs the window, one command a line, answering "ok" or "error <why>". It
-// exists only when VELMORA_AUTOMATION_SOCKET names the socket's path (tools/rest_measure.sh sets it); a normal
-// start creates nothing. Commands:
+// A local socket through which a tool drives the running program: it opens screens, sets the reading mode,
+// sends keys, lists what can be clicked and grabs the window, one command a line, answering "ok" or
+// "error <why>". It exists only in builds made for tools and tests (VELMORA_AUTOMATION) and only when
+// VELMORA_AUTOMATION_SOCKET names the socket's path (tools/rest_measure.sh and tools/exercise.sh set it).
+// Commands:
+//   ping                                  answers "ok" from the UI thread (a tool's test that it still answers)
 //   go <location> | push <location> | pop   the router's moves
 //   achievements                          the achievements collection
 //   open-file <path>                      imports a book file as a file link would
@@ -18,16 +20,26 @@ class QQuickWindow;
 //   skip-onboarding                       finishes onboarding as skipped (seeds the welcome novel)
 //   reading-mode paginated|continuous     the reader's scroll mode
 //   key <Left|Right|Space|PageDown|...>   a key press and release at the window
+//   items                                 answers "ok <json>": the main window's place and size on the screen
+//                                         and each visible item that takes a click, a tap, a wheel or text,
+//                                         with its box on the screen (see interactiveItems)
 //   grab <file.png>                       the window's current frame
 class AutomationChannel : public QObject
 {
     Q_OBJECT
 public:
-    // Starts listening when the variable is set; null otherwise.
+    // Starts listening when the variable is set; null otherwise, and null when the path cannot be used: a path
+    // that exists and is no socket (a file named by mistake is never removed), or a socket another program still
+    // listens on. A socket left behind by a run that ended is replaced.
     static AutomationChannel *startIfAsked(QQuickWindow *window, QObject *parent);
 
+    // The answer of "items", as compact JSON: {"window": {"id", "x", "y", "w", "h"}, "items": [{"kind", "type",
+    // "name", "text", "x", "y", "w", "h"}, ...]}, boxes in screen pixels, clipped to what their clipping
+    // ancestors and their window show; kind is "button", "text" (an editor), "flick" (scrolls) or "area".
+    static QByteArray interactiveItems(QQuickWindow *main);
+
 private:
-    AutomationChannel(QQuickWindow *window, QObject *parent);
+    AutomationChannel(QQuickWindow *window, const QString &path, QObject *parent);
     void serve(QLocalSocket *socket);
     QString run(const QString &line);
 

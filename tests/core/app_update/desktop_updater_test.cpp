@@ -5,6 +5,7 @@
 #include "support/https_fake.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -247,7 +248,7 @@ TEST_F(UpdaterTest, ThePrivilegedStepNeverHoldsUpTheEventLoopAndCancelEndsIt)
     auto cancelled = updater(DesktopInstallKind::linuxDeb, 56);
     runTask(cancelled->check());
     auto installing = cancelled->install();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->cancellable() && cancelled->state().phase == DesktopUpdatePhase::installing; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return cancelled->cancellable() && cancelled->state().phase == DesktopUpdatePhase::installing; }));
     // A check asked while busy answers with the release it knows and keeps it for the offer after a cancel.
     const auto known = runTask(cancelled->check());
     ASSERT_TRUE(known);
@@ -344,9 +345,10 @@ TEST_F(UpdaterTest, AStalledDownloadEndsAfterTheTimeOutAndLeavesNoFile)
     LogCapture log;
     auto installing = u->install();
     // The progress signal may be held back; what reached the disk is what arrived.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(u->lastDownload()).size() >= 1024; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(u->lastDownload()).size() >= 1024; }));
     clock->advance(std::chrono::seconds(119));
     QTest::qWait(20);
+    settleUntil([&] { return u->state().phase == DesktopUpdatePhase::downloading; });
     EXPECT_EQ(u->state().phase, DesktopUpdatePhase::downloading);
     clock->advance(std::chrono::seconds(1));
     runTask(std::move(installing));

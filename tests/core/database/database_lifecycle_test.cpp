@@ -10,6 +10,7 @@
 #include "core/storage/chapter_storage.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -57,18 +58,11 @@ QStringList linesStartingWith(const LogCapture &log, const QString &prefix)
     return found;
 }
 
-// Processes events until `done` holds; false after five seconds.
+// Processes events until `done` holds.
 template <class Done>
 bool processEventsUntil(Done done)
 {
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(done);
 }
 
 class DatabaseLifecycleTest : public ::testing::Test

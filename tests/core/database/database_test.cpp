@@ -12,6 +12,7 @@
 #include "core/storage/chapter_storage.h"
 #include "support/temp_data_dir.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -411,7 +412,7 @@ TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
         return std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM source_favorites"));
     });
     QSignalSpy updates(watcher.get(), &QueryWatcherBase::updated);
-    ASSERT_TRUE(updates.wait(2000));
+    ASSERT_TRUE(updates.wait(kPatienceMs));
     EXPECT_EQ(watcher->value(), 0);
 
     // A burst of 20 writes costs at most a couple of reruns and ends with the final count.
@@ -421,7 +422,7 @@ TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
     for (auto &write : writes)
         runTask(write);
     while (watcher->value() != 20)
-        ASSERT_TRUE(updates.wait(2000));
+        ASSERT_TRUE(updates.wait(kPatienceMs));
     while (updates.wait(200)) {
     }
     EXPECT_EQ(watcher->value(), 20);
@@ -445,7 +446,7 @@ TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
         return std::get<qint64>(c.selectValue("SELECT COUNT(*) FROM no_such_table"));
     });
     QSignalSpy failures(broken.get(), &QueryWatcherBase::failed);
-    ASSERT_TRUE(failures.wait(2000));
+    ASSERT_TRUE(failures.wait(kPatienceMs));
     EXPECT_FALSE(broken->hasValue());
 }
 

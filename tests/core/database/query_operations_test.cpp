@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
     {
         QSignalSpy spy(&watcher, &QueryWatcherBase::updated);
         if (!watcher.hasValue()) {
-            EXPECT_TRUE(spy.wait(2000));
+            EXPECT_TRUE(spy.wait(kPatienceMs));
         }
         return watcher.value();
     }
@@ -50,7 +51,7 @@ protected:
     const T &nextValue(QueryWatcher<T> &watcher)
     {
         QSignalSpy spy(&watcher, &QueryWatcherBase::updated);
-        EXPECT_TRUE(spy.wait(2000));
+        EXPECT_TRUE(spy.wait(kPatienceMs));
         return watcher.value();
     }
 
@@ -128,7 +129,7 @@ TEST_F(QueryOperationsTest, SingleRowWatchesFollowTheirRow)
     EXPECT_FALSE(firstValue(*onboarding).completed);
     QSignalSpy failed(onboarding.get(), &QueryWatcherBase::failed);
     runTask(db().execute("DELETE FROM onboarding_state"));
-    EXPECT_TRUE(failed.wait(2000));
+    EXPECT_TRUE(failed.wait(kPatienceMs));
 }
 
 TEST_F(QueryOperationsTest, FavouritesAppendAfterTheLargestPositionAndKeepGaps)

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCborMap>
 #include <QTest>
@@ -228,7 +229,7 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
     EXPECT_EQ(order, QStringList{"release"});
     clock->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(order, (QStringList{"release", "database", "window"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(log.contains(QStringLiteral("[DesktopWindow] releasing players on close: the players did not stop")));
     EXPECT_FALSE(log.contains(QStringLiteral("taken back")));
 }
@@ -240,7 +241,7 @@ TEST_F(DesktopWindowTest, ACloseWhoseStepsFinishAtOnceStillClosesTheWindow)
     window.show();
     window.close();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
     EXPECT_EQ(clock->pendingDelays(), 0) << "no time-out is left waiting behind players that stopped";
 }
 

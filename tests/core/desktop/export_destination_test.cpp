@@ -17,6 +17,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDir>
@@ -251,7 +252,7 @@ TEST_F(ExportDestinationTest, TheDialogOverTheWindowAtEveryWidthInBothPalettes)
             window.setColor(mode == AppThemeModeNotifier::Dark ? QColor(0x14, 0x13, 0x12) : QColor(0xf6, 0xf3, 0xee));
             window.show();
             window.requestActivate();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
             QSize shown;
             QColor background;
             DialogAnswer answer([&](QFileDialog *dialog) {

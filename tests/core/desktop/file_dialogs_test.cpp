@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -69,7 +70,7 @@ private slots:
         auto picking = FileDialogs::pickFiles("Pick a file", {"epub", "docx"}, true);
         auto collect = [](QCoro::Task<QStringList> task, QStringList *out) -> QCoro::Task<> { *out = co_await task; };
         auto collecting = collect(std::move(picking), &picked);
-        QTRY_VERIFY(shownDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog(), kPatienceMs);
         QFileDialog *dialog = shownDialog();
         QCOMPARE(dialog->windowTitle(), QString("Pick a file"));
         dialog->setDirectory(data.path());
@@ -87,10 +88,10 @@ private slots:
         // The sheet's own button runs the same dialog; cancelling it imports nothing.
         ImportSheetController sheet;
         sheet.pickFiles();
-        QTRY_VERIFY(shownDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog(), kPatienceMs);
         QCOMPARE(shownDialog()->windowTitle(), QString("Pick a file"));
         shownDialog()->reject();
-        QTRY_VERIFY(!shownDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialog(), kPatienceMs);
         QCOMPARE(sheet.property("busy").toBool(), false);
 
         // A folder.
@@ -100,7 +101,7 @@ private slots:
             *out = co_await task;
         };
         auto keeping = keep(std::move(choosing), &folder);
-        QTRY_VERIFY(shownDialog());
+        QTRY_VERIFY_WITH_TIMEOUT(shownDialog(), kPatienceMs);
         QVERIFY(shownDialog()->testOption(QFileDialog::ShowDirsOnly));
         shownDialog()->setDirectory(data.path());
         static_cast<QDialog *>(shownDialog())->done(QDialog::Accepted);

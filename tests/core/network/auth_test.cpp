@@ -3,6 +3,7 @@
 #include "core/network/service_endpoints.h"
 #include "core/network/shared_run.h"
 #include "core/network/supabase_service.h"
+#include "support/wait_until.h"
 
 #include <QJsonDocument>
 #include <QNetworkProxy>
@@ -251,6 +252,7 @@ TEST_F(Auth, ARefusedRequestJoinsTheRenewalTimersRefresh)
     clock->advance(std::chrono::seconds(540)); // the timer's refresh is now on its way
     for (int i = 0; i < 50 && backend.refreshes == 0; ++i)
         spinEventLoop(5);
+        settleUntil([&] { return backend.refreshes == 1; });
     ASSERT_EQ(backend.refreshes, 1);
     EXPECT_TRUE(awaitTask(dio().get("/novels")).ok());
     EXPECT_EQ(backend.refreshes, 1);

@@ -3,6 +3,7 @@
 #include "core/network/http_client.h"
 #include "core/network/json_read.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,7 +243,7 @@ TEST_F(HttpClientTest, ARequestOutWhenItsClientGoesEndsCancelled)
         patient.cancelToken = token;
         patient.receiveTimeout = 30000ms;
         auto task = owned->get("hang", patient);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == before + 1; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() == before + 1; }));
         if (cancelledFirst)
             token->cancel();
         owned.reset();

@@ -1,6 +1,7 @@
 #include "core/logging/log.h"
 #include "core/network/realtime_client.h"
 #include "support/fake_realtime_server.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -25,7 +26,7 @@ protected:
         o.maxMessageBytes = 4096;
         return o;
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
     FakeRealtimeServer server;
     QString token = "session-token";
@@ -138,7 +139,7 @@ TEST_F(RealtimeTest, ARefusedJoinIsRetriedAndAnOversizedMessageIsDropped)
     Seen seen;
     RealtimeChannel *c = commentsChannel(client, seen);
     QSignalSpy errors(c, &RealtimeChannel::errored);
-    ASSERT_TRUE(errors.wait(5000));
+    ASSERT_TRUE(errors.wait(kPatienceMs));
     EXPECT_EQ(errors[0][0].toString(), "join refused: refused");
     server.setRefuseTopic(QString());
     ASSERT_TRUE(waitFor([&] { return c->state() == RealtimeChannel::State::Joined; }));

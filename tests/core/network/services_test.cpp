@@ -5,6 +5,7 @@
 #include "core/network/service_endpoints.h"
 #include "core/network/supabase_service.h"
 #include "support/fake_api_server.h"
+#include "support/wait_until.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,6 +147,7 @@ TEST_F(ReviewTest, ALaunchThatEndsMidLookupEndsItsCallers)
         waiting.emplace(AppReviewService::instance().init());
         for (int i = 0; i < 200 && cdn.requestCount() == 0; ++i)
             spinEventLoop(5);
+            settleUntil([&] { return cdn.requestCount() == 1; });
         ASSERT_EQ(cdn.requestCount(), 1);
     }
     const TaskOutcome<bool> outcome = awaitTask(std::move(*waiting), 2000);
@@ -176,8 +178,10 @@ TEST_F(Services, HostedSessionRenewsItselfAMinuteBeforeItExpires)
     clock->advance(std::chrono::seconds(1));
     for (int i = 0; i < 50 && refreshes == 0; ++i)
         spinEventLoop(10);
+        settleUntil([&] { return refreshes == 1; });
     EXPECT_EQ(refreshes, 1);
     for (int i = 0; i < 50 && SupabaseService::client().auth().currentSession()->accessToken != "a2"; ++i)
         spinEventLoop(10);
+        settleUntil([&] { return SupabaseService::client().auth().currentSession()->accessToken == "a2"; });
     EXPECT_EQ(SupabaseService::client().auth().currentSession()->accessToken, "a2");
 }

@@ -1,6 +1,7 @@
 #include "core/notifications/dbus_notification_facility.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "support/wait_until.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -48,7 +49,7 @@ struct PrivateBus {
     {
         daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                      QStringLiteral("--print-address")});
-        if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
+        if (daemon.waitForStarted(kPatienceMs) && daemon.waitForReadyRead(kPatienceMs))
             address = QString::fromUtf8(daemon.readLine()).trimmed();
     }
     ~PrivateBus()
@@ -85,7 +86,7 @@ TEST(DbusNotifications, NotifyArgumentsReplacementAndATapThatRoutes)
     const NotificationPayload payload = NotificationPayload::novelComments(QStringLiteral("n1"));
     service.show(QStringLiteral("<b>Title</b>"), QStringLiteral("Tom & <i>Jerry</i>"), NotificationChannel::Community,
                  12, payload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 1; }));
     const FakeNotificationServer::Call first = fake.calls[0];
     EXPECT_EQ(first.app, QStringLiteral("Velmora"));
     EXPECT_EQ(first.replaces, 0u);
@@ -98,7 +99,7 @@ TEST(DbusNotifications, NotifyArgumentsReplacementAndATapThatRoutes)
     // Showing again under our id replaces the server's notice.
     QTest::qWait(50);
     service.show(QStringLiteral("T2"), QStringLiteral("B2"), NotificationChannel::Community, 12, payload);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.calls.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 2; }));
     EXPECT_EQ(fake.calls[1].replaces, 41u);
 
     // The server reports the user's click: the payload routes.
@@ -108,11 +109,11 @@ TEST(DbusNotifications, NotifyArgumentsReplacementAndATapThatRoutes)
                                                      QStringLiteral("ActionInvoked"));
     signal << 41u << QStringLiteral("default");
     server.send(signal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !routed.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !routed.isEmpty(); }));
     EXPECT_EQ(routed[0], payload);
 
     service.cancel(12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.closed.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !fake.closed.isEmpty(); }));
     EXPECT_EQ(fake.closed[0], 41u);
     Q_UNUSED(facility);
 }
@@ -129,8 +130,9 @@ TEST(DbusNotifications, WithoutAServerShowingLogsOneLine)
     LogCapture log;
     service.show(QStringLiteral("a"), QStringLiteral("b"), NotificationChannel::Downloads, 1, {});
     service.show(QStringLiteral("a"), QStringLiteral("b"), NotificationChannel::Downloads, 2, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !log.lines().isEmpty(); }));
     QTest::qWait(200);
+    settleUntil([&] { return log.lines().size() == 1; });
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("[NotificationService] desktop notifications unavailable")));
 }

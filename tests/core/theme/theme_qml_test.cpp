@@ -5,6 +5,7 @@
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "support/qml_fixture.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -69,7 +70,7 @@ TEST_F(ThemeQmlFixture, PaletteChangeAnimatesToTheNewPalette)
     ASSERT_TRUE(o);
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     EXPECT_NE(o->property("background").value<QColor>().rgba(), 0xFFF5F2ECu); // still on its way
-    EXPECT_TRUE(QTest::qWaitFor([&] { return o->property("background").value<QColor>().rgba() == 0xFFF5F2ECu; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return o->property("background").value<QColor>().rgba() == 0xFFF5F2ECu; }));
 }
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(ThemeQmlFixture, AccentSwatchRowSizesAndPicks)
 {
     auto *window = qobject_cast<QQuickWindow *>(load(kPickerWindow));
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     QObject *row = window->findChild<QObject *>("row");
     QObject *narrow = window->findChild<QObject *>("narrow");
     EXPECT_DOUBLE_EQ(row->property("swatchSize").toDouble(), 36);
@@ -117,7 +118,7 @@ TEST_F(ThemeQmlFixture, AccentSwatchRowSizesAndPicks)
             dialog = child;
     }
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(dialog->property("pickedColor").value<QColor>().rgba(), 0xFFD98BA0u);
     QMetaObject::invokeMethod(dialog, "chosen", Q_ARG(QColor, QColor::fromRgba(0x80123456)));
     EXPECT_TRUE(AppAccentNotifier::instance().isCustom());

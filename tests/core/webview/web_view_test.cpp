@@ -3,6 +3,7 @@
 #include "core/webview/web_view.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -36,7 +37,7 @@ protected:
         delegate->onPageFinished = [&](const QString &) { finished = true; };
         controller.setNavigationDelegate(delegate);
         runTask(controller.loadRequest(WebViewLoadRequest{url, QStringLiteral("get"), {}}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
         controller.setNavigationDelegate(nullptr);
     }
 
@@ -100,7 +101,7 @@ TEST_F(WebViewTest, ChannelsCarryMainFrameMessagesInOrderToRegisteredNames)
     runTask(channel);
     // Evaluated into the current page at once.
     runTask(controller.runJavaScript(QStringLiteral("Capture.postMessage('one');Capture.postMessage(2);Capture.postMessage({})")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 3; }));
     EXPECT_EQ(received, (QStringList{"1:one", "1:2", "1:[object Object]"}));
 
     // Every later main-frame document has it; a child frame of another origin has neither it nor the host.
@@ -108,7 +109,7 @@ TEST_F(WebViewTest, ChannelsCarryMainFrameMessagesInOrderToRegisteredNames)
         "<script>window.addEventListener('message',function(e){window.frameReport=e.data;});</script>"
         "<iframe src=\"data:text/html,<script>parent.postMessage(typeof Capture+','+typeof __velmoraHost+','+"
         "typeof qt,'*')</script>\"></iframe>")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(controller, "window.frameReport||''").toString() != QString(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return eval(controller, "window.frameReport||''").toString() != QString(); }));
     EXPECT_EQ(eval(controller, "window.frameReport").toString(), QStringLiteral("undefined,undefined,undefined"));
 
     // A second registration replaces the callback; the page object stays the same one.
@@ -119,8 +120,9 @@ TEST_F(WebViewTest, ChannelsCarryMainFrameMessagesInOrderToRegisteredNames)
     EXPECT_EQ(eval(controller, "Capture.marker").toInt(), 7);
     // Names nobody registered are dropped.
     runTask(controller.runJavaScript(QStringLiteral("__velmoraHost.post('Other','x');Capture.postMessage('three')")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
     QTest::qWait(200);
+    settleUntil([&] { return received == QStringList{"2:three"}; });
     EXPECT_EQ(received, QStringList{"2:three"});
 
     // Removed: gone from the page and from later documents, and late messages are dropped.
@@ -148,7 +150,7 @@ TEST_F(WebViewTest, NavigationEventsDecisionsAndNoLocalFiles)
 
     const QUrl first = htmlPage(QStringLiteral("<p>first</p>"));
     runTask(controller.loadRequest({first, QStringLiteral("get"), {}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(events->first(), QStringLiteral("started"));
     EXPECT_EQ(events->last(), QStringLiteral("finished"));
     EXPECT_EQ(events->count(QStringLiteral("url:data:text/html;")), 1);
@@ -158,7 +160,7 @@ TEST_F(WebViewTest, NavigationEventsDecisionsAndNoLocalFiles)
     events->clear();
     finished = false;
     runTask(controller.reload());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(events->count(QStringLiteral("url:data:text/html;")), 1);
 
     // Prevented, and a local file even with no delegate: the page stays where it was.
@@ -168,6 +170,7 @@ TEST_F(WebViewTest, NavigationEventsDecisionsAndNoLocalFiles)
     ASSERT_TRUE(local.open());
     runTask(controller.loadRequest({QUrl::fromLocalFile(local.fileName()), QStringLiteral("get"), {}}));
     QTest::qWait(500);
+    settleUntil([&] { return runTask(controller.currentUrl()) == std::optional<QString>(first.toString()); });
     EXPECT_EQ(runTask(controller.currentUrl()), std::optional<QString>(first.toString()));
     EXPECT_FALSE(runTask(controller.canGoBack()));
 }
@@ -191,10 +194,10 @@ TEST_F(WebViewTest, EveryPermissionAPageAsksForIsDenied)
         navigator.clipboard.readText().then(() => r.clipboard = 'granted', e => r.clipboard = e.name);
     )JS")));
     QVariant result;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         result = eval(controller, QStringLiteral("Object.keys(r).length === 2 ? JSON.stringify({notifications: r.notifications, clipboard: r.clipboard}) : ''"));
         return !result.toString().isEmpty();
-    }, 15000)) << eval(controller, QStringLiteral("JSON.stringify(r)")).toString().toStdString();
+    })) << eval(controller, QStringLiteral("JSON.stringify(r)")).toString().toStdString();
     EXPECT_EQ(result.toString(), QStringLiteral(R"({"notifications":"denied","clipboard":"NotAllowedError"})"));
     ASSERT_EQ(asked.size(), 1) << "the notification request reached the bridge";
     EXPECT_EQ(asked[0][1].value<QWebEnginePage::Feature>(), QWebEnginePage::Notifications);

@@ -12,6 +12,7 @@
 #include "core/database/tables/generated/saved_words_table.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/database/tables/generated/book_progresses_table.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,11 +64,7 @@ protected:
 template <class F>
 bool settle(F done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return waitUntil(done);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "features/achievements/presentation/achievement_terms.h"
 #include "features/achievements/presentation/achievements_model.h"
 #include "l10n/localizations.h"
+#include "support/wait_until.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -99,10 +100,7 @@ TEST(AchievementBadgeTest, StatesMetalsAndMotion)
     badge.setEink(false);
     EXPECT_TRUE(badge.ticking());
     // Hidden, it holds the moment it reached and goes on from there when shown again.
-    QElapsedTimer waited;
-    waited.start();
-    while (badge.clock() == 0 && waited.elapsed() < 2000)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return badge.clock() != 0; }));
     badge.setVisible(false);
     EXPECT_FALSE(badge.ticking());
     const double held = badge.clock();

@@ -22,6 +22,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -142,8 +143,9 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         saveThemeShots(*s.window, m_dir, "achievements", "card", size.w);
         AchievementCelebrations::instance().openCollection();
         QObject *screen = popupOf(s.window, "achievementsScreen");
-        ASSERT_TRUE(QTest::qWaitFor([screen] { return isOpen(screen); }, 2000));
+        ASSERT_TRUE(waitUntil([screen] { return isOpen(screen); }));
         QTest::qWait(150);
+        settleUntil([&] { return bool(qobject_cast<QQuickItem *>(findNamed(screen, "grid0"))); });
         auto *grid = qobject_cast<QQuickItem *>(findNamed(screen, "grid0"));
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
@@ -177,9 +179,9 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         QTest::qWait(400);
 
         QMetaObject::invokeMethod(screen, "close");
-        ASSERT_TRUE(QTest::qWaitFor([this] { return value("SELECT COUNT(*) FROM achievement_unlocks WHERE seen = 0") == 0; }, 2000));
+        ASSERT_TRUE(waitUntil([this] { return value("SELECT COUNT(*) FROM achievement_unlocks WHERE seen = 0") == 0; }));
         // The card's "new" pill goes with the marks.
-        ASSERT_TRUE(QTest::qWaitFor([&s] { return !findNamed(s.card, "cardNew")->property("visible").toBool(); }, 2000));
+        ASSERT_TRUE(waitUntil([&s] { return !findNamed(s.card, "cardNew")->property("visible").toBool(); }));
         exec("UPDATE achievement_unlocks SET seen = 0 WHERE id = 'night_owl'");
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
@@ -190,7 +192,7 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
     MessageCollector messages;
     for (const Size size : kSizes) {
         Shown s = show(size.w, size.h);
-        ASSERT_TRUE(QTest::qWaitFor([&s] { return s.card->height() > 0; }, 2000));
+        ASSERT_TRUE(waitUntil([&s] { return s.card->height() > 0; }));
         EXPECT_EQ(findNamed(s.card, "cardCount")->property("text").toString(), "0 / 55");
         saveThemeShots(*s.window, m_dir, "achievements", "card-empty", size.w);
     }
@@ -203,6 +205,7 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         share->setProperty("familyId", QStringLiteral("words_read"));
         QMetaObject::invokeMethod(share, "open");
         QTest::qWait(300);
+        settleUntil([&] { return bool(qobject_cast<QQuickItem *>(findNamed(share, "achievementShareCard"))); });
         auto *card = qobject_cast<QQuickItem *>(findNamed(share, "achievementShareCard"));
         ASSERT_TRUE(card);
         EXPECT_EQ(card->width(), std::clamp(size.w - 40.0, 260.0, 420.0));
@@ -224,6 +227,7 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
                                                     QVariantMap{{"familyId", "words_read"}, {"tier", 2}}});
         QMetaObject::invokeMethod(earned, "open");
         QTest::qWait(300);
+        settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "earned-page", size.w);
     }
@@ -261,15 +265,16 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
 
     readerOpen = false;
     auto pass = c.maybeRun();
-    ASSERT_TRUE(QTest::qWaitFor([earned] { return isOpen(earned); }, 3000));
+    ASSERT_TRUE(waitUntil([earned] { return isOpen(earned); }));
     QTest::qWait(150);
+    settleUntil([&] { return findNamed(earned, "earnedEyebrow")->property("text").toString() == "5 ACHIEVEMENTS EARNED"; });
     EXPECT_EQ(findNamed(earned, "earnedEyebrow")->property("text").toString(), "5 ACHIEVEMENTS EARNED");
     EXPECT_EQ(findNamed(earned, "earnedName")->property("text").toString(), "The Last Page"); // tier 3 of one family
     EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 50 books");
     EXPECT_TRUE(findNamed(earned, "earnedSeeAll")->property("visible").toBool());
     saveThemeShots(*s.window, m_dir, "achievements", "earned", 800);
     // Marked once the page is on screen, not only when it closes.
-    EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&pending] { return pending() == 0; }));
     // A live unlock while the page is open starts no second page.
     runTask(c.maybeRun());
     QMetaObject::invokeMethod(findNamed(earned, "earnedContinue"), "clicked");
@@ -282,8 +287,9 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     unlock("imports_1", 0, false, false);
     QObject *intro = popupOf(s.window, "achievementsIntroScreen");
     auto introPass = c.maybeRun();
-    ASSERT_TRUE(QTest::qWaitFor([intro] { return isOpen(intro); }, 3000));
+    ASSERT_TRUE(waitUntil([intro] { return isOpen(intro); }));
     QTest::qWait(150);
+    settleUntil([&] { return findNamed(intro, "introTitle")->property("text").toString() == "You’ve already earned 8."; });
     EXPECT_EQ(findNamed(intro, "introTitle")->property("text").toString(), "You’ve already earned 8.");
     saveThemeShots(*s.window, m_dir, "achievements", "intro", 800);
     QMetaObject::invokeMethod(findNamed(intro, "introLater"), "clicked");
@@ -292,8 +298,9 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     EXPECT_EQ(pending(), 1); // left for the next pass
 
     auto single = c.maybeRun();
-    ASSERT_TRUE(QTest::qWaitFor([earned] { return isOpen(earned); }, 3000));
+    ASSERT_TRUE(waitUntil([earned] { return isOpen(earned); }));
     QTest::qWait(150);
+    settleUntil([&] { return findNamed(earned, "earnedEyebrow")->property("text").toString() == "ACHIEVEMENT EARNED"; });
     EXPECT_EQ(findNamed(earned, "earnedEyebrow")->property("text").toString(), "ACHIEVEMENT EARNED");
     EXPECT_FALSE(findNamed(earned, "earnedSeeAll")->property("visible").toBool());
     saveThemeShots(*s.window, m_dir, "achievements", "earned-one", 800);

@@ -23,6 +23,7 @@
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,7 +141,7 @@ protected:
     void exec(const QString &sql, const QList<SqlValue> &args = {}) { runTask(db().execute(sql, args)); }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return notifier().backgroundTasks() == 0; }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return notifier().backgroundTasks() == 0; }));
     }
     void answerChapters(const QString &key, const QJsonObject &answer)
     {
@@ -292,6 +293,7 @@ TEST_F(AddNovelTest, ResolveWithHtmlFallsBackToResolveOfTheSameAddress)
     const int before = m_api.totalRequests();
     runTask(notifier().resolveWithHtml("<html/>", htmlOf(""), QString("<ul>list</ul>"), "https://nu.example/series/abc"));
     settle();
+    settleUntil([&] { return m_api.totalRequests() == before; });
     EXPECT_EQ(m_api.totalRequests(), before);
     const ResolveSuccess &s = stateAs<ResolveSuccess>();
     EXPECT_EQ(s.chapters.size(), 2);
@@ -314,6 +316,7 @@ TEST_F(AddNovelTest, OnlyTheNewestResolveSetsTheState)
     runTask(second);
     runTask(first);
     settle();
+    settleUntil([&] { return stateAs<ResolveSuccess>().preview.novelKey() == "fast"; });
     EXPECT_EQ(stateAs<ResolveSuccess>().preview.novelKey(), "fast");
 }
 
@@ -352,6 +355,7 @@ TEST_F(AddNovelTest, ChapterTitlesAfterResolve)
     LogCapture logs;
     runTask(notifier().resolve("https://site.example/n/k3", htmlOf("")));
     settle();
+    settleUntil([&] { return logs.lines().join('\n').contains("[ResolveNotifier] list_api seed → 0 chapters"); });
     EXPECT_TRUE(logs.lines().join('\n').contains("[ResolveNotifier] list_api seed → 0 chapters"));
     EXPECT_TRUE(stateAs<ResolveSuccess>().isByoHtml);
 
@@ -359,6 +363,7 @@ TEST_F(AddNovelTest, ChapterTitlesAfterResolve)
     m_byo->list.chapterCount = 9;
     runTask(notifier().resolve("https://site.example/n/k3", htmlOf("")));
     settle();
+    settleUntil([&] { return stateAs<ResolveSuccess>().chapters == (QList<ChapterHeading>{{1, "A"}}); });
     EXPECT_EQ(stateAs<ResolveSuccess>().chapters, (QList<ChapterHeading>{{1, "A"}}));
     EXPECT_EQ(stateAs<ResolveSuccess>().preview.chapterCount(), 9);
     EXPECT_TRUE(stateAs<ResolveSuccess>().isByoHtml);
@@ -405,13 +410,14 @@ TEST_F(AddNovelTest, AddNovelWritesOnceAndKeepsWhatTheUserHas)
     EXPECT_EQ(cell(first, 2).toInt(), 1);
     EXPECT_EQ(cell(first, 3), "webplus");
     EXPECT_EQ(cell(first, 4), "Mine");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posts.size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 1; }));
 
     // Present: nothing written, nothing sent.
     exec("UPDATE novels SET title = 'Kept'");
     const int requests = m_api.totalRequests();
     runTask(AddNovelService::instance().addNovel(p.copyWith(99), true, {{5, "x"}}));
     QTest::qWait(50);
+    settleUntil([&] { return m_api.totalRequests() == requests; });
     EXPECT_EQ(m_api.totalRequests(), requests);
     EXPECT_EQ(one("SELECT title FROM novels"), "Kept");
     EXPECT_TRUE(rows("SELECT 1 FROM chapters WHERE idx = 4").isEmpty());
@@ -419,6 +425,7 @@ TEST_F(AddNovelTest, AddNovelWritesOnceAndKeepsWhatTheUserHas)
     // A guest sends nothing.
     runTask(AddNovelService::instance().addNovel(preview("k9"), false));
     QTest::qWait(50);
+    settleUntil([&] { return m_api.totalRequests() == requests; });
     EXPECT_EQ(m_api.totalRequests(), requests);
 }
 
@@ -464,6 +471,7 @@ TEST_F(AddNovelTest, RefusedCoversAreUploadedFromTheClient)
     answerChapters("k1", chapterList(0, 3));
     runTask(notifier().resolve("https://site.example/n/k1", htmlOf("<html/>")));
     settle();
+    settleUntil([&] { return stateAs<ResolveSuccess>().preview.cdnCoverUrl() == "https://cdn.velmora-cdn.app/covers/k1.jpg"; });
     EXPECT_EQ(stateAs<ResolveSuccess>().preview.cdnCoverUrl(), "https://cdn.velmora-cdn.app/covers/k1.jpg");
     EXPECT_EQ(one("SELECT cdn_cover_url FROM novels"), "https://cdn.velmora-cdn.app/covers/k1.jpg");
     EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
@@ -503,15 +511,16 @@ TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
     AddNovelSheetModel model;
     model.setCoverGraceMs(50);
     model.resolve("https://site.example/n/k1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_byo->uploads == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
+    ASSERT_TRUE(waitUntil([&] { return m_byo->uploads == 1; }));
     EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
 
     // The same address again: no second grace.
     model.resolve("https://site.example/n/k1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
     settle();
     QTest::qWait(150);
+    settleUntil([&] { return m_byo->uploads == 1; });
     EXPECT_EQ(m_byo->uploads, 1);
 }
 
@@ -521,7 +530,7 @@ TEST_F(AddNovelTest, OpenNovelFromTheBrowserAlsoClosesTheBrowser)
     answerChapters("k1", chapterList(0, 0));
     AddNovelSheetModel model;
     model.resolve("https://site.example/n/k1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
     QStringList steps;
     NavigationRequests &requests = NavigationRequests::instance();
     QObject::connect(&requests, &NavigationRequests::backRequested, &model, [&] { steps << "back"; });
@@ -569,8 +578,9 @@ TEST_F(AddNovelReportTest, AnIncompletePreviewIsReportedWithWhatIsMissing)
         m_resolveAnswer = [answer](const QString &) { return FakeHttpReply::json(answer); };
         answerChapters(c.key, chapterList(c.chapters, c.chapters));
         model.resolve("https://site.example/n/" + c.key);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success" && !model.chaptersLoading(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return model.state() == "success" && !model.chaptersLoading(); }));
         settle();
+        settleUntil([&] { return model.missingParts() == c.missing; });
         EXPECT_EQ(model.missingParts(), c.missing);
         model.reportIncomplete();
         ASSERT_EQ(m_asked.size(), 1);
@@ -596,7 +606,7 @@ TEST_F(AddNovelReportTest, AnIncompletePreviewIsReportedWithWhatIsMissing)
     m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"novel_key", "k5"}, {"title", "Slow"}}); };
     m_api.on("GET", "/novels/k5/chapters", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
     model.resolve("https://site.example/n/k5");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "success"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
     EXPECT_TRUE(model.chaptersLoading());
     EXPECT_EQ(model.missingParts(), "");
     model.reset();
@@ -607,7 +617,7 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     AddNovelSheetModel model;
     m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500); };
     model.resolve("  https://site.example/n/k9 ");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "error"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
     model.reportResolveError();
     ASSERT_EQ(m_asked.size(), 1);
     const FeedbackSheetRequest &r = m_asked.first();
@@ -623,7 +633,7 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     m_asked.clear();
     m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
     model.resolveCaptured("", QStringLiteral("<html/>"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state() == "error"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
     model.reportResolveError();
     ASSERT_EQ(m_asked.size(), 1);
     EXPECT_EQ(m_asked.first().contextSummary, "no URL");

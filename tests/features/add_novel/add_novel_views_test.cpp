@@ -19,6 +19,7 @@
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -143,7 +144,7 @@ ApplicationWindow {
                 auto *window = qobject_cast<QQuickWindow *>(object.get());
                 window->resize(width, 820);
                 window->show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
                 AddNovelSheetModel *model = nullptr;
                 if (panel) {
                     model = object->property("body").value<QObject *>()->property("model").value<AddNovelSheetModel *>();
@@ -169,22 +170,23 @@ ApplicationWindow {
                 hang = true;
                 model->resolve("https://site.example/n/k1");
                 QTest::qWait(100);
+                settleUntil([&] { return model->state() == "loading"; });
                 EXPECT_EQ(model->state(), "loading");
                 shoot("loading");
                 hang = false;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "error"; }, 5000)); // the hung call times out
+                ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; })); // the hung call times out
                 fail = true;
                 model->resolve("https://site.example/n/k1");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "error"; }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; }));
                 EXPECT_EQ(model->errorMessage(), "bad response");
                 shoot("error");
                 // A button of the state just reached may still be fading in.
                 const auto shownButton = [&](const char *name) {
                     QQuickItem *button = nullptr;
-                    (void)QTest::qWaitFor([&] {
+                    (void)waitUntil([&] {
                         button = findItemByName(window->contentItem(), QString::fromLatin1(name));
                         return button && shownOnScreen(button);
-                    }, 2000);
+                    });
                     return button;
                 };
                 const auto click = [&](const char *name) {
@@ -193,7 +195,7 @@ ApplicationWindow {
                     reports.clear();
                     QTest::mouseClick(window, Qt::LeftButton, {},
                                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-                    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 2000)) << name;
+                    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); })) << name;
                 };
                 click("reportResolveErrorButton");
                 EXPECT_EQ(reports, QStringList{"https://site.example/n/k1"});
@@ -203,23 +205,23 @@ ApplicationWindow {
                 ASSERT_TRUE(retry && shownOnScreen(retry));
                 QTest::mouseClick(window, Qt::LeftButton, {},
                                   retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->novelKey(), "k1");
                 incomplete = true;
                 model->resolve("https://site.example/n/k2");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->missingParts(), "title and chapter list");
                 shoot("incomplete");
                 click("reportIncompleteButton");
                 EXPECT_EQ(reports, QStringList{"k2"});
                 incomplete = false;
                 model->resolve("https://site.example/n/k1");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "success" && !model->chaptersLoading(); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->chapterCount(), 125);
                 shoot("preview");
                 payReward = !panel;
                 model->addToLibrary();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "added"; }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return model->state() == "added"; }));
                 EXPECT_EQ(model->title(), "The Long Road Home");
                 EXPECT_EQ(model->rewarded(), !panel);
                 QQuickItem *chip = findItemByName(window->contentItem(), QStringLiteral("firstNovelRewardChip"));
@@ -229,7 +231,7 @@ ApplicationWindow {
                 if (panel)
                     QTest::qWait(350);
                 else
-                    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOnScreen(chip); }, 2000));
+                    EXPECT_TRUE(waitUntil([&] { return shownOnScreen(chip); }));
                 EXPECT_EQ(shownOnScreen(chip), !panel);
                 // A new preview clears the earned flag.
                 model->reset();
@@ -311,7 +313,7 @@ ApplicationWindow {
             auto *window = qobject_cast<QQuickWindow *>(object.get());
             window->resize(width, 820);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             QObject *picker = object->property("picker").value<QObject *>();
             QMetaObject::invokeMethod(picker, "open");
             QTest::qWait(400);

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -572,10 +573,7 @@ TEST(NovelAiSettingsTest, RowsReadAsStoredAndSettersWriteTheWholeRow)
     DatabaseCloser closer;
     AppDatabase &db = DatabaseService::instance().db();
     NovelAiSettingsNotifier notifier(db, "src:n");
-    for (int i = 0; i < 50 && !notifier.loaded(); ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
+    settleUntil([&] { return notifier.loaded(); });
     EXPECT_EQ(notifier.value(), NovelAiSettings());
     int marked = 0;
     notifier.onMetadataSwitchChanged = [&marked](const QString &) { ++marked; };

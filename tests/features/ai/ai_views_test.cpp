@@ -31,6 +31,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -93,7 +94,7 @@ protected:
             p.aiModel = QStringLiteral("m");
         });
         AiServices::instance().keysChanged(); // the key is read again, as after the settings page stores one
-        ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
+        ASSERT_TRUE(waitUntil([] { return AiServices::instance().ready(); }));
     }
     // Downloaded chapters of the novel at those indexes.
     void storeChapters(const QList<int> &indexes)
@@ -141,7 +142,7 @@ protected:
             "}"));
         EXPECT_TRUE(window);
         if (window)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         return window;
     }
     static QQuickItem *rootOf(QQuickWindow *window)
@@ -152,7 +153,7 @@ protected:
         return root;
     }
     // The item of that name once it is shown (popups included), or null.
-    static QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = 3000)
+    static QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = kPatienceMs)
     {
         QQuickItem *found = nullptr;
         const bool came = QTest::qWaitFor([&] {
@@ -185,7 +186,7 @@ protected:
     static QVariant result(QQuickWindow *window) { return window->property("result"); }
     static bool closed(QQuickWindow *window)
     {
-        return QTest::qWaitFor([window] { return result(window) != QVariant(QStringLiteral("open")); }, 3000);
+        return waitUntil([window] { return result(window) != QVariant(QStringLiteral("open")); });
     }
     static std::shared_ptr<AiTranslation> controller()
     {
@@ -251,11 +252,11 @@ TEST_F(AiViews, TheRangeSheetPreviewsWhatIsLeftAndAnswersTheRangeTheAllChaptersT
     QQuickItem *from = waitFor(window, "fromField");
     ASSERT_TRUE(from);
     QQuickItem *to = findItemByName(rootOf(window), "toField");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return from->property("text") == QVariant("5") && to->property("text") == QVariant("10"); }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return from->property("text") == QVariant("5") && to->property("text") == QVariant("10"); }))
         << "filled with the downloaded range";
     EXPECT_TRUE(shown(window, "range-fromHere"));
     QQuickItem *start = findItemByName(rootOf(window), "startBulk");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return start->isEnabled(); }));
     EXPECT_EQ(start->property("text").toString(), "Translate 2 chapters");
     EXPECT_TRUE(shown(window, "skipping"));
     to->setProperty("text", "3");
@@ -263,7 +264,7 @@ TEST_F(AiViews, TheRangeSheetPreviewsWhatIsLeftAndAnswersTheRangeTheAllChaptersT
     to->setProperty("text", "");
     EXPECT_FALSE(start->isEnabled());
     click(findItemByName(rootOf(window), "range-fromHere"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return from->property("text") == QVariant("8") && start->isEnabled(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return from->property("text") == QVariant("8") && start->isEnabled(); }));
     EXPECT_EQ(start->property("text").toString(), "Translate 1 chapter");
     click(start);
     ASSERT_TRUE(closed(window));
@@ -302,9 +303,9 @@ TEST_F(AiViews, TranslatingClosesTheSheetOnceTheJobRunsAndTheTranslationThenOffe
     ASSERT_TRUE(closed(window));
     EXPECT_EQ(result(window), QVariant(true)) << "closed as soon as the job was published";
     EXPECT_TRUE(controller()->state().job.running);
-    ASSERT_TRUE(QTest::qWaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         return !controller()->state().job.running && !TranslationInFlight::instance().isClaimed(kNovel, 0, "fr");
-    }, 5000));
+    }));
     EXPECT_EQ(controller()->state().byChapter.value(0), "Les lanternes de Veyl.\n\nMara les comptait.");
     EXPECT_EQ(fake.server.requestCount(), 1);
 
@@ -332,7 +333,7 @@ TEST_F(AiViews, ASavedTranslationIsShownWithoutARequestAndTheSheetClosesWithoutA
     ASSERT_TRUE(button);
     auto *model = findItemByName(rootOf(window), "aiSheet")->findChild<AiSheetModel *>();
     ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor([model] { return model->cached(); }, 3000)) << "the button carries the saved badge";
+    ASSERT_TRUE(waitUntil([model] { return model->cached(); })) << "the button carries the saved badge";
     click(button);
     ASSERT_TRUE(closed(window));
     EXPECT_TRUE(result(window).isNull());
@@ -354,10 +355,10 @@ TEST_F(AiViews, AFailedRunReopensTheSheetOnTheSameChapterWithItsMessage)
     ASSERT_TRUE(button);
     click(button);
     // The sheet closes for the job, the run fails, and the reader opens it again showing why.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         QQuickItem *line = findItemByName(rootOf(window), "errorLine");
         return line && shownOnScreen(line) && !line->property("text").toString().isEmpty();
-    }, 5000));
+    }));
     const QString expected = aiErrorMessage(CurrentLocalizations::instance().catalogue(),
                                             AiException(AiErrorKind::invalidKey), true);
     EXPECT_EQ(findItemByName(rootOf(window), "errorLine")->property("text").toString(), expected);
@@ -384,16 +385,17 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->property("subtitle").toString(), QString::fromUtf8("Recap · Ask Ondrel · People & places"));
     click(tile);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
     EXPECT_EQ(asked[0].value(QStringLiteral("familyKey")).toString(), kNovel);
     EXPECT_EQ(asked[0].value(QStringLiteral("chapterIdx")).toInt(), 0);
     EXPECT_EQ(asked[0].value(QStringLiteral("controller")).value<QObject *>(), reader);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(window, "aiSheet"); }, 3000)) << "the sheet closed first";
+    EXPECT_TRUE(waitUntil([&] { return !shown(window, "aiSheet"); })) << "the sheet closed first";
 
     // A sheet opened without the reader's opener has no tile.
     call(window, "openAi", kChapter);
     ASSERT_TRUE(waitFor(window, "aiSheet"));
     QTest::qWait(100);
+    settleUntil([&] { return !(shown(window, "storyTile")); });
     EXPECT_FALSE(shown(window, "storyTile"));
     auto *model = findItemByName(rootOf(window), "aiSheet")->findChild<AiSheetModel *>();
     ASSERT_TRUE(model);
@@ -411,14 +413,14 @@ TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)
     ASSERT_TRUE(list);
     QQuickItem *search = findItemByName(rootOf(window), "languageSearch");
     search->setProperty("text", "zh");
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->property("count").toInt() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([list] { return list->property("count").toInt() == 2; }));
     QQuickItem *clear = findItemByName(rootOf(window), "clearSearch");
     ASSERT_TRUE(clear && shownOnScreen(clear));
     click(clear);
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->property("count").toInt() == 133; }, 2000));
+    ASSERT_TRUE(waitUntil([list] { return list->property("count").toInt() == 133; }));
     EXPECT_FALSE(shownOnScreen(clear));
     search->setProperty("text", "german");
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->property("count").toInt() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([list] { return list->property("count").toInt() == 1; }));
     QQuickItem *row = waitFor(window, "lang-de");
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->property("selected").toBool());
@@ -436,13 +438,13 @@ TEST_F(AiViews, InstructionsSaveOnlyARealChangeAndClearingStoresNone)
 {
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
     runTask(settings->setInstructions("Keep a formal tone."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().instructions == "Keep a formal tone."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return settings->value().instructions == "Keep a formal tone."; }));
     QQuickWindow *window = show();
     ASSERT_TRUE(window);
     call(window, "openInstructions");
     QQuickItem *field = waitFor(window, "instructionsField");
     ASSERT_TRUE(field);
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->property("text") == QVariant("Keep a formal tone."); }, 3000));
+    ASSERT_TRUE(waitUntil([field] { return field->property("text") == QVariant("Keep a formal tone."); }));
     QQuickItem *save = findItemByName(rootOf(window), "saveButton");
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(shown(window, "clearButton"));
@@ -453,9 +455,9 @@ TEST_F(AiViews, InstructionsSaveOnlyARealChangeAndClearingStoresNone)
     click(findItemByName(rootOf(window), "clearButton"));
     EXPECT_TRUE(save->isEnabled());
     click(save);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().instructions.isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return settings->value().instructions.isEmpty(); }));
     EXPECT_FALSE(settings->value().hasInstructions());
-    EXPECT_TRUE(QTest::qWaitFor([window] { return !shown(window, "instructionsSheet"); }, 3000));
+    EXPECT_TRUE(waitUntil([window] { return !shown(window, "instructionsSheet"); }));
 }
 
 TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
@@ -474,16 +476,16 @@ TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
     QQuickWindow *window = show();
     ASSERT_TRUE(window);
     call(window, "openTranslation", "Guten Tag");
-    QQuickItem *translated = waitFor(window, "translatedText", 5000);
+    QQuickItem *translated = waitFor(window, "translatedText");
     ASSERT_TRUE(translated);
     EXPECT_EQ(translated->property("text").toString(), "Hello there");
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].query.queryItemValue("sl"), "auto");
     click(findItemByName(rootOf(window), "swapButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1].query.queryItemValue("sl"), "en");
     EXPECT_EQ(seen[1].query.queryItemValue("tl"), "de");
-    ASSERT_TRUE(QTest::qWaitFor([] { return ReaderPrefsNotifier::instance().state().translateTargetLang == "de"; }, 3000));
+    ASSERT_TRUE(waitUntil([] { return ReaderPrefsNotifier::instance().state().translateTargetLang == "de"; }));
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
 }
 
@@ -530,7 +532,7 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
     EXPECT_FALSE(wait->isVisible());
     const auto reader = controller();
     auto job = reader->translateChapter(0, kChapter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wait->property("depth").toDouble() >= 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return wait->property("depth").toDouble() >= 1; }));
     EXPECT_TRUE(wait->isVisible());
     EXPECT_LT(wait->property("pageOpacity").toDouble(), 0.5);
     QQuickItem *tip = findItemByName(rootOf(window), "aiWaitTipText");
@@ -561,8 +563,8 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
     EXPECT_FALSE(wait->isVisible()) << "e-ink: the page as it is";
     wait->setProperty("mode", QStringLiteral("full"));
     // The first text arrives: the page rises back and the view goes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isReady(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wait->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return job.isReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return !wait->isVisible(); }));
     EXPECT_FALSE(wait->property("clearing").toBool());
 }
 
@@ -589,8 +591,8 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     ASSERT_TRUE(window);
     QQuickItem *card = findItemByName(rootOf(window), "card");
     ASSERT_TRUE(card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownOnScreen(card); }, 5000)) << card->property("showsSomething").toBool() << asked.size();
-    QQuickItem *text = waitFor(window, "quickTranslationText", 5000);
+    ASSERT_TRUE(waitUntil([&] { return shownOnScreen(card); })) << card->property("showsSomething").toBool() << asked.size();
+    QQuickItem *text = waitFor(window, "quickTranslationText");
     ASSERT_TRUE(text);
     EXPECT_EQ(asked, QStringList{"Hello sea"});
     EXPECT_EQ(text->property("text").toString(), "Bonjour <b>la</b> mer");
@@ -607,7 +609,7 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     settle();
     EXPECT_EQ(asked.size(), 1) << "still changing";
     clock->advance(std::chrono::milliseconds(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
     EXPECT_EQ(asked.last(), "Hello sun");
     card->setProperty("text", QStringLiteral("Hello sun"));
     clock->advance(QuickTranslationModel::kSettle);
@@ -619,7 +621,7 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     card->setProperty("text", QStringLiteral("Hello moon"));
     settle();
     clock->advance(QuickTranslationModel::kSettle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->property("text").toString().startsWith("Translation failed: "); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return text->property("text").toString().startsWith("Translation failed: "); }));
 }
 
 // Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
@@ -659,7 +661,7 @@ TEST_F(AiViews, Screenshots)
             reader->forgetChapter(0);
             runTask(AiServices::instance().keyStorage().clear(QStringLiteral("custom")));
             AiServices::instance().keysChanged();
-            ASSERT_TRUE(QTest::qWaitFor([] { return !AiServices::instance().ready(); }, 3000));
+            ASSERT_TRUE(waitUntil([] { return !AiServices::instance().ready(); }));
             runTask(settings->setTextMode(AiTextMode::translate));
             QQuickWindow *window = show(width);
             ASSERT_TRUE(window);
@@ -677,9 +679,9 @@ TEST_F(AiViews, Screenshots)
             ASSERT_TRUE(waitFor(window, "runProgress"));
             grab(window, "running", theme);
             closeAll(window);
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return !reader->state().job.running && !TranslationInFlight::instance().isClaimed(kNovel, 0, "fr");
-            }, 8000));
+            }));
             runTask(settings->setAutoTranslate(true));
             runTask(settings->setLayout(TranslationLayout::bilingual));
             call(window, "openAi", kChapter);
@@ -690,14 +692,14 @@ TEST_F(AiViews, Screenshots)
             runTask(settings->setLayout(TranslationLayout::replace));
 
             runTask(settings->setTextMode(AiTextMode::polish));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::polish; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::polish; }));
             runTask(reader->targetChanged());
             call(window, "openAi", kChapter);
             ASSERT_TRUE(waitFor(window, "translateButton"));
             grab(window, "polishing", theme);
             closeAll(window);
             runTask(settings->setTextMode(AiTextMode::translate));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::translate; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::translate; }));
             runTask(reader->targetChanged());
 
             fake.answer("/chat/completions", {FakeAiProvider::providerError(401, "bad key")});
@@ -706,7 +708,7 @@ TEST_F(AiViews, Screenshots)
             call(window, "openAi", kChapter);
             click(waitFor(window, "translateButton"));
             ASSERT_TRUE(closed(window));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->state().job.running; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return !reader->state().job.running; }));
             call(window, "openAi", kChapter);
             ASSERT_TRUE(waitFor(window, "errorLine"));
             grab(window, "failed", theme);
@@ -726,27 +728,27 @@ TEST_F(AiViews, Screenshots)
             grab(window, "instructions", theme);
             closeAll(window);
             call(window, "openTranslation", "Die Laternen von Veyl wurden eine nach der anderen angezündet.");
-            ASSERT_TRUE(waitFor(window, "translatedText", 5000));
+            ASSERT_TRUE(waitFor(window, "translatedText"));
             grab(window, "translation", theme);
             closeAll(window);
 
             // The free web engine chosen: its block, and the quick translation card.
             runTask(settings->setTextMode(AiTextMode::google));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::google; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::google; }));
             runTask(reader->targetChanged());
             call(window, "openAi", kChapter);
             ASSERT_TRUE(waitFor(window, "engineSwitch"));
             grab(window, "google", theme);
             closeAll(window);
             runTask(settings->setTextMode(AiTextMode::translate));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::translate; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::translate; }));
             runTask(reader->targetChanged());
             const bool dark = QLatin1String(theme) == QLatin1String("dark");
             QMetaObject::invokeMethod(window, "openQuick", Q_ARG(QVariant, QStringLiteral("Die Laternen von Veyl")),
                                       Q_ARG(QVariant, dark ? QStringLiteral("#1A1A1C") : QStringLiteral("#F4ECD8")),
                                       Q_ARG(QVariant, dark ? QStringLiteral("#E6E1D6") : QStringLiteral("#3B2F25")),
                                       Q_ARG(QVariant, QStringLiteral("#9C6B3B")));
-            ASSERT_TRUE(waitFor(window, "quickTranslationText", 5000));
+            ASSERT_TRUE(waitFor(window, "quickTranslationText"));
             grab(window, "quick", theme);
             call(window, "closeQuick");
             window->close();

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -310,7 +311,7 @@ TEST(TranslationNotifierTest, QuickTranslationStates)
     QObject::connect(going.get(), &TranslationNotifier::changed, [&] { ++changes; });
     const qsizetype asked = seen.size();
     auto asking = going->translate("Hello", "auto", "fr");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() > asked; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() > asked; }));
     changes = 0;
     going.reset();
     EXPECT_EQ(changes, 0) << "the notifier reported its cancelled request while it was being destroyed";

@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -227,6 +228,7 @@ TEST(BulkTranslateTest, NovelsRunOneAfterAnotherAndAQueuedOneIsCancelledAtOnce)
     EXPECT_EQ(f.bulk->progressOf("b")->status, BulkTranslateStatus::cancelled);
     EXPECT_EQ(f.finish("a").status, BulkTranslateStatus::done);
     f.settle();
+    settleUntil([&] { return f.bulk->progressOf("b")->status == BulkTranslateStatus::cancelled; });
     EXPECT_EQ(f.bulk->progressOf("b")->status, BulkTranslateStatus::cancelled);
     EXPECT_TRUE(runTask(AiCacheService::instance().translatedChapterIndexes("b", "fr")).isEmpty());
     f.bulk->cancel("a"); // a finished run: nothing

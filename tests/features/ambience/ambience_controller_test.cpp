@@ -3,11 +3,14 @@
 #include "features/tts/presentation/media_session.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 #include "features/ambience/fake_ambience_audio.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -133,6 +136,7 @@ TEST(AmbienceController, AutoStartPlaysTheStoredCatalogueTrackOnceTheCatalogueAr
     s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
     s.controller->onTracksChanged();
     s.settle();
+    settleUntil([&] { return s.downloaded == QStringList({"sea"}); });
     EXPECT_EQ(s.downloaded, QStringList({"sea"}));
     ASSERT_NE(s.audio(AmbienceBed::ambient), nullptr);
     EXPECT_EQ(s.audio(AmbienceBed::ambient)->sources, QStringList({"/nowhere/sea.m4a"}));
@@ -154,12 +158,14 @@ TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpe
 
     s.controller->onSpeechStatus(TtsStatus::playing);
     s.settle(600);
+    settleUntil([&] { return qAbs((ambient->gain()) - (0.15)) <= 1e-12; });
     EXPECT_NEAR(ambient->gain(), 0.15, 1e-12);
     EXPECT_NEAR(music->gain(), 0.09, 1e-12);
 
     ambient->steps.clear();
     s.controller->onSpeechStatus(TtsStatus::paused);
     s.settle(1300);
+    settleUntil([&] { return ambient->steps.size() == 10; });
     ASSERT_EQ(ambient->steps.size(), 10);
     EXPECT_EQ(ambient->steps.last().atMs - ambient->steps.first().atMs, 1080);  // 120 ms apart
     EXPECT_EQ(ambient->gain(), 0);
@@ -175,6 +181,7 @@ TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpe
     EXPECT_EQ(ambient->sources.last(), ":/assets/ambience/cave.m4a");
     s.controller->onSpeechStatus(TtsStatus::playing);
     s.settle();
+    settleUntil([&] { return s.music().isPlaying; });
     EXPECT_TRUE(s.music().isPlaying);
     EXPECT_EQ(music->sources.size(), 2);
 }
@@ -263,6 +270,7 @@ TEST(AmbienceController, StoppingWhileATrackDownloadsStopsBothBedsAndTheDownload
     EXPECT_FALSE(s.prefs.ambientEnabled);
     EXPECT_FALSE(s.prefs.musicEnabled);
     s.settle(11000);
+    settleUntil([&] { return s.downloaded == QStringList({"lofi"}); });
     EXPECT_EQ(s.downloaded, QStringList({"lofi"}));
     EXPECT_EQ(s.audio(AmbienceBed::music), nullptr);
     EXPECT_FALSE(s.music().isLoading);
@@ -281,6 +289,7 @@ TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)
     EXPECT_FALSE(music->looping);
     music->finish();
     s.settle();
+    settleUntil([&] { return s.music().trackId == "b"; });
     EXPECT_EQ(s.music().trackId, "b");
     EXPECT_EQ(s.prefs.musicTrack, "b");
     EXPECT_TRUE(s.music().isPlaying);
@@ -323,6 +332,23 @@ TEST(AmbienceRules, ThePillNamesTheEnabledBedsTracksAndTheResetTextFollowsTheDef
 }
 
 }  // namespace
+
+// A soundscape that lasts to the process's exit (a service of the process-wide scope, which goes in the exit
+// handlers when something calls exit() before the shut-down, as Qt WebEngine does when it cannot start) still
+// finds the audio session there when it lets go of it, though the session was made after it. The sanitizer
+// build reports the use after free this was; elsewhere the child can end in a double free.
+TEST(AmbienceControllerDeathTest, LetsGoOfTheSessionInTheExitHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<Soundscape> lastToGo;
+            lastToGo = std::make_unique<Soundscape>();
+            lastToGo->build(); // makes the session, after the soundscape's holder
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // The soundscape listens for audio interruptions for exactly its own lifetime (none are reported here), and lets
 // go of the session when it goes.

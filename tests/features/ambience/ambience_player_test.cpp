@@ -3,6 +3,7 @@
 #include "features/audiobooks/player/audiobook_player.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 #include "features/ambience/fake_ambience_audio.h"
 
 #include <QCoreApplication>
@@ -123,8 +124,7 @@ TEST(EngineBedAudio, PlaysABuiltInTrackOnTheNullOutput)
     runTask(audio.start(":/assets/ambience/breeze.m4a", true));
     EXPECT_TRUE(audio.playing());
     audio.setGain(0.2);
-    for (int i = 0; i < 50 && !audio.durationMs(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settleUntil([&] { return audio.durationMs(); });
     ASSERT_TRUE(audio.durationMs());
     EXPECT_NEAR(double(*audio.durationMs()), 60000.0, 50.0);
     audio.pause();

@@ -23,6 +23,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -65,7 +66,7 @@ protected:
         if (!DioClient::instance().isInitialised())
             DioClient::instance().init();
         AmbienceService &service = AmbienceService::instance();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return service.tracks().catalogue().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return service.tracks().catalogue().has_value(); }));
     }
     void TearDown() override
     {
@@ -81,7 +82,7 @@ protected:
             "  function open(bed, reader) { AmbienceSheets.showAmbienceSheet(contentItem, bed, reader) }\n"
             "  function openLicense() { AmbienceSheets.showAmbienceLicenseSheet(contentItem, null) }\n"
             + body + "\n}"));
-        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window, kPatienceMs));
         return window;
     }
     static void click(QQuickItem *item)
@@ -103,7 +104,7 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
     EXPECT_TRUE(waitForShownItem(window, "tab_music"));
     // The music tab opened first: choosing the failing track shows the load failure in its card.
     click(waitForShownItem(window, "track_broken"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.error.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller().state().music.error.has_value(); }));
     EXPECT_EQ(*controller().state().music.error, "network");
     QQuickItem *error = waitForShownItem(window, "bedError_music");
     ASSERT_TRUE(error);
@@ -113,7 +114,7 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
     click(waitForShownItem(window, "tab_ambient"));
     QTest::qWait(100);
     click(waitForShownItem(window, "bedSwitch_ambient"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().ambient.isPlaying; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller().state().ambient.isPlaying; }));
     EXPECT_EQ(controller().state().ambient.trackId, "rain");
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().ambientTrack, "rain");
     runTask(controller().setVolume(AmbienceBed::ambient, 0.26));
@@ -121,7 +122,7 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->property("text").toString(), "Reset to 25%");
     click(reset);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(ReaderPrefsNotifier::instance().state().ambientVolume - 0.25) < 1e-9; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(ReaderPrefsNotifier::instance().state().ambientVolume - 0.25) < 1e-9; }));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "resetVolume_ambient")->isVisible());
 }
 
@@ -135,16 +136,16 @@ TEST_F(AmbienceViews, ThePillNamesWhatPlaysAndStopsEverything)
     // Only the music bed on, its track downloading: the pill reads its credit title.
     auto choosing = controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi"));  // the download hangs
     ASSERT_TRUE(controller().state().music.enabled);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pill->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible(); }));
     EXPECT_EQ(findItemByName(pill, "ambiencePillText")->property("text").toString(), "Lo-fi Study");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.isLoading; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return controller().state().music.isLoading; }));
     // In a web novel's reader the pill gives way to the speech bar only while speech is active.
     EXPECT_TRUE(ambienceIndicatorShown(controller().state(), "/novel/n1/reader/3", TtsStatus::idle));
     EXPECT_FALSE(ambienceIndicatorShown(controller().state(), "/novel/n1/reader/3", TtsStatus::paused));
     EXPECT_TRUE(ambienceIndicatorShown(controller().state(), "/book/b1?c=2", TtsStatus::playing));
     click(findItemByName(pill, "ambiencePillStop"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pill->isVisible(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !ReaderPrefsNotifier::instance().state().musicEnabled; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
+    EXPECT_TRUE(waitUntil([] { return !ReaderPrefsNotifier::instance().state().musicEnabled; }));
     EXPECT_FALSE(controller().state().music.enabled);
 }
 
@@ -155,7 +156,7 @@ TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
     ASSERT_TRUE(waitForShownItem(window, "quickRow_ambient"));
     ASSERT_TRUE(waitForShownItem(window, "quickRow_music"));
     click(waitForShownItem(window, "quickSwitch_ambient"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().ambient.enabled; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return controller().state().ambient.enabled; }));
     QMetaObject::invokeMethod(window, "openLicense");
     ASSERT_TRUE(waitForShownItem(window, "ambienceLicenseSheet"));
     AmbienceModel model;
@@ -185,7 +186,7 @@ TEST_F(AmbienceViews, Screenshots)
             return next;
         }));
         AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
-        EXPECT_TRUE(QTest::qWaitFor([] { return ActiveTheme::instance().shownColors() == ActiveTheme::instance().theme().colors; }, 5000));
+        EXPECT_TRUE(waitUntil([] { return ActiveTheme::instance().shownColors() == ActiveTheme::instance().theme().colors; }));
         for (int width : {420, 800, 1400}) {
             for (const bool reader : {true, false}) {
                 QQuickWindow *window = show(width, "  AmbienceMiniIndicator { location: '/library'; anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 8 }\n"
@@ -217,7 +218,7 @@ TEST_F(AmbienceViews, Screenshots)
     }
     // A failed track: its card shows the failure.
     runTask(controller().selectTrack(AmbienceBed::music, QStringLiteral("broken")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().state().music.error.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller().state().music.error.has_value(); }));
     for (int width : {420, 1400}) {
         QQuickWindow *window = show(width);
         ASSERT_TRUE(window);

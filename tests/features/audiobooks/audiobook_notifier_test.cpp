@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,10 +333,11 @@ TEST_F(NotifierFixture, TransportChaptersAndSaving)
     m_clock.advance(std::chrono::seconds(5));
     player().playTo(5000);
     QTest::qWait(50);
+    settleUntil([&] { return progressOf(kA) == std::nullopt; });
     EXPECT_EQ(progressOf(kA), std::nullopt);
     m_clock.advance(std::chrono::seconds(6));
     player().playTo(11000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progressOf(kA).has_value(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return progressOf(kA).has_value(); }));
     EXPECT_EQ(progressOf(kA)->first, 0);
 
     // Speed is not carried to the next opening.
@@ -352,8 +354,8 @@ TEST_F(NotifierFixture, ADeletedBookClosesWithoutAPlace)
     runTask(m_notifier->open(kA));
     runTask(m_notifier->play());
     runTask(m_db->run([](SqlConnection &conn) { conn.execute(QStringLiteral("DELETE FROM user_books")); }));
-    for (int i = 0; i < 50 && m_notifier->active(); ++i)
-        QTest::qWait(10);
+    settleUntil([&] { return !m_notifier->active(); });
+    settleUntil([&] { return m_notifier->state() == AudiobookState(AudiobookIdle{}); });
     EXPECT_EQ(m_notifier->state(), AudiobookState(AudiobookIdle{}));
     EXPECT_EQ(progressOf(kA), std::nullopt);
     // A seek of a book whose row is gone (before the watch notices) writes nothing either.
@@ -382,7 +384,7 @@ TEST_F(NotifierFixture, SleepTimerByMinutesAndByChapters)
     runTask(m_notifier->play());
     m_clock.advance(std::chrono::minutes(10));
     player().playTo(1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !active().playing; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !active().playing; }));
     EXPECT_FALSE(active().sleep);
 
     // Two chapters from chapter 6: one left at chapter 7, paused at the start of chapter 8.
@@ -393,11 +395,11 @@ TEST_F(NotifierFixture, SleepTimerByMinutesAndByChapters)
     EXPECT_FALSE(active().sleep);
     m_notifier->setSleepAfterChapters(2);
     player().playTo(7 * 60000 + 50);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return active().sleep && active().sleep->chaptersLeft == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return active().sleep && active().sleep->chaptersLeft == 1; }));
     EXPECT_TRUE(active().playing);
     player().playTo(8 * 60000 + 70);
     // The pause and the seek back to the chapter's start come through the event loop: wait for them, not a time.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !active().playing && player().pos == 8 * 60000; }, 3000)) << player().pos;
+    EXPECT_TRUE(waitUntil([&] { return !active().playing && player().pos == 8 * 60000; })) << player().pos;
     EXPECT_FALSE(active().sleep);
     EXPECT_EQ(active().chapterIdx, 8);
 
@@ -407,6 +409,7 @@ TEST_F(NotifierFixture, SleepTimerByMinutesAndByChapters)
     runTask(m_notifier->seek(9 * 60000 + 10));
     player().playTo(9 * 60000 + 20);
     QTest::qWait(20);
+    settleUntil([&] { return active().playing; });
     EXPECT_TRUE(active().playing);
     EXPECT_EQ(active().sleep->chaptersLeft, 1);
 }
@@ -421,7 +424,7 @@ TEST_F(NotifierFixture, AStreamErrorPausesAndThePlayAfterItReloads)
     runTask(m_notifier->play());
     player().playTo(320000);
     emit player().playbackError(QStringLiteral("unreachable"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !active().playing; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !active().playing; }));
     EXPECT_EQ(active().streamFailures, 1);
     // The first part arrived meanwhile: the reload plays it from its file, at the last place.
     touch(kA, parts[0].file);

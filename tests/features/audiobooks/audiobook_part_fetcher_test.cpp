@@ -3,6 +3,7 @@
 #include "features/audiobooks/presentation/audiobook_part_fetcher.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST(PartFetcher, ServesFromTheStartPartThenWrapsRound)
     AudiobookPartFetcher fetcher(parts.deps(&clock, &offWifi));
     fetcher.ensure(kA, 6);
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA) == (QList<int>{6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5}); });
     EXPECT_EQ(parts.fetchedOf(kA), (QList<int>{6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5}));
     EXPECT_FALSE(fetcher.fetchOf(kA));  // complete: no entry
     EXPECT_FALSE(fetcher.running());
@@ -104,12 +106,14 @@ TEST(PartFetcher, FollowingAndASecondBookTakeEffectAfterThePartInFlight)
     parts.holdNext = true;
     fetcher.ensure(kA, 2);
     settle();
+    settleUntil([&] { return parts.holding; });
     ASSERT_TRUE(parts.holding);
     EXPECT_EQ(fetcher.fetchOf(kA), (AudiobookFetch{0, 12, 0.5, std::nullopt}));
     fetcher.follow(kA, 9);
     fetcher.follow(kB, 1);  // not queued: nothing
     emit parts.release();
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA).mid(0, 3) == (QList<int>{2, 9, 10}); });
     EXPECT_EQ(parts.fetchedOf(kA).mid(0, 3), (QList<int>{2, 9, 10}));
     EXPECT_TRUE(parts.fetchedOf(kB).isEmpty());
 
@@ -122,6 +126,7 @@ TEST(PartFetcher, FollowingAndASecondBookTakeEffectAfterThePartInFlight)
     fetcher.ensure(kB);
     emit parts.release();
     settle();
+    settleUntil([&] { return parts.fetched == (QList<QPair<QString, int>>{{kA, 0}, {kB, 0}, {kB, 1}, {kA, 1}, {kA, 2}, {kA, 3}}); });
     EXPECT_EQ(parts.fetched, (QList<QPair<QString, int>>{{kA, 0}, {kB, 0}, {kB, 1}, {kA, 1}, {kA, 2}, {kA, 3}}));
 }
 
@@ -134,6 +139,7 @@ TEST(PartFetcher, WaitsForWifiAndForTheNetwork)
     AudiobookPartFetcher fetcher(parts.deps(&clock, &offWifi));
     fetcher.ensure(kA);
     settle();
+    settleUntil([&] { return fetcher.fetchOf(kA) == (AudiobookFetch{3, 12, 0.0, AudiobookFetchWait::wifi}); });
     EXPECT_EQ(fetcher.fetchOf(kA), (AudiobookFetch{3, 12, 0.0, AudiobookFetchWait::wifi}));
     EXPECT_EQ(audiobookFetchLabel(AppLocalizations::of(), *fetcher.fetchOf(kA)),
               QStringLiteral("3 of 12 sections downloaded · the rest on Wi-Fi"));
@@ -149,6 +155,7 @@ TEST(PartFetcher, WaitsForWifiAndForTheNetwork)
     };
     fetcher.networkChanged();
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA) == (QList<int>{3}); });
     EXPECT_EQ(parts.fetchedOf(kA), (QList<int>{3}));
     EXPECT_EQ(fetcher.fetchOf(kA), (AudiobookFetch{3, 12, 0.0, AudiobookFetchWait::network}));
     EXPECT_EQ(audiobookFetchLabel(AppLocalizations::of(), *fetcher.fetchOf(kA)),
@@ -156,9 +163,11 @@ TEST(PartFetcher, WaitsForWifiAndForTheNetwork)
     parts.failures.clear();
     clock.advance(std::chrono::seconds(119));
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA).size() == 1; });
     EXPECT_EQ(parts.fetchedOf(kA).size(), 1);
     clock.advance(std::chrono::seconds(1));
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA).size() == 10; });
     EXPECT_EQ(parts.fetchedOf(kA).size(), 10);
     EXPECT_FALSE(fetcher.fetchOf(kA));
 }
@@ -173,16 +182,19 @@ TEST(PartFetcher, UnusablePartsAreSkippedAndOtherFailuresGiveUp)
     AudiobookPartFetcher fetcher(parts.deps(&clock, &offWifi));
     fetcher.ensure(kA);
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA) == (QList<int>{0, 1, 2}); });
     EXPECT_EQ(parts.fetchedOf(kA), (QList<int>{0, 1, 2}));
     EXPECT_FALSE(fetcher.fetchOf(kA));
     fetcher.ensure(kA);  // skipped for the run
     settle();
+    settleUntil([&] { return parts.fetchedOf(kA).size() == 3; });
     EXPECT_EQ(parts.fetchedOf(kA).size(), 3);
 
     parts.add(kB, 3);
     parts.failures[kB][0] = [] { throw std::runtime_error("disk full"); };
     fetcher.ensure(kB);
     settle();
+    settleUntil([&] { return parts.fetchedOf(kB) == (QList<int>{0}); });
     EXPECT_EQ(parts.fetchedOf(kB), (QList<int>{0}));
     EXPECT_FALSE(fetcher.fetchOf(kB));
 
@@ -194,6 +206,7 @@ TEST(PartFetcher, UnusablePartsAreSkippedAndOtherFailuresGiveUp)
     fetcher.stop(kB);
     emit parts.release();
     settle();
+    settleUntil([&] { return !(fetcher.fetchOf(kB)); });
     EXPECT_FALSE(fetcher.fetchOf(kB));
     EXPECT_EQ(parts.fetchedOf(kB).size(), 2);
 }

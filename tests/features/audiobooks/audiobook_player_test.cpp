@@ -2,6 +2,7 @@
 #include "support/books/audio_fixtures.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -31,14 +32,7 @@ protected:
         f.write(mpegFrames(frames));
         return {path, startMs, std::llround(mpegFramesMs(frames)), std::nullopt};
     }
-    // Runs the event loop until `done` holds or ten seconds pass.
-    static bool waitFor(const std::function<bool()> &done)
-    {
-        QDeadlineTimer deadline(10000);
-        while (!done() && !deadline.hasExpired())
-            QTest::qWait(10);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
     QTemporaryDir m_dir;
 };
@@ -65,6 +59,7 @@ TEST_F(EnginePlayer, OnePartOpensAtItsOffsetAndPlaysToTheEnd)
     EXPECT_NEAR(player.speed(), 2.0, 1e-9);
     EXPECT_TRUE(errors.isEmpty());
     QTest::qWait(100);
+    settleUntil([&] { return completed.size() == 1; });
     EXPECT_EQ(completed.size(), 1);
 }
 

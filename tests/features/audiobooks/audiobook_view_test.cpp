@@ -23,6 +23,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -138,10 +139,10 @@ protected:
         QQuickItem *screen = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookPlayerScreen { anchors.fill: parent }");
         screen->setProperty("args", QVariantMap{{"bookKey", key}, {"chapter", chapter}, {"autoplay", false}});
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         // Keys and focus reach only the active window, on a display server as well as offscreen.
         m_window.requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window, kPatienceMs));
         QTest::qWait(400);
         return screen;
     }
@@ -179,8 +180,8 @@ TEST_F(AudiobookView, PlayerAtEveryWidthWithItsPopups)
             SCOPED_TRACE(width);
             QQuickItem *screen = showScreen(key, width, 900, 2);
             AudiobookPlayerModel *model = modelOf(screen);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->status() == AudiobookPlayerModel::Active; }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->chapterIdx() == 2; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return model->status() == AudiobookPlayerModel::Active; }));
+            ASSERT_TRUE(waitUntil([&] { return model->chapterIdx() == 2; }));
             auto *heading = findNamed(screen, "audiobookHeading");
             ASSERT_TRUE(heading);
             EXPECT_EQ(heading->property("text").toString(), QStringLiteral("Chapter 3: The Tide"));
@@ -194,6 +195,7 @@ TEST_F(AudiobookView, PlayerAtEveryWidthWithItsPopups)
             model->setSpeed(1.52);  // to the nearest 0.05
             model->setSleepChapters(2);
             QTest::qWait(100);
+            settleUntil([&] { return qFuzzyCompare(model->speed(), 1.5); });
             EXPECT_DOUBLE_EQ(model->speed(), 1.5);
             EXPECT_EQ(model->sleepLabel(), QStringLiteral("2 chapters"));
             auto *speed = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookSpeedAction"));
@@ -220,7 +222,7 @@ TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
     setReaderTheme(QStringLiteral("sepia"));
     QQuickItem *screen = showScreen(key, 420, 900);
     AudiobookPlayerModel *model = modelOf(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->status() == AudiobookPlayerModel::Active; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->status() == AudiobookPlayerModel::Active; }));
     EXPECT_FALSE(findNamed(screen, "audiobookChapterList")->property("visible").toBool());
     EXPECT_EQ(findNamed(screen, "audiobookCover")->property("width").toDouble(), 340);
     EXPECT_FALSE(findNamed(screen, "audiobookNextChapter")->property("enabled").toBool());
@@ -228,7 +230,7 @@ TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
     // Keys: Right seeks 30 s on (to the end of this short book), Escape leaves. The seek lands in a later turn.
     QTest::keyClick(&m_window, Qt::Key_Right);
     AudiobookNotifier &notifier = AudiobookService::instance().notifier();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notifier.position() == notifier.active()->track.durationMs; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return notifier.position() == notifier.active()->track.durationMs; }))
         << "at " << notifier.position() << " of " << notifier.active()->track.durationMs;
 }
 
@@ -238,7 +240,7 @@ TEST_F(AudiobookView, ChapterRowsAreWalkedOneStopAtATime)
     const QString key = importBook(30);
     QQuickItem *screen = showScreen(key, 1400, 900);
     AudiobookPlayerModel *model = modelOf(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->status() == AudiobookPlayerModel::Active; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->status() == AudiobookPlayerModel::Active; }));
     auto *list = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookChapterList"));
     ASSERT_TRUE(list && list->property("visible").toBool());
     const double listHeight = list->height();
@@ -251,11 +253,11 @@ TEST_F(AudiobookView, ChapterRowsAreWalkedOneStopAtATime)
     ASSERT_TRUE(row);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 0);
     row->forceActiveFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() > 0; }));
     const double contentY = list->property("contentY").toDouble();
     EXPECT_LE(row->y() + row->height(), contentY + listHeight + 0.5);
     QTest::keyClick(&m_window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->chapterIdx() == below; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return model->chapterIdx() == below; }));
 }
 
 TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
@@ -269,11 +271,11 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
         setReaderTheme(theme);
         for (const int width : {420, 1400}) {
             QQuickItem *screen = showScreen(broken, width, 900);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Failed; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Failed; }));
             EXPECT_FALSE(findNamed(screen, "audiobookImportAgain")->property("visible").toBool());
             shoot(QStringLiteral("unreadable"), width, theme);
             screen = showScreen(missing, width, 900);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Failed; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Failed; }));
             EXPECT_TRUE(findNamed(screen, "audiobookImportAgain")->property("visible").toBool());
             EXPECT_EQ(findNamed(screen, "audiobookFailureTitle")->property("text").toString(),
                       QStringLiteral("The audio isn't on this device"));
@@ -285,16 +287,17 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     // nothing.
     QQuickItem *screen = showScreen(missing, 800, 900);
     AudiobookPlayerModel *repair = modelOf(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return repair->status() == AudiobookPlayerModel::Failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return repair->status() == AudiobookPlayerModel::Failed; }));
     FileDialogs::setRunnerForTests([](FileDialogRequest) -> QCoro::Task<QList<QUrl>> { co_return QList<QUrl>{}; });
     repair->importAgain();
     QTest::qWait(200);
+    settleUntil([&] { return repair->status() == AudiobookPlayerModel::Failed; });
     EXPECT_EQ(repair->status(), AudiobookPlayerModel::Failed);
     EXPECT_FALSE(repair->busy());
     const QUrl again = QUrl::fromLocalFile(m_data.filePath(QStringLiteral("Second.mp3")));
     FileDialogs::setRunnerForTests([again](FileDialogRequest) -> QCoro::Task<QList<QUrl>> { co_return QList<QUrl>{again}; });
     repair->importAgain();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return repair->status() == AudiobookPlayerModel::Active; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return repair->status() == AudiobookPlayerModel::Active; }));
     EXPECT_FALSE(repair->busy());
     EXPECT_TRUE(QFile::exists(BookStorage::audioPathFor(missing, QStringLiteral("mp3"))));
     FileDialogs::setRunnerForTests({});
@@ -320,8 +323,8 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
                                  ->bookKey;
     setReaderTheme(QStringLiteral("sepia"));
     screen = showScreen(streamed, 800, 900);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->fetchLabel().size() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }));
+    ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->fetchLabel().size() > 0; }));
     EXPECT_EQ(modelOf(screen)->fetchLabel(), QStringLiteral("0 of 3 sections downloaded · the rest on Wi-Fi"));
     EXPECT_EQ(requests, 0) << "downloaded off Wi-Fi";
     shoot(QStringLiteral("streaming"), 800, QStringLiteral("sepia"));
@@ -343,13 +346,14 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     AudiobookService::instance().fetcher().stop(away);
     screen = showScreen(away, 800, 900);
     AudiobookPlayerModel *awayModel = modelOf(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return awayModel->status() == AudiobookPlayerModel::Active; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return awayModel->status() == AudiobookPlayerModel::Active; }));
     int notices = 0;
     QObject::connect(awayModel, &AudiobookPlayerModel::streamFailed, [&notices] { ++notices; });
     for (int failures = 1; failures <= 2; ++failures) {
         awayModel->togglePlay();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return awayModel->streamFailures() == failures; }, 10000)) << failures;
+        ASSERT_TRUE(waitUntil([&] { return awayModel->streamFailures() == failures; })) << failures;
         QTest::qWait(100);
+        settleUntil([&] { return notices == failures; });
         EXPECT_EQ(notices, failures);
         EXPECT_FALSE(awayModel->playing());
     }
@@ -361,13 +365,14 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     m_window.resize(420, 200);
     QQuickItem *mini = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookMiniPlayer { width: 420 }");
     QTest::qWait(200);
+    settleUntil([&] { return mini->isVisible(); });
     EXPECT_TRUE(mini->isVisible());
     EXPECT_EQ(findNamed(mini, "miniPlayerTitle")->property("text").toString(), QStringLiteral("A Streamed Recording"));
     EXPECT_TRUE(NowPlayingHub::instance().audiobookActive());
     shoot(QStringLiteral("mini-player"), 420, QStringLiteral("sepia"));
     auto *close = qobject_cast<QQuickItem *>(findNamed(mini, "miniPlayerClose"));
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, close->mapToScene(QPointF(20, 20)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mini->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !mini->isVisible(); }));
     EXPECT_FALSE(NowPlayingHub::instance().audiobookActive());
 }
 
@@ -406,14 +411,14 @@ TEST_F(AudiobookView, OpensRightAfterTheComicReaderGoes)
     m_window.resize(1000, 800);
     m_window.contentItem()->setSize(QSizeF(1000, 800));
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         m_items.clear();
         QQuickItem *reader = load("import QtQuick\nimport Velmora.Reader.Comic\nComicReaderScreen { anchors.fill: parent }");
         reader->setProperty("args", QVariantMap{{"bookKey", comic}, {"index", round % 8}});
         auto *controller = reader->property("controller").value<QObject *>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->property("ready").toBool(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return controller->property("ready").toBool(); }));
         QTest::qWait(50 + 20 * (round % 5));  // pages decoding at different stages
         // The route goes back: the reader is destroyed later, as a page popped off the stack is, while the
         // audiobook opens.
@@ -421,7 +426,7 @@ TEST_F(AudiobookView, OpensRightAfterTheComicReaderGoes)
         m_items.back().release()->deleteLater();
         QQuickItem *screen = load("import QtQuick\nimport Velmora.Audiobooks\nAudiobookPlayerScreen { anchors.fill: parent }");
         screen->setProperty("args", QVariantMap{{"bookKey", audio}, {"autoplay", round % 2 == 1}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }));
         EXPECT_EQ(AudiobookService::instance().notifier().active()->track.chapters.size(), 2);
         QTest::qWait(30 * (round % 4));
         runTask(AudiobookService::instance().notifier().close());

@@ -15,6 +15,7 @@
 #include "support/fake_hosted_auth.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -110,8 +111,7 @@ protected:
     template <class Pred>
     void spinUntil(Pred done)
     {
-        for (int i = 0; i < 200 && !done(); ++i)
-            spinEventLoop(5);
+        settleUntil([&] { return done(); });
     }
 
     static FakeHttpReply authAnswer(const QString &access, const QString &refresh = {}, const QString &user = {})

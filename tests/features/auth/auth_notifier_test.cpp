@@ -7,6 +7,7 @@
 #include "features/auth/presentation/auth_notifier.h"
 #include "l10n/gen/keys/common.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -202,6 +203,7 @@ TEST_F(Notifier, ARecoveryLinkStoresTokensButLeavesTheGuest)
     runTask(hostedAuth()->resetPasswordForEmail("reader@example.com", "quillnest://auth/reset-password"));
     runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/reset-password?code=link-code")));
     spinEventLoop(20);
+    settleUntil([&] { return notifier.isGuest(); });
     EXPECT_TRUE(notifier.isGuest());
     EXPECT_EQ(secret("jwt"), hostedAuth()->currentSession()->accessToken);
     // Updating the password signs the recovery session's account in.
@@ -289,6 +291,7 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
     EXPECT_EQ(runTask(guest.signIn("reader@example.com", "secret1")), std::nullopt);
     spinUntil([&] { return ran.contains("settings") && ran.contains("library-push"); });
     spinEventLoop(20);
+    settleUntil([&] { return ran.count("library-pull") == 1; });
     // One pull and one push: the catch-up leaves the library to the sign-in and adds the settings.
     EXPECT_EQ(ran.count("library-pull"), 1);
     EXPECT_EQ(ran.count("library-push"), 1);
@@ -325,6 +328,7 @@ TEST_F(Notifier, ASignedInLaunchPullsTheLibraryOnce)
     ASSERT_FALSE(relaunched.isGuest());
     spinUntil([&] { return ran.contains("settings") && ran.contains("library-push"); });
     spinEventLoop(20);
+    settleUntil([&] { return ran.count("library-pull") == 1; });
     EXPECT_EQ(ran.count("library-pull"), 1);
     EXPECT_EQ(ran.count("library-push"), 1);
     EXPECT_EQ(ran.count("settings"), 1);
@@ -370,6 +374,7 @@ TEST_F(Notifier, PostSignInStepsRunOnAfterAFailureAndAHang)
     EXPECT_DOUBLE_EQ(sync.state()->progress(), 0.5);
     clock->advance(44s);
     spinEventLoop(10);
+    settleUntil([&] { return sync.state()->steps[1].second == PostSignInStepStatus::running; });
     EXPECT_EQ(sync.state()->steps[1].second, PostSignInStepStatus::running);
     clock->advance(1s);
     ASSERT_TRUE(awaitTask(std::move(running), 2000).ok());

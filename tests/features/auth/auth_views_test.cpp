@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -72,7 +73,7 @@ protected:
         ASSERT_TRUE(m_root) << component.errorString().toStdString();
         qobject_cast<QQuickItem *>(m_root.get())->setParentItem(m_window.contentItem());
         m_window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         QTest::qWait(50);
     }
     QQuickItem *named(const char *name) { return findItemByName(m_window.contentItem(), QString::fromLatin1(name)); }
@@ -110,6 +111,7 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
         steps.emplace_back(PostSignInStep::wallet, []() -> QCoro::Task<> { co_return; });
         auto running = PostSignInSync::instance().run(QStringLiteral("reader@example.com"), steps);
         QTest::qWait(400); // the card slides in
+        settleUntil([&] { return text("bannerAccountLine") == "Signed in as reader@example.com"; });
         EXPECT_EQ(text("bannerAccountLine"), "Signed in as reader@example.com");
         EXPECT_EQ(text("bannerCounter"), "0/3");
         shoot("banner-running", width);
@@ -118,12 +120,13 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
         clock->advance(std::chrono::milliseconds(100));
         runTask(std::move(running));
         QTest::qWait(100);
+        settleUntil([&] { return text("bannerStatusLine") == "Signed in. The rest syncs in the background"; });
         EXPECT_EQ(text("bannerStatusLine"), "Signed in. The rest syncs in the background");
         EXPECT_EQ(text("bannerCounter"), "3/3");
         shoot("banner-finished", width);
         // It leaves by itself 2.6 s after the end.
         clock->advance(std::chrono::milliseconds(PostSignInBanner::kAutoLeaveMs));
-        EXPECT_TRUE(QTest::qWaitFor([] { return !PostSignInBanner::instance().placed(); }, 2000));
+        EXPECT_TRUE(waitUntil([] { return !PostSignInBanner::instance().placed(); }));
     }
 }
 
@@ -151,10 +154,11 @@ TEST_F(AuthViews, TheResetScreenIsIdleThenBusyWhileTheUpdateRunsThenShowsItsFail
         named("confirmPasswordFieldInput")->setProperty("text", "abcdef");
         QMetaObject::invokeMethod(named("resetPasswordScreen"), "submit");
         QTest::qWait(100);
+        settleUntil([&] { return named("resetSpinner")->isVisible(); });
         EXPECT_TRUE(named("resetSpinner")->isVisible());
         shoot("reset-busy", width);
 
-        EXPECT_TRUE(QTest::qWaitFor([&] { return named("resetFailure")->isVisible(); }, 4000));
+        EXPECT_TRUE(waitUntil([&] { return named("resetFailure")->isVisible(); }));
         EXPECT_FALSE(named("resetSpinner")->isVisible());
         shoot("reset-failed", width);
     }
@@ -171,6 +175,7 @@ TEST_F(AuthViews, ALinkSignInIsAnnouncedInTheMessageBar)
         EXPECT_FALSE(named("messages")->property("visibleMessage").toBool());
         emit AccountLifecycle::instance().signedInNotice(QStringLiteral("Signed in as reader@example.com"));
         QTest::qWait(50);
+        settleUntil([&] { return named("messages")->property("visibleMessage").toBool(); });
         EXPECT_TRUE(named("messages")->property("visibleMessage").toBool());
         EXPECT_EQ(named("messages")->property("text").toString(), "Signed in as reader@example.com");
         shoot("signed-in-notice", width);

@@ -5,6 +5,7 @@
 #include "core/network/json_read.h"
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/data/sync_wire.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -144,9 +145,11 @@ TEST_F(SyncTest, TheLaunchHoldKeepsAReopenedNovelsPlaceForAMinuteOrUntilItsReade
     ReaderPlaceHolds::holdForLaunch("other");
     clock->advance(std::chrono::seconds(59));
     spinEventLoop(5);
+    settleUntil([&] { return ReaderPlaceHolds::isHeld("other"); });
     EXPECT_TRUE(ReaderPlaceHolds::isHeld("other"));
     clock->advance(std::chrono::seconds(1));
     spinEventLoop(5);
+    settleUntil([&] { return !(ReaderPlaceHolds::isHeld("other")); });
     EXPECT_FALSE(ReaderPlaceHolds::isHeld("other"));
     ReaderPlaceHolds::holdForLaunch("");
     EXPECT_FALSE(ReaderPlaceHolds::isHeld(""));

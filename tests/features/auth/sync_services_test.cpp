@@ -5,6 +5,7 @@
 #include "features/auth/data/progress_push_throttle.h"
 #include "features/auth/data/account_progress_sync.h"
 #include "features/auth/data/server_setting_sync.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST_F(ProgressSync, AReadersPlaceWaitingWhenItsDatabaseGoesIsDroppedNotWritten)
     database.reset();
     clock->advance(std::chrono::seconds(31));
     spinEventLoop(50);
+    settleUntil([&] { return log.contains("[ProgressFlusher] local write skipped: the database is gone"); });
     EXPECT_TRUE(log.contains("[ProgressFlusher] local write skipped: the database is gone"));
 }
 

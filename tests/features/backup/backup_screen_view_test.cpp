@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(size.w, size.h);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             QTest::qWait(150);
             saveShot(*window, base + "-cards.png");
 
@@ -159,7 +160,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             // Signed in and on: every row, the copies with the fourth as the milestone.
             signIn(true);
             cloud.setEnabled(true);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.listLoading() && cloud.backups().size() == 5; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return !cloud.listLoading() && cloud.backups().size() == 5; }));
             EXPECT_TRUE(cloud.backups().at(3).toMap().value("milestone").toBool());
             EXPECT_TRUE(options->isVisible());
             EXPECT_TRUE(status->isVisible());
@@ -173,7 +174,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             late.delayMs = 2500;
             m_service.storageFaults = {late};
             cloud.startBackUpNow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.jobState() == "uploading"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return cloud.jobState() == "uploading"; }));
             auto *now = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "autoBackupNow"));
             ASSERT_TRUE(now);
             EXPECT_FALSE(now->isEnabled());
@@ -181,7 +182,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             scrollTo(window, "autoBackupStatus");
             QTest::qWait(100);
             saveShot(*window, base + "-auto-uploading.png");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.isBusy(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return !cloud.isBusy(); }));
             m_service.storageFaults.clear();
             m_service.api().setFilter([](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
                 if (request.path == u"/backups/upload-init")
@@ -189,7 +190,7 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
                 return std::nullopt;
             });
             cloud.startBackUpNow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.jobState() == "failed"; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return cloud.jobState() == "failed"; }));
             EXPECT_EQ(cloud.errorKey(), "cloudBackupErrorRateLimited");
             m_service.api().setFilter({});
             QTest::qWait(150);
@@ -203,11 +204,11 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             ASSERT_TRUE(choose);
             QMetaObject::invokeMethod(choose, "clicked");
             QObject *sheet = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 sheet = findNamed(window->contentItem(), "backupSelectionSheet");
                 auto *summary = sheet ? findNamed(sheet, "selectionSummary") : nullptr;
                 return summary && summary->property("visible").toBool();
-            }, 5000));
+            }));
             EXPECT_EQ(findNamed(sheet, "selectionSummary")->property("text").toString(), QString::fromUtf8("4 selected · 238 KB"));
             QTest::qWait(200);
             saveShot(*window, base + "-selection.png");
@@ -284,8 +285,8 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(width, 860);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return state.listState() == "files"; }, 5000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+            ASSERT_TRUE(waitUntil([&] { return state.listState() == "files"; }));
             EXPECT_TRUE(state.sectionVisible());
             EXPECT_EQ(state.usageText(), QStringLiteral("Books in the cloud · 1.5 KB of 1.0 GB"));
             auto *section = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "bookCloudSection"));
@@ -300,7 +301,7 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
                 sheet = root->findChild<QObject *>("bookCloudFilesSheet");
             ASSERT_TRUE(sheet);
             ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "openSheet"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return state.titleOf("book:1") == "Owned Volume"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return state.titleOf("book:1") == "Owned Volume"; }));
             QTest::qWait(300);
             saveShot(*window, base + "-book-cloud-files.png");
             const QVariantList files = state.files();
@@ -317,9 +318,10 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
     // Removing a copy: excluded from uploads first (once, however often), then gone from the cloud; a copy the
     // service no longer has counts as removed.
     state.removeCopy(QStringLiteral("local-gone"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.files().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return state.files().size() == 2; }));
     state.removeCopy(QStringLiteral("local-gone"));
     QTest::qWait(300);
+    settleUntil([&] { return AppScope::instance().prefs().getStringList(BookCloudSettingsStore::kKey) == QStringList{"local-gone"}; });
     EXPECT_EQ(AppScope::instance().prefs().getStringList(BookCloudSettingsStore::kKey), QStringList{"local-gone"});
     EXPECT_EQ(books.apiCalls("DELETE", "/books/cloud/local-gone"), 2);
 
@@ -328,7 +330,7 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
     books.copies.clear();
     auto refreshing = BookCloud::instance().refreshListing();
     Q_UNUSED(refreshing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.listState() == "empty"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return state.listState() == "empty"; }));
     EXPECT_FALSE(state.sectionVisible());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char(10)).toStdString();
 }

@@ -11,6 +11,7 @@
 #include "support/fake_backup_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_clock_drive.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -588,18 +589,13 @@ TEST(AutoBackupScheduler, RunsSkipsAndFailures)
     s.service.storage().clearRequests();
     BackupCancelToken token;
     auto running = scheduler.runNow(token, {}, AutoBackupSettings{});
-    QElapsedTimer wait;
-    wait.start();
-    while (!scheduler.isRunning() && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(scheduler.isRunning());
+    ASSERT_TRUE(waitUntil([&] { return scheduler.isRunning(); }));
     s.prefs().remove("auto_backup_last_attempt_at");
     EXPECT_EQ(skipReason(*s.drive(scheduler.runNow({}, {}, AutoBackupSettings{})).value), AutoBackupSkipReason::alreadyRunning);
     EXPECT_FALSE(s.prefs().containsKey("auto_backup_last_attempt_at"));
     // Cancelled while its archive goes up (a cancel during the export fails as unknown instead).
     const int storageBefore = s.service.storage().requestCount();
-    while (s.service.storage().requestCount() == storageBefore && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settleUntil([&] { return s.service.storage().requestCount() != storageBefore; });
     token.cancel();
     const auto cancelled = s.drive(std::move(running));
     ASSERT_TRUE(cancelled.ok());

@@ -12,6 +12,7 @@
 #include "support/fake_book_cloud_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_clock_drive.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -297,6 +298,7 @@ TEST(BookCloudUploader, SchedulesDebounceAndASignOutEndsTheRun)
     timer.start();
     while (rig.service.copies.size() < 2 && timer.elapsed() < 10000)
         rig.settle(1);
+        settleUntil([&] { return listed() == 1; });
     EXPECT_EQ(listed(), 1);
     EXPECT_EQ(rig.service.copies.size(), 2);
 
@@ -418,6 +420,7 @@ TEST(BookCloudDownloader, ASingleDownloadPublishesItsProgressAndIsShared)
     auto first = rig.downloader->download("local-1");
     auto second = rig.downloader->download("local-1");
     rig.settle();
+    settleUntil([&] { return rig.downloader->isDownloading("local-1"); });
     ASSERT_TRUE(rig.downloader->isDownloading("local-1"));
     EXPECT_EQ(rig.downloader->progress().value("local-1"), std::nullopt);
     report(0.424);
@@ -512,6 +515,7 @@ TEST(BookCloudKicks, ResumedKicksAreSpacedAndPlainOnesAlwaysRun)
 
     AccountStateSource::instance().setState(AppAuthState{});
     rig.settle();
+    settleUntil([&] { return !(cloud.listing().has_value()); });
     EXPECT_FALSE(cloud.listing().has_value());
     const int after = listings();
     rig.drive(cloud.kickUpload(false));
@@ -552,18 +556,14 @@ TEST(BookCloudRemoteBooks, TheStreamLeavesOutBooksThatAreHereAndFollowsTheTables
             out << row.bookKey;
         return out;
     };
-    QElapsedTimer timer;
-    timer.start();
-    while (keys().isEmpty() && timer.elapsed() < 5000)
-        rig.settle(1);
+    settleUntil([&] { return !keys().isEmpty(); });
     EXPECT_EQ(keys(), (QStringList{"local-new", "gutenberg-other", "local-old"}));
     EXPECT_EQ(rig.service.apiCalls("GET", "/books/cloud"), 0);
 
     // A key that was not there before starts a download pass (which lists the cloud).
     addRemote("local-arrived", 0, "file", "");
-    timer.restart();
-    while (rig.service.apiCalls("GET", "/books/cloud") == 0 && timer.elapsed() < 5000)
-        rig.settle(1);
+    settleUntil([&] { return rig.service.apiCalls("GET", "/books/cloud") != 0; });
+        settleUntil([&] { return keys().first() == QStringLiteral("local-arrived"); });
     EXPECT_EQ(keys().first(), QStringLiteral("local-arrived"));
     EXPECT_EQ(rig.service.apiCalls("GET", "/books/cloud"), 1);
     AccountStateSource::instance().setState(AppAuthState{});
@@ -580,10 +580,7 @@ TEST(BookCloudViewsActions, AFreeCatalogueBookComesBackThroughItsCatalogueOnce)
     BookCloud &cloud = BookCloud::instance();
     cloud.useForTests(*rig.api, *rig.lib.db);
     cloud.watchRemoteBooks();
-    QElapsedTimer timer;
-    timer.start();
-    while (cloud.remoteBooks().isEmpty() && timer.elapsed() < 5000)
-        rig.settle(1);
+    settleUntil([&] { return !cloud.remoteBooks().isEmpty(); });
     ASSERT_EQ(cloud.remoteBooks().size(), 1);
 
     int calls = 0;
@@ -605,12 +602,14 @@ TEST(BookCloudViewsActions, AFreeCatalogueBookComesBackThroughItsCatalogueOnce)
     views.open("gutenberg-84");
     views.open("gutenberg-84"); // a second tap while it runs does nothing
     rig.settle();
+    settleUntil([&] { return calls == 1; });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(sources, QList<RemoteBookSource>{RemoteBookSource::gutenberg});
     EXPECT_EQ(views.card(map).value("state").toString(), QStringLiteral("downloading"));
     release = true;
     rig.advance(1);
     rig.settle();
+    settleUntil([&] { return views.card(map).value("state").toString() == QStringLiteral("free"); });
     EXPECT_EQ(views.card(map).value("state").toString(), QStringLiteral("free"));
     EXPECT_EQ(rig.service.api().requestCount(), 0); // never through the cloud
     hooks = RemoteCatalogDownloads{};

@@ -15,6 +15,7 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -134,23 +135,28 @@ TEST_F(Tracker, PollsAtOnceThenEveryThreeSecondsAndOnceForTheSameId)
     EXPECT_EQ(tracker.track(QStringLiteral("j"), std::nullopt), feed);
     QSignalSpy updates(feed, &ImportJobFeed::updated);
     settle();
+    settleUntil([&] { return m_service.polls.size() == 1; });
     EXPECT_EQ(m_service.polls.size(), 1);
     m_clock.advance(std::chrono::milliseconds(2999));
     settle();
+    settleUntil([&] { return m_service.polls.size() == 1; });
     EXPECT_EQ(m_service.polls.size(), 1);
     m_service.failNext = true;
     m_clock.advance(std::chrono::milliseconds(1));
     settle();
+    settleUntil([&] { return m_service.polls.size() == 2; });
     EXPECT_EQ(m_service.polls.size(), 2);
     EXPECT_TRUE(m_log.contains(QStringLiteral("[ImportJobTracker] poll error j: offline")));
     m_clock.advance(std::chrono::milliseconds(3000));
     settle();
+    settleUntil([&] { return m_service.polls.size() == 3; });
     EXPECT_EQ(m_service.polls.size(), 3);
     EXPECT_EQ(m_clock.pendingDelays(), 1); // one timer for the id
 
     runTask(tracker.stopAll());
     m_clock.advance(std::chrono::seconds(30));
     settle();
+    settleUntil([&] { return m_service.polls.size() == 3; });
     EXPECT_EQ(m_service.polls.size(), 3);
     EXPECT_FALSE(tracker.isFollowing(QStringLiteral("j")));
 }
@@ -163,6 +169,7 @@ TEST_F(Tracker, ADoneJobDeliveredTwiceClosesOnceAndLoadsTheBookOnce)
     QSignalSpy closed(feed, &ImportJobFeed::closed);
     QSignalSpy updates(feed, &ImportJobFeed::updated);
     settle();
+    settleUntil([&] { return realtime.subscribed == QStringList{QStringLiteral("j")}; });
     ASSERT_EQ(realtime.subscribed, QStringList{QStringLiteral("j")});
     realtime.deliver({}); // an empty event is ignored
     realtime.deliver({QJsonObject{{"id", "j"}, {"status", "done"}, {"book_key", "srv-9"}}});
@@ -170,6 +177,7 @@ TEST_F(Tracker, ADoneJobDeliveredTwiceClosesOnceAndLoadsTheBookOnce)
     m_service.bookKey = QStringLiteral("srv-9");
     m_clock.advance(std::chrono::seconds(3));
     settle();
+    settleUntil([&] { return updates.size() == 1; });
     // The first poll (processing) came before the spy; then the realtime done, and the later poll is ignored.
     EXPECT_EQ(updates.size(), 1);
     EXPECT_EQ(closed.size(), 1);
@@ -178,6 +186,7 @@ TEST_F(Tracker, ADoneJobDeliveredTwiceClosesOnceAndLoadsTheBookOnce)
     // Tracking the same id again never loads the book a second time.
     tracker.track(QStringLiteral("j"), std::nullopt);
     settle();
+    settleUntil([&] { return m_loaded == QStringList{QStringLiteral("srv-9")}; });
     EXPECT_EQ(m_loaded, QStringList{QStringLiteral("srv-9")});
 }
 
@@ -192,7 +201,7 @@ TEST_F(Tracker, TakesItsRowsFromTheHostedRealtimeChannelAndLeavesWhenDone)
     ImportJobTracker tracker(m_service, m_clock, nullptr, m_onDone, &realtime);
     ImportJobFeed *feed = tracker.track(QStringLiteral("j/1"), std::nullopt);
     QSignalSpy closed(feed, &ImportJobFeed::closed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.joinedTopics() == QStringList{"realtime:import_jobs:j/1"}; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return server.joinedTopics() == QStringList{"realtime:import_jobs:j/1"}; }));
     const QJsonArray bindings =
         server.received("phx_join")[0].payload.value("config").toObject().value("postgres_changes").toArray();
     ASSERT_EQ(bindings.size(), 2);
@@ -201,11 +210,12 @@ TEST_F(Tracker, TakesItsRowsFromTheHostedRealtimeChannelAndLeavesWhenDone)
 
     server.sendChange("realtime:import_jobs:j/1", "UPDATE", "import_jobs",
                       {{"id", "j/1"}, {"status", "done"}, {"book_key", "srv-9"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return closed.size() == 1; }));
     settle();
+    settleUntil([&] { return m_loaded == QStringList{QStringLiteral("srv-9")}; });
     EXPECT_EQ(m_loaded, QStringList{QStringLiteral("srv-9")});
     // The finished job's channel is left.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received("phx_leave").size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return server.received("phx_leave").size() == 1; }));
     EXPECT_TRUE(client.channels().isEmpty());
 }
 
@@ -240,11 +250,7 @@ TEST(ActiveImportJobs, ListsUnfinishedJobsMostRecentlyUpdatedFirst)
                             QLatin1String(row.id) == QLatin1String("new") ? SqlValue{} : sqlText(QStringLiteral("a.epub")),
                             sqlInt(row.updated)}));
     ActiveImportJobs jobs(db);
-    QElapsedTimer timer;
-    timer.start();
-    while (!jobs.hasValue() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(jobs.hasValue());
+    ASSERT_TRUE(waitUntil([&] { return jobs.hasValue(); }));
     EXPECT_EQ(jobs.value(), (QList<ActiveImportJob>{{"new", ImportJobStatus::processing, std::nullopt},
                                                     {"old", ImportJobStatus::pending, QStringLiteral("a.epub")}}));
 }
@@ -295,10 +301,7 @@ TEST(ServerImport, AFinishedJobLoadsTheBookThenDownloadsItsSections)
             return runTask(db.select(QStringLiteral("SELECT section_idx FROM book_sections WHERE book_key = 'srv-1' "
                                                     "AND is_downloaded = 1"))).size();
         };
-        QElapsedTimer timer;
-        timer.start();
-        while (downloaded() < 3 && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settleUntil([&] { return downloaded() >= 3; });
         EXPECT_EQ(downloaded(), 3);
         const QList<SqlRow> book = runTask(db.select(QStringLiteral("SELECT title, source FROM user_books WHERE book_key = 'srv-1'")));
         ASSERT_EQ(book.size(), 1);

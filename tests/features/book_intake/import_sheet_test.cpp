@@ -4,6 +4,7 @@
 #include "l10n/localizations.h"
 #include "support/books/comic_fixtures.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -58,8 +59,7 @@ protected:
     ImportSheetFlow() { m_sheet.setQueueForTests(&m_queue); }
     void waitUntilIdle()
     {
-        for (int i = 0; i < 200 && m_sheet.busy(); ++i)
-            QTest::qWait(20);
+        settleUntil([&] { return !m_sheet.busy(); });
     }
     LocalImportQueue m_queue{importer()};
     ImportSheetController m_sheet;
@@ -181,6 +181,7 @@ TEST_F(ImportSheetFlow, ALinkImportCancelledFromItsCardLeavesTheSheetIdle)
     m_queue.cancel(m_queue.tasks().first().id);
     waitUntilIdle();
     QTest::qWait(200);
+    settleUntil([&] { return !(m_sheet.busy()); });
     EXPECT_FALSE(m_sheet.busy());
     EXPECT_EQ(m_sheet.bannerMessage(), QString());
 }
@@ -199,12 +200,14 @@ TEST_F(ImportSheetFlow, FilesCancelledWhileStillWaitingInTheQueueEndTheBatchQuie
                         });
     m_sheet.importPaths({picked(QStringLiteral("Late.txt"), "Chapter One\n\nA story that waits its turn.\n")});
     QTest::qWait(100);
+    settleUntil([&] { return m_queue.tasks().at(1).status == LocalImportStatus::queued; });
     EXPECT_EQ(m_queue.tasks().at(1).status, LocalImportStatus::queued);
     const QList<LocalImportTask> tasks = m_queue.tasks();
     for (const LocalImportTask &task : tasks)
         m_queue.cancel(task.id);
     waitUntilIdle();
     QTest::qWait(200);
+    settleUntil([&] { return !(m_sheet.busy()); });
     EXPECT_FALSE(m_sheet.busy());
     EXPECT_EQ(m_sheet.bannerMessage(), QString());
 }

@@ -15,6 +15,7 @@
 #include "support/qml_fixture.h"
 #include "support/design_system_qml.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,8 +85,7 @@ protected:
             const QList<LocalImportTask> tasks = queue->tasks();
             for (const LocalImportTask &task : tasks)
                 queue->cancel(task.id);
-            for (int i = 0; i < 50 && (*sheets)[1]->busy(); ++i)
-                QTest::qWait(20);
+            settleUntil([&] { return !(*sheets)[1]->busy(); });
         }
         sheets.reset();
         queue.reset();
@@ -122,8 +122,7 @@ TEST_F(IntakeViews, RenderInBothPalettesAtThreeWidths)
     broken.write(QByteArray("\x00\x01\x02", 3));
     broken.close();
     bannerSheet.importPaths({broken.fileName()});
-    for (int i = 0; i < 100 && bannerSheet.bannerMessage().isEmpty(); ++i)
-        QTest::qWait(20);
+    settleUntil([&] { return !(bannerSheet.bannerMessage().isEmpty()); });
     // An import ahead in the queue keeps the sheet's link waiting (busy) until it is cancelled.
     queue->enqueueWork(QStringLiteral("ahead"), LocalImportKind::file,
                        [](ImportOnProgress, ImportIsCancelled isCancelled, CancelToken *) -> QCoro::Task<Book> {
@@ -308,8 +307,7 @@ Item {
     root->setProperty("showPanel", true);
     auto *panelBody = root->findChild<QObject *>(QStringLiteral("panelLoader"))->property("item").value<QQuickItem *>();
     ASSERT_TRUE(panelBody);
-    for (int i = 0; i < 200 && panelBody->property("entrance").toDouble() < 1.0; ++i)
-        QTest::qWait(10);
+    settleUntil([&] { return !(panelBody->property("entrance").toDouble() < 1.0); });
     for (const QString &name : {QStringLiteral("importPanelHeader"), QStringLiteral("importChoice_0"),
                                 QStringLiteral("importChoice_8"), QStringLiteral("importFootnote")})
         EXPECT_DOUBLE_EQ(opacityOf("panelLoader", name), 1.0) << name.toStdString();
@@ -331,6 +329,7 @@ Item {
 
     root->setProperty("showSheet", true);
     QTest::qWait(20);
+    settleUntil([&] { return qFuzzyCompare(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0); });
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0);
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importFootnote")), 1.0);
 }

@@ -6,6 +6,7 @@
 #include "l10n/gen/keys/discover.h"
 #include "l10n/localizations.h"
 #include "support/fake_clock.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_F(ShareHandler, ABookLinkFromOutsideIsDownloadedOnlyAfterTheUserAgrees)
     const SharedContent link{QStringLiteral("https://books.example.org/get/My%20Book.epub"), std::nullopt, std::nullopt, std::nullopt};
     m_handler.handle(link);
     settle();
+    settleUntil([&] { return m_env.events.contains(QStringLiteral("confirm My Book.epub from books.example.org")); });
     EXPECT_TRUE(m_env.events.contains(QStringLiteral("confirm My Book.epub from books.example.org")));
     EXPECT_TRUE(m_queue.tasks().isEmpty());
 
@@ -128,6 +130,7 @@ TEST_F(ShareHandler, ABookLinkFromOutsideIsDownloadedOnlyAfterTheUserAgrees)
     m_clock.advance(std::chrono::seconds(11));
     m_handler.handle(link);
     settle();
+    settleUntil([&] { return m_queue.tasks().size() == 1; });
     ASSERT_EQ(m_queue.tasks().size(), 1);
     EXPECT_EQ(m_queue.tasks().first().displayName, QStringLiteral("My Book.epub"));
     EXPECT_TRUE(m_env.events.contains(QStringLiteral("books")));
@@ -142,6 +145,7 @@ TEST_F(ShareHandler, OtherActions)
     m_handler.handle(SharedContent{QStringLiteral("quillnest://share?u=x"), std::nullopt, std::nullopt, std::nullopt});
     m_handler.handle(SharedContent{std::nullopt, std::nullopt, QStringLiteral("/x/cover.png"), std::nullopt});
     settle();
+    settleUntil([&] { return m_env.events.contains(QStringLiteral("gutenberg 84 Project Gutenberg #84")); });
     EXPECT_TRUE(m_env.events.contains(QStringLiteral("gutenberg 84 Project Gutenberg #84")));
     EXPECT_TRUE(m_log.contains(QStringLiteral("[ShareImport] gutenberg 84 details failed: offline")));
     EXPECT_EQ(m_env.events.count(QStringLiteral("own quillnest://novel/abc")), 1);

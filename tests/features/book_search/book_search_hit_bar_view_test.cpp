@@ -14,6 +14,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -71,7 +72,7 @@ protected:
         EXPECT_TRUE(window);
         if (window) {
             window->property("bar").value<QObject *>()->setProperty("controller", QVariant::fromValue<QObject *>(&reader));
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         }
         return window;
     }
@@ -100,7 +101,7 @@ TEST_F(HitBarView, ShowsThePickedHitAndStepsByItsButtons)
     EXPECT_EQ(reader.starts, QList<int>{40});
     EXPECT_EQ(position->property("text").toString(), QString::fromUtf8("“ferry” · 2 of 2"));
     click(waitForShownItem(window, "hitBarClose"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownOnScreen(position); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(position); }));
 
     // One hit: both chevrons off.
     session->adopt(false, 12, {{0, 4, 9, "a", 0, 1}}, "rare");

@@ -7,6 +7,7 @@
 #include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -24,12 +25,9 @@ struct ScreenFixture {
         runTask(DatabaseService::instance().init());
         closer.emplace();
     }
-    static void waitUntil(const std::function<bool()> &done, int ms = 2000)
+    static void waitUntil(const std::function<bool()> &done)
     {
-        for (int i = 0; i < ms / 2 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
+        static_cast<void>(::waitUntil(done));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "core/logging/log.h"
 #include "features/book_search/data/book_search.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,10 +44,7 @@ struct SessionFixture {
 
     void settle()
     {
-        for (int i = 0; i < 2000 && session.running(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
+        settleUntil([&] { return !session.running(); });
         QCoreApplication::processEvents();
     }
 };
@@ -57,10 +55,7 @@ QList<BookSearchProgress> reportsOf(const QList<ChapterFile> &files, const QStri
     QList<BookSearchProgress> reports;
     QObject::connect(&run, &BookSearchRun::progress, [&reports](const BookSearchProgress &p) { reports.append(p); });
     run.start();
-    for (int i = 0; i < 5000 && (reports.isEmpty() || !reports.last().done); ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
+    settleUntil([&] { return !reports.isEmpty() && reports.last().done; });
     return reports;
 }
 
@@ -112,6 +107,7 @@ TEST(BookSearchSessionTest, RunsOnceForTheSameQueryAndKeepsOnlyTheLatestSearch)
 
     runTask(f.session.run("  needle ", SearchMatchMode::anyCase));
     f.settle();
+    settleUntil([&] { return f.session.query() == QStringLiteral("needle"); });
     EXPECT_EQ(f.session.query(), QStringLiteral("needle"));
     EXPECT_EQ(f.session.hits().size(), 100);
     EXPECT_EQ(f.session.fileCount(), 50);
@@ -121,6 +117,7 @@ TEST(BookSearchSessionTest, RunsOnceForTheSameQueryAndKeepsOnlyTheLatestSearch)
     EXPECT_EQ(f.listings, 1);
     runTask(f.session.run("needle", SearchMatchMode::exact)); // another mode starts over
     f.settle();
+    settleUntil([&] { return f.listings == 2; });
     EXPECT_EQ(f.listings, 2);
     EXPECT_EQ(f.session.hits().size(), 100);
 
@@ -128,6 +125,7 @@ TEST(BookSearchSessionTest, RunsOnceForTheSameQueryAndKeepsOnlyTheLatestSearch)
     runTask(f.session.run("lies", SearchMatchMode::anyCase));
     runTask(f.session.run("A needle", SearchMatchMode::wholeWord));
     f.settle();
+    settleUntil([&] { return f.session.query() == QStringLiteral("A needle"); });
     EXPECT_EQ(f.session.query(), QStringLiteral("A needle"));
     EXPECT_EQ(f.session.hits().size(), 100);
     EXPECT_EQ(f.session.hits().first().end - f.session.hits().first().start, 8);

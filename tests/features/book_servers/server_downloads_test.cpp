@@ -9,6 +9,7 @@
 #include "features/books/domain/local_import_queue.h"
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -183,12 +184,14 @@ TEST_F(ProgressSyncTest, TurnsInOneWindowSendOnePatchWithTheLastPage)
         spinEventLoop(40);
     }
     spinEventLoop(2000);
+    settleUntil([&] { return m_patches.size() == 1; });
     ASSERT_EQ(m_patches.size(), 1);  // the book is not a comic and sends nothing
     EXPECT_EQ(m_patches[0].value(QStringLiteral("page")).toInt(), 20);
     EXPECT_TRUE(m_patches[0].value(QStringLiteral("completed")).toBool());
     // Accepted: the same place again sends nothing.
     write(QStringLiteral("UPDATE user_books SET title = 'Renamed' WHERE book_key = 'c1'"));
     spinEventLoop(1500);
+    settleUntil([&] { return m_patches.size() == 1; });
     EXPECT_EQ(m_patches.size(), 1);
 }
 

@@ -23,6 +23,7 @@
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -186,7 +187,7 @@ TEST_F(ServerScreensTest, AddressesThatAreRefusedBeforeAnyRequest)
                                      std::pair{"http://8.8.8.8/opds", "libraryServerErrorInsecure"}}) {
         form.setProperty("address", QString::fromUtf8(typed));
         form.connectServer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !form.busy(); }));
         EXPECT_EQ(form.errorKey(), QString::fromUtf8(key)) << typed;
         EXPECT_FALSE(form.found());
     }
@@ -203,7 +204,7 @@ TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)
         form.setProperty("password", password);
         form.connectServer();
         EXPECT_TRUE(form.busy());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return !form.busy(); }));
     };
     form.setProperty("address", origin() + "opds/v1.2/catalog");
     connect({}, {});
@@ -221,7 +222,7 @@ TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)
     form.setProperty("name", "  ");
     QSignalSpy opened(&form, &AddServerModel::openServer);
     form.save();
-    ASSERT_TRUE(opened.count() > 0 || opened.wait(5000));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(kPatienceMs));
     const std::optional<LibraryServer> saved = servers().server(opened.first().first().toString());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, QUrl(origin()).host() + ":" + QString::number(m_http.port())); // blank: the short label
@@ -239,10 +240,10 @@ TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)
     EXPECT_EQ(edit.property("password").toString(), QString());
     edit.setProperty("password", "pw");
     edit.connectServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.found(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return edit.found(); }));
     QSignalSpy closed(&edit, &AddServerModel::closeRequested);
     edit.save();
-    ASSERT_TRUE(closed.count() > 0 || closed.wait(5000));
+    ASSERT_TRUE(closed.count() > 0 || closed.wait(kPatienceMs));
     EXPECT_EQ(servers().servers().size(), 1);
 }
 
@@ -262,7 +263,7 @@ TEST_F(ServerScreensTest, RenameKeepsTheLoginAndMovesLastRemoveDropsThePassword)
     QTest::qWait(50);
     EXPECT_EQ(changed.count(), 0);
     model.rename("a", "  Home  ");
-    ASSERT_TRUE(changed.count() > 0 || changed.wait(3000));
+    ASSERT_TRUE(changed.count() > 0 || changed.wait(kPatienceMs));
     const QVariantList after = model.servers();
     EXPECT_EQ(after[1].toMap().value("id"), "a");
     EXPECT_EQ(after[1].toMap().value("name"), "Home");
@@ -272,7 +273,7 @@ TEST_F(ServerScreensTest, RenameKeepsTheLoginAndMovesLastRemoveDropsThePassword)
     const QString key = LibraryServerStore::passwordKey("a");
     EXPECT_EQ(*awaitTask(AppScope::instance().secureStore().read(key)).value, std::optional<QString>("pw"));
     model.remove("a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.servers().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.servers().size() == 1; }));
     EXPECT_EQ(*awaitTask(AppScope::instance().secureStore().read(key)).value, std::nullopt);
 }
 
@@ -289,7 +290,7 @@ TEST_F(ServerScreensTest, PagesLoadUntilANextLinkBackToItself)
     EXPECT_EQ(root.barTitle(), "Home");
     QSignalSpy pushed(&root, &ServerBrowseModel::pushRequested);
     root.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root.feedLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return root.feedLoaded(); }));
     EXPECT_TRUE(root.navigation());
     EXPECT_FALSE(root.searchable());
     root.activate(0);
@@ -305,11 +306,11 @@ TEST_F(ServerScreensTest, PagesLoadUntilANextLinkBackToItself)
     books.setFeed(QUrl(origin() + "p1"));
     EXPECT_FALSE(books.showsStatus());
     books.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return books.feedLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return books.feedLoaded(); }));
     EXPECT_EQ(books.barTitle(), "Fiction");
     EXPECT_TRUE(books.canLoadMore());
     books.load(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return books.count() == 2 && !books.loading(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return books.count() == 2 && !books.loading(); }));
     // A first page of books keeps the grid; the folder among its tiles still opens as a folder.
     EXPECT_FALSE(books.navigation());
     EXPECT_FALSE(books.canLoadMore());
@@ -335,17 +336,17 @@ TEST_F(ServerScreensTest, ARefusedLoginOnTheFirstPageAndOnALaterOne)
     ServerBrowseModel browse;
     browse.setServerId("s1");
     browse.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browse.feedLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return browse.feedLoaded(); }));
     m_login = true;
     browse.load(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browse.moreFailed(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return browse.moreFailed(); }));
     EXPECT_EQ(browse.error(), QString()); // only the footer retry
     EXPECT_EQ(browse.count(), 1);
 
     ServerBrowseModel again;
     again.setServerId("s1");
     again.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.error().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !again.error().isEmpty(); }));
     EXPECT_EQ(again.error(), "auth");
     EXPECT_FALSE(again.feedLoaded());
 }
@@ -358,20 +359,21 @@ TEST_F(ServerScreensTest, ADownloadRunsThenTheEntryIsInTheLibrary)
     ServerBrowseModel browse;
     browse.setServerId("s1");
     browse.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browse.feedLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return browse.feedLoaded(); }));
     EXPECT_EQ(browse.entry(0).value("formatLabel"), "EPUB");
     EXPECT_EQ(browse.entry(1).value("downloadable"), false);
     EXPECT_EQ(browse.entry(1).value("formatLabel"), QString());
     QList<double> fractions;
     QObject::connect(&browse, &ServerBrowseModel::entryChanged, [&] { fractions << browse.entry(0).value("fraction").toDouble(); });
     browse.download(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browse.entry(0).value("bookKey").toString().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !browse.entry(0).value("bookKey").toString().isEmpty(); }));
     EXPECT_FALSE(fractions.isEmpty());
     EXPECT_EQ(fractions.first(), 0.0);
     EXPECT_EQ(browse.entry(0).value("fraction").toDouble(), -1.0);
     EXPECT_EQ(bookRows().size(), 1);
     browse.download(1); // nothing to fetch
     QTest::qWait(100);
+    settleUntil([&] { return bookRows().size() == 1; });
     EXPECT_EQ(bookRows().size(), 1);
 }
 
@@ -395,7 +397,7 @@ protected:
         s.window = qobject_cast<QQuickWindow *>(s.root.get());
         s.window->resize(width, width == 420 ? 860 : 900);
         s.window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window, kPatienceMs));
         QMetaObject::invokeMethod(s.window, "show",
                                   Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/BookServers/%1.qml").arg(screen)),
                                   Q_ARG(QVariant, args));
@@ -429,6 +431,7 @@ TEST_F(ServerScreenShots, TheServersListEmptyAndLinked)
             ASSERT_TRUE(awaitTask(servers().save(komga)).ok());
         }
         QTest::qWait(50);
+        settleUntil([&] { return !(calibre->isVisible()); });
         EXPECT_FALSE(calibre->isVisible());
         EXPECT_EQ(findAllNamed(s.page, "serverCard").size(), 2);
         shoot(s, "list-linked", width);
@@ -453,19 +456,19 @@ TEST_F(ServerScreenShots, AddServerFormLoginErrorAndFound)
         shoot(s, "add-form", width);
         findNamed(s.page, "addressField")->setProperty("text", origin() + "opds");
         QMetaObject::invokeMethod(s.page, "connectNow");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->busy(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !form->busy(); }));
         EXPECT_TRUE(named(s.page, "loginTitle")->isVisible());
         EXPECT_FALSE(named(s.page, "formError")->isVisible());
         shoot(s, "add-login", width);
         findNamed(s.page, "usernameField")->setProperty("text", "ann");
         findNamed(s.page, "passwordField")->setProperty("text", "nope");
         QMetaObject::invokeMethod(s.page, "connectNow");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->busy(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !form->busy(); }));
         EXPECT_TRUE(named(s.page, "formError")->isVisible());
         shoot(s, "add-error", width);
         findNamed(s.page, "passwordField")->setProperty("text", "pw");
         QMetaObject::invokeMethod(s.page, "connectNow");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->found(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return form->found(); }));
         EXPECT_TRUE(named(s.page, "foundView")->isVisible());
         shoot(s, "add-found", width);
     }
@@ -515,7 +518,7 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
         {
             Shown s = show(engine, "ServerBrowseScreen", {{"serverId", "s1"}}, width);
             auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return browse->feedLoaded(); }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return browse->feedLoaded(); }));
             EXPECT_TRUE(named(s.page, "folderList")->isVisible());
             QTest::qWait(50);
             shoot(s, "browse-folders", width);
@@ -523,7 +526,7 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
         Shown s = show(engine, "ServerBrowseScreen", {{"serverId", "s1"}, {"feed", QUrl(origin() + "grid")}, {"title", "Fiction"}},
                        width);
         auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return browse->feedLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return browse->feedLoaded(); }));
         EXPECT_TRUE(named(s.page, "entryGrid")->isVisible());
         QTest::qWait(50);
         shoot(s, "browse-grid", width);
@@ -548,10 +551,10 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
     const auto put = [](const QUrl &address, const QByteArray &name, const QByteArray &body) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
-        EXPECT_TRUE(socket.waitForConnected(3000));
+        EXPECT_TRUE(socket.waitForConnected(kPatienceMs));
         socket.write("PUT " + address.path().toUtf8() + "/upload?id=" + name + "&name=" + name + " HTTP/1.1\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return socket.bytesAvailable() > 0; }));
     };
     for (const int width : kWidths) {
         QQmlEngine engine;
@@ -561,7 +564,7 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
         ASSERT_TRUE(model);
         std::optional<QHostAddress> host;
         model->setAddressChooser([&host] { return host; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == "noWifi"; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return model->phase() == "noWifi"; }));
         shoot(s, "wifi-nowifi", width);
         host = QHostAddress("10.255.255.254");  // not this machine's: the bind fails
         model->start();
@@ -590,19 +593,18 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
         put(address, "again.epub", m_epub);
         put(address, "notes.xyz", "plain words, no book");
         put(address, "second.epub", second);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->counts().contains("3 ON YOUR SHELF") && model->counts().contains("1 SKIPPED"); },
-                                    20000))
+        ASSERT_TRUE(waitUntil([&] { return model->counts().contains("3 ON YOUR SHELF") && model->counts().contains("1 SKIPPED"); }))
             << model->counts().toStdString();
         // One still arriving: 600,000 of 2,000,000 bytes.
         QTcpSocket slow;
         slow.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
-        ASSERT_TRUE(slow.waitForConnected(3000));
+        ASSERT_TRUE(slow.waitForConnected(kPatienceMs));
         slow.write("PUT " + address.path().toUtf8() + "/upload?id=slow&name=Big%20Atlas.pdf HTTP/1.1\r\nContent-Length: 2000000\r\n\r\n"
                    + QByteArray(600000, 'p'));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             const QString text = model->uploads().value(0).toMap().value("statusText").toString();
             return text.startsWith("RECEIVING · ") && text != "RECEIVING · 0%";
-        }, 5000));
+        }));
         const QVariantList rows = model->uploads();
         ASSERT_EQ(rows.size(), 5);
         EXPECT_EQ(rows[1].toMap().value("status"), "done");
@@ -620,10 +622,11 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
 
         // Minimised: the server stops, the list stays; starting again moves the address.
         s.window->showMinimized();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == "stopped"; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return model->phase() == "stopped"; }));
         s.window->showNormal();
         slow.abort();
         QTest::qWait(100);
+        settleUntil([&] { return model->uploads().size() == 5; });
         EXPECT_EQ(model->uploads().size(), 5);
         EXPECT_TRUE(named(s.page, "uploadList")->isVisible());
         shoot(s, "wifi-stopped", width);
@@ -631,7 +634,7 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
         model->start();
         EXPECT_EQ(model->phase(), "running");
         EXPECT_NE(model->fullAddress(), before);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bookRows().size() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bookRows().size() == 2; }));
         for (const UserBookLocal &row : bookRows())
             EXPECT_EQ(row.origin, QStringLiteral("wifi"));
         // The next width starts from an empty shelf.

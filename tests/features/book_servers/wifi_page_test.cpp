@@ -3,6 +3,7 @@
 // lost. The picture goes to $VELMORA_SERVER_SHOTS (else "server_shots" beside the test program).
 #include "features/book_servers/data/wifi_transfer_server.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -24,7 +25,7 @@ QVariant runScript(QWebEnginePage &page, const QString &script)
         result = v;
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return done; }));
     return result;
 }
 
@@ -75,7 +76,7 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
     bool loaded = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
     view.load(address);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_EQ(runScript(page, "document.querySelector('h1').childNodes[0].textContent").toString(), "Drop <b>books</b> & 'more'");
 
     // Three files dropped at once, each a little over 1 MiB so the sends could overlap if they were not queued.
@@ -86,10 +87,10 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
         document.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
         true;
     )JS");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return runScript(page, "Array.from(document.querySelectorAll('.status')).filter(s => s.textContent === 'On your shelf').length")
                    .toInt() == 3;
-    }, 20000));
+    }));
     EXPECT_EQ(names, (QStringList{"one.epub", "two.epub", "three.epub"}));
     EXPECT_EQ(mostReceiving, 1);
     EXPECT_EQ(runScript(page, "Array.from(document.querySelectorAll('.name')).map(n => n.textContent).join(',')").toString(),
@@ -104,9 +105,9 @@ TEST(WifiUploadPage, DroppedFilesGoOneAtATimeAndEndOnTheShelf)
         document.dispatchEvent(new DragEvent('drop', {dataTransfer: lost, bubbles: true, cancelable: true}));
         true;
     )JS");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return runScript(page, "document.querySelector('.status').textContent").toString() == "Computer stopped answering";
-    }, 10000));
+    }));
     saveShot(view, shotDirectory("VELMORA_SERVER_SHOTS", "server_shots") + "/servers-wifi-page-lost-1200.png");
 }
 

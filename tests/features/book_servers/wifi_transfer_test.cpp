@@ -4,6 +4,7 @@
 #include "features/book_servers/data/wifi_transfer_server.h"
 #include "features/book_servers/domain/wifi_transfer_page.h"
 #include "support/fake_clock.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ struct RawReply {
 };
 
 // Reads one answer from an open socket (the body by its Content-Length).
-RawReply readReply(QTcpSocket &socket, int timeoutMs = 5000)
+RawReply readReply(QTcpSocket &socket, int timeoutMs = kPatienceMs)
 {
     RawReply r;
     QByteArray data;
@@ -97,7 +98,7 @@ protected:
         QTcpSocket &socket = reuse ? *reuse : own;
         if (!reuse) {
             socket.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
         }
         socket.write(request);
         return readReply(socket);
@@ -190,13 +191,13 @@ TEST_F(WifiTransferTest, AnUploadIsStreamedRecordedAndHandedOn)
     });
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
-    ASSERT_TRUE(socket.waitForConnected(3000));
+    ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
     const RawReply r = ask("PUT /" + pin().toUtf8() + "/upload?id=u1&name=a%2Fb%5Cc.epub HTTP/1.1\r\nContent-Length: "
                                + QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes,
                            &socket);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "{\"ok\":true}");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads().value(0).status == WifiUploadStatus::done; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_server.uploads().value(0).status == WifiUploadStatus::done; }));
     const WifiUpload u = m_server.uploads().first();
     EXPECT_EQ(u.id, "u1");
     EXPECT_EQ(u.name, "c.epub");
@@ -214,7 +215,7 @@ TEST_F(WifiTransferTest, AnUploadIsStreamedRecordedAndHandedOn)
     const RawReply chunked = ask("PUT /" + pin().toUtf8() + "/upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
                                  "5\r\nhello\r\n6;x=1\r\n world\r\n0\r\n\r\n");
     EXPECT_EQ(chunked.status, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads().size() == 2 && m_server.uploads()[1].status == WifiUploadStatus::done; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_server.uploads().size() == 2 && m_server.uploads()[1].status == WifiUploadStatus::done; }));
     EXPECT_EQ(m_server.uploads()[1].total, 0);
     EXPECT_EQ(m_server.uploads()[1].name, "file");
     bool numeric = false;
@@ -228,12 +229,12 @@ TEST_F(WifiTransferTest, SizeLimitsAnnouncedAndStreamed)
     // Exactly 4 GiB is taken (a record while it streams); one byte more is refused before the body.
     QTcpSocket big;
     big.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
-    ASSERT_TRUE(big.waitForConnected(3000));
+    ASSERT_TRUE(big.waitForConnected(kPatienceMs));
     big.write("PUT /" + pin().toUtf8() + "/upload?id=big&name=big.cbz HTTP/1.1\r\nContent-Length: 4294967296\r\n\r\nabc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_server.uploads().size() == 1; }));
     EXPECT_EQ(m_server.uploads()[0].total, 4294967296LL);
     big.abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.uploads()[0].status == WifiUploadStatus::failed; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_server.uploads()[0].status == WifiUploadStatus::failed; }));
 
     const RawReply refused = ask("PUT /" + pin().toUtf8() + "/upload?id=no HTTP/1.1\r\nContent-Length: 4294967297\r\n\r\n");
     EXPECT_EQ(refused.status, 413);
@@ -278,9 +279,9 @@ TEST_F(WifiTransferTest, HeadsAreBoundedAndIdleConnectionsClose)
     m_address = m_server.start(QHostAddress::LocalHost);
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, quint16(m_address.port()));
-    ASSERT_TRUE(idle.waitForConnected(3000));
+    ASSERT_TRUE(idle.waitForConnected(kPatienceMs));
     idle.write("GET /" + pin().toUtf8());  // a head that never ends
-    EXPECT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
 }
 
 // Strangers without the PIN open connections and send a head a byte at a time, each byte well inside the idle
@@ -306,16 +307,16 @@ TEST_F(WifiTransferTest, TricklingStrangersDoNotKeepAPinHolderOut)
         same.push_back(stranger(9));
         QTest::qWait(50);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !connected(same[0]); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !connected(same[0]); }));
     EXPECT_TRUE(connected(same[1]) && connected(same[2]));
     same.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectionCount() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_server.connectionCount() == 0; }));
 
     // Eight strangers, two from each of four addresses, fill every connection and trickle.
     std::vector<std::unique_ptr<QTcpSocket>> strangers;
     for (int i = 0; i < WifiTransferServer::kMaxConnections; ++i)
         strangers.push_back(stranger(2 + i / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.connectionCount() == WifiTransferServer::kMaxConnections; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_server.connectionCount() == WifiTransferServer::kMaxConnections; }));
     int sent = 0;
     bool holderAnswered = false;
     for (int round = 0; round < 12; ++round) {
@@ -363,7 +364,7 @@ TEST(WifiTransferDeadlines, StalledUploadsEndAndFreeTheirConnections)
     const auto holderAnswered = [&] {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
-        if (!socket.waitForConnected(3000))
+        if (!socket.waitForConnected(kPatienceMs))
             return false;
         socket.write("GET /" + pin + "/state HTTP/1.1\r\nHost: x\r\n\r\n");
         return readReply(socket, 2000).status == 200;
@@ -380,31 +381,31 @@ TEST(WifiTransferDeadlines, StalledUploadsEndAndFreeTheirConnections)
                      + " HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" + slice);
         phones.push_back(std::move(phone));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (int i = 0; i < WifiTransferServer::kMaxConnections; ++i)
             if (received(i) < slice.size() / 2) // what the file holds, short of what it buffers
                 return false;
         return true;
-    }, 5000));
+    }));
     EXPECT_FALSE(holderAnswered()) << "every connection is taken by a body";
 
     // Phone 0 goes on sending after 10 s; the others have been quiet for 15 s when the clock gets there.
     clock.advance(std::chrono::seconds(10));
     phones[0]->write(slice);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received(0) >= slice.size() + slice.size() / 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return received(0) >= slice.size() + slice.size() / 2; }));
     clock.advance(std::chrono::seconds(5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 1; }));
     for (int i = 1; i < WifiTransferServer::kMaxConnections; ++i) {
         EXPECT_EQ(received(i), -1) << "phone " << i << "'s partial file is removed";
         EXPECT_EQ(statusOf(i), WifiUploadStatus::failed);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return phones[i]->state() == QAbstractSocket::UnconnectedState; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return phones[i]->state() == QAbstractSocket::UnconnectedState; }));
     }
     EXPECT_EQ(statusOf(0), WifiUploadStatus::receiving);
     EXPECT_TRUE(holderAnswered());
 
     // Quiet for 15 s since its last bytes: phone 0 ends too.
     clock.advance(std::chrono::seconds(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return statusOf(0) == WifiUploadStatus::failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(0) == WifiUploadStatus::failed; }));
     EXPECT_EQ(received(0), -1);
     EXPECT_TRUE(in.entryList(QDir::Files).isEmpty());
 }
@@ -420,9 +421,9 @@ TEST(WifiTransferLifetime, DestroyedMidUploadLeavesNoFile)
     QObject::connect(server.get(), &WifiTransferServer::uploadsChanged, [&] { ++notices; });
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
-    ASSERT_TRUE(socket.waitForConnected(3000));
+    ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
     socket.write("PUT " + address.path().toUtf8() + "/upload?id=x HTTP/1.1\r\nContent-Length: 100000\r\n\r\nabc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->uploads().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return server->uploads().size() == 1; }));
     const int before = notices;
     server.reset();
     EXPECT_EQ(notices, before);

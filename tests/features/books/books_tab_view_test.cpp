@@ -32,6 +32,7 @@
 #include "support/signed_in_book_cloud.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,12 +131,7 @@ protected:
         return object;
     }
 
-    static bool waitFor(const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 800 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 };
 
 TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
@@ -177,7 +173,7 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
         }
         screen->setParentItem(window.contentItem());
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
 
         for (const char *theme : {"dark", "light"}) {
             AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
@@ -312,7 +308,7 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
 
     screen->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     const QString outDir = shotDirectory();
     QObject *sheets = screen->findChild<QObject *>(QStringLiteral("remoteBookSheets"));
     ASSERT_TRUE(sheets);
@@ -379,7 +375,7 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     auto *screen = qobject_cast<QQuickItem *>(object.get());
     screen->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     shootEveryLayout(window, screen, outDir + QStringLiteral("/status-shelf-%1-%2.png"));
     // The sheet's result: statuses, then sort, then formats.
     controller.applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
@@ -434,7 +430,7 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     auto *screen = qobject_cast<QQuickItem *>(object.get());
     screen->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     ASSERT_TRUE(waitFor([&] { return controller.found(); }));
     EXPECT_EQ(controller.book().value(QStringLiteral("progressLine")).toString(), QStringLiteral("18% · section 4 of 20"));
     EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
@@ -571,7 +567,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
     screen->setParentItem(window.contentItem());
     screen->setSize(QSizeF(420, 820));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
 
     auto item = [&](const char *name) { return screen->findChild<QQuickItem *>(QLatin1String(name)); };
     auto click = [&](QQuickItem *target) {
@@ -605,6 +601,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
     queue.enqueueWork(QStringLiteral("The Lantern Keeper.epub"), LocalImportKind::file, work);
     ASSERT_TRUE(waitFor([&] { return !controller.showEmpty(); }));
     QTest::qWait(100);
+    settleUntil([&] { return shownOnScreen(item("booksImportsInProgress")); });
     EXPECT_TRUE(shownOnScreen(item("booksImportsInProgress")));
     EXPECT_FALSE(shownOnScreen(item("booksEmptyView")));
     EXPECT_FALSE(shownOnScreen(item("booksNoMatches")));

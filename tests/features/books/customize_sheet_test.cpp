@@ -18,6 +18,7 @@
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -34,9 +35,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
+    return waitUntil(done);
 }
 
 quint32 crc32(const QByteArray &bytes)
@@ -309,7 +308,7 @@ TEST_F(CustomizeSheetTest, RendersNarrowAndWide)
     auto *root = qobject_cast<QQuickItem *>(object.get());
     root->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     auto *sheet = root->findChild<QObject *>(QStringLiteral("sheet"));
     ASSERT_TRUE(sheet);
 

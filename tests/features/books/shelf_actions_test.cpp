@@ -24,6 +24,7 @@
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,9 +37,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done)
 {
-    for (int i = 0; i < 500 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
+    return waitUntil(done);
 }
 
 class ShelfActionsTest : public QmlFixture
@@ -165,6 +164,7 @@ TEST_F(ShelfActionsTest, StatusChangesOfferAnUndoThatRestoresEveryBook)
     c->dismissSnack();
     c->snackAction();
     QTest::qWait(100);
+    settleUntil([&] { return status(QStringLiteral("local-3")) == QStringLiteral("<none>"); });
     EXPECT_EQ(status(QStringLiteral("local-3")), QStringLiteral("<none>"));
 }
 
@@ -282,7 +282,7 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
     ASSERT_TRUE(waitFor([&] { return c.books().size() == 3; }));
     screen->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     auto *menu = screen->findChild<QObject *>(QStringLiteral("booksItemMenu"));
     auto *statusSheet = screen->findChild<QObject *>(QStringLiteral("booksStatusSheet"));
     auto *pick = screen->findChild<QObject *>(QStringLiteral("booksPickOverlay"));
@@ -330,6 +330,7 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
             QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
             QMetaObject::invokeMethod(remove, "reject");  // cancelling removes nothing and keeps the selection
             QTest::qWait(200);
+            settleUntil([&] { return c.selectedCount() == 2; });
             EXPECT_EQ(c.selectedCount(), 2);
             QMetaObject::invokeMethod(statusSheet, "openFor", Q_ARG(QVariant, c.selectedKeys()),
                                       Q_ARG(QVariant, QString()), Q_ARG(QVariant, true));

@@ -14,6 +14,7 @@
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,8 +166,9 @@ TEST(ByoKeepAliveTest, ShutsDownAfterTheLastHolderOnce)
     auto releaseC = keepAlive.acquire("reader");
     EXPECT_FALSE(keepAlive.shutdownPending());
     releaseC();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counting->shutdowns == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return counting->shutdowns == 1; }));
     QTest::qWait(60);
+    settleUntil([&] { return counting->shutdowns == 1; });
     EXPECT_EQ(counting->shutdowns, 1);
 }
 

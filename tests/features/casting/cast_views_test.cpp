@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,7 @@ std::unique_ptr<QObject> showCastWindow(QQmlEngine &engine, int width)
     }
     window->resize(width, 820);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window, kPatienceMs))
         return nullptr;
     return root;
 }
@@ -130,10 +131,11 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             ASSERT_TRUE(window);
             auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
             ASSERT_TRUE(cast);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !cast->loading(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return !cast->loading(); }));
             if (!filled) {
                 // A fresh novel: no characters yet.
                 QTest::qWait(80);
+                settleUntil([&] { return findNamed(window->contentItem(), "emptyCast"); });
                 ASSERT_TRUE(findNamed(window->contentItem(), "emptyCast"));
                 EXPECT_TRUE(cast->rows().isEmpty());
                 saveShot(*window, base + "-empty.png");
@@ -149,7 +151,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
                 runTask(recastNovel(repo(), kNovel, *CastingServices::instance().pool()));
                 runTask(repo().setHidden(kNovel, QStringLiteral("old"), true));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return cast->rows().size() == 3 && cast->rows()[2].toMap().value("hidden").toBool(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 3 && cast->rows()[2].toMap().value("hidden").toBool(); }));
             const QVariantList rows = cast->rows();
             EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("Ruz <b>Feng</b>"));
             EXPECT_EQ(rows[1].toMap().value("subtitle").toString(),
@@ -165,6 +167,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             QVariant popup;
             QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("ruz")));
             QTest::qWait(150);
+            settleUntil([&] { return findNamed(window, "castMerge"); });
             ASSERT_TRUE(findNamed(window, "castMerge"));
             saveShot(*window, base + "-actions.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
@@ -175,7 +178,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
                                                                      ? findNamed(window, "characterVoiceSheet")->property("model").value<QObject *>()
                                                                      : nullptr);
             ASSERT_TRUE(sheet);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->ready(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return sheet->ready(); }));
             EXPECT_TRUE(sheet->showFilter());
             EXPECT_EQ(sheet->selected(), QStringLiteral("Cora|en-US"));
             EXPECT_EQ(sheet->pitchText(), QString::fromUtf8("1.10×"));
@@ -191,6 +194,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
 
             QMetaObject::invokeMethod(window, "openGenders", Q_RETURN_ARG(QVariant, popup));
             QTest::qWait(150);
+            settleUntil([&] { return findNamed(window, "voiceGenderSheet"); });
             ASSERT_TRUE(findNamed(window, "voiceGenderSheet"));
             saveShot(*window, base + "-genders.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
@@ -205,7 +209,7 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             ASSERT_TRUE(chip);
             EXPECT_EQ(chip->accessibleName(), QStringLiteral("Ruz <b>Feng</b>. Who said this?"));
             chip->loadChoices();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(window, "whoSaidThisSheet") != nullptr; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return findNamed(window, "whoSaidThisSheet") != nullptr; }));
             QTest::qWait(150);
             saveShot(*window, base + "-who.png");
             chip->choose(QStringLiteral("mei"));
@@ -263,7 +267,7 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
     ASSERT_TRUE(window);
     auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
     ASSERT_TRUE(cast);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cast->loading() && cast->rows().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !cast->loading() && cast->rows().size() == 3; }));
 
     struct Case {
         const char *id;
@@ -275,15 +279,15 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
         QVariant popup;
         QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString::fromLatin1(c.id)));
         QObject *thumb = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (thumb = findNamed(window, "castPictureThumbnail")) != nullptr; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return (thumb = findNamed(window, "castPictureThumbnail")) != nullptr; }));
         auto *row = findNamed(window, "castPictureRow");
         auto *label = findNamed(window, "castPictureLabel");
         if (c.thumbnail) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->property("ready").toBool(); }, 2000));
+            ASSERT_TRUE(waitUntil([&] { return thumb->property("ready").toBool(); }));
             EXPECT_EQ(thumb->property("width").toDouble(), 32);
             EXPECT_EQ(thumb->property("height").toDouble(), 44);
         } else if (!c.hint) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->property("status").toInt() == 3; }, 2000)) << "Image.Error";
+            ASSERT_TRUE(waitUntil([&] { return thumb->property("status").toInt() == 3; })) << "Image.Error";
         }
         EXPECT_EQ(thumb->property("visible").toBool(), c.thumbnail);
         EXPECT_EQ(label->property("visible").toBool(), !c.thumbnail);

@@ -13,6 +13,7 @@
 #include "support/screen_window.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -62,7 +63,7 @@ protected:
         QQuickItem *item = named(w, name);
         return item && item->isVisible();
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
     // A circle of 14: the user (lit), twelve others of whom some are lit, and one the user blocked.
     void roomyCircle()
     {
@@ -195,11 +196,11 @@ TEST_F(CircleScreens, MemberSheetOffersWhatTheRoleAllows)
 
     QSignalSpy done(&model, &CircleScreenModel::memberActionFinished);
     model.memberAction("u1", "word:same_book");
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(kPatienceMs));
     EXPECT_TRUE(done.last().at(0).toBool());
     EXPECT_EQ(server.requests().last().json().toObject().value("word"), "same_book");
     model.memberAction("u1", "role");
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(kPatienceMs));
     EXPECT_EQ(server.requests().last().json().toObject().value("role"), "member");
     service.fault = [](const FakeHttpRequest &r) -> std::optional<FakeHttpReply> {
         if (r.path.contains("/remove"))
@@ -207,7 +208,7 @@ TEST_F(CircleScreens, MemberSheetOffersWhatTheRoleAllows)
         return std::nullopt;
     };
     model.memberAction("u2", "ban");
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(kPatienceMs));
     EXPECT_FALSE(done.last().at(0).toBool()) << "a refused action ends false";
 }
 
@@ -233,7 +234,7 @@ TEST_F(CircleScreens, FindDebounceJoinAndPreviewByCode)
     QSignalSpy opened(&find, &CircleFindModel::openCircle);
     QSignalSpy previewed(&find, &CircleFindModel::openPreview);
     find.join("open1");
-    ASSERT_TRUE(opened.wait(5000));
+    ASSERT_TRUE(opened.wait(kPatienceMs));
     EXPECT_TRUE(service.isMember("open1", "me"));
 
     CirclePreviewModel preview;
@@ -243,7 +244,7 @@ TEST_F(CircleScreens, FindDebounceJoinAndPreviewByCode)
     EXPECT_EQ(preview.view().value("primaryLabel"), "Join the circle");
     QSignalSpy entered(&preview, &CirclePreviewModel::openCircle);
     preview.join(QString());
-    ASSERT_TRUE(entered.wait(5000));
+    ASSERT_TRUE(entered.wait(kPatienceMs));
     EXPECT_EQ(server.requests().last().path, "/circles/invite/code-ask1/join");
 }
 
@@ -257,7 +258,7 @@ TEST_F(CircleScreens, FormDefaultsAndEntryLine)
     EXPECT_EQ(form.saveLabel(), "Create circle");
     QSignalSpy saved(&form, &CircleFormModel::saved);
     form.save();
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(saved.wait(kPatienceMs));
     const QJsonObject body = server.requests().last().json().toObject();
     EXPECT_EQ(body.value("mode"), "request");
     EXPECT_EQ(body.value("max_members").toInt(), 50);
@@ -338,7 +339,7 @@ ApplicationWindow {
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         window->resize(width, 900);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         ASSERT_TRUE(waitFor([&] { return visibleNamed(window, "lineLeave") && visibleNamed(window, "sectionCircle_big"); }));
         saveThemeShots(*window, shots, "circles", "lamp-parts", width);
     }
@@ -381,13 +382,13 @@ ApplicationWindow {
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     ASSERT_TRUE(waitFor([&] { return visibleNamed(window, "findRow_open1") && visibleNamed(window, "circlesEntryCard"); }));
     QObject *page = root->property("page").value<QObject *>();
     QObject *card = named(window, "circlesEntryCard");
     const auto colour = [](QObject *o) { return o->property("color").value<QColor>(); };
     const ActiveTheme &theme = ActiveTheme::instance();
-    const auto settle = [&theme] { return QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000); };
+    const auto settle = [&theme] { return waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; }); };
 
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     ASSERT_TRUE(settle());
@@ -439,6 +440,7 @@ TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)
     EXPECT_TRUE(line.shown()) << "the posted card stays while this composer lives";
     LampLineComposerModel later;
     QTest::qWait(50);
+    settleUntil([&] { return !(later.shown()); });
     EXPECT_FALSE(later.shown()) << "the same day, the composer is gone";
 }
 
@@ -484,7 +486,7 @@ TEST_F(CircleScreens, PreviewByIdAsksWithANoteAndCancels)
     EXPECT_FALSE(open.view().value("showNote").toBool());
     QSignalSpy openEntered(&open, &CirclePreviewModel::openCircle);
     open.join(QString());
-    ASSERT_TRUE(openEntered.wait(5000));
+    ASSERT_TRUE(openEntered.wait(kPatienceMs));
 
     CirclePreviewModel failing;
     failing.setCircleId("ask1");
@@ -535,7 +537,7 @@ TEST_F(CircleScreens, MenuRowsFollowTheRole)
     QSignalSpy left(&plain, &CircleScreenModel::leaveFinished);
     service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
     plain.leave();
-    ASSERT_TRUE(left.wait(5000)) << "a failed leave still closes the screen";
+    ASSERT_TRUE(left.wait(kPatienceMs)) << "a failed leave still closes the screen";
 }
 
 TEST_F(CircleScreens, RefusalsReachTheMessageBarWithTheUsersLimit)
@@ -552,14 +554,14 @@ TEST_F(CircleScreens, RefusalsReachTheMessageBarWithTheUsersLimit)
         return std::nullopt;
     };
     find.join("open1");
-    ASSERT_TRUE(shown.wait(5000));
+    ASSERT_TRUE(shown.wait(kPatienceMs));
     EXPECT_EQ(shown.last().at(1).toString(), "You're already in 4 circles. Leave one to join another.");
 
     CircleFormModel form;
     form.setName("Owls");
     service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "bad_word"}}, 422); };
     form.save();
-    ASSERT_TRUE(shown.wait(5000));
+    ASSERT_TRUE(shown.wait(kPatienceMs));
     EXPECT_EQ(shown.last().at(1).toString(), "That has a word circles don't allow.");
     EXPECT_FALSE(form.saving());
     EXPECT_EQ(form.name(), "Owls") << "the fields stay as typed";

@@ -12,6 +12,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -90,7 +91,7 @@ protected:
         controller(object.get())->setBindings(std::make_shared<ShortcutBindings>());
         controller(object.get())->setSaver([](QString, int, int) -> QCoro::Task<> { co_return; });
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         QTest::qWait(300);
         return object;
     }
@@ -126,6 +127,7 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
 
         c->jumpTo(4);  // a pair on a wide window, beside the broken page 5
         QTest::qWait(300);
+        settleUntil([&] { return bool(findNamed(screen.get(), "comicPageCounter")); });
         auto *counter = findNamed(screen.get(), "comicPageCounter");
         ASSERT_TRUE(counter);
         EXPECT_EQ(counter->property("text").toString(), width >= 1400 ? QStringLiteral("4\u20135 / 12") : QStringLiteral("5 / 12"));
@@ -147,6 +149,7 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
 
         EXPECT_TRUE(c->handleKey(Qt::Key_G, Qt::ControlModifier, false));
         QTest::qWait(300);
+        settleUntil([&] { return bool(findNamed(screen.get(), "comicChaptersSheet")); });
         auto *sheet = findNamed(screen.get(), "comicChaptersSheet");
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->property("visible").toBool());
@@ -155,6 +158,7 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
 
         c->setMode(QStringLiteral("vertical"));
         QTest::qWait(400);
+        settleUntil([&] { return findNamed(screen.get(), "comicStrip")->property("visible").toBool(); });
         EXPECT_TRUE(findNamed(screen.get(), "comicStrip")->property("visible").toBool());
         shoot(QStringLiteral("strip"), width);
     }
@@ -168,6 +172,7 @@ TEST_F(ComicReaderView, ZoomedAndMissingPages)
     // Double tap in the middle of the page.
     QTest::mouseDClick(&m_window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
     QTest::qWait(400);
+    settleUntil([&] { return controller(screen.get())->zoomed(); });
     EXPECT_TRUE(controller(screen.get())->zoomed());
     shoot(QStringLiteral("zoomed"), 800);
 
@@ -187,6 +192,7 @@ TEST_F(ComicReaderView, CurlHalfTurned)
         c->setReduceMotion(false);
         c->setPageTurnStyle(QStringLiteral("curl"));
         QTest::qWait(200);
+        settleUntil([&] { return c->curlStyle(); });
         ASSERT_TRUE(c->curlStyle());
         EXPECT_TRUE(findNamed(screen.get(), "comicCurlStage")->property("visible").toBool());
         EXPECT_FALSE(findNamed(screen.get(), "comicPager")->property("visible").toBool());
@@ -198,10 +204,12 @@ TEST_F(ComicReaderView, CurlHalfTurned)
         c->curlDragUpdate(rect.right() - 20, rect.bottom() - 60);
         c->curlDragUpdate(rect.right() - rect.width() * (c->spreads() ? 0.5 : 0.8), rect.bottom() - 40);
         QTest::qWait(300);
+        settleUntil([&] { return findNamed(screen.get(), "comicCurlBeneath")->property("visible").toBool(); });
         EXPECT_TRUE(findNamed(screen.get(), "comicCurlBeneath")->property("visible").toBool());
         shoot(QStringLiteral("curl"), width);
         c->curlDragEnd(-1000);
         QTest::qWait(700);
+        settleUntil([&] { return !(c->curl()->controller().active()); });
         EXPECT_FALSE(c->curl()->controller().active());
         EXPECT_EQ(c->sheetIndex(), 2);
         // Right to left: the stage is mirrored, the turn lifts the left-hand leaf on screen.
@@ -258,6 +266,7 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
     controller(screen.get())->toggleChrome();  // the bars off, so that every pixel read is the strip's
     m_window.setColor(Qt::white);
     QTest::qWait(100);
+    settleUntil([&] { return m_window.grabWindow().pixelColor(100, 450) == QColor(Qt::white); });
     EXPECT_EQ(m_window.grabWindow().pixelColor(100, 450), QColor(Qt::white));
     m_window.setColor(screen->property("pageBackdrop").value<QColor>());
     auto *list = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicStrip"));
@@ -291,7 +300,7 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
         SCOPED_TRACE(files[i].name);
         list->setProperty("contentY", 1140.0 * i);
         QQuickItem *view = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             view = pageView(i);
             return view && view->property("status").toInt() == 1;  // Image.Ready
         }));

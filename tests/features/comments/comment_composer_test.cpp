@@ -3,6 +3,7 @@
 #include "features/comments/presentation/comment_composer.h"
 #include "features/comments/presentation/comment_replies_model.h"
 #include "features/comments/presentation/comments_feed_model.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -114,6 +115,7 @@ TEST_F(CommentComposing, TooLongTextsAreRefusedBeforeSending)
             EXPECT_EQ(composer.error(), c.error);
             EXPECT_FALSE(composer.sending());
             QTest::qWait(50);
+            settleUntil([&] { return sent.size() == before; });
             EXPECT_EQ(sent.size(), before);
         }
     }
@@ -259,6 +261,7 @@ TEST_F(CommentComposing, DeletingACommentRemovesItAtOnceAndAFailureIsUndone)
     status = 404; // already gone counts as deleted
     model.deleteComment(1);
     QTest::qWait(100);
+    settleUntil([&] { return notices.count() == 2; });
     EXPECT_EQ(notices.count(), 2);
     EXPECT_EQ(ids(*list), (QStringList{"a"}));
 }

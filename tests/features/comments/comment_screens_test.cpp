@@ -7,6 +7,7 @@
 #include "support/markup_probe.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -95,7 +96,7 @@ protected:
         s.window = qobject_cast<QQuickWindow *>(s.root.get());
         s.window->resize(width, 860);
         s.window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window, kPatienceMs));
         QMetaObject::invokeMethod(s.window, "show",
                                   Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Comments/%1.qml").arg(screen)),
                                   Q_ARG(QVariant, args));

@@ -11,6 +11,7 @@
 #include "support/fake_http_server.h"
 #include "support/fake_realtime_server.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -64,7 +65,7 @@ protected:
                 out.append(c.id);
         return out;
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
     TempDataDir data;
     ScopedAppScope scope; // the participation flag is a preference

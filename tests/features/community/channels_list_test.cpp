@@ -2,6 +2,7 @@
 #include "features/community/domain/channels_list.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,7 @@ TEST_F(ChannelsListTest, CachedListFirstThenRevalidated)
     runTask(list.build());
     EXPECT_EQ(channelIds(*list.channels()), QStringList{"old"}); // at once, before the service answered
     QTest::qWait(20);
+    settleUntil([&] { return channels.calls == 1; });
     EXPECT_EQ(channels.calls, 1);
     EXPECT_EQ(channelIds(*list.channels()), QStringList{"old"}); // the failed refresh shows no error
     EXPECT_FALSE(list.error());
@@ -117,8 +119,9 @@ TEST_F(ChannelsListTest, PrefetchTakesAnnouncementsThenTheNewest)
     channels.answer = all;
     ChannelsList list(channels, posts, cache, false);
     runTask(list.build());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return posts.fetched.size() == 3; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return posts.fetched.size() == 3; }));
     QTest::qWait(20);
+    settleUntil([&] { return posts.fetched == (QStringList{"news", "b", "d"}); });
     EXPECT_EQ(posts.fetched, (QStringList{"news", "b", "d"}));
     EXPECT_EQ(cache.getChannelPosts("news")->nextBefore, kNow.addDays(-1)); // never cached: the page's cursor
     EXPECT_EQ(cache.getChannelPosts("b")->nextBefore, kNow.addDays(-9));    // cached before: its own cursor

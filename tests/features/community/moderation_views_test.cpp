@@ -12,6 +12,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -91,12 +92,14 @@ TEST_F(ModerationViewTest, BlockedReadersListAndUnblock)
         InlineWindow s = InlineWindow::show(kBlockedWindow, size.w, size.h);
         ASSERT_TRUE(s.window);
         QTest::qWait(50);
+        settleUntil([&] { return item(s, "blockedEmpty")->isVisible(); });
         EXPECT_TRUE(item(s, "blockedEmpty")->isVisible());
         saveThemeShots(*s.window, m_dir, "blocked", "empty", size.w);
 
         blocked.block(QStringLiteral("u1"), QStringLiteral("<b>Mira</b>"));
         blocked.block(QStringLiteral("u2"), QString());
         QTest::qWait(50);
+        settleUntil([&] { return !(item(s, "blockedEmpty")->isVisible()); });
         EXPECT_FALSE(item(s, "blockedEmpty")->isVisible());
         saveThemeShots(*s.window, m_dir, "blocked", "list", size.w);
 

@@ -9,6 +9,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -58,7 +59,7 @@ protected:
         state.userId = user;
         AccountStateSource::instance().setState(state);
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
     TempDataDir data;
     ScopedAppScope scope;
@@ -208,7 +209,7 @@ ApplicationWindow {
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         window->resize(width, 860);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("🐼")));
         QObject *popup = window->property("popup").value<QObject *>();
         ASSERT_TRUE(popup);

@@ -8,6 +8,7 @@
 #include "shared/navigation/navigation_requests.h"
 #include "social_fakes.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -54,7 +55,7 @@ TEST_F(SocialScreensTest, ReplyComposerCountsUtf16UnitsAfterTrimming)
     EXPECT_TRUE(m_fakes.replies->calls.isEmpty());
 
     composer.submitReply(QStringLiteral("  ") + emoji + QStringLiteral("  "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replied.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return replied.count() == 1; }));
     EXPECT_EQ(m_fakes.replies->calls, QStringList{"create p1"});
     EXPECT_EQ(replied.first().first().toMap().value("body").toString(), emoji);
 
@@ -89,7 +90,7 @@ TEST_F(SocialScreensTest, ComposerRefusalsAndRateLimitRest)
         else
             composer.submitPost(QString(), QStringLiteral("hello"));
         EXPECT_TRUE(composer.busy());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !composer.busy(); }, 2000)) << c.text.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !composer.busy(); })) << c.text.toStdString();
         EXPECT_EQ(composer.error(), c.text);
         EXPECT_EQ(composer.coolingDown(), c.rests) << c.text.toStdString();
         EXPECT_EQ(composer.canSubmit(QStringLiteral("hello")), !c.rests) << c.text.toStdString();
@@ -110,10 +111,10 @@ TEST_F(SocialScreensTest, PostComposerChecksTheBodyBeforeTheTitle)
     // A created post is first in the channel's list before anyone hears of it; an empty title is left out.
     m_fakes.posts->byChannel["c1"] = {post("old", "c1")};
     PostsList::Handle list = PostsList::watch("c1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->state().has_value(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return list->state().has_value(); }));
     QSignalSpy posted(&composer, &SocialComposerModel::posted);
     composer.submitPost(QStringLiteral("   "), QStringLiteral("  new post  "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return posted.count() == 1; }));
     EXPECT_EQ(m_fakes.posts->lastBody, QStringLiteral("new post"));
     EXPECT_FALSE(m_fakes.posts->lastTitle.has_value());
     EXPECT_EQ(list->state()->items.first().id, QStringLiteral("created"));
@@ -128,7 +129,7 @@ TEST_F(SocialScreensTest, DeletingAThreadRemovesItsNestedRepliesAndLowersTheCoun
                                 reply("d", "p1")};
     PostDetailModel model;
     model.setPostId("p1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status() == "ready" && model.rows().size() == 4; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.status() == "ready" && model.rows().size() == 4; }));
     EXPECT_FALSE(model.rows()[0].toMap().value("separated").toBool());
     EXPECT_FALSE(model.rows()[1].toMap().value("separated").toBool()); // inside the thread
     EXPECT_TRUE(model.rows()[3].toMap().value("separated").toBool());
@@ -136,7 +137,7 @@ TEST_F(SocialScreensTest, DeletingAThreadRemovesItsNestedRepliesAndLowersTheCoun
     model.deleteReply("a");
     EXPECT_EQ(model.rows().size(), 1);
     EXPECT_EQ(model.post().value("replyCount").toLongLong(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.replies->calls.contains("remove a"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.replies->calls.contains("remove a"); }));
     EXPECT_FALSE(m_fakes.replies->calls.contains("remove b")); // the service removes the thread itself
 
     // A nested reply alone, and a refusal brings the rows back from the service.
@@ -144,9 +145,9 @@ TEST_F(SocialScreensTest, DeletingAThreadRemovesItsNestedRepliesAndLowersTheCoun
     QSignalSpy toasts(&model, &PostDetailModel::toast);
     model.deleteReply("d");
     EXPECT_TRUE(model.rows().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1; }));
     EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("Not yours"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rows().size() == 4; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.rows().size() == 4; }));
 }
 
 TEST_F(SocialScreensTest, ChannelsListAdministratorActions)
@@ -155,7 +156,7 @@ TEST_F(SocialScreensTest, ChannelsListAdministratorActions)
     SocialChannel a = channel("a"), b = channel("b"), gone = channel("gone");
     m_fakes.channels->channels = {a, b, gone};
     ChannelsScreenModel model;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status() == "ready"; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.status() == "ready"; }));
     EXPECT_EQ(model.channels().size(), 3);
     EXPECT_EQ(model.resolveSelected(""), QStringLiteral("a"));
     EXPECT_EQ(model.resolveSelected("b"), QStringLiteral("b"));
@@ -164,25 +165,25 @@ TEST_F(SocialScreensTest, ChannelsListAdministratorActions)
 
     // Archived while archived channels are hidden: the row goes.
     model.toggleArchive("b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.channels().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.channels().size() == 2; }));
 
     // Deleting forgets the visit; a refusal shows the service's words and keeps the row.
     SocialChannels::visits().setVisited("gone", kNow);
     model.deleteChannel("gone");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.channels().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.channels().size() == 1; }));
     EXPECT_FALSE(SocialChannels::visits().load().contains("gone"));
     QSignalSpy toasts(&model, &ChannelsScreenModel::toast);
     m_fakes.channels->failNext = std::make_exception_ptr(SocialForbiddenException("Admin only"));
     model.deleteChannel("a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1; }));
     EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("Admin only"));
     EXPECT_EQ(model.channels().size(), 1);
 
     // Shown with archived ones, archiving keeps the row.
     model.setShowArchived(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status() == "ready" && model.channels().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.status() == "ready" && model.channels().size() == 2; }));
     model.toggleArchive("a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.channel("a").value("archived").toBool(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.channel("a").value("archived").toBool(); }));
     EXPECT_EQ(model.channels().size(), 2);
 }
 
@@ -204,10 +205,10 @@ TEST_F(SocialScreensTest, ChannelEditorChecksAndSends)
 
     m_fakes.channels->failNext = std::make_exception_ptr(SocialSlugTakenException());
     editor.submit("Name", " General ", "", "", "", "text");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.busy(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !editor.busy(); }));
     EXPECT_EQ(editor.error(), QStringLiteral("Slug already in use. Pick another."));
     editor.submit("Name", " General ", "", "3", "", "text");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
     EXPECT_EQ(m_fakes.channels->calls.last(), QStringLiteral("create General"));
     EXPECT_EQ(m_fakes.channels->channels.last().position, 3);
 }
@@ -219,7 +220,7 @@ TEST_F(SocialScreensTest, ChannelPostsReactionsDeletesAndBlockedAuthors)
     m_fakes.posts->byChannel["c1"] = {post("p1", "c1", 1), post("p2", "c1", 2), post("p3", "c1", 3)};
     ChannelPostsModel model;
     model.setChannelId("c1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.status() == "ready" && model.hasChannel(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.status() == "ready" && model.hasChannel(); }));
     EXPECT_TRUE(model.canPost());
     EXPECT_TRUE(SocialChannels::visits().load().contains("c1")); // opened: seen now
 
@@ -228,20 +229,20 @@ TEST_F(SocialScreensTest, ChannelPostsReactionsDeletesAndBlockedAuthors)
     m_fakes.posts->failNext = std::make_exception_ptr(std::runtime_error("offline"));
     model.deletePost("p3");
     EXPECT_EQ(model.posts().size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1; }));
     EXPECT_TRUE(toasts.first().first().toString().startsWith("Couldn't delete: "));
     EXPECT_EQ(model.posts().first().toMap().value("id").toString(), QStringLiteral("p3"));
 
     // A locked refusal of a reaction restores it.
     m_fakes.posts->failNext = std::make_exception_ptr(SocialChannelLockedException());
     model.react("p1", QStringLiteral("🔥"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.count() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; }));
     EXPECT_EQ(toasts.last().first().toString(), QStringLiteral("Channel locked."));
     EXPECT_TRUE(model.posts()[1].toMap().value("reactions").toList().isEmpty());
     model.react("p1", QStringLiteral("🔥"));
     // At once the user's own count, then the service's.
     EXPECT_EQ(chipEmoji(model.posts()[1].toMap().value("reactions").toList()), QStringList{"🔥1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chipEmoji(model.posts()[1].toMap().value("reactions").toList()) == QStringList{"🔥7"}; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return chipEmoji(model.posts()[1].toMap().value("reactions").toList()) == QStringList{"🔥7"}; }));
 
     BlockedUsers::instance().block("u-p2", "Reader p2");
     EXPECT_EQ(model.posts().size(), 2);
@@ -312,26 +313,27 @@ TEST_F(SocialScreensTest, PostsListOpensFromTheCacheAndAsksOnlyWhenTheChannelMov
     moved.lastActivityAt = kNow;
     for (const QString &id : {QStringLiteral("same"), QStringLiteral("moved")}) {
         auto saving = cache.saveChannelPosts(id, kNow.addSecs(id == "moved" ? -60 : 0), kNow.addDays(-1), {post(id + "-cached", id)});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return saving.isReady(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }));
     }
     auto listing = cache.saveChannelList(false, {same, moved});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.isReady(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return listing.isReady(); }));
     m_fakes.posts->byChannel["moved"] = {post("fresh", "moved", 0)};
 
     PostsList::Handle upToDate = PostsList::watch("same");
     PostsList::Handle stale = PostsList::watch("moved");
     ASSERT_TRUE(upToDate->state() && stale->state()); // the cache, at once
     EXPECT_TRUE(upToDate->state()->hasMore);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stale->state()->items.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return stale->state()->items.size() == 2; }));
     EXPECT_EQ(stale->state()->items.first().id, QStringLiteral("fresh"));
     QTest::qWait(20);
+    settleUntil([&] { return m_fakes.posts->calls == QStringList{"list moved"}; });
     EXPECT_EQ(m_fakes.posts->calls, QStringList{"list moved"});
 
     // Prepending a post already shown changes nothing; an empty older page ends the paging.
     stale->prepend(post("fresh", "moved"));
     EXPECT_EQ(stale->state()->items.size(), 2);
     auto more = stale->loadMore();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return more.isReady(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return more.isReady(); }));
     EXPECT_FALSE(stale->state()->hasMore);
     EXPECT_EQ(PostsList::watch("moved"), stale); // one list per channel while held
 }
@@ -350,7 +352,7 @@ TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)
         }
         m_fakes.channels->calls.clear();
         shareRulePackToCommunity(link);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_fakes.channels->calls.isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !m_fakes.channels->calls.isEmpty(); }));
         QTest::qWait(20);
         EXPECT_TRUE(pushes.isEmpty()) << type;
         EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules-id")), QString());
@@ -359,7 +361,7 @@ TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)
     rules.slug = QStringLiteral("tts-rules");
     m_fakes.channels->channels = {rules};
     shareRulePackToCommunity(link);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pushes.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 1; }));
     EXPECT_EQ(pushes.first().first().toString(), QStringLiteral("/channels/rules%20id"));
     EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("other")), QString());
     EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules id")), link);

@@ -16,6 +16,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -124,14 +125,14 @@ TEST_F(SocialViewsTest, CommunityTabShowsTwoPanesFrom960Only)
                                                std::tuple{1400, false, false}}) {
         InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", tab ? "{ communityTab: true }" : "{}"), width, 760);
         ASSERT_TRUE(s.window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
         QQuickItem *pane = item(s, "detailPane");
         EXPECT_EQ(pane && pane->property("active").toBool(), twoPanes) << width;
         pushes.clear();
         click(s, item(s, "channelRow_news")->findChild<QQuickItem *>("channelTileArea"));
         if (twoPanes) {
             EXPECT_TRUE(pushes.isEmpty());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return item(s, "channelTitle") && item(s, "channelTitle")->property("text") == "#news"; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return item(s, "channelTitle") && item(s, "channelTitle")->property("text") == "#news"; }));
         } else {
             ASSERT_EQ(pushes.size(), 1) << width;
             EXPECT_EQ(pushes.first().first().toString(), QStringLiteral("/channels/news"));
@@ -144,7 +145,7 @@ TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
 {
     MessageCollector messages;
     InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
     auto openMenu = [&] {
         QQuickItem *row = item(s, "channelRow_general");
         QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
@@ -154,8 +155,8 @@ TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
     ASSERT_TRUE(shown(item(s, "channelAdminMenu")));
     saveThemeShots(*s.window, m_dir, "channels", "admin-menu", 420);
     click(s, item(s, "menuLock"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.channels->calls.contains("setLock general"); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item(s, "channelRow_general")->findChild<QQuickItem *>("channelGlyph")->property("text") == "🔒"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.channels->calls.contains("setLock general"); }));
+    ASSERT_TRUE(waitUntil([&] { return item(s, "channelRow_general")->findChild<QQuickItem *>("channelGlyph")->property("text") == "🔒"; }));
 
     // Delete asks first; Cancel sends nothing, Delete removes the row.
     openMenu();
@@ -168,17 +169,19 @@ TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
     openMenu();
     click(s, item(s, "menuDelete"));
     click(s, item(s, "confirmAccept"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !item(s, "channelRow_general"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !item(s, "channelRow_general"); }));
     EXPECT_TRUE(m_fakes.channels->calls.contains("remove general"));
 
     // Other readers get no menu.
     AccountStateSource::instance().setState(AppAuthState{});
     QTest::qWait(50);
+    settleUntil([&] { return !(shown(item(s, "newChannel"))); });
     EXPECT_FALSE(shown(item(s, "newChannel")));
     EXPECT_FALSE(shown(item(s, "archivedToggle")));
     QQuickItem *row = item(s, "channelRow_news");
     QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     QTest::qWait(250);
+    settleUntil([&] { return !(shown(item(s, "channelAdminMenu"))); });
     EXPECT_FALSE(shown(item(s, "channelAdminMenu")));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
@@ -189,11 +192,11 @@ TEST_F(SocialViewsTest, SharedRulePackOpensTheComposerWithItsLink)
     const QString link = QStringLiteral("quillnest://rules?d=H4sIAAAA");
     SocialComposeRequests::instance().request(QStringLiteral("general"), link);
     InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postComposer")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postComposer")); }));
     EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), link);
     EXPECT_TRUE(item(s, "postSend")->isEnabled());
     click(s, item(s, "postSend"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postTile_created")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postTile_created")); }));
     EXPECT_EQ(m_fakes.posts->lastBody, link);
     EXPECT_FALSE(shown(item(s, "postComposer")));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
@@ -206,14 +209,14 @@ TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
     for (const char *id : {"u-p1", "u-p2", "u-p3"})
         BlockedUsers::instance().block(QString::fromLatin1(id), QString());
     InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "footerLoader")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "footerLoader")); }));
     EXPECT_FALSE(shown(item(s, "postsEmpty")));
     EXPECT_FALSE(item(s, "postTile_p1"));
     QQuickItem *list = item(s, "postList");
     list->setProperty("contentY", list->property("contentY").toReal() + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.posts->calls.contains("list general before"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.posts->calls.contains("list general before"); }));
     // The older page was empty: nothing more to load, and the empty state shows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postsEmpty")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postsEmpty")); }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
@@ -230,7 +233,7 @@ ApplicationWindow {
     PostComposerSheet { anchors.fill: parent; channelId: "general"; initialBody: "x".repeat(8001) }
 }
 )", 560, 520);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postComposer")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postComposer")); }));
     EXPECT_EQ(item(s, "postBodyField")->property("length").toInt(), 8001);
     click(s, item(s, "postSend"));
     EXPECT_EQ(item(s, "composerError")->property("text").toString(), QStringLiteral("Body is too long (max 8000 chars)."));
@@ -244,7 +247,7 @@ TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
     for (const Size size : kSizes) {
         {
             InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{ communityTab: true }"), size.w, size.h);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "channelRow_general")); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
             QTest::qWait(100);
             saveThemeShots(*s.window, m_dir, "channels", size.w >= 960 ? "two-panes" : "one-pane", size.w);
             click(s, item(s, "newChannel"));
@@ -259,7 +262,7 @@ TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
         }
         {
             InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), size.w, size.h);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "postTile_p1")) && shown(item(s, "newPost")); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postTile_p1")) && shown(item(s, "newPost")); }));
             // The pack post's chip takes no taps in its tile and offers no import there.
             EXPECT_FALSE(shown(item(s, "postTile_p2")->findChild<QQuickItem *>("rulePackImport")));
             QTest::qWait(100);
@@ -273,7 +276,7 @@ TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
         }
         {
             InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p1' }"), size.w, size.h);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(s, "replyRow_r3")) && item(s, "postScreenTitle")->property("text") == "#general"; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyRow_r3")) && item(s, "postScreenTitle")->property("text") == "#general"; }));
             EXPECT_EQ(item(s, "replyRow_r2")->findChild<QQuickItem *>("replyMention")->property("text").toString(),
                       QStringLiteral("@Someone else"));
             EXPECT_TRUE(shown(item(s, "replyRow_r3")->findChild<QQuickItem *>("rulePackImport")));
@@ -288,7 +291,7 @@ TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
             ASSERT_TRUE(shown(item(s, "reactionPicker")));
             saveThemeShots(*s.window, m_dir, "post", "reaction-picker", size.w);
             click(s, item(s, "pick_1"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_fakes.posts->calls.contains(QStringLiteral("react p1 🔥")); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return m_fakes.posts->calls.contains(QStringLiteral("react p1 🔥")); }));
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
@@ -327,7 +330,7 @@ ApplicationWindow {
     color: AppColors.background
     )") + sheet + "\n}\n", 560, 520);
         QQuickItem *avatar = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(avatar = item(s, "ownAvatar")); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return shown(avatar = item(s, "ownAvatar")); }));
         EXPECT_EQ(avatar->property("author").toMap().value("rank").toInt(), 7);
         EXPECT_EQ(avatar->property("author").toMap().value("level").toInt(), 3);
         // The progression switched off: no rank drawn.

@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/https_fake.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 #include "core/config/preference_store.h"
 #include "core/network/service_endpoints.h"
 
@@ -186,7 +187,7 @@ TEST_F(ArtFixture, LoadsShareADecodeAndAFourthDecodeWaits)
     EXPECT_EQ(c.runningDecodes(), 3);
     EXPECT_EQ(c.waitingDecodes(), 1);
     held.releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.asked.size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return held.asked.size() == 4; }));
     EXPECT_EQ(held.asked.last(), QStringLiteral("https://cdn.test/4"));
     while (!held.waiting.empty())
         held.releaseOne();

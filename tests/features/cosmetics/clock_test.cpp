@@ -1,4 +1,5 @@
 #include "features/cosmetics/clocks/name_effect_clock.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -106,7 +107,7 @@ TEST(NameEffectClock, TheTickThatEndsTheActivePartStillNotifiesAndThenRests)
     clock.acquire(holder(0));
     ASSERT_TRUE(clock.playing());
     time.us = 3'250'000;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() >= 1; }));
     EXPECT_EQ(pulses.count(), 1) << "the first tick is odd, but it ends the active part";
     EXPECT_FALSE(clock.playing());
     EXPECT_EQ(clock.tickCount(), 1);
@@ -126,7 +127,7 @@ TEST(NameEffectClock, AHolderThatStopsPaintingGivesUpItsSlot)
         clock.markPainted(holder(2));
     });
     QSignalSpy changes(&clock, &NameEffectClock::slotChangesChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.isFull(holder(2)); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return clock.isFull(holder(2)); }));
     EXPECT_GE(clock.tickCount(), 2) << "off screen from the first check after tick 1";
     EXPECT_GE(changes.count(), 1);
 
@@ -134,7 +135,7 @@ TEST(NameEffectClock, AHolderThatStopsPaintingGivesUpItsSlot)
     const int before = clock.slotChanges();
     clock.markPainted(holder(0));
     EXPECT_EQ(clock.slotChanges(), before) << "the bump is deferred";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.slotChanges() > before; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return clock.slotChanges() > before; }));
 }
 
 TEST(NameEffectClock, AfterDisposeNothingIsArmedOrCounted)

@@ -7,6 +7,7 @@
 #include "features/cosmetics/clocks/cosmetics_clocks.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,6 +80,7 @@ TEST_F(GovernorFixture, StutterWhilePlayingDropsALevelAndRemembersIt)
     NameEffectGovernor &levels = c.nameEffectLevel();
     c.nameEffectClock().acquire(&holder);
     settle();
+    settleUntil([&] { return c.nameEffectClock().playing(); });
     ASSERT_TRUE(c.nameEffectClock().playing());
     ASSERT_TRUE(levels.listening());
 
@@ -110,6 +112,7 @@ TEST_F(GovernorFixture, CosmeticsStepDownOneRungAndStopWhenNamesLeaveFull)
     CosmeticsFrameRate &rate = c.cosmeticsFrameRate();
     c.cosmeticsClock().acquire(&holder, QStringLiteral("cosmetics"), 6);
     settle();
+    settleUntil([&] { return rate.listening(); });
     ASSERT_TRUE(rate.listening());
     LogCapture log;
     stutter(rate);
@@ -117,6 +120,7 @@ TEST_F(GovernorFixture, CosmeticsStepDownOneRungAndStopWhenNamesLeaveFull)
     EXPECT_EQ(c.cosmeticsClock().fps(), 15);
     EXPECT_TRUE(log.contains(QStringLiteral("[Cosmetics] stutter — 20 fps → 15")));
     settle();
+    settleUntil([&] { return rate.listening(); });
     EXPECT_TRUE(rate.listening()) << "monitoring goes on at the lower rate";
     EXPECT_TRUE(prefs().getString(QStringLiteral("cosmetics_fps_drop")).has_value());
 

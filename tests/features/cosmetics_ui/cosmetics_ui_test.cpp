@@ -10,6 +10,7 @@
 #include "features/cosmetics/ui/wardrobe_model.h"
 #include "l10n/app_localizations.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -66,7 +67,7 @@ TEST_F(UiFixture, ModeStartsAutoThenReadsTheStoredOneAndFeedsTheGovernor)
     AppScope::instance().prefs().setString(QStringLiteral("name_effects_mode"), QStringLiteral("still"));
     CosmeticsClocks &clocks = CosmeticsClocks::instance();
     EXPECT_EQ(clocks.nameEffectsMode().mode(), NameEffectsMode::automatic);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clocks.nameEffectsMode().mode() == NameEffectsMode::still; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return clocks.nameEffectsMode().mode() == NameEffectsMode::still; }));
     EXPECT_EQ(clocks.nameEffectLevel().mode(), NameEffectsMode::still);
 
     clocks.nameEffectsMode().set(NameEffectsMode::off);
@@ -85,6 +86,7 @@ TEST_F(UiFixture, StoredModeOfAnotherShapeReadsAuto)
     EXPECT_EQ(fresh.mode(), NameEffectsMode::automatic);
     // A choice made before the stored value was read is kept.
     QTest::qWait(5);
+    settleUntil([&] { return notifier.mode() == NameEffectsMode::still; });
     EXPECT_EQ(notifier.mode(), NameEffectsMode::still);
 }
 
@@ -99,10 +101,10 @@ TEST_F(UiFixture, PickerSendsTheFirstAndTheLastOfABurst)
     EXPECT_EQ(picker.selectedId(), QStringLiteral("ember"));
     EXPECT_EQ(saves.sent, QStringList{QStringLiteral("storm")});
     saves.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves.sent.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return saves.sent.size() == 2; }));
     EXPECT_EQ(saves.sent, (QStringList{QStringLiteral("storm"), QStringLiteral("ember")}));
     saves.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.saving(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !picker.saving(); }));
     EXPECT_EQ(saves.sent.size(), 2);
 }
 
@@ -115,7 +117,7 @@ TEST_F(UiFixture, PickerNoneSendsEmptyAndAFailureFallsBack)
     picker.pick(QString());
     EXPECT_EQ(saves.sent, QStringList{QString()});
     saves.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.saving(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !picker.saving(); }));
     EXPECT_EQ(failed.count(), 0);
 
     // A failure followed by a newer tap sends the newer choice and shows nothing.
@@ -123,13 +125,13 @@ TEST_F(UiFixture, PickerNoneSendsEmptyAndAFailureFallsBack)
     picker.pick(QStringLiteral("frost"));
     picker.pick(QStringLiteral("sakura"));
     saves.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saves.sent.size() == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return saves.sent.size() == 3; }));
     EXPECT_EQ(saves.sent.last(), QStringLiteral("sakura"));
     EXPECT_EQ(failed.count(), 0);
     // A failure with nothing newer shows the message and the profile's effect again.
     saves.failNext = true;
     saves.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
     EXPECT_FALSE(picker.saving());
     EXPECT_EQ(picker.selectedId(), QString());
     // An unknown id is none.
@@ -137,7 +139,7 @@ TEST_F(UiFixture, PickerNoneSendsEmptyAndAFailureFallsBack)
     EXPECT_EQ(saves.sent.last(), QString());
     saves.finish();
     // The answered save resumes on a later turn of the loop: before the saves and the picker go.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.saving(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !picker.saving(); }));
 }
 
 TEST(WardrobeGrid, ColumnsAndCells)
@@ -171,13 +173,13 @@ TEST_F(UiFixture, SeventhCosmeticsHolderHasNoFullSlotUntilOneLeaves)
         holders.back()->setWanted(true);
         // Taken after the turn, never while bindings are evaluated.
         EXPECT_FALSE(holders.back()->holding());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return holders.back()->holding(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return holders.back()->holding(); }));
     }
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(holders[i]->fullSlot()) << i;
     EXPECT_FALSE(holders[6]->fullSlot());
     holders[0]->setWanted(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holders[6]->fullSlot(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return holders[6]->fullSlot(); }));
     EXPECT_FALSE(holders[0]->holding());
     EXPECT_EQ(CosmeticsClocks::instance().cosmeticsClock().holderCount(), 6);
     holders.clear();
@@ -222,7 +224,7 @@ struct WardrobeFixture : UiFixture {
         CosmeticsCatalog catalog(items, {{QStringLiteral("set_test"), setIds}});
         model->setCatalogLoader([catalog]() -> QCoro::Task<CosmeticsCatalog> { co_return catalog; });
         model->reload();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == QStringLiteral("data"); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return model->state() == QStringLiteral("data"); }));
     }
 };
 } // namespace
@@ -286,7 +288,7 @@ TEST_F(WardrobeFixture, TryWearAndASecondTapIgnored)
     EXPECT_EQ(wears.first().first, std::nullopt);
     EXPECT_EQ(wears.first().second, QStringLiteral("frame_pearls"));
     gate.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
     EXPECT_FALSE(model->trying());
     EXPECT_TRUE(model->status().startsWith(QStringLiteral("Wearing · ")));
     // Tapping the worn frame ends the trial instead of trying it.
@@ -299,7 +301,7 @@ TEST_F(WardrobeFixture, TryWearAndASecondTapIgnored)
     EXPECT_EQ(model->actionLabel(), QStringLiteral("Take off"));
     model->act();
     gate.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
     EXPECT_EQ(wears.last().second, QString());
 }
 
@@ -324,7 +326,7 @@ TEST_F(WardrobeFixture, FailedWearKeepsTheTrial)
     gate.failNext = true;
     model->act();
     gate.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model->busy(); }));
     EXPECT_EQ(failed.count(), 1);
     EXPECT_TRUE(model->trying());
 }

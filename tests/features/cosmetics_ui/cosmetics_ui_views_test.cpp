@@ -17,6 +17,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -95,7 +96,7 @@ protected:
         const CosmeticsCatalog answer = catalog();
         model.setCatalogLoader([answer]() -> QCoro::Task<CosmeticsCatalog> { co_return answer; });
         model.reload();
-        return QTest::qWaitFor([&] { return model.state() == QStringLiteral("data"); }, 3000);
+        return waitUntil([&] { return model.state() == QStringLiteral("data"); });
     }
 
     TempDataDir m_data;
@@ -118,17 +119,19 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTabs)
         ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), QStringLiteral("ghost")));
         model->tryOn(QStringLiteral("frame_ivy"));
         QTest::qWait(300);
+        settleUntil([&] { return AvatarArtCdn::shown(*s.window); });
         ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "the header's worn avatar shows its art";
         QObject *status = findNamed(s.window->contentItem(), "wardrobeStatus");
         ASSERT_TRUE(status);
         // The status fades its new text in, which a busy machine may still be drawing.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return status->property("text").toString().startsWith(QStringLiteral("Trying: ")); }, 3000))
+        EXPECT_TRUE(waitUntil(
+            [&] { return status->property("text").toString().startsWith(QStringLiteral("Trying: ")); }))
             << status->property("text").toString().toStdString();
         saveThemeShots(*s.window, m_dir, "wardrobe", "frames", width, 400);
         model->stopTrying();
         model->setAvatarTab(true);
         QTest::qWait(300);
+        settleUntil([&] { return AvatarArtCdn::shown(*s.window); });
         ASSERT_TRUE(AvatarArtCdn::shown(*s.window)) << "every avatar tile shows its art";
         // The avatars' grid has at most six columns.
         QObject *yours = findNamed(s.window->contentItem(), "wardrobeYours");
@@ -146,6 +149,7 @@ TEST_F(CosmeticsUiViewsTest, NameEffectPicker)
         InlineWindow s = InlineWindow::show(windowWith("NameEffectPickerSheet { anchors.fill: parent }"), width, 900);
         ASSERT_TRUE(s.window);
         QTest::qWait(300);
+        settleUntil([&] { return findNamed(s.window->contentItem(), "effectTile_storm"); });
         EXPECT_TRUE(findNamed(s.window->contentItem(), "effectTile_storm"));
         saveThemeShots(*s.window, m_dir, "picker", "effects", width, 400);
     }

@@ -28,6 +28,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -285,7 +286,7 @@ ApplicationWindow {
         saveThemeAndEinkShots(*s.window, m_dir, "progress", "account-avatar", 420);
 
         ProgressModel::instance().switchOff();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !ProgressModel::instance().enabled(); }, 3000));
+        ASSERT_TRUE(waitUntil([] { return !ProgressModel::instance().enabled(); }));
         QTest::qWait(200);
         const QVariantMap plain = look(*s.window, "hero112");
         EXPECT_TRUE(plain["halo"].toBool());

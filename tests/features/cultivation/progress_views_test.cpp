@@ -14,6 +14,7 @@
 
 #include "core/network/http_client.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -138,8 +139,9 @@ TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
     clock.run(true);
     EXPECT_FALSE(clock.running()); // its window is not on screen yet
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     QTest::qWait(50);
+    settleUntil([&] { return clock.running(); });
     ASSERT_TRUE(clock.running());
     QTest::qWait(200);
 
@@ -148,6 +150,7 @@ TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
     const double held = clock.value();
     EXPECT_GT(held, 0.3);
     QTest::qWait(150);
+    settleUntil([&] { return qFuzzyCompare(clock.value(), held); });
     EXPECT_DOUBLE_EQ(clock.value(), held);
     item.setVisible(true);
     EXPECT_TRUE(clock.running());
@@ -319,7 +322,7 @@ protected:
         settle();
     }
     void settle() { QTest::qWait(150); }
-    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 3000); }
+    static bool waitFor(const std::function<bool()> &condition) { return waitUntil(condition); }
     // The total as earlier days of at most the daily cap each, once the progress view shows it.
     void setXp(qint64 total)
     {
@@ -328,7 +331,7 @@ protected:
         for (QDate day(2026, 3, 6); xp > 0; day = day.addDays(-1), xp -= 2000)
             exec("INSERT INTO cultivation_days (device_id, day_key, qualified_words, xp) VALUES ('', ?, 0, ?)",
                  {sqlInt(day.year() * 10000 + day.month() * 100 + day.day()), sqlInt(std::min<qint64>(xp, 2000))});
-        EXPECT_TRUE(QTest::qWaitFor([total] { return ProgressModel::instance().xp() == total; }, 3000)) << total;
+        EXPECT_TRUE(waitUntil([total] { return ProgressModel::instance().xp() == total; })) << total;
     }
 
     FakeHttpServer server;
@@ -359,10 +362,12 @@ TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
     model.maybeShowRankUp();
     EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
     settle();
+    settleUntil([&] { return pushed == QStringList{"/progress/rank-up/4"}; });
     EXPECT_EQ(pushed, QStringList{"/progress/rank-up/4"});
     EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state WHERE id = 1"), 28);
     model.maybeShowRankUp();
     settle();
+    settleUntil([&] { return pushed.size() == 1; });
     EXPECT_EQ(pushed.size(), 1);
 
     // Wearing the current rank's title stores none, a lower one stores it.
@@ -408,14 +413,14 @@ TEST_F(ProgressFlowTest, OneClaimAtATimeAndAFailureSaysSo)
     model.claim(2);
     model.claim(3); // refused while the first runs
     EXPECT_EQ(model.claiming(), 2);
-    ASSERT_TRUE(granted.wait(3000));
+    ASSERT_TRUE(granted.wait(kPatienceMs));
     EXPECT_EQ(claims, 1);
     EXPECT_EQ(model.claiming(), 0);
     EXPECT_EQ(granted.first().at(1).toString(), "+50 coins earned!");
     EXPECT_EQ(recorded, (QList<std::pair<qint64, int>>{{50, 2}}));
     EXPECT_TRUE(failed.isEmpty());
     model.claim(3);
-    ASSERT_TRUE(failed.wait(3000));
+    ASSERT_TRUE(failed.wait(kPatienceMs));
     EXPECT_EQ(failed.first().first().toString(), "Could not claim the reward. Try again later.");
 }
 
@@ -433,7 +438,7 @@ TEST_F(ProgressFlowTest, TheLeaderboardIsAskedForByBoardAndKeptOnlyWhileWatched)
     {
         LeaderboardModel card;
         EXPECT_EQ(card.status(), "loading");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card.status() == "page"; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return card.status() == "page"; }));
         EXPECT_EQ(card.cardSubtitle(), "#4 this week · 12 readers");
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].queryItemValue("board"), "week");
@@ -442,12 +447,14 @@ TEST_F(ProgressFlowTest, TheLeaderboardIsAskedForByBoardAndKeptOnlyWhileWatched)
         status = 503;
         card.refresh();
         settle();
+        settleUntil([&] { return card.status() == "page"; });
         EXPECT_EQ(card.status(), "page");
         LeaderboardModel screen;
         screen.setBoard("all");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return asked.size() == 3; }));
         EXPECT_EQ(asked[2].queryItemValue("board"), "all");
         settle();
+        settleUntil([&] { return screen.status() == "error"; });
         EXPECT_EQ(screen.status(), "error");
     }
     // Nobody watches any more: the pages are gone.
@@ -467,10 +474,10 @@ TEST_F(ProgressFlowTest, HidingFromTheBoardsWritesTheFlagTellsTheServiceAndFetch
         co_return ProgressRemote{};
     };
     LeaderboardModel screen;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.status() == "page"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return screen.status() == "page"; }));
     EXPECT_FALSE(screen.view().value("me").toMap().value("hidden").toBool());
     screen.setHidden(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boards == 2 && screen.status() == "page"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return boards == 2 && screen.status() == "page"; }));
     EXPECT_EQ(syncs, 1);
     EXPECT_EQ(value("SELECT hide_in_community FROM cultivation_state"), 1);
     EXPECT_TRUE(ProgressModel::instance().hideInCommunity());

@@ -23,6 +23,7 @@
 #include "features/settings/shortcuts/shortcut_editor.h"
 #include "support/temp_data_dir.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -140,6 +141,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         saveShot(window, out + QStringLiteral("/palette-commands-1000-%1.png").arg(QLatin1String(theme)));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTest::qWait(300);
+        settleUntil([&] { return !(CommandPaletteModel::isOpen()); });
         EXPECT_FALSE(CommandPaletteModel::isOpen());
 
         AppRouter::instance().go(QStringLiteral("/settings/shortcuts"));
@@ -223,7 +225,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     ASSERT_TRUE(runTask(installer.check()));
     model.setUpdater(&installer, DesktopInstallKind::linuxDeb);
     auto installing = installer.install();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.canCancel() && model.phase() == QStringLiteral("installing"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return model.canCancel() && model.phase() == QStringLiteral("installing"); }));
     QMetaObject::invokeMethod(dialog, "open");
     QTest::qWait(400);
     saveShot(window, out + QStringLiteral("/update-dialog-installing-1000-dark.png"));
@@ -290,5 +292,5 @@ TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
     shoot(QStringLiteral("optional-update"));
     sheet.later();
     // The sheet finishes once its closing transition has run, which a loaded machine may stretch.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.isOpen(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !sheet.isOpen(); }));
 }

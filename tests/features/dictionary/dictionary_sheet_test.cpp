@@ -22,6 +22,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -106,7 +107,7 @@ struct SheetFixture {
         scope.scope().set<DictionaryService>(std::make_unique<DictionaryService>(fake.server.origin(), 2s));
         runTask(ReaderPrefsNotifier::instance().whenLoaded());
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 3000); }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
     QList<SavedWordItem> savedWords()
     {
         auto watcher = SavedWordActions::instance().watchList();
@@ -338,7 +339,7 @@ protected:
             "}"));
         EXPECT_TRUE(window);
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         }
         return window;
     }
@@ -382,28 +383,28 @@ TEST_F(DictionaryViews, TappingABaseWordPushesItAndBackReturns)
     QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("Ran,")));
     DictionarySheetModel *dict = modelOf(window);
     ASSERT_TRUE(dict);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dict->status() == "found"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dict->status() == "found"; }));
     QQuickItem *back = findItemByName(sceneRootOf(window), "dictionaryBack");
     EXPECT_TRUE(back && !back->isVisible()); // nothing below the first look-up
 
     // The underlined "run" in "simple past of run" (the gloss's last characters).
     QQuickItem *gloss = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         gloss = findGloss(sceneRootOf(window), "simple past of run");
         return gloss != nullptr;
-    }, 3000));
+    }));
     QRectF r;
     QMetaObject::invokeMethod(gloss, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, 16));
     click(gloss, r.center() + QPointF(1, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dict->word() == "run"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dict->word() == "run"; }));
     EXPECT_EQ(dict->depth(), 2);
 
     click(waitForShownItem(window, "dictionaryBack"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dict->word() == "ran"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dict->word() == "ran"; }));
 
     // Saving from the sheet's button.
     click(waitForShownItem(window, "dictionarySave"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dict->saved(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dict->saved(); }));
 }
 
 // Screenshots of the sheet's states at three widths in the sepia and dark reader themes (only with
@@ -426,7 +427,7 @@ TEST_F(DictionaryViews, Screenshots)
                 QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QString::fromLatin1(word)));
                 DictionarySheetModel *dict = modelOf(window);
                 ASSERT_TRUE(dict);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return dict->status() != "loading"; }, 3000));
+                ASSERT_TRUE(waitUntil([&] { return dict->status() != "loading"; }));
                 QTest::qWait(300);
                 saveShot(*window, QStringLiteral("%1/dictionary-%2-%3-%4.png").arg(dir, word).arg(width).arg(theme));
                 QTest::keyClick(window, Qt::Key_Escape);

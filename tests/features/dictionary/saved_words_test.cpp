@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -51,10 +52,7 @@ struct WordsFixture {
     template <class T>
     static T settled(QueryWatcher<T> &watcher, const T &want)
     {
-        for (int i = 0; i < 500 && !(watcher.hasValue() && watcher.value() == want); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
+        settleUntil([&] { return watcher.hasValue() && watcher.value() == want; });
         return watcher.value();
     }
 };
@@ -182,10 +180,7 @@ TEST(SavedWords, GradesUndoAndTheDueQueries)
     EXPECT_EQ(f.item(gamma).reviewCount, 0);
 
     auto list = f.actions.watchList();
-    for (int i = 0; i < 500 && !list->hasValue(); ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-    }
+    settleUntil([&] { return list->hasValue(); });
     ASSERT_EQ(list->value().size(), 3);
     EXPECT_EQ(list->value().first().word, QStringLiteral("gamma")); // newest first, removed ones left out
     auto saved = f.actions.watchIsSaved(" DELTA ", "en");

@@ -17,6 +17,7 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
@@ -113,7 +114,7 @@ protected:
 
     void waitLoaded(SourceBrowserModel &model, const QString &url)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading() && model.progress() == 1.0 && model.currentUrl() == url; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return !model.loading() && model.progress() == 1.0 && model.currentUrl() == url; }))
             << model.currentUrl().toStdString();
     }
     // The application's import queue (its importer needs the database).
@@ -152,7 +153,7 @@ TEST_F(SourceBrowserTest, RestoresTheLastAddressAndSavesOnlyOutsideEpubOnlyMode)
         waitLoaded(model, at("plain"));
         model.submitAddress(at("links"));
         waitLoaded(model, at("links"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_writes.contains(at("links")); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return m_writes.contains(at("links")); }));
     }
     m_writes.clear();
     {
@@ -160,7 +161,7 @@ TEST_F(SourceBrowserTest, RestoresTheLastAddressAndSavesOnlyOutsideEpubOnlyMode)
         model.setTimings(50, 100);
         model.open({{QStringLiteral("epubOnly"), true}});
         // Nothing is restored: the default home page.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.address() == BrowserRules::defaultHomePage(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model.address() == BrowserRules::defaultHomePage(); }));
         model.submitAddress(at("plain"));
         waitLoaded(model, at("plain"));
         QTest::qWait(400);
@@ -177,18 +178,19 @@ TEST_F(SourceBrowserTest, BookLinksAreFoundAndInterceptedByMode)
     model.open({{QStringLiteral("target"), at("links")}});
     waitLoaded(model, at("links"));
     // One link for the same address twice; a fragment makes another link; audio only in EPUB-only mode.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.bookLinks().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model.bookLinks().isEmpty(); }));
     EXPECT_EQ(model.bookLinks(), (QStringList{at("files/Big%20Book.PDF"), at("files/Big%20Book.PDF#p2"), at("files/story.epub3")}));
     EXPECT_EQ(model.action(), QStringLiteral("bookLinks"));
 
     // ".PDF" anywhere: intercepted and asked about; the page stays.
     eval(model, QStringLiteral("document.getElementById('pdf').click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirms.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return confirms.size() == 1; }));
     EXPECT_EQ(QUrl(confirms.at(0).at(0).toString()), QUrl(at("files/Big%20Book.PDF")));
     EXPECT_EQ(confirms.at(0).at(1).toString(), QStringLiteral("Big Book.PDF"));
     // A second tap while the question is open is ignored.
     eval(model, QStringLiteral("document.getElementById('pdf2').click()"));
     QTest::qWait(300);
+    settleUntil([&] { return confirms.size() == 1; });
     EXPECT_EQ(confirms.size(), 1);
     model.bookImportAnswered();
     EXPECT_EQ(model.currentUrl(), at("links"));
@@ -206,10 +208,10 @@ TEST_F(SourceBrowserTest, BookLinksAreFoundAndInterceptedByMode)
     QSignalSpy epubConfirms(&epubOnly, &SourceBrowserModel::confirmBookImport);
     epubOnly.open({{QStringLiteral("target"), at("links")}, {QStringLiteral("epubOnly"), true}});
     waitLoaded(epubOnly, at("links"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return epubOnly.bookLinks().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return epubOnly.bookLinks().size() == 4; }));
     for (const char *id : {"e3", "mp3"}) {
         eval(epubOnly, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !epubConfirms.isEmpty(); }, 5000)) << id;
+        ASSERT_TRUE(waitUntil([&] { return !epubConfirms.isEmpty(); })) << id;
         epubOnly.bookImportAnswered();
         epubConfirms.clear();
     }
@@ -227,6 +229,7 @@ TEST_F(SourceBrowserTest, AdBlockInstallsOneStyleAndOpenAnywayWorksOnce)
     QTest::qWait(200);
     waitLoaded(model, at("links"));
     QTest::qWait(200);
+    settleUntil([&] { return eval(model, QStringLiteral("document.querySelectorAll('#ondrel-adblock').length")).toInt() == 1; });
     EXPECT_EQ(eval(model, QStringLiteral("document.querySelectorAll('#ondrel-adblock').length")).toInt(), 1);
     // Running the script again changes nothing.
     runTask(model.controller().runJavaScript(WebAdBlock::script()));
@@ -240,20 +243,21 @@ TEST_F(SourceBrowserTest, AdBlockInstallsOneStyleAndOpenAnywayWorksOnce)
         return count;
     };
     eval(model, QStringLiteral("document.getElementById('ad').click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blockedCount() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return blockedCount() == 1; }));
     EXPECT_EQ(model.blockedTarget(), QStringLiteral("https://ads.doubleclick.net/click"));
     EXPECT_TRUE(notices.last().at(0).toString().contains(QStringLiteral("ads.doubleclick.net")));
     EXPECT_EQ(model.currentUrl(), at("links"));
 
     // "Open anyway" lets that one navigation through; the next one is blocked again.
     model.openBlockedAnyway();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("[SourceBrowser] load host=ads.doubleclick.net")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("[SourceBrowser] load host=ads.doubleclick.net")); }));
     QTest::qWait(500);
+    settleUntil([&] { return blockedCount() == 1; });
     EXPECT_EQ(blockedCount(), 1);
     model.submitAddress(at("links"));
     waitLoaded(model, at("links"));
     eval(model, QStringLiteral("document.getElementById('ad').click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blockedCount() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return blockedCount() == 2; }));
 }
 
 TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
@@ -268,7 +272,7 @@ TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
     EXPECT_EQ(model.action(), QStringLiteral("addToLibrary"));
     model.addToLibrary();
     model.addToLibrary(); // a second tap while the first is under way does nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
     ASSERT_TRUE(model.capturedHtml().has_value());
     EXPECT_TRUE(model.capturedHtml()->contains(QStringLiteral("other")));
     EXPECT_TRUE(model.actionBusy());
@@ -279,7 +283,7 @@ TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
     model.submitAddress(at("huge"));
     waitLoaded(model, at("huge"));
     model.addToLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 2; }));
     EXPECT_FALSE(model.capturedHtml().has_value()); // the sheet opens without HTML
     EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] HTML too large (")));
 }
@@ -305,7 +309,7 @@ TEST_F(SourceBrowserTest, AddingANovelUpdatesPageCapturesItsChapterList)
     model.open({{QStringLiteral("target"), series}});
     waitLoaded(model, series);
     model.addToLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
     ASSERT_TRUE(model.capturedChapterList().has_value());
     EXPECT_TRUE(model.capturedChapterList()->contains(QStringLiteral("sp_li_chp")));
     EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] NU AJAX capture returned %1 bytes").arg(model.capturedChapterList()->size())));
@@ -315,7 +319,7 @@ TEST_F(SourceBrowserTest, AddingANovelUpdatesPageCapturesItsChapterList)
     model.submitAddress(bare);
     waitLoaded(model, bare);
     model.addToLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 2; }));
     EXPECT_FALSE(model.capturedChapterList().has_value());
     EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] NU chapter-list capture error: no_post_id")));
     EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] NU AJAX capture returned 0 bytes")));
@@ -328,7 +332,7 @@ TEST_F(SourceBrowserTest, BookFetchMessagesCountOnlyDuringThisPagesDownload)
     model.open({{QStringLiteral("target"), at("plain")}});
     waitLoaded(model, at("plain"));
     eval(model, QStringLiteral("QuillNestEpubFetch.postMessage(JSON.stringify({s:'begin',total:3,n:1}))"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("QuillNestEpubFetch message with no download in flight dropped")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("QuillNestEpubFetch message with no download in flight dropped")); }));
 }
 
 TEST_F(SourceBrowserTest, OnlyWebAddressesLoad)
@@ -345,6 +349,7 @@ TEST_F(SourceBrowserTest, OnlyWebAddressesLoad)
     waitLoaded(model, at("plain"));
     eval(model, QStringLiteral("location.href='file:///etc/passwd'"));
     QTest::qWait(500);
+    settleUntil([&] { return model.currentUrl() == at("plain"); });
     EXPECT_EQ(model.currentUrl(), at("plain"));
     SourceBrowserModel other;
     QSignalSpy refused(&other, &SourceBrowserModel::notice);
@@ -414,7 +419,7 @@ TEST_F(SourceBrowserTest, AFollowedBookImportEndsWithTheMessageOfItsOutcome)
         if (c.outcome)
             runTask(queue.waitFor(id));
         else
-            ASSERT_TRUE(QTest::qWaitFor([&] { return queue.byId(id)->status == LocalImportStatus::running; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return queue.byId(id)->status == LocalImportStatus::running; }));
         model.importDialogClosed(id, QString::fromLatin1(c.answer));
         QTest::qWait(50);
         if (c.notice.isEmpty()) {
@@ -434,13 +439,13 @@ TEST_F(SourceBrowserTest, AFollowedBookImportEndsWithTheMessageOfItsOutcome)
     const QString done = queue.enqueueWork(QStringLiteral("Big Book.epub"), LocalImportKind::url, endsWith(storedBook), url);
     runTask(queue.waitFor(done));
     model.importDialogClosed(done, QStringLiteral("ended"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pushes.size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 1; }));
     EXPECT_EQ(pushes.at(0).at(0).toString(), QStringLiteral("/book/local-0123"));
     runTask(DatabaseService::instance().db().execute(
         QStringLiteral("INSERT OR REPLACE INTO reader_prefs (id, open_book_after_import) VALUES (1, 0)")));
     notices.clear();
     model.importDialogClosed(done, QStringLiteral("ended"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return notices.size() == 1; }));
     EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Added “Big Book” to your shelf"));
     EXPECT_EQ(notices.at(0).at(1).toString(), QStringLiteral("Open"));
     model.runNoticeAction(notices.at(0).at(2).toString());
@@ -507,13 +512,14 @@ TEST_F(SourceBrowserTest, BackGoesThroughThePagesHistoryBeforeLeaving)
     model.open({{QStringLiteral("target"), at("plain")}});
     waitLoaded(model, at("plain"));
     QTest::qWait(100);
+    settleUntil([&] { return !(model.back()); });
     EXPECT_FALSE(model.back()); // nothing behind: the screen closes
     model.submitAddress(at("links"));
     waitLoaded(model, at("links"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.canGoBack(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.canGoBack(); }));
     EXPECT_TRUE(model.back());
     waitLoaded(model, at("plain"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.canGoBack(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model.canGoBack(); }));
     EXPECT_FALSE(model.back());
 }
 
@@ -534,7 +540,7 @@ TEST_F(SourceBrowserTest, FirstUseHintsShowOnlyWhenPendingAndRecordDismissal)
         model.setTimings(20, 5000);
         model.open({{QStringLiteral("target"), at("novel/long-road/chapter-12")}});
         waitLoaded(model, at("novel/long-road/chapter-12"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.showAddFabHint() && model.showPickNovelHint(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model.showAddFabHint() && model.showPickNovelHint(); }));
         EXPECT_FALSE(model.chapterWarning());
         model.addToLibrary(); // starting an add dismisses the callout
         EXPECT_FALSE(model.showAddFabHint());
@@ -547,6 +553,7 @@ TEST_F(SourceBrowserTest, FirstUseHintsShowOnlyWhenPendingAndRecordDismissal)
         model.submitAddress(at("novel/other-road"));
         waitLoaded(model, at("novel/other-road"));
         QTest::qWait(200);
+        settleUntil([&] { return asked.size() == 2; });
         EXPECT_EQ(asked.size(), 2);
     }
     // Elsewhere the callout waits for its delay.
@@ -557,8 +564,9 @@ TEST_F(SourceBrowserTest, FirstUseHintsShowOnlyWhenPendingAndRecordDismissal)
         model.open({{QStringLiteral("target"), at("plain")}});
         waitLoaded(model, at("plain"));
         QTest::qWait(200);
+        settleUntil([&] { return !(model.showAddFabHint()); });
         EXPECT_FALSE(model.showAddFabHint());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.showAddFabHint(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return model.showAddFabHint(); }));
     }
     // Never in EPUB-only or plain browsing.
     asked.clear();
@@ -568,6 +576,7 @@ TEST_F(SourceBrowserTest, FirstUseHintsShowOnlyWhenPendingAndRecordDismissal)
         model.open({{QStringLiteral("target"), at("novel/long-road")}, {QString::fromLatin1(mode), true}});
         waitLoaded(model, at("novel/long-road"));
         QTest::qWait(300);
+        settleUntil([&] { return !(model.showAddFabHint() || model.showPickNovelHint()); });
         EXPECT_FALSE(model.showAddFabHint() || model.showPickNovelHint()) << mode;
     }
     EXPECT_TRUE(asked.isEmpty());
@@ -578,7 +587,7 @@ TEST_F(SourceBrowserTest, TheFavouriteButtonGoesOnceTheSiteIsAPickerFavourite)
     SourceBrowserModel model;
     model.setTimings(50, 100);
     model.open({{QStringLiteral("target"), m_site.origin()}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.action() == QStringLiteral("addFavoriteSource"); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return model.action() == QStringLiteral("addFavoriteSource"); }))
         << model.currentUrl().toStdString();
     QSignalSpy changes(&model, &SourceBrowserModel::stateChanged);
     SourcePickerCatalogue::instance().toggleFavorite(QUrl(m_site.origin()).host().toUpper());
@@ -626,13 +635,13 @@ TEST_F(SourceBrowserTest, AddAllSourcesCountsThenClosesTheBrowser)
         EXPECT_TRUE(model.actionBusy());
         model.runAction(); // a second tap while busy does nothing
         if (c.shown > 0) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return counts.size() == 1; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return counts.size() == 1; }));
             EXPECT_EQ(counts.at(0).at(0).toInt(), c.shown);
             EXPECT_FALSE(model.actionBusy()); // cleared before the count shows
             EXPECT_TRUE(closes.isEmpty());
             model.sourcesCountShown(c.shown);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closes.size() == 1; }, 3000)) << c.notice;
+        ASSERT_TRUE(waitUntil([&] { return closes.size() == 1; })) << c.notice;
         EXPECT_EQ(counts.size(), c.shown > 0 ? 1 : 0);
         ASSERT_EQ(notices.size(), 1);
         EXPECT_EQ(notices.at(0).at(1).toString(), QString::fromUtf8(c.notice));

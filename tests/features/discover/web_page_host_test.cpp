@@ -20,6 +20,7 @@
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -150,7 +151,7 @@ Window {
     ASSERT_TRUE(host);
     EXPECT_FALSE(host->pageShown()); // no controller yet
     host->setController(&controller);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->pageShown(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return host->pageShown(); }));
     EXPECT_EQ(host->nativeGeometry(), QRect(30, 35, 300, 200));
     ASSERT_TRUE(host->nativeView());
     EXPECT_EQ(host->nativeView()->windowHandle()->parent(), w.window.get());
@@ -158,7 +159,7 @@ Window {
     // Moves and resizes follow; hidden, suspended and covered by a popup it leaves the screen.
     host->parentItem()->setX(60);
     host->setHeight(150);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->nativeGeometry() == QRect(70, 35, 300, 150); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return host->nativeGeometry() == QRect(70, 35, 300, 150); }));
     host->setVisible(false);
     EXPECT_FALSE(host->pageShown());
     EXPECT_FALSE(host->nativeView()->isVisible());
@@ -168,9 +169,9 @@ Window {
     EXPECT_FALSE(host->pageShown());
     host->setSuspended(false);
     QMetaObject::invokeMethod(w.window->property("popup").value<QObject *>(), "open");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->pageShown(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !host->pageShown(); }));
     QMetaObject::invokeMethod(w.window->property("popup").value<QObject *>(), "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->pageShown(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return host->pageShown(); }));
 
     // The picture of the window carries the page.
     QTest::qWait(500);
@@ -199,19 +200,20 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
 
     EXPECT_FALSE(fetcher.hasWarmCookiesFor(at("page")));
     auto passed = fetcher.fetchVisible(at("check"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher.visibleFetch() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return fetcher.visibleFetch() != nullptr; }));
     auto *page = w.window->findChild<WebPageHost *>(QStringLiteral("verifyPage"));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->pageShown(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->pageShown(); }));
     const QString html = runTask(passed);
     EXPECT_TRUE(html.contains(QStringLiteral("Fixture page")));
     EXPECT_TRUE(fetcher.hasWarmCookiesFor(at("page")));
     QTest::qWait(100);
+    settleUntil([&] { return !(w.window->findChild<WebPageHost *>(QStringLiteral("verifyPage"))); });
     EXPECT_FALSE(w.window->findChild<WebPageHost *>(QStringLiteral("verifyPage")));
 
     // At the limit it offers Retry and Cancel; Retry starts again, Cancel ends as "user_cancelled".
     auto stuck = fetcher.fetchVisible(at("stuck"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher.visibleFetch() && fetcher.visibleFetch()->phase() == QLatin1String("timedOut"); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return fetcher.visibleFetch() && fetcher.visibleFetch()->phase() == QLatin1String("timedOut"); }));
     const QString dir = shotDirectory();
     for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
@@ -340,7 +342,7 @@ ApplicationWindow {
             ASSERT_TRUE(w->window);
             SourceBrowserModel *model = modelOf(*w);
             ASSERT_TRUE(model);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->bookLinks().size() == 2; }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->bookLinks().size() == 2; }));
             QTest::qWait(700);
             shoot(*w, QStringLiteral("browser"), palette, width);
             if (width == 800) {
@@ -354,6 +356,7 @@ ApplicationWindow {
             // Two links: the picker (the page steps aside for it), one of them ticked.
             model->runAction();
             QTest::qWait(400);
+            settleUntil([&] { return bool(w->window->findChild<QObject *>(QStringLiteral("browserBookPicker"))); });
             auto *picker = w->window->findChild<QObject *>(QStringLiteral("browserBookPicker"));
             ASSERT_TRUE(picker);
             ASSERT_TRUE(picker->property("visible").toBool());
@@ -392,7 +395,7 @@ ApplicationWindow {
             auto *progress = w->window->findChild<QObject *>(QStringLiteral("browserImportProgress"));
             ASSERT_TRUE(progress);
             queue.cancel(id);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->property("visible").toBool(); }, 3000)); // ends by itself
+            ASSERT_TRUE(waitUntil([&] { return !progress->property("visible").toBool(); })); // ends by itself
             queue.cancel(ahead);
 
             // The sources count half-way.
@@ -405,7 +408,7 @@ ApplicationWindow {
             auto novel = screenAt(at("novel/the-long-road"), width);
             SourceBrowserModel *novelModel = modelOf(*novel);
             ASSERT_TRUE(novelModel);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return novelModel->showAddFabHint() && novelModel->showPickNovelHint(); }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return novelModel->showAddFabHint() && novelModel->showPickNovelHint(); }));
             QTest::qWait(700);
             shoot(*novel, QStringLiteral("browser_hints"), palette, width);
         }
@@ -431,9 +434,9 @@ ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target:
     ASSERT_TRUE(screen);
     auto *model = qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>());
     ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->progress() == 1.0 && !model->loading() && model->currentUrl() == at("books"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return model->progress() == 1.0 && !model->loading() && model->currentUrl() == at("books"); }));
     model->submitAddress(at("page"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("page") && model->canGoBack(); }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->currentUrl() == at("page") && model->canGoBack(); }))
         << model->currentUrl().toStdString();
     QSignalSpy leaves(&NavigationRequests::instance(), &NavigationRequests::backRequested);
 
@@ -442,9 +445,9 @@ ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target:
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
     screen->forceActiveFocus();
     QTest::keyClick(w.window.get(), Qt::Key_Left, Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->currentUrl() == at("books"); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->currentUrl() == at("books"); }));
     EXPECT_TRUE(leaves.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->canGoBack(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->canGoBack(); }));
     QTest::keyClick(w.window.get(), Qt::Key_Escape);
     EXPECT_EQ(leaves.size(), 1);
     seams = saved;

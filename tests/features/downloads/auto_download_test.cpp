@@ -2,6 +2,7 @@
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/connectivity_guard.h"
 #include "downloads_fixture.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -101,7 +102,7 @@ TEST_F(AutoDownloadTest, ReaderChapterDeletesBehindButKeepsMarkedAndFive)
 
     m_gateOpen = true;
     EXPECT_FALSE(runTask(m_manager->onReaderChapter("w", 15))) << "keeping behind alone does not take over";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return downloaded("w").size() <= 13; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return downloaded("w").size() <= 13; }));
     EXPECT_EQ(downloaded("w"), (QList<int>{3, 4, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
     EXPECT_FALSE(QFile::exists(gone));
     EXPECT_TRUE(jobs().isEmpty());
@@ -117,7 +118,7 @@ TEST_F(AutoDownloadTest, ReadingAheadAndResume)
         cdnChapter("r", idx, "r text");
     runTask(setNovelDownloadOverride(db(), "r", NovelDownloadField::ahead, 10));
     EXPECT_TRUE(runTask(m_manager->onReaderChapter("r", 2)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !jobs().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !jobs().isEmpty(); }));
     runTask(m_engine->idle());
     ASSERT_EQ(jobs().size(), 1);
     EXPECT_EQ(jobs()[0].chStart, 3);
@@ -127,7 +128,7 @@ TEST_F(AutoDownloadTest, ReadingAheadAndResume)
     runTask(m_engine->clearFinished());
     exec("INSERT INTO reading_progress (novel_key, chapter_idx, updated_at) VALUES ('r', 0, 1)");
     runTask(m_manager->onAppResume());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !jobs().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !jobs().isEmpty(); }));
     runTask(m_engine->idle());
     EXPECT_EQ(jobs()[0].chStart, 1);
     EXPECT_EQ(downloaded("r"), (QList<int>{1, 2, 3, 4, 5}));

@@ -9,6 +9,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 #include "shared/components/app_notices.h"
 
 #include <QQmlComponent>
@@ -131,7 +132,7 @@ protected:
         useFeedbackServiceForTests(nullptr);
         MyFeedbackModel::useForTests(nullptr);
     }
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
     TempDataDir data;
     ScopedAppScope scope;
@@ -294,7 +295,7 @@ TEST_F(FeedbackViews, Screenshots)
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         window->resize(width, 860);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
         ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
         auto *chip = findNamed(window->contentItem(), "statusChipLabel");

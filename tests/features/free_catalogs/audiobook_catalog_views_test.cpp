@@ -5,6 +5,7 @@
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "features/discover/catalogs/views/catalog_library.h"
 #include "support/find_named.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -83,7 +84,7 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
         for (const int width : {420, 1400}) {
             screen = showScreen("AudiobookCatalogScreen", width);
             search = findNamed(screen, "audiobookSearch");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return search->property("status").toString() == "ready"; }));
             shoot(QStringLiteral("audiobook-catalog-results"), width);
         }
     }
@@ -97,8 +98,8 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     ASSERT_TRUE(row);
     QMetaObject::invokeMethod(row, "openRequested");
     QQuickItem *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"), "identifier", QStringLiteral("keeper"))) != nullptr; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString().contains("sections"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"), "identifier", QStringLiteral("keeper"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString().contains("sections"); }));
     EXPECT_EQ(namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString(),
               QStringLiteral("Deutsch · 1h 6m · 2 sections · 4.8 MB"));
     EXPECT_TRUE(namedIn(sheet, QStringLiteral("audiobookSheetSections"))->isVisible());
@@ -111,25 +112,25 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     ASSERT_TRUE(added);
     EXPECT_TRUE(added->streams);
     EXPECT_EQ(runTask(std::move(second)), added);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return CatalogLibrary::instance().bookKeyFor(LibrivoxCatalog::instance().origin() + QStringLiteral("/details/keeper")) == added->bookKey;
-    }, 5000));
+    }));
     AudiobookService::instance().fetcher().stop(added->bookKey);
     // The player's failure view offers to download a catalogue book's audio again.
     wireAudiobookRedownload();
     AudiobookPlayerModel player;
     player.setBookKey(added->bookKey);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.canDownloadAgain(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return player.canDownloadAgain(); }));
     QTest::keyClick(&m_window, Qt::Key_Escape);
     QTest::qWait(300);
 
     // A recording without MP3 files: both adds disabled and the notice.
     QMetaObject::invokeMethod(namedIn(screen, QStringLiteral("audiobookCatalogRow_silent")), "openRequested");
     QQuickItem *silent = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         silent = namedWith(m_window.contentItem(), QStringLiteral("audiobookCatalogSheet"), "identifier", QStringLiteral("silent"));
         return silent && namedIn(silent, QStringLiteral("audiobookSheetNoAudio"))->isVisible();
-    }, 3000));
+    }));
     EXPECT_FALSE(namedIn(silent, QStringLiteral("audiobookSheetPrimary"))->property("actionable").toBool());
     EXPECT_FALSE(namedIn(silent, QStringLiteral("audiobookSheetSecondary"))->property("actionable").toBool());
     shoot(QStringLiteral("audiobook-catalog-sheet-no-audio"), 1400);

@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -71,7 +72,7 @@ protected:
         item->setParentItem(m_window.contentItem());
         m_items.push_back(std::move(object));
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         return item;
     }
     void shoot(const QString &name, int width)

@@ -6,6 +6,7 @@
 #include "features/discover/catalogs/views/gutenberg_views.h"
 #include "support/books/book_fixtures.h"
 #include "support/find_named.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
@@ -118,7 +119,7 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
             QQuickItem *screen = showScreen("GutenbergCatalogScreen", width);
             QObject *search = searchOf(screen);
             ASSERT_TRUE(search);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return search->property("status").toString() == "ready"; }));
             EXPECT_EQ(search->property("items").toList().size(), 25);
             EXPECT_EQ(search->property("language").toString(), QStringLiteral("en"));  // the test locale is C/English
             int searches = 0;
@@ -136,28 +137,28 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     // Paging from the list's end: the second page is asked once; its new books join the list.
     QQuickItem *screen = showScreen("GutenbergCatalogScreen", 800);
     QObject *search = searchOf(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->property("status").toString() == "ready"; }));
     auto *list = qobject_cast<QQuickItem *>(findNamed(screen, "catalogList"));
     QTest::qWait(200);
     list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("items").toList().size() == 49; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->property("items").toList().size() == 49; }));
     EXPECT_FALSE(search->property("hasMore").toBool());
 
     // A failed first page offers a retry; no results say so without one.
     failSearch = true;
     search->setProperty("language", QStringLiteral("fr"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "failed"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->property("status").toString() == "failed"; }));
     auto *message = qobject_cast<QQuickItem *>(findNamed(screen, "catalogFirstPageMessage"));
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(findNamed(message, "catalogRetry")->property("visible").toBool());
     shoot(QStringLiteral("catalog-failed"), 800);
     failSearch = false;
     QMetaObject::invokeMethod(search, "retry");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->property("status").toString() == "ready"; }));
     search->setProperty("query", QStringLiteral("  zzz  "));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return search->property("status").toString() == "ready" && search->property("items").toList().isEmpty();
-    }, 5000));
+    }));
     EXPECT_EQ(findNamed(screen, "catalogSectionLabel")->property("text").toString(), QStringLiteral("RESULTS"));
     EXPECT_FALSE(findNamed(message, "catalogRetry")->property("visible").toBool());
     shoot(QStringLiteral("catalog-no-results"), 800);
@@ -169,8 +170,9 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     QQuickItem *screen = showScreen("GutenbergCatalogScreen", 1400);
     QObject *search = searchOf(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("status").toString() == "ready"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->property("status").toString() == "ready"; }));
     QTest::qWait(200);
+    settleUntil([&] { return bool(qobject_cast<QQuickItem *>(findNamed(screen, "catalogBookRow_1"))); });
     auto *row = qobject_cast<QQuickItem *>(findNamed(screen, "catalogBookRow_1"));
     ASSERT_TRUE(row);
     auto *control = qobject_cast<QQuickItem *>(findNamed(row, "catalogDownloadControl"));
@@ -178,25 +180,25 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, tap);
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, tap);  // the second tap cancels; it never starts a second task
     CatalogDownloads &downloads = CatalogDownloads::instance();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloads.isRunning(QStringLiteral("1")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !downloads.isRunning(QStringLiteral("1")); }));
     EXPECT_FALSE(control->property("inLibrary").toBool());
 
     // Two adds of one book make one task and get the same book.
     auto one = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
     auto two = downloads.add(CatalogBook{1, QStringLiteral("Pride and Prejudice"), {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("progress").toDouble() >= 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return control->property("progress").toDouble() >= 0; }));
     shoot(QStringLiteral("catalog-downloading"), 1400);
     const ImportDownloadRuns::Result key = runTask(std::move(one));
     ASSERT_TRUE(key);
     EXPECT_EQ(runTask(std::move(two)), key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control->property("inLibrary").toBool(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return control->property("inLibrary").toBool(); }));
     EXPECT_EQ(CatalogLibrary::instance().bookKeyFor(GutenbergCatalog::instance().origin() + QStringLiteral("/ebooks/1")), key->bookKey);
 
     // The sheet of a book on the shelf offers only Open; one without an EPUB a disabled add and the notice.
     QMetaObject::invokeMethod(row, "openRequested");
     QQuickItem *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 1)) != nullptr; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 1)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }));
     EXPECT_TRUE(findNamed(sheet, "catalogSheetOpen")->property("visible").toBool());
     EXPECT_FALSE(findNamed(sheet, "catalogSheetAdd")->property("visible").toBool());
     shoot(QStringLiteral("catalog-sheet-in-library"), 1400);
@@ -206,10 +208,10 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     auto *noEpub = qobject_cast<QQuickItem *>(findNamed(screen, "catalogBookRow_3"));
     QMetaObject::invokeMethod(noEpub, "openRequested");
     QQuickItem *second = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         second = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 3);
         return second && !findNamed(second, "catalogSheetAdd")->property("actionable").toBool();
-    }, 3000));
+    }));
     EXPECT_TRUE(findNamed(second, "catalogSheetNoEpub")->property("visible").toBool());
     shoot(QStringLiteral("catalog-sheet-no-epub"), 1400);
 }
@@ -255,13 +257,14 @@ TEST_F(GutenbergViews, DownloadRunsPublishWholePercentsAndCancelBeforeTheirTask)
         return waitThenFail(onProgress, &report, &release);
     };
     auto task = runs.start(QStringLiteral("k"), [&] { return runs.enqueue(QStringLiteral("k"), slow); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(report); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return bool(report); }));
     EXPECT_EQ(runs.progressOf(QStringLiteral("k")), 0);
     report(0.008);
     QTest::qWait(20);
     EXPECT_EQ(runs.progressOf(QStringLiteral("k")), 0);
     report(0.02);
     QTest::qWait(20);
+    settleUntil([&] { return qFuzzyCompare(runs.progressOf(QStringLiteral("k")), 0.02); });
     EXPECT_DOUBLE_EQ(runs.progressOf(QStringLiteral("k")), 0.02);
     release = true;
     EXPECT_THROW(runTask(std::move(task)), std::runtime_error);

@@ -3,6 +3,7 @@
 #include "features/discover/catalogs/views/catalog_library.h"
 #include "features/discover/catalogs/views/pepper_carrot_views.h"
 #include "support/find_named.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -56,7 +57,7 @@ TEST_F(PepperCarrotViews, EpisodesByLanguageAndADownloadIntoTheShelf)
         for (const int width : {420, 800, 1400}) {
             screen = showScreen("PepperCarrotScreen", width);
             model = findNamed(screen, "pepperCarrotModel");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->property("status").toString() == "ready"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return model->property("status").toString() == "ready"; }));
             shoot(QStringLiteral("comics"), width);
         }
     }
@@ -81,12 +82,13 @@ TEST_F(PepperCarrotViews, EpisodesByLanguageAndADownloadIntoTheShelf)
             seen << p;
     });
     QMetaObject::invokeMethod(model, "activate", Q_ARG(QString, page));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty() && seen.last() > 0; }));
     shoot(QStringLiteral("comics-downloading"), 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !CatalogLibrary::instance().bookKeyFor(page).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !CatalogLibrary::instance().bookKeyFor(page).isEmpty(); }));
     EXPECT_LE(*std::max_element(seen.begin(), seen.end()), 0.9);
     EXPECT_EQ(PepperCarrotDownloads::instance().progressOf(page), -1);
     QTest::qWait(100);
+    settleUntil([&] { return bool(namedIn(screen, QStringLiteral("pepperCarrotCard_1"))); });
     auto *card = namedIn(screen, QStringLiteral("pepperCarrotCard_1"));
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->property("inLibrary").toBool());
@@ -98,12 +100,12 @@ TEST_F(PepperCarrotViews, AnUnreachableIndexOffersRetry)
     server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::empty(503); });
     QQuickItem *screen = showScreen("PepperCarrotScreen", 800);
     QObject *model = findNamed(screen, "pepperCarrotModel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->property("status").toString() == "failed"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->property("status").toString() == "failed"; }));
     EXPECT_TRUE(namedIn(screen, QStringLiteral("pepperCarrotLoadFailed"))->isVisible());
     shoot(QStringLiteral("comics-failed"), 800);
     server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
     QMetaObject::invokeMethod(model, "retry");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->property("status").toString() == "ready"; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return model->property("status").toString() == "ready"; }));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -82,7 +83,7 @@ protected:
             "}"));
         EXPECT_TRUE(window);
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         }
         return window;
     }
@@ -116,7 +117,7 @@ TEST_F(GlossarySheetViews, TheAiSheetRowCountsNewTermsUntilTheGlossaryWasSeen)
     ai.setNovelKey(kNovel);
     EXPECT_TRUE(ai.glossaryOffered());
     // Five of the seven are new: the one the reader saved and the ignored one are not.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.glossaryNewCount() == 5; }, 3000)) << ai.glossaryNewCount();
+    ASSERT_TRUE(waitUntil([&] { return ai.glossaryNewCount() == 5; })) << ai.glossaryNewCount();
 
     QQuickWindow *window = show(800);
     ASSERT_TRUE(window);
@@ -129,7 +130,7 @@ TEST_F(GlossarySheetViews, TheAiSheetRowCountsNewTermsUntilTheGlossaryWasSeen)
     EXPECT_TRUE(waitForShownItem(window, "glossaryKind_all"));
     EXPECT_TRUE(waitForShownItem(window, "glossaryNewBadge"));
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ai.glossaryNewCount() == 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return ai.glossaryNewCount() == 0; }));
     EXPECT_FALSE(waitForShownItem(window, "glossarySheet", 500));
 }
 
@@ -148,7 +149,7 @@ TEST_F(GlossarySheetViews, TermsAreRenamedIgnoredAndRestoredThroughTheStore)
     EXPECT_FALSE(waitForShownItem(window, "glossaryTermSave")->isEnabled());
     waitForShownItem(window, "glossaryTargetField")->setProperty("text", QStringLiteral("Myra "));
     click(waitForShownItem(window, "glossaryTermSave"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored("Marra").has_value(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return stored("Marra").has_value(); }));
     EXPECT_FALSE(stored("Mara"));
     EXPECT_EQ(stored("Marra")->target, QStringLiteral("Myra"));
     EXPECT_EQ(stored("Marra")->previous, QStringList{"Mira"});
@@ -157,20 +158,20 @@ TEST_F(GlossarySheetViews, TermsAreRenamedIgnoredAndRestoredThroughTheStore)
     // Ignore Ilse; it moves to the ignored section, which expands and restores it.
     click(waitForShownItem(window, "glossaryRow_Ilse"));
     click(waitForShownItem(window, "glossaryTermIgnore"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored("Ilse"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !stored("Ilse"); }));
     QQuickItem *header = waitForShownItem(window, "glossaryIgnoredHeader");
     ASSERT_TRUE(header);
     QQuickItem *count = findItemByName(header, "glossaryIgnoredCount");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->property("text").toString() == QStringLiteral("Ignored · 2"); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return count->property("text").toString() == QStringLiteral("Ignored · 2"); }));
     click(header);
     QQuickItem *ignoredRow = waitForShownItem(window, "glossaryIgnored_Ilse");
     ASSERT_TRUE(ignoredRow);
     // Expanding scrolls the section into view.
     QQuickItem *list = waitForShownItem(window, "glossaryList");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > 0 && !list->property("moving").toBool(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return list->property("contentY").toReal() > 0 && !list->property("moving").toBool(); }));
     QTest::qWait(300);
     click(findItemByName(ignoredRow, "glossaryRestore"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored("Ilse").has_value(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return stored("Ilse").has_value(); }));
     EXPECT_FALSE(stored("Ilse")->unseen);
 
     // A search without results says so with the text as typed.
@@ -184,7 +185,7 @@ TEST_F(GlossarySheetViews, ANovelInPolishingKeepsAnotherEmptyGlossary)
 {
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
     runTask(settings->setTextMode(AiTextMode::polish));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->value().textMode == AiTextMode::polish; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::polish; }));
     QQuickWindow *window = show(420);
     ASSERT_TRUE(window);
     QMetaObject::invokeMethod(window, "openList");

@@ -17,6 +17,7 @@
 #include "support/fake_remote_config.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -281,12 +282,7 @@ TEST(ReaderTextRulesWiring, OpenReadersGetGlossaryFixesThenTermRules)
 {
     GlossaryFixture f;
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
-    const auto settle = [](const std::function<bool()> &done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-    };
+    const auto settle = [](const std::function<bool()> &done) { settleUntil(done); };
     runTask(prefs.whenLoaded());
     const QString lang = prefs.state().translateTargetLang;
     GlossaryRepository repo(f.db());

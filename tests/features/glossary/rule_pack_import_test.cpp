@@ -12,6 +12,7 @@
 #include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,14 +33,7 @@ struct ImportFixture {
         runTask(DatabaseService::instance().init());
         closer.emplace();
     }
-    static bool waitUntil(const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 1500 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        return done();
-    }
+    static bool waitUntil(const std::function<bool()> &done) { return ::waitUntil(done); }
     // The novel's rules, set to `initial` and read back.
     std::shared_ptr<TermRules> rulesOf(const QString &key, const QList<TermRule> &initial)
     {

@@ -19,6 +19,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
 
@@ -46,7 +47,7 @@ protected:
             c.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('src:veyl', 'Veyl', 'A', 0, 0)");
         }));
         rules = TermRulesFamily::instance().acquire("src:veyl");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return rules->loaded(); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return rules->loaded(); }));
         runTask(rules->replaceRules({{"Mara", "Mira"}, {"Veyl", "Vale"}}));
     }
     void TearDown() override
@@ -76,7 +77,7 @@ protected:
             "}"));
         EXPECT_TRUE(window);
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         }
         return window;
     }
@@ -117,8 +118,8 @@ TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
     click(waitForShownItem(window, "rulePackReview"));
     ASSERT_TRUE(waitForShownItem(window, "rulePackPreview"));
     click(waitForShownItem(window, "rulePackMerge"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("result").toString() == "merge"; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->rules().size() == 4; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return window->property("result").toString() == "merge"; }));
+    ASSERT_TRUE(waitUntil([&] { return rules->rules().size() == 4; }));
     EXPECT_EQ(rules->rules().at(1).replacement, QStringLiteral("Vael"));
 }
 
@@ -145,10 +146,10 @@ TEST_F(RulePackViews, MarkupInASharedPackIsShownAsItCame)
     EXPECT_GE(MarkupProbe::showing(sceneRootOf(window), markup).size(), 4);
     EXPECT_TRUE(MarkupProbe::readAsMarkup(sceneRootOf(window), markup).isEmpty());
     click(waitForShownItem(window, "rulePackMerge"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->rules().size() == 4; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rules->rules().size() == 4; }));
 
     QMetaObject::invokeMethod(window, "openList");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !MarkupProbe::showing(sceneRootOf(window), markup).isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !MarkupProbe::showing(sceneRootOf(window), markup).isEmpty(); }));
     EXPECT_TRUE(MarkupProbe::readAsMarkup(sceneRootOf(window), markup).isEmpty());
     EXPECT_FALSE(probe.imageFetched());
 }
@@ -176,8 +177,8 @@ TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)
     paste->setProperty("text", pack.encode());
     click(waitForShownItem(window, "rulePackReview"));
     click(waitForShownItem(window, "rulePackMerge"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return int(prefs.state().ttsFilterRules.size()) == before + 2; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->property("speechClosed").toBool(); }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return int(prefs.state().ttsFilterRules.size()) == before + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return window->property("speechClosed").toBool(); }))
         << "the list sheet makes way for the undo notice";
 }
 
@@ -201,7 +202,7 @@ TEST_F(RulePackViews, Screenshots)
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         AppThemeModeNotifier::instance().setMode(mode);
         const ActiveTheme &theme = ActiveTheme::instance();
-        EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
+        EXPECT_TRUE(waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; }));
         const char *look = mode == AppThemeModeNotifier::Light ? "light" : "dark";
         for (int width : {420, 800, 1400}) {
             QQuickWindow *window = show(width);

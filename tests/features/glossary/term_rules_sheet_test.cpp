@@ -6,6 +6,7 @@
 #include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -25,10 +26,7 @@ struct SheetFixture {
     }
     static void waitUntil(const std::function<bool()> &done)
     {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
+        static_cast<void>(::waitUntil(done));
     }
 };
 

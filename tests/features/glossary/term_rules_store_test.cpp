@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -93,10 +94,7 @@ struct StoreFixture {
     }
     static void waitUntil(const std::function<bool()> &done)
     {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
+        static_cast<void>(::waitUntil(done));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -123,7 +124,7 @@ protected:
     {
         mine = lamp;
         LampsStore::instance().invalidate(lampsTodayKey());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !LampsStore::instance().snapshot(lampsTodayKey()).loading; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !LampsStore::instance().snapshot(lampsTodayKey()).loading; }));
     }
     static QStringList names(const QVariantList &rows)
     {
@@ -153,7 +154,7 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
 {
     LampsCountryModel model;
     model.setCountry("VN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.total().has_value() && model.ownRow(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model.total().has_value() && model.ownRow(); }));
     EXPECT_EQ(model.name(), "Vietnam");
     EXPECT_EQ(*model.total(), 30);
     EXPECT_EQ(model.headline(), "30 lamps");
@@ -192,13 +193,13 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
     failRegions = true;
     const int asked = regionAsks;
     model.refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return regionAsks > asked && !LampsStore::instance().regionCounts("VN").loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return regionAsks > asked && !LampsStore::instance().regionCounts("VN").loading; }));
     EXPECT_FALSE(model.failed());
     EXPECT_EQ(model.headline(), "30 lamps");
     LampsStore store([]() -> LampsRepository & { return LampsStore::instance().repository(); });
     LampsCountryModel failing(store);
     failing.setCountry("VN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failing.failed(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return failing.failed(); }));
     EXPECT_EQ(failing.headline(), "Vietnam");
     EXPECT_FALSE(failing.regionCounts());
     EXPECT_TRUE(failing.brightest().isEmpty());
@@ -207,7 +208,7 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
     // A country without a region map: the counts' headline, no rows, no own row; none unplaced hides that line.
     LampsCountryModel thai;
     thai.setCountry("TH");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return thai.total().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return thai.total().has_value(); }));
     EXPECT_EQ(thai.headline(), "10 lamps");
     EXPECT_FALSE(thai.hasMap());
     EXPECT_TRUE(thai.brightest().isEmpty());
@@ -226,10 +227,10 @@ TEST_F(LampsCountryTest, ScreenMapGlowReuseAndPictures)
     ASSERT_TRUE(screen);
     auto *model = screen->findChild<LampsCountryModel *>();
     ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->total().has_value() && model->ownRow(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->total().has_value() && model->ownRow(); }));
     auto *painter = qobject_cast<RegionLampMapPainter *>(findNamed(root, "regionMapPainter"));
     ASSERT_TRUE(painter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painter->paints() > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return painter->paints() > 0; }));
     // Square cells: as high as its 40 rows are at the width of its 30 columns.
     EXPECT_NEAR(painter->height(), painter->width() * 40 / 30, 0.01);
     EXPECT_DOUBLE_EQ(painter->painter().cell, painter->width() / 30);
@@ -242,21 +243,22 @@ TEST_F(LampsCountryTest, ScreenMapGlowReuseAndPictures)
     QTest::qWait(200);
     const int painted = painter->paints();
     LampsStore::instance().invalidate(lampsTodayKey());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !LampsStore::instance().snapshot(lampsTodayKey()).loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !LampsStore::instance().snapshot(lampsTodayKey()).loading; }));
     LampsStore::instance().invalidateRegions("VN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !LampsStore::instance().regionCounts("VN").loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !LampsStore::instance().regionCounts("VN").loading; }));
     QTest::qWait(200);
+    settleUntil([&] { return painter->painter().glow == glow; });
     EXPECT_EQ(painter->painter().glow, glow);
     EXPECT_EQ(painter->paints(), painted);
     // New counts light anew.
     regions["regions"] = QJsonObject{{"VN-8", 12}};
     LampsStore::instance().invalidateRegions("VN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painter->painter().glow != glow; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return painter->painter().glow != glow; }));
     EXPECT_EQ(findNamed(root, "countryHeadline")->property("text").toString(), "13 lamps");
     regions["regions"] = QJsonObject{{"VN-1", 9}, {"VN-2", 2}, {"VN-3", 5}, {"VN-4", 1}, {"VN-5", 4},
                                      {"VN-6", 3}, {"VN-7", 1}, {"VN-8", 6}};
     LampsStore::instance().invalidateRegions("VN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->total() == 32; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->total() == 32; }));
 
     // Lite tier and e-ink: no soft lights.
     UiSwitches::instance().setLiteTier(true);
@@ -291,10 +293,10 @@ TEST_F(LampsCountryTest, TheShippedUnitedStatesMapPictured)
     QQuickItem *root = s.window->contentItem();
     auto *model = findNamed(root, "screen")->findChild<LampsCountryModel *>();
     ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->sheetRegions().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->sheetRegions().size() == 4; }));
     auto *painter = qobject_cast<RegionLampMapPainter *>(findNamed(root, "regionMapPainter"));
     ASSERT_TRUE(painter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painter->paints() > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return painter->paints() > 0; }));
     const DotGrid &grid = model->regionMap()->grid;
     EXPECT_NEAR(painter->height(), painter->width() * grid.rows / grid.cols, 0.01);
     saveThemeShots(*s.window, dir, "lamps", "country-screen-us", 800);
@@ -310,9 +312,9 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
     // Five regions lit: the sheet shows the busiest four, the count in plain digits, bars against the first.
     regions["regions"] = QJsonObject{{"VN-1", 2}, {"VN-2", 1234}, {"VN-3", 9}, {"VN-4", 5}, {"VN-5", 7}};
     // The fixture's refresh of the Thai counts is the test's own ask; only later ones count against the sheet.
-    ASSERT_TRUE(QTest::qWaitFor([] {
+    ASSERT_TRUE(waitUntil([] {
         return !LampsStore::instance().regionCounts("TH").loading && !LampsStore::instance().regionCounts("VN").loading;
-    }, 5000));
+    }));
     thaiRegionAsks = 0;
     InlineWindow s = InlineWindow::show(kLampsWindow, 800, 900);
     ASSERT_TRUE(s.window);
@@ -322,15 +324,16 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
     for (const char *code : {"VN", "TH"}) {
         QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QString::fromLatin1(code))));
         QObject *button = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (button = findNamed(root, "seeProvinces")); }, 3000)) << code;
+        ASSERT_TRUE(waitUntil([&] { return (button = findNamed(root, "seeProvinces")); })) << code;
         QTest::qWait(300);
+        settleUntil([&] { return button->property("visible").toBool() == (QByteArray(code) == "VN"); });
         EXPECT_EQ(button->property("visible").toBool(), QByteArray(code) == "VN") << code;
         if (QByteArray(code) == "VN") {
             QObject *rows = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 rows = findNamed(root, "sheetRegions");
                 return rows && rows->property("count").toInt() == 4;
-            }, 5000));
+            }));
             QStringList counts;
             QVariantList fractions;
             for (const QVariant &row : rows->property("model").toList()) {
@@ -349,7 +352,7 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
         } else {
             QMetaObject::invokeMethod(screen, "closeSheet");
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !findNamed(root, "seeProvinces"); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !findNamed(root, "seeProvinces"); }));
     }
     // A country without a region map asks for no region counts.
     EXPECT_EQ(thaiRegionAsks, 0);

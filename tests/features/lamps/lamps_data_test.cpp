@@ -9,6 +9,7 @@
 #include "features/stats/data/stats_repository.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -241,26 +242,26 @@ TEST(LampsStoreTest, SharedRequestsInvalidationAndTheUser)
 
     EXPECT_TRUE(store.snapshot(20260301).loading);
     store.snapshot(20260301); // the same request
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260301).loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !store.snapshot(20260301).loading; }));
     EXPECT_EQ(store.snapshot(20260301).value->total, 1);
     EXPECT_EQ(server.requestCount(), 1);
 
     store.invalidate(20260301);
     store.invalidate(20260301); // the first answer is overtaken and dropped
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260301).loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !store.snapshot(20260301).loading; }));
     EXPECT_EQ(store.snapshot(20260301).value->total, 3);
 
     store.setUserId("u2");
     EXPECT_FALSE(store.snapshot(20260301).value);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260301).loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !store.snapshot(20260301).loading; }));
     EXPECT_EQ(store.snapshot(20260301).value->total, 4);
 
     store.snapshot(20260302);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.snapshot(20260302).loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !store.snapshot(20260302).loading; }));
     EXPECT_FALSE(store.snapshot(20260302).value);
     EXPECT_FALSE(store.snapshot(20260302).error.isEmpty());
 
     store.regionCounts("VN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.regionCounts("VN").loading; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !store.regionCounts("VN").loading; }));
     EXPECT_EQ(store.regionCounts("VN").value->total(), 4);
 }

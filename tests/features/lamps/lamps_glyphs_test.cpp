@@ -8,6 +8,7 @@
 #include "features/lamps/glyphs/lamp_glyphs.h"
 #include "features/lamps/glyphs/lamps_night.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -266,7 +267,7 @@ protected:
     static void settle()
     {
         const ActiveTheme &t = ActiveTheme::instance();
-        ASSERT_TRUE(QTest::qWaitFor([&t] { return t.shownColors() == t.theme().colors; }, 5000));
+        ASSERT_TRUE(waitUntil([&t] { return t.shownColors() == t.theme().colors; }));
     }
     TempDataDir dataDir;
     ScopedAppScope scope;
@@ -277,6 +278,7 @@ TEST_F(LampsNightTest, DarkUnderALightThemeAndTheApplicationsOwnOtherwise)
     LampsNight night;
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     settle();
+    settleUntil([&] { return night.active(); });
     EXPECT_TRUE(night.active());
     EXPECT_EQ(night.colors(), AppColors::dark());
     EXPECT_TRUE(night.dark());
@@ -290,6 +292,7 @@ TEST_F(LampsNightTest, DarkUnderALightThemeAndTheApplicationsOwnOtherwise)
     EXPECT_EQ(night.colors(), ActiveTheme::instance().theme().colors);
     AppAmoledModeNotifier::instance().setEnabled(true);
     settle();
+    settleUntil([&] { return night.colors() == AppColors::black(); });
     EXPECT_EQ(night.colors(), AppColors::black());
 
     for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {

@@ -19,6 +19,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -132,7 +133,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     ASSERT_TRUE(screen);
     auto *model = screen->findChild<LampsScreenModel *>();
     ASSERT_TRUE(model);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasSnapshot(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return model->hasSnapshot(); }));
     EXPECT_EQ(model->readersText(), QStringLiteral("1,233 readers"));
 
     // Not enough read yet: the minutes still to go, rounded up, at least one.
@@ -186,22 +187,22 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     move(s.window, vessel, centre + QPointF(48, 0));
     EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
     move(s.window, vessel, centre + QPointF(49, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }));
     EXPECT_EQ(screen->property("holdValue").toDouble(), 0.0);
     release(s.window, vessel, centre + QPointF(49, 0));
 
     // A release at 90 % rewinds rather than lights.
     press(s.window, vessel, centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("holdValue").toDouble() >= 0.9; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return screen->property("holdValue").toDouble() >= 0.9; }));
     release(s.window, vessel, centre);
     EXPECT_EQ(screen->property("phase").toString(), QStringLiteral("holding"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return screen->property("phase").toString() == QStringLiteral("idle"); }));
     EXPECT_EQ(posts, 0);
 
     // A full hold lights; the service's limit shows its text and leaves the vessel unlit.
     QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
     press(s.window, vessel, centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shown.count() > 0; }));
     release(s.window, vessel, centre);
     EXPECT_EQ(shown.first().at(1).toString(),
               QStringLiteral("Lots of lamps from this network today. Try again tomorrow."));
@@ -215,10 +216,10 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     refuse = false;
     UiSwitches::instance().setAnimationsDisabled(false);
     press(s.window, vessel, centre);
-    if (QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("flying")
-                                     && screen->property("fly").toDouble() > 0.4; }, 8000))
+    if (waitUntil([&] { return screen->property("phase").toString() == QStringLiteral("flying")
+                                     && screen->property("fly").toDouble() > 0.4; }))
         saveShot(*s.window, QStringLiteral("%1/lamps-screen-flight-800.png").arg(dir));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("phase").toString() == QStringLiteral("done"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return screen->property("phase").toString() == QStringLiteral("done"); }));
     release(s.window, vessel, centre);
     UiSwitches::instance().setAnimationsDisabled(true);
     EXPECT_TRUE(model->mine());
@@ -229,7 +230,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     // Lit: turning the title off sends an empty title.
     const int before = posts;
     model->setShare(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posts == before + 1 && !model->busy(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return posts == before + 1 && !model->busy(); }));
     EXPECT_EQ(lastBody.value("title"), QJsonValue(QString()));
     EXPECT_FALSE(lastBody.contains("country_hint"));
 
@@ -237,7 +238,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     // answer with the choice no sends nothing.
     const int sent = posts;
     EXPECT_TRUE(model->applyLeave(false, QString(), QVariant(), QVariant(), QStringLiteral("The Quiet Shore"), true, {}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posts == sent + 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return posts == sent + 1; }));
     EXPECT_EQ(lastBody.value("title").toString(), QStringLiteral("The Quiet Shore"));
     EXPECT_FALSE(model->applyLeave(true, QStringLiteral("   "), false, QVariant(), QStringLiteral("The Quiet Shore"), true, {}));
 
@@ -247,13 +248,14 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QVariant leaveResult = QStringLiteral("unset");
     QMetaObject::invokeMethod(screen, "openLeave", Q_ARG(QVariant, false));
     QQuickItem *done = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (done = qobject_cast<QQuickItem *>(findNamed(root, "leaveDone"))); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (done = qobject_cast<QQuickItem *>(findNamed(root, "leaveDone"))); }));
     QTest::qWait(300);
+    settleUntil([&] { return findNamed(root, "leaveChange")->property("visible").toBool(); });
     EXPECT_TRUE(findNamed(root, "leaveChange")->property("visible").toBool());
     saveThemeShots(*s.window, dir, "lamps", "leave-sheet", 800);
     QMetaObject::invokeMethod(done, "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("lastLeave").isValid()
-                                             && !screen->property("lastLeave").isNull(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return screen->property("lastLeave").isValid()
+                                             && !screen->property("lastLeave").isNull(); }));
     const QVariantMap result = screen->property("lastLeave").toMap();
     EXPECT_TRUE(result.value("show").toBool());
     EXPECT_EQ(result.value("line").toString(), QString());
@@ -267,6 +269,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QTest::qWait(300);
     QMetaObject::invokeMethod(screen, "openCountry", Q_ARG(QVariant, QVariant(QStringLiteral("VN"))));
     QTest::qWait(300);
+    settleUntil([&] { return findNamed(root, "countryLine")->property("text").toString() == QStringLiteral("61 today · #3"); });
     EXPECT_EQ(findNamed(root, "countryLine")->property("text").toString(), QStringLiteral("61 today · #3"));
     saveThemeShots(*s.window, dir, "lamps", "country-sheet", 800);
     QMetaObject::invokeMethod(screen, "closeSheet");
@@ -286,8 +289,9 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     // The share card renders at 1080 by 1920 whatever the size of its preview.
     QMetaObject::invokeMethod(screen, "openShare");
     QQuickItem *card = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = qobject_cast<QQuickItem *>(findNamed(root, "shareCard"))); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (card = qobject_cast<QQuickItem *>(findNamed(root, "shareCard"))); }));
     QTest::qWait(300);
+    settleUntil([&] { return findNamed(root, "shareLine")->property("text").toString() == QStringLiteral("I lit one of 1,234 reading lamps today."); });
     EXPECT_EQ(findNamed(root, "shareLine")->property("text").toString(),
               QStringLiteral("I lit one of 1,234 reading lamps today."));
     // Saving shows where the user put the file; pressed twice at once it saves once; a cancelled save dialog
@@ -302,13 +306,13 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_FALSE(savedLine->property("visible").toBool());
     QMetaObject::invokeMethod(save, "clicked");
     QMetaObject::invokeMethod(save, "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return savedLine->property("visible").toBool() && save->property("enabled").toBool(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return savedLine->property("visible").toBool() && save->property("enabled").toBool(); }));
     EXPECT_EQ(chosen->names, QStringList{QStringLiteral("velmora_reading_lamp.png")});
     EXPECT_EQ(savedLine->property("path").toString(), QStringLiteral("/home/reader/Pictures/lamp tonight.png"));
     saveThemeShots(*s.window, dir, "lamps", "share-saved", 800);
     chosen->answer.reset();
     QMetaObject::invokeMethod(save, "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen->names.size() == 2 && save->property("enabled").toBool(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return chosen->names.size() == 2 && save->property("enabled").toBool(); }));
     EXPECT_EQ(savedLine->property("path").toString(), QStringLiteral("/home/reader/Pictures/lamp tonight.png"));
     auto rendered = awaitTask(LampsScreenModel::shareImage(card));
     ASSERT_TRUE(rendered.value);
@@ -330,8 +334,8 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     InlineWindow cards = InlineWindow::show(kCards, 420, 200);
     ASSERT_TRUE(cards.window);
     QQuickItem *cardsRoot = cards.window->contentItem();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findNamed(cardsRoot, "lampsEntryReaders")->property("text").toString()
-                                             == QStringLiteral("1,234 readers today"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findNamed(cardsRoot, "lampsEntryReaders")->property("text").toString()
+                                             == QStringLiteral("1,234 readers today"); }));
     EXPECT_TRUE(findNamed(cardsRoot, "headerButton")->property("visible").toBool());
     saveThemeShots(*cards.window, dir, "lamps", "entry-cards", 420);
 }
@@ -350,7 +354,7 @@ TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)
     auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "lampsList"));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toDouble() > 100; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() > 100; }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -68,12 +69,12 @@ TEST_F(LampsViewTest, TheGlobeAtRestWithChipsInLampsModeAndInFullScreen)
         ASSERT_TRUE(view);
         auto *globe = view->property("globe").value<LampGlobe *>();
         ASSERT_TRUE(globe);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !globe->texts().isEmpty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !globe->texts().isEmpty(); }));
         EXPECT_TRUE(globe->still());
         saveThemeShots(*s.window, m_dir, "lamps", "globe", size.w);
 
         globe->openFullByClick();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return globe->hasActiveFocus(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return globe->hasActiveFocus(); }));
         saveThemeShots(*s.window, m_dir, "lamps", "globe-full", size.w);
         QTest::keyClick(s.window, Qt::Key_Escape);
         EXPECT_FALSE(globe->full());
@@ -85,7 +86,7 @@ TEST_F(LampsViewTest, TheGlobeAtRestWithChipsInLampsModeAndInFullScreen)
         // E-ink: flat fills in the text colours, no halo and no glows.
         globe->setLamps({});
         AppEinkModeNotifier::instance().setEnabled(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return globe->property("eink").toBool(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return globe->property("eink").toBool(); }));
         QTest::qWait(150);
         EXPECT_EQ(globe->frame().glows, 0);
         saveShot(*s.window, QStringLiteral("%1/lamps-globe-eink-%2.png").arg(m_dir).arg(size.w));

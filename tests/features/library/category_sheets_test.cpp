@@ -1,6 +1,7 @@
 #include "features/library/data/category_queries.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "library_fixture.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -16,7 +17,7 @@ protected:
     }
     void waitLoaded(CategorySheet &sheet)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.loaded() || !sheet.loadError().isEmpty(); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return sheet.loaded() || !sheet.loadError().isEmpty(); }));
     }
 };
 
@@ -36,7 +37,7 @@ TEST_F(CategorySheets, bulkMoveLeavesEachNovelOnlyInTheTickedCategory)
     QSignalSpy saved(sheet.get(), &CategorySheet::saved);
     sheet->save();
     sheet->save(); // a second press while saving does nothing
-    ASSERT_TRUE(saved.wait(3000));
+    ASSERT_TRUE(saved.wait(kPatienceMs));
     EXPECT_EQ(saved.size(), 1);
     EXPECT_EQ(liveOf("a"), QSet<QString>{"T"});
     EXPECT_EQ(liveOf("b"), QSet<QString>{"T"});
@@ -60,7 +61,7 @@ TEST_F(CategorySheets, assignStartsFromTheNovelsCategoriesAndDismissingWritesNot
     sheet->toggle("V");
     QSignalSpy saved(sheet.get(), &CategorySheet::saved);
     sheet->save();
-    ASSERT_TRUE(saved.wait(3000));
+    ASSERT_TRUE(saved.wait(kPatienceMs));
     EXPECT_EQ(liveOf("a"), (QSet<QString>{"H", "V"})); // the hidden membership stays while ticked
 }
 
@@ -81,7 +82,7 @@ TEST_F(CategorySheets, aFailedLoadOffersRetryAndAFailedSaveEnablesDoneAgain)
     runTask(db().execute("CREATE TRIGGER refuse BEFORE INSERT ON novel_categories BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     QSignalSpy failed(sheet.get(), &CategorySheet::failed);
     sheet->save();
-    ASSERT_TRUE(failed.wait(3000));
+    ASSERT_TRUE(failed.wait(kPatienceMs));
     EXPECT_TRUE(sheet->canSave());
 }
 
@@ -90,9 +91,9 @@ TEST_F(CategorySheets, managerWritesAndReorders)
     CategoryManager manager(db());
     QSignalSpy changed(&manager, &CategoryManager::changed);
     manager.create("  Cosy ", "#7FB77E");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.rows().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 1; }));
     manager.create("Epic", "#D4A574");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.rows().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 2; }));
     manager.move(1, 0);
     QTest::qWait(100);
     CategoryService categories(db());
@@ -101,7 +102,7 @@ TEST_F(CategorySheets, managerWritesAndReorders)
     EXPECT_EQ(list[0].name, "Epic");
     EXPECT_EQ(list[1].name, "Cosy");
     manager.remove(list[0].uuid);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.rows().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 1; }));
 }
 
 } // namespace

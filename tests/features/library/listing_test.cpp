@@ -3,6 +3,7 @@
 #include "core/config/preference_store.h"
 #include "features/library/data/series_primary_store.h"
 #include "features/library/domain/series_grouping.h"
+#include "support/wait_until.h"
 
 using namespace SeriesGrouping;
 
@@ -265,13 +266,13 @@ TEST_F(ListingTest, DownloadedKeysWatchEmitsOnlyWhenTheSetChanges)
     addChapter("a", 0, true);
     auto watch = service().watchDownloadedNovelKeys();
     QSignalSpy changed(watch.get(), &DistinctWatchBase::changed);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(watch->value(), QSet<QString>{"a"});
 
     addChapter("a", 1, false); // a write to chapters that leaves the set as it was
     addNovel("b", "B");       // another table
     runTask(db().execute("UPDATE chapters SET is_downloaded = 0 WHERE idx = 0"));
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_TRUE(watch->value().isEmpty());
     EXPECT_EQ(changed.count(), 2);
 }
@@ -301,7 +302,7 @@ TEST_F(ListingTest, DownloadCountsSplitChaptersAheadOfTheReader)
     addChapter("fresh", 1, true);
     auto watch = service().watchDownloadCounts();
     QSignalSpy changed(watch.get(), &DistinctWatchBase::changed);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(watch->value().value("read"), (NovelDownloadCount{8, 6}));
     EXPECT_EQ(watch->value().value("fresh"), (NovelDownloadCount{2, 2}));
     EXPECT_EQ(watch->value().size(), 2);

@@ -10,6 +10,7 @@
 #include "features/library/presentation/providers/library_view_mode.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -54,8 +55,7 @@ protected:
 
     QStringList waitForRows(LibraryNotifier &notifier)
     {
-        for (int i = 0; i < 300 && (notifier.loading() || !notifier.hasValue()); ++i)
-            QTest::qWait(5);
+        settleUntil([&] { return !(notifier.loading() || !notifier.hasValue()); });
         EXPECT_FALSE(notifier.loading());
         return keysOf(notifier.rows());
     }
@@ -86,6 +86,7 @@ TEST_F(RemovalsTest, UndoWithinTheWindowKeepsEverything)
     EXPECT_TRUE(removals.state().isEmpty());
     m_clock->advance(std::chrono::seconds(10));
     settle();
+    settleUntil([&] { return novels() == 1; });
     EXPECT_EQ(novels(), 1);
     EXPECT_FALSE(removals.undo(batch));
 }
@@ -103,6 +104,7 @@ TEST_F(RemovalsTest, EachBatchEndsAtItsOwnTime)
     EXPECT_TRUE(removals.undo(second));
     m_clock->advance(std::chrono::seconds(5));
     settle();
+    settleUntil([&] { return novels() == 1; });
     EXPECT_EQ(novels(), 1);
     EXPECT_EQ(removals.state(), QSet<QString>{});
     EXPECT_EQ(std::get<QString>(value("SELECT novel_key FROM novels")), QStringLiteral("b"));
@@ -132,6 +134,7 @@ TEST_F(RemovalsTest, ClosingDuringTheWindowLosesNothing)
     }
     m_clock->advance(std::chrono::seconds(10));
     settle();
+    settleUntil([&] { return novels() == 1; });
     EXPECT_EQ(novels(), 1);
 }
 
@@ -175,24 +178,29 @@ TEST_F(NotifierTest, ListFollowsFiltersPendingRemovalsAndTableWrites)
 
     options.setStatusFilter({"none"});
     settle();
+    settleUntil([&] { return waitForRows(notifier) == QStringList{"b"}; });
     EXPECT_EQ(waitForRows(notifier), QStringList{"b"});
     options.clearStatusFilter();
 
     const int batch = pending.schedule({"a"});
     settle();
+    settleUntil([&] { return waitForRows(notifier) == QStringList{"b"}; });
     EXPECT_EQ(waitForRows(notifier), QStringList{"b"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels"), 2);
     pending.undo(batch);
     settle();
+    settleUntil([&] { return waitForRows(notifier) == (QStringList{"a", "b"}); });
     EXPECT_EQ(waitForRows(notifier), (QStringList{"a", "b"}));
 
     // Progress alone does not rebuild; a novels write rebuilds once.
     const int builds = notifier.builds();
     setProgress("a", 4);
     settle();
+    settleUntil([&] { return notifier.builds() == builds; });
     EXPECT_EQ(notifier.builds(), builds);
     addNovel("c", "C", 9);
     settle();
+    settleUntil([&] { return notifier.builds() == builds + 1; });
     EXPECT_EQ(notifier.builds(), builds + 1);
     EXPECT_EQ(waitForRows(notifier), (QStringList{"c", "a", "b"}));
 }
@@ -285,10 +293,10 @@ TEST_F(NotifierTest, TranslatedTitlesFollowTheTargetLanguage)
     runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'fr' WHERE id = 1"));
     TranslatedNovelTitles titles(db());
     QSignalSpy changed(&titles, &TranslatedNovelTitles::changed);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_TRUE(titles.titles().isEmpty());
     runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1"));
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(titles.titles().value("n"), QStringLiteral("Quelle"));
 }
 
@@ -300,19 +308,20 @@ TEST_F(NotifierTest, CurrentReadFollowsPendingRemovalsAndIgnoresTinyProgress)
     setProgress("n", 2, 0.5);
     CurrentReadWatch watch(db(), pending);
     QSignalSpy changed(&watch, &CurrentReadWatch::changed);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     ASSERT_TRUE(watch.value());
     EXPECT_EQ(watch.value()->key, QStringLiteral("n"));
 
     setProgress("n", 2, 0.501); // less than half a percent of the whole novel
     settle();
+    settleUntil([&] { return changed.count() == 1; });
     EXPECT_EQ(changed.count(), 1);
 
     const int batch = pending.schedule({"n"});
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_FALSE(watch.value());
     pending.undo(batch);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_TRUE(watch.value());
 }
 
@@ -329,7 +338,7 @@ TEST_F(NotifierTest, ShelfStateCountsCategoriesAndFacetsOfTheSelectedCategory)
     addChapter("a", 0, true);
     LibraryShelfState state(service(), options);
     QSignalSpy changed(&state, &LibraryShelfState::changed);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(state.categories().size(), 2);
     EXPECT_EQ(state.visibleCategories().size(), 1);
     EXPECT_EQ(state.uncategorizedCount(), 1);
@@ -339,7 +348,7 @@ TEST_F(NotifierTest, ShelfStateCountsCategoriesAndFacetsOfTheSelectedCategory)
     EXPECT_EQ(state.sourceFacets().size(), 2);
 
     options.selectCategory(QStringLiteral("c1"));
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(state.shelfFacets(), (QList<LibrarySourceFacet>{{"one.com", 1, 1}}));
     EXPECT_TRUE(state.sourceFacets().isEmpty());
     EXPECT_EQ(state.railOrder(QStringLiteral("h")), (QStringList{"c1", kUncategorizedCategory}));

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/qml_fixture.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -56,9 +57,11 @@ TEST_F(SearchScreenQmlTest, ShowsTheControllersRowsAndForwardsTyping)
     controller.textEdited(QStringLiteral("harbor"));
     fake->advance(std::chrono::milliseconds(500));
     QTest::qWait(50);
+    settleUntil([&] { return list->property("count").toInt() >= 2; });
     EXPECT_GE(list->property("count").toInt(), 2); // the section label and the entry row
     controller.clearField();
     QTest::qWait(20);
+    settleUntil([&] { return list->property("count").toInt() == 1; });
     EXPECT_EQ(list->property("count").toInt(), 1); // the introduction
     objects.clear(); // the view goes before the controller it binds to
 }
@@ -93,10 +96,11 @@ TEST_F(SearchScreenQmlTest, RouteRunsTheSearchAndSendsItsTapsToTheRouter)
         LibrarySearchPage { width: 420; height: 700; Component.onCompleted: args = { initialQuery: "  harbor " } }
     )");
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(page->property("controller").value<QObject *>()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(page->property("controller").value<QObject *>()); }));
     auto *controller = page->property("controller").value<LibrarySearchController *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(controller->loaded()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(controller->loaded()); }));
     QTest::qWait(20);
+    settleUntil([&] { return page->findChildren<LibrarySearchController *>().size() == 1; });
     EXPECT_EQ(page->findChildren<LibrarySearchController *>().size(), 1);
     EXPECT_EQ(controller->text(), "harbor");
     ASSERT_EQ(controller->entryMatches().size(), 1);

@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "features/library/presentation/screens/library_search_controller.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,8 +19,7 @@ protected:
     }
     void waitDone(LibrarySearchController &c)
     {
-        for (int i = 0; i < 400 && !(c.textProgress() && c.textProgress()->done); ++i)
-            QTest::qWait(5);
+        settleUntil([&] { return c.textProgress() && c.textProgress()->done; });
     }
     QString file(const QString &key, int idx, const QString &text)
     {
@@ -179,6 +179,7 @@ TEST_F(SearchScreenTest, TermRulesThatNeverArriveCountAsNoneAfterThreeSeconds)
     runTask(controller.open());
     controller.submit("hero");
     settle();
+    settleUntil([&] { return !(controller.textProgress()->done); });
     EXPECT_FALSE(controller.textProgress()->done);
     m_clock->advance(std::chrono::seconds(3));
     waitDone(controller);
@@ -198,5 +199,6 @@ TEST_F(SearchScreenTest, TermRulesThatNeverArriveCountAsNoneAfterThreeSeconds)
     // The hung lookup answering long after its deadline changes nothing (and its wait ends with the test).
     never->advance(std::chrono::hours(1));
     settle();
+    settleUntil([&] { return controller.textProgress()->groups.size() == 1; });
     EXPECT_EQ(controller.textProgress()->groups.size(), 1);
 }

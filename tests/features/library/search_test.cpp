@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/book_sections_table.h"
 #include "features/library/data/library_search_service.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QTest>
@@ -39,8 +40,7 @@ protected:
         QList<LibraryTextProgress> seen;
         QObject::connect(text.get(), &LibraryTextSearch::progress, [&](const LibraryTextProgress &p) { seen << p; });
         text->start();
-        for (int i = 0; i < 500 && (seen.isEmpty() || !seen.last().done); ++i)
-            QTest::qWait(10);
+        settleUntil([&] { return !(seen.isEmpty() || !seen.last().done); });
         if (emissions)
             *emissions = int(seen.size());
         EXPECT_FALSE(seen.isEmpty());

@@ -3,6 +3,7 @@
 #include "core/database/tables/generated/chapter_reads_table.h"
 #include "core/network/http_client.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QTest>
@@ -30,8 +31,7 @@ protected:
     }
     void waitForDeletes()
     {
-        for (int i = 0; i < 200 && service().pendingServerDeletes() > 0; ++i)
-            QTest::qWait(10);
+        settleUntil([&] { return service().pendingServerDeletes() == 0; });
         ASSERT_EQ(service().pendingServerDeletes(), 0);
     }
     QString writeFile(const QString &relative)

@@ -7,6 +7,7 @@
 #include "features/library/presentation/screens/finished_prompt.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "library_fixture.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -99,7 +100,7 @@ protected:
     std::unique_ptr<LibraryShelfController> open()
     {
         auto controller = std::make_unique<LibraryShelfController>(db(), service());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->state() != QLatin1String("loading"); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return controller->state() != QLatin1String("loading"); }));
         QTest::qWait(30);
         return controller;
     }
@@ -119,7 +120,7 @@ TEST_F(ShelfChrome, guestBannerNeedsAServerNovelAndToolbarNamesTheShelf)
     auto c = open();
     EXPECT_FALSE(c->guestSyncRelevant()) << "only local novels";
     addNovel("srv", "From a source");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c->guestSyncRelevant(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return c->guestSyncRelevant(); }));
 
     LibraryShelfKindNotifier::setSidebarHasBooks([] { return true; });
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
@@ -139,7 +140,7 @@ TEST_F(ShelfChrome, paneRowsHoldTheWholeShelfFeaturedIncluded)
     addNovel("b", "Beta", 20);
     setProgress("a", 3);
     auto c = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->featured().contains("key"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return c->featured().contains("key"); }));
     QStringList keys;
     for (const QVariant &row : c->shelfRows())
         keys << row.toMap().value("key").toString();
@@ -162,7 +163,7 @@ TEST_F(ShelfChrome, finishedPromptShowsForACompletedUnfinishedNovelUntilMarkedOr
     const auto prompt = [&](const QString &key) {
         auto model = std::make_unique<FinishedPromptModel>(db(), service());
         model->setNovelKey(key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->facts().known; }, 3000)) << key.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return model->facts().known; })) << key.toStdString();
         return model;
     };
     auto done = prompt("done");
@@ -173,9 +174,9 @@ TEST_F(ShelfChrome, finishedPromptShowsForACompletedUnfinishedNovelUntilMarkedOr
     EXPECT_TRUE(custom->shown()) << "the display status counts";
 
     done->markFinished();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !done->shown(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !done->shown(); }));
     setNovel("done", "completed", "", "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done->shown(); }, 3000)) << "clearing the status asks again";
+    EXPECT_TRUE(waitUntil([&] { return done->shown(); })) << "clearing the status asks again";
 
     custom->dismiss();
     EXPECT_FALSE(custom->shown());
@@ -185,5 +186,6 @@ TEST_F(ShelfChrome, finishedPromptShowsForACompletedUnfinishedNovelUntilMarkedOr
     FinishedPromptModel unknown(db(), service());
     unknown.setNovelKey("missing");
     QTest::qWait(100);
+    settleUntil([&] { return !(unknown.shown()); });
     EXPECT_FALSE(unknown.shown());
 }

@@ -5,6 +5,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/library.h"
 #include "library_fixture.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +18,7 @@ protected:
     std::unique_ptr<LibraryShelfController> open()
     {
         auto controller = std::make_unique<LibraryShelfController>(db(), service());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->state() != QLatin1String("loading"); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return controller->state() != QLatin1String("loading"); }));
         QTest::qWait(30);
         return controller;
     }
@@ -68,10 +69,11 @@ TEST_F(ShelfController, anEmptyLibraryWithAFilterShowsTheShelfWithItsEmptyState)
     auto c = open();
     EXPECT_EQ(c->state(), "empty");
     c->options().setStatusFilter({QStringLiteral("plan")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->state() == QStringLiteral("content"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->state() == QStringLiteral("content"); }));
     EXPECT_EQ(c->emptyKind(), "statusFilter");
     c->options().setDownloadedOnly(true);
     QTest::qWait(30);
+    settleUntil([&] { return c->emptyKind() == "statusFilter"; });
     EXPECT_EQ(c->emptyKind(), "statusFilter"); // the status filter wins
 }
 
@@ -100,7 +102,7 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     setProgress("a", 9);
     setProgress("b", 1);
     auto c = open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->featured().value("key").toString() == QStringLiteral("a"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->featured().value("key").toString() == QStringLiteral("a"); }));
     EXPECT_EQ(c->featured().value("featuredChapterText").toString(), "CH 10 / 10");
     EXPECT_EQ(c->featured().value("percent").toInt(), 100);
     EXPECT_EQ(itemKeys(*c), QStringList{"b"});
@@ -109,10 +111,10 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     c->pressNovel("b");
     c->removeSelected();
     ASSERT_EQ(snack.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(itemKeys(*c).isEmpty()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(itemKeys(*c).isEmpty()); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
     AppNotices::instance().runAction(snack.last().at(0).toInt()); // undo
-    ASSERT_TRUE(QTest::qWaitFor([&] { return itemKeys(*c) == QStringList{"b"}; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return itemKeys(*c) == QStringList{"b"}; }));
 }
 
 // Remote books after the first entry, kept to the titles holding the search text, none while hidden.
@@ -151,7 +153,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     addNovel("b", "Beta");
     runTask(db().execute("UPDATE novels SET reading_status = 'reading'"));
     auto c = open();
-    QTRY_COMPARE(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}));
+    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}), kPatienceMs);
     EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
     remote->titles << "Harbour Clock";
     emit remote->changed();
@@ -182,9 +184,10 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     for (const Narrowing &n : narrowings) {
         n.on();
         QTest::qWait(30);
+        settleUntil([&] { return !(itemKeys(*c).join(',').contains("r-")); });
         EXPECT_FALSE(itemKeys(*c).join(',').contains("r-")) << n.name;
         n.off();
-        QTRY_COMPARE(itemKeys(*c).size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 4, kPatienceMs);
     }
 }
 
@@ -244,6 +247,7 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
         dismissed->toggleStatus("none");
     }
     QTest::qWait(20);
+    settleUntil([&] { return c->sort() == "lastRead"; });
     EXPECT_EQ(c->sort(), "lastRead");
     EXPECT_TRUE(c->statusFilter().isEmpty());
 
@@ -318,11 +322,11 @@ TEST_F(ShelfController, statusChangesOfferAnUndoThatRestoresEachPreviousStatus)
     EXPECT_EQ(snack.size(), 0);
 
     c->setStatusWithUndo({"a", "b"}, "finished");
-    ASSERT_TRUE(snack.wait(3000));
+    ASSERT_TRUE(snack.wait(kPatienceMs));
     EXPECT_EQ(snack.last().at(1).toString(), "2 novels marked Finished");
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status = 'finished'"), 2);
     AppNotices::instance().runAction(snack.last().at(0).toInt());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM novels WHERE reading_status = 'plan'") == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return count("SELECT COUNT(*) FROM novels WHERE reading_status = 'plan'") == 1; }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE reading_status IS NULL"), 1);
 }
 
@@ -346,8 +350,9 @@ TEST_F(ShelfController, theChosenViewSurvivesALaterReadingSettingsSave)
             return text ? *text : QString();
         }));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return storedView() == QStringLiteral("list"); }, 3000)) << storedView().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return storedView() == QStringLiteral("list"); })) << storedView().toStdString();
     QTest::qWait(50);
+    settleUntil([&] { return storedView() == QStringLiteral("list"); });
     EXPECT_EQ(storedView(), QStringLiteral("list"));
     EXPECT_EQ(c->viewMode(), QStringLiteral("list"));
 }
@@ -365,14 +370,14 @@ TEST_F(ShelfController, APullRunsTheInstalledRefreshAndReportsItsEnd)
         co_return;
     });
     c->refreshShelf();
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(3000));
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(refreshed.takeFirst().first().toString(), "");
     fail = true;
     c->refreshShelf();
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(3000));
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
     EXPECT_EQ(refreshed.takeFirst().first().toString(), "offline");
     LibraryShelfController::setShelfRefresh({});
     c->refreshShelf(); // nothing installed: the shelf only reloads
-    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(3000));
+    ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
 }

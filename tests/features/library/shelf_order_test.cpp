@@ -1,6 +1,7 @@
 #include "core/database/query_watcher.h"
 #include "features/library/data/shelf_order_service.h"
 #include "library_fixture.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -111,10 +112,10 @@ TEST_F(ShelfOrderWrite, placesFollowTheTable)
     ShelfOrderService order(db());
     auto watcher = order.watchPlaces(ReadingStatusShelf::novels);
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    ASSERT_TRUE(spy.wait());
+    ASSERT_TRUE(spy.wait(kPatienceMs));
     EXPECT_EQ(watcher->value().value("a"), (ShelfPlace{std::nullopt, at(7)}));
     runTask(order.write(ReadingStatusShelf::novels, {{"a", 4.0}}));
-    ASSERT_TRUE(spy.wait());
+    ASSERT_TRUE(spy.wait(kPatienceMs));
     EXPECT_EQ(watcher->value().value("a").position, 4.0);
 }
 
@@ -153,7 +154,7 @@ TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteShowsTheStoredOrder)
     addNovel("c", "C", 0, 1);
     ShelfArrangeModel model(db());
     model.setRows(rows({"a", "b", "c"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
     EXPECT_EQ(order(model), (QStringList{"a", "b", "c"})); // unplaced: newest first
 
     QSignalSpy arranged(&model, &ShelfArrangeModel::arranged);
@@ -161,7 +162,7 @@ TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteShowsTheStoredOrder)
     model.tap("c");
     EXPECT_EQ(order(model), (QStringList{"c", "b", "a"}));
     EXPECT_EQ(arranged.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return position("a").has_value(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return position("a").has_value(); }));
 
     model.moveKey("gone", "a"); // an item that left the shelf moves nothing
     EXPECT_EQ(order(model), (QStringList{"c", "b", "a"}));
@@ -170,7 +171,7 @@ TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteShowsTheStoredOrder)
     QSignalSpy failed(&model, &ShelfArrangeModel::failed);
     model.moveKey("a", "c");
     EXPECT_EQ(order(model).first(), "a"); // shown at once
-    ASSERT_TRUE(failed.wait(3000));
+    ASSERT_TRUE(failed.wait(kPatienceMs));
     EXPECT_EQ(order(model), (QStringList{"c", "b", "a"})); // back to what is stored
 }
 

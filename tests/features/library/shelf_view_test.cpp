@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +109,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     // Nothing in the library yet.
     QQuickItem *empty = findItemByName(view.rootItem(), QStringLiteral("libraryEmptyState"));
     ASSERT_TRUE(empty);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(empty->isVisible()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(empty->isVisible()); }));
     saveShot(window, outDir + QStringLiteral("/empty-420-dark.png"));
     QQuickItem *libraryScreen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(libraryScreen);
@@ -137,7 +138,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     ASSERT_TRUE(importSheet);
     ASSERT_TRUE(addPanel->property("opened").toBool());
     QMetaObject::invokeMethod(importSheet, "closeRequested");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !addPanel->property("visible").toBool(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !addPanel->property("visible").toBool(); }));
     addPanel->setProperty("door", QString());
     QTest::qWait(250);
 
@@ -154,8 +155,8 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
     // The shell may build the page again when the layout changes: always ask for the live controller.
     const auto controller = [&view] { return shelfController(view.rootItem()); };
     ASSERT_TRUE(controller());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QStringLiteral("content"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(controller()->property("featured").toMap().contains("key")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller()->property("state").toString() == QStringLiteral("content"); }));
+    ASSERT_TRUE(waitUntil([&] { return bool(controller()->property("featured").toMap().contains("key")); }));
 
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark
@@ -163,8 +164,9 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
         for (int width : {420, 800, 1400}) {
             window.resize(width, 820);
             QTest::qWait(300);
+            settleUntil([&] { return controller(); });
             ASSERT_TRUE(controller());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QStringLiteral("content"); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return controller()->property("state").toString() == QStringLiteral("content"); }));
             for (const char *mode : {"grid", "list", "status"}) {
                 QMetaObject::invokeMethod(controller(), "setViewMode", Q_ARG(QString, QString::fromLatin1(mode)));
                 settleForShot(250);
@@ -223,6 +225,7 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("tide")));
             QMetaObject::invokeMethod(controller(), "pressNovel", Q_ARG(QString, QStringLiteral("ember")));
             QTest::qWait(300);
+            settleUntil([&] { return bool(findItemByName(view.rootItem(), QStringLiteral("librarySelectionBar"))); });
             QQuickItem *bar = findItemByName(view.rootItem(), QStringLiteral("librarySelectionBar"));
             ASSERT_TRUE(bar);
             EXPECT_TRUE(bar->isVisible());
@@ -360,11 +363,11 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     ASSERT_TRUE(controller());
     const auto items = [&] { return keysOf(controller()->property("items").toList()); };
     const auto waitForItems = [&](const QStringList &expected) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return items() == expected; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return items() == expected; }));
         EXPECT_EQ(items(), expected);
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller()->property("state").toString() == QLatin1String("content"); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cloud.listing().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller()->property("state").toString() == QLatin1String("content"); }));
+    ASSERT_TRUE(waitUntil([&] { return cloud.listing().has_value(); }));
     // The shelf's "lastRead" order counts a never-read book's adding as its activity: the book added ten minutes
     // ago goes first, the one read two days ago between the novels read an hour and a week ago.
     waitForItems({"local-new", "local-read", "tide", "ember", "local-old"});
@@ -393,17 +396,17 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
         QTest::mouseClick(&window, button, {}, at);
     };
     clickCard(QStringLiteral("local-new"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     EXPECT_EQ(sheets->property("actions").toStringList(), QStringList{"importFile"});
     EXPECT_EQ(sheets->property("row").toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-new"));
     saveShot(window, outDir + QStringLiteral("/remote-not-ready-420-dark.png"));
     QMetaObject::invokeMethod(sheet, "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     clickCard(QStringLiteral("local-read"), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     EXPECT_EQ(sheets->property("actions").toStringList(), (QStringList{"download", "importFile", "remove"}));
     QMetaObject::invokeMethod(sheet, "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
 
     // Any filter but the search keeps them off the shelf; the search finds them by title.
     qobject_cast<LibraryShelfController *>(controller())->options().setStatusFilter({QStringLiteral("plan")});

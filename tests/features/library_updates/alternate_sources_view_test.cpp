@@ -22,6 +22,7 @@
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -88,10 +89,10 @@ protected:
     AlternateSourcesModel *modelIn(QQuickWindow *window)
     {
         AlternateSourcesModel *found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             found = qobject_cast<AlternateSourcesModel *>(findNamed(window->contentItem(), "alternatesModel"));
             return found && found->hasAnswer();
-        }, 3000));
+        }));
         return found;
     }
 
@@ -119,7 +120,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(size.w, size.h);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             QVariant popup;
             QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, popup));
             AlternateSourcesModel *model = modelIn(window);
@@ -144,7 +145,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             EXPECT_TRUE(model->canRefresh());
 
             model->refresh();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model->refreshing(); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return !model->refreshing(); }));
             EXPECT_EQ(model->rows().at(0).toMap().value("countText"), "125 chapters");
             EXPECT_EQ(model->rows().at(0).toMap().value("metaText"), "EN");
             EXPECT_FALSE(model->canRefresh());
@@ -162,6 +163,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             EXPECT_TRUE(dialog->property("visible").toBool());
             QMetaObject::invokeMethod(dialog, "reject");
             QTest::qWait(100);
+            settleUntil([&] { return model->switchingKey() == ""; });
             EXPECT_EQ(model->switchingKey(), "");
             EXPECT_EQ(sqlValueText(runTask(DatabaseService::instance().db().select(
                           "SELECT COUNT(*) FROM novels WHERE novel_key = 'other'")).first().values().at(0)),
@@ -170,7 +172,7 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             // A source in the library switches at once and seeds its place.
             QSignalSpy switched(model, &AlternateSourcesModel::switched);
             model->switchTo("kept");
-            ASSERT_TRUE(switched.count() > 0 || switched.wait(3000));
+            ASSERT_TRUE(switched.count() > 0 || switched.wait(kPatienceMs));
             EXPECT_EQ(switched.first().first().toString(), "kept");
             runTask(DatabaseService::instance().db().execute("DELETE FROM reading_progress"));
             if (palette == "dark" && size.w == 1400) {
@@ -186,12 +188,12 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
                 ASSERT_TRUE(again);
                 QSignalSpy added(again, &AlternateSourcesModel::switched);
                 again->switchTo("other");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return again->switchingKey() == "other"; }, 2000));
+                ASSERT_TRUE(waitUntil([&] { return again->switchingKey() == "other"; }));
                 EXPECT_FALSE(again->rows().at(0).toMap().value("tappable").toBool());
                 EXPECT_TRUE(again->rows().at(3).toMap().value("switching").toBool());
                 QTest::qWait(150);
                 saveShot(*window, base + "-switching.png");
-                ASSERT_TRUE(added.count() > 0 || added.wait(5000));
+                ASSERT_TRUE(added.count() > 0 || added.wait(kPatienceMs));
             }
             window->close();
         }

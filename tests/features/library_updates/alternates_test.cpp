@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -172,8 +173,7 @@ TEST_F(AlternatesTest, ANewSourceIsResolvedAndAChapterListFailureOnlyLogs)
     EXPECT_EQ(runTask(AlternateSwitchService::instance().switchTo(fresh, 12, "cur", false)), "new");
     EXPECT_EQ(one("SELECT chapter_count FROM novels WHERE novel_key = 'new'"), "40");
     EXPECT_EQ(one("SELECT chapter_idx FROM reading_progress WHERE novel_key = 'new'"), "12");
-    for (int i = 0; i < 100 && !log.contains("[AlternateSwitch] chapter fetch failed for new"); ++i)
-        QTest::qWait(20);
+    settleUntil([&] { return log.contains("[AlternateSwitch] chapter fetch failed for new"); });
     EXPECT_TRUE(log.contains("[AlternateSwitch] chapter fetch failed for new"));
 
     NovelAlternate missing;

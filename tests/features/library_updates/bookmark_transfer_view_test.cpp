@@ -24,6 +24,7 @@
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -103,7 +104,7 @@ TEST_F(BookmarkTransferViewTest, TheSheetsSourcesArriveThroughTheSeam)
     BookmarkTransferSources::install();
     QSignalSpy changed(&BookmarkTransferSeam::instance(), &BookmarkTransferSeam::sourcesChanged);
     EXPECT_TRUE(BookmarkTransferSeam::instance().sources("dst").isEmpty()); // not known yet
-    ASSERT_TRUE(changed.count() > 0 || changed.wait(5000));
+    ASSERT_TRUE(changed.count() > 0 || changed.wait(kPatienceMs));
     const QVariantList sources = BookmarkTransferSeam::instance().sources("dst");
     ASSERT_EQ(sources.size(), 1); // the same title; the mirror's title differs and the service names none
     EXPECT_EQ(sources.first().toMap().value("novelKey"), "src");
@@ -157,13 +158,13 @@ TEST_F(BookmarkTransferViewTest, PageAtEveryWidthInBothPalettes)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(size.w, size.h);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             QVariant screen;
             QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, screen), Q_ARG(QVariant, "dst"),
                                       Q_ARG(QVariant, sources));
             auto *model = qobject_cast<BookmarkTransferModel *>(findNamed(window->contentItem(), "transferModel"));
             ASSERT_TRUE(model);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "ready"; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return model->state() == "ready"; }));
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
             saveShot(*window, base + "-transfer.png");
@@ -189,14 +190,14 @@ TEST_F(BookmarkTransferViewTest, PageAtEveryWidthInBothPalettes)
 
             // The other source: its own rows, every one ticked.
             model->choose(1);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->state() == "ready" && model->rows().size() == 1; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return model->state() == "ready" && model->rows().size() == 1; }));
             EXPECT_EQ(model->tickedCount(), 1);
             model->choose(0);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->rows().size() == 3; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return model->rows().size() == 3; }));
 
             QSignalSpy copied(model, &BookmarkTransferModel::copied);
             model->copy();
-            ASSERT_TRUE(copied.count() > 0 || copied.wait(3000));
+            ASSERT_TRUE(copied.count() > 0 || copied.wait(kPatienceMs));
             const int written = copied.first().first().toInt();
             EXPECT_EQ(written, palette == "light" && size.w == 420 ? 3 : 0); // later rounds find them there
             QTest::qWait(100);
@@ -208,7 +209,7 @@ TEST_F(BookmarkTransferViewTest, PageAtEveryWidthInBothPalettes)
     BookmarkTransferModel empty;
     empty.setSources({QVariantMap{{"novelKey", "src"}, {"label", "src.example"}}});
     empty.setTargetKey("dst");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.state() == "noChapters"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return empty.state() == "noChapters"; }));
     EXPECT_EQ(empty.tickedCount(), 0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }

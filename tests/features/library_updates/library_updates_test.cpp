@@ -20,6 +20,7 @@
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -353,13 +354,13 @@ TEST_F(SweepTest, TheStaleCountFollowsTheTableAndIsZeroWhileLoading)
     EXPECT_EQ(staleness.staleManualCount(), 0);
     EXPECT_EQ(LibraryUpdateStatus::instance().staleCount(), 0);
     QSignalSpy changed(&staleness, &NovelsByStaleness::changed);
-    ASSERT_TRUE(changed.count() > 0 || changed.wait(3000));
+    ASSERT_TRUE(changed.count() > 0 || changed.wait(kPatienceMs));
     EXPECT_EQ(staleness.staleManualCount(), 1);
     EXPECT_EQ(LibraryUpdateStatus::instance().staleCount(), 1);
     EXPECT_EQ(staleness.novels().first().novelKey, "never");
 
     exec("UPDATE novels SET last_checked_at = ? WHERE novel_key = 'fresh'", {nowSecs - 8 * 86400});
-    ASSERT_TRUE(changed.wait(3000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(LibraryUpdateStatus::instance().staleCount(), 2);
 }
 

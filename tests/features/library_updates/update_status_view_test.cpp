@@ -12,6 +12,7 @@
 #include "support/find_named.h"
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -112,10 +113,10 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(size.w, size.h);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             auto *model = qobject_cast<LibraryUpdateStatusModel *>(findNamed(window->contentItem(), "updateStatusModel"));
             ASSERT_TRUE(model);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return !model->loading(); }));
             const QVariantList manual = model->manualRows();
             ASSERT_EQ(manual.size(), 3);
             EXPECT_EQ(manual.at(0).toMap().value("key"), "m1"); // never checked first
@@ -135,12 +136,12 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
             saveShot(*window, base + "-status.png");
             if (!ran) {
                 model->start();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->running() && model->phaseKey() == "libraryUpdateStatusPhaseReading"; }, 3000));
+                ASSERT_TRUE(waitUntil([&] { return model->running() && model->phaseKey() == "libraryUpdateStatusPhaseReading"; }));
                 EXPECT_EQ(model->progressText(), "1 of 3");
                 QTest::qWait(150);
                 saveShot(*window, base + "-status-running.png");
                 emit m_checker->gate.opened();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !model->running() && model->showsPanel(); }, 3000));
+                ASSERT_TRUE(waitUntil([&] { return !model->running() && model->showsPanel(); }));
                 EXPECT_EQ(model->summaryText(), "2 with new chapters · 0 unchanged · 1 failed");
                 EXPECT_EQ(model->needsAttentionCount(), 0);
                 QTest::qWait(150);

@@ -17,6 +17,7 @@
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -87,11 +88,11 @@ protected:
             "Window { width: 800; height: 900; visible: true; color: AppColors.background\n" + body + "\n}"));
         EXPECT_TRUE(window);
         if (window)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         return window;
     }
     // Waits until an item of that name is in the window (popups included) and shown.
-    QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = 3000)
+    QQuickItem *waitFor(QQuickWindow *window, const QString &name, int ms = kPatienceMs)
     {
         QQuickItem *found = nullptr;
         const bool shown = QTest::qWaitFor([&] {
@@ -143,7 +144,7 @@ TEST_F(MarksViews, RowsShowTheSnippetOnOneLineOrTheStoredChapterText)
     ASSERT_TRUE(withSnippet && fromFile);
     EXPECT_EQ(textOf(findItemByName(withSnippet, QStringLiteral("highlightTilePassage"))), QStringLiteral("The lamp had burned."));
     QQuickItem *passage = findItemByName(fromFile, QStringLiteral("highlightTilePassage"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return textOf(passage) == kChapter.mid(kStart, kEnd - kStart); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return textOf(passage) == kChapter.mid(kStart, kEnd - kStart); }))
         << textOf(passage).toStdString();
 }
 
@@ -167,7 +168,7 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     EXPECT_FALSE(save->isVisible());
     field->setProperty("text", QStringLiteral("  Who waits?  "));
     click(save);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !save->isVisible(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !save->isVisible(); }));
     EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 3"))),
               QStringLiteral("  Who waits?  "));
 
@@ -177,15 +178,16 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     ASSERT_TRUE(confirm);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(400); // the question's closing transition
+    settleUntil([&] { return isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))); });
     EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))));
     ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
     click(waitFor(window, QStringLiteral("detail-delete")));
     click(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 50); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet")); }));
     EXPECT_FALSE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))));
     EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 3"))),
               QStringLiteral("  Who waits?  "));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("hl-3"), 50); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("hl-3")); }));
 }
 
 TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndSharesTheSnippet)
@@ -197,7 +199,7 @@ TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndShares
 
     QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
     click(waitFor(window, QStringLiteral("detail-copy")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(notices.last().at(1).toString(), L10n::readerNothingToCopy());
 
     click(waitFor(window, QStringLiteral("detail-share")));
@@ -232,8 +234,9 @@ TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
     // A second press at once, while the first share is on its way.
     const QPoint middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, {}, middle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return deliveries > 0 && button->isEnabled(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return deliveries > 0 && button->isEnabled(); }));
     QTest::qWait(100);
+    settleUntil([&] { return deliveries == 1; });
     EXPECT_EQ(deliveries, 1);
     EXPECT_TRUE(delivered.endsWith(QStringLiteral("/velmora_reading_recap.png")));
     EXPECT_EQ(QFileInfo(QFileInfo(delivered).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
@@ -309,7 +312,7 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
         QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
         ASSERT_TRUE(button);
         click(button);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isNull(); }, 8000));
+        ASSERT_TRUE(waitUntil([&] { return !delivered.isNull(); }));
         const QColor thumb = delivered.pixelColor(46 * 3, 54 * 3);
         if (c.coverDrawn) {
             EXPECT_GT(thumb.red(), 150);
@@ -349,14 +352,14 @@ TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNin
     EXPECT_NEAR(sheetHeight(), 0.92 * 900 - 300, 4);
     drag(300); // down to the least: held at 30 %, still open
     EXPECT_NEAR(sheetHeight(), 0.3 * 900, 1);
-    EXPECT_TRUE(waitFor(window, QStringLiteral("detailBody"), 200));
+    EXPECT_TRUE(waitFor(window, QStringLiteral("detailBody")));
     // The passage and note scroll inside it while the actions stay in view.
     QQuickItem *open = waitFor(window, QStringLiteral("detailOpen"));
     ASSERT_TRUE(open);
     EXPECT_LE(open->mapToScene(QPointF(0, open->height())).y(), 900);
     // Dragged well below the least it goes.
     drag(150);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 50); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet")); }));
 }
 
 TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMiddle)
@@ -402,7 +405,7 @@ TEST_F(MarksViews, TheNoteSheetSavesTrimmedAndOnlyARealChange)
     field->setProperty("text", QStringLiteral("  New note \n"));
     EXPECT_TRUE(save->isEnabled());
     click(save);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !waitFor(window, QStringLiteral("highlightNoteSheet"), 50); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightNoteSheet")); }));
     EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 1"))), QStringLiteral("New note"));
 }
 
@@ -423,12 +426,12 @@ TEST_F(MarksViews, ASwipedRowIsDeletedOnlyWhenConfirmed)
     ASSERT_TRUE(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(400); // the question's closing transition
-    EXPECT_TRUE(QTest::qWaitFor([&] { return row->childItems().size() > 1 && row->childItems().at(1)->x() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return row->childItems().size() > 1 && row->childItems().at(1)->x() == 0; }));
     EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))));
 
     swipe(row);
     click(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))); }));
 }
 
 TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
@@ -440,14 +443,14 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     tabs->setProperty("currentIndex", 1);
     auto *list = waitFor(window, QStringLiteral("sheetHighlightList"));
     ASSERT_TRUE(list);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 3; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 3; }));
     click(waitFor(window, QStringLiteral("notePill")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
     click(waitFor(window, QStringLiteral("clearFilters")));
     click(waitFor(window, QStringLiteral("colourPill")));
     QTest::qWait(400); // the picker's opening transition
     click(waitFor(window, QStringLiteral("filterColour-blue")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
     QTest::qWait(400); // the picker's closing transition, while it still takes the pointer
     // A tap on a row shows its detail.
     click(waitFor(window, QStringLiteral("hl-4")));

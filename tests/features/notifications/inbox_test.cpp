@@ -18,6 +18,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,9 +127,9 @@ struct InboxFixture : ::testing::Test {
     }
     void waitForFeed(int rows)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return NotificationFeed::instance().listLoaded() && NotificationFeed::instance().rows().size() == rows;
-        }, 3000));
+        }));
     }
 };
 } // namespace
@@ -142,7 +143,7 @@ TEST_F(InboxFixture, OpeningMarksReadThenRoutesAndTheCountFollows)
                                                                   QStringLiteral("b"), clock->now())
                                        .withPayloadJson(QStringLiteral("{broken"))));
     waitForFeed(3);
-    ASSERT_TRUE(QTest::qWaitFor([] { return UnreadNotifications::instance().count() == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 3; }));
 
     NotificationInbox inbox;
     EXPECT_EQ(inbox.state(), QStringLiteral("list"));
@@ -157,19 +158,19 @@ TEST_F(InboxFixture, OpeningMarksReadThenRoutesAndTheCountFollows)
     router.go(QStringLiteral("/"));
     const QString before = router.location();
     inbox.open(brokenId);
-    ASSERT_TRUE(QTest::qWaitFor([] { return UnreadNotifications::instance().count() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 2; }));
     EXPECT_EQ(router.location(), before) << "a payload that does not decode leads nowhere";
 
     inbox.open(postId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() == QStringLiteral("/posts/p7"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return router.location() == QStringLiteral("/posts/p7"); }));
     // The count follows the written mark through the table's watcher, which may come after the route.
-    EXPECT_TRUE(QTest::qWaitFor([] { return UnreadNotifications::instance().count() == 1; }, 3000))
+    EXPECT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 1; }))
         << UnreadNotifications::instance().count();
 
     inbox.markAllRead();
-    ASSERT_TRUE(QTest::qWaitFor([] { return UnreadNotifications::instance().count() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 0; }));
     inbox.clearRead();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.state() == QStringLiteral("empty"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return inbox.state() == QStringLiteral("empty"); }));
 }
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
     auto *item = qobject_cast<QQuickItem *>(object.get());
     item->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     const QString out = shotDirectory();
     const auto shoot = [&](const QString &name) {
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {

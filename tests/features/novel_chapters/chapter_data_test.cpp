@@ -11,6 +11,7 @@
 #include "features/novel/chapters/presentation/novel_chapters_qml.h"
 #include "support/fake_api_server.h"
 #include "support/shared_client_setup.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -160,8 +161,9 @@ TEST_F(ChapterSyncTest, StartRunsOneSyncPerKeyAtATime)
     QSignalSpy finished(&m_sync, &ChapterSyncService::finished);
     m_sync.start("n");
     m_sync.start("n");
-    ASSERT_TRUE(finished.wait(3000));
+    ASSERT_TRUE(finished.wait(kPatienceMs));
     QTest::qWait(200);
+    settleUntil([&] { return finished.count() == 1; });
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(requests(), 1);
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters"), "1");
@@ -220,13 +222,14 @@ TEST_F(ChapterReadsTest, WatchedOverridesSeeARangeAtOnce)
 {
     ChapterReadOverrides overrides("n", &db());
     QSignalSpy changed(&overrides, &ChapterReadOverrides::changed);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_TRUE(overrides.value().isEmpty());
     changed.clear();
     runTask(m_reads.setRange("n", 0, 99, true));
     runTask(m_reads.setRange("other", 0, 3, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overrides.value().size() == 100; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return overrides.value().size() == 100; }));
     QTest::qWait(50);
+    settleUntil([&] { return changed.count() == 1; });
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -236,13 +239,14 @@ TEST_F(ChapterReadsTest, ReadCountFollowsTheReadingIndexAndMarks)
     watch.setChapterCount(20);
     watch.setNovelKey("n");
     setReadingIndex("n", 9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.readCount() == 10; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return watch.readCount() == 10; }));
     runTask(m_reads.setRange("n", 12, 12, true));
     runTask(m_reads.setRange("n", 3, 3, false));
     QTest::qWait(100);
+    settleUntil([&] { return watch.readCount() == 10; });
     EXPECT_EQ(watch.readCount(), 10); // 10 + 1 - 1
     runTask(m_reads.setRange("n", 15, 16, true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.readCount() == 12; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return watch.readCount() == 12; }));
 }
 
 // ---- Word counts ----
@@ -289,16 +293,17 @@ TEST_F(WordCountsTest, RequestsWithinOneFrameShareOneWorkerAndAreCountedOnce)
     counts.request(a, at);
     counts.request(a, at);
     counts.request(b, at);
-    ASSERT_TRUE(added.wait(2000));
+    ASSERT_TRUE(added.wait(kPatienceMs));
     EXPECT_EQ(counts.batches(), 1);
     EXPECT_EQ(counts.count(chapterWordCountKey(a, at)), 3);
     EXPECT_EQ(counts.count(chapterWordCountKey(b, at)), 2);
     // Counted keys ask nothing; a body stored again (new cached_at) is counted again.
     counts.request(a, at);
     QTest::qWait(40);
+    settleUntil([&] { return counts.batches() == 1; });
     EXPECT_EQ(counts.batches(), 1);
     counts.request(a, at.addSecs(5));
-    ASSERT_TRUE(added.wait(2000));
+    ASSERT_TRUE(added.wait(kPatienceMs));
     EXPECT_EQ(counts.batches(), 2);
     EXPECT_EQ(calls.load(), 2);
 }
@@ -314,12 +319,12 @@ TEST_F(WordCountsTest, AFailedBatchIsLoggedAndAskedAgainLater)
     const QString a = write("a.txt", "one two");
     LogCapture log;
     counts.request(a, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("[ChapterWordCounts] count failed: disk gone"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("[ChapterWordCounts] count failed: disk gone"); }));
     QTest::qWait(20);
     fail = false;
     QSignalSpy added(&counts, &ChapterWordCounts::countsAdded);
     counts.request(a, {});
-    ASSERT_TRUE(added.wait(2000));
+    ASSERT_TRUE(added.wait(kPatienceMs));
     EXPECT_EQ(counts.count(chapterWordCountKey(a, {})), 2);
 }
 

@@ -12,6 +12,7 @@
 #include "features/novel/chapters/presentation/novel_chapter_list_model.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -53,7 +54,7 @@ protected:
         model->setSyncChapters(false);
         model->setWordsPerMinute(200);
         model->setNovelKey(key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->listReady() && model->rowCount() > 1; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return model->listReady() && model->rowCount() > 1; }));
         QTest::qWait(30); // the chapter rows and marks land after the layout
         return model;
     }
@@ -223,7 +224,7 @@ TEST_F(ChapterListModelTest, DownloadedRowsGetAReadingTimeOnceCounted)
     auto model = open("n");
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
     EXPECT_EQ(at(*model, 0, NovelChapterListModel::ReadMinutesRole).toInt(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return at(*model, 0, NovelChapterListModel::ReadMinutesRole).toInt() > 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return at(*model, 0, NovelChapterListModel::ReadMinutesRole).toInt() > 0; }));
     EXPECT_EQ(at(*model, 0, NovelChapterListModel::ReadMinutesRole).toInt(), 2); // 450 words at 200 a minute
     EXPECT_EQ(at(*model, 1, NovelChapterListModel::ReadMinutesRole).toInt(), 0); // never read outside the store
     ASSERT_FALSE(changed.isEmpty());
@@ -255,7 +256,7 @@ TEST_F(ChapterListModelTest, HeaderFollowsTheNovel)
         NovelChapterListModel model(&db(), nullptr, &m_counts);
         model.setSyncChapters(false);
         model.setNovelKey(c.key);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.novelLoaded(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return model.novelLoaded(); }));
         EXPECT_EQ(model.chapterCount() > 0, c.total);
         EXPECT_EQ(model.showSortButton(), c.sort);
         EXPECT_EQ(model.showCheckButton(), c.check);
@@ -294,7 +295,7 @@ TEST_F(ChapterListModelTest, ManualCheckReportsEachOutcome)
     NovelChapterListModel model(&db(), &sync, &m_counts);
     model.setSyncChapters(false);
     model.setNovelKey("n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novelLoaded(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.novelLoaded(); }));
     const QList<std::pair<CheckUpdateOutcome, QString>> cases{
         {CheckUpdateNewChapters{3}, "New chapters found"},
         {CheckUpdateNoChange{}, "No new chapters"},
@@ -307,14 +308,15 @@ TEST_F(ChapterListModelTest, ManualCheckReportsEachOutcome)
         QSignalSpy synced(&sync, &ChapterSyncService::finished);
         model.checkForUpdates();
         model.checkForUpdates(); // ignored while running
-        ASSERT_TRUE(finished.wait(2000));
+        ASSERT_TRUE(finished.wait(kPatienceMs));
         QTest::qWait(40);
+        settleUntil([&] { return finished.count() == 1; });
         EXPECT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.first().at(0).toString(), message);
         EXPECT_EQ(finished.first().at(1).toInt(), message.startsWith("Update failed") ? 3000 : 2000);
         EXPECT_FALSE(model.checking());
         if (std::holds_alternative<CheckUpdateNewChapters>(outcome))
-            EXPECT_TRUE(synced.count() == 1 || synced.wait(2000));
+            EXPECT_TRUE(synced.count() == 1 || synced.wait(kPatienceMs));
     }
     EXPECT_EQ(fake->checks, 4);
 }

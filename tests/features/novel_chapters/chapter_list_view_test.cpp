@@ -16,6 +16,7 @@
 #include "support/shared_client_setup.h"
 #include "support/opens_twice.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -128,15 +129,15 @@ TEST_F(ChapterListViewTest, ListSheetsAndDialogAtEveryWidthInBothPalettes)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(size.w, size.h);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             auto *list = window->findChild<QQuickItem *>("chapterList");
             auto *model = qvariant_cast<NovelChapterListModel *>(list->property("chapters"));
             ASSERT_TRUE(model);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model->listReady() && model->rowCount() > 100; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return model->listReady() && model->rowCount() > 100; }));
             // Scroll to the reading index's row; the downloaded rows get their reading times.
             QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, model->rowOfChapter(100)),
                                       Q_ARG(int, 1 /* Beginning */));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(model->rowOfChapter(102)).data(NovelChapterListModel::ReadMinutesRole).toInt() > 0; }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return model->index(model->rowOfChapter(102)).data(NovelChapterListModel::ReadMinutesRole).toInt() > 0; }));
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
             saveShot(*window, base + "-list.png");
@@ -171,7 +172,7 @@ QtObject {
             QTest::qWait(150);
             QMetaObject::invokeMethod(opener.get(), "rename", Q_RETURN_ARG(QVariant, popup),
                                       Q_ARG(QVariant, QVariant::fromValue<QObject *>(list)), Q_ARG(QVariant, context));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return qvariant_cast<QObject *>(popup)->property("visible").toBool(); }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return qvariant_cast<QObject *>(popup)->property("visible").toBool(); }));
             QTest::qWait(200);
             saveShot(*window, base + "-rename.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(popup), "answer", Q_ARG(QVariant, QVariant()));
@@ -247,11 +248,11 @@ TEST_F(ChapterListViewTest, ScrollToFirstNewOnlyWhenOldestFirst)
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         window->resize(420, 820);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         auto *list = window->findChild<QQuickItem *>("chapterList");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("scrolledToFirstNew").toBool(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return list->property("scrolledToFirstNew").toBool(); }));
         // The scroll settles as the rows below are laid out (slower where the scene graph draws with OpenGL).
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool() == !descending; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool() == !descending; }));
         EXPECT_EQ(list->property("atYBeginning").toBool(), descending);
         window->close();
     }
@@ -293,7 +294,7 @@ ApplicationWindow {
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     window->resize(800, 700);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     auto *screen = window->findChild<QQuickItem *>("screen");
     auto *controller = qvariant_cast<QObject *>(screen->property("controller"));
     ASSERT_TRUE(controller);

@@ -5,6 +5,7 @@
 #include "meta_fixture.h"
 
 #include "core/platform/signal_wait.h"
+#include "support/wait_until.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -195,7 +196,7 @@ TEST_F(CoverTest, SourceOnlyCoverIsUploadedOnceSilently)
     auto c = cover("k", "https://site/c.jpg", "");
     QSignalSpy notices(c.get(), &NovelCoverController::notify);
     QSignalSpy done(c.get(), &NovelCoverController::refreshFinished);
-    ASSERT_TRUE(done.wait(2000));
+    ASSERT_TRUE(done.wait(kPatienceMs));
     EXPECT_EQ(m_byo->uploads, 1);
     EXPECT_EQ(notices.count(), 0);
     EXPECT_EQ(cell("SELECT cdn_cover_url FROM novels"), "https://cdn.example/c/k.jpg");
@@ -204,6 +205,7 @@ TEST_F(CoverTest, SourceOnlyCoverIsUploadedOnceSilently)
     c->setCoverUrl("https://site/c2.jpg");
     auto custom = cover("k2", "https://site/c.jpg", "", "/covers/x.jpg");
     QTest::qWait(50);
+    settleUntil([&] { return m_byo->uploads == 1; });
     EXPECT_EQ(m_byo->uploads, 1);
 }
 
@@ -217,7 +219,7 @@ TEST_F(CoverTest, ButtonRunsOneRefreshAtATimeAndTellsTheOutcome)
     c->refreshTapped();
     EXPECT_TRUE(c->refreshing());
     c->refreshTapped(); // ignored
-    ASSERT_TRUE(notices.wait(2000));
+    ASSERT_TRUE(notices.wait(kPatienceMs));
     EXPECT_EQ(m_hosted->reads, 1);
     EXPECT_FALSE(c->refreshing());
     EXPECT_EQ(notices.first().first().toString(), "Novel not found on server");

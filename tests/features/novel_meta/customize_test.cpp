@@ -4,6 +4,7 @@
 #include "features/novel/meta/presentation/novel_customize_model.h"
 #include "meta_fixture.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -45,7 +46,7 @@ protected:
         auto m = std::make_unique<NovelCustomizeModel>();
         QSignalSpy loaded(m.get(), &NovelCustomizeModel::loadedChanged);
         m->setNovelKey(key);
-        EXPECT_TRUE(m->loaded() || loaded.wait(2000));
+        EXPECT_TRUE(m->loaded() || loaded.wait(kPatienceMs));
         return m;
     }
     void addChapters(const QString &key, int count)
@@ -283,10 +284,12 @@ TEST_F(CustomizeTest, PickerOutcomes)
     fake->mode = FakePicker::Cancels;
     m->pickCover();
     QTest::qWait(50);
+    settleUntil([&] { return m->previewKind() == "cover"; });
     EXPECT_EQ(m->previewKind(), "cover");
     fake->mode = FakePicker::Fails;
     m->pickCover();
     QTest::qWait(50);
+    settleUntil([&] { return snacks.count() == 1; });
     EXPECT_EQ(snacks.count(), 1);
     fake->mode = FakePicker::Picks;
     QSignalSpy done(m.get(), &NovelCustomizeModel::coverWorkFinished);

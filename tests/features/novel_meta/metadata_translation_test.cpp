@@ -5,6 +5,7 @@
 #include "meta_fixture.h"
 
 #include "core/platform/signal_wait.h"
+#include "support/wait_until.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,7 +95,7 @@ protected:
     void settle(NovelMetadataTranslation &t)
     {
         QTest::qWait(20); // the first recompute starts after construction
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !t.recomputing(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !t.recomputing(); }));
     }
     FakeAi ai;
 };
@@ -136,11 +137,13 @@ TEST_F(TranslationTest, LanguageChangeClearsAndRequestsAgainIgnoringTheLateAnswe
     ai.hold = true;
     auto first = t.ensureNovelText("Title", "");
     QTest::qWait(10);
+    settleUntil([&] { return ai.novelTextRequests == 1; });
     EXPECT_EQ(ai.novelTextRequests, 1);
 
     ai.language = "fr";
     emit ai.targetLanguageChanged();
     QTest::qWait(20);
+    settleUntil([&] { return t.targetLang() == "fr"; });
     EXPECT_EQ(t.targetLang(), "fr");
     EXPECT_FALSE(t.hasAnyTranslation());
     ai.hold = false;
@@ -165,6 +168,7 @@ TEST_F(TranslationTest, ShowOriginalHidesButKeepsTranslations)
     runTask(t.ensureChapterTitles({{3, "Chapter"}}));
     emit ai.revisionChanged("k");
     QTest::qWait(20);
+    settleUntil([&] { return !(t.aiReady()); });
     EXPECT_FALSE(t.aiReady());
     EXPECT_EQ(t.shownTitle(), "Titel");
     EXPECT_EQ(t.chapterTitleFor(3, "Chapter"), "Kapitel");

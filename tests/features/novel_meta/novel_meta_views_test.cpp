@@ -10,6 +10,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/opens_twice.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -65,7 +66,7 @@ protected:
         auto *w = qobject_cast<QQuickWindow *>(object.get());
         w->resize(width, height);
         w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kPatienceMs));
         return object;
     }
     void shoot(QObject *object, const QString &name)
@@ -154,17 +155,17 @@ ApplicationWindow {
                 QMetaObject::invokeMethod(object.get(), "openSheet");
                 auto *w = qobject_cast<QQuickWindow *>(object.get());
                 QQuickItem *sheet = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     sheet = w->contentItem()->findChild<QQuickItem *>("novelCustomizeSheet");
                     if (!sheet)
                         for (QObject *o : w->findChildren<QObject *>())
                             if (o->objectName() == "novelCustomizeSheet")
                                 sheet = qobject_cast<QQuickItem *>(o);
                     return sheet != nullptr;
-                }, 3000));
+                }));
                 auto *model = sheet->property("customize").value<NovelCustomizeModel *>();
                 ASSERT_TRUE(model);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return model->loaded(); }, 3000));
+                ASSERT_TRUE(waitUntil([&] { return model->loaded(); }));
                 QString state = QStringLiteral("edit");
                 if (linkError) {
                     model->setStatus("completed");
@@ -225,10 +226,10 @@ ApplicationWindow {
     QMetaObject::invokeMethod(object.get(), "openThrough", Q_ARG(QVariant, NovelEditDoor::opener()),
                               Q_ARG(QVariant, QStringLiteral("shelf:1")));
     NovelCustomizeModel *model = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         model = object->findChild<NovelCustomizeModel *>();
         return model && model->loaded();
-    }, 3000));
+    }));
     EXPECT_EQ(model->novelKey(), "shelf:1");
     EXPECT_EQ(model->sourceTitle(), "Source Title");
     qobject_cast<QQuickWindow *>(object.get())->close();

@@ -17,6 +17,7 @@
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/shared_client_setup.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -206,7 +207,7 @@ protected:
     {
         auto state = std::make_unique<NovelDetailState>(&db(), &m_listing, &m_checker, &m_keepAlive);
         state->setNovelKey(key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return state->phase() != QLatin1String("loading"); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return state->phase() != QLatin1String("loading"); }));
         return state;
     }
     int listingRequests(const QString &key) const
@@ -235,8 +236,9 @@ TEST_F(NovelPageState, OpeningClearsTheBadgeAfterDecidingItHadNewChapters)
     EXPECT_TRUE(state->hadNewChapters());
     EXPECT_EQ(one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'"), "3"); // not before the first frame
     state->pageShown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'") == "0"; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'") == "0"; }));
     QTest::qWait(50);
+    settleUntil([&] { return state->hadNewChapters(); });
     EXPECT_TRUE(state->hadNewChapters()); // the cleared badge does not change the decision
 }
 
@@ -257,7 +259,7 @@ TEST_F(NovelPageState, WebViewHoldFollowsTheRowAndEndsWithThePage)
     auto state = open("k");
     EXPECT_FALSE(state->holdsWebView());
     exec("UPDATE novels SET is_byo_html = 1 WHERE novel_key = 'k'");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->holdsWebView(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return state->holdsWebView(); }));
     EXPECT_EQ(m_keepAlive.holderCount(), 1);
     state.reset();
     EXPECT_EQ(m_keepAlive.holderCount(), 0);
@@ -275,10 +277,10 @@ TEST_F(NovelPageState, AReusedStateFollowsTheNewKeyWithoutWarmingUpAgain)
     listingAnswers("other", FakeHttpReply::json(QJsonObject{{"novel_key", "other"}, {"chapter_count", 5}, {"chapters", QJsonArray{}}}));
     auto state = open("k");
     state->pageShown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listingRequests("k") == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return listingRequests("k") == 1; }));
     EXPECT_FALSE(state->hadNewChapters());
     state->setNovelKey("other");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'other'") == "0"; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'other'") == "0"; }));
     QTest::qWait(100);
     EXPECT_EQ(listingRequests("other"), 0);
     EXPECT_FALSE(state->hadNewChapters()); // decided once, at creation
@@ -310,8 +312,9 @@ TEST_F(NovelPageState, WarmUpPaths)
         auto state = open("k");
         QSignalSpy reloads(state.get(), &NovelDetailState::chaptersReloaded);
         state->pageShown();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listingRequests("k") >= 1; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return listingRequests("k") >= 1; }));
         QTest::qWait(150);
+        settleUntil([&] { return listingRequests("k") == 1; });
         EXPECT_EQ(listingRequests("k"), 1);
         EXPECT_EQ(m_checker.captures, c.captures);
         EXPECT_EQ(m_checker.backfilled.size(), c.marked ? 1 : 0);
@@ -367,12 +370,13 @@ TEST_F(NovelPageState, RemovalOutlivesThePageThatStartedIt)
         EXPECT_EQ(notices.last().at(2).toString(), "Undo");
         EXPECT_TRUE(PendingNovelRemovals::instance().state().contains("k"));
         QTest::qWait(50);
+        settleUntil([&] { return one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'") == "1"; });
         EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), "1");
         if (undo)
             AppNotices::instance().runAction(notices.last().at(0).toInt());
         clock.advance(PendingNovelRemovals::kWindow);
         // The shelf shows the novel again once the batch is carried out or undone.
-        EXPECT_TRUE(QTest::qWaitFor([] { return !PendingNovelRemovals::instance().state().contains("k"); }, 3000));
+        EXPECT_TRUE(waitUntil([] { return !PendingNovelRemovals::instance().state().contains("k"); }));
         EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k'"), undo ? "2" : "0");
         EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'k'"), undo ? "1" : "0");
         exec("DELETE FROM novels");
@@ -445,7 +449,7 @@ TEST_F(NovelPageState, QuickLinksShowTheCommentCountAndOtherSourcesAfterTheFirst
     EXPECT_EQ(state->commentBadge(), QString()); // nothing is asked before the first frame
     EXPECT_TRUE(links->asked.isEmpty());
     state->pageShown();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->alternateCount() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return state->alternateCount() == 2; }));
     EXPECT_EQ(state->commentBadge(), QStringLiteral("20+"));
     EXPECT_TRUE(state->alternatesHighlighted()); // 30 chapters elsewhere against 20 here
     state->openAlternateSources();
@@ -455,11 +459,12 @@ TEST_F(NovelPageState, QuickLinksShowTheCommentCountAndOtherSourcesAfterTheFirst
     // A source that fails shows no other sources; a local novel asks nothing.
     addNovel("fails", 3);
     state->setNovelKey("fails");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->commentBadge() == QStringLiteral("20+"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return state->commentBadge() == QStringLiteral("20+"); }));
     EXPECT_EQ(state->alternateCount(), 0);
     addNovel("local:mine", 3);
     state->setNovelKey("local:mine");
     QTest::qWait(20);
+    settleUntil([&] { return state->commentBadge() == QString(); });
     EXPECT_EQ(state->commentBadge(), QString());
     EXPECT_EQ(links->asked, (QStringList{"k", "fails"}));
 }

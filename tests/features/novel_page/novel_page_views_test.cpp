@@ -22,6 +22,7 @@
 #include "support/message_collector.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -141,11 +142,11 @@ protected:
         out.window = qobject_cast<QQuickWindow *>(out.root.get());
         out.window->resize(w, h);
         out.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(out.window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(out.window, kPatienceMs));
         out.screen = out.window->findChild<QQuickItem *>("screen");
         out.state = qvariant_cast<NovelDetailState *>(out.screen->property("pageState"));
         ASSERT_TRUE(out.state);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return out.state->phase() == QLatin1String("shown"); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return out.state->phase() == QLatin1String("shown"); }));
         QTest::qWait(400);
     }
 
@@ -223,6 +224,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             saveShot(*shown.window, base + "-remove.png");
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
             QTest::qWait(150);
+            settleUntil([&] { return one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'") == "1"; });
             EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'"), "1");
 
             // A confirmed removal: the application's snack bar offers Undo (the page asks to close meanwhile);
@@ -231,6 +233,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             shown.state->removeWithUndo();
             ASSERT_EQ(notices.count(), 1);
             QTest::qWait(250);
+            settleUntil([&] { return bool(shown.window->findChild<QQuickItem *>("appSnackMessage")); });
             auto *snack = shown.window->findChild<QQuickItem *>("appSnackMessage");
             ASSERT_TRUE(snack);
             EXPECT_TRUE(snack->isVisible());
@@ -238,6 +241,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             saveShot(*shown.window, base + "-undo.png");
             AppNotices::instance().runAction(notices.last().at(0).toInt());
             QTest::qWait(100);
+            settleUntil([&] { return !(PendingNovelRemovals::instance().state().contains("novel-1")); });
             EXPECT_FALSE(PendingNovelRemovals::instance().state().contains("novel-1"));
 
             // The categories entry opens the library's sheet for this novel through its door.
@@ -247,7 +251,7 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             ASSERT_TRUE(qvariant_cast<QObject *>(opener));
             auto *categories = shown.window->findChild<QObject *>("novelCategorySheet");
             ASSERT_TRUE(categories);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(categories->property("opened").toBool()); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return bool(categories->property("opened").toBool()); }));
             QTest::qWait(150);
             saveShot(*shown.window, base + "-categories.png");
             QMetaObject::invokeMethod(categories, "close");
@@ -281,7 +285,7 @@ TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
     show(engine, "novel-1", 420, 820, shown);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'novel-1'") == "0"; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'novel-1'") == "0"; }));
     EXPECT_TRUE(shown.state->hadNewChapters());
     EXPECT_EQ(shown.state->primaryLabel(), "Continue Ch.105");
     shown.window->close();

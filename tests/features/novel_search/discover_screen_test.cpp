@@ -15,6 +15,7 @@
 #include "support/quick_items.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -385,8 +386,9 @@ TEST_F(DiscoverModelTest, AddSourceSheetSavesOnceRevealsAndReportsFailure)
     sheet.submit();
     EXPECT_TRUE(sheet.saving());
     sheet.submit(); // a second press while saving starts nothing
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
     QTest::qWait(60);
+    settleUntil([&] { return saved.count() == 1; });
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(sources.custom().sources().size(), 1);
     EXPECT_EQ(sources.custom().sources()[0].displayName, "Mine");
@@ -398,7 +400,7 @@ TEST_F(DiscoverModelTest, AddSourceSheetSavesOnceRevealsAndReportsFailure)
     again.start("https://hidden.example/", "", true);
     QSignalSpy savedAgain(&again, &AddSourceSheetModel::saved);
     again.submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return savedAgain.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return savedAgain.count() == 1; }));
     EXPECT_EQ(sources.custom().sources().size(), 1);
     EXPECT_EQ(favorited.size(), 1);
 
@@ -408,7 +410,7 @@ TEST_F(DiscoverModelTest, AddSourceSheetSavesOnceRevealsAndReportsFailure)
     failing.start("", "", true);
     failing.editAddress("plain.example");
     failing.submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failing.saving(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !failing.saving(); }));
     EXPECT_EQ(failing.error(), "Could not save source. Please try again.");
     EXPECT_EQ(sources.custom().sources().last().url, "https://plain.example/");
 
@@ -459,7 +461,7 @@ protected:
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         QTest::qWait(50);
         return object;
     }
@@ -503,7 +505,7 @@ TEST_F(DiscoverScreenTest, AFailedCatalogueOffersRetry)
     EXPECT_FALSE(findNamed(m_window.contentItem(), "discoverFilter")->property("visible").toBool());
     m_repository.fail = false;
     QMetaObject::invokeMethod(findNamed(m_window.contentItem(), "discoverRetry"), "clicked");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.loadState() == "data"; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return model.loadState() == "data"; }));
     EXPECT_EQ(model.count(), 9);
     root.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
@@ -529,31 +531,34 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
         model.enterSelection("royalroad.example");
         model.toggleSelected("kakuyomu.example");
         QTest::qWait(50);
+        settleUntil([&] { return text(m_window.contentItem(), "selectionTitle") == "2 selected"; });
         EXPECT_EQ(text(m_window.contentItem(), "selectionTitle"), "2 selected");
         shoot("selection", width);
         m_window.requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window, kPatienceMs));
         QTest::keyClick(&m_window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.selectionMode(); }, 1000));
+        EXPECT_TRUE(waitUntil([&] { return !model.selectionMode(); }));
 
         // The add-source sheet from the header, with suggestions, then with an error.
         auto *add = findNamed(m_window.contentItem(), "discoverAddSourceButton");
         ASSERT_TRUE(add);
         QMetaObject::invokeMethod(add, "clicked");
         QObject *sheet = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = findNamed(m_window.contentItem(), "addSourceSheet")) != nullptr; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(m_window.contentItem(), "addSourceSheet")) != nullptr; }));
         auto *sheetModel = qobject_cast<AddSourceSheetModel *>(qvariant_cast<QObject *>(sheet->property("model")));
         ASSERT_TRUE(sheetModel);
         QObject *field = findNamed(sheet, "sourceUrlField");
         field->setProperty("text", "novel");
         sheetModel->editAddress("novel");
         QTest::qWait(200);
+        settleUntil([&] { return sheetModel->suggestions().size() == 2; });
         EXPECT_EQ(sheetModel->suggestions().size(), 2);
         shoot("add-suggestions", width);
         field->setProperty("text", "https://");
         sheetModel->editAddress("https://");
         sheetModel->submit();
         QTest::qWait(100);
+        settleUntil([&] { return text(sheet, "addSourceError") == "Enter a valid URL (e.g. https://example.com)"; });
         EXPECT_EQ(text(sheet, "addSourceError"), "Enter a valid URL (e.g. https://example.com)");
         shoot("add-error", width);
         QMetaObject::invokeMethod(findNamed(m_window.contentItem(), "discoverScreen"), "forceActiveFocus");
@@ -586,7 +591,7 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearch
     ASSERT_TRUE(screen) << component.errorString().toStdString();
     qobject_cast<QQuickItem *>(screen.get())->setParentItem(m_window.contentItem());
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier->state().isComplete; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().isComplete; }));
     EXPECT_EQ(runs, 1);
 
     // "Add source" opens the source picker; its add-a-site row opens the add-source sheet, and the search runs
@@ -600,7 +605,7 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearch
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0][2].toBool()) << "the search's sources star what they add";
     AddSourceSheets::instance().sheetClosed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return runs == 2; }));
     screen.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }

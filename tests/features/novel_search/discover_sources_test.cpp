@@ -11,6 +11,7 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,6 +122,7 @@ TEST_F(SourcesTest, HostSetsKeepEarlyChangesAndWriteOnlyOnChange)
     HostSetPref hidden(prefs, DiscoverSources::kHiddenKey);
     hidden.add({"early.example"}); // before the stored list loaded
     QTest::qWait(1);
+    settleUntil([&] { return hidden.hosts() == (QStringList{"early.example", "stored.example"}); });
     EXPECT_EQ(hidden.hosts(), (QStringList{"early.example", "stored.example"}));
     EXPECT_EQ(prefs.getStringList(DiscoverSources::kHiddenKey), (QStringList{"early.example", "stored.example"}));
 

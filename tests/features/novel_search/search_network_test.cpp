@@ -12,6 +12,7 @@
 #include "support/https_fake.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,11 +47,6 @@ QByteArray ndjson(const QList<QJsonObject> &objects)
 QJsonObject hitJson(const QString &title, const QString &url)
 {
     return QJsonObject{{"title", title}, {"url", url}};
-}
-
-void waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(done()); }, ms));
 }
 
 } // namespace
@@ -684,7 +680,7 @@ protected:
         m_events.clear();
         SearchRunListener listener{[this](const ClientSearchEvent &e) { m_events << e; }, [&closed] { closed = true; }};
         m_handle = m_engine.run(query, hosts, nullptr, clientEnabled, listener);
-        waitUntil([&] { return closed; });
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
         return m_events;
     }
     template <class E>
@@ -846,10 +842,10 @@ TEST_F(SearchRunTest, CancelDuringTheClientPassStopsEventsButReportsTheTiming)
     bool closed = false;
     SearchRunListener listener{[this](const ClientSearchEvent &e) { m_events << e; }, [&closed] { closed = true; }};
     m_handle = m_engine.run("q", {"a.example", "b.example"}, token, true, listener);
-    waitUntil([&] { return !m_fetcher.fetched.isEmpty(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_fetcher.fetched.isEmpty(); }));
     token->cancel();
     m_handle->cancel();
-    waitUntil([&] { return !m_queryTimings.isEmpty(); });
+    ASSERT_TRUE(waitUntil([&] { return !m_queryTimings.isEmpty(); }));
     EXPECT_TRUE(closed);
     ASSERT_EQ(m_events.size(), 1); // the dispatch only
     EXPECT_EQ(m_queryTimings[0].failed, 2);
@@ -881,7 +877,7 @@ TEST_F(NotifierTest, SearchesRankHitsAndIgnoreRepeatsWhileLoading)
     runTask(notifier.search("  server  "));
     EXPECT_EQ(notifier.state().query, "server");
     runTask(notifier.search("server"));
-    waitUntil([&] { return notifier.state().isComplete; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().isComplete; }));
     EXPECT_EQ(m_service.parseBatches.size(), 1);
     const SearchState &state = notifier.state();
     EXPECT_EQ(state.allSources, (QStringList{"a.example", "b.example"}));
@@ -890,7 +886,7 @@ TEST_F(NotifierTest, SearchesRankHitsAndIgnoreRepeatsWhileLoading)
     EXPECT_TRUE(state.pendingSources.isEmpty());
 
     runTask(notifier.search("server")); // complete: runs again
-    waitUntil([&] { return notifier.state().isComplete; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().isComplete; }));
     runTask(notifier.search("   "));
     EXPECT_EQ(notifier.state().query, "");
     EXPECT_FALSE(notifier.state().isLoading());
@@ -900,12 +896,12 @@ TEST_F(NotifierTest, WithoutHostsTheServiceStreamIsUsedAndItsErrorsAreTold)
 {
     SearchNotifier notifier(deps({}));
     runTask(notifier.search("q"));
-    waitUntil([&] { return notifier.state().isComplete; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().isComplete; }));
     EXPECT_TRUE(m_service.streamRequests.last().isEmpty());
 
     m_service.streamStatus = 503;
     runTask(notifier.search("other"));
-    waitUntil([&] { return notifier.state().isComplete; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().isComplete; }));
     EXPECT_EQ(notifier.state().fatalError, "Search failed (503)");
     EXPECT_FALSE(notifier.state().isLoading());
 }
@@ -917,10 +913,11 @@ TEST_F(NotifierTest, ANewerQuerySupersedesTheOlder)
     SearchNotifier notifier(deps({"a.example"}));
     runTask(notifier.search("first"));
     runTask(notifier.search("second"));
-    waitUntil([&] { return notifier.state().isComplete; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().isComplete; }));
     EXPECT_EQ(notifier.state().query, "second");
     EXPECT_FALSE(notifier.state().fatalError);
     QTest::qWait(300);
+    settleUntil([&] { return notifier.state().query == "second"; });
     EXPECT_EQ(notifier.state().query, "second");
     for (const auto &hit : notifier.state().hits)
         EXPECT_EQ(hit.title, "Client a.example");
@@ -974,10 +971,10 @@ TEST(SearchNotifierStream, ObjectsApplyAsTheirLinesArrive)
     };
     SearchNotifier notifier(d);
     runTask(notifier.search("q"));
-    waitUntil([&] { return notifier.state().hits.size() == 1; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().hits.size() == 1; }));
     EXPECT_FALSE(notifier.state().isComplete);
     EXPECT_TRUE(notifier.state().pendingSources.contains("b"));
-    waitUntil([&] { return notifier.state().isComplete; });
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().isComplete; }));
     EXPECT_EQ(notifier.state().errors.value("b"), "unknown error");
     EXPECT_FALSE(notifier.state().fatalError);
 }

@@ -14,6 +14,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -105,7 +106,7 @@ protected:
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         return object;
     }
     std::unique_ptr<NovelSearchModel> model(ServerSearchFn stream)
@@ -141,7 +142,7 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
 
         auto running = model(cannedStream(runningObjects(), true));
         screen = show(running.get(), width, {{"initialQuery", "  wandering inn "}, {"asTab", false}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().started; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().started; }));
         EXPECT_EQ(screen->findChild<QObject *>("searchField")->property("text").toString(), "wandering inn");
         status = screen->findChild<QObject *>("stripStatus");
         EXPECT_EQ(status->property("text").toString(), "Searching 2 / 5 sources · 1 unavailable");
@@ -150,14 +151,14 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
 
         auto done = model(cannedStream(finishedObjects(), false));
         screen = show(done.get(), width, {{"initialQuery", "wandering inn"}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
         EXPECT_EQ(screen->findChild<QObject *>("stripStatus")->property("text").toString(), "Searched 5 sources · 1 unavailable");
         EXPECT_EQ(m_notifier->state().hits.first().title, "Wandering Inn");
         shoot("results", width);
 
         auto failing = model(cannedStream({}, false, true));
         screen = show(failing.get(), width, {{"initialQuery", "wandering inn"}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
         EXPECT_FALSE(screen->findChild<QObject *>("sourcesStrip")->property("visible").toBool());
         EXPECT_EQ(screen->findChild<QObject *>("searchMessage")->property("text").toString(), "Error: service unreachable");
         EXPECT_TRUE(screen->findChild<QQuickItem *>("searchRetry")->isVisible());
@@ -178,7 +179,7 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         });
         LogCapture log;
         screen = show(offline.get(), width, {{"initialQuery", "wandering inn"}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
         EXPECT_EQ(screen->findChild<QObject *>("searchMessage")->property("text").toString(),
                   "Error: Please check your connection and try again.");
         EXPECT_TRUE(log.contains("api.velmora.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
@@ -186,7 +187,7 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         ASSERT_TRUE(retry->isVisible());
         shoot("offline", width);
         QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete && !m_notifier->state().hits.isEmpty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete && !m_notifier->state().hits.isEmpty(); }));
         EXPECT_EQ(opened, 2);
         EXPECT_FALSE(retry->isVisible());
         screen.reset(); // before the models it shows
@@ -230,7 +231,7 @@ protected:
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_window, kPatienceMs));
         return object;
     }
     void typeInto(QObject *screen, const QString &text)
@@ -254,7 +255,7 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         auto screen = showBrowse(&model, width);
         auto *title = screen->findChild<QObject *>("browseTitle");
         EXPECT_EQ(title->property("text").toString(), "royalroad.example") << "the id while the list has no value";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 24; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 24; }));
         m_hosts = QStringList{"other.example"};
         emit model.titleChanged();
         EXPECT_EQ(title->property("text").toString(), "");
@@ -269,7 +270,7 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
             QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
             return item;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]); }));
         EXPECT_EQ(cellAt(columns[width] - 1)->y(), cellAt(0)->y());
         EXPECT_GT(cellAt(columns[width])->y(), cellAt(0)->y());
         QTest::qWait(300);
@@ -283,7 +284,7 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         const auto toEnd = [grid] {
             grid->setProperty("contentY", grid->property("contentHeight").toDouble() - grid->property("height").toDouble());
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { toEnd(); return model.novels().size() == 30; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { toEnd(); return model.novels().size() == 30; }));
         QTest::qWait(50);
         EXPECT_GT(grid->property("contentY").toDouble(), 0) << "the grid keeps its place when a page arrives";
         EXPECT_EQ(m_repo.browseCalls.mid(pagesBefore.size()), QList<int>{2});
@@ -301,7 +302,7 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         const qsizetype sent = m_repo.searchCalls.size();
         typeInto(screen.get(), "wandering inn");
         QMetaObject::invokeMethod(screen.get(), "submit");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hits().size() == 3; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return model.hits().size() == 3; }));
         EXPECT_EQ(m_repo.searchCalls.size(), sent + 1);
         // Ranked: the title that opens with the query, then the one that ends with it, then a partial match.
         QStringList order;
@@ -323,7 +324,7 @@ TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)
     m_repo.failPageOnce = 1;
     BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
     auto screen = showBrowse(&model, 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.error() != ""; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.error() != ""; }));
     auto *error = screen->findChild<QObject *>("browseError");
     EXPECT_TRUE(error->property("visible").toBool());
     EXPECT_EQ(error->property("text").toString(), "Error: page 1 unavailable");
@@ -338,7 +339,7 @@ TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
     BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
     LogCapture log;
     auto screen = showBrowse(&model, 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.error() != ""; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.error() != ""; }));
     auto *error = screen->findChild<QObject *>("browseError");
     auto *retry = screen->findChild<QQuickItem *>("browseRetry");
     EXPECT_TRUE(error->property("visible").toBool());
@@ -347,20 +348,20 @@ TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
     EXPECT_TRUE(log.contains("royalroad.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
     ASSERT_TRUE(retry && retry->isVisible());
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 3; }));
     EXPECT_EQ(m_repo.browseCalls, (QList<int>{1, 1})) << "Retry asks for the page that failed";
     EXPECT_FALSE(error->property("visible").toBool());
 
     m_repo.offlineOnce = true;
     typeInto(screen.get(), "wandering inn");
     QMetaObject::invokeMethod(screen.get(), "submit");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchPhase() == "error"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.searchPhase() == "error"; }));
     auto *message = screen->findChild<QObject *>("browseSearchMessage");
     auto *searchRetry = screen->findChild<QQuickItem *>("browseSearchRetry");
     EXPECT_EQ(message->property("text").toString(), "Error: Please check your connection and try again.");
     ASSERT_TRUE(searchRetry && searchRetry->isVisible());
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, searchRetry->mapToScene(QPointF(searchRetry->width() / 2, searchRetry->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hits().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.hits().size() == 1; }));
     EXPECT_EQ(m_repo.searchCalls, (QStringList{"wandering inn", "wandering inn"}));
     EXPECT_FALSE(searchRetry->isVisible());
     screen.reset();
@@ -371,18 +372,18 @@ TEST_F(BrowseScreenTest, TappingANovelOpensTheAddNovelSheet)
     m_repo.pages = {{1, {false, browseNovels(0, 3)}}};
     BrowseModel model(BrowseModel::Deps{&m_repo, [] { return std::optional<QStringList>(); }});
     auto screen = showBrowse(&model, 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novels().size() == 3; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 3; }));
     auto *grid = screen->findChild<QObject *>("browseGrid");
     QQuickItem *first = nullptr;
     // The view lays the arrived rows out on its next polish.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
         return first && first->property("novelKey").toString() == "n0";
-    }, 2000));
+    }));
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, first->mapToScene(QPointF(first->width() / 2, 40)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("addSheet").value<QObject *>() != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->property("addSheet").value<QObject *>() != nullptr; }));
     auto *sheet = screen->property("addSheet").value<QObject *>();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     QMetaObject::invokeMethod(sheet, "close");
     screen.reset();
 }
@@ -420,15 +421,16 @@ TEST_F(SearchScreenTest, PickerListsStarsAndReRunsTheSearchAfterClosing)
     for (int width : {420, 800, 1400}) {
         auto done = model(cannedStream(finishedObjects(), false));
         auto screen = show(done.get(), width, {{"initialQuery", "wandering inn"}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
         QVariant sheetValue;
         QMetaObject::invokeMethod(screen.get(), "openSourcePicker", Q_RETURN_ARG(QVariant, sheetValue));
         auto *sheet = sheetValue.value<QObject *>();
         ASSERT_TRUE(sheet);
         QTest::qWait(400);
+        settleUntil([&] { return bool(qobject_cast<SearchSourcePickerModel *>(sheet->property("model").value<QObject *>())); });
         auto *picker = qobject_cast<SearchSourcePickerModel *>(sheet->property("model").value<QObject *>());
         ASSERT_TRUE(picker);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return warmed.size() == 3; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return warmed.size() == 3; }));
         const QVariantList rows = picker->entries();
         ASSERT_EQ(rows.size(), 3);
         EXPECT_EQ(rows[0].toMap().value("host").toString(), "quiet.example");
@@ -438,8 +440,8 @@ TEST_F(SearchScreenTest, PickerListsStarsAndReRunsTheSearchAfterClosing)
         // Closing it runs the finished search again about 150 ms later.
         QSignalSpy searches(m_notifier.get(), &SearchNotifier::stateChanged);
         QMetaObject::invokeMethod(sheet, "close");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return searches.size() > 0; }, 2000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_notifier->state().isComplete; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return searches.size() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
         screen.reset();
     }
     SearchSourcePickerModel::defaultDeps() = nullptr;

@@ -3,6 +3,7 @@
 #include "features/discover/data/source_browse.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonObject>
@@ -46,7 +47,7 @@ TEST_F(SourceBrowseTest, PagesAppendAndAFailedPageIsAskedAgain)
     m_repo.pages = {{1, {true, novels({"a", "b"})}}, {2, {true, novels({"b", "c"})}}, {3, {false, novels({"d"})}}};
     m_repo.failPageOnce = 3;
     auto entry = BrowseNotifier::forSource(m_repo, "src.example");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_repo.browseCalls.size() == 1 && !entry->state().loading; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return m_repo.browseCalls.size() == 1 && !entry->state().loading; }));
     EXPECT_EQ(BrowseNotifier::forSource(m_repo, "src.example"), entry) << "one entry per id while held";
 
     runTask(entry->loadMore());
@@ -71,9 +72,9 @@ TEST_F(SourceBrowseTest, ConcurrentCallsSendOneRequestAndAnEmptySourceStops)
 {
     m_repo.pages = {{1, {false, {}}}};
     auto entry = BrowseNotifier::forSource(m_repo, "empty.example");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entry->state().loading; }, 2000)); // the first page's scheduled call
+    ASSERT_TRUE(waitUntil([&] { return entry->state().loading; })); // the first page's scheduled call
     auto second = entry->loadMore();   // dropped: page 1 is loading
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !entry->state().loading; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !entry->state().loading; }));
     runTask(std::move(second));
     runTask(entry->loadMore());
     EXPECT_EQ(m_repo.browseCalls, (QList<int>{1}));
@@ -86,7 +87,7 @@ TEST_F(SourceBrowseTest, ConcurrentCallsSendOneRequestAndAnEmptySourceStops)
     auto fresh = BrowseNotifier::forSource(m_repo, "empty.example");
     EXPECT_EQ(fresh->state().nextPage, 1);
     // Its page is awaited to the end: the scripted repository's answer must not outlive the test's repository.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_repo.browseCalls.size() == 2 && !fresh->state().loading; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return m_repo.browseCalls.size() == 2 && !fresh->state().loading; }));
 }
 
 TEST_F(SourceBrowseTest, SearchTrimsRanksFailsAndDropsLateAnswers)

@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,16 +33,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Runs the event loop until the condition holds (at most 5 s); its final answer.
-template <class F>
-bool waitUntil(F condition)
-{
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return condition();
-}
 
 class OnboardingTest : public ::testing::Test
 {
@@ -365,6 +356,7 @@ TEST_F(OnboardingTest, ScreenActionsSkipDeclineEnableAndIgnoreASecondTap)
         EXPECT_TRUE(flow.busy());
         flow.enableNotifications();
         QTest::qWait(20);
+        settleUntil([&] { return !(state().completed); });
         EXPECT_FALSE(state().completed);
         gate.start(0);
         EXPECT_TRUE(waitUntil([&] { return state().completed; }));

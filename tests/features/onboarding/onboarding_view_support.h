@@ -13,15 +13,10 @@
 #include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSize>
 #include <QTest>
-
-template <class F>
-bool waitUntil(F condition, int ms = 5000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
 
 struct OnboardingFreshStart {
     TempDataDir dataDir;

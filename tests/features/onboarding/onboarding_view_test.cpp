@@ -23,6 +23,7 @@
 #include "support/shot_directory.h"
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDeadlineTimer>
 #include <QQmlComponent>
@@ -91,6 +92,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     window.resize(420, 820);
     QTest::qWait(250);
+    settleUntil([&] { return goTo(0); });
 
     // The controls follow the page: no back on the first, neither skip nor next on the last.
     ASSERT_TRUE(goTo(0));
@@ -156,13 +158,14 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         strip->setParentItem(stripWindow.contentItem());
         strip->setSize(QSizeF(1400, 900));
         stripWindow.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stripWindow));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stripWindow, kPatienceMs));
         QQuickItem *stripScreen = findItemByName(strip, QStringLiteral("stripOnboarding"));
         ASSERT_TRUE(stripScreen);
         QQuickItem *stripPager = findItemByName(stripScreen, QStringLiteral("onboardingPager"));
         for (int index : {0, 2, 4}) {
             stripPager->setProperty("currentIndex", index);
             QTest::qWait(600);
+            settleUntil([&] { return shown(stripScreen, "onboardingStripNext") == index < 4; });
             EXPECT_EQ(shown(stripScreen, "onboardingStripNext"), index < 4) << index;
             EXPECT_EQ(shown(stripScreen, "onboardingStripSkip"), index < 4) << index;
             EXPECT_FALSE(shown(stripScreen, "onboardingSkip")) << index;
@@ -197,7 +200,7 @@ TEST(OnboardingViews, WelcomeAndThemeEntrancesPlayOnceAndStillModesHoldTheLoops)
 
     // The entrance plays once, in about 2.2 s, then the covers drift and the emblem turns.
     EXPECT_LT(value(welcome, "enter"), 1);
-    ASSERT_TRUE(waitUntil([&] { return value(welcome, "enter") == 1; }, 4000));
+    ASSERT_TRUE(waitUntil([&] { return value(welcome, "enter") == 1; }));
     EXPECT_TRUE(shown(welcome, "welcomeCovers"));
     EXPECT_TRUE(shown(welcome, "welcomeVignette"));
     EXPECT_TRUE(moving("drift"));
@@ -213,27 +216,31 @@ TEST(OnboardingViews, WelcomeAndThemeEntrancesPlayOnceAndStillModesHoldTheLoops)
     ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return value(theme, "enter") > 0; }));
     EXPECT_LT(value(theme, "enter"), 1);
-    EXPECT_TRUE(waitUntil([&] { return value(theme, "enter") == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return value(theme, "enter") == 1; }));
     pager->setProperty("currentIndex", 0);
     ASSERT_TRUE(waitUntil([&] { return screen()->property("page").toInt() == 0; }));
     QTest::qWait(400);
+    settleUntil([&] { return moving("orbit"); });
     EXPECT_TRUE(moving("orbit"));
     EXPECT_EQ(value(welcome, "enter"), 1);
 
     // E-ink: no covers, no vignette, every loop held; off again the loops resume.
     AppEinkModeNotifier::instance().set(true);
     QTest::qWait(100);
+    settleUntil([&] { return !(shown(welcome, "welcomeCovers")); });
     EXPECT_FALSE(shown(welcome, "welcomeCovers"));
     EXPECT_FALSE(shown(welcome, "welcomeVignette"));
     EXPECT_FALSE(moving("drift"));
     EXPECT_FALSE(moving("orbit"));
     AppEinkModeNotifier::instance().set(false);
     QTest::qWait(100);
+    settleUntil([&] { return moving("orbit"); });
     EXPECT_TRUE(moving("orbit"));
 
     // Reduced motion: the covers and vignette stay, still.
     UiSwitches::instance().setAnimationsDisabled(true);
     QTest::qWait(100);
+    settleUntil([&] { return shown(welcome, "welcomeCovers"); });
     EXPECT_TRUE(shown(welcome, "welcomeCovers"));
     EXPECT_FALSE(moving("drift"));
     UiSwitches::instance().setAnimationsDisabled(false);

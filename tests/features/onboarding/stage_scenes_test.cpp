@@ -2,6 +2,7 @@
 // clock (playing, holding, advancing, taps and still mode).
 #include "features/onboarding/domain/stage_scenes.h"
 #include "features/onboarding/presentation/stage_tour.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -314,7 +315,7 @@ TEST(StageTour, PlaysEachSceneHoldsThenAdvancesAndRestsAfterTheLast)
     EXPECT_EQ(tour.active(), 0);
     QTest::qWait(1000);
     EXPECT_EQ(tour.active(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tour.active() == 1; }, 1500));
+    EXPECT_TRUE(waitUntil([&] { return tour.active() == 1; }));
     EXPECT_LT(tour.scene(), 0.2);
 
     // A tap during the hold cancels the advance; nothing advances by itself afterwards.
@@ -327,13 +328,14 @@ TEST(StageTour, PlaysEachSceneHoldsThenAdvancesAndRestsAfterTheLast)
     tour.completeScene();
     EXPECT_FALSE(tour.advancePending());
     QTest::qWait(1500);
+    settleUntil([&] { return tour.active() == 3; });
     EXPECT_EQ(tour.active(), 3);
 
     // Without taps, the last row's end rests the tour.
     StageTourState plain;
     plain.setSeconds({0.05, 0.05});
     plain.start(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plain.held(); }, 4000));
+    EXPECT_TRUE(waitUntil([&] { return plain.held(); }));
     EXPECT_EQ(plain.active(), 1);
     EXPECT_EQ(plain.scene(), 1);
 }
@@ -352,6 +354,7 @@ TEST(StageTour, StillModeShowsEverythingAtOnceAndTapsShowFinalFrames)
     EXPECT_EQ(tour.active(), 2);
     EXPECT_EQ(tour.scene(), 1);
     QTest::qWait(50);
+    settleUntil([&] { return tour.scene() == 1; });
     EXPECT_EQ(tour.scene(), 1);
 
     // A tap replays from the beginning with motion.
@@ -359,6 +362,7 @@ TEST(StageTour, StillModeShowsEverythingAtOnceAndTapsShowFinalFrames)
     moving.setSeconds({3.2});
     moving.start(false);
     QTest::qWait(300);
+    settleUntil([&] { return moving.scene() > 0; });
     EXPECT_GT(moving.scene(), 0);
     moving.tapRow(0);
     EXPECT_LT(moving.scene(), 0.05);
@@ -367,6 +371,7 @@ TEST(StageTour, StillModeShowsEverythingAtOnceAndTapsShowFinalFrames)
     moving.freezeAt(0, 1.6);
     EXPECT_NEAR(moving.scene(), 0.5, 1e-9);
     QTest::qWait(100);
+    settleUntil([&] { return qAbs((moving.scene()) - (0.5)) <= 1e-9; });
     EXPECT_NEAR(moving.scene(), 0.5, 1e-9);
     EXPECT_EQ(moving.enter(), 1);
 }

@@ -17,6 +17,7 @@
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QTest>
@@ -91,6 +92,7 @@ TEST_F(ChapterServiceTest, CdnFirstThenEndpointAndStoredBodiesOpenWithoutRequest
     EXPECT_EQ(apiRequests(), 0);
     QCoreApplication::processEvents();
     QTest::qWait(50);
+    settleUntil([&] { return row("abc", 4)->isDownloaded; });
     EXPECT_TRUE(row("abc", 4)->isDownloaded);
 
     // Another variant is fetched again into the same file.

@@ -14,6 +14,7 @@
 #include "font_fixtures.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,8 +214,7 @@ TEST_F(CustomFontsTest, StartUpStepChecksTheActiveFont)
         CustomFontRegistry registry;
         runTask(registry.loadActiveCustomFont(std::chrono::milliseconds(0)));
         EXPECT_EQ(fontFamilyRow(), "lf:f1");
-        for (int i = 0; i < 100 && !registry.isLoaded("f1"); ++i)
-            QTest::qWait(20);
+        settleUntil([&] { return registry.isLoaded("f1"); });
         EXPECT_TRUE(registry.isLoaded("f1"));
     }
 
@@ -229,8 +229,7 @@ TEST_F(CustomFontsTest, StartUpStepChecksTheActiveFont)
         setFontFamilyRow("lf:f1");
         CustomFontRegistry registry;
         registry.afterBackupRestore();
-        for (int i = 0; i < 100 && fontFamilyRow() != "newsreader"; ++i)
-            QTest::qWait(20);
+        settleUntil([&] { return fontFamilyRow() == "newsreader"; });
         EXPECT_EQ(fontFamilyRow(), "newsreader");
     }
 

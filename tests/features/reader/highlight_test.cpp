@@ -8,6 +8,7 @@
 #include "features/reader/presentation/providers/highlight_providers.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,12 +56,6 @@ struct HighlightDb {
         return runTask(job).value(0);
     }
 };
-
-template <class F>
-bool waitUntil(F condition)
-{
-    return QTest::qWaitFor(condition, 5000);
-}
 
 QList<std::pair<int, int>> places(const NovelHighlights &list)
 {

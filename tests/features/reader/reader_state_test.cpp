@@ -34,6 +34,7 @@
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -185,6 +186,7 @@ TEST_F(ReaderStateTest, LatestChapterRequestWinsAndPositionsAreWrittenInOrder)
     EXPECT_EQ(reader->state()->chapterIdx, 7);
     EXPECT_EQ(reader->state()->content, "text of 7");
     drain();
+    settleUntil([&] { return progress()->first == 7; });
     EXPECT_EQ(progress()->first, 7);
 
     reader->jumpToScrollPercent(1.7);
@@ -201,23 +203,28 @@ TEST_F(ReaderStateTest, NovelPositionsPassTheFlusherGates)
     exec("DELETE FROM reading_progress");
     reader->saveProgress(2, 0.01);
     drain();
+    settleUntil([&] { return !(progress().has_value()); });
     EXPECT_FALSE(progress().has_value()); // neither 5 s nor 5 %
 
     m_clock->advance(std::chrono::seconds(5)); // dwell: activated, sends the pending position
     drain();
+    settleUntil([&] { return progress().has_value(); });
     ASSERT_TRUE(progress().has_value());
     EXPECT_DOUBLE_EQ(progress()->second, 0.01);
 
     reader->saveProgress(2, 0.5);
     drain();
+    settleUntil([&] { return qFuzzyCompare(progress()->second, 0.01); });
     EXPECT_DOUBLE_EQ(progress()->second, 0.01); // within 30 s of the last write
     m_clock->advance(std::chrono::seconds(30));
     drain();
+    settleUntil([&] { return qFuzzyCompare(progress()->second, 0.5); });
     EXPECT_DOUBLE_EQ(progress()->second, 0.5);
 
     reader->saveProgress(2, 0.52);
     m_clock->advance(std::chrono::seconds(31));
     drain();
+    settleUntil([&] { return qFuzzyCompare(progress()->second, 0.5); });
     EXPECT_DOUBLE_EQ(progress()->second, 0.5); // moved less than 0.05
     runTask(reader->flushProgress());
     EXPECT_DOUBLE_EQ(progress()->second, 0.52);
@@ -242,6 +249,7 @@ TEST_F(ReaderStateTest, AFailedPositionWriteStaysPendingUntilItLands)
     exec("PRAGMA query_only = 1"); // every write now fails as on a read-only database
     reader->saveProgress(2, 0.4);
     drain();
+    settleUntil([&] { return !(progress().has_value()); });
     EXPECT_FALSE(progress().has_value());
     runTask(reader->flushProgress()); // fails again: still not counted as written
     EXPECT_FALSE(progress().has_value());
@@ -258,6 +266,7 @@ TEST_F(ReaderStateTest, AFailedPositionWriteStaysPendingUntilItLands)
     exec("PRAGMA query_only = 0");
     reader.reset();
     drain();
+    settleUntil([&] { return qFuzzyCompare(progress()->second, 0.7); });
     EXPECT_DOUBLE_EQ(progress()->second, 0.7);
 }
 
@@ -276,6 +285,7 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.1);
     m_clock->advance(std::chrono::seconds(1));
     drain();
+    settleUntil([&] { return qFuzzyCompare(std::get<double>(stored().first().values().at(0)), 0.3); });
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.3);
 
     // Closed inside a window: the hand-over writes what was pending, and the window's wait ends with the reader.
@@ -286,6 +296,7 @@ TEST_F(ReaderStateTest, BookPositionsOncePerSecond)
         closing.saveProgress(0, 0.6);
     }
     drain();
+    settleUntil([&] { return qFuzzyCompare(std::get<double>(stored().first().values().at(0)), 0.6); });
     EXPECT_DOUBLE_EQ(std::get<double>(stored().first().values().at(0)), 0.6);
 }
 
@@ -340,6 +351,7 @@ TEST_F(ReaderStateTest, AReaderClosedWhileItsBuildWaitsIsLeftAlone)
         reader.reset();
         select("SELECT 1"); // queued behind the build's reads: their answers have been delivered
         drain(200);
+        settleUntil([&] { return !(log.contains(c.laterStep)); });
         EXPECT_FALSE(log.contains(c.laterStep)) << c.family;
         EXPECT_EQ(open(c.family, 0)->status(), ReaderNotifier::Status::data) << c.family;
     }
@@ -502,10 +514,10 @@ TEST_F(ReaderStateTest, PrefetchTakesTheNextTwoOneAfterTheOther)
         });
     }
     auto reader = open("n", 9);
-    for (int i = 0; i < 50 && select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 11 AND is_downloaded = 1").isEmpty(); ++i) {
+    settleUntil([&] {
         maxConcurrent = std::max(maxConcurrent, int(reader->prefetchesInFlight().size()));
-        QTest::qWait(20);
-    }
+        return !select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 11 AND is_downloaded = 1").isEmpty();
+    });
     EXPECT_EQ(order, (QStringList{"11", "12"}));
     EXPECT_EQ(maxConcurrent, 1);
     const QList<SqlRow> row = select("SELECT title, variant FROM chapters WHERE novel_key = 'n' AND idx = 10");
@@ -589,8 +601,7 @@ TEST_F(ReaderStateTest, ChapterListFollowsRowsAndProgressFollowsItsRow)
                                                                        QJsonObject{{"idx", 2}, {"title", "Two"}}}}});
     });
     auto waitFor = [](QObject *, const char *, const std::function<bool()> &done) {
-        for (int i = 0; i < 100 && !done(); ++i)
-            QTest::qWait(20);
+        settleUntil([&] { return done(); });
         return done();
     };
     ReaderChapterList list("web");
@@ -921,8 +932,7 @@ TEST_F(ReaderStateTest, PrefetchFetchesSourcePagesHiddenOnly)
     fake->script["hidden"] = {page("<html>four</html>")};
     LogCapture log;
     auto reader = open("n", 1);
-    for (int i = 0; i < 100 && !log.contains("mirror prefetch dbIdx=3 ✓"); ++i)
-        QTest::qWait(20);
+    settleUntil([&] { return log.contains("mirror prefetch dbIdx=3 ✓"); });
     EXPECT_TRUE(log.contains("mirror prefetch dbIdx=2 wtr-lab rendered hidden fail (likely gated)"));
     EXPECT_TRUE(log.contains("mirror prefetch dbIdx=3 ✓ webview"));
     EXPECT_EQ(fake->calls, (QStringList{"wtrHidden https://wtr-lab.com/en/novel/1/chapter-3", "hidden https://s/c4"}));
@@ -1191,9 +1201,9 @@ TEST_F(ReaderStateTest, PrefetchDiscoversTheListingOnceAndSeedsTheCache)
     LogCapture log;
     auto reader = open("n", 0);
     runTask(reader->prefetchFrom(1));
-    for (int i = 0; i < 150 && select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 3 AND is_downloaded = 1").isEmpty(); ++i)
-        QTest::qWait(20);
+    settleUntil([&] { return !(select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 3 AND is_downloaded = 1").isEmpty()); });
     drain(100);
+    settleUntil([&] { return parses == 1; });
     EXPECT_EQ(parses, 1);
     EXPECT_EQ(fake->calls, (QStringList{"hidden https://s/list"}));
     EXPECT_TRUE(log.contains("BYO listing discover ▶ url=https://s/list page=1"));
@@ -1208,8 +1218,7 @@ TEST_F(ReaderStateTest, PrefetchDiscoversTheListingOnceAndSeedsTheCache)
     chapters = QJsonArray{};
     log.clear();
     runTask(reader->prefetchFrom(10));
-    for (int i = 0; i < 100 && !log.contains("mirror prefetch dbIdx=12 "); ++i)
-        QTest::qWait(20);
+    settleUntil([&] { return log.contains("mirror prefetch dbIdx=12 "); });
     EXPECT_TRUE(log.contains("BYO listing discover ◀ seeded=0 ok=false"));
     EXPECT_TRUE(log.contains("mirror prefetch dbIdx=11 BYO discover did not yield chapters"));
     EXPECT_TRUE(select("SELECT 1 FROM chapters WHERE novel_key = 'n' AND idx = 11").isEmpty());

@@ -1,6 +1,7 @@
 #include "features/reader/rsvp/rsvp_document.h"
 #include "features/reader/rsvp/rsvp_text.h"
 #include "support/await_task.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -299,7 +300,7 @@ TEST(RsvpDocumentRequests, OnlyTheDocumentOfTheTextShownArrives)
             EXPECT_EQ(arrived, (QStringList{"new"}));
             requests.request(longText, 1, [&](RsvpDocument d) { arrived << d.tokens().first().text + u'4'; });
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 2; }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return arrived.size() == 2; }));
         EXPECT_EQ(arrived, (QStringList{"new", "old4"}));
         last.emplace();
         requests.request(longText, 1, [&](RsvpDocument) { arrived << QStringLiteral("after destruction"); });

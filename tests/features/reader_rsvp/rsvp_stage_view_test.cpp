@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -196,6 +197,7 @@ TEST_F(RsvpStageView, EveryStateAtEachWidthAndPalette)
             shot(QStringLiteral("countdown") + suffix);
             QTest::keyClick(&window, Qt::Key_Escape);
             QTest::qWait(50);
+            settleUntil([&] { return !(overlay()); });
             EXPECT_FALSE(overlay());
         }
     }
@@ -229,6 +231,7 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
     const int at = player->token()->start;
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(50);
+    settleUntil([&] { return !(overlay()); });
     EXPECT_FALSE(overlay());
     ASSERT_FALSE(session->highlightJumps.isEmpty());
     EXPECT_EQ(std::get<1>(session->highlightJumps.last()), at);
@@ -243,7 +246,7 @@ TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)
     for (const bool byClick : {true, false}) {
         SCOPED_TRACE(byClick ? "close button" : "Escape");
         ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run() && run()->showIntro(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return run() && run()->showIntro(); }));
         QTest::qWait(300);
         if (byClick) {
             auto *button = root->findChild<QQuickItem *>(QStringLiteral("rsvpCloseButton"));
@@ -253,7 +256,7 @@ TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)
         } else {
             QTest::keyClick(&window, Qt::Key_Escape);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() == nullptr; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return overlay() == nullptr; }));
         EXPECT_FALSE(AppScope::instance().prefs().getBool(QStringLiteral("rsvp_intro_seen_v1")).value_or(false));
     }
 }
@@ -269,6 +272,7 @@ TEST_F(RsvpStageView, TheLastChapterEndsWithoutReadingOn)
     clock->advance(2s);
     ASSERT_TRUE(player->finished());
     QTest::qWait(100);
+    settleUntil([&] { return bool(root->findChild<QQuickItem *>(QStringLiteral("rsvpReadOnNow"))); });
     auto *readOn = root->findChild<QQuickItem *>(QStringLiteral("rsvpReadOnNow"));
     ASSERT_TRUE(readOn);
     EXPECT_FALSE(readOn->isVisible());
@@ -310,7 +314,7 @@ TEST_F(RsvpStageView, SettingsSheetWritesEveryChoice)
         return found ? found : qobject_cast<QQuickItem *>(sheet.get());
     };
     auto textOf = [&](const char *name) { return child(name)->property("text").toString(); };
-    auto wait = [](std::function<bool()> done) { return QTest::qWaitFor(done, 3000); };
+    auto wait = [](std::function<bool()> done) { return waitUntil(done); };
 
     EXPECT_EQ(textOf("rsvpRateValue"), QStringLiteral("350 wpm"));
     EXPECT_EQ(textOf("rsvpSizeValue"), QStringLiteral("40"));

@@ -11,6 +11,7 @@
 #include "features/reader_screen/fake_reader_session.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -341,6 +342,7 @@ TEST_F(RsvpGhostPageTest, TheCurrentLineStaysAtItsHeight)
     const int wordPaints = page->wordPaints();
     controller->seek(1);
     QTest::qWait(50);
+    settleUntil([&] { return qFuzzyCompare(page->offset(), 300); });
     EXPECT_DOUBLE_EQ(page->offset(), 300);
     EXPECT_EQ(page->pagePaints(), pagePaints);
     EXPECT_GT(page->wordPaints(), wordPaints);

@@ -6,6 +6,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -115,6 +116,7 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
         item->setSize(QSizeF(width, 1400));
         window.show();
         QTest::qWait(400);
+        settleUntil([&] { return findItemByName(item, QStringLiteral("zone-readerGesturesZoneMenuDouble")) != nullptr; });
 
         // Pages: back, the double-tap menu and next; the finger taps them in turn.
         EXPECT_NE(findItemByName(item, QStringLiteral("zone-readerGesturesZoneMenuDouble")), nullptr);
@@ -135,6 +137,7 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
                                    .tapZoneMode = QStringLiteral("off")});
             }));
             QTest::qWait(200);
+            settleUntil([&] { return findItemByName(item, QStringLiteral("zone-readerGesturesZoneMenu")) != nullptr; });
             EXPECT_NE(findItemByName(item, QStringLiteral("zone-readerGesturesZoneMenu")), nullptr);
             EXPECT_EQ(findItemByName(item, QStringLiteral("zone-readerGesturesZoneBack")), nullptr);
             EXPECT_TRUE(findItemByName(item, QStringLiteral("zonesOffNote"))->isVisible());

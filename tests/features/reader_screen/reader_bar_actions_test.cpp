@@ -21,6 +21,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -200,12 +201,12 @@ struct Screen {
         for (QObject *o : root->findChildren<QObject *>())
             if (o->inherits("QQuickPopup") && o->property("visible").toBool())
                 QMetaObject::invokeMethod(o, "close");
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             for (QObject *o : root->findChildren<QObject *>())
                 if (o->inherits("QQuickPopup") && o->property("visible").toBool())
                     return false;
             return true;
-        }, 2000));
+        }));
         QTest::qWait(100);
     }
     // A click on an action's button with the bars up and every panel closed.
@@ -214,7 +215,7 @@ struct Screen {
         closePanels();
         controller->showToolbars();
         QQuickItem *button = slot(action);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return button && shownOnScreen(button) && (inStrip || controller->barsVisible()); }, 2000))
+        ASSERT_TRUE(waitUntil([&] { return button && shownOnScreen(button) && (inStrip || controller->barsVisible()); }))
             << action.toStdString();
         QTest::qWait(300); // the bars' slide in
         QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
@@ -223,21 +224,21 @@ struct Screen {
 
 bool drawerOpened(QObject *root)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         QObject *drawer = root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
         return drawer && drawer->property("opened").toBool();
-    }, 2000);
+    });
 }
 
 bool settingsShown(QObject *root)
 {
     auto *slot = root->findChild<QObject *>(QStringLiteral("settingsSlot"));
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         if (!slot->property("active").toBool())
             return false;
         auto *panel = slot->property("item").value<QQuickItem *>();
         return panel && panel->isVisible();
-    }, 2000);
+    });
 }
 
 // The download sheet's content once shown: the item carrying this novel's key and a start chapter.
@@ -252,7 +253,7 @@ QQuickItem *downloadSheet(QQuickWindow &window)
                 return f;
         return nullptr;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (found = search(sceneRootOf(&window))) != nullptr; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return (found = search(sceneRootOf(&window))) != nullptr; }));
     return found;
 }
 
@@ -278,7 +279,7 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         ASSERT_EQ(stage.started.size(), 1) << what;
         EXPECT_EQ(stage.started.first().chapterIdx, 2);
         EXPECT_EQ(stage.started.first().familyKey, "n1");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); }, 1000)) << what;
+        ASSERT_TRUE(waitUntil([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); })) << what;
         const int stops = stage.stops;
         screen.click(a);
         EXPECT_EQ(stage.stops, stops + 1) << what;
@@ -292,7 +293,7 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         ASSERT_NE(add, nullptr) << what;
         const qint64 before = stage.bookmarks();
         QTest::mouseClick(&screen.window, Qt::LeftButton, {}, add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return stage.bookmarks() == before + 1; }, 2000)) << what;
+        EXPECT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1; })) << what;
     } else if (a == QLatin1String("comments")) {
         EXPECT_NE(waitForShownItem(&screen.window, QStringLiteral("chapterCommentsSheet")), nullptr) << what;
     } else if (a == QLatin1String("download")) {
@@ -304,6 +305,7 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         // Another area's sheet: its handler ran once for this chapter (terms through the term rules').
         const QString hook = a == QLatin1String("terms") ? QStringLiteral("termRules") : a;
         QTest::qWait(100);
+        settleUntil([&] { return stage.ran.size() == 1; });
         ASSERT_EQ(stage.ran.size(), 1) << what;
         EXPECT_EQ(stage.ran.first().first, hook) << what;
         EXPECT_EQ(stage.ran.first().second.value("chapterIdx").toInt(), 2) << what;
@@ -371,6 +373,7 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 QTest::qWait(300);
                 QTest::mouseClick(&screen.window, Qt::LeftButton, {}, top->mapToScene({top->width() / 2, top->height() / 2}).toPoint());
                 QTest::qWait(100);
+                settleUntil([&] { return stage.ran.size() == 1; });
                 ASSERT_EQ(stage.ran.size(), 1) << where;
                 EXPECT_EQ(stage.ran.first().first, "search");
             }
@@ -395,7 +398,7 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
             QTest::qWait(200);
             EXPECT_TRUE(stage.ran.isEmpty()) << where;
             EXPECT_EQ(stage.bookmarks(), marks);
-            EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet"), 300), nullptr) << where;
+            EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet")), nullptr) << where;
             if (keys.contains(QLatin1String("search"))) {
                 EXPECT_FALSE(screen.controller->runShortcut(QStringLiteral("findInBook")));
                 EXPECT_TRUE(stage.ran.isEmpty());
@@ -472,14 +475,14 @@ TEST(ReaderBarActions, AHighlightInTheColumnsSecondChapterQuotesThatChapter)
     ASSERT_TRUE(screen.root);
     QQuickItem *chooser = screen.root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
     ASSERT_NE(chooser, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }));
     auto *surface = chooser->property("surface").value<QQuickItem *>();
     auto *column = surface->property("column").value<ContinuousReaderColumn *>();
     auto *scope = surface->property("selectionScope").value<ReaderSelectionScope *>();
     ASSERT_TRUE(column && scope);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 1; }));
     column->scrollTo(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 2; }));
     QTest::qWait(200);
     ASSERT_EQ(notifier->state()->chapterIdx, 0) << "the first chapter is still the current one";
 
@@ -492,11 +495,11 @@ TEST(ReaderBarActions, AHighlightInTheColumnsSecondChapterQuotesThatChapter)
     scope->selectRange(1, slice.start, at - slice.start, 1, slice.start, at - slice.start + 7);
     scope->pickColor(QStringLiteral("gold"));
     QList<SqlRow> rows;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         rows = runTask(DatabaseService::instance().db().select(
             QStringLiteral("SELECT chapter_idx, start_offset, end_offset, snippet FROM highlights WHERE novel_key = 'veyl'")));
         return !rows.isEmpty();
-    }, 3000));
+    }));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(std::get<qint64>(rows.first().values().at(0)), 1);
     EXPECT_EQ(std::get<qint64>(rows.first().values().at(1)), at);

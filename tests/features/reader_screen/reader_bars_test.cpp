@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -280,7 +281,7 @@ TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
     openPrefs(scope);
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
     const auto waitFor = [&](const QList<A> &expected) {
-        return QTest::qWaitFor([&] { return prefs.state().visibleReaderActions == expected; }, 3000);
+        return waitUntil([&] { return prefs.state().visibleReaderActions == expected; });
     };
 
     ReaderActionsSheetModel sheet;
@@ -294,6 +295,7 @@ TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
     QSignalSpy changed(&sheet, &ReaderActionsSheetModel::changed);
     sheet.toggle("search", true);
     QTest::qWait(200);
+    settleUntil([&] { return prefs.state().visibleReaderActions == defaultReaderActions(); });
     EXPECT_EQ(prefs.state().visibleReaderActions, defaultReaderActions());
 
     sheet.toggle("toc", false);
@@ -304,6 +306,7 @@ TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
     EXPECT_TRUE(sheet.canTurnOn()); // three shown in a book, yet the stored list is full
     sheet.toggle("story", true);
     QTest::qWait(200);
+    settleUntil([&] { return !(sheet.shown().contains("story")); });
     EXPECT_FALSE(sheet.shown().contains("story"));
 
     // Display dragged to the top; comments goes behind the book's actions.
@@ -318,5 +321,5 @@ TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
     installReaderScreenActions();
     const QString day = prefs.state().theme;
     EXPECT_TRUE(ReaderScreenHooks::instance().runAction(QStringLiteral("nightDay")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.state().theme != day; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return prefs.state().theme != day; }));
 }

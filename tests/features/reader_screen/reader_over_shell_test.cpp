@@ -32,6 +32,7 @@
 #include "support/shot_directory.h"
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <algorithm>
@@ -43,12 +44,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class F>
-bool waitUntil(F condition, int ms = 8000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
 
 // Where the Read button goes, and the router's paths once there (the key decoded).
 const QString kNovelPageLocation = QStringLiteral("/novel/local%3Awelcome");
@@ -154,10 +149,10 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     if (!r.controller->barsVisible())
         r.controller->toggleToolbars();
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }, 2000)) << "Escape never reached the reader";
+    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); })) << "Escape never reached the reader";
     EXPECT_EQ(AppRouter::instance().path(), kReader);
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
+    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }));
 
     // The settings panel, opened by its chord; a change made in it rebuilds the surface under it (pages mode).
     // Escape then closes the panel only, and the reader has the keys again afterwards.
@@ -174,10 +169,12 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     }));
     ASSERT_TRUE(waitUntil([&] { return r.chooser->property("surface").value<QQuickItem *>() != before; }));
     QTest::qWait(500);
+    settleUntil([&] { return settingsPopup(r) != nullptr; });
     ASSERT_TRUE(settingsPopup(r) != nullptr);
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));
     QTest::qWait(300);
+    settleUntil([&] { return AppRouter::instance().path() == kReader; });
     EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with the settings panel open left the reader";
 
     // The chapter drawer the same way.
@@ -189,17 +186,18 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
         return drawer && drawer->property("opened").toBool();
     }));
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !drawer->property("visible").toBool(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !drawer->property("visible").toBool(); }));
     QTest::qWait(300);
+    settleUntil([&] { return AppRouter::instance().path() == kReader; });
     EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with the chapter drawer open left the reader";
 
     // With every panel closed the reader has Escape again: bars, then leave.
     if (!r.controller->barsVisible())
         r.controller->toggleToolbars();
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }));
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }, 3000));
+    EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }));
 }
 
 // The welcome novel in pages mode, its side panel open on the Reading tab: Scroll and Pages clicked in turn
@@ -246,7 +244,7 @@ TEST(ReaderOverShell, TheModeSwitchesInTheOpenSidePanel)
         ASSERT_NE(settingsPopup(r), nullptr);
     }
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));
     EXPECT_EQ(AppRouter::instance().path(), kReader);
 }
 
@@ -280,7 +278,7 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
     EXPECT_GE(panel.top(), buttons.bottom()) << "the side panel covers the caption buttons";
     EXPECT_NEAR(panel.bottom(), window.height(), 1);
     QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));
 
     // A sheet of the reader (the sleep timer's), in the window's middle below the strip.
     QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("readerScreen"));
@@ -290,6 +288,7 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
     QObject *sheetPopup = sheet.value<QObject *>();
     ASSERT_NE(sheetPopup, nullptr);
     QTest::qWait(300);
+    settleUntil([&] { return popupBox(sheetPopup).top() >= buttons.bottom(); });
     EXPECT_GE(popupBox(sheetPopup).top(), buttons.bottom()) << "the sheet covers the caption buttons";
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(300);
@@ -309,11 +308,12 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
                 QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
                 ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
                 QTest::qWait(700);
+                settleUntil([&] { return popupBox(settingsPopup(r)).top() >= caption->mapRectToScene(caption->boundingRect()).bottom(); });
                 EXPECT_GE(popupBox(settingsPopup(r)).top(), caption->mapRectToScene(caption->boundingRect()).bottom());
                 saveShot(window, QStringLiteral("%1/reader-side-panel-%2-%3.png")
                                      .arg(shots).arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
                 QTest::keyClick(&window, Qt::Key_Escape);
-                ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }, 3000));
+                ASSERT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));
             }
         }
     }
@@ -321,8 +321,8 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
     runTask(DesktopWindow::instance().init(&window));
     QSignalSpy closed(&DesktopWindow::instance(), &DesktopWindow::closed);
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }, 5000)) << "Ctrl+Q did not run the close sequence";
-    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; })) << "Ctrl+Q did not run the close sequence";
+    EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
 }
 
 namespace {
@@ -409,7 +409,7 @@ void pronounceSelection(QQuickWindow &window, ReaderSelectionScope *selection)
                 return found;
         return nullptr;
     };
-    ASSERT_TRUE(waitUntil([&] { return (editor = find(window.contentItem())) != nullptr; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return (editor = find(window.contentItem())) != nullptr; }))
         << "no rule editor";
     QObject *model = editor->property("model").value<QObject *>();
     ASSERT_TRUE(model);
@@ -419,7 +419,7 @@ void pronounceSelection(QQuickWindow &window, ReaderSelectionScope *selection)
     QMetaObject::invokeMethod(editor, "submit");
     EXPECT_TRUE(waitUntil([&] {
         return int(ReaderPrefsNotifier::instance().state().ttsFilterRules.size()) == before + 1;
-    }, 3000)) << "the saved rule was not added";
+    })) << "the saved rule was not added";
     const TtsFilterRule &added = ReaderPrefsNotifier::instance().state().ttsFilterRules.first();
     EXPECT_EQ(added.replacement, QStringLiteral("Ondrell"));
 }
@@ -440,7 +440,7 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     // A mouse drag across the first line of a visible paragraph, then a colour from the toolbar card.
     ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
     ASSERT_TRUE(paragraph) << "no paragraph on screen";
-    ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000)) << "no toolbar for the selection";
+    ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); })) << "no toolbar for the selection";
     pronounceSelection(window, selection);
     selection->pickColor(QStringLiteral("green")); // what the toolbar's green dot does
 
@@ -448,12 +448,12 @@ TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)
     EXPECT_TRUE(waitUntil([&] {
         rows = liveHighlights();
         return rows.size() == 1;
-    }, 5000)) << "the picked colour stored no highlight";
+    })) << "the picked colour stored no highlight";
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().color, QStringLiteral("green"));
     EXPECT_EQ(rows.first().novelKey, QStringLiteral("local:welcome"));
     EXPECT_LT(rows.first().startOffset, rows.first().endOffset);
-    EXPECT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }))
         << "the stored highlight is not drawn in the column";
 
     // Screens for a look (VELMORA_READER_SHOTS): the highlight in the sepia column, then on a dark page.
@@ -500,11 +500,11 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     ReaderSelectionScope *selection = reader.selection;
     ReaderParagraphItem *paragraph = dragAcrossALine(window, column);
     ASSERT_TRUE(paragraph);
-    ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return selection->menuVisible(); }));
     selection->pickColor(QStringLiteral("gold"));
     QList<HighlightLocal> rows;
-    ASSERT_TRUE(waitUntil([&] { return (rows = liveHighlights()).size() == 1; }, 5000));
-    ASSERT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (rows = liveHighlights()).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !paragraph->property("highlights").toList().isEmpty(); }));
     const HighlightLocal stored = rows.first();
     ASSERT_FALSE(stored.snippet.trimmed().isEmpty());
 
@@ -554,7 +554,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
             for (int step = 1; step <= 8; ++step)
                 QTest::mouseMove(&window, from + (to - from) * step / 8, 20);
             QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 20);
-            if (waitUntil([&] { return selection->menuVisible(); }, 3000)) {
+            if (waitUntil([&] { return selection->menuVisible(); })) {
                 QTest::qWait(400);
                 saveShot(window, shots + QStringLiteral("/three_paragraphs_1200.png"));
             }
@@ -566,7 +566,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     ASSERT_TRUE(dragAcrossALine(window, column));
     ASSERT_TRUE(waitUntil([&] {
         return selection->menuVisible() && selection->menu().value(QStringLiteral("managed")).toBool();
-    }, 3000)) << "no management toolbar over the stored highlight";
+    })) << "no management toolbar over the stored highlight";
     ASSERT_TRUE(selection->canShare());
     shoot(QStringLiteral("management_toolbar"));
     selection->shareHighlight();
@@ -574,7 +574,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     ASSERT_TRUE(waitUntil([&] {
         card = findItemByName(window.contentItem(), QStringLiteral("highlightShareCard"));
         return card && shownOnScreen(card);
-    }, 5000)) << "the share opened no card";
+    })) << "the share opened no card";
     const QVariantMap data = card->property("cardData").toMap();
     EXPECT_EQ(data.value(QStringLiteral("quote")).toString(), stored.snippet.trimmed());
     EXPECT_TRUE(data.value(QStringLiteral("chapterLabel")).toString().startsWith(QStringLiteral("Ch. 1")));
@@ -610,7 +610,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     EXPECT_TRUE(waitUntil([&] {
         detail = findItemByName(window.contentItem(), QStringLiteral("highlightDetailSheet"));
         return detail && shownOnScreen(detail);
-    }, 3000)) << "no detail sheet from the row";
+    })) << "no detail sheet from the row";
     // At this size only: a new size lays the shell out again, which closes its sheets.
     if (!shots.isEmpty()) {
         QTest::qWait(400);

@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 #include "features/reader_screen/fake_reader_session.h"
 
 #include <QCoreApplication>
@@ -1044,29 +1045,29 @@ TEST_F(ReaderScreenControllerTest, EndNoteCardReadsTheChaptersLiveNoteAndFollows
     QSignalSpy changed(&source, &ChapterEndNoteSource::noteChanged);
     source.setFamilyKey(QStringLiteral("n1"));
     source.setChapterIdx(2);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_TRUE(source.hasNote());
     EXPECT_EQ(source.body(), "Who sent the letter?");
 
     // A deleted note counts as none; another novel's chapter 2 has none either.
     source.setChapterIdx(3);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_FALSE(source.hasNote());
     source.setChapterIdx(2);
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     source.setFamilyKey(QStringLiteral("n2"));
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_FALSE(source.hasNote());
 
     // The notes area reports a change: the card reads again, only for its own novel.
     source.setFamilyKey(QStringLiteral("n1"));
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     exec(QStringLiteral("UPDATE chapter_notes SET body = ? WHERE novel_key = 'n1' AND chapter_idx = 2"),
          {QStringLiteral("The aunt sent it.")});
     emit ReaderScreenHooks::instance().chapterNotesChanged(QStringLiteral("n9"));
     EXPECT_FALSE(changed.wait(200));
     emit ReaderScreenHooks::instance().chapterNotesChanged(QStringLiteral("n1"));
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
     EXPECT_EQ(source.body(), "The aunt sent it.");
 
     // A tap opens the note sheet with the chapter's particulars.

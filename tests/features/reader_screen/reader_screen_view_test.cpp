@@ -33,6 +33,8 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/database_closer.h"
+#include "support/wait_until.h"
 
 #include <functional>
 
@@ -353,6 +355,7 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
     item->setWidth(420);
     window.show();
     QTest::qWait(200);
+    settleUntil([&] { return bool(item->findChild<QQuickItem *>(QStringLiteral("chapterEndNoteCard"))); });
     auto *card = item->findChild<QQuickItem *>(QStringLiteral("chapterEndNoteCard"));
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->parentItem()->property("hasNote").toBool());
@@ -399,7 +402,7 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     ctx->setParent(made.get());
     auto *item = qobject_cast<QQuickItem *>(made.get());
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->implicitHeight() == 120; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return item->implicitHeight() == 120; }));
     const QList<QQuickItem *> children = item->findChildren<QQuickItem *>();
     QVariantMap given;
     for (QQuickItem *child : children)
@@ -444,7 +447,7 @@ TEST(ReaderScreenView, EndCommentsSlotGivesTheCardItsChapterAndColours)
     ctx->setParent(made.get());
     auto *item = qobject_cast<QQuickItem *>(made.get());
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->implicitHeight() == 90; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return item->implicitHeight() == 90; }));
     QObject *card = nullptr;
     for (QQuickItem *child : item->findChildren<QQuickItem *>())
         if (child->property("chapterIndex").isValid())
@@ -492,13 +495,13 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
 
         QQuickItem *chooser = chooserOf(root.get());
         ASSERT_NE(chooser, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(chooser->property("surface").value<QQuickItem *>() != nullptr); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(chooser->property("surface").value<QQuickItem *>() != nullptr); }));
         auto *surface = chooser->property("surface").value<QQuickItem *>();
         if (!continuous) {
             auto *model = surface->property("model").value<PaginatedReaderModel *>();
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->property("content").toString(), QStringLiteral("Text of chapter 2"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(model->laidOut()); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return bool(model->laidOut()); }));
             EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->speechPosition());
             EXPECT_TRUE(session->peeks.isEmpty());
 
@@ -507,32 +510,33 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
             ASSERT_NE(slot, nullptr);
             for (int round = 0; round < 2; ++round) {
                 controller->openDisplaySettings();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
                 auto *panel = slot->property("item").value<QObject *>();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
                 QMetaObject::invokeMethod(panel->property("popup").value<QObject *>(), "close");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!slot->property("active").toBool()); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(!slot->property("active").toBool()); }));
             }
             continue;
         }
         auto *column = surface->property("column").value<ContinuousReaderColumn *>();
         ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 1; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 1; }));
         EXPECT_EQ(column->speech(), controller->speechPosition());
         column->scrollTo(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return column->blockCount() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 2; }));
         EXPECT_EQ(session->peeks.first(), 3);
         EXPECT_EQ(session->prefetches, QList<int>{3});
         // Chapter 4 is not stored: the column asks once and appends nothing.
         // Scrolled to the end until the column has laid out chapter 3 (a scroll that comes before that layout
         // ends at chapter 2's end, short of the append trigger), as a reader keeps scrolling.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             column->scrollTo(100000);
             return session->peeks.contains(4);
-        }, 5000));
+        }));
         QTest::qWait(50);
+        settleUntil([&] { return column->blockCount() == 2; });
         EXPECT_EQ(column->blockCount(), 2);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!session->activeChapters.isEmpty()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(!session->activeChapters.isEmpty()); }));
         EXPECT_EQ(session->activeChapters.last().first, 3);
         EXPECT_EQ(session->activeChapters.last().second.content, farBank);
     }
@@ -577,12 +581,12 @@ struct ScreenWindow {
         item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
         window.show();
         window.requestActivate();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!QTest::qWaitForWindowExposed(&window, kPatienceMs))
             return false;
         session->followMoves = true;
         session->showChapter(2, false, 5, QStringLiteral("The Ferryman"));
         QQuickItem *chooser = chooserOf(root.get());
-        if (!chooser || !QTest::qWaitFor([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }))
+        if (!chooser || !waitUntil([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }))
             return false;
         surface = chooser->property("surface").value<QQuickItem *>();
         QTest::qWait(200);
@@ -606,27 +610,27 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         ASSERT_TRUE(w.open(component, speech, lock, false));
         PaginatedReaderModel *m = w.model();
         ASSERT_NE(m, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(m->laidOut()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(m->laidOut()); }));
         ASSERT_GE(m->sheetCount(), 4);
         m->setCurrentSheet(2);
         QTest::qWait(300);
 
         QTest::keyClick(&w.window, Qt::Key_Space, Qt::ShiftModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 1; }, 5000)); // back, not forward
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 1; })); // back, not forward
         QTest::keyClick(&w.window, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
         QTest::keyClick(&w.window, Qt::Key_Right);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 3; }));
         QTest::keyClick(&w.window, Qt::Key_Left);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
 
         // Ctrl+Right is the screen's "next chapter", not a page turn.
         QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!w.session->moves.isEmpty()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(!w.session->moves.isEmpty()); }));
         EXPECT_EQ(w.session->moves.last().idx, 3);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 3; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return w.session->state()->chapterIdx == 3; }));
         QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->moves.size() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return w.session->moves.size() == 2; }));
         EXPECT_EQ(w.session->moves.last().idx, 2);
         EXPECT_EQ(w.session->moves.last().pct, 1.0);
 
@@ -647,9 +651,9 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         auto *slot = w.root->findChild<QObject *>(QStringLiteral("settingsSlot"));
         ASSERT_NE(slot, nullptr);
         QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
         auto *panel = slot->property("item").value<QObject *>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
         QTest::qWait(300);
         // A change made in the panel rebuilds the reading surface under it (here the scroll mode).
         ReaderPrefs changed;
@@ -661,9 +665,9 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         for (const bool screenFocused : {false, true}) {
             if (screenFocused) {
                 w.controller->openDisplaySettings();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
                 panel = slot->property("item").value<QObject *>();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
                 QTest::qWait(300);
                 QMetaObject::invokeMethod(w.root.get(), "forceActiveFocus");
             }
@@ -672,34 +676,37 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
             if (!w.controller->barsVisible())
                 w.controller->toggleToolbars();
             QTest::keyClick(&w.window, Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!slot->property("active").toBool()); }, 5000));
+            // Read once the Escape and the calls it queued have run: its own effect, before the bars' own timer
+            // may hide them while a loaded machine closes the panel.
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(w.controller->barsVisible()) << screenFocused;
+            ASSERT_TRUE(waitUntil([&] { return bool(!slot->property("active").toBool()); }));
             EXPECT_TRUE(leave.isEmpty());
             EXPECT_EQ(belowPage->property("backs").toInt(), 0);
-            EXPECT_TRUE(w.controller->barsVisible()) << screenFocused;
         }
 
         // A panel left open when the reader leaves the view closes with it.
         w.controller->openDisplaySettings();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
         panel = slot->property("item").value<QObject *>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
         qobject_cast<QQuickItem *>(w.root.get())->setVisible(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!slot->property("active").toBool()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(!slot->property("active").toBool()); }));
     }
     {
         ScreenWindow w;
         ASSERT_TRUE(w.open(component, speech, lock, true));
         ContinuousReaderColumn *column = w.column();
         ASSERT_NE(column, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->restored()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(column->restored()); }));
         const double top = column->contentY();
         QTest::keyClick(&w.window, Qt::Key_Space);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->contentY() > top + 100); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(column->contentY() > top + 100); }));
         const double down = column->contentY();
         QTest::keyClick(&w.window, Qt::Key_Space, Qt::ShiftModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->contentY() < down - 100); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(column->contentY() < down - 100); }));
         QTest::keyClick(&w.window, Qt::Key_BracketRight, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!w.session->moves.isEmpty()); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(!w.session->moves.isEmpty()); }));
         EXPECT_EQ(w.session->moves.last().idx, 3);
     }
 }
@@ -721,11 +728,11 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
             ScreenWindow w;
             ASSERT_TRUE(w.open(component, speech, lock, continuous));
             if (continuous)
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(w.column()->restored()); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(w.column()->restored()); }));
             else
-                ASSERT_TRUE(QTest::qWaitFor([&] { return bool(w.model()->laidOut()); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
             w.controller->jumpInBook(sameChapter ? 2 : 4, far);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->pendingCleared == 1; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
             EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
             EXPECT_FALSE(w.controller->returnChipText().isEmpty()); // Back returns to the place left
@@ -766,6 +773,9 @@ TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
     auto import = LocalBookImporter::instance().import(ImportFile::fromPath(file), {}, {});
     const Book book = runTask(import);
     ASSERT_FALSE(book.bookKey.isEmpty());
+    // The database ends after the screens, as at the program's exit, so the work they left on it finishes
+    // before the scope goes (on a loaded machine a reply could reach its reader while the scope was going).
+    DatabaseCloser closer;
     struct ClearRoot {
         ~ClearRoot() { BookStorage::setRootForTests(QString()); }
     } clearRoot;
@@ -800,23 +810,23 @@ TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
         item->setProperty("args", args);
         window.show();
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->statusText() == QStringLiteral("data"); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return controller->statusText() == QStringLiteral("data"); }));
         EXPECT_EQ(controller->chapterIdx(), 0);
         EXPECT_TRUE(controller->isBook());
         EXPECT_TRUE(controller->content().contains(QStringLiteral("The Lantern Keeper"))) << controller->content().toStdString();
         QQuickItem *chooser = chooserOf(root.get());
         ASSERT_NE(chooser, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(chooser->property("surface").value<QQuickItem *>() != nullptr); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bool(chooser->property("surface").value<QQuickItem *>() != nullptr); }));
         auto *surface = chooser->property("surface").value<QQuickItem *>();
         if (continuous) {
             auto *column = surface->property("column").value<ContinuousReaderColumn *>();
             ASSERT_NE(column, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->blockCount() >= 1); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return bool(column->blockCount() >= 1); }));
             EXPECT_EQ(column->activeChapterIdx(), 0);
         } else {
             auto *model = surface->property("model").value<PaginatedReaderModel *>();
             ASSERT_NE(model, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return bool(model->laidOut()); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return bool(model->laidOut()); }));
             EXPECT_EQ(model->property("content").toString(), controller->content());
         }
         root.reset();
@@ -889,31 +899,32 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             QTest::mousePress(&window, Qt::LeftButton, {}, ttsAt);
             QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 450);
             QQuickItem *menu = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 menu = findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"));
                 return menu && shownOnScreen(menu);
-            }, 2000)) << suffix.toStdString();
+            })) << suffix.toStdString();
             QTest::mouseRelease(&window, Qt::LeftButton, {}, ttsAt);
             EXPECT_TRUE(controller->barsVisible());
             QTest::qWait(250);
             shot("actionmenu");
             // One slot right: toc and listen swap in the stored list, and the bar follows.
             QTest::mouseClick(&window, Qt::LeftButton, {}, menu->mapToScene({menu->width() / 2, menu->height() / 2}).toPoint());
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return stored() == QList<ReaderAction>{ReaderAction::bookmark, ReaderAction::comments, ReaderAction::toc,
                                                        ReaderAction::tts, ReaderAction::display};
-            }, 2000));
+            }));
             QTest::qWait(200);
+            settleUntil([&] { return controller->visibleReaderActions().indexOf("tts") == 3; });
             EXPECT_EQ(controller->visibleReaderActions().indexOf("tts"), 3);
 
             if (width == 800 && themeName == QLatin1String("sepia")) {
                 // Held and slid right past two buttons: bookmark lands third.
                 // The menu must be gone and the bars up: on a slow machine the bars' three-second hide can fall
                 // between the last step and this press, which then lands on the page.
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     auto *open = findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"));
                     return !open || !shownOnScreen(open);
-                }, 3000));
+                }));
                 controller->showToolbars();
                 ASSERT_TRUE(controller->barsVisible());
                 QTest::qWait(400); // the bars' slide back in, if they had gone
@@ -923,14 +934,14 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 // The slide is a move once the hold is taken and before its menu opens: wait for the hold itself
                 // rather than a fixed time (on a loaded machine the hold comes late).
                 QObject *rowModel = findItemByName(bar, QStringLiteral("editableActionRow"))->property("model").value<QObject *>();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return rowModel->property("held").toString() == QLatin1String("bookmark"); }, 3000));
+                ASSERT_TRUE(waitUntil([&] { return rowModel->property("held").toString() == QLatin1String("bookmark"); }));
                 for (int i = 1; i <= 8; ++i)
                     QTest::mouseMove(&window, at + QPoint(i * 9, 0), 16);
                 QTest::mouseRelease(&window, Qt::LeftButton, {}, at + QPoint(72, 0));
-                ASSERT_TRUE(QTest::qWaitFor([&] {
+                ASSERT_TRUE(waitUntil([&] {
                     return stored() == QList<ReaderAction>{ReaderAction::comments, ReaderAction::toc, ReaderAction::bookmark,
                                                            ReaderAction::tts, ReaderAction::display};
-                }, 2000)) << readerActionKeysOf(stored()).join(",").toStdString();
+                })) << readerActionKeysOf(stored()).join(",").toStdString();
                 EXPECT_EQ(findItemByName(window.contentItem(), QStringLiteral("menuMoveRight")) != nullptr
                               && shownOnScreen(findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"))),
                           false);
@@ -953,6 +964,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             // The sheet from the reader settings' link.
             EXPECT_TRUE(controller->runAction(QStringLiteral("readerActions")));
             QTest::qWait(500);
+            settleUntil([&] { return bool(findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"))); });
             auto *sheet = findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"));
             ASSERT_NE(sheet, nullptr);
             EXPECT_NE(findItemByName(sheet, QStringLiteral("actionRow-story")), nullptr);
@@ -1038,6 +1050,7 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
             // The more button's panel lists the folded utilities.
             QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());
             QTest::qWait(1000);
+            settleUntil([&] { return findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")) != nullptr; });
             EXPECT_NE(findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")), nullptr);
             if (!outDir.isEmpty())
                 saveShot(window, outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
@@ -1108,6 +1121,7 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
             saveShot(window, outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
         QTest::touchEvent(&window, touch).release(0, QPoint(240, 400)).release(1, QPoint(480, 400));
         QTest::qWait(100);
+        settleUntil([&] { return written == QList<double>{36}; });
         // 120 px apart spread to 240: twice the size, within 15..60.
         EXPECT_EQ(written, QList<double>{36}) << mode;
         // The page did not turn under the fingers.
@@ -1119,7 +1133,7 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         QTest::touchEvent(&window, touch).press(0, QPoint(400, 400));
         QTest::qWait(30);
         QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->barsVisible(); }, 1500)) << mode;
+        EXPECT_TRUE(waitUntil([&] { return controller->barsVisible(); })) << mode;
         EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
         g_warnings.clear();
     }
@@ -1140,18 +1154,18 @@ TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
     ScreenWindow w;
     w.storedPrefs = true;
     ASSERT_TRUE(w.open(component, speech, lock, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(w.model()->laidOut()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
     QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     auto *slot = w.root->findChild<QObject *>(QStringLiteral("settingsSlot"));
     ASSERT_NE(slot, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
     QQuickItem *scene = sceneRootOf(&w.window);
     QQuickItem *tab = nullptr;
     // Once the panel has slid in.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         tab = shownWithText(scene, QStringLiteral("Reading"));
         return tab && tab->mapToScene(QPointF(tab->width(), 0)).x() <= w.window.width();
-    }, 5000));
+    }));
     clickCentre(w.window, tab);
     QTest::qWait(500);
     QQuickItem *chooser = chooserOf(w.root.get());
@@ -1161,12 +1175,13 @@ TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
         QQuickItem *pill = shownWithText(scene, toScroll ? QStringLiteral("Scroll") : QStringLiteral("Pages"));
         ASSERT_NE(pill, nullptr);
         clickCentre(w.window, pill);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.controller->scrollMode() == (toScroll ? "continuous" : "paginated"); }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] { return w.controller->scrollMode() == (toScroll ? "continuous" : "paginated"); }));
+        ASSERT_TRUE(waitUntil([&] {
             auto *s = chooser->property("surface").value<QQuickItem *>();
             return s && (s->property("column").value<QObject *>() != nullptr) == toScroll;
-        }, 5000));
+        }));
         QTest::qWait(100);
+        settleUntil([&] { return slot->property("active").toBool(); });
         // The panel is still open over the new surface.
         EXPECT_TRUE(slot->property("active").toBool());
     }
@@ -1209,14 +1224,15 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
     ASSERT_TRUE(w.open(component, speech, lock, true));
     ContinuousReaderColumn *column = w.column();
     ASSERT_NE(column, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(column->restored()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(column->restored()); }));
     // Scrolled near the chapter's end, until the next stored chapter is appended below it.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         column->scrollTo(column->contentY() + 200);
         return column->blockCount() == 2;
-    }, 5000));
+    }));
     column->scrollTo(0);
     QTest::qWait(200);
+    settleUntil([&] { return column->activeChapterIdx() == 2; });
     ASSERT_EQ(column->activeChapterIdx(), 2);
     ReaderParagraphItem *top = topParagraphOnScreen(column);
     ASSERT_NE(top, nullptr);
@@ -1229,11 +1245,11 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
     QQuickItem *button = waitForShownItem(&w.window, QStringLiteral("nextChapterButton"));
     ASSERT_NE(button, nullptr);
     clickCentre(w.window, button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 3; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return w.session->state()->chapterIdx == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
         ReaderParagraphItem *p = topParagraphOnScreen(column);
         return p && p->property("chapterIdx").toInt() == 3;
-    }, 5000));
+    }));
     top = topParagraphOnScreen(column);
     EXPECT_TRUE(top->property("text").toString().startsWith(QStringLiteral("The far bank was quiet")))
         << top->property("text").toString().toStdString();
@@ -1242,11 +1258,11 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
     // The previous-chapter key goes back to chapter 2 (to its end, as in pages mode).
     w.session->content = sampleChapter();
     QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return w.session->state()->chapterIdx == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
         ReaderParagraphItem *p = topParagraphOnScreen(column);
         return p && p->property("chapterIdx").toInt() == 2;
-    }, 5000));
+    }));
 }
 
 // Quick turns across a chapter's end: twenty page turns 30 ms apart, from four sheets before the end, while the
@@ -1260,7 +1276,7 @@ TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
     ScreenWindow w;
     ASSERT_TRUE(w.open(component, speech, lock, false));
     PaginatedReaderModel *m = w.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(m->laidOut()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return bool(m->laidOut()); }));
     ASSERT_GE(m->sheetCount(), 6);
     // The next chapter is long, so that laying it out takes several turns of the event loop.
     w.session->content = QStringList(20, sampleChapter()).join(QLatin1Char('\n'));
@@ -1271,8 +1287,9 @@ TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
         QTest::keyClick(&w.window, Qt::Key_Right);
         QTest::qWait(30);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx >= 3 && m->laidOut(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return w.session->state()->chapterIdx >= 3 && m->laidOut(); }));
     QTest::qWait(500);
+    settleUntil([&] { return !(w.session->moves.isEmpty()); });
     ASSERT_FALSE(w.session->moves.isEmpty());
     EXPECT_EQ(w.session->moves.last().idx, 3);
     for (const FakeReaderSession::Move &move : std::as_const(w.session->moves))

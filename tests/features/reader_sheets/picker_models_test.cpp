@@ -9,6 +9,7 @@
 #include "features/reader/presentation/sheets/local_font_picker_model.h"
 #include "features/reader/presentation/sheets/tts_filter_rule_models.h"
 #include "features/reader/presentation/sheets/web_font_picker_model.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -130,6 +131,7 @@ TEST_F(PickerModels, WebFontApplyWritesFontThenRecents)
     picker.select("Spectral");
     picker.apply();
     settle();
+    settleUntil([&] { return prefs().fontFamily == "gf:Spectral"; });
     EXPECT_EQ(prefs().fontFamily, "gf:Spectral");
     EXPECT_EQ(closed.size(), 1);
     // A sixth distinct family drops the oldest.
@@ -183,6 +185,7 @@ TEST_F(PickerModels, CustomThemeHexWheelTargetsAndSave)
     picker.setName("   ");
     picker.save();
     settle();
+    settleUntil([&] { return prefs().customThemes.size() == 1; });
     ASSERT_EQ(prefs().customThemes.size(), 1);
     EXPECT_EQ(prefs().customThemes[0].name, "Untitled theme");
     EXPECT_EQ(prefs().theme, "custom");
@@ -196,6 +199,7 @@ TEST_F(PickerModels, CustomThemeHexWheelTargetsAndSave)
     edit.setName("Night");
     edit.save();
     settle();
+    settleUntil([&] { return prefs().customThemes.size() == 1; });
     ASSERT_EQ(prefs().customThemes.size(), 1);
     EXPECT_EQ(prefs().customThemes[0].name, "Night");
 }
@@ -215,6 +219,7 @@ TEST_F(PickerModels, SpeechRuleListSearchAndEditorResults)
     EXPECT_EQ(list.matchingIndexes(), QList<int>{2});
     list.toggle(list.rows().first().toMap()["index"].toInt(), false); // acts on the full-list index
     settle();
+    settleUntil([&] { return !(prefs().ttsFilterRules[2].enabled); });
     EXPECT_FALSE(prefs().ttsFilterRules[2].enabled);
     list.dropAt(0, 4); // no reordering while searching
     list.setSearch(" nothing ");
@@ -223,6 +228,7 @@ TEST_F(PickerModels, SpeechRuleListSearchAndEditorResults)
     list.setSearch("");
     list.dropAt(0, 4); // slot 4 becomes index 3
     settle();
+    settleUntil([&] { return prefs().ttsFilterRules[3].pattern == "Mr."; });
     EXPECT_EQ(prefs().ttsFilterRules[3].pattern, "Mr.");
     EXPECT_EQ(list.rows()[0].toMap()["replacementText"].toString(), "(removed)");
     EXPECT_EQ(list.rows()[1].toMap()["replacementText"].toString(), "\"Doctor\"");
@@ -231,10 +237,12 @@ TEST_F(PickerModels, SpeechRuleListSearchAndEditorResults)
     // A new rule with an existing pattern takes that rule's place.
     list.applyEditorResult(ttsRuleToMap({"Dr.", "Doc", true, ""}), -1);
     settle();
+    settleUntil([&] { return prefs().ttsFilterRules.size() == 5; });
     EXPECT_EQ(prefs().ttsFilterRules.size(), 5);
     EXPECT_EQ(prefs().ttsFilterRules[1].replacement, "Doc");
     list.applyEditorResult(ttsRuleToMap({"St.", "Saint", true, ""}), -1);
     settle();
+    settleUntil([&] { return prefs().ttsFilterRules.first().pattern == "St."; });
     EXPECT_EQ(prefs().ttsFilterRules.first().pattern, "St.");
 
     TtsFilterRuleEditorModel editor;

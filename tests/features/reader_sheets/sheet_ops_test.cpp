@@ -5,6 +5,7 @@
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/selection_toolbar_editor_model.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -69,12 +70,15 @@ TEST_F(SheetOps, ToolbarEditorMovesAndRefusals)
 
     editor.move("speak", "toolbar", "translate");
     settle();
+    settleUntil([&] { return keys(editor.toolbar()) == (QStringList{"copy", "speak", "translate", "search", "readFromHere", "ttsRule"}); });
     EXPECT_EQ(keys(editor.toolbar()), (QStringList{"copy", "speak", "translate", "search", "readFromHere", "ttsRule"}));
     editor.move("copy", "toolbar", QString(), true);
     settle();
+    settleUntil([&] { return keys(editor.toolbar()).last() == "copy"; });
     EXPECT_EQ(keys(editor.toolbar()).last(), "copy");
     editor.move("search", "more");
     settle();
+    settleUntil([&] { return keys(editor.more()).contains("search"); });
     EXPECT_TRUE(keys(editor.more()).contains("search"));
     EXPECT_FALSE(keys(editor.toolbar()).contains("search"));
     EXPECT_EQ(refused.count(), 0);
@@ -82,17 +86,20 @@ TEST_F(SheetOps, ToolbarEditorMovesAndRefusals)
     // Highlight off and ten in the off tray: the eleventh is refused.
     editor.setHighlightOn(false);
     settle();
+    settleUntil([&] { return !(editor.highlightOn()); });
     EXPECT_FALSE(editor.highlightOn());
     QList<A> others = selectionToolbarActions();
     others.removeAll(A::highlight);
     for (int i = 0; i < 10; ++i)
         editor.move(selectionQuickActionKey(others[i]), "off");
     settle();
+    settleUntil([&] { return editor.off().size() == 10; });
     EXPECT_EQ(editor.off().size(), 10);
     EXPECT_EQ(refused.count(), 0);
     const ReaderPrefs before = prefs();
     editor.move(selectionQuickActionKey(others[10]), "off");
     settle();
+    settleUntil([&] { return refused.count() == 1; });
     EXPECT_EQ(refused.count(), 1);
     EXPECT_EQ(prefs().hiddenSelectionActions, before.hiddenSelectionActions);
     EXPECT_EQ(prefs().mainSelectionActions, before.mainSelectionActions);
@@ -101,11 +108,13 @@ TEST_F(SheetOps, ToolbarEditorMovesAndRefusals)
     editor.setHighlightOn(true);
     editor.move(selectionQuickActionKey(others[10]), "off");
     settle();
+    settleUntil([&] { return editor.off().size() == 11; });
     EXPECT_EQ(editor.off().size(), 11);
     EXPECT_TRUE(editor.toolbar().isEmpty());
     EXPECT_TRUE(editor.more().isEmpty());
     editor.setHighlightOn(false);
     settle();
+    settleUntil([&] { return refused.count() == 2; });
     EXPECT_EQ(refused.count(), 2);
     EXPECT_TRUE(editor.highlightOn());
 
@@ -113,6 +122,7 @@ TEST_F(SheetOps, ToolbarEditorMovesAndRefusals)
     editor.move("quickTranslate", "toolbar");
     editor.move("copy", "sideways");
     settle();
+    settleUntil([&] { return refused.count() == 4; });
     EXPECT_EQ(refused.count(), 4);
 }
 
@@ -232,6 +242,7 @@ TEST_F(SheetOps, SheetModelTabsAndTextTab)
     sheet.setFontSize(60.4);
     sheet.tapCustomSpacing("lineHeight");
     settle();
+    settleUntil([&] { return prefs().fontSize == 60; });
     EXPECT_EQ(prefs().fontSize, 60);
     EXPECT_EQ(prefs().lineHeight, "1.75");
     ReaderSpacingSlider *slider = sheet.spacingSlider("lineHeight");
@@ -240,6 +251,7 @@ TEST_F(SheetOps, SheetModelTabsAndTextTab)
     slider->moved(1.8);
     slider->dragEnded(1.8);
     settle();
+    settleUntil([&] { return prefs().lineHeight == "1.8"; });
     EXPECT_EQ(prefs().lineHeight, "1.8");
 
     // A web family the catalogue does not know gets no chip, and no built-in chip is marked.
@@ -271,6 +283,7 @@ TEST_F(SheetOps, SheetModelReadingAndLookTabs)
     sheet.toggleToolbarAction("copy");
     sheet.toggleBatteryPercent();
     settle();
+    settleUntil([&] { return prefs().hiddenSelectionActions.contains(SelectionQuickAction::copy); });
     EXPECT_TRUE(prefs().hiddenSelectionActions.contains(SelectionQuickAction::copy));
     EXPECT_TRUE(prefs().showBatteryPercent);
     reading = sheet.readingTab();

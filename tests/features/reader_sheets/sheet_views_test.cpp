@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 #include "support/design_system_qml.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -138,7 +139,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
             SelectionToolbarEditor { objectName: "editor"; x: 16; y: 16; width: 388 }
         })"));
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     QQuickItem *root = window->contentItem();
     auto &prefs = ReaderPrefsNotifier::instance();
     const auto settle = [&] {
@@ -153,6 +154,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
         const QPoint b = centreOf(target);
         QTest::mousePress(window, Qt::LeftButton, {}, a);
         QTest::qWait(400);
+        settleUntil([&] { return named(root, "liftedChip"); });
         EXPECT_TRUE(named(root, "liftedChip")) << "picked up after the hold";
         for (int i = 1; i <= 8; ++i)
             QTest::mouseMove(window, a + (b - a) * i / 8);
@@ -182,10 +184,11 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(named(root, "chip_copy")));
     QTest::qWait(300);
     QQuickItem *entry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = named(root, "placement_more")); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return (entry = named(root, "placement_more")); }));
     saveShot(*window, shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-menu.png");
     QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(entry));
     settle();
+    settleUntil([&] { return !(prefs.state().mainSelectionActions.contains(SelectionQuickAction::copy)); });
     EXPECT_FALSE(prefs.state().mainSelectionActions.contains(SelectionQuickAction::copy));
     EXPECT_FALSE(prefs.state().hiddenSelectionActions.contains(SelectionQuickAction::copy));
 
@@ -201,6 +204,7 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     ASSERT_TRUE(host);
     ASSERT_TRUE(QMetaObject::invokeMethod(host, "open"));
     QTest::qWait(500);
+    settleUntil([&] { return named(host->contentItem(), "selectionToolbarSheet"); });
     EXPECT_TRUE(named(host->contentItem(), "selectionToolbarSheet"));
     saveShot(*host, shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-sheet.png");
 }

@@ -8,6 +8,7 @@
 #include "l10n/localizations.h"
 #include "reader_fonts.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -347,7 +348,7 @@ TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
     view.setSize(QSizeF(420, 820));
     view.open(0, QString(), QStringLiteral("see https://a.b/c. now\n") + chapter(80), 1, 0);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     view.layoutNow();
     QSignalSpy bars(&view, &ContinuousReaderColumn::toolbarToggleRequested);
     QSignalSpy link(&view, &ContinuousReaderColumn::linkActivated);
@@ -381,7 +382,7 @@ TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
     QTest::qWait(350);
     const double before = view.contentY();
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(210, 700));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.contentY() >= before + 0.9 * 820 - 1; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return view.contentY() >= before + 0.9 * 820 - 1; }));
     EXPECT_NEAR(view.contentY() - before, 0.9 * 820, 1);
 }
 
@@ -396,10 +397,10 @@ void wheel(ContinuousReaderColumn &view, int dy)
 // Runs layout passes and the event loop (animations) until `done` or a second passes.
 bool settle(Column &c, const std::function<bool()> &done)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         c.view.layoutNow();
         return done();
-    }, 1500);
+    });
 }
 
 double topOnScreen(const ContinuousReaderColumn &v, ContinuousKey key)
@@ -645,8 +646,8 @@ TEST(ChapterImages, AStoredImageTakesItsPlaceInTheColumnAndARefusedOneCollapses)
     auto *refused = qobject_cast<ChapterImageItem *>(c.view.paragraphItem({0, 2}));
     ASSERT_NE(image, nullptr);
     ASSERT_NE(refused, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() != ChapterImageItem::Loading
-                                              && refused->status() != ChapterImageItem::Loading; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return image->status() != ChapterImageItem::Loading
+                                              && refused->status() != ChapterImageItem::Loading; }));
     EXPECT_EQ(image->status(), ChapterImageItem::Ready);
     EXPECT_EQ(refused->status(), ChapterImageItem::Failed);
     c.frames();
@@ -734,7 +735,7 @@ TEST(ContinuousReaderColumn, FingersLandingTogetherHoldTheListUntilBothLift)
     c.view.setParentItem(window.contentItem());
     c.view.open(0, QStringLiteral("The Ferry"), chapter(120), 3, 0.3);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     c.frames();
     QSignalSpy started(&c.view, &ContinuousReaderColumn::twoFingerStarted);
     QSignalSpy ended(&c.view, &ContinuousReaderColumn::twoFingerEnded);
@@ -922,12 +923,13 @@ TEST(AutoAdvanceNextButton, RunsOnceAfterTheScreenReaderFocusRestsOnIt)
     second->forceActiveFocus();
     QTest::qWait(20);
     first->forceActiveFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("firstRuns").toInt() == 1; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return root->property("firstRuns").toInt() == 1; }));
     EXPECT_EQ(root->property("secondRuns").toInt(), 0);
     // Each button runs at most once.
     second->forceActiveFocus();
     first->forceActiveFocus();
     QTest::qWait(200);
+    settleUntil([&] { return root->property("firstRuns").toInt() == 1; });
     EXPECT_EQ(root->property("firstRuns").toInt(), 1);
     EXPECT_EQ(root->property("secondRuns").toInt(), 0);
 }
@@ -958,13 +960,13 @@ TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
     ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     auto *column = root->property("column").value<ContinuousReaderColumn *>();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     column->open(0, QString(), QStringLiteral("Before.\n") + QString(kImageMarker) + QStringLiteral("b1/images/a.png\nAfter."),
                  1, 0);
     column->layoutNow();
     auto *image = qobject_cast<ChapterImageItem *>(column->paragraphItem({0, 1}));
     ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return image->status() == ChapterImageItem::Ready; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return image->status() == ChapterImageItem::Ready; }));
     column->layoutNow();
     QQuickItem *badge = image->zoomBadge();
     ASSERT_NE(badge, nullptr);
@@ -985,6 +987,7 @@ TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
     const QPoint onText = column->paragraphItem({0, 2})->mapToScene(QPointF(10, 5)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, {}, onText);
     QTest::qWait(50);
+    settleUntil([&] { return bars.size() == 1; });
     EXPECT_EQ(bars.size(), 1) << "the next tap elsewhere is";
     BookStorage::setRootForTests(QString());
 }
@@ -1029,7 +1032,7 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     std::unique_ptr<QObject> root(component.create());
     ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
     ReaderSelectionActions actions;
     actions.translate = [](const QString &) {};
@@ -1040,10 +1043,10 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     };
     open();
     QQuickItem *shown = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         shown = root->findChild<QQuickItem *>(QStringLiteral("card"));
         return shown && shown->isVisible();
-    }, 2000));
+    }));
     EXPECT_EQ(shown->width(), 376);
     EXPECT_EQ(shown->property("text").toString(), "tide");
     const QRectF at = shown->mapRectToScene(shown->boundingRect());
@@ -1055,7 +1058,7 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
     EXPECT_EQ(scope->quickText(), "tide") << "a held press keeps the popup";
     QTest::mouseClick(window, Qt::LeftButton, {}, outside);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scope->quickText().isEmpty(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return scope->quickText().isEmpty(); }));
     EXPECT_FALSE(scope->registry()->isEmpty()) << "closed by the popup's layer, the selection kept";
     ReaderSelectionScope::setQuickCard(QUrl());
 }

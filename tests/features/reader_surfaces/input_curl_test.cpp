@@ -5,6 +5,7 @@
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/input/tap_gates.h"
 #include "reader_fonts.h"
+#include "support/wait_until.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -387,6 +388,7 @@ TEST(ChapterCurl, TheOverlayGoesWhenNothingCanArriveOrTheSizesDiffer)
         s.leave(8);
         EXPECT_TRUE(s.state.showing());
         QTest::qWait(10);
+        settleUntil([&] { return !(s.handoff.hasLeave()); });
         EXPECT_FALSE(s.handoff.hasLeave());
     }
     {
@@ -411,7 +413,8 @@ TEST(ChapterCurl, TheOverlayGoesWhenNothingCanArriveOrTheSizesDiffer)
         s.state.setProperty("loading", true);
         s.leave(1);
         QTest::qWait(400);
+        settleUntil([&] { return s.handoff.hasLeave(); });
         EXPECT_TRUE(s.handoff.hasLeave());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.handoff.hasLeave(); }, 1000));
+        EXPECT_TRUE(waitUntil([&] { return !s.handoff.hasLeave(); }));
     }
 }

@@ -9,6 +9,7 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "l10n/localizations.h"
 #include "reader_fonts.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -33,7 +34,7 @@ QString chapter(int paragraphs)
 
 bool waitLaidOut(PaginatedReaderModel &m)
 {
-    return QTest::qWaitFor([&] { return m.laidOut(); }, 5000);
+    return waitUntil([&] { return m.laidOut(); });
 }
 } // namespace
 
@@ -138,7 +139,7 @@ TEST(PaginatedReaderModel, TakesTheReaderSettingsAndRecoloursWithoutALayoutRun)
 
     m.setProperty("prefs", QVariantMap{{"theme", "dark"}, {"fontSize", 23.0}, {"fontFamily", "lora"},
                                        {"pageTurnStyle", "fade"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.layoutRuns() > runs && m.laidOut(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m.layoutRuns() > runs && m.laidOut(); }));
     EXPECT_EQ(m.property("fontFamily").toString(), QStringLiteral("Lora"));
     EXPECT_EQ(m.property("turnStyle").toString(), QStringLiteral("fade"));
     EXPECT_NE(m.pagesForView().constData(), a.constData());
@@ -160,7 +161,7 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
 
     const QList<ParagraphSlice> slices = sliceParagraphs(chapter(120));
     speech.set(true, 0, 40);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !turns.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !turns.isEmpty(); }));
     const int spokenSheet = turns.last().at(0).toInt();
     EXPECT_EQ(m.currentSheet(), spokenSheet);
     EXPECT_EQ(m.spokenPillDirection(), 0);
@@ -168,6 +169,7 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     // The spoken word moving on within the same sheet turns nothing.
     speech.set(true, 0, 40, slices[40].start + 5, slices[40].start + 9);
     QTest::qWait(20);
+    settleUntil([&] { return turns.size() == 1; });
     EXPECT_EQ(turns.size(), 1);
 
     // The reader turns back two sheets: detached, the pill points forward, and speech no longer turns.
@@ -175,6 +177,7 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_EQ(m.spokenPillDirection(), 1);
     speech.set(true, 0, 41);
     QTest::qWait(20);
+    settleUntil([&] { return turns.size() == 1; });
     EXPECT_EQ(turns.size(), 1);
     EXPECT_EQ(m.currentSheet(), spokenSheet - 2);
 
@@ -228,7 +231,7 @@ struct ReaderWindow {
         m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}});
         m->setContent(chapter(60));
         m->setViewSize(QSizeF(width, 820));
-        if (!QTest::qWaitForWindowExposed(window) || !waitLaidOut(*m))
+        if (!QTest::qWaitForWindowExposed(window, kPatienceMs) || !waitLaidOut(*m))
             return false;
         m->setCurrentSheet(2);
         QTest::qWait(400); // the pager settles on the sheet
@@ -304,7 +307,7 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
     }
     EXPECT_TRUE(curl->active()) << "the leaf follows the finger";
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(140, 600), 8);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m->currentSheet() == 3 && !curl->active(); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return m->currentSheet() == 3 && !curl->active(); }))
         << "sheet " << m->currentSheet();
 }
 
@@ -340,7 +343,7 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     EXPECT_EQ(backItem->property("sheet").toInt(), 3);
 
     QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!curl->active()); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return bool(!curl->active()); }));
     EXPECT_EQ(r.m->currentSheet(), 3);
     // The pager stands on the settled sheet at once and stays there.
     QList<QQuickItem *> views;
@@ -355,6 +358,7 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     const double settledX = views.first()->property("contentX").toDouble();
     EXPECT_NEAR(settledX, 3 * 1400.0, 1.0);
     QTest::qWait(250);
+    settleUntil([&] { return qAbs((views.first()->property("contentX").toDouble()) - (settledX)) <= 0.5; });
     EXPECT_NEAR(views.first()->property("contentX").toDouble(), settledX, 0.5);
 }
 
@@ -464,7 +468,7 @@ TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutStayInIt)
         EXPECT_EQ(r.m->currentSheet(), 0);
         EXPECT_TRUE(next.isEmpty());
         QTest::keyClick(r.window, Qt::Key_Right);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return r.m->currentSheet() == 1; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return r.m->currentSheet() == 1; }));
     }
 }
 
@@ -484,7 +488,7 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     EXPECT_TRUE(curl->active()) << "the leaf turns instead of the chapter simply changing";
     EXPECT_EQ(curl->turnSheet(), r.m->sheetCount() - 1);
     EXPECT_TRUE(next.isEmpty()) << "the chapter changes when the leaf has gone over";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !next.isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !next.isEmpty(); }));
     EXPECT_EQ(next.size(), 1);
     ASSERT_TRUE(handoff->hasLeave()) << "the title sheet is handed over as a turn already played";
     EXPECT_TRUE(handoff->currentLeave()->alreadyTurned);
@@ -499,7 +503,7 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     QTest::keyClick(r.window, Qt::Key_Right);
     EXPECT_FALSE(curl->active());
     // The leave is asked for once the page's picture is taken, on the next frame.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return next.size() == 2; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return next.size() == 2; }));
 }
 
 TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)
@@ -534,6 +538,7 @@ TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDrop
     });
     late.setChapterIdx(3);
     QTest::qWait(100);
+    settleUntil([&] { return late.nextTitle() == QStringLiteral("Title 4"); });
     EXPECT_EQ(late.nextTitle(), QStringLiteral("Title 4"));
 }
 
@@ -569,13 +574,13 @@ TEST(PaginatedReaderView, PagesPaintHighlightsSpeechMarksAndDimmingAsTheColumnDo
     r.m->setSpeech(&speech);
     r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}, {"ttsDimInactiveText", true}});
     speech.set(true, 0, spokenIdx, slices[spokenIdx].start + 4, slices[spokenIdx].start + 8);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(second->property("spoken").toBool()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(second->property("spoken").toBool()); }));
     EXPECT_EQ(second->property("spokenWordStart").toInt(), slices[spokenIdx].start + 4);
     EXPECT_FALSE(second->property("dimmed").toBool());
     EXPECT_FALSE(first->property("spoken").toBool());
     EXPECT_TRUE(first->property("dimmed").toBool());
     speech.set(false, 0, -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!second->property("spoken").toBool()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(!second->property("spoken").toBool()); }));
     EXPECT_FALSE(first->property("dimmed").toBool());
 }
 

@@ -8,6 +8,7 @@
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "features/reader/surfaces/selection/selection_rules.h"
 #include "reader_fonts.h"
+#include "support/wait_until.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -315,7 +316,7 @@ TEST(ReaderSelectionScope, MouseDragShiftClickAndToolbar)
 {
     ScopeFixture f;
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window, kPatienceMs));
     const QPoint from = f.paras[0]->mapToScene({5, 10}).toPoint();
     const QPoint to = f.paras[1]->mapToScene({60, 10}).toPoint();
     QTest::mousePress(&f.window, Qt::LeftButton, {}, from);

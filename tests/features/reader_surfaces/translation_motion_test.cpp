@@ -6,6 +6,7 @@
 #include "reader_fonts.h"
 #include "shared/components/ui_switches.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QImage>
 #include <QPainter>
@@ -27,7 +28,7 @@ void shoot(QQuickWindow &window, const char *name)
     const QString dir = qEnvironmentVariable("VELMORA_MOTION_SHOTS_DIR");
     if (dir.isEmpty())
         return;
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     saveShot(window, dir + QStringLiteral("/motion-%1.png").arg(QLatin1String(name)));
 }
 
@@ -140,7 +141,7 @@ TEST(TranslationMotionItem, ThreadWhileInFlightThenTheTextIsWrittenIn)
     ASSERT_TRUE(thread);
     EXPECT_EQ(thread->x(), -11);
     EXPECT_EQ(thread->width(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thread->value() == 1.0 && thread->glint() > 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return thread->value() == 1.0 && thread->glint() > 0; }));
     EXPECT_FALSE(thread->acceptedMouseButtons());
     shoot(f.window, "thread");
 
@@ -155,7 +156,7 @@ TEST(TranslationMotionItem, ThreadWhileInFlightThenTheTextIsWrittenIn)
         QTest::qWait(120);
         shoot(f.window, "write-in");
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.para->writeInProgress() == 1.0 && thread->value() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return f.para->writeInProgress() == 1.0 && thread->value() == 0; }));
     EXPECT_LT(thread->glint(), 0);
     EXPECT_TRUE(f.anyInkShown());
 }

@@ -22,6 +22,7 @@
 #include "features/settings/account_states.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -222,7 +223,7 @@ TEST_F(AccountFixture, SignInSendsTheTrimmedEmailAndShowsOneDialog)
 
     auth->answer = AuthError::failure(AuthFailureCode::unknown);
     ASSERT_TRUE(screen.submit(QStringLiteral("  reader@example.com "), QStringLiteral(" pass word ")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }));
     EXPECT_EQ(auth->email, QStringLiteral("reader@example.com"));
     EXPECT_EQ(auth->password, QStringLiteral(" pass word ")) << "the password goes as typed";
     EXPECT_EQ(errors.first().first().toString(), QStringLiteral("Something went wrong"));
@@ -231,7 +232,7 @@ TEST_F(AccountFixture, SignInSendsTheTrimmedEmailAndShowsOneDialog)
 
     auth->answer = AuthError::other(QStringLiteral("boom"));
     screen.submit(QStringLiteral("reader@example.com"), QStringLiteral("secret1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 2; }));
     EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Error: boom"));
 
     // One dialog at a time; a close without an open changes nothing.
@@ -258,6 +259,7 @@ TEST_F(AccountFixture, ResultsAfterTheScreenClosedAreDropped)
     EXPECT_TRUE(screen->loadingShown());
     screen.reset();
     QTest::qWait(150);
+    settleUntil([&] { return auth->signIns == 1; });
     EXPECT_EQ(auth->signIns, 1);
     EXPECT_EQ(errors.size(), 0);
 }
@@ -274,13 +276,13 @@ TEST_F(AccountFixture, SignUpBonusAndDeletionFailure)
     EXPECT_EQ(rewards.size(), 0) << "no bonus, no popup";
     auth->coins = 25;
     screen.submit(QStringLiteral("new@example.com"), QStringLiteral("secret1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rewards.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return rewards.size() == 1; }));
     EXPECT_EQ(rewards.first().at(1).toString(), QStringLiteral("Welcome aboard!"));
     EXPECT_TRUE(rewards.first().at(2).toString().contains(QStringLiteral("25")));
 
     auth->answer = AuthError::failure(AuthFailureCode::networkTimeout);
     screen.deleteAccount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }));
     EXPECT_EQ(errors.first().first().toString(),
               QStringLiteral("Could not delete account: Request timed out. Check your connection and try again."));
     // "Deleting…" lasts until the service answers; a second press meanwhile sends nothing.
@@ -291,8 +293,9 @@ TEST_F(AccountFixture, SignUpBonusAndDeletionFailure)
     EXPECT_TRUE(screen.deleting());
     screen.deleteAccount();
     QTest::qWait(50);
+    settleUntil([&] { return screen.deleting(); });
     EXPECT_TRUE(screen.deleting());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 2; }));
     EXPECT_FALSE(screen.deleting());
     EXPECT_EQ(auth->deletions, before + 1);
     EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Could not delete account: HTTP 500"));
@@ -315,7 +318,7 @@ TEST_F(AccountFixture, CodeSheetCountsDownAndResends)
     EXPECT_FALSE(sheet.canVerify());
     sheet.setCode(QStringLiteral("123456"));
     sheet.resend();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.resending(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet.resending(); }));
     EXPECT_EQ(sheet.info(), QStringLiteral("A new code is on its way."));
     EXPECT_TRUE(sheet.code().isEmpty());
     EXPECT_EQ(sheet.secondsLeft(), 60);
@@ -349,19 +352,19 @@ TEST_F(AccountFixture, ProfileEditsValidateShakeAndSendOnlyWhatChanged)
     EXPECT_FALSE(edit.dirty());
     profile->picked = QStringLiteral("🦊");
     edit.pickAvatar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.dirty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return edit.dirty(); }));
     edit.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return profile->saves.size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return profile->saves.size() == 1; }));
     EXPECT_EQ(profile->saves.first().first, QStringLiteral("🦊"));
     EXPECT_EQ(profile->saves.first().second, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.justSaved(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return edit.justSaved(); }));
     clock->advance(1600ms);
     EXPECT_FALSE(edit.justSaved());
 
     profile->failure = ProfileSaveError{ProfileSaveError::nicknameTaken, {}};
     edit.setNickname(QStringLiteral("taken"));
     edit.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.nicknameError().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !edit.nicknameError().isEmpty(); }));
     EXPECT_EQ(edit.nicknameError(), QStringLiteral("That nickname is already taken."));
     EXPECT_TRUE(edit.dirty()) << "the edits survive for another try";
 }
@@ -586,11 +589,11 @@ TEST_F(StorageClear, ActsOnTheRowsStoredNowAndTheShownPageScansAgain)
     writeFile(data.filePath(QStringLiteral("books/shown/sections/0.txt")), 100);
     {
         StorageScreenModel page;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return titles().contains(QStringLiteral("shown")); }, 3000)) << titles().join(u',').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return titles().contains(QStringLiteral("shown")); })) << titles().join(u',').toStdString();
         addBook(QStringLiteral("imported"), QStringLiteral("local"), 1);
         writeFile(data.filePath(QStringLiteral("books/imported/sections/0.txt")), 100);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return titles().contains(QStringLiteral("imported")); }, 3000)) << titles().join(u',').toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return storage.status() == StorageNotifier::Status::data; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return titles().contains(QStringLiteral("imported")); })) << titles().join(u',').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return storage.status() == StorageNotifier::Status::data; }));
     }
 }
 

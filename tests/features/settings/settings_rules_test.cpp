@@ -34,6 +34,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -130,7 +131,7 @@ TEST(SettingsHubRules, VersionLabelFollowsThePinnedAddress)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
     {
         SettingsHub hub;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.versionLabel().isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !hub.versionLabel().isEmpty(); }));
         EXPECT_FALSE(hub.versionLabel().contains(QStringLiteral("custom")));
         QSignalSpy changed(&hub, &SettingsHub::versionChanged);
         ApiBaseUrlOverride::set(QStringLiteral(" https://pinned.test "));
@@ -255,13 +256,13 @@ TEST_F(PrefsFixture, FreshRowAllOnHourTwentyAndOneColumnPerWrite)
 {
     runTask(db->run([](SqlConnection &c) { c.execute(QStringLiteral("DELETE FROM notification_prefs")); }));
     NotificationPrefsNotifier prefs(*db);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.loaded(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.loaded(); }));
     EXPECT_TRUE(prefs.downloadsEnabled() && prefs.readingReminderEnabled() && prefs.newChapterEnabled()
                 && prefs.coinAvailableEnabled() && prefs.communityRepliesEnabled() && prefs.announcementsEnabled());
     EXPECT_EQ(prefs.readingReminderHour(), 20);
 
     runTask(prefs.setNewChapterEnabled(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prefs.newChapterEnabled(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !prefs.newChapterEnabled(); }));
     const NotificationPrefsLocal row = *prefs.row();
     EXPECT_TRUE(row.downloadsEnabled && row.readingReminderEnabled && row.coinAvailableEnabled && row.feedbackUpdatedEnabled
                 && row.communityRepliesEnabled && row.announcementsEnabled);
@@ -271,13 +272,13 @@ TEST_F(PrefsFixture, FreshRowAllOnHourTwentyAndOneColumnPerWrite)
 TEST_F(PrefsFixture, HourIsClampedAndEveryChangePlansTheReminder)
 {
     NotificationPrefsNotifier prefs(*db);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.loaded(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.loaded(); }));
     runTask(prefs.setReadingReminderHour(24));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.readingReminderHour() == 23; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.readingReminderHour() == 23; }));
     ASSERT_TRUE(scheduled());
     EXPECT_EQ(scheduled()->toLocalTime(), QDateTime(QDate(2026, 3, 10), QTime(23, 0)));
     runTask(prefs.setReadingReminderHour(-1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.readingReminderHour() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.readingReminderHour() == 0; }));
     EXPECT_EQ(scheduled()->toLocalTime(), QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
 
     // Off: the reminder is cancelled, and a new hour while off plans nothing.
@@ -360,14 +361,14 @@ TEST(TabBarSettings, PickSwapsResetAndTheHint)
     EXPECT_EQ(tabs.options().size(), 8) << "library and settings are never options";
 
     tabs.pickTab(1, QStringLiteral("stats"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs.slot1() == QLatin1String("stats"); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return tabs.slot1() == QLatin1String("stats"); }));
     EXPECT_EQ(tabs.slot2(), QStringLiteral("discover"));
     EXPECT_FALSE(tabs.isDefault());
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppScope::instance().prefs().getBool(QStringLiteral("nav_tabs_hint_shown_v1")) == true; }, 2000));
+    EXPECT_TRUE(waitUntil([] { return AppScope::instance().prefs().getBool(QStringLiteral("nav_tabs_hint_shown_v1")) == true; }));
     EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("nav_tabs_v1")), QStringLiteral("stats,discover"));
     tabs.pickTab(1, QStringLiteral("library"));
     tabs.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs.isDefault(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return tabs.isDefault(); }));
     EXPECT_EQ(tabs.slot1(), QStringLiteral("discover"));
 }
 
@@ -445,11 +446,11 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     TtsFilterRulesModel rules;
     // The drop slot counts the dragged row itself: below the third is slot 3, a move from 0 to 2.
     rules.dropAt(0, 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().ttsFilterRules != before; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.state().ttsFilterRules != before; }));
     const QList<TtsFilterRule> after = prefs.state().ttsFilterRules;
     EXPECT_EQ(after, (QList<TtsFilterRule>{before[1], before[2], before[0]}));
     rules.dropAt(2, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().ttsFilterRules == before; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.state().ttsFilterRules == before; }));
 
     // The AI page on the same settings record.
     // Never the user's keyring.
@@ -460,19 +461,19 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     AiSettings ai;
     EXPECT_TRUE(ai.customBaseUrl());
     ai.selectProvider(QStringLiteral("openai"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.state().aiProvider == QLatin1String("openai"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return prefs.state().aiProvider == QLatin1String("openai"); }));
     EXPECT_EQ(prefs.state().aiModel, QStringLiteral("gpt-4o-mini"));
     EXPECT_EQ(prefs.state().aiBaseUrl, QString());
     EXPECT_EQ(ai.keyLabel(), QStringLiteral("OpenAI API key")) << "the key field names the chosen provider";
 
     // A custom server must be http(s) with a host; nothing is stored otherwise.
     ai.selectProvider(QStringLiteral("custom"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.customBaseUrl(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai.customBaseUrl(); }));
     ai.save(QStringLiteral("sk-secret"), QStringLiteral("m"), QStringLiteral("not an address"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.statusFailed(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai.statusFailed(); }));
     EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
     ai.save(QStringLiteral("  sk-secret  "), QStringLiteral(" m "), QStringLiteral(" https://llm.example.com/v1 "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.keyStored(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai.keyStored(); }));
     // No keyring here: the page says the key lasts only until the program quits, never "API key saved".
     EXPECT_EQ(ai.keyLabel(), QStringLiteral("Custom (OpenAI-compatible) API key"));
     EXPECT_TRUE(ai.keyKeptUntilQuit());
@@ -482,7 +483,7 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     EXPECT_EQ(prefs.state().aiModel, QStringLiteral("m"));
     EXPECT_FALSE(AppScope::instance().prefs().getString(QStringLiteral("ai_api_key_custom"))) << "never a preference";
     ai.removeKey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.keyStored(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !ai.keyStored(); }));
     EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
 }
 
@@ -509,6 +510,7 @@ TEST(ReaderRecordPages, TheHostedProviderNeedsConsentFirst)
     ASSERT_EQ(asked, 1);
     ai.answerConsent(false);
     QTest::qWait(200);
+    settleUntil([&] { return prefs.state().aiProvider == QStringLiteral("openai"); });
     EXPECT_EQ(prefs.state().aiProvider, QStringLiteral("openai"));
     EXPECT_FALSE(ai.hosted());
     EXPECT_FALSE(consentStored()) << "a refusal is not kept";
@@ -516,18 +518,18 @@ TEST(ReaderRecordPages, TheHostedProviderNeedsConsentFirst)
     ai.useHosted();
     ASSERT_EQ(asked, 2);
     ai.answerConsent(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.hosted(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai.hosted(); }));
     EXPECT_EQ(prefs.state().aiModel, QStringLiteral("ondrel"));
     EXPECT_EQ(prefs.state().aiBaseUrl, QString());
     EXPECT_EQ(consentStored(), true);
 
     // Back to an own key: the default provider and model, whatever was chosen before; the consent stays.
     ai.useOwnKey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai.hosted(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !ai.hosted(); }));
     EXPECT_EQ(prefs.state().aiProvider, QStringLiteral("gemini"));
     EXPECT_EQ(prefs.state().aiModel, QStringLiteral("gemini-2.5-flash"));
     ai.useHosted();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai.hosted(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai.hosted(); }));
     EXPECT_EQ(asked, 2) << "asked once";
 
     // A page that goes while it asks: nothing changes.
@@ -538,6 +540,7 @@ TEST(ReaderRecordPages, TheHostedProviderNeedsConsentFirst)
         leaving.useHosted();
     }
     QTest::qWait(200);
+    settleUntil([&] { return prefs.state().aiProvider == QStringLiteral("gemini"); });
     EXPECT_EQ(prefs.state().aiProvider, QStringLiteral("gemini"));
 }
 

@@ -31,6 +31,7 @@
 #include "support/shot_directory.h"
 #include "support/shown_root.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -162,7 +163,7 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     ASSERT_TRUE(showRootView(root.window, *root.view, 400));
     AppRouter::instance().go(QStringLiteral("/settings"));
     QQuickItem *content = root.window.contentItem();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountRow")); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountRow")); }));
 
     QQuickItem *account = findShown(content, QStringLiteral("accountRow"));
     ASSERT_TRUE(account);
@@ -174,15 +175,18 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     hubNeighbours->nickname = QStringLiteral("  ");
     AccountStateSource::instance().setState(signedIn);
     QTest::qWait(50);
+    settleUntil([&] { return textOf(account) == QStringLiteral("reader@example.com"); });
     EXPECT_EQ(textOf(account), QStringLiteral("reader@example.com"));
     hubNeighbours->nickname = QStringLiteral("Lin");
     emit hubNeighbours->changed();
     QTest::qWait(50);
+    settleUntil([&] { return textOf(account) == QStringLiteral("Lin"); });
     EXPECT_EQ(textOf(account), QStringLiteral("Lin"));
     EXPECT_FALSE(findShown(content, QStringLiteral("adminRow")));
     signedIn.isAdmin = true;
     AccountStateSource::instance().setState(signedIn);
     QTest::qWait(50);
+    settleUntil([&] { return findShown(content, QStringLiteral("adminRow")); });
     EXPECT_TRUE(findShown(content, QStringLiteral("adminRow")));
 
     // Blocked readers only when somebody is blocked; no progression without its area.
@@ -190,6 +194,7 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     hubNeighbours->blocked = 2;
     emit hubNeighbours->changed();
     QTest::qWait(50);
+    settleUntil([&] { return bool(findShown(content, QStringLiteral("blockedRow"))); });
     QQuickItem *blocked = findShown(content, QStringLiteral("blockedRow"));
     ASSERT_TRUE(blocked);
     EXPECT_EQ(blocked->property("subtitle").toString(), QStringLiteral("2 readers"));
@@ -199,6 +204,7 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     EXPECT_TRUE(findShown(content, QStringLiteral("downloadsRow")));
     runTask(NavTabsNotifier::instance().setSlot(2, AppTab::downloads));
     QTest::qWait(50);
+    settleUntil([&] { return !(findShown(content, QStringLiteral("downloadsRow"))); });
     EXPECT_FALSE(findShown(content, QStringLiteral("downloadsRow")));
     runTask(NavTabsNotifier::instance().setSlot(2, AppTab::stats));
 
@@ -207,9 +213,11 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     ASSERT_TRUE(appearance);
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::System);
     QTest::qWait(50);
+    settleUntil([&] { return appearance->property("subtitle").toString() == QStringLiteral("Auto"); });
     EXPECT_EQ(appearance->property("subtitle").toString(), QStringLiteral("Auto"));
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     QTest::qWait(50);
+    settleUntil([&] { return appearance->property("subtitle").toString() == QStringLiteral("Dark"); });
     EXPECT_EQ(appearance->property("subtitle").toString(), QStringLiteral("Dark"));
     QQuickItem *resume = findShown(content, QStringLiteral("resumeRow"));
     ASSERT_TRUE(resume);
@@ -219,10 +227,11 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     scrollTo(list, resume->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y() - 200);
     QTest::qWait(100);
     click(root.window, resume);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !ResumeLastReadNotifier::instance().state(); }, 2000));
+    ASSERT_TRUE(waitUntil([] { return !ResumeLastReadNotifier::instance().state(); }));
     QTest::qWait(50);
+    settleUntil([&] { return !(resume->property("value").toBool()); });
     EXPECT_FALSE(resume->property("value").toBool());
-    EXPECT_TRUE(QTest::qWaitFor([] { return AppScope::instance().prefs().getBool(QStringLiteral("resume_last_read")) == false; }, 2000));
+    EXPECT_TRUE(waitUntil([] { return AppScope::instance().prefs().getBool(QStringLiteral("resume_last_read")) == false; }));
 
     // The version label's five-second press opens the server switcher.
     QQuickItem *version = findShown(content, QStringLiteral("versionLabel"));
@@ -234,13 +243,14 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     QTest::qWait(1500);
     QTest::mouseRelease(&root.window, Qt::LeftButton, {}, at);
     QTest::qWait(100);
+    settleUntil([&] { return bool(list->parentItem()->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"))); });
     QObject *sheet = list->parentItem()->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->property("opened").toBool()) << "a short press does nothing";
     QTest::mousePress(&root.window, Qt::LeftButton, {}, at);
     QTest::qWait(5300);
     QTest::mouseRelease(&root.window, Qt::LeftButton, {}, at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000)) << "five seconds open the switcher";
+    EXPECT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << "five seconds open the switcher";
     QMetaObject::invokeMethod(sheet, "close");
     QTest::qWait(300);
     AppRouter::instance().go(QStringLiteral("/"));
@@ -286,7 +296,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                 {"ai", "keyField"}, {"app-icon", "appIconHero"}};
             for (const auto &[page, marker] : pages) {
                 AppRouter::instance().go(QStringLiteral("/settings/") + QLatin1String(page));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(window.contentItem(), QLatin1String(marker)); }, 15000)) << page;
+                ASSERT_TRUE(waitUntil([&] { return findShown(window.contentItem(), QLatin1String(marker)); })) << page;
                 settleForShot(400);
                 // A page above the hub offers the way back, except beside the settings pane of a wide window.
                 EXPECT_EQ(findShown(window.contentItem(), QStringLiteral("scaffoldBack")) != nullptr, width < 1280)
@@ -352,7 +362,7 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     QMetaObject::invokeMethod(picker, "close");
     QTest::qWait(400);
     click(window, findShown(content, QStringLiteral("switch_readingReminder")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }));
     AppRouter::instance().go(QStringLiteral("/"));
     QTest::qWait(200);
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
@@ -411,7 +421,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             };
             AccountStateSource::instance().setState(loadedState(true));
             AppRouter::instance().go(QStringLiteral("/settings/account"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountGuestView")); }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountGuestView")); }));
             // The last block of the entrance starts at 490 ms and rises for 480.
             settleForShot(1300);
             shot("account-guest");
@@ -429,9 +439,9 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             // Without shaders the page behind is a small grab drawn scaled up; with them, the blur's own layer.
             if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
                 QQuickItem *blurred = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return (blurred = findShown(content, QStringLiteral("loadingBackdrop"))); }, 2000))
+                ASSERT_TRUE(waitUntil([&] { return (blurred = findShown(content, QStringLiteral("loadingBackdrop"))); }))
                     << "the page behind the loading dialog is blurred";
-                EXPECT_TRUE(QTest::qWaitFor([&] { return blurred->property("status").toInt() == 1; }, 2000)) << "its grab is ready";
+                EXPECT_TRUE(waitUntil([&] { return blurred->property("status").toInt() == 1; })) << "its grab is ready";
             }
             EXPECT_EQ(model->property("loadingTitle").toString(), QStringLiteral("Creating your account")) << "one dialog";
             QMetaObject::invokeMethod(model, "hideLoading");
@@ -448,27 +458,27 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QQuickItem *gotIt = findShown(content, QStringLiteral("coinRewardButton"));
             ASSERT_TRUE(gotIt);
             click(window, gotIt);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("coinRewardButton")); }, 2000));
+            EXPECT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("coinRewardButton")); }));
 
             AccountStateSource::instance().setState(
                 loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("accountMemberView")); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
             settleForShot(1100);
             shot("account-member");
             // The member view's blocks enter one after another.
             QQuickItem *email = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (email = findShown(content, QStringLiteral("memberEmail"))); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return (email = findShown(content, QStringLiteral("memberEmail"))); }));
             EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
             // Without a progression the avatar wears no aura: the disc in its halo, with its accent border.
             QQuickItem *aura = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (aura = findShown(content, QStringLiteral("heroAura"))); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return (aura = findShown(content, QStringLiteral("heroAura"))); }));
             EXPECT_EQ(aura->property("item").value<QObject *>(), nullptr);
             QQuickItem *hero = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (hero = findShown(content, QStringLiteral("heroGroup"))); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return (hero = findShown(content, QStringLiteral("heroGroup"))); }));
             EXPECT_DOUBLE_EQ(hero->width(), 112 * 1.18);
 
             AppRouter::instance().go(QStringLiteral("/settings/storage"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTile3")); }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("storageTile3")); }));
             if (shotsWanted()) {
                 QTest::qWait(400);
                 shot("storage");
@@ -481,7 +491,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             }
 
             AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPreview")); }, 15000));
+            ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("readerPreview")); }));
             settleForShot(400);
             shot("reader-prefs");
             if (QQuickItem *list = findShown(content, QStringLiteral("readerPrefsList"))) {
@@ -504,7 +514,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     }
     // The storage summary over that library.
     AppRouter::instance().go(QStringLiteral("/settings/storage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("storageTotal")); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("storageTotal")); }));
     QQuickItem *line = findShown(content, QStringLiteral("storageLine"));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->property("text").toString(), QStringLiteral("1 novel · 2 books cached"));
@@ -518,7 +528,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         EXPECT_EQ(subtitle->property("text").toString().toStdString(), std::string(subtitles[i])) << i;
     }
     // The ambience files are measured on a worker each time the page opens.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("ambienceStorageTile")); }));
     QQuickItem *ambience = findShown(content, QStringLiteral("ambienceStorageTile"));
     QQuickItem *ambienceLine = findShown(ambience, QStringLiteral("extraSubtitle"));
     ASSERT_TRUE(ambienceLine);
@@ -540,7 +550,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         walk(window.contentItem()->parentItem() ? window.contentItem()->parentItem() : window.contentItem());
         return found;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !languageTitles().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !languageTitles().isEmpty(); }));
     settleForShot(400);
     saveShot(window, QStringLiteral("%1/storage-ai-sheet-1400-dark.png").arg(out));
     QStringList languages;
@@ -553,23 +563,25 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     ASSERT_TRUE(storageScreen);
     QObject *aiSheet = storageScreen->findChild<QObject *>(QStringLiteral("aiTranslationsSheet"));
     ASSERT_TRUE(aiSheet);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return aiSheet->property("opened").toBool(); }, 2000)); // once its entrance ends
+    EXPECT_TRUE(waitUntil([&] { return aiSheet->property("opened").toBool(); })); // once its entrance ends
     QMetaObject::invokeMethod(aiSheet, "close");
     QTest::qWait(300);
+    settleUntil([&] { return bool(findShown(content, QStringLiteral("storageList"))); });
     QQuickItem *list = findShown(content, QStringLiteral("storageList"));
     ASSERT_TRUE(list);
     scrollToEnd(list);
     QTest::qWait(200);
+    settleUntil([&] { return bool(findShown(content, QStringLiteral("ambienceDeleteButton"))); });
     QQuickItem *deleteAmbience = findShown(content, QStringLiteral("ambienceDeleteButton"));
     ASSERT_TRUE(deleteAmbience);
     click(window, deleteAmbience);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !findShown(content, QStringLiteral("ambienceStorageTile")); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("ambienceStorageTile")); }));
     EXPECT_FALSE(QFile::exists(base + QStringLiteral("/ambience/rain.ogg")));
 
     // On the page the editor's drag survives the scrolling list: a chip held still, then dragged, is not taken
     // over by the list, and lands in front of the toolbar chip it is dropped on.
     AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("readerPrefsList")); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("readerPrefsList")); }));
     QTest::qWait(300);
     scrollToEnd(findShown(content, QStringLiteral("readerPrefsList")));
     QTest::qWait(300);
@@ -587,14 +599,14 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QTest::qWait(10);
         }
         QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ReaderPrefsNotifier::instance().state().mainSelectionActions != before; }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return ReaderPrefsNotifier::instance().state().mainSelectionActions != before; }));
         const QList<SelectionQuickAction> after = ReaderPrefsNotifier::instance().state().mainSelectionActions;
         EXPECT_EQ(after.indexOf(SelectionQuickAction::speak) + 1, after.indexOf(SelectionQuickAction::translate));
     }
 
     // The preview's paragraph indent: both sample lines start 1.5 text sizes in, only on their first line.
     AppRouter::instance().go(QStringLiteral("/settings/reader-prefs"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findShown(content, QStringLiteral("previewLine1")); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("previewLine1")); }));
     const auto firstGlyphX = [&](const char *name) {
         QQuickItem *text = findShown(content, QLatin1String(name));
         return text ? text->property("firstLineX").toDouble() : -1.0;

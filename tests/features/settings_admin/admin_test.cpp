@@ -25,6 +25,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -53,7 +54,7 @@ std::unique_ptr<QObject> showInWindow(QQmlEngine &engine, QQuickWindow &window, 
     }
     qobject_cast<QQuickItem *>(object.get())->setParentItem(window.contentItem());
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
+    if (!QTest::qWaitForWindowExposed(&window, kPatienceMs)) {
         ADD_FAILURE() << "the window was not shown";
         return nullptr;
     }
@@ -212,6 +213,7 @@ TEST(ApiServerSwitcher, PinsAddsAndDeletes)
     ApiServerSwitcher switcher;
     QSignalSpy toasts(&switcher, &ApiServerSwitcher::toast);
     QTest::qWait(10);
+    settleUntil([&] { return switcher.loaded(); });
     ASSERT_TRUE(switcher.loaded());
     switcher.add(QStringLiteral("https://mine.example.org"));
     EXPECT_FALSE(ApiBaseUrlOverride::isSet()) << "only administrators add";
@@ -270,7 +272,7 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(sheet->property("opened").toBool());
         QTest::keyClick(&window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
@@ -373,6 +375,7 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
             continue;
         QMetaObject::invokeMethod(entry, "clicked");
         QTest::qWait(100);
+        settleUntil([&] { return bool(object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"))); });
         auto *sheet = object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->property("opened").toBool() || sheet->property("visible").toBool());
@@ -470,7 +473,7 @@ TEST(RecipeDebugModel, ShowsTheManifestCachedRecipesAndTheLastRun)
 
     model.refreshManifest();
     EXPECT_TRUE(model.fetching());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!model.fetching()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(!model.fetching()); }));
     EXPECT_TRUE(model.fetchError().isEmpty());
     ASSERT_TRUE(model.manifestLoaded());
     EXPECT_FALSE(model.fetchedAt().isEmpty());
@@ -505,7 +508,7 @@ TEST(RecipeDebugModel, ShowsTheManifestCachedRecipesAndTheLastRun)
     cdn.cacheAndRun(2);
     cdn.cdn.put("/manifest.json", "not json", "application/json");
     model.refreshManifest();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!model.fetching()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bool(!model.fetching()); }));
     EXPECT_FALSE(model.lastRun()["ok"].toBool());
     EXPECT_EQ(model.lastRun()["reason"], "too_short");
     EXPECT_FALSE(model.fetchError().isEmpty());

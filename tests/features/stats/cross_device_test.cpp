@@ -6,6 +6,7 @@
 #include "features/stats/presentation/cross_device_model.h"
 #include "l10n/app_localizations.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonDocument>
@@ -146,19 +147,20 @@ TEST(CrossDeviceSheet, PreviewsFollowTheLastTickAndConfirmingSavesTheExclusions)
     model.setKnownDevices = [&known](QStringList ids) { known = ids; };
 
     model.openSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.sheetLoading(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.sheetLoading(); }));
     const QVariantList tiles = model.sheetDevices();
     ASSERT_EQ(tiles.size(), 3);
     EXPECT_TRUE(tiles[0].toMap().value("locked").toBool());
     EXPECT_FALSE(tiles[2].toMap().value("ticked").toBool()); // excluded: listed unticked
     EXPECT_EQ(model.confirmLabel(), "Save");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.preview().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.preview().isEmpty(); }));
     EXPECT_EQ(model.preview().value("totals").toString(), "102 chapters · 0.0 h"); // me and tab
 
     slowNext = true;
     model.toggle("old", true);
     model.toggle("tab", false);
     QTest::qWait(450);
+    settleUntil([&] { return model.preview().value("totals").toString() == "302 chapters · 0.0 h"; });
     EXPECT_EQ(model.preview().value("totals").toString(), "302 chapters · 0.0 h"); // the last ticks: me and old
 
     QSignalSpy done(&model, &CrossDeviceModel::sheetDone);
@@ -188,7 +190,7 @@ TEST(CrossDeviceSheet, AFirstCombinationReportsHowManyAndAFailureKeepsTheSheet)
     QStringList messages;
     QObject::connect(&model, &CrossDeviceModel::message, [&messages](const QString &m) { messages << m; });
     model.openSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.sheetLoading(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.sheetLoading(); }));
     EXPECT_EQ(model.confirmLabel(), "Combine");
     model.confirm();
     EXPECT_EQ(messages, QStringList{"Couldn't combine right now. Try again later."});

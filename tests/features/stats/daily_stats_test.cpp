@@ -5,6 +5,7 @@
 #include "core/database/daily_stats_ops.h"
 #include "core/database/day_key.h"
 #include "core/database/tables/generated/daily_stats_table.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -85,12 +86,12 @@ TEST_F(DailyStats, TheWatchListsEveryDevicesRowsInTheRange)
     addStat("", 20260310, "n2", 1, 60);
     auto watcher = watchDailyStats(*db, 20260301, 20260309);
     QSignalSpy spy(watcher.get(), &QueryWatcherBase::updated);
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(kPatienceMs));
     ASSERT_EQ(watcher->value().size(), 2);
     EXPECT_EQ(watcher->value()[0].deviceId, "other");
     EXPECT_EQ(watcher->value()[1].dayKey, 20260306);
     bumpSeconds("n3", 40, 0, at(12, 0));
-    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_TRUE(spy.wait(kPatienceMs));
     EXPECT_EQ(watcher->value().size(), 3);
 }
 

@@ -7,6 +7,7 @@
 #include "features/stats/data/stats_history_source.h"
 #include "features/stats/data/stats_queries.h"
 #include "features/stats/domain/stats_history.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -95,7 +96,7 @@ protected:
     const StatsHistory &next()
     {
         QSignalSpy spy(&source, &StatsHistorySource::historyChanged);
-        EXPECT_TRUE(spy.wait(2000));
+        EXPECT_TRUE(spy.wait(kPatienceMs));
         static const StatsHistory none;
         return source.history() ? *source.history() : none;
     }

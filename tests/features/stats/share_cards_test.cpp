@@ -7,6 +7,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/settings.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -106,7 +107,7 @@ TEST(StatsShareCards, TheModelOpensOnTheTitleAndLoadsItsFiguresOnce)
     };
     QSignalSpy jumps(&model, &StatsShareModel::jumpRequested);
     model.open(20260301, 20260307, "Last 7 days", "", "b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_EQ(model.pageCount(), 3);
     EXPECT_EQ(model.currentPage(), 2);
     ASSERT_EQ(jumps.size(), 1);
@@ -115,7 +116,7 @@ TEST(StatsShareCards, TheModelOpensOnTheTitleAndLoadsItsFiguresOnce)
     model.setCurrentPage(0);
     EXPECT_EQ(model.coverSources(), QStringList{"https://x/a.jpg"});
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.novelCard(1).value("state") == "ready"; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return model.novelCard(1).value("state") == "ready"; }));
     EXPECT_EQ(model.novelCard(1).value("timeValue").toString(), "1");
     EXPECT_EQ(asked.size(), 2); // the whole library, then "a" once
     EXPECT_EQ(asked.last().novelKey, std::optional<QString>("a"));
@@ -124,7 +125,7 @@ TEST(StatsShareCards, TheModelOpensOnTheTitleAndLoadsItsFiguresOnce)
 
     // A key not among the titles opens on the recap.
     model.open(20260301, 20260307, "Last 7 days", "", "gone");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_EQ(model.currentPage(), 0);
 }
 
@@ -136,7 +137,7 @@ TEST(StatsShareCards, FailedFiguresShowTheErrorText)
         co_return TimeframeStats{};
     };
     model.open(0, 99'999'999, "All time", "", "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_EQ(model.error(), "Error: disk gone");
     EXPECT_EQ(model.pageCount(), 0);
 }

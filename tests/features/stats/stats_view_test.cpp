@@ -24,6 +24,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -118,7 +119,7 @@ protected:
     }
     static bool settle(StatsScreenModel *model)
     {
-        const bool done = QTest::qWaitFor([model] { return !model->loading(); }, 4000);
+        const bool done = waitUntil([model] { return !model->loading(); });
         QTest::qWait(100);
         return done;
     }
@@ -205,13 +206,13 @@ TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWi
         QTest::qWait(200);
         saveThemeShots(*s.window, m_dir, "stats", "goal-sheet", size.w);
         s.model->chooseGoalKind("weeklyChapters");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.model->goal().value("kind").toString() == "weeklyChapters"; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return s.model->goal().value("kind").toString() == "weeklyChapters"; }));
         EXPECT_EQ(s.model->goal().value("target").toInt(), 20);
         EXPECT_EQ(s.model->goalTargets().size(), 6);
         QMetaObject::invokeMethod(sheet, "close");
         QTest::qWait(100);
         s.model->chooseGoalKind("dailyMinutes");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.model->goal().value("kind").toString() == "dailyMinutes"; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return s.model->goal().value("kind").toString() == "dailyMinutes"; }));
 
         QObject *range = s.root->findChild<QObject *>("rangeSheet");
         ASSERT_TRUE(range);
@@ -265,7 +266,7 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         ASSERT_TRUE(screen);
         auto *share = qvariant_cast<StatsShareModel *>(screen->property("model"));
         ASSERT_TRUE(share);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !share->loading(); }, 4000));
+        ASSERT_TRUE(waitUntil([&] { return !share->loading(); }));
         EXPECT_EQ(share->pageCount(), 5); // the recap and four titles
         EXPECT_EQ(share->rangeLabel(), "All time");
         QTest::qWait(300);
@@ -275,9 +276,10 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         QQuickItem *chip = item(s.window, "shareChip2");
         ASSERT_TRUE(chip);
         click(s.window, chip);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return share->currentPage() == 2; }, 2000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return share->novelCard(2).value("state") == "ready"; }, 4000));
+        ASSERT_TRUE(waitUntil([&] { return share->currentPage() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return share->novelCard(2).value("state") == "ready"; }));
         QTest::qWait(400);
+        settleUntil([&] { return bool(qvariant_cast<QQuickItem *>(screen->property("currentCard"))); });
         auto *slot = qvariant_cast<QQuickItem *>(screen->property("currentCard"));
         ASSERT_TRUE(slot);
         QQuickItem *card = qobject_cast<QQuickItem *>(findNamed(slot, "novelShareCard"));
@@ -294,7 +296,7 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         // The picture of the card shown, at three times its size.
         const qsizetype before = saved.size();
         click(s.window, item(s.window, "shareImageButton"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == before + 1; }, 8000));
+        ASSERT_TRUE(waitUntil([&] { return saved.size() == before + 1; }));
         EXPECT_EQ(saved.last(), "velmora_reading_recap.png");
         const QImage picture(downloads.path() + "/velmora_reading_recap.png");
         EXPECT_EQ(picture.width(), 358 * 3);
@@ -323,10 +325,10 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
         ASSERT_TRUE(settle(s.model));
         const char *cardName = size.w >= 960 ? "yearRecapCard" : "yearRecapCardNarrow";
         QQuickItem *card = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             card = item(s.window, cardName);
             return card && card->isVisible() && card->height() > 0;
-        }, 4000));
+        }));
         QTest::qWait(200);
         saveThemeShots(*s.window, m_dir, "stats", "recap-card", size.w);
         click(s.window, card);
@@ -335,7 +337,7 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
         auto *recap = qvariant_cast<YearRecapModel *>(screen->property("model"));
         ASSERT_TRUE(recap);
         EXPECT_EQ(recap->year(), 2025);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recap->loading(); }, 4000));
+        ASSERT_TRUE(waitUntil([&] { return !recap->loading(); }));
         ASSERT_TRUE(recap->hasPages());
         QQuickItem *previous = item(s.window, "recapPrevious");
         QQuickItem *next = item(s.window, "recapNext");
@@ -344,7 +346,7 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
         EXPECT_EQ(screen->property("page").toInt(), 0);
         const char *names[] = {"cover", "topbook", "genres", "when", "streak", "share"};
         for (int page = 0; page < 6; ++page) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->property("page").toInt() == page; }, 2000)) << page;
+            ASSERT_TRUE(waitUntil([&] { return screen->property("page").toInt() == page; })) << page;
             QTest::qWait(350);
             saveThemeShots(*s.window, m_dir, "stats", QString("recap-%1").arg(names[page]), size.w);
             if (page < 5)
@@ -400,7 +402,7 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
         devices->knownDevices = [] { return QSet<QString>(); };
         devices->setKnownDevices = [](QStringList) {};
         devices->refresh();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return devices->card().value("count").toInt() == 3; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return devices->card().value("count").toInt() == 3; }));
         EXPECT_TRUE(item(s.window, "devicesMenuButton")->isVisible());
         QTest::qWait(200);
         saveThemeShots(*s.window, m_dir, "stats", "devices-card", size.w);
@@ -408,12 +410,12 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
         QObject *sheet = findNamed(s.window->contentItem(), "crossDeviceSheet");
         ASSERT_TRUE(sheet);
         QMetaObject::invokeMethod(sheet, "open");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !devices->sheetLoading() && !devices->preview().isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !devices->sheetLoading() && !devices->preview().isEmpty(); }));
         QTest::qWait(250);
         saveThemeShots(*s.window, m_dir, "stats", "devices-sheet", size.w);
         devices->toggle("ph", false);
         devices->confirm();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !combinedExcluded.isEmpty(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !combinedExcluded.isEmpty(); }));
         EXPECT_EQ(combinedExcluded, QStringList{"ph"});
         QTest::qWait(250);
 

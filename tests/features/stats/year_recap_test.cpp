@@ -1,6 +1,7 @@
 // The year recap: which year the card offers and its window, the hour dial's sectors and the six pages' texts.
 
 #include "features/stats/presentation/year_recap.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -91,14 +92,14 @@ TEST(YearRecap, AYearNeedsAMinuteForItsPagesAndAnHourForItsCard)
     };
     model.hoursOf = [](qint64, qint64) -> QCoro::Task<std::array<qint64, 24>> { co_return std::array<qint64, 24>{}; };
     model.setYear(2025);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_FALSE(model.hasPages());
     EXPECT_TRUE(model.card().isEmpty());
     for (const auto &[value, pagesShown, cardShown] : std::vector<std::tuple<qint64, bool, bool>>{{60, true, false}, {3599, true, false}, {3600, true, true}}) {
         seconds = value;
         model.setYear(2024);
         model.setYear(2025);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
         EXPECT_EQ(model.hasPages(), pagesShown) << value;
         EXPECT_EQ(!model.card().isEmpty(), cardShown) << value;
     }

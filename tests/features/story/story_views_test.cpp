@@ -26,6 +26,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickWindow>
@@ -151,7 +152,7 @@ protected:
               "}"));
         EXPECT_TRUE(window);
         if (window) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         }
         return window;
     }
@@ -205,7 +206,7 @@ TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
     ASSERT_TRUE(window);
     QMetaObject::invokeMethod(window, "openSheet");
     ASSERT_TRUE(waitForShownItem(window, "storyNodes"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labels(window).size() > 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return labels(window).size() > 1; }));
     EXPECT_EQ(labels(window), (QStringList{"You are here · ch. 13", "ch. 13", "ch. 12", "ch. 11", "ch. 10", "ch. 9",
                                            "ch. 5–8", "ch. 4", "ch. 1–3"}))
         << labels(window).join(" | ").toStdString();
@@ -224,13 +225,14 @@ TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
     click(reveal(waitForShownItem(window, "storyRecentCatchUp")));
     ASSERT_TRUE(waitForShownItem(window, "storyProgressRow"));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "storyRecentBox")->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai->prompts.size() == 2; }, 3000)); // two at once on a keyed provider
+    ASSERT_TRUE(waitUntil([&] { return ai->prompts.size() == 2; })); // two at once on a keyed provider
     EXPECT_TRUE(ai->prompts.first().contains("part 11.")); // chapter index 10
     click(reveal(waitForShownItem(window, "storyStopButton")));
     ai->hold = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "storyProgressRow")->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "storyProgressRow")->isVisible(); }));
     EXPECT_EQ(ai->prompts.size(), 2) << "the stop took no further chapter";
     QTest::qWait(100);
+    settleUntil([&] { return labels(window).contains("ch. 11"); });
     EXPECT_TRUE(labels(window).contains("ch. 11"));
     EXPECT_TRUE(labels(window).contains("ch. 8")); // chapter index 7, newly summarised
 
@@ -243,7 +245,7 @@ TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
     };
     walk(sceneRootOf(window));
     click(reveal(goTo));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("jumped").toInt() == 11; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return window->property("jumped").toInt() == 11; }));
 }
 
 TEST_F(StoryViews, OneMissingRecentChapterIsCaughtUpOnOpening)
@@ -254,11 +256,11 @@ TEST_F(StoryViews, OneMissingRecentChapterIsCaughtUpOnOpening)
     QQuickWindow *window = show(800);
     ASSERT_TRUE(window);
     QMetaObject::invokeMethod(window, "openSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai->prompts.size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai->prompts.size() == 1; }));
     EXPECT_TRUE(ai->prompts.first().contains("part 4."));
     ASSERT_TRUE(waitForShownItem(window, "storyListenRow"));
     click(waitForShownItem(window, "storyListenButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ai->spoken == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ai->spoken == 1; }));
 }
 
 TEST_F(StoryViews, NothingReadShowsTheEmptyText)
@@ -302,7 +304,7 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     EXPECT_EQ(model->mood(), "idle");
 
     click(waitForShownItem(window, "lastTimeCatchUp"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->recapText().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !model->recapText().isEmpty(); }));
     EXPECT_EQ(ai->prompts.size(), 3); // two digests, then the recap
     EXPECT_EQ(model->mood(), "hello");
     EXPECT_TRUE(model->offersStory());
@@ -313,12 +315,12 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     again.setProperty("familyKey", kNovel);
     again.setProperty("chapterIdx", 5);
     again.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.shown(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return again.shown(); }));
     EXPECT_EQ(again.recapText(), model->recapText());
     EXPECT_EQ(ai->prompts.size(), 3);
 
     click(waitForShownItem(window, "lastTimeNotNow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
 }
 
 TEST_F(StoryViews, Screenshots)
@@ -346,11 +348,11 @@ TEST_F(StoryViews, Screenshots)
             QQuickWindow *window = show(width);
             ASSERT_TRUE(window);
             QMetaObject::invokeMethod(window, "openSheet");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return labels(window).size() > 1; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return labels(window).size() > 1; }));
             grab(window, "timeline", look);
             ai->hold = true;
             click(reveal(waitForShownItem(window, "storyRecentCatchUp")));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ai->prompts.size() >= 2; }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return ai->prompts.size() >= 2; }));
             grab(window, "running", look);
             click(reveal(waitForShownItem(window, "storyStopButton")));
             ai->hold = false;
@@ -376,7 +378,7 @@ TEST_F(StoryViews, Screenshots)
             auto *model = card->findChild<LastTimeCardModel *>();
             grab(window, "card-free", look);
             click(waitForShownItem(window, "lastTimeCatchUp"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model->recapText().isEmpty(); }, 3000));
+            ASSERT_TRUE(waitUntil([&] { return !model->recapText().isEmpty(); }));
             grab(window, "card-recap", look);
             window->close();
             exec("DELETE FROM ai_chapter_artifacts WHERE kind = 'last_time'");
@@ -428,7 +430,7 @@ TEST_F(StoryViews, SwitchedOffShowsDigestsButOffersNothing)
     RemoteConfigManager::instance().setLocalBoolOverride("ai_story_companion_enabled", false);
     StorySheetModel sheet;
     sheet.open(kNovel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.loaded(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
     EXPECT_TRUE(sheet.recentOffer().isEmpty());
     EXPECT_FALSE(sheet.olderShown());
     EXPECT_GT(sheet.nodes().size(), 5);
@@ -465,13 +467,13 @@ TEST_F(StoryViews, NotNowStopsTheRecapFirst)
     card.setProperty("content", QStringLiteral("Mara waits.\nThe bells ring."));
     QObject::connect(&card, &LastTimeCardModel::dismissed, [order] { *order << "dismissed"; });
     card.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.shown(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return card.shown(); }));
     card.catchUp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.recapText().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !card.recapText().isEmpty(); }));
     card.toggleListen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.listening(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return card.listening(); }));
     card.notNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order->size() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return order->size() == 2; }));
     EXPECT_EQ(*order, (QStringList{"stopped", "dismissed"}));
 }
 

@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -150,8 +151,8 @@ TEST(CharacterNotesStore, ReadsBadAliasJsonAsNoAliasesAndWatchesChanges)
     EXPECT_TRUE(all[0].aliases.isEmpty());
 
     auto watcher = repo.watch("n1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->value().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return watcher->value().size() == 1; }));
     runTask(repo.save("n1", note("Ash"), std::nullopt));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->value().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return watcher->value().size() == 2; }));
     EXPECT_EQ(watcher->value().first().name, "Ash");
 }

@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,7 +245,7 @@ TEST(StoryQuestionHistory, KeepsTheNewestThirtyPerNovelInOrder)
             f.clock->advance(1s);
         runTask(repo.add("a", {2, 5}, "n1", 4, i % 3 ? "en" : "de", "q" + QString::number(i), i == 30 ? "quote" : ""));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->value().size() == 30 && watcher->value().last().question == "q30"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return watcher->value().size() == 30 && watcher->value().last().question == "q30"; }));
     const QList<StoryQuestionLocal> rows = watcher->value();
     EXPECT_EQ(rows.first().question, "q1");
     EXPECT_EQ(rows.last().quote, "quote");
@@ -256,9 +257,9 @@ TEST(StoryQuestionHistory, KeepsTheNewestThirtyPerNovelInOrder)
     EXPECT_EQ(questionsOf(rows), expected);
 
     runTask(repo.clear("n1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->value().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return watcher->value().isEmpty(); }));
     auto other = repo.watch("n2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return other->value().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return other->value().size() == 1; }));
 }
 
 TEST(StoryQuestionHistory, CitedChaptersReadLeniently)

@@ -10,6 +10,7 @@
 #include "features/story/ask/presentation/ask_ondrel_model.h"
 #include "features/story/ask/story_questions_repository.h"
 #include "features/story/data/story_ai_provider.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(AskViews, AQuestionIsAnsweredWithItsChaptersAndKept)
     ASSERT_TRUE(window);
     AskOndrelModel *m = modelOf(window);
     ASSERT_TRUE(m);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->prepared(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m->prepared(); }));
     EXPECT_EQ(shownText(window, "askEmpty"), "Ask me anything up to chapter 5. I won't give away what comes next.");
     // Recent people by mentions: Mara Venn four times, Ilse once.
     ASSERT_EQ(m->suggestions().size(), 3);
@@ -96,14 +97,14 @@ TEST_F(AskViews, AQuestionIsAnsweredWithItsChaptersAndKept)
     QQuickItem *input = findItemByName(sceneRootOf(window), "askInput");
     input->setProperty("text", "Who is Mara?");
     click(findItemByName(sceneRootOf(window), "askSend"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->pending(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m->pending(); }));
     EXPECT_EQ(input->property("text").toString(), "");
     EXPECT_FALSE(input->isEnabled());
     EXPECT_EQ(m->send("Another one"), ""); // one question at a time
     ASSERT_TRUE(waitForShownItem(window, "askThinking"));
     holdReplies = false;
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->pending() && m->hasHistory(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !m->pending() && m->hasHistory(); }));
     ASSERT_EQ(m->messages().size(), 1);
     const QVariantMap row = m->messages()[0].toMap();
     EXPECT_EQ(row.value("question"), "Who is Mara?");
@@ -115,7 +116,7 @@ TEST_F(AskViews, AQuestionIsAnsweredWithItsChaptersAndKept)
     EXPECT_EQ(window->property("lastJump").toInt(), 2);
 
     click(waitForShownItem(window, "askClear"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->hasHistory(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !m->hasHistory(); }));
     EXPECT_TRUE(waitForShownItem(window, "askEmpty"));
 }
 
@@ -124,20 +125,20 @@ TEST_F(AskViews, AFailureKeepsTheQuestionAndItsQuoteForTheRetry)
     QQuickWindow *window = openAsk(800, "  the tower gate ");
     ASSERT_TRUE(window);
     AskOndrelModel *m = modelOf(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->prepared(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m->prepared(); }));
     EXPECT_EQ(m->quote(), "the tower gate");
     failWith = AiErrorKind::rateLimited;
     EXPECT_EQ(m->send("Why is it closed?"), "sent");
     EXPECT_EQ(m->quote(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->canRetry(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->errorText() != "Something went wrong. Please try again."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m->canRetry(); }));
+    ASSERT_TRUE(waitUntil([&] { return m->errorText() != "Something went wrong. Please try again."; }));
     EXPECT_FALSE(m->errorText().isEmpty());
     EXPECT_EQ(m->quote(), "the tower gate");
     EXPECT_FALSE(m->hasHistory());
 
     failWith.reset();
     click(waitForShownItem(window, "askRetry"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->hasHistory() && !m->pending(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m->hasHistory() && !m->pending(); }));
     EXPECT_EQ(m->errorText(), "");
     EXPECT_EQ(m->messages()[0].toMap().value("quote"), "the tower gate");
     EXPECT_TRUE(prompts.last().contains("The reader selected this passage:\n\"the tower gate\""));
@@ -145,18 +146,18 @@ TEST_F(AskViews, AFailureKeepsTheQuestionAndItsQuoteForTheRetry)
     // A reply of citations only is unreadable: the generic text.
     reply = "[ch 1]";
     EXPECT_EQ(m->send("And now?"), "sent");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->canRetry(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m->canRetry(); }));
     EXPECT_EQ(m->errorText(), "Something went wrong. Please try again.");
 }
 
 TEST_F(AskViews, NoKeyOpensTheAiSettingsAndKeepsTheText)
 {
     useProvider(QStringLiteral("gemini"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !AiServices::instance().ready(); }, 3000));
+    ASSERT_TRUE(waitUntil([] { return !AiServices::instance().ready(); }));
     QQuickWindow *window = openAsk(800);
     ASSERT_TRUE(window);
     AskOndrelModel *m = modelOf(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->prepared(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m->prepared(); }));
     EXPECT_EQ(m->send("Who is Ilse?"), "settings");
     EXPECT_FALSE(m->pending());
     EXPECT_TRUE(prompts.isEmpty());
@@ -176,7 +177,7 @@ TEST_F(AskViews, Screenshots)
             QQuickWindow *window = openAsk(width, "the harbour master");
             ASSERT_TRUE(window);
             AskOndrelModel *m = modelOf(window);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return m->prepared() && m->hasHistory(); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return m->prepared() && m->hasHistory(); }));
             saveShot(window, "ask", look);
             window->close();
         }

@@ -4,6 +4,7 @@
 #include "story_views_fixture.h"
 
 #include "features/story/notes/character_notes_repository.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
         QMetaObject::invokeMethod(window, "openNote", Q_ARG(QVariant, QString::fromLatin1(kNovel)), Q_ARG(QVariant, name),
                                   Q_ARG(QVariant, chapter));
         QQuickItem *sheet = waitForShownItem(window, "characterNoteSheet");
-        if (!sheet || !QTest::qWaitFor([sheet] { return sheet->property("ready").toBool(); }, 3000))
+        if (!sheet || !waitUntil([sheet] { return sheet->property("ready").toBool(); }))
             return nullptr;
         return window;
     }
@@ -31,7 +32,7 @@ protected:
     void closeByEscape(QQuickWindow *window)
     {
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "characterNoteSheet"); }, 3000)) << "the sheet stayed";
+        EXPECT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "characterNoteSheet"); })) << "the sheet stayed";
         QTest::qWait(200); // the save on closing is not waited for by the sheet
     }
 };
@@ -49,7 +50,7 @@ TEST_F(NoteSheetViews, ANameWithANoteEditsItAndTheSaveButtonAnswersItsKey)
     QQuickWindow *window = openSheet(800, QString::fromUtf16(u"Mara\u2019s,"));
     ASSERT_TRUE(window);
     QQuickItem *name = waitForShownItem(window, "characterNoteName");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Mara"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return name->property("text").toString() == "Mara"; }));
     EXPECT_EQ(findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString(), "Runs the docks.");
     EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible());
 
@@ -58,7 +59,7 @@ TEST_F(NoteSheetViews, ANameWithANoteEditsItAndTheSaveButtonAnswersItsKey)
     type(findItemByName(sceneRootOf(window), "characterNoteAliases"), "the Fox, Mara");
     click(findItemByName(sceneRootOf(window), "characterNoteKind_place"));
     click(findItemByName(sceneRootOf(window), "characterNoteSave"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastResult(window) == QVariant("mara venn"); }, 3000)) << lastResult(window).toString().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lastResult(window) == QVariant("mara venn"); })) << lastResult(window).toString().toStdString();
     const QList<CharacterNote> stored = notes();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].name, "Mara Venn");
@@ -72,8 +73,8 @@ TEST_F(NoteSheetViews, ClosingStoresAChangedNoteButNotABareName)
     QQuickWindow *window = openSheet(800, "  Ilse. ");
     ASSERT_TRUE(window);
     QQuickItem *name = waitForShownItem(window, "characterNoteName");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Ilse"; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findItemByName(sceneRootOf(window), "characterNoteText")->hasActiveFocus(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return name->property("text").toString() == "Ilse"; }));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(sceneRootOf(window), "characterNoteText")->hasActiveFocus(); }));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible());
     closeByEscape(window);
     EXPECT_TRUE(notes().isEmpty());
@@ -82,7 +83,7 @@ TEST_F(NoteSheetViews, ClosingStoresAChangedNoteButNotABareName)
     ASSERT_TRUE(window);
     type(findItemByName(sceneRootOf(window), "characterNoteAliases"), "the captain");
     closeByEscape(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return notes().size() == 1; }));
     EXPECT_EQ(notes()[0].aliases, QStringList({"the captain"}));
     EXPECT_EQ(notes()[0].chapterIdx, 4);
 
@@ -103,20 +104,21 @@ TEST_F(NoteSheetViews, DeletingAsksFirst)
     runTask(CharacterNotesRepository().save(kNovel, vell, std::nullopt));
     QQuickWindow *window = openSheet(800, "vell");
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible(); }));
     QTest::qWait(300);
     click(findItemByName(sceneRootOf(window), "characterNoteDelete"));
     QObject *dialog = findItemByName(sceneRootOf(window), "characterNoteSheet")->findChild<QObject *>("characterNoteDeleteDialog");
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
     QMetaObject::invokeMethod(dialog, "reject");
     QTest::qWait(100);
+    settleUntil([&] { return notes().size() == 1; });
     EXPECT_EQ(notes().size(), 1);
     EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteSheet"));
     click(findItemByName(sceneRootOf(window), "characterNoteDelete"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
     QMetaObject::invokeMethod(dialog, "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastResult(window) == QVariant(QString("")); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return lastResult(window) == QVariant(QString("")); }));
     EXPECT_TRUE(notes().isEmpty());
 }
 
@@ -134,7 +136,7 @@ TEST_F(NoteSheetViews, Screenshots)
         for (int width : {420, 800, 1400}) {
             QQuickWindow *window = openSheet(width, "Mara Venn");
             ASSERT_TRUE(window);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString().isEmpty(); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString().isEmpty(); }));
             saveShot(window, "note", look);
             window->close();
         }

@@ -8,6 +8,7 @@
 #include "core/storage/character_portrait_storage.h"
 #include "features/story/codex/story_codex_repository.h"
 #include "features/story/notes/character_notes_repository.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(PeopleViews, GroupsOrdersAndNotes)
     QQuickWindow *window = openPeople(800);
     ASSERT_TRUE(window);
     PeoplePlacesModel *m = people(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->loaded(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m->loaded(); }));
     EXPECT_EQ(m->groups(), QStringList({"people", "other"}));
     EXPECT_TRUE(waitForShownItem(window, "codexChip_all"));
     EXPECT_TRUE(waitForShownItem(window, "codexChip_other"));
@@ -98,7 +99,7 @@ TEST_F(PeopleViews, GroupsOrdersAndNotes)
     ilse.name = "Ilse";
     ilse.note = "Not to be trusted.";
     runTask(CharacterNotesRepository().save(kNovel, ilse, std::nullopt));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->groups().contains("places"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m->groups().contains("places"); }));
     m->setFilter(QString());
     m->setSortFrequent(false);
     const QVariantList all = m->entries();
@@ -120,7 +121,7 @@ TEST_F(PeopleViews, AProfileIsWrittenQuietlyOnceAndKept)
     CodexProfileModel *p = profile(window);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->entryMap().value("name"), "Mara Venn");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->profileText() == "Mara Venn runs the docks."; }, 5000)) << p->profileText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return p->profileText() == "Mara Venn runs the docks."; })) << p->profileText().toStdString();
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts[0].contains("profile of Mara Venn (also called the Fox)"));
     const QList<StoryCodexProfileLocal> rows = storedProfiles();
@@ -132,15 +133,16 @@ TEST_F(PeopleViews, AProfileIsWrittenQuietlyOnceAndKept)
 
     // Every scene closes the sheet and searches the name.
     click(waitForShownItem(window, "codexEveryScene"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->property("lastSearch").toString() == "Mara Venn"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return window->property("lastSearch").toString() == "Mara Venn"; }));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "codexProfileSheet"));
 
     // Opened again: the stored profile, no new request.
     QMetaObject::invokeMethod(findItemByName(sceneRootOf(window), "peoplePlacesView"), "open", Q_ARG(QVariant, QString("mara venn")));
     p = profile(window);
     ASSERT_TRUE(p);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->profileText() == "Mara Venn runs the docks."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return p->profileText() == "Mara Venn runs the docks."; }));
     QTest::qWait(100);
+    settleUntil([&] { return prompts.size() == 1; });
     EXPECT_EQ(prompts.size(), 1);
 }
 
@@ -156,12 +158,12 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
     QQuickWindow *window = openPeople(800);
     ASSERT_TRUE(window);
     PeoplePlacesModel *m = people(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->loaded() && keys(m->entries()).contains("vell"); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m->loaded() && keys(m->entries()).contains("vell"); }));
 
     QQuickItem *view = findItemByName(sceneRootOf(window), "peoplePlacesView");
     QMetaObject::invokeMethod(view, "open", Q_ARG(QVariant, QString("ilse")));
     CodexProfileModel *p = profile(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->profileText() == "Ilse is the captain."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return p->profileText() == "Ilse is the captain."; }));
     EXPECT_TRUE(p->stale()); // 31 chapters behind
     QQuickItem *write = waitForShownItem(window, "codexWrite");
     ASSERT_TRUE(write);
@@ -169,31 +171,32 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
 
     failWith = AiErrorKind::rateLimited;
     click(write);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->errorText().isEmpty() && !p->writing(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !p->errorText().isEmpty() && !p->writing(); }));
     EXPECT_EQ(p->profileText(), "Ilse is the captain."); // what was shown stays
     EXPECT_TRUE(p->offerWrite());
     failWith.reset();
     reply = "Ilse holds the gate.";
     click(waitForShownItem(window, "codexWrite"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->profileText() == "Ilse holds the gate."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return p->profileText() == "Ilse holds the gate."; }));
     EXPECT_EQ(p->errorText(), "");
     EXPECT_FALSE(p->offerWrite());
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "codexProfileSheet"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "codexProfileSheet"); }));
 
     // Salt Key's profile through 11 is 30 behind at 41: not stale.
     QMetaObject::invokeMethod(view, "open", Q_ARG(QVariant, QString("salt key")));
     p = profile(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->profileText() == "A key."; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return p->profileText() == "A key."; }));
     EXPECT_FALSE(p->offerWrite());
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "codexProfileSheet"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "codexProfileSheet"); }));
 
     // An entry made only from a note is not written about by itself.
     const int asked = int(prompts.size());
     QMetaObject::invokeMethod(view, "open", Q_ARG(QVariant, QString("vell")));
     p = profile(window);
     QTest::qWait(200);
+    settleUntil([&] { return prompts.size() == asked; });
     EXPECT_EQ(prompts.size(), asked);
     EXPECT_EQ(p->profileText(), "");
     EXPECT_TRUE(p->offerWrite());
@@ -201,7 +204,7 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
     EXPECT_EQ(waitForShownItem(window, "codexNoteText")->property("text").toString(), "Met at the gate.");
     // The note deleted elsewhere: the card goes and "Add a note" comes back.
     runTask(CharacterNotesRepository().remove(kNovel, "vell"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->liveNoteMap().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return p->liveNoteMap().isEmpty(); }));
     EXPECT_EQ(waitForShownItem(window, "codexNoteAdd")->property("text").toString(), "Add a note");
 }
 
@@ -223,12 +226,12 @@ TEST_F(PeopleViews, Screenshots)
             QQuickWindow *window = openPeople(width);
             ASSERT_TRUE(window);
             PeoplePlacesModel *m = people(window);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return m->loaded(); }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return m->loaded(); }));
             saveShot(window, "people", look);
             QMetaObject::invokeMethod(findItemByName(sceneRootOf(window), "peoplePlacesView"), "open",
                                       Q_ARG(QVariant, QString("mara venn")));
             CodexProfileModel *p = profile(window);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return p && !p->profileText().isEmpty() && !p->liveNoteMap().isEmpty(); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return p && !p->profileText().isEmpty() && !p->liveNoteMap().isEmpty(); }));
             saveShot(window, "profile", look);
             window->close();
         }

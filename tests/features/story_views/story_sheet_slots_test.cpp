@@ -7,6 +7,7 @@
 #include "features/story/ask/presentation/ask_ondrel_model.h"
 #include "features/story/ask/presentation/story_ask_wiring.h"
 #include "support/fake_remote_config.h"
+#include "support/wait_until.h"
 #include "features/story/codex/presentation/codex_models.h"
 
 void qml_register_types_Velmora_Story();
@@ -36,7 +37,7 @@ protected:
             "    StorySheets.showStorySoFarSheet(contentItem, '" + QByteArray(kNovel) + "', " + options + ")\n"
             "  }\n"
             "}"));
-        if (!window || !QTest::qWaitForWindowExposed(window))
+        if (!window || !QTest::qWaitForWindowExposed(window, kPatienceMs))
             return nullptr;
         return window;
     }
@@ -50,16 +51,16 @@ TEST_F(StorySheetSlots, TheAskAndPeoplePanesFillTheirSlots)
     seedNovel(4, {digest("s1", {entity("Mara Venn", "character", {"the Fox"})}), digest("s2", {entity("Ilse")})});
     QQuickWindow *window = openSheet("{ tab: 'ask', quote: 'a long passage about the harbour and the tower' }");
     ASSERT_TRUE(window);
-    QQuickItem *askView = waitForShownItem(window, "askOndrelView", 5000);
+    QQuickItem *askView = waitForShownItem(window, "askOndrelView");
     ASSERT_TRUE(askView);
     AskOndrelModel *ask = askView->findChild<AskOndrelModel *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ask->prepared(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ask->prepared(); }));
     EXPECT_EQ(ask->quote(), "a long passage about the harbour and the tower");
     window->close();
 
     window = openSheet("{ openName: 'the fox' }");
     ASSERT_TRUE(window);
-    QQuickItem *profile = waitForShownItem(window, "codexProfileSheet", 5000);
+    QQuickItem *profile = waitForShownItem(window, "codexProfileSheet");
     ASSERT_TRUE(profile);
     CodexProfileModel *p = profile->findChild<CodexProfileModel *>();
     EXPECT_EQ(p->entryMap().value("name"), "Mara Venn");

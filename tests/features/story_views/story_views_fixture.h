@@ -17,6 +17,7 @@
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
+#include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
 #include <QQuickWindow>
@@ -93,7 +94,7 @@ protected:
               "}"));
         EXPECT_TRUE(window);
         if (window)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         return window;
     }
     // A novel read half way through chapter `chapterIdx`, with digests of chapters 0..3, and engines whose model

@@ -10,6 +10,7 @@
 #include "features/story/summary/ai_summary.h"
 #include "features/story/summary/story_summary_wiring.h"
 #include "support/fake_ai_providers.h"
+#include "support/wait_until.h"
 
 void qml_register_types_Velmora_Story_Summary();
 void qml_register_types_Velmora_Reader_Screen();
@@ -38,7 +39,7 @@ protected:
             return next;
         }));
         AiServices::instance().keysChanged();
-        ASSERT_TRUE(QTest::qWaitFor([] { return AiServices::instance().ready(); }, 3000));
+        ASSERT_TRUE(waitUntil([] { return AiServices::instance().ready(); }));
     }
     AiSummary *openSummary(QQuickWindow *&window, const QString &text, int width = 800)
     {
@@ -47,7 +48,7 @@ protected:
             "Window { id: w; width: " + QByteArray::number(width) + "; height: 760; visible: true; color: '#808080'\n"
             "  function open(text) { StorySummarySheets.showAiSummarySheet(contentItem, 3, 'The Gate', text, '"
             + QByteArray(kNovel) + "') }\n}"));
-        if (!window || !QTest::qWaitForWindowExposed(window))
+        if (!window || !QTest::qWaitForWindowExposed(window, kPatienceMs))
             return nullptr;
         QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, text));
         QQuickItem *sheet = waitForShownItem(window, "aiSummarySheet");
@@ -66,7 +67,7 @@ TEST_F(SummaryViews, AStoredSummaryIsShownWithoutARequest)
     QQuickWindow *window = nullptr;
     AiSummary *s = openSummary(window, "Chapter text.");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary() && !s->loading(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return s->hasSummary() && !s->loading(); }));
     EXPECT_EQ(s->summaryText(), "Mara shuts the gate.");
     QTest::qWait(150);
     EXPECT_EQ(fake.server.requestCount(), 0);
@@ -76,7 +77,7 @@ TEST_F(SummaryViews, AStoredSummaryIsShownWithoutARequest)
     // Made again: the stored row is replaced.
     fake.answer("/chat/completions", {FakeAiProvider::chatText("Mara bars the gate.")});
     click(waitForShownItem(window, "aiSummaryRegenerate"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->summaryText() == "Mara bars the gate." && !s->loading(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return s->summaryText() == "Mara bars the gate." && !s->loading(); }));
     EXPECT_EQ(runTask(AiCacheService::instance().getSummary(kNovel, 3, uiLang())), "Mara bars the gate.");
 }
 
@@ -86,8 +87,9 @@ TEST_F(SummaryViews, NoneStoredIsWrittenOnceAndABlankChapterIsLeftAlone)
     QQuickWindow *window = nullptr;
     AiSummary *s = openSummary(window, "   \n ");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !s->loading(); }));
     QTest::qWait(150);
+    settleUntil([&] { return !(s->hasSummary()); });
     EXPECT_FALSE(s->hasSummary());
     EXPECT_EQ(s->errorText(), "");
     EXPECT_EQ(fake.server.requestCount(), 0);
@@ -97,7 +99,7 @@ TEST_F(SummaryViews, NoneStoredIsWrittenOnceAndABlankChapterIsLeftAlone)
     fake.answer("/chat/completions", {FakeAiProvider::chatText("Ilse comes home.")});
     s = openSummary(window, "Ilse walks home through the rain.");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->summaryText() == "Ilse comes home."; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return s->summaryText() == "Ilse comes home."; }));
     EXPECT_EQ(fake.server.requestCount(), 1);
     EXPECT_TRUE(QString::fromUtf8(fake.server.requests().first().body).contains("Ilse walks home"));
     EXPECT_EQ(runTask(AiCacheService::instance().getSummary(kNovel, 3, uiLang())), "Ilse comes home.");
@@ -114,7 +116,7 @@ TEST_F(SummaryViews, NoKeyShowsItsTextAndTheSettingsButton)
     QQuickWindow *window = nullptr;
     AiSummary *s = openSummary(window, "Some text.");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->errorText().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !s->errorText().isEmpty(); }));
     EXPECT_TRUE(waitForShownItem(window, "aiSummaryError"));
     EXPECT_TRUE(waitForShownItem(window, "aiSummaryRetry"));
 }
@@ -132,7 +134,7 @@ TEST_F(SummaryViews, Screenshots)
             QQuickWindow *window = nullptr;
             AiSummary *s = openSummary(window, "Chapter text.", width);
             ASSERT_TRUE(s);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return s->hasSummary(); }));
             saveShot(window, "summary", look);
             window->close();
         }
@@ -149,7 +151,7 @@ TEST_F(SummaryViews, TheAiSheetTileAndTheSelectionOpenTheirSheets)
     AiSheetSummaryRow::instance().open(window->contentItem(), kNovel, 2, "The Gate", "");
     EXPECT_TRUE(waitForShownItem(window, "aiSummarySheet"));
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !findItemByName(sceneRootOf(window), "aiSummarySheet"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "aiSummarySheet"); }));
 
     ASSERT_TRUE(ReaderScreenHooks::instance().characterNoteCandidate);
     EXPECT_FALSE(ReaderScreenHooks::instance().characterNoteCandidate("one\ntwo"));
@@ -158,7 +160,7 @@ TEST_F(SummaryViews, TheAiSheetTileAndTheSelectionOpenTheirSheets)
                                    {"familyKey", QString(kNovel)}, {"chapterIdx", 4}, {"text", "Ilse's"}}));
     QQuickItem *name = waitForShownItem(window, "characterNoteName");
     ASSERT_TRUE(name);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name->property("text").toString() == "Ilse"; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return name->property("text").toString() == "Ilse"; }));
     AiSheetSummaryRow::instance() = {};
 }
 
@@ -175,7 +177,7 @@ TEST_F(SummaryViews, ANovelReadTranslatedGetsTheTargetLanguage)
     QQuickWindow *window = nullptr;
     AiSummary *s = openSummary(window, "Text.");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return s->hasSummary(); }));
     EXPECT_EQ(s->summaryText(), "In English."); // read in its own language: the interface language
     window->close();
 
@@ -183,7 +185,7 @@ TEST_F(SummaryViews, ANovelReadTranslatedGetsTheTargetLanguage)
     runTask(AiCacheService::instance().putTranslation(kNovel, 0, "de", "m", "Übersetzt."));
     s = openSummary(window, "Text.");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->hasSummary(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return s->hasSummary(); }));
     EXPECT_EQ(s->lang(), "de");
     EXPECT_EQ(s->summaryText(), "Auf Deutsch.");
     EXPECT_EQ(fake.server.requestCount(), 0);

@@ -4,6 +4,7 @@
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
 #include "support/await_task.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,6 +83,7 @@ TEST_F(EngineFixture, ASecondUtteranceFlushesTheFirstAndIgnoresTheEchoOfThatFlus
     emit synth->started();
     emit synth->completed();
     settleEvents();
+    settleUntil([&] { return second == true; });
     EXPECT_EQ(second, true);
     EXPECT_EQ(synth->spoken(), (QStringList{"speak:One.", "speak:Two."}));
 }
@@ -116,6 +118,7 @@ TEST_F(EngineFixture, StopEndsTheRunningUtteranceBeforeItReturns)
     };
     stopper(engine.get(), &stopped);
     settleEvents();
+    settleUntil([&] { return stopped; });
     EXPECT_TRUE(stopped);
     EXPECT_EQ(spoken, false);
 }
@@ -136,6 +139,7 @@ TEST_F(EngineFixture, WordsAreEstimatedAfterTheGracePeriodThenAtOnce)
     clock.advance(std::chrono::milliseconds(400));
     emit synth->completed();
     settleEvents();
+    settleUntil([&] { return first == true; });
     EXPECT_EQ(first, true);
     ASSERT_TRUE(engine->learnedPace().has_value()) << "a finished estimated utterance teaches the pace";
 
@@ -146,6 +150,7 @@ TEST_F(EngineFixture, WordsAreEstimatedAfterTheGracePeriodThenAtOnce)
     emit synth->started();
     clock.advance(std::chrono::milliseconds(80));
     settleEvents();
+    settleUntil([&] { return !(words.isEmpty()); });
     ASSERT_FALSE(words.isEmpty());
     EXPECT_EQ(words.first().index, 0);
 }
@@ -177,6 +182,7 @@ TEST_F(EngineFixture, ShortUtterancesTeachNoPace)
     clock.advance(std::chrono::milliseconds(1000));
     emit synth->completed();
     settleEvents();
+    settleUntil([&] { return !(engine->learnedPace().has_value()); });
     EXPECT_FALSE(engine->learnedPace().has_value());
 }
 
@@ -194,6 +200,7 @@ TEST_F(EngineFixture, SettingsAreClampedAndOverridesSendOnlyWhatDiffers)
     };
     setAll(engine.get());
     settleEvents();
+    settleUntil([&] { return synth->calls == (QStringList{"rate:1.5", "pitch:2", "voice:Anna/de-DE"}); });
     EXPECT_EQ(synth->calls, (QStringList{"rate:1.5", "pitch:2", "voice:Anna/de-DE"}));
     EXPECT_DOUBLE_EQ(DeviceTtsEngine::platformRate(1.0), 0.5);
     EXPECT_DOUBLE_EQ(DeviceTtsEngine::platformRate(0.2), 0.1);
@@ -221,6 +228,7 @@ TEST_F(EngineFixture, AnUtteranceTheSynthesiserNeverReportsOnFailsWithAReason)
     speak(QStringLiteral("Nobody hears this."), silent);
     clock.advance(std::chrono::milliseconds(7000));
     settleEvents();
+    settleUntil([&] { return !(silent.has_value()); });
     EXPECT_FALSE(silent.has_value());
     clock.advance(std::chrono::milliseconds(1000));
     settleEvents();
@@ -234,6 +242,7 @@ TEST_F(EngineFixture, AnUtteranceTheSynthesiserNeverReportsOnFailsWithAReason)
     emit synth->started();
     clock.advance(std::chrono::milliseconds(5000));
     settleEvents();
+    settleUntil([&] { return !(started.has_value()); });
     EXPECT_FALSE(started.has_value());
     clock.advance(std::chrono::milliseconds(3000));
     settleEvents();
@@ -265,6 +274,7 @@ TEST_F(EngineFixture, VoiceListHasFourTextKeysAndDropsNamelessEntries)
     QList<QVariantMap> voices;
     list(engine.get(), &voices);
     settleEvents();
+    settleUntil([&] { return voices.size() == 1; });
     ASSERT_EQ(voices.size(), 1);
     EXPECT_EQ(voices.first(), (QVariantMap{{"name", "Anna"}, {"locale", "de-DE"}, {"gender", ""}, {"quality", ""}}));
 }

@@ -12,6 +12,7 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,14 +67,7 @@ struct DownloadTest : ::testing::Test {
         m.checksumSha256 = checksum.isEmpty() ? sha256(bytes) : checksum;
         return m;
     }
-    bool waitFor(const std::function<bool()> &done, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            spinEventLoop(10);
-        return done();
-    }
+    bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
     QList<DownloadPhase> phases(const QString &id) const
     {
         QList<DownloadPhase> out;
@@ -171,7 +165,7 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
         runTask(manager->enqueue(m));
     EXPECT_EQ(manager->activeId(), QStringLiteral("a"));
     runTask(manager->enqueue(models[1])); // already waiting: nothing more
-    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }));
     EXPECT_EQ(finished, (QStringList{"a", "b", "c"}));
     EXPECT_EQ(events.value("b").first().phase, DownloadPhase::queued);
     EXPECT_EQ(runTask(registry->listInstalled()).size(), 3);

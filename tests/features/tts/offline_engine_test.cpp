@@ -3,6 +3,7 @@
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "core/logging/log.h"
 #include "support/await_task.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -301,12 +302,14 @@ TEST_F(OfflineEngine, PrefetchPreparesAheadWithinItsBounds)
         awaitTask(engine->prefetch(t));
     awaitTask(engine->prefetch(texts[0])); // queued already
     settle(100);
+    settleUntil([&] { return requestTexts() == texts.mid(0, 3); });
     EXPECT_EQ(requestTexts(), texts.mid(0, 3)); // the fourth found the queue full
     EXPECT_EQ(clipsOnDisk().size(), 3);
 
     // Speaking the second drops the first (its clip goes); the third stays prepared.
     ASSERT_TRUE(speak(texts[1]));
     settle(50);
+    settleUntil([&] { return clipsOnDisk().size() == 1; });
     EXPECT_EQ(clipsOnDisk().size(), 1);
     ASSERT_TRUE(speak(texts[2]));
     EXPECT_EQ(requestTexts(), texts.mid(0, 3));

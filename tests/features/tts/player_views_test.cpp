@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QFont>
 #include <QImage>
@@ -193,10 +194,10 @@ std::unique_ptr<QObject> showWindow(QQmlEngine &engine, const QByteArray &qml, Q
         return nullptr;
     window->resize(size);
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     // Keys reach only the active window, on a display server as well as offscreen.
     window->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, kPatienceMs));
     return root;
 }
 
@@ -260,6 +261,7 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, player));
             word(wordTexts(tokenizeWords(kParagraphs.at(0))), 6);
             QTest::qWait(250);
+            settleUntil([&] { return bool(player.value<QObject *>()); });
             auto *playerObject = player.value<QObject *>();
             ASSERT_TRUE(playerObject);
             EXPECT_EQ(playerObject->property("wide").toBool(), size.w >= 700);
@@ -308,7 +310,7 @@ void saveBothLooks(QQuickWindow &window, const QString &path)
         const bool dark = step == 1;
         AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
         const ActiveTheme &theme = ActiveTheme::instance();
-        EXPECT_TRUE(QTest::qWaitFor([&theme] { return theme.shownColors() == theme.theme().colors; }, 5000));
+        EXPECT_TRUE(waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; }));
         QTest::qWait(150);
         if (step < 2)
             saveShot(window, path.arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
@@ -362,7 +364,7 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     // Preparing longer shows one dialog; the bar has no paragraphs yet.
     state.status = TtsStatus::preparing;
     playback->showStateForTests(state);
-    ASSERT_TRUE(QTest::qWaitFor(dialogShown, 1000));
+    ASSERT_TRUE(waitUntil(dialogShown));
     auto *bar = findNamed(window->contentItem(), "bar");
     EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QString());
     QTest::qWait(60);
@@ -376,7 +378,7 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     state.paragraphs = QStringList(20, QStringLiteral("A paragraph."));
     state.paragraphIdx = 4;
     playback->showStateForTests(state);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogShown(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
     auto *prompt = findNamed(gate, "ttsNoVoicePrompt");
     ASSERT_TRUE(prompt);
     EXPECT_TRUE(prompt->property("visible").toBool());
@@ -409,7 +411,7 @@ QObject *openPlayer(QQuickWindow *window)
     QVariant opened;
     QMetaObject::invokeMethod(window, "openPlayer", Q_RETURN_ARG(QVariant, opened));
     QObject *player = opened.value<QObject *>();
-    if (!player || !QTest::qWaitFor([&] { return player->property("opened").toBool(); }, 1000))
+    if (!player || !waitUntil([&] { return player->property("opened").toBool(); }))
         return nullptr;
     return player;
 }
@@ -495,19 +497,21 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     player->setProperty("locked", true);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::qWait(100);
+    settleUntil([&] { return player; });
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->property("visible").toBool()) << "the back action does nothing while locked";
     // A plain tap on the lock spot does not unlock; holding it does.
     const QPoint lockSpot(420 - 8 - 24, 16 + 24);
     QTest::mouseClick(window, Qt::LeftButton, {}, lockSpot);
     QTest::qWait(50);
+    settleUntil([&] { return player->property("locked").toBool(); });
     EXPECT_TRUE(player->property("locked").toBool());
     QTest::mousePress(window, Qt::LeftButton, {}, lockSpot);
     QTest::qWait(700);
     QTest::mouseRelease(window, Qt::LeftButton, {}, lockSpot);
     EXPECT_FALSE(player->property("locked").toBool());
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !player || !player->property("visible").toBool(); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return !player || !player->property("visible").toBool(); }));
 }
 
 // The player's texts follow the environment's text scale, but never past 1.3.
@@ -551,7 +555,7 @@ TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkM
     ASSERT_TRUE(player);
     EXPECT_FALSE(player->property("eink").toBool());
     QQuickItem *third = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (third = qobject_cast<QQuickItem *>(findNamed(player, "ttsParagraph_2"))) != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return (third = qobject_cast<QQuickItem *>(findNamed(player, "ttsParagraph_2"))) != nullptr; }));
     EXPECT_TRUE(third->activeFocusOnTab());
     EXPECT_EQ(third->property("label").toString(), kParagraphs.at(2));
     third->forceActiveFocus(Qt::TabFocusReason);
@@ -579,12 +583,12 @@ TEST_F(PlayerViewsTest, EachChapterRowIsOneStopThatOpensItsChapter)
     QVariant sheet;
     QMetaObject::invokeMethod(window, "openChapters", Q_RETURN_ARG(QVariant, sheet));
     QQuickItem *row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = qobject_cast<QQuickItem *>(findNamed(sheet.value<QObject *>(), "ttsChapterRow_6"))) != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return (row = qobject_cast<QQuickItem *>(findNamed(sheet.value<QObject *>(), "ttsChapterRow_6"))) != nullptr; }));
     EXPECT_TRUE(row->activeFocusOnTab());
     EXPECT_TRUE(row->property("label").toString().startsWith(QStringLiteral("7 "))) << row->property("label").toString().toStdString();
     row->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->property("wentTo").toInt() == 6; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return window->property("wentTo").toInt() == 6; }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
@@ -625,6 +629,7 @@ TEST_F(PlayerViewsTest, InsideTheSideStripTheButtonsStandInTheStrip)
         const QPoint lockSpot = lock->mapToScene(QPointF(24, 24)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, {}, lockSpot);
         QTest::qWait(50);
+        settleUntil([&] { return player->property("locked").toBool(); });
         ASSERT_TRUE(player->property("locked").toBool());
         EXPECT_FALSE(findNamed(player, "ttsPlayerStripClose")->property("enabled").toBool());
         auto *unlock = qobject_cast<QQuickItem *>(findNamed(player, "ttsPlayerUnlock"));
@@ -656,7 +661,7 @@ QObject *openSettingsSheet(QQuickWindow *window)
     QVariant sheet;
     QMetaObject::invokeMethod(window, "openSettings", Q_RETURN_ARG(QVariant, sheet));
     QObject *content = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsSettingsSheet")) != nullptr; }));
     return content;
 }
 
@@ -738,6 +743,7 @@ TEST_F(PlayerViewsTest, TheOfflineVoicesAreTilesAndTheAiRowSaysWhatWouldRun)
     QObject *content = openSettingsSheet(window);
     ASSERT_TRUE(content);
     QTest::qWait(200);
+    settleUntil([&] { return bool(qobject_cast<QQuickItem *>(findNamed(content, "ttsOfflineVoiceTiles"))); });
     auto *tiles = qobject_cast<QQuickItem *>(findNamed(content, "ttsOfflineVoiceTiles"));
     ASSERT_TRUE(tiles);
     EXPECT_TRUE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
@@ -762,12 +768,13 @@ TEST_F(PlayerViewsTest, TheOfflineVoicesAreTilesAndTheAiRowSaysWhatWouldRun)
     source->models.append({"zoe", "piper", "Zoe", 20 * mb, "en-AU"});
     emit source->changed();
     QTest::qWait(50);
+    settleUntil([&] { return qFuzzyCompare(tiles->height(), 220); });
     EXPECT_DOUBLE_EQ(tiles->height(), 220);
 
     // The AI speaker detection row names what would run.
     ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", true}});
     QObject *aiRow = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (aiRow = findNamed(content, "ttsMultiVoiceAiRow")) && aiRow->property("visible").toBool(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return (aiRow = findNamed(content, "ttsMultiVoiceAiRow")) && aiRow->property("visible").toBool(); }));
     TtsLinks &links = TtsLinks::instance();
     const QList<std::pair<QString, QString>> cases = {
         {"hosted", "Ondrel AI works out who says each line, a chapter ahead."},
@@ -822,10 +829,10 @@ TEST_F(PlayerViewsTest, EachPortraitHoldsTheCoverForSevenHundredMillisecondsAndT
     speak(QStringLiteral("bo"), QStringLiteral("b.png"));
     speak(QStringLiteral("cy"), QStringLiteral("c.png"));
     EXPECT_EQ(model.portrait(), urlOf("a.png")) << "held for 700 ms";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.portrait() == urlOf("c.png"); }, 3000)) << "the last request wins";
+    EXPECT_TRUE(waitUntil([&] { return model.portrait() == urlOf("c.png"); })) << "the last request wins";
     // Narration outside dialogue goes back to the cover; a stored name that is not a bare file name is none.
     speak(QStringLiteral("narrator"), std::nullopt, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.portrait().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return model.portrait().isEmpty(); }));
     QTest::qWait(800);
     speak(QStringLiteral("ee"), QStringLiteral("../../etc/passwd"));
     EXPECT_TRUE(model.portrait().isEmpty());
@@ -879,18 +886,18 @@ TEST_F(PlayerViewsTest, TheCoverCrossFadesToThePortraitAndFallsBackOnAFileThatDo
     speak(QStringLiteral("ann"), QStringLiteral("ann.png"));
     EXPECT_EQ(cover->property("pictureKey").toString(), QStringLiteral("portrait:ann.png"));
     // The portrait comes in on layer B over 220 ms while the cover stays on A under it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("front").toInt() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return cover->property("front").toInt() == 1; }));
     EXPECT_EQ(b->property("key").toString(), QStringLiteral("portrait:ann.png"));
     EXPECT_EQ(a->property("key").toString(), QStringLiteral("cover"));
     EXPECT_LT(b->property("opacity").toDouble(), 1.0) << "cross-fading, not jumping";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b->property("opacity").toDouble() == 1.0 && a->property("opacity").toDouble() == 0.0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return b->property("opacity").toDouble() == 1.0 && a->property("opacity").toDouble() == 0.0; }));
     QTest::qWait(60);
     saveShot(*window, shotDirectory("VELMORA_PLAYER_SHOTS", "player_shots") + "/light-cover-portrait.png");
 
     // After the hold, a portrait that does not decode leaves the cover showing.
     QTest::qWait(800);
     speak(QStringLiteral("bo"), QStringLiteral("bo.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("front").toInt() == 0 && a->property("opacity").toDouble() == 1.0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return cover->property("front").toInt() == 0 && a->property("opacity").toDouble() == 1.0; }));
     EXPECT_EQ(cover->property("pictureKey").toString(), QStringLiteral("cover"));
     EXPECT_EQ(a->property("key").toString(), QStringLiteral("cover"));
     VoicePlanHub::instance().setSpeaker(std::nullopt);

@@ -20,6 +20,7 @@
 #include "support/await_task.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,7 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     ASSERT_NE(NowPlayingHub::instance().speechControls(), nullptr);
     NowPlayingHub::instance().speechControls()->pause();
     settleEvents();
+    settleUntil([&] { return speech().state().status == ReaderSpeechState::Status::paused; });
     EXPECT_EQ(speech().state().status, ReaderSpeechState::Status::paused);
     EXPECT_FALSE(TtsProgressOwner::owns(QStringLiteral("local:welcome")));
 
@@ -67,6 +69,7 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
 
     speech().stop();
     settleEvents();
+    settleUntil([&] { return speech().state().idle(); });
     EXPECT_TRUE(speech().state().idle());
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
 }
@@ -153,14 +156,17 @@ TEST_F(SpeechServiceTest, ASignedInAccountsWebNovelPlacesReachTheServerAtMostOnc
     deps.saveProgress(QStringLiteral("novel-1"), 2, 2, 4);
     deps.saveProgress(QStringLiteral("book:b1"), 0, 1, 2); // books go with the book sync
     settle(2);
+    settleUntil([&] { return sent.size() == 1; });
     ASSERT_EQ(sent.size(), 1) << "the second place of the chapter waits";
     EXPECT_EQ(sent.first(), std::make_tuple(QStringLiteral("novel-1"), 2, 0.25));
     deps.flushProgressPush(); // a pause or a stop
     settle(2);
+    settleUntil([&] { return sent.size() == 2; });
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.last(), std::make_tuple(QStringLiteral("novel-1"), 2, 0.5));
     deps.saveProgress(QStringLiteral("novel-1"), 3, 0, 4); // another chapter goes at once
     settle(3);
+    settleUntil([&] { return sent.size() == 3; });
     EXPECT_EQ(sent.size(), 3);
 }
 
@@ -168,6 +174,7 @@ TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)
 {
     SpeechSettingsSource &source = SpeechSettingsSource::instance();
     settleEvents();
+    settleUntil([&] { return source.preferredEngine() == QStringLiteral("device"); });
     EXPECT_EQ(source.preferredEngine(), QStringLiteral("device"));
     EXPECT_TRUE(source.installedModels().isEmpty());
     source.choosePreferredEngine(QStringLiteral("offline"));

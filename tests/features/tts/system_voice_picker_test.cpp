@@ -17,6 +17,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -242,6 +243,7 @@ TEST_F(SystemVoicePickerTest, SectionsChipsChoosingAndPreviews)
     model.preview(QStringLiteral("Kyoko|ja-JP"));
     ASSERT_TRUE(pumpUntil(*clock, [&] { return model.previewKey() == "Kyoko|ja-JP"; }));
     settleEvents();
+    settleUntil([&] { return model.previewKey() == QStringLiteral("Kyoko|ja-JP"); });
     EXPECT_EQ(model.previewKey(), QStringLiteral("Kyoko|ja-JP"));
     model.preview(QStringLiteral("Kyoko|ja-JP"));
     EXPECT_TRUE(model.previewKey().isEmpty());
@@ -287,12 +289,16 @@ ApplicationWindow { visible: true; width: 800; height: 820; SystemVoicePickerScr
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     auto *model = qobject_cast<SystemVoicePickerModel *>(findNamed(window->contentItem(), "systemVoicePickerModel"));
     ASSERT_TRUE(model);
     ASSERT_TRUE(pumpUntil(*clock, [&] { return model->status() == "ready"; })) << model->status().toStdString();
     model->choose(QStringLiteral("Samantha|en_US"));
     ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsPlayback::instance().voiceName() == "Samantha|en_US"; }));
+    // The list shows the rows through the picker's row model: the chosen voice's row, marked.
+    QObject *samantha = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (samantha = findNamed(window->contentItem(), "systemVoice_Samantha|en_US")); }));
+    EXPECT_TRUE(waitUntil([&] { return samantha->property("row").toMap().value("selected").toBool(); }));
     saveThemeShots(*window, dir, "system-voices", "picker", 800);
     model->setQuery(QStringLiteral("nothing like this"));
     saveThemeShots(*window, dir, "system-voices", "no-results", 800);

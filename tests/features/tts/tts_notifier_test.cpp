@@ -3,6 +3,7 @@
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QPointer>
 #include <QCoro/QCoroSignal>
@@ -273,12 +274,15 @@ TEST_F(NotifierFixture, TheTitleIsSpokenOnlyFromTheFirstParagraphAndPacedBySpeed
     readerPrefs.ttsAutoAdvance = false;
     start(QStringLiteral("Body one.\nBody two."), 0, 0, QStringLiteral("The Storm"));
     settleEvents();
+    settleUntil([&] { return engine().spoken == QStringList{"The Storm"}; });
     ASSERT_EQ(engine().spoken, QStringList{"The Storm"});
     clock.advance(std::chrono::milliseconds(249));
     settleEvents();
+    settleUntil([&] { return engine().spoken.size() == 1; });
     EXPECT_EQ(engine().spoken.size(), 1) << "500 ms ÷ speed 2 after the title";
     clock.advance(std::chrono::milliseconds(1));
     settleEvents();
+    settleUntil([&] { return engine().spoken.value(1) == QStringLiteral("Body one."); });
     EXPECT_EQ(engine().spoken.value(1), QStringLiteral("Body one."));
 
     engines.clear();
@@ -349,13 +353,16 @@ TEST_F(NotifierFixture, ACutShortUtteranceIsRetriedOnceThenPlaybackPauses)
     engine().spoken.clear();
     engine().finish(true); // "One." ends: the loop moves to "Two."
     settleEvents();
+    settleUntil([&] { return engine().spoken == QStringList{"Two."}; });
     ASSERT_EQ(engine().spoken, QStringList{"Two."});
     engine().finish(false);
     settleEvents();
+    settleUntil([&] { return engine().spoken == (QStringList{"Two.", "Two."}); });
     EXPECT_EQ(engine().spoken, (QStringList{"Two.", "Two."}));
     EXPECT_EQ(notifier->state().status, TtsStatus::playing);
     engine().finish(false);
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
     EXPECT_TRUE(log.contains(QStringLiteral("[TTS] utterance aborted at 1 twice \u2014 pausing")));
     EXPECT_EQ(engines.size(), 1) << "a cut short without an engine error keeps the engine";
@@ -373,6 +380,7 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
     QPointer<FakeEngine> first = &engine();
     first->fail(QStringLiteral("Audio streaming error."));
     settleEvents();
+    settleUntil([&] { return engines.size() == 2; });
     ASSERT_EQ(engines.size(), 2) << "the failed engine is replaced";
     EXPECT_TRUE(!first || first->disposed) << "the failed engine is let go";
     EXPECT_EQ(engine().spoken, QStringList{"Two."}) << "the new engine retries the paragraph";
@@ -391,6 +399,7 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
 
     notifier->resume();
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
     EXPECT_EQ(notifier->state().status, TtsStatus::playing);
     EXPECT_FALSE(notifier->speechFailure());
     EXPECT_EQ(engines.size(), 3) << "playing again binds a new engine: the failed one stays failed";
@@ -398,6 +407,7 @@ TEST_F(NotifierFixture, AFailingEngineIsRebuiltOnceThenThePauseNamesItUntilSpeec
     settleEvents();
     engine().finish(true);
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::idle; });
     EXPECT_EQ(notifier->state().status, TtsStatus::idle) << "the rebuilt engine reads on to the chapter's end";
     EXPECT_EQ(notifier->state().pendingAutoAdvanceFrom, 0);
 }
@@ -443,14 +453,17 @@ TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
     start(QStringLiteral("One.\nTwo.\nThree."));
     notifier->pause();
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
     const QStringList before = engine().spoken;
     notifier->pause(); // nothing while paused
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
 
     notifier->resume();
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
     EXPECT_EQ(notifier->state().status, TtsStatus::playing);
     EXPECT_EQ(engine().spoken.size(), before.size() + 1) << "the interrupted paragraph is spoken again";
 
@@ -478,10 +491,12 @@ TEST_F(NotifierFixture, SkipsCountFromTheParagraphJustFinishedWithin350Ms)
     clock.advance(std::chrono::milliseconds(100));
     notifier->skipParagraphs(1);
     settleEvents();
+    settleUntil([&] { return notifier->state().paragraphIdx == 1; });
     EXPECT_EQ(notifier->state().paragraphIdx, 1) << "a quick press after the move counts from P0";
     clock.advance(std::chrono::milliseconds(1000));
     notifier->skipParagraphs(2);
     settleEvents();
+    settleUntil([&] { return notifier->state().paragraphIdx == 3; });
     EXPECT_EQ(notifier->state().paragraphIdx, 3);
     notifier->skipParagraphs(-10);
     settleEvents();
@@ -519,6 +534,7 @@ TEST_F(NotifierFixture, TheNextChaptersAreFetchedAheadOncePerStartAndNotPastTheL
     start(QStringLiteral("Six."), 6);
     start(QStringLiteral("Five once more."), 5);
     settleEvents();
+    settleUntil([&] { return fetchedAhead == (QList<int>{6, 7, 8, 7, 8, 9, 6, 7, 8}); });
     EXPECT_EQ(fetchedAhead, (QList<int>{6, 7, 8, 7, 8, 9, 6, 7, 8}));
 
     // Not past the novel's last chapter, and a failure ends that prefetch.
@@ -527,6 +543,7 @@ TEST_F(NotifierFixture, TheNextChaptersAreFetchedAheadOncePerStartAndNotPastTheL
     failAheadAt = 11;
     start(QStringLiteral("Nine."), 9);
     settleEvents();
+    settleUntil([&] { return fetchedAhead == (QList<int>{10}); });
     EXPECT_EQ(fetchedAhead, (QList<int>{10}));
     EXPECT_TRUE(log.contains(QStringLiteral("chapter prefetch failed at 11: offline")));
     // Books are not fetched ahead.
@@ -671,9 +688,11 @@ TEST_F(NotifierFixture, SleepTimersStopPlayback)
     start(QStringLiteral("One.\nTwo."));
     notifier->setSleepTimer(std::chrono::milliseconds(3000));
     settleEvents();
+    settleUntil([&] { return notifier->state().hasSleepTimer(); });
     EXPECT_TRUE(notifier->state().hasSleepTimer());
     clock.advance(std::chrono::milliseconds(1000));
     settleEvents();
+    settleUntil([&] { return notifier->state().sleepTimerRemaining == std::chrono::milliseconds(2000); });
     EXPECT_EQ(notifier->state().sleepTimerRemaining, std::chrono::milliseconds(2000));
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }, 2500));
     EXPECT_TRUE(hookRan);
@@ -700,6 +719,7 @@ TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)
     notifier->setPitch(2.5);
     notifier->setDeviceVoice(QStringLiteral("Anna"), QStringLiteral("en_GB"));
     settleEvents();
+    settleUntil([&] { return qFuzzyCompare(notifier->state().speed, 3.0); });
     EXPECT_DOUBLE_EQ(notifier->state().speed, 3.0);
     EXPECT_DOUBLE_EQ(notifier->state().pitch, 2.0);
     EXPECT_EQ(notifier->state().voiceName, QStringLiteral("Anna|en_GB"));
@@ -713,6 +733,7 @@ TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)
 
     notifier->setDeviceVoice(QString(), QStringLiteral("fr-FR"));
     settleEvents();
+    settleUntil([&] { return notifier->state().voiceName == QString(); });
     EXPECT_EQ(notifier->state().voiceName, QString());
     EXPECT_EQ(notifier->state().language, QStringLiteral("en-GB")) << "an empty voice keeps the language";
     EXPECT_EQ(engine().settings.last(), QStringLiteral("voice:"));
@@ -726,11 +747,13 @@ TEST_F(NotifierFixture, OneOffTextsPauseOrEndTheChapterAsTheirKindSays)
     ASSERT_EQ(notifier->state().status, TtsStatus::playing);
     notifier->previewVoice(QStringLiteral("  Hello there.  "), TtsVoiceOverride{std::nullopt, QStringLiteral("Anna|en_US"), 1.1, 0.9});
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
     EXPECT_EQ(engine().spoken.last(), QStringLiteral("Hello there."));
     EXPECT_FALSE(engine().settings.contains(QStringLiteral("speed:0.9"))) << "a paused chapter's engine keeps its settings";
     notifier->stopPreview();
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
     EXPECT_EQ(notifier->state().status, TtsStatus::paused);
 
     // A selected passage ends the chapter, then speaks with the state's settings.
@@ -739,6 +762,7 @@ TEST_F(NotifierFixture, OneOffTextsPauseOrEndTheChapterAsTheirKindSays)
     engine().settings.clear();
     notifier->speakSnippet(QStringLiteral("A passage."));
     settleEvents();
+    settleUntil([&] { return notifier->state().status == TtsStatus::idle; });
     EXPECT_EQ(notifier->state().status, TtsStatus::idle);
     EXPECT_EQ(notifier->state().chapterIdx, -1);
     EXPECT_EQ(engine().spoken.last(), QStringLiteral("A passage."));
@@ -748,6 +772,7 @@ TEST_F(NotifierFixture, OneOffTextsPauseOrEndTheChapterAsTheirKindSays)
     engine().settings.clear();
     notifier->pronounce(QStringLiteral("ephemeral"), QStringLiteral("en-GB"));
     settleEvents();
+    settleUntil([&] { return engine().spoken.last() == QStringLiteral("ephemeral"); });
     EXPECT_EQ(engine().spoken.last(), QStringLiteral("ephemeral"));
     EXPECT_EQ(engine().settings.mid(0, 2), (QStringList{QStringLiteral("language:en-GB"), QStringLiteral("speed:0.9")}));
 
@@ -758,6 +783,7 @@ TEST_F(NotifierFixture, OneOffTextsPauseOrEndTheChapterAsTheirKindSays)
     notifier->pronounce(QStringLiteral("\n"), QString());
     notifier->speakAside(QString(), QStringLiteral("en"));
     settleEvents();
+    settleUntil([&] { return engine().spoken.size() == spoken; });
     EXPECT_EQ(engine().spoken.size(), spoken);
 }
 
@@ -782,6 +808,7 @@ TEST_F(NotifierFixture, WordEventsOfTheSpokenParagraphArePublished)
     engine().spoken.clear();
     engine().finish(true);
     settleEvents();
+    settleUntil([&] { return engine().spoken == QStringList{"Gamma delta."}; });
     ASSERT_EQ(engine().spoken, QStringList{"Gamma delta."});
     EXPECT_TRUE(engine().wordEventsEnabled());
     engine().word(QStringLiteral("Alpha beta."), 0); // a late event of the paragraph before
@@ -792,6 +819,7 @@ TEST_F(NotifierFixture, WordEventsOfTheSpokenParagraphArePublished)
     EXPECT_EQ(notifier->wordPosition()->wordIndex, 1);
     notifier->pause();
     settleEvents();
+    settleUntil([&] { return !(notifier->wordPosition().has_value()); });
     EXPECT_FALSE(notifier->wordPosition().has_value());
 }
 

@@ -27,6 +27,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -174,7 +175,7 @@ protected:
     {
         auto page = std::make_unique<DownloadVoicesModel>(library());
         page->setArgs(args);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->status() != "loading"; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return page->status() != "loading"; }));
         return page;
     }
     static QVariantList rowsOf(const DownloadVoicesModel &page, int tab) { return page.tabRows().at(tab).toList(); }
@@ -340,7 +341,7 @@ TEST_F(VoicesPageTest, ADownloadShowsItsProgressThenTheVoiceCanBeActivatedAndRem
             labels << p.value("label").toString();
     });
     page->download("piper-libri-a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*page, "piper-libri-a").value("installed").toBool(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(*page, "piper-libri-a").value("installed").toBool(); }));
     EXPECT_EQ(labels.first(), "Queued…");
     EXPECT_TRUE(labels.filter(QRegularExpression("^Downloading \\d+%$")).size() >= 1) << labels.join(", ").toStdString();
     EXPECT_TRUE(labels.contains("Verifying…"));
@@ -351,12 +352,12 @@ TEST_F(VoicesPageTest, ADownloadShowsItsProgressThenTheVoiceCanBeActivatedAndRem
     EXPECT_EQ(sibling.value("action"), "add");
     EXPECT_EQ(sibling.value("note"), "Shared archive already on your device — adding this voice is instant.");
     page->download("piper-libri-b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*page, "piper-libri-b").value("installed").toBool(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rowOf(*page, "piper-libri-b").value("installed").toBool(); }));
 
     // A tap activates: stored, the engine bound again.
     ASSERT_TRUE(rowOf(*page, "piper-libri-b").value("tappable").toBool());
     page->activate("piper-libri-b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_reloads == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return m_reloads == 1; }));
     EXPECT_EQ(rowOf(*page, "piper-libri-b").value("action"), "active");
     EXPECT_FALSE(rowOf(*page, "piper-libri-b").value("tappable").toBool());
     const std::optional<ReaderPrefsLocal> row = runTask(readSpeechPrefsRow(DatabaseService::instance().db()));
@@ -369,11 +370,11 @@ TEST_F(VoicesPageTest, ADownloadShowsItsProgressThenTheVoiceCanBeActivatedAndRem
     const QString dir = ttsModelsDirPath() + "/" + sharedArchiveDirName(sha256(m_pack));
     ASSERT_TRUE(QDir(dir).exists());
     page->remove("piper-libri-a");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowOf(*page, "piper-libri-a").value("installed").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !rowOf(*page, "piper-libri-a").value("installed").toBool(); }));
     EXPECT_EQ(m_reloads, 1);
     EXPECT_TRUE(QDir(dir).exists());
     page->remove("piper-libri-b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowOf(*page, "piper-libri-b").value("installed").toBool(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !rowOf(*page, "piper-libri-b").value("installed").toBool(); }));
     EXPECT_EQ(m_reloads, 2);
     EXPECT_EQ(library().activeModelId(), "");
     EXPECT_FALSE(QDir(dir).exists());
@@ -381,7 +382,7 @@ TEST_F(VoicesPageTest, ADownloadShowsItsProgressThenTheVoiceCanBeActivatedAndRem
 
     // A failed install: a red line and no bar.
     page->download("piper-bad");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->progressFor("piper-bad").value("tone") == "failed"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->progressFor("piper-bad").value("tone") == "failed"; }));
     EXPECT_EQ(page->progressFor("piper-bad").value("label"), "Failed · Checksum mismatch");
     EXPECT_FALSE(page->progressFor("piper-bad").value("bar").toBool());
 }
@@ -396,11 +397,11 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     m_catalogUp = true;
     page->refresh();
     EXPECT_EQ(page->status(), "loading");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->status() == "ready"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->status() == "ready"; }));
     // Afterwards a failing network falls back to the kept copy.
     m_catalogUp = false;
     page->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->status() != "loading"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->status() != "loading"; }));
     EXPECT_EQ(page->status(), "ready");
 }
 
@@ -431,7 +432,7 @@ TEST_F(VoicesPageTest, TheFirstUseOfferRecommendsAVoiceForTheInterfaceLanguage)
     EXPECT_TRUE(offer->loading());
     EXPECT_EQ(offer->body(), QString::fromUtf8("We recommend Amy — a warm US English narrator that sounds richer than your "
                                                "device's built-in voice and keeps working without data. Sizes are shown on the download screen."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !offer->loading(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !offer->loading(); }));
     ASSERT_TRUE(offer->hasRecommendation());
     EXPECT_EQ(offer->recommendedId(), "piper-en_US-amy-medium");
     EXPECT_EQ(offer->mainLabel(), "Download en_US-amy-medium");
@@ -443,7 +444,7 @@ TEST_F(VoicesPageTest, TheFirstUseOfferRecommendsAVoiceForTheInterfaceLanguage)
     // No voice for the interface language: the generic offer.
     CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("th"));
     FirstUseVoicePromptModel thai(library());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !thai.loading(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !thai.loading(); }));
     EXPECT_FALSE(thai.hasRecommendation());
     CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
     EXPECT_EQ(thai.mainLabel(), "Choose another voice");
@@ -494,18 +495,18 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             auto *window = qobject_cast<QQuickWindow *>(root.get());
             window->resize(size.w, size.h);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             auto *page = qobject_cast<DownloadVoicesModel *>(findNamed(window->contentItem(), "downloadVoicesModel"));
             ASSERT_TRUE(page);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page->status() == "ready"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return page->status() == "ready"; }));
             if (!downloaded) {
                 // A failed row and one still downloading (the archive's answer is held back).
                 downloaded = true;
                 page->download("piper-bad");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->progressFor("piper-bad").value("tone") == "failed"; }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return page->progressFor("piper-bad").value("tone") == "failed"; }));
                 m_cdn.replaceRoute("GET", "/voices/pack.tar.gz", [](const FakeHttpRequest &) { return FakeHttpReply::hangForever(); });
                 page->download("piper-libri-a");
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->progressFor("piper-libri-a").value("label").toString().startsWith("Downloading"); }, 5000));
+                ASSERT_TRUE(waitUntil([&] { return page->progressFor("piper-libri-a").value("label").toString().startsWith("Downloading"); }));
             }
             for (int tab = 0; tab < 4; ++tab) {
                 page->setCurrentTab(tab);
@@ -527,12 +528,13 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             saveShot(*window, base + "-picker.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant(QStringLiteral("sw"))));
             QTest::qWait(50);
+            settleUntil([&] { return page->selectedLanguage() == std::optional<QString>("sw"); });
             EXPECT_EQ(page->selectedLanguage(), std::optional<QString>("sw"));
             page->chooseLanguage("en");
 
             QMetaObject::invokeMethod(window, "openOffer", Q_RETURN_ARG(QVariant, popup));
             auto *offer = qobject_cast<FirstUseVoicePromptModel *>(findNamed(window, "firstUseModel"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return offer && !offer->loading(); }, 3000));
+            EXPECT_TRUE(waitUntil([&] { return offer && !offer->loading(); }));
             QTest::qWait(80);
             saveShot(*window, base + "-offer.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
@@ -552,10 +554,11 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         window->resize(800, 600);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         auto *page = qobject_cast<DownloadVoicesModel *>(findNamed(window->contentItem(), "downloadVoicesModel"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->status() == "failed"; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return page->status() == "failed"; }));
         QTest::qWait(80);
+        settleUntil([&] { return findNamed(window->contentItem(), "voicesErrorView"); });
         ASSERT_TRUE(findNamed(window->contentItem(), "voicesErrorView"));
         saveShot(*window, dir + "/dark-800-error.png");
     }

@@ -7,6 +7,7 @@
 #include "core/logging/log.h"
 #include "features/vocabulary/domain/vocab_review.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -134,7 +135,7 @@ TEST_F(ReviewModel, LoadsFortyDueWordsNeverReviewedFirstAndWritesGradesInOrder)
     addWord("retired", 6, std::nullopt, 103);
     addWord("due-last", 1, now - 1, 104); // the 41st due word
     FlashcardReviewModel model;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
     EXPECT_EQ(model.total(), 40);
     EXPECT_TRUE(model.card().value("word").toString().startsWith("fresh"));
 
@@ -143,7 +144,7 @@ TEST_F(ReviewModel, LoadsFortyDueWordsNeverReviewedFirstAndWritesGradesInOrder)
     model.grade(1); // good
     model.grade(0); // again
     model.undo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingWrites() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.pendingWrites() == 0; }));
     const auto boxOf = [](qint64 id) {
         auto task = DatabaseService::instance().db().run([id](SqlConnection &c) {
             return c.selectValue("SELECT box FROM saved_words WHERE id = ?", {sqlInt(id)});
@@ -160,7 +161,7 @@ TEST_F(ReviewModel, NoDueWordsGoesStraightToTheSummary)
 {
     addWord("later", 2, nowSecs() + 86400, 1);
     FlashcardReviewModel model;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loaded(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
     EXPECT_TRUE(model.finished());
     EXPECT_FALSE(model.hadCards());
     EXPECT_EQ(model.summaryTitle(), "Nothing due right now");
@@ -174,7 +175,7 @@ TEST_F(ReviewModel, TheListFiltersBySearchAndBandWithFixedCounts)
     addWord("stone", 3, nowSecs() + 86400, 3, "hard", "She held the stone.", 3, 1);
     addWord("ember", 6, std::nullopt, 4, "glow", {}, 8, 8);
     SavedWordsModel model;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.loading(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     ASSERT_EQ(model.words().size(), 4);
     EXPECT_EQ(model.words().first().toMap().value("word"), "ember"); // newest first
     model.setQuery("ing");

@@ -13,6 +13,7 @@
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -62,7 +63,7 @@ protected:
         if (!s.window)
             return s;
         auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
-        EXPECT_TRUE(words && QTest::qWaitFor([words] { return !words->loading(); }, 3000));
+        EXPECT_TRUE(words && waitUntil([words] { return !words->loading(); }));
         QTest::qWait(100);
         return s;
     }
@@ -103,11 +104,11 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         ASSERT_TRUE(list);
         // Expand the first card (the newest, with entries and a context sentence).
         QQuickItem *first = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             const auto items = qobject_cast<QQuickItem *>(list)->childItems().first()->childItems();
             first = items.isEmpty() ? nullptr : items.first();
             return first != nullptr;
-        }, 2000));
+        }));
         ASSERT_TRUE(first);
         first->setProperty("expanded", true);
         QTest::qWait(100);
@@ -132,10 +133,10 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         ASSERT_TRUE(review);
         QMetaObject::invokeMethod(review, "open");
         FlashcardReviewModel *model = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             model = review->property("review").value<FlashcardReviewModel *>();
             return model && model->loaded();
-        }, 3000));
+        }));
         EXPECT_EQ(model->total(), 3); // ember (never reviewed), lantern and hollow are due
         model->setSwipeMode(false);
         model->reveal();
@@ -152,6 +153,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         EXPECT_FALSE(model->hintVisible());
         model->drag(size.w * 0.2, -10, size.w - 40, size.h - 200);
         QTest::qWait(150);
+        settleUntil([&] { return model->dragGrade() == 1; });
         EXPECT_EQ(model->dragGrade(), 1);
         saveThemeShots(*s.window, m_dir, "flashcards", "swipe-mid-drag", size.w);
         model->release(0, 0, size.w - 40, size.h - 200); // not far enough: snaps back
@@ -173,8 +175,9 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         EXPECT_EQ(model->reviewed(), 1); // graded when the throw ends
         EXPECT_TRUE(deck->property("busy").toBool());
         QMetaObject::invokeMethod(deck, "flyOut", Q_ARG(QVariant, 2)); // ignored while the card is in the air
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->reviewed() == 2; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return model->reviewed() == 2; }));
         QTest::qWait(100);
+        settleUntil([&] { return model->reviewed() == 2; });
         EXPECT_EQ(model->reviewed(), 2);
         EXPECT_FALSE(deck->property("busy").toBool());
         UiSwitches::instance().setAnimationsDisabled(true);

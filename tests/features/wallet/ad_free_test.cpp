@@ -6,6 +6,7 @@
 #include "core/network/http_types.h"
 #include "features/wallet/data/ad_free_repository.h"
 #include "features/wallet/presentation/providers/ad_free_notifier.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 
@@ -96,6 +97,7 @@ TEST_F(WalletTest, AMembersPurchaseIsOneRequestAndItsKeyIsKeptOnlyForARetryOfThe
     EXPECT_FALSE(notifier.purchaseRunning());
     EXPECT_FALSE(scope.scope().prefs().containsKey("ad_free_purchase_key"));
     settle();
+    settleUntil([&] { return notifier.window().active; });
     EXPECT_TRUE(notifier.window().active);
     EXPECT_EQ(stored().balance, 2000 - options.byId("24h")->coins - options.byId("7d")->coins);
 
@@ -165,18 +167,22 @@ TEST_F(WalletTest, TheWindowEndsOnTheClockAndOnResume)
     runTask(AdFreeStore::setAdFreeUntil(db(), clock->now().addSecs(10)));
     AdFreeNotifier &notifier = AdFreeNotifier::instance();
     settle();
+    settleUntil([&] { return notifier.window().active; });
     EXPECT_TRUE(notifier.window().active);
     clock->advance(10s);
     settle(20);
+    settleUntil([&] { return notifier.window().active; });
     EXPECT_TRUE(notifier.window().active);
     clock->advance(1s);
     settle(20);
+    settleUntil([&] { return !(notifier.window().active); });
     EXPECT_FALSE(notifier.window().active);
     EXPECT_FALSE(notifier.expiryPending());
 
     // Back after the end passed while away: inactive at once on resume.
     runTask(AdFreeStore::setAdFreeUntil(db(), clock->now().addSecs(60)));
     settle();
+    settleUntil([&] { return notifier.window().active; });
     EXPECT_TRUE(notifier.window().active);
     clock->setNowUtc(clock->nowUtc().addSecs(120));
     notifier.onAppResume();
@@ -186,6 +192,7 @@ TEST_F(WalletTest, TheWindowEndsOnTheClockAndOnResume)
     settle();
     runTask(AdFreeStore::setAdFreeUntil(db(), std::nullopt));
     settle();
+    settleUntil([&] { return !(notifier.window().active); });
     EXPECT_FALSE(notifier.window().active);
     EXPECT_FALSE(notifier.window().until.has_value());
     EXPECT_FALSE(notifier.expiryPending());

@@ -12,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -175,7 +176,7 @@ TEST(WalletKill, AKilledWriterLeavesASoundFileAndABalanceEqualToItsLedger)
         env.insert(QString::fromLatin1(kChildEnv), path);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WalletKillChild.*")});
-        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(child.waitForStarted(kPatienceMs));
         int seen = 0;
         while (seen < opsBeforeKill && child.state() == QProcess::Running) {
             child.waitForReadyRead(5000);
@@ -183,7 +184,7 @@ TEST(WalletKill, AKilledWriterLeavesASoundFileAndABalanceEqualToItsLedger)
         }
         // Killed in the middle of whatever it was writing.
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(kPatienceMs);
         const Audit a = audit(path);
         EXPECT_EQ(a.integrity, "ok") << opsBeforeKill;
         EXPECT_EQ(a.balance, a.ledgerSum) << opsBeforeKill;

@@ -7,6 +7,7 @@
 #include "features/wallet/domain/coin_config.h"
 #include "features/wallet/domain/wallet_state.h"
 #include "features/wallet/domain/wallet_tiles.h"
+#include "support/wait_until.h"
 
 #include <QTimeZone>
 
@@ -212,6 +213,7 @@ TEST_F(WalletTest, ACappedAdIsRewrittenOnceAndTheDayIsFull)
     service.onSync = nullptr;
     runTask(wallet().earn("first_add_novel", 10));
     settle();
+    settleUntil([&] { return ledger().last().delta == 10; });
     EXPECT_EQ(ledger().last().delta, 10);
     EXPECT_EQ(ledger().last().syncState, "synced");
     EXPECT_EQ(service.syncs.last().value("occurred_at").toString().endsWith("Z"), true);
@@ -246,6 +248,7 @@ TEST_F(WalletTest, TransientFailuresOpenTheWindowAndTheQueueRetriesAfterARefresh
     const int sent = service.syncCount();
     runTask(wallet().spend(0, "chapter_download"));
     settle();
+    settleUntil([&] { return service.syncCount() == sent; });
     EXPECT_EQ(service.syncCount(), sent);
     EXPECT_EQ(ledger().last().syncState, "failed");
     clock->advance(121s);
@@ -276,6 +279,7 @@ TEST_F(WalletTest, TransientFailuresOpenTheWindowAndTheQueueRetriesAfterARefresh
     const int before = service.syncCount();
     runTask(wallet().refreshFromServer());
     settle(400);
+    settleUntil([&] { return service.syncCount() - before == 2; });
     EXPECT_EQ(service.syncCount() - before, 2);
     QStringList states;
     for (const CoinTransactionLocal &row : ledger())
@@ -314,6 +318,7 @@ TEST_F(WalletTest, FixedKeysBonusesAndAFreshSync)
     const int requests = api.totalRequests();
     WalletNotifier fresh;
     settle();
+    settleUntil([&] { return api.totalRequests() == requests; });
     EXPECT_EQ(api.totalRequests(), requests);
 }
 
@@ -381,6 +386,7 @@ TEST_F(WalletTest, RowsLeftPendingByAnEarlierRunAreRetriedWithTheirOwnKeys)
     signIn();
     WalletNotifier restarted;
     settle(500);
+    settleUntil([&] { return service.syncCount() == 1; });
     ASSERT_EQ(service.syncCount(), 1);
     EXPECT_EQ(service.syncs.first().value("idempotency_key").toString(), "old-key");
     EXPECT_EQ(service.balance, 7);
@@ -391,6 +397,7 @@ TEST_F(WalletTest, RowsLeftPendingByAnEarlierRunAreRetriedWithTheirOwnKeys)
     AccountStateSource::instance().setState(guestState);
     WalletNotifier asGuest;
     settle(300);
+    settleUntil([&] { return service.syncCount() == 1; });
     EXPECT_EQ(service.syncCount(), 1);
 }
 

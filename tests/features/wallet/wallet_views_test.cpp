@@ -19,6 +19,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/wait_until.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -92,7 +93,7 @@ protected:
         Shown s{InlineWindow::show(kWindow, width, height)};
         if (s.window)
             s.opener = s.root->findChild<QObject *>("opener");
-        EXPECT_TRUE(QTest::qWaitFor([] { return WalletView::instance().loaded() && WalletView::instance().transactionsLoaded(); }, 3000));
+        EXPECT_TRUE(waitUntil([] { return WalletView::instance().loaded() && WalletView::instance().transactionsLoaded(); }));
         QTest::qWait(150);
         return s;
     }
@@ -130,7 +131,7 @@ TEST_F(WalletViewTest, AFreshWalletGrantsItsWelcomeOnceAndShowsAnEmptyHistory)
         ASSERT_TRUE(s.opener);
         if (size.w == 420) {
             // The first opening grants the wallet-open bonus and celebrates it; later openings do not.
-            ASSERT_TRUE(QTest::qWaitFor([] { return WalletNotifier::instance().state().balance == 20; }, 3000));
+            ASSERT_TRUE(waitUntil([] { return WalletNotifier::instance().state().balance == 20; }));
             QTest::qWait(250);
             saveThemeShots(*s.window, m_dir, "wallet", "welcome-popup", size.w);
             QObject *popup = s.window->findChild<QObject *>("coinRewardPopup");
@@ -170,12 +171,13 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         // Rewarded ads are off in this build: a watch ends with "not ready" and the tile idle again.
         QSignalSpy said(&WalletView::instance(), &WalletView::message);
         WalletView::instance().watchAd();
-        ASSERT_TRUE(QTest::qWaitFor([&said] { return said.count() == 1; }, 3000));
+        ASSERT_TRUE(waitUntil([&said] { return said.count() == 1; }));
         EXPECT_EQ(said.first().first().toString(), "Ad not ready yet, please try again");
         EXPECT_FALSE(WalletView::instance().adBusy());
         EXPECT_EQ(WalletNotifier::instance().state().balance, 250);
         QMetaObject::invokeMethod(s.opener, "insufficient", Q_ARG(QVariant, 7), Q_ARG(QVariant, 10));
         QTest::qWait(250);
+        settleUntil([&] { return text(s, "insufficientMessage") == "You need 3 more coins to start this download."; });
         EXPECT_EQ(text(s, "insufficientMessage"), "You need 3 more coins to start this download.");
         saveThemeAndEinkShots(*s.window, m_dir, "wallet", "insufficient-sheet", size.w);
         QMetaObject::invokeMethod(s.opener, "close");
@@ -199,8 +201,9 @@ TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheT
     saveThemeShots(*s.window, m_dir, "wallet", "empty-history", 800);
     // The first claim is the user's own, from the card; the list follows the ledger without a reopening.
     WalletView::instance().claimDaily();
-    ASSERT_TRUE(QTest::qWaitFor([] { return WalletView::instance().transactions().size() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([] { return WalletView::instance().transactions().size() == 1; }));
     QTest::qWait(100);
+    settleUntil([&] { return !(empty->property("visible").toBool()); });
     EXPECT_FALSE(empty->property("visible").toBool());
     EXPECT_EQ(WalletView::instance().transactions().first().toMap().value("label").toString(), "Daily bonus");
     EXPECT_TRUE(WalletView::instance().daily().value("claimed").toBool());

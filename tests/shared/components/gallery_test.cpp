@@ -10,6 +10,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,7 +146,7 @@ TEST(ComponentGallery, RendersEveryPaletteWithoutWarnings)
         ASSERT_EQ(engine.rootObjects().size(), 1) << palette.name;
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         QTest::qWait(400); // asynchronous pictures and the live mascot's first frames
         window->setProperty("viewerImage", QUrl::fromLocalFile(viewerImage));
         window->setProperty("stripImage", QUrl::fromLocalFile(stripImage));

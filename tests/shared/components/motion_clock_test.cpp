@@ -1,4 +1,5 @@
 #include "shared/components/motion_clock.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,15 +11,12 @@
 
 namespace {
 
-// Waits (a few seconds at most) until the window is exposed.
+// Waits until the window is exposed, then lets the exposure's event reach the clock.
 bool exposed(QWindow &window)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!window.isExposed() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool shown = waitUntil([&] { return window.isExposed(); });
     QCoreApplication::processEvents();
-    return window.isExposed();
+    return shown;
 }
 
 struct FakeTime {

@@ -192,8 +192,11 @@ void TtsAudioHandlerHost::setOwner(MediaOwner owner)
 
 TtsAudioSession &TtsAudioSession::instance()
 {
-    static TtsAudioSession session;
-    return session;
+    // Never destroyed: the services of the process-wide scope (the soundscape among them) let go of it when
+    // they go, and when something calls exit() before the shut-down (Qt WebEngine does when it cannot start)
+    // they go in the exit handlers, after a session made later than the scope would already be gone.
+    static TtsAudioSession *const session = new TtsAudioSession;
+    return *session;
 }
 
 void TtsAudioSession::claim(AudioClaim claim)

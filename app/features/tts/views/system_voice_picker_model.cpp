@@ -8,7 +8,22 @@
 #include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 
-SystemVoicePickerModel::SystemVoicePickerModel(QObject *parent) : QObject(parent)
+QVariant VoiceRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::UserRole || !index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    return m_rows.at(index.row());
+}
+
+void VoiceRowsModel::setRows(const QVariantList &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+SystemVoicePickerModel::SystemVoicePickerModel(QObject *parent)
+    : QObject(parent), m_rowModel(new VoiceRowsModel(this))
 {
     m_makeSynth = []() -> QCoro::Task<std::unique_ptr<SystemSynthesiser>> {
         auto opening = openSystemSynthesiser();
@@ -225,6 +240,15 @@ void SystemVoicePickerModel::rebuild()
         effective = effectiveAppLocale();
     }
     const QStringList languages = SystemVoiceRules::orderedLanguages(m_voices, chosenLocale, appLanguage, effective);
+    // The voices of each language, in their order, found in one pass (a pass a language over thirteen thousand
+    // voices held the UI thread for seconds).
+    const auto byLanguage = [](const QList<DeviceVoice> &voices) {
+        QHash<QString, QList<DeviceVoice>> groups;
+        for (const DeviceVoice &v : voices)
+            groups[v.languageCode()].append(v);
+        return groups;
+    };
+    const QHash<QString, QList<DeviceVoice>> everyVoice = byLanguage(m_voices);
 
     // The chips always count every voice; the search narrows only the list.
     m_chips.clear();
@@ -233,13 +257,9 @@ void SystemVoicePickerModel::rebuild()
                                {QStringLiteral("count"), -1},
                                {QStringLiteral("selected"), m_filter.isEmpty()}});
     for (const QString &language : languages) {
-        int count = 0;
-        QString region;
-        for (const DeviceVoice &v : std::as_const(m_voices))
-            if (v.languageCode() == language) {
-                if (count++ == 0)
-                    region = v.regionCode();
-            }
+        const QList<DeviceVoice> voices = everyVoice.value(language);
+        const int count = int(voices.size());
+        const QString region = voices.isEmpty() ? QString() : voices.first().regionCode();
         const QString label = (ttsFlagEmoji(language, region) + u' ' + ttsLanguageDisplayName(language)).trimmed();
         m_chips.append(QVariantMap{{QStringLiteral("language"), language},
                                    {QStringLiteral("label"), label},
@@ -254,11 +274,9 @@ void SystemVoicePickerModel::rebuild()
                                                                                  : QHash<QString, QString>();
         m_rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("default")},
                                   {QStringLiteral("selected"), chosenKey.isEmpty()}});
+        const QHash<QString, QList<DeviceVoice>> passingVoice = byLanguage(passing);
         for (const QString &language : languages) {
-            QList<DeviceVoice> group;
-            for (const DeviceVoice &v : passing)
-                if (v.languageCode() == language)
-                    group.append(v);
+            const QList<DeviceVoice> group = passingVoice.value(language);
             if (group.isEmpty())
                 continue;
             m_rows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("header")},
@@ -283,5 +301,6 @@ void SystemVoicePickerModel::rebuild()
             }
         }
     }
+    m_rowModel->setRows(m_rows);
     emit rowsChanged();
 }

@@ -3,6 +3,7 @@
 #include "features/tts/views/system_voice_rules.h"
 #include "features/tts/views/tts_playback.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -11,6 +12,23 @@
 #include <memory>
 
 class SystemSynthesiser;
+
+// The picker's rows for its list, one role ("row": the row's map): a list of thousands of rows handed to QML as
+// one array became a JavaScript array at every read, and Qt's collector could fall over its marking while it
+// built one (speech-dispatcher lists thirteen thousand voices).
+class VoiceRowsModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "row"}}; }
+    void setRows(const QVariantList &rows);
+
+private:
+    QVariantList m_rows;
+};
 
 // The system voice picker: the synthesiser's voices by language with a search and language chips, the
 // chosen voice (or the system default) and one sample at a time through a private synthesiser of its own.
@@ -25,8 +43,11 @@ class SystemVoicePickerModel : public QObject
     Q_PROPERTY(QString languageFilter READ languageFilter WRITE setLanguageFilter NOTIFY rowsChanged)
     // {language ("" for all), label, count (−1 for all), selected}
     Q_PROPERTY(QVariantList chips READ chips NOTIFY rowsChanged)
-    // {kind: "default" | "header" | "voice", ...}; empty when no voice passes
+    // {kind: "default" | "header" | "voice", ...}; empty when no voice passes. The list shows them through
+    // rowModel, which holds the same rows.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QAbstractListModel *rowModel READ rowModel CONSTANT)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY rowsChanged)
     Q_PROPERTY(QString previewKey READ previewKey NOTIFY rowsChanged)
 public:
     // Opening the desktop's synthesiser may wait on its daemon: never on the UI thread.
@@ -43,6 +64,8 @@ public:
     void setLanguageFilter(const QString &language);
     QVariantList chips() const { return m_chips; }
     QVariantList rows() const { return m_rows; }
+    QAbstractListModel *rowModel() const { return m_rowModel; }
+    int rowCount() const { return int(m_rows.size()); }
     QString previewKey() const { return m_previewKey; }
     // The app's chosen and effective languages (tests set them; by default the app's).
     void setAppLanguages(QString chosen, QString effective);
@@ -78,6 +101,7 @@ private:
     QString m_effectiveLanguage;
     QVariantList m_chips;
     QVariantList m_rows;
+    VoiceRowsModel *m_rowModel;
     SynthesiserFactory m_makeSynth;
     std::unique_ptr<SystemSynthesiser> m_synth;
     bool m_opening = false; // the first sample's synthesiser is being opened

@@ -3,7 +3,9 @@
 #include "features/tts/domain/voice_filters.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -75,13 +77,19 @@ QString prettifyVoiceName(const QString &name, const QString &languageCode)
                                            QRegularExpression::CaseInsensitiveOption);
     s.remove(suffix);
     if (!languageCode.isEmpty()) {
-        const QRegularExpression localePrefix(QStringLiteral("^%1([-_][a-z0-9]{2,4})?([-_]x)?[-_]").arg(QRegularExpression::escape(languageCode)),
-                                              QRegularExpression::CaseInsensitiveOption);
-        s.remove(localePrefix);
+        // One expression a language, made once: a list of thousands of voices names each of them.
+        thread_local QHash<QString, QRegularExpression> prefixes;
+        auto prefix = prefixes.find(languageCode);
+        if (prefix == prefixes.end())
+            prefix = prefixes.insert(languageCode, QRegularExpression(QStringLiteral("^%1([-_][a-z0-9]{2,4})?([-_]x)?[-_]")
+                                                                          .arg(QRegularExpression::escape(languageCode)),
+                                                                      QRegularExpression::CaseInsensitiveOption));
+        s.remove(*prefix);
     }
     if (s.contains(u' ') || s.isEmpty())
         return s.isEmpty() ? name : s;
-    QStringList words = s.split(QRegularExpression(QStringLiteral("[-_.]+")), Qt::SkipEmptyParts);
+    static const QRegularExpression separators(QStringLiteral("[-_.]+"));
+    QStringList words = s.split(separators, Qt::SkipEmptyParts);
     for (QString &w : words)
         if (!w.isEmpty() && w.at(0).isLower())
             w[0] = w.at(0).toUpper();
@@ -131,24 +139,51 @@ namespace SystemVoiceRules {
 
 void sortVoices(QList<DeviceVoice> &voices)
 {
-    std::stable_sort(voices.begin(), voices.end(), [](const DeviceVoice &a, const DeviceVoice &b) {
-        const QString la = ttsLanguageDisplayName(a.languageCode()).toLower();
-        const QString lb = ttsLanguageDisplayName(b.languageCode()).toLower();
-        if (la != lb)
-            return la < lb;
-        if (a.regionCode() != b.regionCode())
-            return a.regionCode() < b.regionCode();
-        return a.displayName().toLower() < b.displayName().toLower();
+    // Each voice's keys are made once, not in every comparison: speech-dispatcher lists thirteen thousand voices,
+    // and making a language's name and a readable voice name twice a comparison held the UI thread for seconds.
+    struct Keyed {
+        QString language;
+        QString region;
+        QString name;
+        qsizetype at;
+    };
+    QHash<QString, QString> languageNames;
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(voices.size()));
+    for (qsizetype i = 0; i < voices.size(); ++i) {
+        const DeviceVoice &v = voices.at(i);
+        const QString code = v.languageCode();
+        auto language = languageNames.find(code);
+        if (language == languageNames.end())
+            language = languageNames.insert(code, ttsLanguageDisplayName(code).toLower());
+        keyed.push_back({*language, v.regionCode(), v.displayName().toLower(), i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.language != b.language)
+            return a.language < b.language;
+        if (a.region != b.region)
+            return a.region < b.region;
+        return a.name < b.name;
     });
+    QList<DeviceVoice> sorted;
+    sorted.reserve(voices.size());
+    for (const Keyed &k : keyed)
+        sorted.append(voices.at(k.at));
+    voices = std::move(sorted);
 }
 
 QStringList orderedLanguages(const QList<DeviceVoice> &voices, const QString &chosenLocale, const QString &appLanguage,
                              const QString &effectiveLanguage)
 {
     QStringList all;
-    for (const DeviceVoice &v : voices)
-        if (!all.contains(v.languageCode()))
-            all.append(v.languageCode());
+    QSet<QString> seen;
+    for (const DeviceVoice &v : voices) {
+        const QString code = v.languageCode();
+        if (!seen.contains(code)) {
+            seen.insert(code);
+            all.append(code);
+        }
+    }
     std::stable_sort(all.begin(), all.end(), [](const QString &a, const QString &b) {
         return ttsLanguageDisplayName(a).toLower() < ttsLanguageDisplayName(b).toLower();
     });

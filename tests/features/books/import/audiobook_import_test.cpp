@@ -5,6 +5,7 @@
 #include "import_fixture.h"
 #include "support/books/audio_fixtures.h"
 #include "support/fake_http_server.h"
+#include "support/wait_until.h"
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
 
@@ -518,9 +519,9 @@ TEST_F(AudioPartsImport, AFetchCancelledInItsRetryPauseEndsThen)
     LogCapture log;
     CancelToken token;
     auto fetching = importer().fetchAudioPart(key, 0, &token, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("part 1 retry:")); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("part 1 retry:")); }));
     token.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetching.isReady(); }, 5000)) << "the cancelled fetch sleeps out its pause";
+    ASSERT_TRUE(waitUntil([&] { return fetching.isReady(); })) << "the cancelled fetch sleeps out its pause";
     EXPECT_EQ(m_requests.value("/p1.mp3"), 1);
     EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/001.mp3"));
 }

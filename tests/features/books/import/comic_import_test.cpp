@@ -3,6 +3,7 @@
 #include "features/books/domain/local_import_queue.h"
 #include "import_fixture.h"
 #include "support/books/comic_fixtures.h"
+#include "support/wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -147,8 +148,7 @@ TEST_F(ComicImport, LockedComicsAreUnlockedOrDiscardedThroughTheQueue)
     ASSERT_NE(again.errorAs<ComicEncryptedError>(), nullptr);
     ASSERT_EQ(tempFiles().size(), 1);
     queue.dismiss(second);
-    for (int i = 0; i < 50 && !tempFiles().isEmpty(); ++i)
-        QTest::qWait(10);
+    settleUntil([&] { return tempFiles().isEmpty(); });
     EXPECT_TRUE(tempFiles().isEmpty());
     const QString third = queue.enqueueFile(ImportFile::fromPath(picked("third.cbz", lockedCbz("pw3"))));
     const LocalImportTask thirdFailed = runTask(queue.waitFor(third));

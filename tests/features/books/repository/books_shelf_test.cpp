@@ -15,6 +15,7 @@
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,14 +164,7 @@ protected:
     {
         return runTask(m_db->run(job));
     }
-    static bool waitUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
+    static bool waitUntil(const std::function<bool()> &done) { return ::waitUntil(done); }
 
     TempDataDir m_data;
     FakeHttpServer m_api;

@@ -16,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -142,15 +143,7 @@ public:
         return pngBytes(image);
     }
 protected:
-    // Runs the event loop until `done` holds or two seconds pass.
-    static bool waitUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 2000)
-            spinEventLoop(5);
-        return done();
-    }
+    static bool waitUntil(const std::function<bool()> &done) { return ::waitUntil(done); }
 
     ScopedAppScope scoped;
     FakeClock *clock = nullptr;

@@ -172,7 +172,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             objectName: "systemVoicesNoResults"
-            visible: picker.status === "ready" && picker.rows.length === 0
+            visible: picker.status === "ready" && picker.rowCount === 0
             anchors.top: filters.bottom
             anchors.topMargin: 40
             x: 40
@@ -186,12 +186,12 @@ Rectangle {
         ListView {
             id: list
             objectName: "systemVoicesList"
-            visible: picker.status === "ready" && picker.rows.length > 0
+            visible: picker.status === "ready" && picker.rowCount > 0
             anchors.top: filters.bottom
             anchors.bottom: parent.bottom
             width: parent.width
             clip: true
-            model: picker.rows
+            model: picker.rowModel
             footer: Text {
                 textFormat: Text.PlainText
                 x: 16
@@ -204,10 +204,10 @@ Rectangle {
                 font.pixelSize: 12
             }
             delegate: Loader {
-                required property var modelData
+                required property var row
                 width: list.width
-                sourceComponent: modelData.kind === "header" ? headerRow : modelData.kind === "default" ? defaultRow : voiceRow
-                onLoaded: item.row = modelData
+                sourceComponent: row.kind === "header" ? headerRow : row.kind === "default" ? defaultRow : voiceRow
+                onLoaded: item.row = row
             }
         }
     }

@@ -1,0 +1,5 @@
+#include "app/startup/automation.h"
+
+void startAutomation(QQuickWindow *, QObject *)
+{
+}

@@ -1,0 +1,786 @@
+#!/usr/bin/env python3
+"""The seeded UI exerciser: the real program under an X server of its own, driven by random input.
+
+Started by tools/exercise.sh, which sets the sanitizer build's environment; run that, not this. See its header
+for the options. Each run:
+  - makes a work folder (the log folder) with a fresh data folder, a home of its own, a sound server with a null
+    sink and speech-dispatcher, and four books made here: a pandoc EPUB, a PDF mutool converts from it, a zip
+    comic of ffmpeg's pictures and an audiobook (.m4b) of espeak-ng's speech in three chapters;
+  - starts Xvfb on a display it picks itself (-displayfd: the server takes the first display whose lock file is
+    free), and the program on it, with the automation socket set and every way out of the machine stubbed: the
+    browser openers (xdg-open and the browsers Qt looks for) only write their arguments to links.log;
+  - imports the books, then for the given minutes sends seeded random input through the X server (XTEST, as a
+    user's mouse and keyboard): clicks on what the program lists as clickable and visible ("items"), keys, the
+    wheel, window resizes, quick page turns, typing, moves to each screen; every session ends with Ctrl+Q after a
+    seeded length (or earlier, when a click closed the window) and the program starts again on the same data;
+  - after each step asks the program for "ping": no answer within 10 s is a hang (every thread's stack is taken
+    with gdb); an exit that was not asked for is a crash; a sanitizer's report in the program's output stops the
+    run too. Then it prints the last 50 steps, the reason and the stack, and keeps the folder.
+Every step is written to steps.log as it is sent, with the time it waited before it. The same seed makes the
+same decisions from the same screens; --replay steps.log sends exactly the steps of that log again, with their
+waits, whatever the screens show.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+HANG_SECONDS = 10
+# The program's log line when its shut-down begins, whatever started it.
+SHUTDOWN_LINE = "[main] shutting down"
+REPORT_MARKERS = (
+    "ERROR: AddressSanitizer",
+    "ERROR: LeakSanitizer",
+    "runtime error:",
+    "SUMMARY: UndefinedBehaviorSanitizer",
+    "WARNING: ThreadSanitizer",
+)
+# Keys a user presses anywhere (xdotool's names); Ctrl+Q is kept for the end of a session.
+KEYS = ["Escape", "Escape", "Left", "Right", "Up", "Down", "space", "Tab", "shift+Tab", "Return", "Next", "Prior",
+        "Home", "End", "BackSpace", "ctrl+f", "ctrl+k", "F11"]
+TURN_KEYS = ["Right", "Left", "Next", "Prior", "space", "Down", "Up"]
+WORDS = ["lantern", "ember", "chapter", "é", "北", "  ", "a" * 30, "<b>x</b>", "%s%n", "'; --"]
+SIZES = [(1400, 900), (1280, 800), (1024, 700), (900, 640), (800, 600), (640, 480), (1366, 768), (1100, 860)]
+# Screens reached without a click (a user gets there through menus the random walk may take long to find).
+ROUTES = ["/", "/discover", "/downloads", "/settings", "/settings/reader-prefs", "/settings/appearance",
+          "/settings/tts-prefs", "/settings/storage", "/settings/backup", "/settings/stats", "/settings/shortcuts",
+          "/settings/account", "/settings/faq", "/settings/ai", "/settings/ambience", "/settings/notifications",
+          "/settings/vocabulary", "/settings/tab-bar", "/settings/download-prefs", "/progress", "/progress/ranks",
+          "/lamps", "/wallet", "/notifications", "/notebook", "/library-search", "/discover/search", "/wardrobe",
+          "/tts-voices", "/tts-system-voices", "/shelf/reading", "/novel/local%3Awelcome",
+          "/novel/local%3Awelcome/reader/0", "/novel/local%3Awelcome/reader/2"]
+
+
+class Stop(Exception):
+    """Ends the run: why, and the stack or report that goes with it."""
+
+    def __init__(self, kind, why, evidence=""):
+        super().__init__(why)
+        self.kind, self.why, self.evidence = kind, why, evidence
+
+
+def run_quiet(argv, **kw):
+    return subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+
+
+# ---------------------------------------------------------------------------------------------------- the books
+
+def write_made_up_epub(path, title, author, rng, vocab, chapters, paragraphs, words, stderr=None):
+    """An EPUB of made-up words through pandoc: text that compresses like prose, so the file is as large as a
+    real book of that length (tools/rest_measure.sh reads one too)."""
+    source = os.path.splitext(path)[0] + ".md"
+    with open(source, "w") as f:
+        f.write(f"---\ntitle: {title}\nauthor: {author}\n---\n\n")
+        for chapter in range(1, chapters + 1):
+            f.write(f"# Chapter {chapter}\n\n")
+            for _ in range(paragraphs):
+                f.write(" ".join(rng.choice(vocab) for _ in range(words)).capitalize() + ".\n\n")
+    subprocess.run(["pandoc", source, "-o", path], check=True, stderr=stderr)
+
+
+def make_books(folder, log):
+    """Four real books in folder (made once; a folder given again keeps them)."""
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(83)
+    vocab = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(2, 9)))
+             for _ in range(800)]
+    books = {}
+
+    epub = os.path.join(folder, "harbour.epub")
+    if not os.path.exists(epub):
+        write_made_up_epub(epub, "The Harbour Lights", "Exercise Press", rng, vocab, 12, 30, 60, stderr=log)
+    books["epub"] = epub
+
+    pdf = os.path.join(folder, "harbour.pdf")
+    if not os.path.exists(pdf):
+        subprocess.run(["mutool", "convert", "-o", pdf, epub], check=True, stdout=log, stderr=log)
+    books["pdf"] = pdf
+
+    comic = os.path.join(folder, "tides.cbz")
+    if not os.path.exists(comic):
+        pages = os.path.join(folder, "pages")
+        os.makedirs(pages, exist_ok=True)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=800x1200:rate=1:duration=10", "-q:v", "4",
+                        os.path.join(pages, "page%02d.jpg")], check=True, stderr=log)
+        with zipfile.ZipFile(comic, "w") as z:
+            for name in sorted(os.listdir(pages)):
+                z.write(os.path.join(pages, name), name)
+    books["comic"] = comic
+
+    audiobook = os.path.join(folder, "voices.m4b")
+    if not os.path.exists(audiobook):
+        parts, starts, at = [], [], 0.0
+        for n in range(3):
+            wav = os.path.join(folder, f"part{n}.wav")
+            text = f"Chapter {n + 1}. " + " ".join(rng.choice(vocab) for _ in range(40)) + "."
+            subprocess.run(["espeak-ng", "-w", wav, text], check=True, stderr=log)
+            length = float(subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                           "csv=p=0", wav], check=True, capture_output=True, text=True).stdout)
+            parts.append(wav)
+            starts.append((at, at + length))
+            at += length
+        listing = os.path.join(folder, "parts.txt")
+        with open(listing, "w") as f:
+            f.writelines(f"file '{p}'\n" for p in parts)
+        meta = os.path.join(folder, "chapters.txt")
+        with open(meta, "w") as f:
+            f.write(";FFMETADATA1\ntitle=Voices in the Hold\nartist=Exercise Press\n")
+            for n, (start, end) in enumerate(starts):
+                f.write(f"[CHAPTER]\nTIMEBASE=1/1000\nSTART={int(start * 1000)}\nEND={int(end * 1000)}\n"
+                        f"title=Chapter {n + 1}\n")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0", "-i", listing, "-i",
+                        meta, "-map_metadata", "1", "-map_chapters", "1", "-c:a", "aac", "-b:a", "48k",
+                        audiobook], check=True, stderr=log)
+    books["audiobook"] = audiobook
+    return books
+
+
+# ---------------------------------------------------------------------------------------------------- services
+
+class Services:
+    """The X server, the sound server and speech-dispatcher of the run, each a child of this process."""
+
+    def __init__(self, work, size):
+        self.work = work
+        self.procs = []
+        self.env = {}
+        run = os.path.join(work, "run")
+        home = os.path.join(work, "home")
+        for d in (run, home, os.path.join(run, "pulse"), os.path.join(run, "speech-dispatcher")):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(run, 0o700)
+        self.env.update(HOME=home, XDG_RUNTIME_DIR=run, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_STATE_HOME=os.path.join(home, ".local/state"))
+        self._start_x(size)
+        self._start_sound()
+
+    def _start_x(self, size):
+        cookie = os.path.join(self.work, "Xauthority")
+        # An entry that names no display (libXau matches any): the display is known only once the server chose it.
+        with open(cookie, "wb") as f:
+            f.write(b"\xff\xff\x00\x00\x00\x00\x00\x12MIT-MAGIC-COOKIE-1\x00\x10" + os.urandom(16))
+        read, write = os.pipe()
+        self.x = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-auth", cookie, "-nolisten", "tcp", "-screen",
+                                   "0", f"{size[0]}x{size[1]}x24", "-dpi", "96"], pass_fds=(write,),
+                                  stdout=open(os.path.join(self.work, "xvfb.log"), "w"), stderr=subprocess.STDOUT)
+        os.close(write)
+        self.procs.append(self.x)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            raise SystemExit("exercise: Xvfb chose no display (see xvfb.log)")
+        self.env.update(DISPLAY=":" + number.decode().strip(), XAUTHORITY=cookie)
+
+    def _start_sound(self):
+        run = self.env["XDG_RUNTIME_DIR"]
+        env = dict(os.environ, **self.env)
+        env.pop("DISPLAY", None)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        native = os.path.join(run, "pulse", "native")
+        self.env.update(PULSE_RUNTIME_PATH=os.path.join(run, "pulse"), PULSE_SERVER="unix:" + native)
+        env.update(PULSE_RUNTIME_PATH=self.env["PULSE_RUNTIME_PATH"], PULSE_SERVER=self.env["PULSE_SERVER"])
+        if not shutil.which("pulseaudio"):
+            return
+        self.procs.append(subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=false",
+             "--load=module-null-sink sink_name=exercise",
+             f"--load=module-native-protocol-unix auth-anonymous=1 socket={native}", "--log-target=stderr"],
+            env=env, stdout=open(os.path.join(self.work, "pulseaudio.log"), "w"), stderr=subprocess.STDOUT))
+        module = "/etc/speech-dispatcher/modules/espeak-ng.conf"
+        if not (shutil.which("speech-dispatcher") and os.path.exists(module)):
+            return
+        config = os.path.join(self.work, "speechd")
+        logs = os.path.join(self.work, "speechd-log")
+        os.makedirs(os.path.join(config, "modules"), exist_ok=True)
+        os.makedirs(logs, exist_ok=True)
+        shutil.copy(module, os.path.join(config, "modules"))
+        with open(os.path.join(config, "speechd.conf"), "w") as f:
+            f.write(f'LogLevel 3\nLogDir "{logs}"\nAudioOutputMethod "pulse"\nAudioPulseDevice "exercise"\n'
+                    'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\nDefaultModule espeak-ng\n'
+                    'DefaultLanguage "en"\n')
+        self.procs.append(subprocess.Popen(
+            ["speech-dispatcher", "--run-single", "--config-dir", config, "--timeout", "0",
+             "--communication-method", "unix_socket", "--socket-path",
+             os.path.join(run, "speech-dispatcher", "speechd.sock"), "--pid-file",
+             os.path.join(run, "speech-dispatcher", "pid")],
+            env=env, stdout=open(os.path.join(logs, "stdout.log"), "w"), stderr=subprocess.STDOUT))
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+        for p in reversed(self.procs):
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+def stub_openers(folder, links_log):
+    """Every program a link could be opened with, as a stub that only writes down what it was given."""
+    os.makedirs(folder, exist_ok=True)
+    for name in ("xdg-open", "x-www-browser", "www-browser", "sensible-browser", "firefox", "firefox-esr",
+                 "chromium", "chromium-browser", "google-chrome", "konqueror", "kfmclient", "gio", "gnome-open",
+                 "kde-open", "kde-open5", "mozilla", "opera", "exo-open", "gvfs-open"):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s %s\\n" "{name}" "$*" >> "{links_log}"\nexit 0\n')
+        os.chmod(path, 0o755)
+
+
+# ---------------------------------------------------------------------------------------------------- the program
+
+class Program:
+    """One session of the program: started, driven through its socket, quit or lost."""
+
+    def __init__(self, app, env, work, number):
+        self.sock_path = os.path.join(work, "drive.sock")
+        self.log_path = os.path.join(work, f"app-{number}.log")
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([app], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+        self.read_at = 0
+        self.conn = None
+        self.buffer = b""
+        self.quitting = False
+        self.leaked = False  # a leak report at its exit, written down
+
+    def connect(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                return False
+            try:
+                conn = socket.socket(socket.AF_UNIX)
+                conn.connect(self.sock_path)
+                self.conn = conn
+                return True
+            except OSError:
+                conn.close()
+                time.sleep(0.25)
+        return False
+
+    def ask(self, line, seconds=HANG_SECONDS):
+        """The answer to a command, or None when the program did not answer within the time."""
+        if self.conn is None:
+            return None
+        try:
+            self.conn.settimeout(seconds)
+            self.conn.sendall(line.encode() + b"\n")
+            deadline = time.monotonic() + seconds
+            while b"\n" not in self.buffer:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.conn.settimeout(left)
+                chunk = self.conn.recv(1 << 20)
+                if not chunk:
+                    self.conn = None
+                    return None
+                self.buffer += chunk
+        except (socket.timeout, OSError):
+            return None
+        answer, self.buffer = self.buffer.split(b"\n", 1)
+        return answer.decode(errors="replace")
+
+    def new_output(self):
+        with open(self.log_path, "rb") as f:
+            f.seek(self.read_at)
+            text = f.read()
+        self.read_at += len(text)
+        return text.decode(errors="replace")
+
+    def output(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stacks(self):
+        """Every thread's stack, from gdb attached to the running program."""
+        if not shutil.which("gdb"):
+            return "(gdb is not installed: no stack)"
+        done = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-nx", "-ex", "set pagination off",
+                               "-ex", "thread apply all bt 40"], capture_output=True, text=True, timeout=180)
+        return done.stdout[-60000:]
+
+    def end(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait()
+        if self.conn:
+            self.conn.close()
+        self.log.close()
+
+
+# ---------------------------------------------------------------------------------------------------- input
+
+def xdo(env, *args):
+    run_quiet(["xdotool", *[str(a) for a in args]], env=env, timeout=30)
+
+
+class Exerciser:
+    def __init__(self, options):
+        self.o = options
+        self.work = options.log
+        self.steps_path = os.path.join(self.work, "steps.log")
+        self.steps = []
+        self.rng = random.Random(options.seed)
+        self.session = 0
+        self.program = None
+        self.books = {}
+        self.keys = {}
+        self.window = None
+        self.leaks = []
+
+    # The log: one line a step, "<n> +<wait ms> <action> <arguments> # <what it aimed at>".
+    def record(self, wait_ms, action, note=""):
+        line = f"{len(self.steps) + 1:5d} +{wait_ms}ms {action}" + (f"  # {note}" if note else "")
+        self.steps.append(line)
+        with open(self.steps_path, "a") as f:
+            f.write(line + "\n")
+
+    def do(self, wait_ms, action, note=""):
+        """Waits, writes the step down, then sends it."""
+        time.sleep(wait_ms / 1000)
+        self.record(wait_ms, action, note)
+        self.perform(action)
+
+    def perform(self, action):
+        word, _, rest = action.partition(" ")
+        env = self.env
+        if word == "click":
+            x, y, button, count = rest.split()
+            xdo(env, "mousemove", "--sync", x, y, "click", "--repeat", count, "--delay", 60, button)
+        elif word == "drag":
+            x, y, x2, y2 = rest.split()
+            xdo(env, "mousemove", "--sync", x, y, "mousedown", 1, "mousemove", "--sync", x2, y2, "mouseup", 1)
+        elif word == "wheel":
+            x, y, button, count = rest.split()
+            xdo(env, "mousemove", "--sync", x, y, "click", "--repeat", count, "--delay", 40, button)
+        elif word == "key":
+            xdo(env, "key", "--delay", 40, *rest.split())
+        elif word == "type":
+            xdo(env, "type", "--delay", 30, json.loads(rest))
+        elif word == "resize":
+            wid, w, h = rest.split()
+            xdo(env, "windowsize", wid, w, h)
+        elif word in ("go", "open-file", "skip-onboarding", "reading-mode"):
+            self.answer(action)
+        elif word == "start":
+            self.start()
+        elif word == "quit":
+            self.quit()
+        elif word == "pause":
+            pass
+        else:
+            raise SystemExit(f"exercise: unknown step '{action}'")
+
+    # ---- sessions
+
+    def start(self):
+        self.session += 1
+        self.program = Program(self.app, self.env, self.work, self.session)
+        if not self.program.connect(self.o.start_seconds):
+            self.check_alive(expect_quit=False)
+            raise Stop("hang", f"session {self.session}: no automation socket within {self.o.start_seconds} s",
+                       self.program.stacks() if self.program.proc.poll() is None else "")
+        # The first frame and the first screen's entrance.
+        for _ in range(self.o.start_seconds * 2):
+            answer = self.answer("items")
+            if answer is None:
+                return
+            try:
+                data = json.loads(answer[3:])
+                if data["window"] and data["items"]:
+                    break
+            except (ValueError, KeyError):
+                pass
+            time.sleep(0.5)
+
+    def quit(self):
+        """Ctrl+Q, then the exit must come, clean, within the time the close may take (its work has 5 s)."""
+        p = self.program
+        p.quitting = True
+        if p.proc.poll() is None:
+            xdo(self.env, "key", "ctrl+q")
+            began = time.monotonic()
+            try:
+                p.proc.wait(timeout=self.o.quit_seconds)
+            except subprocess.TimeoutExpired:
+                raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after Ctrl+Q",
+                           p.stacks())
+            self.record(0, "pause", f"the quit took {time.monotonic() - began:.1f} s")
+        self.check_alive(expect_quit=True)
+        p.end()
+        self.program = None
+
+    def check_alive(self, expect_quit):
+        p = self.program
+        text = p.new_output()
+        for marker in REPORT_MARKERS:
+            if marker in text:
+                time.sleep(2)  # the rest of the report
+                if marker == "ERROR: LeakSanitizer" and self.o.leaks_go_on:
+                    # The leak check runs at the exit: written down, and the next session starts.
+                    try:
+                        p.proc.wait(timeout=self.o.quit_seconds)
+                    except subprocess.TimeoutExpired:
+                        pass
+                if marker == "ERROR: LeakSanitizer" and self.o.leaks_go_on and p.proc.poll() is not None:
+                    self.leaks.append(f"session {self.session} ({os.path.basename(p.log_path)})")
+                    self.record(0, "pause", f"a leak report at the exit, in {os.path.basename(p.log_path)}")
+                    p.quitting = p.leaked = True
+                    return False
+                raise Stop("report", f"session {self.session}: a sanitizer report ({marker})",
+                           report_of(p.output()))
+        code = p.proc.poll()
+        if code is None:
+            return True
+        if p.leaked:
+            return False
+        if code == 0 and (expect_quit or p.quitting):
+            return False
+        if code == 0:
+            # A click on the close button (or a shortcut that quits) ends the session as a quit would.
+            p.quitting = True
+            return False
+        how = f"signal {-code} ({signal.Signals(-code).name})" if code < 0 else f"exit code {code}"
+        raise Stop("crash", f"session {self.session}: the program ended with {how}", tail(p.output(), 120))
+
+    def answer(self, command):
+        """The program's answer, or None when it has ended by itself (a quit); no answer from a running
+        program is a hang."""
+        answer = self.program.ask(command)
+        if answer is None and self.check_alive(expect_quit=False) and not self.closing():
+            self.hang(f"no answer to '{command.split()[0]}' within {HANG_SECONDS} s")
+        return answer
+
+    def closing(self):
+        """Whether the program is on its way out (a click on the close button, a shortcut): then it must end
+        within the time a quit may take, answering or not."""
+        p = self.program
+        if SHUTDOWN_LINE not in p.output():
+            return False
+        p.quitting = True
+        began = time.monotonic()
+        try:
+            p.proc.wait(timeout=self.o.quit_seconds)
+        except subprocess.TimeoutExpired:
+            raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after it began to "
+                       "shut down", p.stacks())
+        self.record(0, "pause", f"the program shut down by itself, {time.monotonic() - began + HANG_SECONDS:.0f} s "
+                    "or less after it stopped answering")
+        return not self.check_alive(expect_quit=True)
+
+    def hang(self, why):
+        raise Stop("hang", f"session {self.session}: {why}", self.program.stacks())
+
+    def ping(self):
+        p = self.program
+        if p.proc.poll() is None and p.ask("ping") is None and self.check_alive(False) and not self.closing():
+            self.hang(f"the window did not answer for {HANG_SECONDS} s")
+        if self.o.shots and len(self.steps) % self.o.shots == 0 and self.program.proc.poll() is None:
+            folder = os.path.join(self.work, "shots")
+            os.makedirs(folder, exist_ok=True)
+            self.program.ask(f"grab {os.path.join(folder, f'step-{len(self.steps):05d}.png')}")
+
+    # ---- choices
+
+    def items(self):
+        answer = self.answer("items")
+        if not answer or not answer.startswith("ok "):
+            return []
+        data = json.loads(answer[3:])
+        self.window = data.get("window") or self.window
+        w = self.window
+        if not w:
+            return []
+        inside = []
+        for item in data["items"]:
+            # Only what lies inside the main window (never a click outside it).
+            x0, y0 = max(item["x"], w["x"]), max(item["y"], w["y"])
+            x1, y1 = min(item["x"] + item["w"], w["x"] + w["w"]), min(item["y"] + item["h"], w["y"] + w["h"])
+            if x1 - x0 >= 2 and y1 - y0 >= 2:
+                inside.append(dict(item, x=x0, y=y0, w=x1 - x0, h=y1 - y0))
+        return inside
+
+    def point_in(self, item):
+        r = self.rng
+        return (item["x"] + int(item["w"] * r.uniform(0.2, 0.8)), item["y"] + int(item["h"] * r.uniform(0.2, 0.8)))
+
+    def describe(self, item):
+        bits = [item["kind"], item["type"]]
+        if item["name"]:
+            bits.append(f'name={item["name"]}')
+        if item["text"]:
+            bits.append(f'text="{item["text"]}"')
+        return " ".join(bits)
+
+    def next_step(self):
+        """Chooses and sends one step."""
+        r = self.rng
+        wait = int(r.choice([30, 80, 150, 150, 250, 400, 700]))
+        choice = r.random()
+        if choice < 0.50:
+            items = self.items()
+            if not items:
+                return self.do(wait, "pause", "nothing to click")
+            # Buttons more often than the large areas behind them.
+            weights = [3 if i["kind"] == "button" else 2 if i["kind"] == "text" else 1 for i in items]
+            item = r.choices(items, weights)[0]
+            x, y = self.point_in(item)
+            button, count = r.choices([(1, 1), (3, 1), (1, 2)], [90, 7, 3])[0]
+            if item["kind"] == "flick" and r.random() < 0.5:
+                x2, y2 = x + r.randint(-200, 200), y + r.randint(-300, 300)
+                w = self.window
+                x2 = min(max(x2, w["x"] + 1), w["x"] + w["w"] - 2)
+                y2 = min(max(y2, w["y"] + 1), w["y"] + w["h"] - 2)
+                return self.do(wait, f"drag {x} {y} {x2} {y2}", self.describe(item))
+            self.do(wait, f"click {x} {y} {button} {count}", self.describe(item))
+            if item["kind"] == "text" and r.random() < 0.6:
+                self.do(60, "type " + json.dumps(r.choice(WORDS), ensure_ascii=False))
+        elif choice < 0.70:
+            self.do(wait, "key " + r.choice(KEYS))
+        elif choice < 0.77:
+            # Quick page turns: a burst of one turning key.
+            key = r.choice(TURN_KEYS)
+            for _ in range(r.randint(3, 15)):
+                self.do(r.choice([20, 40, 70]), "key " + key)
+        elif choice < 0.87:
+            items = [i for i in self.items() if i["kind"] == "flick"] or self.items()
+            if not items:
+                return self.do(wait, "pause", "nothing to scroll")
+            item = r.choice(items)
+            x, y = self.point_in(item)
+            self.do(wait, f"wheel {x} {y} {r.choice([4, 5, 5])} {r.randint(1, 8)}", self.describe(item))
+        elif choice < 0.91:
+            if self.window:
+                w, h = r.choice(SIZES)
+                self.do(wait, f"resize {self.window['id']} {w} {h}")
+        elif choice < 0.985:
+            self.do(wait, "go " + r.choice(self.routes()))
+        else:
+            self.do(wait, "reading-mode " + r.choice(["paginated", "continuous"]))
+
+    def routes(self):
+        routes = [r for r in ROUTES if r not in self.o.skip_route]
+        for kind, key in self.keys.items():
+            if key:
+                routes.append(("/audiobook/" if kind == "audiobook" else "/book/") + key.replace(":", "%3A"))
+        return routes
+
+    def import_books(self):
+        for kind, path in self.books.items():
+            self.do(200, "open-file " + path, kind)
+        # Each import is its own wait for the file's worker; the keys name the routes to the books.
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and not all(self.keys.values()):
+            for kind, path in self.books.items():
+                if not self.keys.get(kind):
+                    answer = self.answer("book-key " + path) or ""
+                    self.keys[kind] = answer[3:] if answer.startswith("ok ") else ""
+            self.check_alive(expect_quit=False)
+            time.sleep(1)
+
+    # ---- the run
+
+    def run(self):
+        o = self.o
+        self.app = os.path.join(o.build, "bin", "velmora")
+        os.makedirs(self.work, exist_ok=True)
+        open(self.steps_path, "w").close()
+        tool_log = open(os.path.join(self.work, "exercise.log"), "w")
+        what = f"replaying {o.replay}" if o.replay else f"seed {o.seed}, {o.minutes} min"
+        print(f"exercise: {what} on {o.build}, log in {self.work}", flush=True)
+        self.books = make_books(os.path.join(self.work, "books"), tool_log)
+        links = os.path.join(self.work, "links.log")
+        stub_openers(os.path.join(self.work, "bin"), links)
+        services = Services(self.work, (1400, 900))
+        data = os.path.join(self.work, "data")
+        os.makedirs(data, exist_ok=True)
+        self.env = dict(os.environ, **services.env)
+        self.env.update(
+            PATH=os.path.join(self.work, "bin") + os.pathsep + os.environ.get("PATH", ""),
+            BROWSER=os.path.join(self.work, "bin", "xdg-open"), VELMORA_DATA_DIR=data,
+            VELMORA_AUTOMATION_SOCKET=os.path.join(self.work, "drive.sock"), QT_QPA_PLATFORM="xcb",
+            # The basic render loop, as the sanitizer build's view tests use (the threaded one leaves Qt's own
+            # objects at exit), and no session bus: an address that fails at once.
+            QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"))
+        for name in ("SPEECHD_ADDRESS", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
+            self.env.pop(name, None)
+        if os.geteuid() == 0:
+            # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
+            # whole process with the first web page: without it, as the web views' tests run there.
+            self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        outcome = None
+        started = time.monotonic()
+        try:
+            if o.replay:
+                self.replay(o.replay)
+            else:
+                self.explore(started)
+            if self.program:
+                self.do(100, "quit")
+        except Stop as stop:
+            outcome = stop
+        finally:
+            if self.program:
+                self.program.end()
+            services.stop()
+            tool_log.close()
+        minutes = (time.monotonic() - started) / 60
+        if os.path.exists(links):
+            with open(links) as f:
+                opened = f.read().splitlines()
+            if opened:
+                print(f"exercise: {len(opened)} link(s) went to the stubbed opener (links.log), none left the machine")
+        if self.leaks:
+            print(f"exercise: leak reports at exit in {len(self.leaks)} session(s): {', '.join(self.leaks)}")
+        if outcome is None and self.leaks:
+            outcome = Stop("report", f"leak reports at exit in {len(self.leaks)} session(s)")
+        if outcome is None:
+            print(f"exercise: {'replay' if o.replay else f'seed {o.seed}'}: {len(self.steps)} steps in {self.session} sessions, {minutes:.1f} min: "
+                  "no crash, no sanitizer report, no hang", flush=True)
+            if not o.keep:
+                shutil.rmtree(self.work, ignore_errors=True)
+            return 0
+        print("exercise: the last 50 steps:")
+        for line in self.steps[-50:]:
+            print("  " + line)
+        print(f"exercise: {outcome.kind.upper()}: {outcome.why}")
+        print(f"exercise: seed {o.seed}, {len(self.steps)} steps, {minutes:.1f} min; replay with "
+              f"tools/exercise.sh --build {o.build} --replay {self.steps_path}")
+        if outcome.evidence:
+            with open(os.path.join(self.work, "evidence.txt"), "w") as f:
+                f.write(outcome.evidence)
+            print(tail(outcome.evidence, 80))
+        print(f"exercise: everything is kept in {self.work}")
+        return 1
+
+    def explore(self, started):
+        r = self.rng
+        end = started + self.o.minutes * 60
+        first = True
+        while time.monotonic() < end:
+            self.do(0, "start", f"session {self.session + 1}")
+            if first:
+                # The first session walks the onboarding a little before it finishes it as skipped.
+                for _ in range(r.randint(0, 25)):
+                    self.next_step()
+                    self.ping()
+                    if not self.check_alive(expect_quit=False):
+                        break
+                if self.program.proc.poll() is None:
+                    self.do(100, "skip-onboarding")
+                    self.do(1500, "go /")
+                    self.import_books()
+                first = False
+            session_end = min(end, time.monotonic() + r.uniform(40, 150))
+            while time.monotonic() < session_end:
+                self.next_step()
+                self.ping()
+                if not self.check_alive(expect_quit=False):
+                    break
+            if self.program.proc.poll() is None:
+                self.do(200, "quit")
+            else:
+                self.check_alive(expect_quit=True)
+                self.program.end()
+                self.program = None
+
+    def replay(self, path):
+        pattern = re.compile(r"^\s*\d+ \+(\d+)ms (.*?)(?:  # (.*))?$")
+        with open(path) as f:
+            lines = f.read().splitlines()
+        for line in lines:
+            m = pattern.match(line)
+            if not m:
+                continue
+            wait, action, note = int(m.group(1)), m.group(2), m.group(3) or ""
+            if action.startswith("resize ") and self.window:
+                _, _, w, h = action.split()
+                action = f"resize {self.window['id']} {w} {h}"  # the window's id is this run's
+            elif action.startswith("open-file "):
+                # The same book, made again in this run's folder.
+                name = os.path.basename(action.split(" ", 1)[1])
+                action = "open-file " + next((b for b in self.books.values() if os.path.basename(b) == name), name)
+            if self.program is None and action != "start":
+                self.do(0, "start", "the program had ended")
+            self.do(wait, action, note)
+            if action.startswith("start"):
+                self.items()
+            if self.program and action != "quit":
+                self.ping()
+                if not self.check_alive(expect_quit=False):
+                    self.program.end()
+                    self.program = None
+
+
+def tail(text, lines):
+    return "\n".join(text.splitlines()[-lines:])
+
+
+def report_of(text):
+    """The sanitizer's report from the program's output (from its first marker on)."""
+    starts = [text.find(m) for m in REPORT_MARKERS if m in text]
+    begin = text.rfind("\n", 0, min(starts)) + 1 if starts else 0
+    return text[begin:begin + 60000]
+
+
+def main():
+    parser = argparse.ArgumentParser(description="The seeded UI exerciser (run tools/exercise.sh).")
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--minutes", type=float, default=10)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--log", help="the work and log folder (kept; by default a new folder in /tmp)")
+    parser.add_argument("--replay", help="a steps.log to send again instead of random input")
+    parser.add_argument("--keep", action="store_true", help="keep the folder after a clean run too")
+    parser.add_argument("--leaks-go-on", action="store_true",
+                        help="a leak report at an exit is written down and the run goes on (it still fails)")
+    parser.add_argument("--skip-route", action="append", default=[], metavar="PATH",
+                        help="leave this screen out of the direct moves (a known fault's, while it stands)")
+    parser.add_argument("--shots", type=int, default=0, metavar="N",
+                        help="grab the window after every Nth step into shots/ (0: never)")
+    parser.add_argument("--start-seconds", type=int, default=120, help="the longest start-up waited for")
+    parser.add_argument("--quit-seconds", type=int, default=60, help="the longest quit waited for")
+    o = parser.parse_args()
+    o.build = os.path.abspath(o.build)
+    if o.log:
+        o.log = os.path.abspath(o.log)
+        o.keep = True
+        shutil.rmtree(os.path.join(o.log, "data"), ignore_errors=True)
+        shutil.rmtree(os.path.join(o.log, "home"), ignore_errors=True)
+    else:
+        o.log = tempfile.mkdtemp(prefix="velmora-exercise.")
+    if o.replay:
+        o.replay = os.path.abspath(o.replay)
+        if o.replay == os.path.join(o.log, "steps.log"):
+            copy = os.path.join(o.log, "replayed-steps.log")
+            shutil.copy(o.replay, copy)
+            o.replay = copy
+    return Exerciser(o).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
