@@ -149,7 +149,14 @@ TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
     ASSERT_EQ(m_session->moves.size(), 2);
     EXPECT_EQ(m_session->moves.at(0).idx, 5);
     EXPECT_EQ(m_session->moves.at(1).idx, 3);
-    EXPECT_EQ(m_session->moves.at(1).pct, 1.0); // the previous chapter opens at its end
+    // A chapter move opens the chapter at its top, the previous one too; a page turn back past the first page
+    // shows the previous chapter's end.
+    EXPECT_EQ(m_session->moves.at(0).pct, 0.0);
+    EXPECT_EQ(m_session->moves.at(1).pct, 0.0);
+    EXPECT_TRUE(c->turnOutOfChapter(4, false));
+    EXPECT_EQ(m_session->moves.last().idx, 3);
+    EXPECT_EQ(m_session->moves.last().pct, 1.0);
+    EXPECT_FALSE(c->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
 
     // Speed reading without a handler does nothing and reports false; search needs a loaded chapter.
     EXPECT_FALSE(c->runShortcut("speedRead"));

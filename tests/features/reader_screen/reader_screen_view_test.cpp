@@ -547,6 +547,7 @@ struct ScreenWindow {
     std::unique_ptr<QObject> root;
     QQuickItem *surface = nullptr;
     bool storedPrefs = false;
+    QString turnStyle = QStringLiteral("slide");
 
     bool open(QQmlComponent &component, ReaderSpeech &speech, ReaderWakeLock &lock, bool continuous)
     {
@@ -564,7 +565,7 @@ struct ScreenWindow {
         } else {
             ReaderPrefs prefs;
             prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
-            prefs.pageTurnStyle = QStringLiteral("slide");
+            prefs.pageTurnStyle = turnStyle;
             controller->setPrefs(prefs);
         }
         root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
@@ -628,7 +629,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->moves.size() == 2; }, 5000));
         EXPECT_EQ(w.session->moves.last().idx, 2);
-        EXPECT_EQ(w.session->moves.last().pct, 1.0);
+        EXPECT_EQ(w.session->moves.last().pct, 0.0); // at its top
 
         // Escape with the settings panel open closes the panel only; the reader and its bars stay. The page
         // below the reader (hidden under it, as the library tab is in the app) binds Escape too.
@@ -1239,7 +1240,7 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
         << top->property("text").toString().toStdString();
     EXPECT_EQ(column->activeChapterIdx(), 3);
 
-    // The previous-chapter key goes back to chapter 2 (to its end, as in pages mode).
+    // The previous-chapter key goes back to chapter 2, at its top.
     w.session->content = sampleChapter();
     QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session->state()->chapterIdx == 2; }, 5000));
@@ -1280,3 +1281,144 @@ TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
     EXPECT_EQ(w.session->state()->chapterIdx, 3);
     EXPECT_EQ(m->property("chapterIdx").toInt(), 3);
 }
+
+namespace {
+
+// The presses of a burst: forward across three chapter ends, back across one, forward again.
+QList<bool> burstAcrossChapterEnds(int forwardTurns, int backTurns)
+{
+    QList<bool> presses;
+    for (int i = 0; i < forwardTurns; ++i)
+        presses << true;
+    for (int i = 0; i < backTurns; ++i)
+        presses << false;
+    presses << true << true << true;
+    return presses;
+}
+
+void press(QQuickWindow &window, bool forward)
+{
+    QTest::keyClick(&window, forward ? Qt::Key_Right : Qt::Key_Left);
+}
+
+} // namespace
+
+// Page turns are a stream: however quickly they come, while chapters load (120 ms each) and lay out, each turn
+// is made from where the one before left the reader, so a burst lands where the same presses made one at a time
+// do. Across chapter ends a forward turn shows the next chapter's title sheet, a backward one the previous
+// chapter's last sheet. The presses come 0, 50, 150 and 300 ms apart; only the landing is compared.
+TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInPages)
+{
+    for (const char *style : {"slide", "curl"}) {
+        SCOPED_TRACE(style);
+        ReaderScreenStage stage;
+        auto &[data, scope, engine, component, speech, lock] = stage;
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        ScreenWindow w;
+        w.turnStyle = QString::fromLatin1(style);
+        ASSERT_TRUE(w.open(component, speech, lock, false));
+        PaginatedReaderModel *m = w.model();
+        QObject *curl = w.surface->property("curl").value<QObject *>();
+        ASSERT_NE(curl, nullptr);
+        // Chapters of a few sheets each, so that a burst crosses several of them.
+        w.session->content = sampleChapter().section(QLatin1Char('\n'), 0, 9);
+        w.session->loadMs = 120;
+        const auto settled = [&] {
+            return m->laidOut() && !m->turnsWaiting() && !curl->property("active").toBool()
+                   && w.session->status() == ReaderScreenSession::Status::data
+                   && w.session->state()->chapterIdx == m->property("chapterIdx").toInt();
+        };
+        // Two sheets before the end of chapter 3 (index 2).
+        int sheets = 0;
+        const auto goToStart = [&] {
+            for (int chapter : {9, 2}) {
+                w.session->goToChapter(chapter, 0.0, false);
+                if (!QTest::qWaitFor([&] { return settled() && m->property("chapterIdx").toInt() == chapter; }, 10000))
+                    return false;
+            }
+            sheets = m->sheetCount();
+            m->setCurrentSheet(sheets - 2);
+            return QTest::qWaitFor(settled, 10000) && m->currentSheet() == sheets - 2;
+        };
+        ASSERT_TRUE(goToStart());
+        ASSERT_GE(sheets, 3);
+        const QList<bool> presses = burstAcrossChapterEnds(3 * sheets, sheets + 1);
+        const auto landing = [&] { return std::pair{m->property("chapterIdx").toInt(), m->currentSheet()}; };
+
+        for (bool forward : presses) {
+            press(w.window, forward);
+            ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+        }
+        const std::pair<int, int> slow = landing();
+        // Three chapter ends forward, one back, and forward across it again onto chapter 6's title sheet.
+        EXPECT_EQ(slow, (std::pair{5, 0})) << slow.first << " " << slow.second;
+
+        for (int gapMs : {0, 50, 150, 300}) {
+            SCOPED_TRACE(gapMs);
+            ASSERT_TRUE(goToStart());
+            for (bool forward : presses) {
+                press(w.window, forward);
+                if (gapMs > 0)
+                    QTest::qWait(gapMs);
+            }
+            ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+            EXPECT_EQ(landing(), slow) << landing().first << " " << landing().second;
+        }
+    }
+}
+
+// The same in scroll mode: page keys scroll the column by most of a screen from where the scrolling before them
+// ends, and past the end of what is loaded a turn waits for the next stored chapter to be appended. A burst
+// across three chapter ends lands on the pixel where slow presses do.
+TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInScrollMode)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    for (int i = 3; i < 8; ++i)
+        w.session->stored.insert(i, CachedChapter{sampleChapter(), true, {}, QStringLiteral("Chapter %1").arg(i + 1)});
+    w.session->echoActive = true;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    ContinuousReaderColumn *column = w.column();
+    ASSERT_NE(column, nullptr);
+    const auto settled = [&] {
+        return column->restored() && !column->turnPending()
+               && w.session->status() == ReaderScreenSession::Status::data;
+    };
+    // Each run starts afresh in chapter 3 (index 2), 80 % of the way through it.
+    const auto goToStart = [&] {
+        w.session->goToChapter(9, 0.0, false);
+        if (!QTest::qWaitFor([&] { return settled() && column->activeChapterIdx() == 9; }, 10000))
+            return false;
+        w.session->goToChapter(2, 0.8, false);
+        return QTest::qWaitFor([&] { return settled() && column->activeChapterIdx() == 2 && column->blockCount() >= 1; },
+                               10000);
+    };
+    const QList<bool> presses = burstAcrossChapterEnds(16, 5);
+    const auto landing = [&] { return std::pair{column->activeChapterIdx(), std::lround(column->contentY())}; };
+
+    ASSERT_TRUE(goToStart());
+    const double startY = column->contentY();
+    for (bool forward : presses) {
+        press(w.window, forward);
+        ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
+    }
+    const std::pair<int, long> slow = landing();
+    EXPECT_GE(slow.first, 5) << "three chapter ends crossed";
+    EXPECT_GT(column->contentY(), startY);
+
+    for (int gapMs : {0, 50, 150, 300}) {
+        SCOPED_TRACE(gapMs);
+        ASSERT_TRUE(goToStart());
+        EXPECT_EQ(std::lround(column->contentY()), std::lround(startY));
+        for (bool forward : presses) {
+            press(w.window, forward);
+            if (gapMs > 0)
+                QTest::qWait(gapMs);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
+        EXPECT_EQ(landing(), slow) << landing().first << " " << landing().second;
+    }
+}
+

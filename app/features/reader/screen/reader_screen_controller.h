@@ -209,6 +209,9 @@ public:
     // Navigation.
     Q_INVOKABLE void goToChapter(int idx);
     Q_INVOKABLE void goToAdjacentChapter(bool next);
+    // A page turn past the first or last page of `fromChapter`: the neighbouring chapter at its first page, or
+    // going back at its last. False when the reader no longer shows that chapter or there is none there.
+    Q_INVOKABLE bool turnOutOfChapter(int fromChapter, bool forward);
     // The go-to field's text; true when it moved the reader.
     Q_INVOKABLE bool goToChapterNumber(const QString &text);
     Q_INVOKABLE void seekInChapter(double fraction);

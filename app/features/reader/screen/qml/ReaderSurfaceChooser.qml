@@ -76,6 +76,9 @@ Item {
     Connections {
         target: chooser.controller
         function onChapterChanged() {
+            // A chapter that failed to load takes the turns waiting for it along.
+            if (chooser.controller.status === "error")
+                pageModel.cancelChapterMove()
             chooser.syncContinuous()
             chooser.showPendingPlace()
         }
@@ -99,8 +102,9 @@ Item {
         previewFontSize: chooser.previewFontSize
         onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.setProgress(fraction)
-        onNextChapterRequested: chooser.controller.goToAdjacentChapter(true)
-        onPreviousChapterRequested: chooser.controller.goToAdjacentChapter(false)
+        // A turn past the chapter's edge; refused, the turns waiting for that chapter go with it.
+        onNextChapterRequested: if (!chooser.controller.turnOutOfChapter(pageModel.chapterIdx, true)) pageModel.cancelChapterMove()
+        onPreviousChapterRequested: if (!chooser.controller.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
         onReadFromParagraph: (chapterIdx, paragraphIdx) => chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
     }
     property int jumpSerial: controller ? controller.scrollJumpSerial : 0

@@ -228,6 +228,8 @@ public:
     bool pullArmed() const { return m_pullArmed; }
     bool canPullForNext() const;
     bool restored() const { return m_restored; }
+    // A key or tap turn is still scrolling, or waits past the end for the next chapter to be appended.
+    bool turnPending() const;
     bool appending() const { return m_appending; }
     ReaderSelectionRegistry *selectionRegistry() const { return m_registry; }
     QString fontFamily() const { return m_fontFamily; }
@@ -386,6 +388,10 @@ private:
     void restoreScroll();
     void jumpStep(int chapterIdx, double percent, int attempt);
     void animateTo(double target, int durationMs, QEasingCurve::Type easing = QEasingCurve::OutCubic);
+    // A chapter may still be appended below the last one.
+    bool canGrowBelow() const;
+    // Scrolls on towards the turn's target (again after a chapter was appended or found missing).
+    void continueTurn();
     void handleTap(QPointF local);
     void pressAt(QPointF local);
     void releaseAt(QPointF local);
@@ -525,5 +531,13 @@ private:
     QElapsedTimer m_autoScrollClock;
     AutoScrollStepper m_stepper;
     class QVariantAnimation *m_animation = nullptr;
+    // Where the key and tap turns are going (kept past the end while a chapter may be appended), and the place
+    // their scrolling last set: any other move of the place ends it.
+    struct Turn {
+        double target = 0;
+        double at = 0;
+        int durationMs = 0;
+    };
+    std::optional<Turn> m_turn;
     QMetaObject::Connection m_frameConnection;
 };

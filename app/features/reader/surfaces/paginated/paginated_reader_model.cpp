@@ -85,6 +85,10 @@ void PaginatedReaderModel::setChapterIdx(int idx)
 {
     if (idx == m_chapterIdx)
         return;
+    // The chapter a turn moved to: the turns after it are made once its pages are in. Any other chapter (a
+    // jump elsewhere meanwhile) leaves them nothing to stand on.
+    if (m_chapterMove)
+        setTurnState(std::nullopt, *m_chapterMove == idx ? m_heldTurns : QList<bool>{});
     m_chapterIdx = idx;
     m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
@@ -368,6 +372,66 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     setCurrentSheet(sheet);
     if (shownOffset)
         emit offsetShown(*shownOffset);
+    // Turns that waited for these pages, once the view has them.
+    if (!m_heldTurns.isEmpty())
+        QTimer::singleShot(0, this, [this] { releaseHeldTurns(); });
+}
+
+// ---- turns ----
+
+bool PaginatedReaderModel::holdTurn(bool forward)
+{
+    if (m_releasing) {
+        // The first held turn, given back: it waits again (in front) when the turn before it left the chapter.
+        if (canTurnNow())
+            return false;
+        m_heldTurns.prepend(forward);
+        return true;
+    }
+    if (canTurnNow() && m_heldTurns.isEmpty())
+        return false;
+    QList<bool> held = m_heldTurns;
+    held.append(forward);
+    setTurnState(m_chapterMove, std::move(held));
+    return true;
+}
+
+bool PaginatedReaderModel::leavingChapter(bool forward)
+{
+    if (!canTurnNow())
+        return false;
+    const int target = m_chapterIdx + (forward ? 1 : -1);
+    if (target >= 0 && target < m_chapterCount)
+        setTurnState(target, m_heldTurns);
+    return true;
+}
+
+void PaginatedReaderModel::cancelChapterMove()
+{
+    if (m_chapterMove)
+        setTurnState(std::nullopt, {});
+}
+
+void PaginatedReaderModel::releaseHeldTurns()
+{
+    // Made one after the other, each from where the one before left the reader; a turn that leaves the chapter
+    // holds the rest until the next chapter is laid out.
+    while (!m_heldTurns.isEmpty() && canTurnNow()) {
+        const bool forward = m_heldTurns.takeFirst();
+        m_releasing = true;
+        emit heldTurnReleased(forward);
+        m_releasing = false;
+    }
+    emit turnsWaitingChanged();
+}
+
+void PaginatedReaderModel::setTurnState(std::optional<int> chapterMove, QList<bool> held)
+{
+    const bool waited = turnsWaiting();
+    m_chapterMove = chapterMove;
+    m_heldTurns = std::move(held);
+    if (waited != turnsWaiting())
+        emit turnsWaitingChanged();
 }
 
 int PaginatedReaderModel::firstPageEndingAfter(int offset) const
