@@ -1422,3 +1422,67 @@ TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInScrollMode)
     }
 }
 
+namespace {
+
+// Whether the shown sheet holds a chapter offset.
+bool sheetHolds(const PaginatedReaderModel &m, int offset)
+{
+    for (const QVariant &page : m.sheetPages(m.currentSheet())) {
+        const int index = page.toInt();
+        if (index <= 0 || index >= m.pages().size())
+            continue;
+        for (const ParagraphSlice &s : m.pages().at(index))
+            if (s.start <= offset && offset < std::max(s.end, s.start + 1))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Switching between pages and the column keeps the place in the chapter: the paragraph at the top of the page
+// heads the column, and the column's top paragraph is on the sheet the pages open on.
+TEST(ReaderScreenView, SwitchingTheModeKeepsThePlaceInTheChapter)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    PaginatedReaderModel *m = w.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->laidOut(); }, 10000));
+    m->setCurrentSheet(3);
+    const int pagesPlace = m->placeOffset();
+    ASSERT_GT(pagesPlace, 0);
+
+    ReaderPrefs prefs;
+    prefs.pageTurnStyle = QStringLiteral("slide");
+    prefs.scrollMode = QStringLiteral("continuous");
+    w.controller->setPrefs(prefs);
+    ContinuousReaderColumn *column = nullptr;
+    QQuickItem *chooser = chooserOf(w.root.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *surface = chooser->property("surface").value<QQuickItem *>();
+        column = surface ? surface->property("column").value<ContinuousReaderColumn *>() : nullptr;
+        return column && column->restored() && !column->turnPending() && topParagraphOnScreen(column);
+    }, 10000));
+    QTest::qWait(200);
+    ReaderParagraphItem *top = topParagraphOnScreen(column);
+    const int start = top->property("sliceStart").toInt();
+    EXPECT_LE(start, pagesPlace);
+    EXPECT_LT(pagesPlace, start + top->text().size()) << "the page's first paragraph heads the column";
+
+    column->scrollTo(column->contentY() + 900);
+    QTest::qWait(200);
+    const int columnPlace = column->topOffset();
+    ASSERT_GT(columnPlace, pagesPlace);
+    prefs.scrollMode = QStringLiteral("paginated");
+    w.controller->setPrefs(prefs);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *surface = chooser->property("surface").value<QQuickItem *>();
+        return surface && surface->property("model").value<PaginatedReaderModel *>() && m->laidOut();
+    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetHolds(*m, columnPlace); }, 5000))
+        << "sheet " << m->currentSheet() << " of " << m->sheetCount();
+    EXPECT_GT(m->currentSheet(), 0);
+}

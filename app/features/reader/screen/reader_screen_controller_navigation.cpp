@@ -430,11 +430,11 @@ bool ReaderScreenController::twoFingerSwipe(bool towardsNext)
     if (m_screenReader || !s || m_prefs.twoFingerSwipeAction != QLatin1String("chapter"))
         return false;
     if (towardsNext && s->chapterIdx < s->chapterCount - 1) {
-        m_session->goToChapter(s->chapterIdx + 1);
+        m_session->goToChapter(s->chapterIdx + 1, 0.0);
         return true;
     }
     if (!towardsNext && s->chapterIdx >= 1) {
-        m_session->goToChapter(s->chapterIdx - 1);
+        m_session->goToChapter(s->chapterIdx - 1, 0.0);
         return true;
     }
     return false;
@@ -501,9 +501,9 @@ void ReaderScreenController::dragEnd(double velocity)
     if (!(far || fling) || std::abs(dx) < kSwipeDominance * std::abs(dy) || !s)
         return;
     if (dx > 0 && s->chapterIdx > 0)
-        m_session->goToChapter(s->chapterIdx - 1);
+        m_session->goToChapter(s->chapterIdx - 1, 0.0);
     else if (dx < 0 && s->chapterIdx < s->chapterCount - 1)
-        m_session->goToChapter(s->chapterIdx + 1);
+        m_session->goToChapter(s->chapterIdx + 1, 0.0);
 }
 
 void ReaderScreenController::dragCancel()

@@ -172,6 +172,11 @@ public:
                                          const QVariantList &highlights = {}, bool alone = false);
     // Jumps inside a loaded chapter to a percent of its paragraphs (0 of the first block: the very top).
     Q_INVOKABLE void jumpWithinChapter(int chapterIdx, double percent);
+    // The place at the top of the view as a chapter offset: the start of the paragraph there, −1 while the
+    // chapter's heading is (the chapter's start); and the percent `jumpWithinChapter` takes to bring the
+    // paragraph holding an offset of a loaded chapter to the top (0 for −1).
+    Q_INVOKABLE int topOffset() const;
+    Q_INVOKABLE double percentAtOffset(int chapterIdx, int offset) const;
     // Navigation commands: "back", "forward", "stepBack", "stepForward".
     Q_INVOKABLE void navCommand(const QString &command);
     // The page command of a key press the column carries out itself ("" leaves the key to the screen).

@@ -90,6 +90,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     if (m_chapterMove)
         setTurnState(std::nullopt, *m_chapterMove == idx ? m_heldTurns : QList<bool>{});
     m_chapterIdx = idx;
+    m_placeOffset = -1;
     m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     m_anchorOffset.reset();
@@ -347,7 +348,7 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
         shownOffset = m_pendingOffset->second;
         m_pendingOffset.reset();
         m_anchorOffset.reset();
-        sheet = sheetOfPage(firstPageEndingAfter(*shownOffset));
+        sheet = *shownOffset < 0 ? 0 : sheetOfPage(firstPageEndingAfter(*shownOffset));
     } else if (anchor && contentPages > 0) {
         m_positioned = true;
         sheet = sheetOfPage(firstPageEndingAfter(*anchor));
@@ -458,6 +459,8 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     if (sheet == m_currentSheet)
         return;
     m_currentSheet = sheet;
+    if (laidOut())
+        m_placeOffset = pageAnchor().value_or(-1);
     // A turn onto the sheet speech asked for is speech follow's own; any other turn is the reader's.
     const bool bySpeech = m_speechTarget && *m_speechTarget == sheet;
     m_speechTarget.reset();
@@ -481,10 +484,10 @@ void PaginatedReaderModel::jumpToPercent(double fraction)
 
 void PaginatedReaderModel::showOffset(int chapterIdx, int offset)
 {
-    offset = std::clamp(offset, 0, int(m_content.size()));
+    offset = offset < 0 ? -1 : std::min(offset, int(m_content.size()));
     if (chapterIdx == m_chapterIdx && laidOut()) {
         m_pendingOffset.reset();
-        setCurrentSheet(sheetOfPage(firstPageEndingAfter(offset)));
+        setCurrentSheet(offset < 0 ? 0 : sheetOfPage(firstPageEndingAfter(offset)));
         emit offsetShown(offset);
         return;
     }

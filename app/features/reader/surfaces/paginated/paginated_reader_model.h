@@ -144,6 +144,9 @@ public:
     int layoutRuns() const { return m_runsStarted; }
     // The start of the first non-translation paragraph on the shown sheet (none on the title sheet).
     std::optional<int> pageAnchor() const;
+    // The place last shown as a chapter offset (kept while the pages are laid out anew): that anchor, −1 on the
+    // title sheet (the chapter's start).
+    Q_INVOKABLE int placeOffset() const { return m_placeOffset; }
     // The live highlights of the pages' chapter, whatever chapter is asked (a selection stays on one page).
     Q_INVOKABLE QVariantList highlightsFor(int chapterIdx) const
     {
@@ -165,7 +168,8 @@ public:
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
     // Shows the sheet holding a chapter offset (a highlight, an anchor): at once when that chapter is laid out,
-    // else when its pages are in, in place of any other start position. `offsetShown` follows either way.
+    // else when its pages are in, in place of any other start position (−1: the title sheet). `offsetShown`
+    // follows either way.
     Q_INVOKABLE void showOffset(int chapterIdx, int offset);
     QVariantMap speechMarks() const;
     bool rightToLeft() const { return m_layoutRtl; }
@@ -303,6 +307,7 @@ private:
     bool m_dimInactive = false;
     bool m_layoutRtl = false;
     std::optional<std::pair<int, int>> m_pendingOffset; // (chapter, offset) waiting for that chapter's pages
+    int m_placeOffset = -1;
     std::optional<int> m_chapterMove; // the chapter a turn past the edge asked for, until it is shown
     QList<bool> m_heldTurns;          // waiting turns in the order they came (true: forward)
     bool m_releasing = false;         // the view is making the first held turn
