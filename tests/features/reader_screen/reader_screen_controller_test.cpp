@@ -827,6 +827,29 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
     speech(ReaderSpeechState::Status::playing, "n1", 7);
     EXPECT_EQ(m_session->listened, QList<int>{4});
 
+    // Speech reading ahead of the chapter at the top of the screen moves from the chapter it reads aloud.
+    m_session->followMoves = false;
+    m_session->showChapter(1, false, 6);
+    frame();
+    speech(ReaderSpeechState::Status::playing, "n1", 2);
+    ASSERT_TRUE(m_speech.previousChapter);
+    m_speech.previousChapter();
+    EXPECT_EQ(m_session->moves.last().idx, 1);
+    m_speech.nextChapter();
+    EXPECT_EQ(m_session->moves.last().idx, 3);
+    // Paused, too, a move speech asked for takes speech into the chapter the reader opens.
+    QList<int> started;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { started.append(r.chapterIdx); };
+    speech(ReaderSpeechState::Status::paused, "n1", 2);
+    m_session->followMoves = true;
+    m_speech.previousChapter();
+    EXPECT_EQ(started, QList<int>{1});
+    // Once speech is there the surfaces seek the spoken paragraph, in place of the chapter's saved place.
+    const int recenters = c->speechPosition()->recenterSerial();
+    speech(ReaderSpeechState::Status::playing, "n1", 1);
+    EXPECT_EQ(c->speechPosition()->recenterSerial(), recenters + 1);
+    m_speech.startHandler = {};
+
     c->end();
     EXPECT_FALSE(m_speech.chapterText);
     EXPECT_FALSE(m_speech.previousChapter);

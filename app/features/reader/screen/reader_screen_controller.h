@@ -501,6 +501,8 @@ private:
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;
     bool m_autoListenPending = false;
+    std::optional<int> m_speechMove;   // a chapter speech's own Previous/Next moved the reader to
+    std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
     ClockTimer m_autoListen;
 
     bool m_autoScrolling = false;
