@@ -96,6 +96,22 @@ TEST_F(ReaderScreenControllerTest, BarsHideAfterThreeSecondsHoverShowsThemAndEsc
     EXPECT_FALSE(c->barsVisible());
     c->onHover(680, 800, 12); // along the bar
     EXPECT_TRUE(c->barsVisible());
+    // While the pointer is on a bar the bars stay, however long it rests; they hide three seconds after it left.
+    c->setPointerOverBars(true);
+    m_clock->advance(10s);
+    EXPECT_TRUE(c->barsVisible());
+    c->setPointerOverBars(false);
+    m_clock->advance(2999ms);
+    EXPECT_TRUE(c->barsVisible());
+    m_clock->advance(1ms);
+    EXPECT_FALSE(c->barsVisible());
+    // Hidden, with the pointer moving over the speech bar at the bottom: nothing slides in under it.
+    c->setPointerOverBars(true);
+    c->onHover(760, 800, 40);
+    EXPECT_FALSE(c->barsVisible());
+    c->setPointerOverBars(false);
+    c->onHover(760, 800, 44);
+    EXPECT_TRUE(c->barsVisible());
 
     QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));

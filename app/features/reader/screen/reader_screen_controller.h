@@ -199,6 +199,8 @@ public:
     // A hover at the same place as the last one is not a move: Qt Quick repeats the last hover after each frame
     // while the pointer rests, and taking that as a move would show the bars again the moment they hide.
     Q_INVOKABLE void onHover(double y, double height, double x = 0);
+    // The pointer is over the bars (the speech bar included): they neither hide nor move under it.
+    Q_INVOKABLE void setPointerOverBars(bool over);
     Q_INVOKABLE void setEditingActions(bool editing);
     Q_INVOKABLE void setBarDragging(bool dragging);
     // A key press of the reader's focus; true when the screen took it.
@@ -477,6 +479,7 @@ private:
     bool m_editingActions = false;
     ClockTimer m_hideBars;
     std::optional<std::array<double, 3>> m_lastHover; // x, y and the area's height of the last hover
+    bool m_pointerOverBars = false;
 
     double m_chapterProgress = 0;
     int m_visibleParagraph = 0;
