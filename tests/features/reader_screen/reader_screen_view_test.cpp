@@ -14,6 +14,8 @@
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
+#include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/downloads/presentation/downloads_presentation.h"
@@ -548,10 +550,11 @@ struct ScreenWindow {
     QQuickItem *surface = nullptr;
     bool storedPrefs = false;
     QString turnStyle = QStringLiteral("slide");
+    int width = 800; // 1200: pages stand in spreads of two
 
     bool open(QQmlComponent &component, ReaderSpeech &speech, ReaderWakeLock &lock, bool continuous)
     {
-        window.resize(800, 820);
+        window.resize(width, 820);
         session->content = sampleChapter();
         controller->setSession(session);
         controller->setSpeech(&speech);
@@ -574,7 +577,7 @@ struct ScreenWindow {
         controller->setParent(root.get());
         auto *item = qobject_cast<QQuickItem *>(root.get());
         item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(800, 820));
+        item->setSize(QSizeF(width, 820));
         item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
         window.show();
         window.requestActivate();
@@ -1419,6 +1422,93 @@ TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInScrollMode)
         }
         ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
         EXPECT_EQ(landing(), slow) << landing().first << " " << landing().second;
+    }
+}
+
+namespace {
+
+// The scene point at a share of the way across the character at `index` of a paragraph.
+QList<ReaderParagraphItem *> paragraphsUnder(QQuickItem *item)
+{
+    QList<ReaderParagraphItem *> out;
+    for (QQuickItem *child : item->childItems()) {
+        if (auto *p = qobject_cast<ReaderParagraphItem *>(child))
+            out << p;
+        out << paragraphsUnder(child);
+    }
+    return out;
+}
+
+QPoint intoCharacter(ReaderParagraphItem *p, int index, double share)
+{
+    const QList<QRectF> boxes = p->layout()->glyphBoxes(index, index + 1);
+    if (boxes.isEmpty())
+        return {};
+    const QRectF box = boxes.first();
+    return p->mapToScene(QPointF(box.left() + share * box.width(), box.center().y())).toPoint();
+}
+
+} // namespace
+
+// A drag from a line's first character to another line's last one marks exactly those characters, however far
+// into each of them the pointer went: on the right page of a spread and in the column. What is stored is that
+// range of the chapter's text.
+TEST(ReaderScreenView, ASelectionTakesTheCharactersItWasDraggedOver)
+{
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "column" : "right page of a spread");
+        ReaderScreenStage stage;
+        auto &[data, scope, engine, component, speech, lock] = stage;
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        ScreenWindow w;
+        w.width = 1200;
+        ASSERT_TRUE(w.open(component, speech, lock, continuous));
+        if (!continuous) {
+            PaginatedReaderModel *m = w.model();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m->laidOut(); }, 10000));
+            ASSERT_EQ(m->columns(), 2);
+            m->setCurrentSheet(2);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.column()->restored(); }, 10000));
+        }
+        QTest::qWait(400);
+        // A paragraph of three lines or more on screen (on the right-hand page in a spread).
+        ReaderParagraphItem *p = nullptr;
+        const QRectF screen(continuous ? 0 : 600, 0, continuous ? 1200 : 600, 820);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (ReaderParagraphItem *candidate : paragraphsUnder(w.window.contentItem())) {
+                const QRectF at = candidate->mapRectToScene(candidate->boundingRect());
+                if (candidate->isVisible() && screen.contains(at) && at.top() > 120 && at.bottom() < 700
+                    && candidate->layout() && candidate->layout()->lineCount() >= 3) {
+                    p = candidate;
+                    return true;
+                }
+            }
+            return false;
+        }, 5000));
+        const QList<ParagraphLine> &lines = p->layout()->lines();
+        const QString text = p->text();
+        const int first = lines[1].start;
+        int last = lines[2].start + lines[2].length - 1;
+        while (last > first && text.at(last).isSpace())
+            --last;
+        // Into the right side of the first character and the left side of the last one.
+        const QPoint from = intoCharacter(p, first, 0.75);
+        const QPoint to = intoCharacter(p, last, 0.25);
+        QTest::mousePress(&w.window, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&w.window, (from + to) / 2);
+        QTest::mouseMove(&w.window, to);
+        QTest::mouseRelease(&w.window, Qt::LeftButton, {}, to);
+
+        auto *selection = w.surface->property("selectionScope").value<ReaderSelectionScope *>();
+        ASSERT_NE(selection, nullptr);
+        const std::optional<ReaderSelection> sel = selection->registry()->resolve();
+        ASSERT_TRUE(sel.has_value());
+        const QString expected = text.mid(first, last + 1 - first);
+        EXPECT_EQ(sel->text.toStdString(), expected.toStdString());
+        EXPECT_EQ(w.session->state()->content.mid(sel->startOffset, sel->endOffset - sel->startOffset).toStdString(),
+                  expected.toStdString());
+        EXPECT_EQ(sel->startOffset, p->property("sliceStart").toInt() + first);
     }
 }
 
