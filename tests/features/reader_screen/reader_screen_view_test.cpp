@@ -14,8 +14,6 @@
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
-#include "features/reader/surfaces/selection/reader_selection_scope.h"
-#include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/downloads/presentation/downloads_presentation.h"
@@ -26,6 +24,7 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "features/reader_screen/reader_screen_view_support.h"
+#include "features/reader_screen/reader_screen_window.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
 #include "shared/components/strip_anchor.h"
@@ -53,20 +52,6 @@
 
 namespace {
 
-QString sampleChapter()
-{
-    QStringList p;
-    p << QStringLiteral("The lanterns of Veyl were lit one by one as the river fog came in, and Mara counted them the "
-                        "way her mother had taught her, under her breath, so that the night would not notice.");
-    p << QStringLiteral("\u201CYou are late,\u201D said the ferryman, without turning. \u201CThe tide does not wait "
-                        "for apprentices.\u201D");
-    for (int i = 0; i < 30; ++i)
-        p << QStringLiteral("Far below, the water moved like a slow thought, carrying leaves and the reflections of "
-                            "windows where other people were still awake, still arguing, still writing letters "
-                            "they would never send.");
-    return p.join(QLatin1Char('\n'));
-}
-
 QCoro::Task<QList<ChapterInfo>> sampleList(QString)
 {
     QList<ChapterInfo> out;
@@ -78,30 +63,6 @@ QCoro::Task<QList<ChapterInfo>> sampleList(QString)
 // A battery at 12 %, discharging (drawn in the low colour).
 struct LowBattery final : ReaderBatteryBackend {
     void read() override { emit levelRead(12); }
-};
-
-QQuickItem *chooserOf(QObject *root)
-{
-    return root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
-}
-
-// A data folder with the reader settings open, the screen's QML registered and its component loaded, and the
-// speech and wake lock a screen is given.
-struct ReaderScreenStage {
-    TempDataDir data;
-    ScopedAppScope scope;
-    QQmlEngine engine;
-    QQmlComponent component{&engine};
-    ReaderSpeech speech;
-    NullWakeLock lock;
-
-    ReaderScreenStage()
-    {
-        openPrefs(scope);
-        registerScreenQml();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
-    }
 };
 
 // The screen over `controller`, shown in `window` at a width and 820 px high, on the route to chapter 3 of "n1".
@@ -539,63 +500,6 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
         EXPECT_EQ(session->activeChapters.last().second.content, farBank);
     }
 }
-
-namespace {
-// The screen in a window of its own, showing chapter 2 of 5 with the sample text.
-struct ScreenWindow {
-    QQuickWindow window;
-    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
-    ReaderScreenController *controller = new ReaderScreenController;
-    std::unique_ptr<QObject> root;
-    QQuickItem *surface = nullptr;
-    bool storedPrefs = false;
-    QString turnStyle = QStringLiteral("slide");
-    int width = 800; // 1200: pages stand in spreads of two
-
-    bool open(QQmlComponent &component, ReaderSpeech &speech, ReaderWakeLock &lock, bool continuous)
-    {
-        window.resize(width, 820);
-        session->content = sampleChapter();
-        controller->setSession(session);
-        controller->setSpeech(&speech);
-        controller->setWakeLock(&lock);
-        if (storedPrefs) {
-            // The reader follows the stored settings, as in the app: the settings panel writes there.
-            runTask(ReaderPrefsNotifier::instance().updatePrefs([continuous](const ReaderPrefs &p) {
-                return p.copyWith({.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated"),
-                                   .pageTurnStyle = QStringLiteral("slide")});
-            }));
-        } else {
-            ReaderPrefs prefs;
-            prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
-            prefs.pageTurnStyle = turnStyle;
-            controller->setPrefs(prefs);
-        }
-        root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
-        if (!root)
-            return false;
-        controller->setParent(root.get());
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(width, 820));
-        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
-        window.show();
-        window.requestActivate();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        session->followMoves = true;
-        session->showChapter(2, false, 5, QStringLiteral("The Ferryman"));
-        QQuickItem *chooser = chooserOf(root.get());
-        if (!chooser || !QTest::qWaitFor([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }))
-            return false;
-        surface = chooser->property("surface").value<QQuickItem *>();
-        QTest::qWait(200);
-        return true;
-    }
-    PaginatedReaderModel *model() const { return surface->property("model").value<PaginatedReaderModel *>(); }
-    ContinuousReaderColumn *column() const { return surface->property("column").value<ContinuousReaderColumn *>(); }
-};
-} // namespace
 
 // Keys go to the window, as a user's do: the surface takes only plain turning keys, every chord reaches the
 // screen, and Escape closes an open panel before anything else.
@@ -1176,29 +1080,6 @@ TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
     }
 }
 
-namespace {
-// The paragraph at the top of the column's view: the first one whose bottom lies below the view's top.
-ReaderParagraphItem *topParagraphOnScreen(ContinuousReaderColumn *column)
-{
-    ReaderParagraphItem *best = nullptr;
-    double bestTop = 0;
-    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (auto *p = qobject_cast<ReaderParagraphItem *>(child); p && p->isVisible()) {
-                const double top = p->mapToItem(column, QPointF(0, 0)).y();
-                if (top + p->height() > 1 && top < column->height() && (!best || top < bestTop)) {
-                    best = p;
-                    bestTop = top;
-                }
-            }
-            visit(child);
-        }
-    };
-    visit(column);
-    return best;
-}
-} // namespace
-
 // The chapter buttons and keys move the text in scroll mode too, also to a chapter the column already holds
 // below the one read: "CH 4 >" shows chapter 4's first paragraph at the top, "< CH 3" goes back.
 TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
@@ -1285,294 +1166,3 @@ TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
     EXPECT_EQ(m->property("chapterIdx").toInt(), 3);
 }
 
-namespace {
-
-// The presses of a burst: forward across three chapter ends, back across one, forward again.
-QList<bool> burstAcrossChapterEnds(int forwardTurns, int backTurns)
-{
-    QList<bool> presses;
-    for (int i = 0; i < forwardTurns; ++i)
-        presses << true;
-    for (int i = 0; i < backTurns; ++i)
-        presses << false;
-    presses << true << true << true;
-    return presses;
-}
-
-void press(QQuickWindow &window, bool forward)
-{
-    QTest::keyClick(&window, forward ? Qt::Key_Right : Qt::Key_Left);
-}
-
-} // namespace
-
-// Page turns are a stream: however quickly they come, while chapters load (120 ms each) and lay out, each turn
-// is made from where the one before left the reader, so a burst lands where the same presses made one at a time
-// do. Across chapter ends a forward turn shows the next chapter's title sheet, a backward one the previous
-// chapter's last sheet. The presses come 0, 50, 150 and 300 ms apart; only the landing is compared.
-TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInPages)
-{
-    for (const char *style : {"slide", "curl"}) {
-        SCOPED_TRACE(style);
-        ReaderScreenStage stage;
-        auto &[data, scope, engine, component, speech, lock] = stage;
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        ScreenWindow w;
-        w.turnStyle = QString::fromLatin1(style);
-        ASSERT_TRUE(w.open(component, speech, lock, false));
-        PaginatedReaderModel *m = w.model();
-        QObject *curl = w.surface->property("curl").value<QObject *>();
-        ASSERT_NE(curl, nullptr);
-        // Chapters of a few sheets each, so that a burst crosses several of them.
-        w.session->content = sampleChapter().section(QLatin1Char('\n'), 0, 9);
-        w.session->loadMs = 120;
-        const auto settled = [&] {
-            return m->laidOut() && !m->turnsWaiting() && !curl->property("active").toBool()
-                   && w.session->status() == ReaderScreenSession::Status::data
-                   && w.session->state()->chapterIdx == m->property("chapterIdx").toInt();
-        };
-        // Two sheets before the end of chapter 3 (index 2).
-        int sheets = 0;
-        const auto goToStart = [&] {
-            for (int chapter : {9, 2}) {
-                w.session->goToChapter(chapter, 0.0, false);
-                if (!QTest::qWaitFor([&] { return settled() && m->property("chapterIdx").toInt() == chapter; }, 10000))
-                    return false;
-            }
-            sheets = m->sheetCount();
-            m->setCurrentSheet(sheets - 2);
-            return QTest::qWaitFor(settled, 10000) && m->currentSheet() == sheets - 2;
-        };
-        ASSERT_TRUE(goToStart());
-        ASSERT_GE(sheets, 3);
-        const QList<bool> presses = burstAcrossChapterEnds(3 * sheets, sheets + 1);
-        const auto landing = [&] { return std::pair{m->property("chapterIdx").toInt(), m->currentSheet()}; };
-
-        for (bool forward : presses) {
-            press(w.window, forward);
-            ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
-        }
-        const std::pair<int, int> slow = landing();
-        // Three chapter ends forward, one back, and forward across it again onto chapter 6's title sheet.
-        EXPECT_EQ(slow, (std::pair{5, 0})) << slow.first << " " << slow.second;
-
-        for (int gapMs : {0, 50, 150, 300}) {
-            SCOPED_TRACE(gapMs);
-            ASSERT_TRUE(goToStart());
-            for (bool forward : presses) {
-                press(w.window, forward);
-                if (gapMs > 0)
-                    QTest::qWait(gapMs);
-            }
-            ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
-            EXPECT_EQ(landing(), slow) << landing().first << " " << landing().second;
-        }
-    }
-}
-
-// The same in scroll mode: page keys scroll the column by most of a screen from where the scrolling before them
-// ends, and past the end of what is loaded a turn waits for the next stored chapter to be appended. A burst
-// across three chapter ends lands on the pixel where slow presses do.
-TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInScrollMode)
-{
-    ReaderScreenStage stage;
-    auto &[data, scope, engine, component, speech, lock] = stage;
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    ScreenWindow w;
-    for (int i = 3; i < 8; ++i)
-        w.session->stored.insert(i, CachedChapter{sampleChapter(), true, {}, QStringLiteral("Chapter %1").arg(i + 1)});
-    w.session->echoActive = true;
-    ASSERT_TRUE(w.open(component, speech, lock, true));
-    ContinuousReaderColumn *column = w.column();
-    ASSERT_NE(column, nullptr);
-    const auto settled = [&] {
-        return column->restored() && !column->turnPending()
-               && w.session->status() == ReaderScreenSession::Status::data;
-    };
-    // Each run starts afresh in chapter 3 (index 2), 80 % of the way through it.
-    const auto goToStart = [&] {
-        w.session->goToChapter(9, 0.0, false);
-        if (!QTest::qWaitFor([&] { return settled() && column->activeChapterIdx() == 9; }, 10000))
-            return false;
-        w.session->goToChapter(2, 0.8, false);
-        return QTest::qWaitFor([&] { return settled() && column->activeChapterIdx() == 2 && column->blockCount() >= 1; },
-                               10000);
-    };
-    const QList<bool> presses = burstAcrossChapterEnds(16, 5);
-    const auto landing = [&] { return std::pair{column->activeChapterIdx(), std::lround(column->contentY())}; };
-
-    ASSERT_TRUE(goToStart());
-    const double startY = column->contentY();
-    for (bool forward : presses) {
-        press(w.window, forward);
-        ASSERT_TRUE(QTest::qWaitFor(settled, 10000));
-    }
-    const std::pair<int, long> slow = landing();
-    EXPECT_GE(slow.first, 5) << "three chapter ends crossed";
-    EXPECT_GT(column->contentY(), startY);
-
-    for (int gapMs : {0, 50, 150, 300}) {
-        SCOPED_TRACE(gapMs);
-        ASSERT_TRUE(goToStart());
-        EXPECT_EQ(std::lround(column->contentY()), std::lround(startY));
-        for (bool forward : presses) {
-            press(w.window, forward);
-            if (gapMs > 0)
-                QTest::qWait(gapMs);
-        }
-        ASSERT_TRUE(QTest::qWaitFor(settled, 20000));
-        EXPECT_EQ(landing(), slow) << landing().first << " " << landing().second;
-    }
-}
-
-namespace {
-
-// The scene point at a share of the way across the character at `index` of a paragraph.
-QList<ReaderParagraphItem *> paragraphsUnder(QQuickItem *item)
-{
-    QList<ReaderParagraphItem *> out;
-    for (QQuickItem *child : item->childItems()) {
-        if (auto *p = qobject_cast<ReaderParagraphItem *>(child))
-            out << p;
-        out << paragraphsUnder(child);
-    }
-    return out;
-}
-
-QPoint intoCharacter(ReaderParagraphItem *p, int index, double share)
-{
-    const QList<QRectF> boxes = p->layout()->glyphBoxes(index, index + 1);
-    if (boxes.isEmpty())
-        return {};
-    const QRectF box = boxes.first();
-    return p->mapToScene(QPointF(box.left() + share * box.width(), box.center().y())).toPoint();
-}
-
-} // namespace
-
-// A drag from a line's first character to another line's last one marks exactly those characters, however far
-// into each of them the pointer went: on the right page of a spread and in the column. What is stored is that
-// range of the chapter's text.
-TEST(ReaderScreenView, ASelectionTakesTheCharactersItWasDraggedOver)
-{
-    for (const bool continuous : {false, true}) {
-        SCOPED_TRACE(continuous ? "column" : "right page of a spread");
-        ReaderScreenStage stage;
-        auto &[data, scope, engine, component, speech, lock] = stage;
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        ScreenWindow w;
-        w.width = 1200;
-        ASSERT_TRUE(w.open(component, speech, lock, continuous));
-        if (!continuous) {
-            PaginatedReaderModel *m = w.model();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m->laidOut(); }, 10000));
-            ASSERT_EQ(m->columns(), 2);
-            m->setCurrentSheet(2);
-        } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.column()->restored(); }, 10000));
-        }
-        QTest::qWait(400);
-        // A paragraph of three lines or more on screen (on the right-hand page in a spread).
-        ReaderParagraphItem *p = nullptr;
-        const QRectF screen(continuous ? 0 : 600, 0, continuous ? 1200 : 600, 820);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (ReaderParagraphItem *candidate : paragraphsUnder(w.window.contentItem())) {
-                const QRectF at = candidate->mapRectToScene(candidate->boundingRect());
-                if (candidate->isVisible() && screen.contains(at) && at.top() > 120 && at.bottom() < 700
-                    && candidate->layout() && candidate->layout()->lineCount() >= 3) {
-                    p = candidate;
-                    return true;
-                }
-            }
-            return false;
-        }, 5000));
-        const QList<ParagraphLine> &lines = p->layout()->lines();
-        const QString text = p->text();
-        const int first = lines[1].start;
-        int last = lines[2].start + lines[2].length - 1;
-        while (last > first && text.at(last).isSpace())
-            --last;
-        // Into the right side of the first character and the left side of the last one.
-        const QPoint from = intoCharacter(p, first, 0.75);
-        const QPoint to = intoCharacter(p, last, 0.25);
-        QTest::mousePress(&w.window, Qt::LeftButton, {}, from);
-        QTest::mouseMove(&w.window, (from + to) / 2);
-        QTest::mouseMove(&w.window, to);
-        QTest::mouseRelease(&w.window, Qt::LeftButton, {}, to);
-
-        auto *selection = w.surface->property("selectionScope").value<ReaderSelectionScope *>();
-        ASSERT_NE(selection, nullptr);
-        const std::optional<ReaderSelection> sel = selection->registry()->resolve();
-        ASSERT_TRUE(sel.has_value());
-        const QString expected = text.mid(first, last + 1 - first);
-        EXPECT_EQ(sel->text.toStdString(), expected.toStdString());
-        EXPECT_EQ(w.session->state()->content.mid(sel->startOffset, sel->endOffset - sel->startOffset).toStdString(),
-                  expected.toStdString());
-        EXPECT_EQ(sel->startOffset, p->property("sliceStart").toInt() + first);
-    }
-}
-
-namespace {
-
-// Whether the shown sheet holds a chapter offset.
-bool sheetHolds(const PaginatedReaderModel &m, int offset)
-{
-    for (const QVariant &page : m.sheetPages(m.currentSheet())) {
-        const int index = page.toInt();
-        if (index <= 0 || index >= m.pages().size())
-            continue;
-        for (const ParagraphSlice &s : m.pages().at(index))
-            if (s.start <= offset && offset < std::max(s.end, s.start + 1))
-                return true;
-    }
-    return false;
-}
-
-} // namespace
-
-// Switching between pages and the column keeps the place in the chapter: the paragraph at the top of the page
-// heads the column, and the column's top paragraph is on the sheet the pages open on.
-TEST(ReaderScreenView, SwitchingTheModeKeepsThePlaceInTheChapter)
-{
-    ReaderScreenStage stage;
-    auto &[data, scope, engine, component, speech, lock] = stage;
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    ScreenWindow w;
-    ASSERT_TRUE(w.open(component, speech, lock, false));
-    PaginatedReaderModel *m = w.model();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->laidOut(); }, 10000));
-    m->setCurrentSheet(3);
-    const int pagesPlace = m->placeOffset();
-    ASSERT_GT(pagesPlace, 0);
-
-    ReaderPrefs prefs;
-    prefs.pageTurnStyle = QStringLiteral("slide");
-    prefs.scrollMode = QStringLiteral("continuous");
-    w.controller->setPrefs(prefs);
-    ContinuousReaderColumn *column = nullptr;
-    QQuickItem *chooser = chooserOf(w.root.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        auto *surface = chooser->property("surface").value<QQuickItem *>();
-        column = surface ? surface->property("column").value<ContinuousReaderColumn *>() : nullptr;
-        return column && column->restored() && !column->turnPending() && topParagraphOnScreen(column);
-    }, 10000));
-    QTest::qWait(200);
-    ReaderParagraphItem *top = topParagraphOnScreen(column);
-    const int start = top->property("sliceStart").toInt();
-    EXPECT_LE(start, pagesPlace);
-    EXPECT_LT(pagesPlace, start + top->text().size()) << "the page's first paragraph heads the column";
-
-    column->scrollTo(column->contentY() + 900);
-    QTest::qWait(200);
-    const int columnPlace = column->topOffset();
-    ASSERT_GT(columnPlace, pagesPlace);
-    prefs.scrollMode = QStringLiteral("paginated");
-    w.controller->setPrefs(prefs);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        auto *surface = chooser->property("surface").value<QQuickItem *>();
-        return surface && surface->property("model").value<PaginatedReaderModel *>() && m->laidOut();
-    }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetHolds(*m, columnPlace); }, 5000))
-        << "sheet " << m->currentSheet() << " of " << m->sheetCount();
-    EXPECT_GT(m->currentSheet(), 0);
-}
