@@ -65,23 +65,6 @@ struct LowBattery final : ReaderBatteryBackend {
     void read() override { emit levelRead(12); }
 };
 
-// The screen over `controller`, shown in `window` at a width and 820 px high, on the route to chapter 3 of "n1".
-std::unique_ptr<QObject> mountScreen(QQmlComponent &component, QQuickWindow &window, ReaderScreenController *controller,
-                                     int width)
-{
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
-    if (!root)
-        return root;
-    controller->setParent(root.get());
-    auto *item = qobject_cast<QQuickItem *>(root.get());
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(width, 820));
-    item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
-    window.show();
-    return root;
-}
-
 } // namespace
 
 TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)

@@ -56,6 +56,23 @@ struct ReaderScreenStage {
     }
 };
 
+// The screen over `controller`, shown in `window` at a width and 820 px high, on the route to chapter 3 of "n1".
+inline std::unique_ptr<QObject> mountScreen(QQmlComponent &component, QQuickWindow &window, ReaderScreenController *controller,
+                                     int width)
+{
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+    if (!root)
+        return root;
+    controller->setParent(root.get());
+    auto *item = qobject_cast<QQuickItem *>(root.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(width, 820));
+    item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
+    window.show();
+    return root;
+}
+
 // The screen in a window of its own, showing chapter 2 of 5 with the sample text.
 struct ScreenWindow {
     QQuickWindow window;
@@ -86,15 +103,9 @@ struct ScreenWindow {
             prefs.pageTurnStyle = turnStyle;
             controller->setPrefs(prefs);
         }
-        root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
+        root = mountScreen(component, window, controller, width);
         if (!root)
             return false;
-        controller->setParent(root.get());
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(width, 820));
-        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
-        window.show();
         window.requestActivate();
         if (!QTest::qWaitForWindowExposed(&window))
             return false;
