@@ -460,7 +460,9 @@ TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutAreMadeOnceItIs)
         EXPECT_TRUE(r.m->turnsWaiting());
         ASSERT_TRUE(waitLaidOut(*r.m));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !r.m->turnsWaiting(); }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return r.m->currentSheet() == 2; }, 3000));
+        // The last turn has played (a curl takes its picture of the page on the way).
+        auto *curl = reader->property("curl").value<PageCurl *>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.m->currentSheet() == 2 && !curl->active(); }, 3000));
         EXPECT_TRUE(next.isEmpty());
         EXPECT_TRUE(previous.isEmpty());
     }
