@@ -8,6 +8,7 @@
 #include "features/novel/chapters/data/chapter_sync_service.h"
 #include "features/novel/chapters/data/chapter_word_counts.h"
 #include "features/novel/chapters/domain/chapter_list_rules.h"
+#include "features/novel/seams/reader_chapter_marks.h"
 #include "features/novel/chapters/presentation/novel_chapters_qml.h"
 #include "support/fake_api_server.h"
 #include "support/shared_client_setup.h"
@@ -202,6 +203,22 @@ TEST_F(ChapterReadsTest, RangesOverwriteMarksAndAnEmptyRangeWritesNothing)
     runTask(m_reads.setRange("n", 3, 5, false));
     runTask(m_reads.setRange("n", 7, 6, true));
     EXPECT_EQ(marks("n"), "0:1,1:1,2:1,3:0,4:0,5:0");
+}
+
+// The reader's jump over chapters marks them unread, but a mark already there (read earlier) stays; the
+// reader's contents see the marks as they change.
+TEST_F(ChapterReadsTest, SkippedChaptersKeepTheirMarksAndTheReaderSeesThem)
+{
+    ChapterReadsController::installReaderMarks();
+    ReaderChapterMarks &seam = ReaderChapterMarks::instance();
+    QMap<int, bool> seen;
+    const std::unique_ptr<QObject> watch = seam.watchMarks("n", [&](const QMap<int, bool> &m) { seen = m; });
+    ASSERT_NE(watch, nullptr);
+    runTask(m_reads.setRange("n", 3, 3, true));
+    seam.markSkippedFromReader(1, 4, "n");
+    const QMap<int, bool> expected{{1, false}, {2, false}, {3, true}, {4, false}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen == expected; }, 2000)) << marks("n").toStdString();
+    EXPECT_EQ(marks("n"), "1:0,2:0,3:1,4:0");
 }
 
 TEST_F(ChapterReadsTest, ToggleWritesTheOppositeMarkNeverADeletion)

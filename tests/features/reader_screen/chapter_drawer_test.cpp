@@ -1,5 +1,6 @@
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
+#include "features/novel/seams/reader_chapter_marks.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "support/temp_data_dir.h"
@@ -64,6 +65,46 @@ TEST_F(ChapterDrawerTest, GroupsOfAHundredWithTheCurrentOneOpen)
     m.setReadOverrides({{0, false}, {100, true}});
     EXPECT_FALSE(m.rowAt(1).value("read").toBool());
     EXPECT_TRUE(m.rowAt(m.currentRow()).value("read").toBool());
+}
+
+// The drawer shows the work's stored marks as they change: a chapter a jump went over is marked unread there, so
+// it shows no check mark for lying before the current chapter.
+TEST_F(ChapterDrawerTest, StoredMarksDecideWhatShowsAsRead)
+{
+    struct Marks : ReaderChapterMarks {
+        std::function<void(const QMap<int, bool> &)> *sink;
+        std::unique_ptr<QObject> watchMarks(const QString &key, std::function<void(const QMap<int, bool> &)> changed) override
+        {
+            EXPECT_EQ(key, "book:b");
+            *sink = std::move(changed);
+            return std::make_unique<QObject>();
+        }
+    };
+    std::function<void(const QMap<int, bool> &)> changed;
+    auto marks = std::make_unique<Marks>();
+    marks->sink = &changed;
+    m_scope.scope().set<ReaderChapterMarks>(std::move(marks));
+
+    ChapterDrawerModel m;
+    m.setFamilyKey("book:b");
+    m.setCurrentIndex(8);
+    m.setChapterCount(12);
+    m.setChapters(chapters(12));
+    ASSERT_TRUE(changed);
+    changed({{0, true}, {1, false}, {2, false}, {7, false}});
+    const auto readAt = [&](int idx) {
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.rowAt(r).value("kind").toString() == "chapter" && m.rowAt(r).value("chapterIdx").toInt() == idx)
+                return m.rowAt(r).value("read").toBool();
+        ADD_FAILURE() << "no row " << idx;
+        return false;
+    };
+    EXPECT_TRUE(readAt(0));
+    EXPECT_FALSE(readAt(1));
+    EXPECT_FALSE(readAt(7));
+    EXPECT_TRUE(readAt(3)) << "an unmarked chapter before the current one still counts as read";
+    changed({{0, true}, {1, true}});
+    EXPECT_TRUE(readAt(1));
 }
 
 TEST_F(ChapterDrawerTest, DescendingOrderIsSharedAndStored)

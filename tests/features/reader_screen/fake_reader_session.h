@@ -27,10 +27,11 @@ public:
         moves.append({idx, pct, jump});
         if (followMoves) {
             showLoading();
+            const double at = pct.value_or(0);
             if (loadMs > 0)
-                QTimer::singleShot(loadMs, this, [this, idx] { showChapter(idx, true); });
+                QTimer::singleShot(loadMs, this, [this, idx, at] { showChapter(idx, true, 250, {}, at); });
             else
-                showChapter(idx, true);
+                showChapter(idx, true, 250, {}, at);
         }
     }
     void jumpToScrollPercent(double fraction) override { scrollJumps.append(fraction); }
@@ -75,7 +76,18 @@ public:
             co_return std::nullopt;
         co_return stored.value(idx);
     }
-    void setActiveChapter(int idx, const CachedChapter &chapter) override { activeChapters.append({idx, chapter}); }
+    void setActiveChapter(int idx, const CachedChapter &chapter) override
+    {
+        activeChapters.append({idx, chapter});
+        if (echoActive && m_state) {
+            // As the reader state does: the chapter scrolled into becomes the shown one, at once.
+            m_state->chapterIdx = idx;
+            m_state->chapterTitle = chapter.title;
+            m_state->content = chapter.content;
+            m_state->savedScrollPercent = 0;
+            emit changed();
+        }
+    }
     void prefetchFrom(int idx) override { prefetches.append(idx); }
 
     // Test controls.
@@ -84,7 +96,7 @@ public:
         m_status = Status::loading;
         emit changed();
     }
-    void showChapter(int idx, bool explicitNav = false, int count = 250, QString title = {})
+    void showChapter(int idx, bool explicitNav = false, int count = 250, QString title = {}, double savedPercent = 0)
     {
         ReaderChapterState s;
         s.familyKey = QStringLiteral("n1");
@@ -93,6 +105,7 @@ public:
         s.chapterTitle = title.isEmpty() ? QStringLiteral("Title %1").arg(idx) : title;
         s.content = content.isEmpty() ? QStringLiteral("Text of chapter %1").arg(idx) : content;
         s.explicitNav = explicitNav;
+        s.savedScrollPercent = savedPercent;
         m_state = s;
         m_status = Status::data;
         emit changed();
@@ -108,6 +121,7 @@ public:
     }
 
     bool followMoves = false;
+    bool echoActive = false; // the continuous reader's active chapter becomes the shown one
     int loadMs = 0; // how long a followed move takes to show its chapter (0: at once)
     QString content; // the text of every chapter shown ("Text of chapter <n>" when empty)
     int pendingCleared = 0;

@@ -288,12 +288,18 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         EXPECT_EQ(stage.started.size(), 2) << what << " (key)";
         screen.controller->runShortcut(QStringLiteral("toggleTts"));
     } else if (a == QLatin1String("bookmark")) {
-        // The bookmark sheet of this chapter, and its button stores the place.
+        // The bookmark sheet of this chapter, and its button stores the place the reader is at when it is
+        // pressed (here moved on since the sheet opened).
         QQuickItem *add = waitForShownItem(&screen.window, QStringLiteral("addBookmarkHere"));
         ASSERT_NE(add, nullptr) << what;
         const qint64 before = stage.bookmarks();
+        screen.controller->setProgress(0.42);
         QTest::mouseClick(&screen.window, Qt::LeftButton, {}, add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
         EXPECT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1; })) << what;
+        const QList<SqlRow> placed = runTask(DatabaseService::instance().db().select(
+            QStringLiteral("SELECT scroll_percent FROM bookmarks WHERE novel_key = 'n1' ORDER BY id DESC LIMIT 1")));
+        ASSERT_FALSE(placed.isEmpty()) << what;
+        EXPECT_DOUBLE_EQ(std::get<double>(placed.first().values().at(0)), 0.42) << what;
     } else if (a == QLatin1String("comments")) {
         EXPECT_NE(waitForShownItem(&screen.window, QStringLiteral("chapterCommentsSheet")), nullptr) << what;
     } else if (a == QLatin1String("download")) {

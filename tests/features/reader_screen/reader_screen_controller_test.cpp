@@ -98,6 +98,22 @@ TEST_F(ReaderScreenControllerTest, BarsHideAfterThreeSecondsHoverShowsThemAndEsc
     EXPECT_FALSE(c->barsVisible());
     c->onHover(680, 800, 12); // along the bar
     EXPECT_TRUE(c->barsVisible());
+    // While the pointer is on a bar the bars stay, however long it rests; they hide three seconds after it left.
+    c->setPointerOverBars(true);
+    m_clock->advance(10s);
+    EXPECT_TRUE(c->barsVisible());
+    c->setPointerOverBars(false);
+    m_clock->advance(2999ms);
+    EXPECT_TRUE(c->barsVisible());
+    m_clock->advance(1ms);
+    EXPECT_FALSE(c->barsVisible());
+    // Hidden, with the pointer moving over the speech bar at the bottom: nothing slides in under it.
+    c->setPointerOverBars(true);
+    c->onHover(760, 800, 40);
+    EXPECT_FALSE(c->barsVisible());
+    c->setPointerOverBars(false);
+    c->onHover(760, 800, 44);
+    EXPECT_TRUE(c->barsVisible());
 
     QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
@@ -151,7 +167,14 @@ TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
     ASSERT_EQ(m_session->moves.size(), 2);
     EXPECT_EQ(m_session->moves.at(0).idx, 5);
     EXPECT_EQ(m_session->moves.at(1).idx, 3);
-    EXPECT_EQ(m_session->moves.at(1).pct, 1.0); // the previous chapter opens at its end
+    // A chapter move opens the chapter at its top, the previous one too; a page turn back past the first page
+    // shows the previous chapter's end.
+    EXPECT_EQ(m_session->moves.at(0).pct, 0.0);
+    EXPECT_EQ(m_session->moves.at(1).pct, 0.0);
+    EXPECT_TRUE(c->turnOutOfChapter(4, false));
+    EXPECT_EQ(m_session->moves.last().idx, 3);
+    EXPECT_EQ(m_session->moves.last().pct, 1.0);
+    EXPECT_FALSE(c->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
 
     // Speed reading without a handler does nothing and reports false; search needs a loaded chapter.
     EXPECT_FALSE(c->runShortcut("speedRead"));
@@ -841,6 +864,29 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
     speech(ReaderSpeechState::Status::playing, "n1", 5);
     speech(ReaderSpeechState::Status::playing, "n1", 7);
     EXPECT_EQ(m_session->listened, QList<int>{4});
+
+    // Speech reading ahead of the chapter at the top of the screen moves from the chapter it reads aloud.
+    m_session->followMoves = false;
+    m_session->showChapter(1, false, 6);
+    frame();
+    speech(ReaderSpeechState::Status::playing, "n1", 2);
+    ASSERT_TRUE(m_speech.previousChapter);
+    m_speech.previousChapter();
+    EXPECT_EQ(m_session->moves.last().idx, 1);
+    m_speech.nextChapter();
+    EXPECT_EQ(m_session->moves.last().idx, 3);
+    // Paused, too, a move speech asked for takes speech into the chapter the reader opens.
+    QList<int> started;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { started.append(r.chapterIdx); };
+    speech(ReaderSpeechState::Status::paused, "n1", 2);
+    m_session->followMoves = true;
+    m_speech.previousChapter();
+    EXPECT_EQ(started, QList<int>{1});
+    // Once speech is there the surfaces seek the spoken paragraph, in place of the chapter's saved place.
+    const int recenters = c->speechPosition()->recenterSerial();
+    speech(ReaderSpeechState::Status::playing, "n1", 1);
+    EXPECT_EQ(c->speechPosition()->recenterSerial(), recenters + 1);
+    m_speech.startHandler = {};
 
     c->end();
     EXPECT_FALSE(m_speech.chapterText);

@@ -24,6 +24,7 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "features/reader_screen/reader_screen_view_support.h"
+#include "features/reader_screen/reader_screen_window.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
 #include "shared/components/strip_anchor.h"
@@ -53,20 +54,6 @@
 
 namespace {
 
-QString sampleChapter()
-{
-    QStringList p;
-    p << QStringLiteral("The lanterns of Veyl were lit one by one as the river fog came in, and Mara counted them the "
-                        "way her mother had taught her, under her breath, so that the night would not notice.");
-    p << QStringLiteral("\u201CYou are late,\u201D said the ferryman, without turning. \u201CThe tide does not wait "
-                        "for apprentices.\u201D");
-    for (int i = 0; i < 30; ++i)
-        p << QStringLiteral("Far below, the water moved like a slow thought, carrying leaves and the reflections of "
-                            "windows where other people were still awake, still arguing, still writing letters "
-                            "they would never send.");
-    return p.join(QLatin1Char('\n'));
-}
-
 QCoro::Task<QList<ChapterInfo>> sampleList(QString)
 {
     QList<ChapterInfo> out;
@@ -79,47 +66,6 @@ QCoro::Task<QList<ChapterInfo>> sampleList(QString)
 struct LowBattery final : ReaderBatteryBackend {
     void read() override { emit levelRead(12); }
 };
-
-QQuickItem *chooserOf(QObject *root)
-{
-    return root->findChild<QQuickItem *>(QStringLiteral("surfaceChooser"));
-}
-
-// A data folder with the reader settings open, the screen's QML registered and its component loaded, and the
-// speech and wake lock a screen is given.
-struct ReaderScreenStage {
-    TempDataDir data;
-    ScopedAppScope scope;
-    QQmlEngine engine;
-    QQmlComponent component{&engine};
-    ReaderSpeech speech;
-    NullWakeLock lock;
-
-    ReaderScreenStage()
-    {
-        openPrefs(scope);
-        registerScreenQml();
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderScreen.qml")));
-    }
-};
-
-// The screen over `controller`, shown in `window` at a width and 820 px high, on the route to chapter 3 of "n1".
-std::unique_ptr<QObject> mountScreen(QQmlComponent &component, QQuickWindow &window, ReaderScreenController *controller,
-                                     int width)
-{
-    std::unique_ptr<QObject> root(component.createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
-    if (!root)
-        return root;
-    controller->setParent(root.get());
-    auto *item = qobject_cast<QQuickItem *>(root.get());
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(width, 820));
-    item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
-    window.show();
-    return root;
-}
 
 } // namespace
 
@@ -542,61 +488,6 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
     }
 }
 
-namespace {
-// The screen in a window of its own, showing chapter 2 of 5 with the sample text.
-struct ScreenWindow {
-    QQuickWindow window;
-    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
-    ReaderScreenController *controller = new ReaderScreenController;
-    std::unique_ptr<QObject> root;
-    QQuickItem *surface = nullptr;
-    bool storedPrefs = false;
-
-    bool open(QQmlComponent &component, ReaderSpeech &speech, ReaderWakeLock &lock, bool continuous)
-    {
-        window.resize(800, 820);
-        session->content = sampleChapter();
-        controller->setSession(session);
-        controller->setSpeech(&speech);
-        controller->setWakeLock(&lock);
-        if (storedPrefs) {
-            // The reader follows the stored settings, as in the app: the settings panel writes there.
-            runTask(ReaderPrefsNotifier::instance().updatePrefs([continuous](const ReaderPrefs &p) {
-                return p.copyWith({.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated"),
-                                   .pageTurnStyle = QStringLiteral("slide")});
-            }));
-        } else {
-            ReaderPrefs prefs;
-            prefs.scrollMode = continuous ? QStringLiteral("continuous") : QStringLiteral("paginated");
-            prefs.pageTurnStyle = QStringLiteral("slide");
-            controller->setPrefs(prefs);
-        }
-        root.reset(component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}}));
-        if (!root)
-            return false;
-        controller->setParent(root.get());
-        auto *item = qobject_cast<QQuickItem *>(root.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(800, 820));
-        item->setProperty("args", QVariantMap{{"novelKey", "n1"}, {"index", 2}});
-        window.show();
-        window.requestActivate();
-        if (!QTest::qWaitForWindowExposed(&window, kPatienceMs))
-            return false;
-        session->followMoves = true;
-        session->showChapter(2, false, 5, QStringLiteral("The Ferryman"));
-        QQuickItem *chooser = chooserOf(root.get());
-        if (!chooser || !waitUntil([&] { return chooser->property("surface").value<QQuickItem *>() != nullptr; }))
-            return false;
-        surface = chooser->property("surface").value<QQuickItem *>();
-        QTest::qWait(200);
-        return true;
-    }
-    PaginatedReaderModel *model() const { return surface->property("model").value<PaginatedReaderModel *>(); }
-    ContinuousReaderColumn *column() const { return surface->property("column").value<ContinuousReaderColumn *>(); }
-};
-} // namespace
-
 // Keys go to the window, as a user's do: the surface takes only plain turning keys, every chord reaches the
 // screen, and Escape closes an open panel before anything else.
 TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
@@ -632,7 +523,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return w.session->moves.size() == 2; }));
         EXPECT_EQ(w.session->moves.last().idx, 2);
-        EXPECT_EQ(w.session->moves.last().pct, 1.0);
+        EXPECT_EQ(w.session->moves.last().pct, 0.0); // at its top
 
         // Escape with the settings panel open closes the panel only; the reader and its bars stay. The page
         // below the reader (hidden under it, as the library tab is in the app) binds Escape too.
@@ -1187,29 +1078,6 @@ TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
     }
 }
 
-namespace {
-// The paragraph at the top of the column's view: the first one whose bottom lies below the view's top.
-ReaderParagraphItem *topParagraphOnScreen(ContinuousReaderColumn *column)
-{
-    ReaderParagraphItem *best = nullptr;
-    double bestTop = 0;
-    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (auto *p = qobject_cast<ReaderParagraphItem *>(child); p && p->isVisible()) {
-                const double top = p->mapToItem(column, QPointF(0, 0)).y();
-                if (top + p->height() > 1 && top < column->height() && (!best || top < bestTop)) {
-                    best = p;
-                    bestTop = top;
-                }
-            }
-            visit(child);
-        }
-    };
-    visit(column);
-    return best;
-}
-} // namespace
-
 // The chapter buttons and keys move the text in scroll mode too, also to a chapter the column already holds
 // below the one read: "CH 4 >" shows chapter 4's first paragraph at the top, "< CH 3" goes back.
 TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
@@ -1255,7 +1123,7 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
         << top->property("text").toString().toStdString();
     EXPECT_EQ(column->activeChapterIdx(), 3);
 
-    // The previous-chapter key goes back to chapter 2 (to its end, as in pages mode).
+    // The previous-chapter key goes back to chapter 2, at its top.
     w.session->content = sampleChapter();
     QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return w.session->state()->chapterIdx == 2; }));
@@ -1297,3 +1165,4 @@ TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
     EXPECT_EQ(w.session->state()->chapterIdx, 3);
     EXPECT_EQ(m->property("chapterIdx").toInt(), 3);
 }
+

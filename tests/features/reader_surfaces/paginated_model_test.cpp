@@ -444,9 +444,9 @@ TEST(PaginatedReaderModel, TwoFingerGesturesSwitchedOffTakeNoAnchor)
     EXPECT_EQ(m.pinchAnchor(), std::nullopt);
 }
 
-// Turns that reach a chapter just entered, before its pages are in, never leave it: the reader opens it on its
-// title sheet instead of skipping on to the chapter after it. Once it is laid out, turns page through it again.
-TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutStayInIt)
+// Turns that reach a chapter just entered, before its pages are in, wait for them and are then made in order from
+// its first sheet: none leaves the chapter or is lost.
+TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutAreMadeOnceItIs)
 {
     for (const char *style : {"slide", "curl"}) {
         SCOPED_TRACE(style);
@@ -459,17 +459,67 @@ TEST(PaginatedReaderView, TurnsBeforeTheNewChapterIsLaidOutStayInIt)
         r.m->setChapterIdx(1);
         r.m->setContent(chapter(400));
         ASSERT_FALSE(r.m->laidOut());
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) // forward, forward, back, forward, forward, back
             QMetaObject::invokeMethod(reader, "turnPage", Q_ARG(QVariant, i % 3 != 2), Q_ARG(QVariant, 0));
+        EXPECT_TRUE(r.m->turnsWaiting());
+        ASSERT_TRUE(waitLaidOut(*r.m));
+        ASSERT_TRUE(waitUntil([&] { return !r.m->turnsWaiting(); }));
+        // The last turn has played (a curl takes its picture of the page on the way).
+        auto *curl = reader->property("curl").value<PageCurl *>();
+        ASSERT_TRUE(waitUntil([&] { return r.m->currentSheet() == 2 && !curl->active(); }));
         EXPECT_TRUE(next.isEmpty());
         EXPECT_TRUE(previous.isEmpty());
-        ASSERT_TRUE(waitLaidOut(*r.m));
-        QTest::qWait(300);
-        EXPECT_EQ(r.m->currentSheet(), 0);
-        EXPECT_TRUE(next.isEmpty());
-        QTest::keyClick(r.window, Qt::Key_Right);
-        EXPECT_TRUE(waitUntil([&] { return r.m->currentSheet() == 1; }));
     }
+}
+
+// A turn past the last sheet asks for the next chapter once; the turns after it wait for that chapter's pages
+// and go on from its title sheet. A move that ends elsewhere (a jump meanwhile) or is refused takes them along.
+TEST(PaginatedReaderView, TurnsAfterAChapterEndWaitForTheNextChapter)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "slide"}});
+    auto *reader = r.root->property("reader").value<QQuickItem *>();
+    QSignalSpy next(r.m, &PaginatedReaderModel::nextChapterRequested);
+    const auto turn = [&](bool forward) {
+        QMetaObject::invokeMethod(reader, "turnPage", Q_ARG(QVariant, forward), Q_ARG(QVariant, 0));
+    };
+    const auto toLastSheet = [&] {
+        r.m->setCurrentSheet(r.m->sheetCount() - 1);
+        return waitUntil([&] { return r.m->currentSheet() == r.m->sheetCount() - 1; });
+    };
+
+    ASSERT_TRUE(toLastSheet());
+    for (int i = 0; i < 4; ++i)
+        turn(true);
+    EXPECT_EQ(next.count(), 1);
+    EXPECT_TRUE(r.m->turnsWaiting());
+    r.m->setChapterIdx(1); // the next chapter arrives
+    r.m->setContent(chapter(61));
+    ASSERT_TRUE(waitUntil([&] { return r.m->laidOut() && !r.m->turnsWaiting(); }));
+    EXPECT_EQ(r.m->currentSheet(), 3); // its title sheet, then three more
+    EXPECT_EQ(next.count(), 1);
+
+    // Meanwhile another chapter was opened: nothing is left to turn.
+    ASSERT_TRUE(toLastSheet());
+    turn(true);
+    turn(true);
+    ASSERT_EQ(next.count(), 2);
+    r.m->setChapterIdx(0);
+    r.m->setContent(chapter(62));
+    ASSERT_TRUE(waitUntil([&] { return r.m->laidOut(); }));
+    EXPECT_FALSE(r.m->turnsWaiting());
+    EXPECT_EQ(r.m->currentSheet(), 0);
+
+    // Refused: the turns held for it go, and the next turn is made at once.
+    ASSERT_TRUE(toLastSheet());
+    turn(true);
+    turn(false);
+    EXPECT_TRUE(r.m->turnsWaiting());
+    r.m->cancelChapterMove();
+    EXPECT_FALSE(r.m->turnsWaiting());
+    turn(false);
+    EXPECT_EQ(r.m->currentSheet(), r.m->sheetCount() - 2);
 }
 
 TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitleSheet)
@@ -497,6 +547,7 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     EXPECT_FALSE(handoff->currentLeave()->image.isNull());
 
     // Without a next chapter the same key leaves the chapter directly (the host's request does nothing).
+    r.m->cancelChapterMove(); // the host did not move: nothing waits
     handoff->clear();
     r.m->setChapterCount(1);
     r.m->setCurrentSheet(r.m->sheetCount() - 1);

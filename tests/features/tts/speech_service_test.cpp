@@ -74,6 +74,27 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
 }
 
+// The reader replaces its chapter moves as it and speech move on; the controller makes the one installed when the
+// move is made, not the one it saw first.
+TEST_F(SpeechServiceTest, ChapterMovesAreTheReadersAsTheyAreWhenMade)
+{
+    QStringList moves;
+    speech().previousChapter = [&moves] { moves << QStringLiteral("from chapter 2"); };
+    speech().nextChapter = [&moves] { moves << QStringLiteral("next from 2"); };
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("local:welcome");
+    request.chapterIdx = 2;
+    request.content = QStringLiteral("One paragraph.");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    ASSERT_TRUE(service->notifier().state().hasPrevChapter);
+    speech().previousChapter = [&moves] { moves << QStringLiteral("from chapter 3"); };
+    runTask(service->notifier().prevChapter());
+    EXPECT_EQ(moves, QStringList{QStringLiteral("from chapter 3")});
+    speech().previousChapter = {};
+    speech().nextChapter = {};
+}
+
 // The reader's translations: chapter 3 is translated, with its title; chapter 4 has no translation.
 class TranslatedChapters final : public ReaderTranslationView
 {

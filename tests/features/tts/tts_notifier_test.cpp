@@ -504,6 +504,47 @@ TEST_F(NotifierFixture, SkipsCountFromTheParagraphJustFinishedWithin350Ms)
     EXPECT_EQ(notifier->state().status, TtsStatus::playing);
 }
 
+// "Next paragraph" on a chapter's last paragraph goes on to the next chapter's first, through the reader when it
+// moves chapters for speech, else from the loader; at the book's end the paragraph read goes on, never again from
+// its start.
+TEST_F(NotifierFixture, NextPastTheLastParagraphBeginsTheNextChapter)
+{
+    autoFinish = false;
+    notifier->chapterLoader = [](int idx) -> QCoro::Task<std::optional<TtsChapterText>> {
+        if (idx != 6)
+            co_return std::nullopt;
+        co_return TtsChapterText{QStringLiteral("Six one.\nSix two."), QStringLiteral("Six")};
+    };
+    start(QStringLiteral("P0.\nP1."), 5, 1);
+    ASSERT_EQ(notifier->state().paragraphIdx, 1);
+    clock.advance(std::chrono::milliseconds(1000));
+    notifier->skipParagraphs(1);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().chapterIdx == 6; }));
+    EXPECT_EQ(notifier->state().paragraphIdx, 0);
+
+    // The last chapter: nothing after it, the paragraph is not started again.
+    notifier->skipParagraphs(1);
+    settleEvents();
+    ASSERT_EQ(notifier->state().paragraphIdx, 1);
+    const int spoken = int(engine().spoken.size());
+    clock.advance(std::chrono::milliseconds(1000));
+    notifier->skipParagraphs(1);
+    settleEvents();
+    EXPECT_EQ(notifier->state().chapterIdx, 6);
+    EXPECT_EQ(notifier->state().paragraphIdx, 1);
+    EXPECT_EQ(engine().spoken.size(), spoken) << "nothing was started again";
+
+    // With the reader's navigator installed, the reader moves the chapter.
+    int moves = 0;
+    notifier->setChapterNavigators([&moves]() -> QCoro::Task<> {
+        ++moves;
+        co_return;
+    }, {});
+    notifier->skipParagraphs(1);
+    settleEvents();
+    EXPECT_EQ(moves, 1);
+}
+
 TEST_F(NotifierFixture, TheAutomaticMoveStartsTheNextChapterFromTheReadersLoader)
 {
     QList<int> asked;

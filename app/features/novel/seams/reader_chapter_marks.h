@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QMap>
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class AppScope;
 
-// The novel page's read marks, as the reader sets them: a chapter read to its end is marked read. The novel
-// page fills this with its read-marks controller.
+// The novel page's read marks, as the reader sets and shows them: a chapter read to its end is marked read, the
+// chapters a move jumps over unread. The novel page fills this with its read-marks controller.
 class ReaderChapterMarks
 {
 public:
@@ -14,4 +17,13 @@ public:
     static ReaderChapterMarks &instance();
     static std::unique_ptr<ReaderChapterMarks> create(AppScope &);
     virtual void markReadFromReader(int /*idx*/, const QString &/*familyKey*/) {}
+    // Chapters `from` to `to` were jumped over: marked unread where nothing marks them yet, so that lying before
+    // the reading place does not make them read.
+    virtual void markSkippedFromReader(int /*from*/, int /*to*/, const QString &/*familyKey*/) {}
+    // A work's marks (index → read) as they change, while the returned watch lives; none by default.
+    virtual std::unique_ptr<QObject> watchMarks(const QString &/*familyKey*/,
+                                                std::function<void(const QMap<int, bool> &)> /*changed*/)
+    {
+        return {};
+    }
 };

@@ -176,16 +176,32 @@ QList<QRectF> ParagraphLayout::glyphBoxes(int start, int end) const
     return boxes;
 }
 
+int ParagraphLayout::lineIndexAt(double y) const
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (y < m_lines.at(i).top + m_lines.at(i).height)
+            return i;
+    return int(m_lines.size()) - 1;
+}
+
 int ParagraphLayout::offsetAt(QPointF point) const
 {
     if (m_lines.isEmpty())
         return 0;
-    int index = int(m_lines.size()) - 1;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        if (point.y() < m_lines.at(i).top + m_lines.at(i).height) {
-            index = i;
-            break;
-        }
+    return m_layout->lineAt(lineIndexAt(point.y())).xToCursor(point.x());
+}
+
+std::pair<int, int> ParagraphLayout::characterAt(QPointF point) const
+{
+    if (m_lines.isEmpty())
+        return {0, 0};
+    const QTextLine line = m_layout->lineAt(lineIndexAt(point.y()));
+    const double left = line.x();
+    const double right = line.x() + line.naturalTextWidth();
+    if (point.x() < left || point.x() >= right) {
+        const int boundary = line.xToCursor(point.x());
+        return {boundary, boundary};
     }
-    return m_layout->lineAt(index).xToCursor(point.x());
+    const int at = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+    return {at, std::max(at, m_layout->nextCursorPosition(at))};
 }

@@ -66,9 +66,13 @@ public:
     QList<QRectF> glyphBoxes(int start, int end) const;
     // The text offset nearest to a point in layout coordinates.
     int offsetAt(QPointF point) const;
+    // The character under a point as [start, end) (a whole grapheme); beside a line's glyphs, the boundary
+    // nearest the point twice, so the character there is not taken.
+    std::pair<int, int> characterAt(QPointF point) const;
 
 private:
     void build();
+    int lineIndexAt(double y) const;
 
     ParagraphSpec m_spec;
     std::unique_ptr<QTextLayout> m_layout;

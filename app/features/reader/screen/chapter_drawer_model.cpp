@@ -4,6 +4,7 @@
 
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
+#include "features/novel/seams/reader_chapter_marks.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/gen/keys/library.h"
@@ -54,6 +55,14 @@ void ChapterDrawerModel::setFamilyKey(const QString &key)
     if (key == m_familyKey)
         return;
     m_familyKey = key;
+    // The read marks as stored: a chapter jumped over carries an unread mark, one read to its end a read one.
+    m_readOverrides.clear();
+    m_readWatch = ReaderChapterMarks::instance().watchMarks(key, [this](const QMap<int, bool> &marks) {
+        QHash<int, bool> overrides;
+        for (auto it = marks.constBegin(); it != marks.constEnd(); ++it)
+            overrides.insert(it.key(), it.value());
+        setReadOverrides(std::move(overrides));
+    });
     emit inputsChanged();
 }
 

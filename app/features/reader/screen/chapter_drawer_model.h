@@ -148,6 +148,7 @@ private:
     QHash<int, QString> m_sparseTitles;
     QSet<int> m_downloaded;
     QHash<int, bool> m_readOverrides;
+    std::unique_ptr<QObject> m_readWatch;
     QSet<int> m_noted;
     std::optional<BookNav> m_nav;
     int m_bookCurrentEntry = -1;

@@ -467,8 +467,21 @@ void ReaderScreenController::onSessionChanged()
         setChapterProgressValue(0);
     }
 
+    // A chapter speech's own Previous or Next moved to: speech goes on there, paused or playing, also when the
+    // reader showed it already (in scroll mode the top of the screen may lag behind the spoken chapter).
+    bool spokenHere = false;
+    if (s && m_speechMove && status == ReaderScreenSession::Status::data && m_speech) {
+        const ReaderSpeechState speech = m_speech->state();
+        if (std::exchange(m_speechMove, std::nullopt) == s->chapterIdx && !speech.idle()
+            && speech.novelKey == familyKey() && speech.chapterIdx != s->chapterIdx) {
+            m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle));
+            m_seekSpokenIn = s->chapterIdx; // the surface seeks the spoken paragraph once speech is there
+            spokenHere = true;
+        }
+    }
     // Speech follows a newly loaded chapter, or the reader returns to the chapter being read aloud.
-    if (s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderScreenSession::Status::loading && m_speech) {
+    if (!spokenHere && s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderScreenSession::Status::loading
+        && m_speech) {
         const bool firstLoad = !m_hadChapter && m_routeIdx >= 0 && m_routeIdx == s->chapterIdx;
         const ReaderSpeechState speech = m_speech->state();
         const QString key = familyKey();

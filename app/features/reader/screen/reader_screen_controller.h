@@ -199,6 +199,8 @@ public:
     // A hover at the same place as the last one is not a move: Qt Quick repeats the last hover after each frame
     // while the pointer rests, and taking that as a move would show the bars again the moment they hide.
     Q_INVOKABLE void onHover(double y, double height, double x = 0);
+    // The pointer is over the bars (the speech bar included): they neither hide nor move under it.
+    Q_INVOKABLE void setPointerOverBars(bool over);
     Q_INVOKABLE void setEditingActions(bool editing);
     Q_INVOKABLE void setBarDragging(bool dragging);
     // A key press of the reader's focus; true when the screen took it.
@@ -209,6 +211,9 @@ public:
     // Navigation.
     Q_INVOKABLE void goToChapter(int idx);
     Q_INVOKABLE void goToAdjacentChapter(bool next);
+    // A page turn past the first or last page of `fromChapter`: the neighbouring chapter at its first page, or
+    // going back at its last. False when the reader no longer shows that chapter or there is none there.
+    Q_INVOKABLE bool turnOutOfChapter(int fromChapter, bool forward);
     // The go-to field's text; true when it moved the reader.
     Q_INVOKABLE bool goToChapterNumber(const QString &text);
     Q_INVOKABLE void seekInChapter(double fraction);
@@ -474,6 +479,7 @@ private:
     bool m_editingActions = false;
     ClockTimer m_hideBars;
     std::optional<std::array<double, 3>> m_lastHover; // x, y and the area's height of the last hover
+    bool m_pointerOverBars = false;
 
     double m_chapterProgress = 0;
     int m_visibleParagraph = 0;
@@ -498,6 +504,8 @@ private:
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;
     bool m_autoListenPending = false;
+    std::optional<int> m_speechMove;   // a chapter speech's own Previous/Next moved the reader to
+    std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
     ClockTimer m_autoListen;
 
     bool m_autoScrolling = false;

@@ -130,10 +130,10 @@ void ReaderScreenController::scheduleHide()
     m_hideBars.cancel();
     if (barsPinned())
         return;
-    if (m_editingActions)
+    if (m_editingActions || m_pointerOverBars)
         return;
     m_hideBars.start(clock(), std::chrono::milliseconds(kHideBarsMs), [this] {
-        if (mounted() && !m_editingActions)
+        if (mounted() && !m_editingActions && !m_pointerOverBars)
             setBarsVisible(false);
     });
 }
@@ -156,12 +156,24 @@ void ReaderScreenController::onHover(double y, double height, double x)
     const std::array<double, 3> at{x, y, height};
     if (std::exchange(m_lastHover, at) == at)
         return;
-    if (height <= 0 || !inHoverZone(y, height))
+    // Over a bar nothing moves: the bars stay, and hidden ones do not push the speech bar up under the pointer.
+    if (height <= 0 || !inHoverZone(y, height) || m_pointerOverBars)
         return;
     if (barsShown())
         scheduleHide();
     else
         showToolbars();
+}
+
+void ReaderScreenController::setPointerOverBars(bool over)
+{
+    if (over == m_pointerOverBars)
+        return;
+    m_pointerOverBars = over;
+    if (over)
+        m_hideBars.cancel();
+    else if (barsShown())
+        scheduleHide();
 }
 
 void ReaderScreenController::setEditingActions(bool editing)

@@ -18,6 +18,8 @@ void ReaderScreenController::onSpeechChanged(const ReaderSpeechState &previous, 
     // Speech of this novel keeps the screen awake for as long as it plays.
     syncBusy();
     syncSpeechPosition();
+    if (previous.chapterIdx != next.chapterIdx || previous.idle() != next.idle())
+        syncChapterNavigators();
     // The speech side's notices, each once when it appears or changes.
     if (!next.heavyVoiceNotice.isEmpty() && next.heavyVoiceNotice != previous.heavyVoiceNotice)
         emit heavyVoiceNoticeShown(L10n::ttsHeavyVoiceNotice(next.heavyVoiceNotice));
@@ -88,6 +90,12 @@ void ReaderScreenController::syncSpeechPosition()
         }
     }
     m_speechPosition->set(ours, ours ? s.chapterIdx : -1, paragraph, wordStart, wordEnd);
+    // Speech went into the chapter its own Previous or Next opened: the surface shows the spoken paragraph
+    // there, in place of the chapter's saved place.
+    if (ours && m_seekSpokenIn == s.chapterIdx && s.playingOrPreparing()) {
+        m_seekSpokenIn.reset();
+        m_speechPosition->raiseRecenter();
+    }
 }
 
 std::optional<std::pair<int, int>> ReaderScreenController::spokenWordRange(int paragraph, const QStringList &spoken, int index)
@@ -119,20 +127,24 @@ void ReaderScreenController::syncChapterNavigators()
     const ReaderChapterState *s = currentState();
     if (!s || !m_speech || !m_session)
         return;
-    const int i = s->chapterIdx;
+    // Speech and the reader move from one place: the chapter read aloud, which in scroll mode may lie below the
+    // chapter at the top of the screen; without speech of this work, the chapter shown.
+    const ReaderSpeechState &speech = m_speech->state();
+    const bool ours = !speech.idle() && speech.novelKey == familyKey() && speech.chapterIdx >= 0;
+    const int i = ours ? speech.chapterIdx : s->chapterIdx;
     const int n = s->chapterCount;
-    std::weak_ptr<ReaderScreenSession> weak = m_session;
-    m_speech->previousChapter = i >= 1 ? std::function<void()>([weak, i] {
-        if (auto session = weak.lock())
-            session->goToChapter(i - 1);
-    })
-                                       : std::function<void()>();
-    m_speech->nextChapter = i < n - 1 ? std::function<void()>([weak, i] {
-        if (auto session = weak.lock())
-            session->goToChapter(i + 1);
-    })
-                                      : std::function<void()>();
+    // A move speech asks for takes speech along into the chapter, paused or playing.
     QPointer<ReaderScreenController> self(this);
+    const auto moveFor = [self](int target) {
+        return std::function<void()>([self, target] {
+            if (!self || !self->m_session)
+                return;
+            self->m_speechMove = target;
+            self->m_session->goToChapter(target);
+        });
+    };
+    m_speech->previousChapter = i >= 1 ? moveFor(i - 1) : std::function<void()>();
+    m_speech->nextChapter = i < n - 1 ? moveFor(i + 1) : std::function<void()>();
     m_speech->chapterText = [self](int k) { return speechChapterText(self, k); };
 }
 

@@ -38,13 +38,28 @@ void ReaderScreenController::goToChapter(int idx)
 
 void ReaderScreenController::goToAdjacentChapter(bool next)
 {
+    // A chapter move opens the chapter at its top, the previous one too.
     const ReaderChapterState *s = currentState();
     if (!s || m_session->status() != ReaderScreenSession::Status::data)
         return;
     if (next && s->chapterIdx < s->chapterCount - 1)
-        m_session->goToChapter(s->chapterIdx + 1);
+        m_session->goToChapter(s->chapterIdx + 1, 0.0);
     else if (!next && s->chapterIdx > 0)
-        m_session->goToChapter(s->chapterIdx - 1, 1.0);
+        m_session->goToChapter(s->chapterIdx - 1, 0.0);
+}
+
+bool ReaderScreenController::turnOutOfChapter(int fromChapter, bool forward)
+{
+    // A turn goes on from the chapter the pages show; once the reader has moved on, it has nothing to leave.
+    const ReaderChapterState *s = currentState();
+    if (!s || s->chapterIdx != fromChapter || m_session->status() != ReaderScreenSession::Status::data)
+        return false;
+    const int target = fromChapter + (forward ? 1 : -1);
+    if (target < 0 || target >= s->chapterCount)
+        return false;
+    // Turning back past a chapter's first page shows the previous chapter's last one.
+    m_session->goToChapter(target, forward ? 0.0 : 1.0);
+    return true;
 }
 
 bool ReaderScreenController::goToChapterNumber(const QString &text)
@@ -415,11 +430,11 @@ bool ReaderScreenController::twoFingerSwipe(bool towardsNext)
     if (m_screenReader || !s || m_prefs.twoFingerSwipeAction != QLatin1String("chapter"))
         return false;
     if (towardsNext && s->chapterIdx < s->chapterCount - 1) {
-        m_session->goToChapter(s->chapterIdx + 1);
+        m_session->goToChapter(s->chapterIdx + 1, 0.0);
         return true;
     }
     if (!towardsNext && s->chapterIdx >= 1) {
-        m_session->goToChapter(s->chapterIdx - 1);
+        m_session->goToChapter(s->chapterIdx - 1, 0.0);
         return true;
     }
     return false;
@@ -486,9 +501,9 @@ void ReaderScreenController::dragEnd(double velocity)
     if (!(far || fling) || std::abs(dx) < kSwipeDominance * std::abs(dy) || !s)
         return;
     if (dx > 0 && s->chapterIdx > 0)
-        m_session->goToChapter(s->chapterIdx - 1);
+        m_session->goToChapter(s->chapterIdx - 1, 0.0);
     else if (dx < 0 && s->chapterIdx < s->chapterCount - 1)
-        m_session->goToChapter(s->chapterIdx + 1);
+        m_session->goToChapter(s->chapterIdx + 1, 0.0);
 }
 
 void ReaderScreenController::dragCancel()

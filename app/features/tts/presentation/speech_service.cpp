@@ -531,17 +531,19 @@ void SpeechService::publish()
 {
     const TtsState &s = m_notifier->state();
     ReaderSpeech &speech = ReaderSpeech::instance();
-    // The reader installs its navigators on the seam; the controller's flags follow them.
-    auto navigator = [](std::function<void()> go) -> TtsNotifier::Navigator {
-        if (!go)
+    // The reader installs its navigators on the seam; the controller's flags follow them. A move runs the one
+    // installed when it is made: the reader replaces them as it and speech move on.
+    auto navigator = [&speech](std::function<void()> ReaderSpeech::*go) -> TtsNotifier::Navigator {
+        if (!(speech.*go))
             return {};
-        return [go]() -> QCoro::Task<> {
-            go();
+        return [&speech, go]() -> QCoro::Task<> {
+            if (const std::function<void()> move = speech.*go)
+                move();
             co_return;
         };
     };
     if (bool(speech.nextChapter) != s.hasNextChapter || bool(speech.previousChapter) != s.hasPrevChapter)
-        m_notifier->setChapterNavigators(navigator(speech.nextChapter), navigator(speech.previousChapter));
+        m_notifier->setChapterNavigators(navigator(&ReaderSpeech::nextChapter), navigator(&ReaderSpeech::previousChapter));
 
     ReaderSpeechState next;
     next.status = readerStatus(s.status);

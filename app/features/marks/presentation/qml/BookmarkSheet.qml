@@ -17,6 +17,8 @@ Item {
     property string chapterTitle
     property bool inReader: false
     property var onJump: null
+    // The reader's place as it is now ({chapterIdx, chapterTitle, scrollPercent}), when the opener gives it.
+    property var place: null
     implicitHeight: Math.max(360, (sheet.Window.height || 800) * 0.6)
 
     function tr(key, a, b) {
@@ -38,6 +40,7 @@ Item {
         chapterTitle = a.chapterTitle || ""
         inReader = !!a.inReader
         onJump = a.onJump || null
+        place = a.place || null
         novelKey = a.novelKey
     }
 
@@ -117,7 +120,11 @@ Item {
                         visible: sheet.inReader
                         text: sheet.tr("readerBookmarkAddHere")
                         flat: false
-                        onClicked: marks.addBookmark(sheet.chapterIdx, sheet.chapterTitle, sheet.scrollPercent)
+                        onClicked: {
+                            const here = sheet.place ? sheet.place() : { chapterIdx: sheet.chapterIdx,
+                                chapterTitle: sheet.chapterTitle, scrollPercent: sheet.scrollPercent }
+                            marks.addBookmark(here.chapterIdx, here.chapterTitle, here.scrollPercent)
+                        }
                     }
                 }
                 PaneState {

@@ -38,6 +38,12 @@ QtObject {
         return showBookmarkSheet(host, {
             novelKey: c.familyKey, chapterIdx: c.chapterIdx, scrollPercent: c.progress || 0,
             chapterTitle: c.chapterTitle || "", inReader: true,
+            // Where the reader is when the bookmark is added (the place the bar shows then: speech or a chapter
+            // scrolled into may have moved it since the sheet opened).
+            place: controller ? function () {
+                return { chapterIdx: controller.chapterIdx, chapterTitle: controller.chapterTitle,
+                         scrollPercent: controller.chapterProgress }
+            } : null,
             onJump: function (idx, pct, hl) { if (controller) controller.jumpToMark(idx, pct, hl) }
         })
     }

@@ -18,6 +18,7 @@
 #include "features/auth/domain/account_state.h"
 #include "features/books/seams/book_reader_links.h"
 #include "features/byo/domain/client_fetch.h"
+#include "features/novel/seams/reader_chapter_marks.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_notifier_support.h"
@@ -225,10 +226,17 @@ QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScro
     }
     if (!self || serial != m_buildSerial)
         co_return; // a later request took over
-    if (failure)
+    if (failure) {
         setError(failure, idx);
-    else
-        setData(std::move(*built));
+        co_return;
+    }
+    // Opened further on than the stored place (a contents entry, a link): the chapters between are not read
+    // for lying before it.
+    const bool opening = !m_state && restoreScroll;
+    const int opened = built->chapterIdx;
+    setData(std::move(*built));
+    if (opening && opened > m_placeAtOpen + 1)
+        ReaderChapterMarks::instance().markSkippedFromReader(m_placeAtOpen + 1, opened - 1, m_familyKey);
 }
 
 QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
@@ -303,6 +311,8 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
 
         double position = 0;
         bool showRecap = false;
+        if (restoreScroll)
+            m_placeAtOpen = progress.isEmpty() ? -1 : int(sqlInt(progress.first().values().at(0)));
         if (overrideScroll) {
             log(QStringLiteral("override scroll=%1").arg(*overrideScroll));
             position = *overrideScroll;
@@ -355,6 +365,8 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
         requireOpen(self);
     }
     const int requested = idx;
+    if (restoreScroll)
+        m_placeAtOpen = progress.isEmpty() ? -1 : int(sqlInt(progress.first().values().at(0)));
     double position = 0;
     bool showRecap = false;
     auto takeRow = [&] {

@@ -54,6 +54,9 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
         } else if (old != idx) {
             CultivationTracker::instance().take();
         }
+        // The chapters jumped over are not read for lying before the new place.
+        if (old + 1 < idx)
+            ReaderChapterMarks::instance().markSkippedFromReader(old + 1, idx - 1, m_familyKey);
     }
     AnalyticsService::instance().logReaderChapterChange(m_familyKey, idx);
     if (!scrollPercent && m_scrollByChapter.contains(idx))

@@ -308,13 +308,20 @@ FocusScope {
         active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
         source: ReaderScreenHooks.speechBar
         width: screen.width
-        y: screen.height - height - (screen.controller.barsShown ? bottomBar.height : 0)
-        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
+        property real above: screen.controller.barsShown ? bottomBar.height : 0
+        Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        y: screen.height - height - above
         onLoaded: {
             item.controller = screen.controller
             item.maxContentWidth = Qt.binding(() => screen.barContentWidth)
         }
+        HoverHandler { id: speechBarHover }
     }
+    // The bars stay put while the pointer rests on any of them.
+    readonly property bool pointerOverBars: topBarHover.hovered || bottomBarHover.hovered
+                                            || (speechBarSlot.item !== null && speechBarHover.hovered)
+    onPointerOverBarsChanged: controller.setPointerOverBars(pointerOverBars)
 
     ReaderTopBar {
         id: topBar
@@ -323,6 +330,7 @@ FocusScope {
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
+        HoverHandler { id: topBarHover }
     }
 
     ReaderBottomBar {
@@ -337,6 +345,7 @@ FocusScope {
         onSleepTimerRequested: screen.openSleepTimer()
         onSpeedReadSettingsRequested: screen.controller.runAction("rsvpSettings")
         onEditAllRequested: screen.openReaderActionsSheet()
+        HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
 
     // Inside the side strip the reader's buttons stand in a column across the strip's width.

@@ -76,6 +76,9 @@ Item {
     Connections {
         target: chooser.controller
         function onChapterChanged() {
+            // A chapter that failed to load takes the turns waiting for it along.
+            if (chooser.controller.status === "error")
+                pageModel.cancelChapterMove()
             chooser.syncContinuous()
             chooser.showPendingPlace()
         }
@@ -99,8 +102,9 @@ Item {
         previewFontSize: chooser.previewFontSize
         onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.setProgress(fraction)
-        onNextChapterRequested: chooser.controller.goToAdjacentChapter(true)
-        onPreviousChapterRequested: chooser.controller.goToAdjacentChapter(false)
+        // A turn past the chapter's edge; refused, the turns waiting for that chapter go with it.
+        onNextChapterRequested: if (!chooser.controller.turnOutOfChapter(pageModel.chapterIdx, true)) pageModel.cancelChapterMove()
+        onPreviousChapterRequested: if (!chooser.controller.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
         onReadFromParagraph: (chapterIdx, paragraphIdx) => chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
     }
     property int jumpSerial: controller ? controller.scrollJumpSerial : 0
@@ -163,9 +167,32 @@ Item {
     // event loop: built in the same turn as the change, with the settings panel open and bound to the old surface,
     // the new surface's creation could crash inside Qt's QML engine.
     readonly property Component wantedSurface: chooser.continuous ? continuousReader : paginated
+    // The place in the chapter the surface being left showed (a chapter offset, −1: its start), for the next
+    // one to open on.
+    property var keptPlace: null
+    function takePlace() {
+        const old = loader.item
+        if (!old || !controller || !controller.hasChapter)
+            return null
+        const column = old.column !== undefined ? old.column : null
+        if (column)
+            return { chapter: column.activeChapterIdx, offset: column.topOffset() }
+        return { chapter: pageModel.chapterIdx, offset: pageModel.placeOffset() }
+    }
+    function showKeptPlace() {
+        const place = chooser.keptPlace
+        chooser.keptPlace = null
+        if (!place || !controller || place.chapter !== controller.chapterIdx)
+            return
+        if (chooser.continuous)
+            loader.item.column.jumpWithinChapter(place.chapter, loader.item.column.percentAtOffset(place.chapter, place.offset))
+        else
+            pageModel.showOffset(place.chapter, place.offset)
+    }
     onWantedSurfaceChanged: {
         if (loader.sourceComponent === wantedSurface)
             return
+        chooser.keptPlace = chooser.takePlace()
         loader.sourceComponent = null
         Qt.callLater(() => { loader.sourceComponent = chooser.wantedSurface })
     }
@@ -202,6 +229,7 @@ Item {
             } else if (chooser.controller) {
                 chooser.controller.attachSelectionScope(item.selectionScope, pageModel)
             }
+            chooser.showKeptPlace()
             chooser.loaded()
         }
     }

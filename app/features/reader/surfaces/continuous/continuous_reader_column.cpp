@@ -24,8 +24,11 @@ ContinuousReaderColumn::ContinuousReaderColumn(QQuickItem *parent)
     m_clock.start();
     m_animation = new QVariantAnimation(this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { setOffset(clampOffset(v.toDouble())); });
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        setOffset(clampOffset(v.toDouble()));
+        if (m_turn)
+            m_turn->at = m_offset;
+    });
 }
 
 ContinuousReaderColumn::~ContinuousReaderColumn()
@@ -190,6 +193,7 @@ void ContinuousReaderColumn::animateTo(double target, int durationMs, QEasingCur
 {
     if (m_lo < 0)
         return;
+    m_turn.reset();
     m_animation->stop();
     m_animation->setEasingCurve(easing);
     m_animation->setStartValue(m_offset);
@@ -206,12 +210,72 @@ QString ContinuousReaderColumn::keyCommand(int key, int modifiers) const
 void ContinuousReaderColumn::navCommand(const QString &command)
 {
     const bool forward = command == QLatin1String("forward") || command == QLatin1String("stepForward");
+    double step = 0;
+    int durationMs = 0;
     if (command == QLatin1String("back") || command == QLatin1String("forward")) {
-        animateTo(m_offset + (forward ? 1 : -1) * height() * m_tapScrollPercent / 100.0, 260);
+        step = height() * m_tapScrollPercent / 100.0;
+        durationMs = 260;
     } else if (command == QLatin1String("stepBack") || command == QLatin1String("stepForward")) {
-        const double line = effectiveFontSize() * (m_lineHeight > 0 ? m_lineHeight : 1.75);
-        animateTo(m_offset + (forward ? 3 : -3) * line, 120);
+        step = 3 * effectiveFontSize() * (m_lineHeight > 0 ? m_lineHeight : 1.75);
+        durationMs = 120;
+    } else {
+        return;
     }
+    if (m_lo < 0)
+        return;
+    // A turn goes on from where the turns before it end, not from where their scrolling has got to, so quick
+    // presses go as far as slow ones. The place is left only by other scrolling (a drag, the wheel, a jump).
+    const bool going = m_turn && std::abs(m_offset - m_turn->at) < 0.5;
+    const double from = going ? m_turn->target : m_offset;
+    m_turn = Turn{from + (forward ? step : -step), m_offset, durationMs};
+    continueTurn();
+}
+
+bool ContinuousReaderColumn::turnPending() const
+{
+    return m_animation->state() == QAbstractAnimation::Running
+           || (m_turn && std::abs(m_offset - m_turn->at) < 0.5 && std::abs(m_turn->target - m_offset) >= 0.5);
+}
+
+bool ContinuousReaderColumn::canGrowBelow() const
+{
+    return m_seamless && !m_alone && !m_nextUnavailable && m_loader && !m_blocks.isEmpty()
+           && m_blocks.last().chapterIdx < m_chapterCount - 1;
+}
+
+void ContinuousReaderColumn::continueTurn()
+{
+    if (m_turn && std::abs(m_offset - m_turn->at) >= 0.5)
+        m_turn.reset(); // the place moved some other way meanwhile
+    if (!m_turn || m_lo < 0)
+        return;
+    // The text up to the target is measured first, so the column's end is known where the turn reaches it. Past
+    // the end it waits while a stored chapter may still be appended there; with none to come it stops there.
+    const double target = m_turn->target;
+    while (m_lo > 0 && m_entries[m_lo].top > target) {
+        measure(m_lo - 1);
+        m_entries[m_lo - 1].top = m_entries[m_lo].top - m_entries[m_lo - 1].height;
+        --m_lo;
+    }
+    while (m_hi < m_entries.size() - 1 && m_entries[m_hi].top + m_entries[m_hi].height < target + height()) {
+        measure(m_hi + 1);
+        m_entries[m_hi + 1].top = m_entries[m_hi].top + m_entries[m_hi].height;
+        ++m_hi;
+    }
+    if (!canGrowBelow() || target < m_offset)
+        m_turn->target = clampOffset(target);
+    else if (m_lo == 0)
+        m_turn->target = std::max(target, m_entries[0].top);
+    const double shown = clampOffset(m_turn->target);
+    if (std::abs(shown - m_offset) < 0.5)
+        return;
+    m_animation->stop();
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->setStartValue(m_offset);
+    m_animation->setEndValue(shown);
+    m_animation->setDuration(m_turn->durationMs);
+    m_turn->at = m_offset;
+    m_animation->start();
 }
 
 void ContinuousReaderColumn::handleTap(QPointF local)

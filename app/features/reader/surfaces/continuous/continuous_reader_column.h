@@ -172,6 +172,11 @@ public:
                                          const QVariantList &highlights = {}, bool alone = false);
     // Jumps inside a loaded chapter to a percent of its paragraphs (0 of the first block: the very top).
     Q_INVOKABLE void jumpWithinChapter(int chapterIdx, double percent);
+    // The place at the top of the view as a chapter offset: the start of the paragraph there, −1 while the
+    // chapter's heading is (the chapter's start); and the percent `jumpWithinChapter` takes to bring the
+    // paragraph holding an offset of a loaded chapter to the top (0 for −1).
+    Q_INVOKABLE int topOffset() const;
+    Q_INVOKABLE double percentAtOffset(int chapterIdx, int offset) const;
     // Navigation commands: "back", "forward", "stepBack", "stepForward".
     Q_INVOKABLE void navCommand(const QString &command);
     // The page command of a key press the column carries out itself ("" leaves the key to the screen).
@@ -228,6 +233,8 @@ public:
     bool pullArmed() const { return m_pullArmed; }
     bool canPullForNext() const;
     bool restored() const { return m_restored; }
+    // A key or tap turn is still scrolling, or waits past the end for the next chapter to be appended.
+    bool turnPending() const;
     bool appending() const { return m_appending; }
     ReaderSelectionRegistry *selectionRegistry() const { return m_registry; }
     QString fontFamily() const { return m_fontFamily; }
@@ -386,6 +393,10 @@ private:
     void restoreScroll();
     void jumpStep(int chapterIdx, double percent, int attempt);
     void animateTo(double target, int durationMs, QEasingCurve::Type easing = QEasingCurve::OutCubic);
+    // A chapter may still be appended below the last one.
+    bool canGrowBelow() const;
+    // Scrolls on towards the turn's target (again after a chapter was appended or found missing).
+    void continueTurn();
     void handleTap(QPointF local);
     void pressAt(QPointF local);
     void releaseAt(QPointF local);
@@ -525,5 +536,13 @@ private:
     QElapsedTimer m_autoScrollClock;
     AutoScrollStepper m_stepper;
     class QVariantAnimation *m_animation = nullptr;
+    // Where the key and tap turns are going (kept past the end while a chapter may be appended), and the place
+    // their scrolling last set: any other move of the place ends it.
+    struct Turn {
+        double target = 0;
+        double at = 0;
+        int durationMs = 0;
+    };
+    std::optional<Turn> m_turn;
     QMetaObject::Connection m_frameConnection;
 };

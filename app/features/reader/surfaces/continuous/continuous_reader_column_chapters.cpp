@@ -201,6 +201,7 @@ void ContinuousReaderColumn::rebuildEntries(std::optional<ContinuousKey> centre)
     }
     m_lo = m_hi = -1;
     m_offset = 0;
+    m_turn.reset();
     scheduleLayout();
 }
 
@@ -426,6 +427,7 @@ QCoro::Task<bool> ContinuousReaderColumn::appendChapter(int n)
     if (!body) {
         m_nextUnavailable = true;
         emit pullChanged();
+        continueTurn(); // a turn waiting past the end stops there
         co_return false;
     }
     if (generation != m_generation || m_blocks.isEmpty() || m_blocks.last().chapterIdx != lastBefore)
@@ -433,6 +435,7 @@ QCoro::Task<bool> ContinuousReaderColumn::appendChapter(int n)
     if (m_alone) {
         m_nextUnavailable = true;
         emit pullChanged();
+        continueTurn();
         co_return false;
     }
     m_blocks.append(buildBlock(n, body->title, body->content, body->fromCache, body->highlights));
@@ -441,6 +444,7 @@ QCoro::Task<bool> ContinuousReaderColumn::appendChapter(int n)
     emit blocksChanged();
     emit prefetchFrom(n);
     scheduleLayout();
+    continueTurn(); // a turn waiting past the end goes on into the chapter appended
     co_return true;
 }
 

@@ -88,6 +88,29 @@ bool ContinuousReaderColumn::restoreToHighlight()
     return false;
 }
 
+int ContinuousReaderColumn::topOffset() const
+{
+    std::optional<ContinuousKey> top;
+    for (const Entry &e : m_entries)
+        if (e.kind == EntryKind::paragraph && e.item && e.top <= m_offset + 1)
+            top = keyOf(e);
+    const auto block = top ? std::find_if(m_blocks.begin(), m_blocks.end(),
+                                          [&](const ContinuousBlock &b) { return b.chapterIdx == top->chapterIdx; })
+                           : m_blocks.end();
+    if (block == m_blocks.end() || top->paragraphIdx >= block->slices.size())
+        return -1;
+    return block->slices[top->paragraphIdx].start;
+}
+
+double ContinuousReaderColumn::percentAtOffset(int chapterIdx, int offset) const
+{
+    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(),
+                                    [&](const ContinuousBlock &b) { return b.chapterIdx == chapterIdx; });
+    if (offset < 0 || block == m_blocks.end() || block->slices.isEmpty())
+        return 0;
+    return continuousPiecePercent(false, block->slices, block->paragraphOf, sliceIndexAt(*block, offset));
+}
+
 int ContinuousReaderColumn::sliceIndexAt(const ContinuousBlock &block, int offset)
 {
     for (int i = 0; i < block.slices.size(); ++i)

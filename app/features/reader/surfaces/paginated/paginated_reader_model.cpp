@@ -85,7 +85,12 @@ void PaginatedReaderModel::setChapterIdx(int idx)
 {
     if (idx == m_chapterIdx)
         return;
+    // The chapter a turn moved to: the turns after it are made once its pages are in. Any other chapter (a
+    // jump elsewhere meanwhile) leaves them nothing to stand on.
+    if (m_chapterMove)
+        setTurnState(std::nullopt, *m_chapterMove == idx ? m_heldTurns : QList<bool>{});
     m_chapterIdx = idx;
+    m_placeOffset = -1;
     m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     m_anchorOffset.reset();
@@ -343,7 +348,7 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
         shownOffset = m_pendingOffset->second;
         m_pendingOffset.reset();
         m_anchorOffset.reset();
-        sheet = sheetOfPage(firstPageEndingAfter(*shownOffset));
+        sheet = *shownOffset < 0 ? 0 : sheetOfPage(firstPageEndingAfter(*shownOffset));
     } else if (anchor && contentPages > 0) {
         m_positioned = true;
         sheet = sheetOfPage(firstPageEndingAfter(*anchor));
@@ -368,6 +373,66 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     setCurrentSheet(sheet);
     if (shownOffset)
         emit offsetShown(*shownOffset);
+    // Turns that waited for these pages, once the view has them.
+    if (!m_heldTurns.isEmpty())
+        QTimer::singleShot(0, this, [this] { releaseHeldTurns(); });
+}
+
+// ---- turns ----
+
+bool PaginatedReaderModel::holdTurn(bool forward)
+{
+    if (m_releasing) {
+        // The first held turn, given back: it waits again (in front) when the turn before it left the chapter.
+        if (canTurnNow())
+            return false;
+        m_heldTurns.prepend(forward);
+        return true;
+    }
+    if (canTurnNow() && m_heldTurns.isEmpty())
+        return false;
+    QList<bool> held = m_heldTurns;
+    held.append(forward);
+    setTurnState(m_chapterMove, std::move(held));
+    return true;
+}
+
+bool PaginatedReaderModel::leavingChapter(bool forward)
+{
+    if (!canTurnNow())
+        return false;
+    const int target = m_chapterIdx + (forward ? 1 : -1);
+    if (target >= 0 && target < m_chapterCount)
+        setTurnState(target, m_heldTurns);
+    return true;
+}
+
+void PaginatedReaderModel::cancelChapterMove()
+{
+    if (m_chapterMove)
+        setTurnState(std::nullopt, {});
+}
+
+void PaginatedReaderModel::releaseHeldTurns()
+{
+    // Made one after the other, each from where the one before left the reader; a turn that leaves the chapter
+    // holds the rest until the next chapter is laid out.
+    while (!m_heldTurns.isEmpty() && canTurnNow()) {
+        const bool forward = m_heldTurns.takeFirst();
+        m_releasing = true;
+        emit heldTurnReleased(forward);
+        m_releasing = false;
+    }
+    emit turnsWaitingChanged();
+}
+
+void PaginatedReaderModel::setTurnState(std::optional<int> chapterMove, QList<bool> held)
+{
+    const bool waited = turnsWaiting();
+    m_chapterMove = chapterMove;
+    m_heldTurns = std::move(held);
+    if (waited != turnsWaiting())
+        emit turnsWaitingChanged();
 }
 
 int PaginatedReaderModel::firstPageEndingAfter(int offset) const
@@ -394,6 +459,8 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     if (sheet == m_currentSheet)
         return;
     m_currentSheet = sheet;
+    if (laidOut())
+        m_placeOffset = pageAnchor().value_or(-1);
     // A turn onto the sheet speech asked for is speech follow's own; any other turn is the reader's.
     const bool bySpeech = m_speechTarget && *m_speechTarget == sheet;
     m_speechTarget.reset();
@@ -417,10 +484,10 @@ void PaginatedReaderModel::jumpToPercent(double fraction)
 
 void PaginatedReaderModel::showOffset(int chapterIdx, int offset)
 {
-    offset = std::clamp(offset, 0, int(m_content.size()));
+    offset = offset < 0 ? -1 : std::min(offset, int(m_content.size()));
     if (chapterIdx == m_chapterIdx && laidOut()) {
         m_pendingOffset.reset();
-        setCurrentSheet(sheetOfPage(firstPageEndingAfter(offset)));
+        setCurrentSheet(offset < 0 ? 0 : sheetOfPage(firstPageEndingAfter(offset)));
         emit offsetShown(offset);
         return;
     }

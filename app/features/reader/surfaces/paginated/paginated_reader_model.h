@@ -94,6 +94,8 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(bool dimInactiveText MEMBER m_dimInactive NOTIFY prefsChanged)
     // The chapter's direction the shown pages were laid out in; the pages paint in it.
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY pagesChanged)
+    // Turns wait for a chapter being moved to or laid out (below); false once every turn asked for is made.
+    Q_PROPERTY(bool turnsWaiting READ turnsWaiting NOTIFY turnsWaitingChanged)
 public:
     explicit PaginatedReaderModel(QObject *parent = nullptr);
     ~PaginatedReaderModel() override;
@@ -142,6 +144,9 @@ public:
     int layoutRuns() const { return m_runsStarted; }
     // The start of the first non-translation paragraph on the shown sheet (none on the title sheet).
     std::optional<int> pageAnchor() const;
+    // The place last shown as a chapter offset (kept while the pages are laid out anew): that anchor, −1 on the
+    // title sheet (the chapter's start).
+    Q_INVOKABLE int placeOffset() const { return m_placeOffset; }
     // The live highlights of the pages' chapter, whatever chapter is asked (a selection stays on one page).
     Q_INVOKABLE QVariantList highlightsFor(int chapterIdx) const
     {
@@ -163,7 +168,8 @@ public:
     // Jump to a fraction of the chapter (0: title sheet, 1: last content page).
     Q_INVOKABLE void jumpToPercent(double fraction);
     // Shows the sheet holding a chapter offset (a highlight, an anchor): at once when that chapter is laid out,
-    // else when its pages are in, in place of any other start position. `offsetShown` follows either way.
+    // else when its pages are in, in place of any other start position (−1: the title sheet). `offsetShown`
+    // follows either way.
     Q_INVOKABLE void showOffset(int chapterIdx, int offset);
     QVariantMap speechMarks() const;
     bool rightToLeft() const { return m_layoutRtl; }
@@ -185,6 +191,19 @@ public:
     Q_INVOKABLE void clearPinchAnchor() { m_pinchAnchor.reset(); }
     std::optional<int> pinchAnchor() const { return m_pinchAnchor; }
 
+    // Page turns are a stream made in order from where the reader stands once the previous turn is made, at
+    // whatever rate they come. A turn that comes while the chapter is changing or being laid out waits (true:
+    // the view makes it when `heldTurnReleased` gives it back); false: the view turns now. Nothing is dropped or
+    // made twice.
+    Q_INVOKABLE bool holdTurn(bool forward);
+    // The view turns past the chapter's first or last sheet: false while the pages are not in or a chapter move
+    // is under way (the turn waits or is dropped with it). When that chapter exists the turns that follow wait
+    // until it is laid out; at the book's ends nothing waits.
+    Q_INVOKABLE bool leavingChapter(bool forward);
+    // The chapter move did not happen (refused, or the chapter failed to load): the turns waiting for it go.
+    Q_INVOKABLE void cancelChapterMove();
+    bool turnsWaiting() const { return m_chapterMove.has_value() || !m_heldTurns.isEmpty(); }
+
 signals:
     void chapterChanged();
     void typographyChanged();
@@ -205,8 +224,13 @@ signals:
     void highlightsChanged();
     void speechMarksChanged();
     void offsetShown(int offset);
+    void heldTurnReleased(bool forward);
+    void turnsWaitingChanged();
 
 private:
+    bool canTurnNow() const { return laidOut() && !m_chapterMove; }
+    void releaseHeldTurns();
+    void setTurnState(std::optional<int> chapterMove, QList<bool> held);
     void layoutInputsChanged(bool contentEdit);
     void scheduleLayout();
     QCoro::Task<> runLayout(QSizeF size, int epoch);
@@ -283,5 +307,9 @@ private:
     bool m_dimInactive = false;
     bool m_layoutRtl = false;
     std::optional<std::pair<int, int>> m_pendingOffset; // (chapter, offset) waiting for that chapter's pages
+    int m_placeOffset = -1;
+    std::optional<int> m_chapterMove; // the chapter a turn past the edge asked for, until it is shown
+    QList<bool> m_heldTurns;          // waiting turns in the order they came (true: forward)
+    bool m_releasing = false;         // the view is making the first held turn
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -425,6 +425,11 @@ int ReaderParagraphItem::offsetAt(double x, double y) const
     return ensureLayout().offsetAt(QPointF(x, y));
 }
 
+std::pair<int, int> ReaderParagraphItem::characterAt(double x, double y) const
+{
+    return ensureLayout().characterAt(QPointF(x, y));
+}
+
 int ReaderParagraphItem::linkAt(int offset) const
 {
     for (int i = 0; i < m_links.size(); ++i)
@@ -457,7 +462,7 @@ void ReaderParagraphItem::mousePressEvent(QMouseEvent *event)
     m_dragged = false;
     const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
     if (m_scope) {
-        m_scope->beginDrag(this, offset, extend);
+        m_scope->beginDrag(this, characterAt(event->position().x(), event->position().y()), extend);
         m_dragged = extend; // a Shift+click is a finished selection, not a tap
         m_pressLink = extend ? -1 : m_pressLink;
     }

@@ -97,6 +97,8 @@ public:
     Q_INVOKABLE QRectF spokenWordRect() const;
     // Offset in the paragraph text under a point of the item.
     Q_INVOKABLE int offsetAt(double x, double y) const;
+    // The character under a point, [start, end) in the text ({b, b} beside the glyphs).
+    std::pair<int, int> characterAt(double x, double y) const;
     Q_INVOKABLE void select(int start, int end);
     int selectionStart() const { return m_selStart; }
     int selectionEnd() const { return m_selEnd; }

@@ -61,5 +61,11 @@ Item {
         curl: root.curl
         paperColor: root.paperColor
     }
-    onTurningChanged: if (turning && !useShader) holder.grabToImage(function(r) { crease.setSnapshot(r.image) })
+    // The crease's picture of the sheet, taken once the turn is still under way on the next turn of the event
+    // loop: a burst of turns, each finishing the one before, asks for none it would never collect.
+    onTurningChanged: if (turning && !useShader) Qt.callLater(root.snapshot)
+    function snapshot() {
+        if (root.turning && !root.useShader && root.visible)
+            holder.grabToImage(function(r) { crease.setSnapshot(r.image) })
+    }
 }

@@ -51,9 +51,9 @@ Item {
     }
     function leaveChapter(forward, grabY) {
         const m = pager.readerModel
-        // A chapter whose pages are not in yet (the one just entered, still being laid out) is not left: the
-        // turns that reach it were queued for the chapter before, and it opens on its first sheet.
-        if (!m.laidOut)
+        // Not while the pages are not in or another chapter move is under way; the turns after this one wait
+        // for the chapter it moves to.
+        if (!m.leavingChapter(forward))
             return
         const next = () => { if (forward) m.nextChapterRequested(); else m.previousChapterRequested() }
         if (!handoff || reader.shownStyle !== "curl") { next(); return }
@@ -74,6 +74,8 @@ Item {
     // a turn already played) until the next chapter's pages are in.
     function enterNextChapter() {
         const m = pager.readerModel
+        if (!m.leavingChapter(true))
+            return
         nextTitleHold.chapter = m.chapterIdx
         nextTitleHold.title = m.nextTitle
         nextTitleHold.restart()
@@ -125,8 +127,28 @@ Item {
         target: pager.readerModel
         function onPagesChanged() { if (pager.readerModel.laidOut) reader.arriveForChapterCurl() }
     }
+    // A turn of the stream: made now, or held by the model until the chapter it lands in is laid out.
     function turnPage(forward, grabY) {
+        // A curl still playing lands first (onto the next chapter's title sheet, it moves the chapter).
         curlObject.finishNow()
+        if (pager.readerModel.holdTurn(forward))
+            return
+        stepPage(forward, grabY)
+    }
+    Connections {
+        target: pager.readerModel
+        function onHeldTurnReleased(forward) { reader.turnPage(forward, 0) }
+        // The model's own moves (a layout's start place, a jump) show at once. The pager's index is set here,
+        // not bound: a turn assigns it, which would end a binding.
+        function onCurrentSheetChanged() {
+            const sheet = pager.readerModel.currentSheet
+            if (pager.currentIndex === sheet)
+                return
+            pager.positionViewAtIndex(sheet, ListView.Beginning)
+            pager.currentIndex = sheet
+        }
+    }
+    function stepPage(forward, grabY) {
         const cur = pager.currentIndex
         const target = forward ? cur + 1 : cur - 1
         if (target < 0 || target >= pager.count) {
@@ -463,7 +485,8 @@ Item {
         function onSpeechTurnRequested(sheet) {
             const cur = pager.currentIndex
             if (Math.abs(sheet - cur) === 1 && !reader.eink) {
-                reader.turnPage(sheet > cur, 0)
+                curlObject.finishNow()
+                reader.stepPage(sheet > cur, 0)
             } else {
                 curlObject.finishNow()
                 pager.positionViewAtIndex(sheet, ListView.Beginning)

@@ -200,14 +200,21 @@ ReaderParagraphItem *ReaderSelectionScope::paragraphAt(QPointF scenePos) const
     return best;
 }
 
-void ReaderSelectionScope::beginDrag(ReaderParagraphItem *paragraph, int offset, bool extend)
+ReaderSelectionScope::Point ReaderSelectionScope::pointOf(ReaderParagraphItem *paragraph, std::pair<int, int> character)
+{
+    const int length = int(paragraph->text().size());
+    const int start = std::clamp(character.first, 0, length);
+    return {paragraph->property("chapterIdx").toInt(), paragraph->property("sliceStart").toInt(), start,
+            std::clamp(character.second, start, length)};
+}
+
+void ReaderSelectionScope::beginDrag(ReaderParagraphItem *paragraph, std::pair<int, int> character, bool extend)
 {
     m_dragging = true;
     hideMenu();
-    const Point here{paragraph->property("chapterIdx").toInt(), paragraph->property("sliceStart").toInt(),
-                     std::clamp(offset, 0, int(paragraph->text().size()))};
+    const Point here = pointOf(paragraph, character);
     if (extend && m_anchor && hasSelection()) {
-        selectRange(m_anchor->chapter, m_anchor->slice, m_anchor->offset, here.chapter, here.slice, here.offset);
+        selectCharacters(*m_anchor, here);
         return;
     }
     m_anchor = here;
@@ -222,9 +229,16 @@ void ReaderSelectionScope::dragTo(QPointF scenePos)
     if (!p)
         return;
     const QPointF local = p->mapFromScene(scenePos);
-    const int offset = std::clamp(p->offsetAt(local.x(), local.y()), 0, int(p->text().size()));
-    selectRange(m_anchor->chapter, m_anchor->slice, m_anchor->offset, p->property("chapterIdx").toInt(),
-                p->property("sliceStart").toInt(), offset);
+    selectCharacters(*m_anchor, pointOf(p, p->characterAt(local.x(), local.y())));
+}
+
+void ReaderSelectionScope::selectCharacters(const Point &anchor, const Point &focus)
+{
+    // From the start of the earlier character to the end of the later one, whichever way the drag went.
+    const bool forward = !before(focus.chapter, focus.slice, focus.offset, anchor.chapter, anchor.slice, anchor.offset);
+    const Point &first = forward ? anchor : focus;
+    const Point &last = forward ? focus : anchor;
+    selectRange(first.chapter, first.slice, first.offset, last.chapter, last.slice, last.end);
 }
 
 void ReaderSelectionScope::endDrag(bool dragged)

@@ -72,7 +72,9 @@ public:
     SelectionOffers offers() const;
 
     // The paragraphs' side of a drag (they hold the pointer grab).
-    void beginDrag(ReaderParagraphItem *paragraph, int offset, bool extend);
+    // `character`: the one pressed on, [start, end) in the paragraph's text ({b, b} beside the glyphs). A drag
+    // selects every character it passes over, the first and the last included.
+    void beginDrag(ReaderParagraphItem *paragraph, std::pair<int, int> character, bool extend);
     void dragTo(QPointF scenePos);
     void endDrag(bool dragged);
     // Selects from (chapter, slice start, offset) to another point; each paragraph's range stays in its text.
@@ -129,11 +131,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A character of a paragraph: [offset, end) in its text.
     struct Point {
         int chapter = 0;
         int slice = 0;
         int offset = 0;
+        int end = 0;
     };
+    static Point pointOf(ReaderParagraphItem *paragraph, std::pair<int, int> character);
+    void selectCharacters(const Point &anchor, const Point &focus);
     QList<ReaderParagraphItem *> paragraphs() const;
     ReaderParagraphItem *paragraphAt(QPointF scenePos) const;
     QVariantList highlightRows(int chapterIdx) const;

@@ -87,6 +87,25 @@ QCoro::Task<bool> TtsNotifier::rollUnderToPrevChapter()
     co_return true;
 }
 
+QCoro::Task<bool> TtsNotifier::rollOverToNextChapter()
+{
+    const OwnerGuard self(this);
+    const int next = m_state.chapterIdx + 1;
+    if (m_onNext) {
+        auto go = m_onNext();
+        co_await go;
+        co_return true;
+    }
+    auto fetch = fetchChapter(next);
+    const std::optional<TtsChapterText> chapter = co_await fetch;
+    if (!self || !chapter || splitSpeechParagraphs(chapter->content).isEmpty())
+        co_return false;
+    StartArgs args{next, chapter->content, chapter->title, m_state.coverUrl, m_state.novelKey, m_state.novelTitle, 0};
+    auto start = startChapter(std::move(args));
+    co_await start;
+    co_return true;
+}
+
 QCoro::Task<> TtsNotifier::resumePendingAutoAdvance()
 {
     if (m_state.status != TtsStatus::idle || m_state.pendingAutoAdvanceFrom < 0)

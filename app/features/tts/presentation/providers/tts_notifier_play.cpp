@@ -595,6 +595,13 @@ QCoro::Task<> TtsNotifier::skipParagraphs(int delta)
         if (!self || rolled)
             co_return;
     }
+    if (delta > 0 && target >= int(m_state.paragraphs.size()) && !m_state.paragraphs.isEmpty()) {
+        // Past the last paragraph the next chapter begins; at the book's end the paragraph read goes on (it is
+        // never started again).
+        auto roll = rollOverToNextChapter();
+        co_await roll;
+        co_return;
+    }
     auto seek = seekToParagraph(target, wasPlaying);
     co_await seek;
 }
