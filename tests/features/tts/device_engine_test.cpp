@@ -219,6 +219,11 @@ TEST_F(EngineFixture, SettingsAreClampedAndOverridesSendOnlyWhatDiffers)
     EXPECT_TRUE(synth->calls.contains(QStringLiteral("voice:Ben/en-GB")));
     EXPECT_TRUE(synth->calls.contains(QStringLiteral("pitch:1")));
     EXPECT_TRUE(synth->calls.contains(QStringLiteral("rate:1.5"))); // 4.0 × 1.2 × 0.5, clamped
+    // Ended here: an utterance still pending when the engine goes is failed, and its waiter would then write
+    // into this test's finished frame from the next test's event loop.
+    emit synth->completed();
+    settleUntil([&] { return other.has_value(); });
+    EXPECT_EQ(other, true);
 }
 
 TEST_F(EngineFixture, AnUtteranceTheSynthesiserNeverReportsOnFailsWithAReason)

@@ -149,12 +149,16 @@ TEST_F(DownloadTest, InstallsRunOneAtATimeInTheOrderAsked)
 {
     const QList<QString> ids = {"a", "b", "c"};
     QList<CatalogModel> models;
-    for (const QString &id : ids)
-        models << serve(id, id + ".tar.gz", tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}}));
+    QList<QByteArray> archives;
+    for (const QString &id : ids) {
+        archives << tarGz({{id + "/tokens.txt", id.toUtf8()}, {id + "/m.onnx", "m"}});
+        models << serve(id, id + ".tar.gz", archives.last());
+    }
     // a's archive takes a while, so it is still the one running when the others have been asked for. The route
     // replaces the one `serve` made (an added one came second and was never asked, so a finished at once and a
-    // loaded machine could already be on b).
-    const QByteArray first = tarGz({{"a/tokens.txt", "a"}, {"a/m.onnx", "m"}});
+    // loaded machine could already be on b). It answers the very bytes whose checksum the catalogue gives: gzip
+    // writes the time into its header, so the same files packed a second later fail the check.
+    const QByteArray first = archives.first();
     cdn.replaceRoute("GET", "/voices/a.tar.gz", [&](const FakeHttpRequest &) {
         ++requests;
         FakeHttpReply reply = FakeHttpReply::text(first, 200, "application/octet-stream");
