@@ -6,6 +6,7 @@
 #include "features/library/presentation/providers/library_notifier.h"
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/library/presentation/providers/library_shelf_state.h"
+#include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "features/library/presentation/providers/library_view_mode.h"
 #include "features/library/presentation/providers/library_view_options.h"
@@ -64,6 +65,16 @@ protected:
         for (int i = 0; i < 30; ++i)
             QTest::qWait(5);
     }
+};
+
+// Keeps every event the analytics facade passes on.
+struct RecordedEvents : AnalyticsBackend
+{
+    QList<QPair<QString, AnalyticsParams>> *events;
+    explicit RecordedEvents(QList<QPair<QString, AnalyticsParams>> *sink) : events(sink) {}
+    void logEvent(const QString &name, const AnalyticsParams &params) override { events->append({name, params}); }
+    void setUserId(const std::optional<QString> &) override {}
+    void setUserProperty(const QString &, const std::optional<QString> &) override {}
 };
 
 LibraryCategoryLocal category(const QString &uuid, bool hidden)
@@ -148,6 +159,26 @@ TEST_F(RemovalsTest, FailedCommitShowsTheNovelAgain)
     EXPECT_TRUE(logs.contains(QStringLiteral("[PendingNovelRemovals] commit #%1 failed: ").arg(batch)));
     EXPECT_TRUE(removals.state().isEmpty());
     EXPECT_EQ(novels(), 1);
+}
+
+TEST_F(RemovalsTest, EachNovelCarriedOutIsReportedOnceAndAFailedCommitReportsNothing)
+{
+    QList<QPair<QString, AnalyticsParams>> events;
+    AnalyticsService::instance().setBackendFactory([&events] { return std::make_unique<RecordedEvents>(&events); });
+    AnalyticsService::instance().init();
+    addNovel("a", "A");
+    addNovel("b", "B");
+    runTask(removals.commit(removals.schedule({"a", "b", "a"})));
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].first, QStringLiteral("remove_from_library"));
+    EXPECT_EQ(events[0].second, (AnalyticsParams{{QStringLiteral("novel_key"), QStringLiteral("a")}}));
+    EXPECT_EQ(events[1].second, (AnalyticsParams{{QStringLiteral("novel_key"), QStringLiteral("b")}}));
+
+    events.clear();
+    addNovel("c", "C");
+    runTask(db().execute("CREATE TRIGGER boom BEFORE DELETE ON novels BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    runTask(removals.commit(removals.schedule({"c"})));
+    EXPECT_TRUE(events.isEmpty());
 }
 
 TEST_F(RemovalsTest, SnackBarMessages)

@@ -3,6 +3,7 @@
 #include "features/auth/domain/account_state.h"
 #include "features/library/data/library_service.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -156,6 +157,8 @@ QCoro::Task<> PendingNovelRemovals::commit(int batch)
     try {
         auto removal = m_service.removeNovels(keys, isAuthed);
         co_await removal;
+        for (const QString &key : keys)
+            AnalyticsService::instance().logEvent(QStringLiteral("remove_from_library"), {{QStringLiteral("novel_key"), key}});
     } catch (...) {
         logLine(kRemovalsTag, QStringLiteral("commit #%1 failed: %2").arg(batch).arg(describeException(std::current_exception())));
     }
