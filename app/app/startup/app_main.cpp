@@ -117,6 +117,7 @@
 #include "core/storage/character_portrait_storage.h"
 #include "core/storage/cover_storage.h"
 #include "core/storage/reader_background_storage.h"
+#include "features/library/presentation/providers/now_reading_feed.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/storage/reader_font_storage.h"
 #include "core/storage/storage_io.h"
@@ -620,6 +621,8 @@ void AppMain::startUi()
             co_await std::move(run);
         }
     };
+    // The now-reading pill and the dock pill show the item read now, under its translated title where there is one.
+    NowReadingFeed::instance();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
     // Chapters with dialogue are planned in their characters' voices.

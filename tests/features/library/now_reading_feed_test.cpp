@@ -1,0 +1,50 @@
+#include "library_fixture.h"
+
+#include "features/library/presentation/providers/now_reading_feed.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
+#include "shared/components/now_playing.h"
+#include "support/wait_until.h"
+
+#include <QTest>
+
+namespace {
+class NowReadingFeedTest : public LibraryFixture
+{
+protected:
+    PendingNovelRemovals pending{service(), [] { return std::optional<bool>(true); }};
+};
+} // namespace
+
+TEST_F(NowReadingFeedTest, PillsGetTheCurrentReadAndItsTranslatedTitle)
+{
+    NowPlayingHub &hub = NowPlayingHub::instance();
+    NovelsCompanion n = novel("n", "Source", 50);
+    n.chapterCount = 10;
+    n.coverUrl = QStringLiteral("https://covers.example/n.jpg");
+    insert(n);
+    setProgress("n", 2, 0.5);
+    runTask(db().execute("INSERT INTO novel_ai_prefs (novel_key, auto_translate, updated_at) VALUES ('n', 1, 0)"));
+    runTask(db().execute("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, content_text, source_hash, "
+                         "created_at) VALUES ('n', -1, 'novel_title', 'de', 'Quelle', '', 0)"));
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1"));
+
+    NowReadingFeed feed(db(), pending, hub);
+    ASSERT_TRUE(waitUntil([&] { return hub.currentRead() && !hub.translatedTitles().isEmpty(); }));
+    const CurrentReadInfo read = *hub.currentRead();
+    EXPECT_FALSE(read.isBook);
+    EXPECT_EQ(read.key, QStringLiteral("n"));
+    EXPECT_EQ(read.position, 2);
+    EXPECT_EQ(read.total, 10);
+    EXPECT_DOUBLE_EQ(read.overallFraction, 0.25);
+    EXPECT_DOUBLE_EQ(read.chapterProgress, 0.5);
+    EXPECT_EQ(read.coverUrl, QStringLiteral("https://covers.example/n.jpg"));
+    EXPECT_EQ(readingTitle(read, hub.translatedTitles()), QStringLiteral("Quelle"));
+
+    // A removal waiting for its undo window takes the novel off the pills at once; undo brings it back.
+    const int batch = pending.schedule({"n"});
+    settleUntil([&] { return !hub.currentRead(); });
+    EXPECT_FALSE(hub.currentRead());
+    pending.undo(batch);
+    settleUntil([&] { return bool(hub.currentRead()); });
+    EXPECT_TRUE(hub.currentRead());
+}
