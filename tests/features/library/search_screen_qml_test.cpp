@@ -59,10 +59,25 @@ TEST_F(SearchScreenQmlTest, ShowsTheControllersRowsAndForwardsTyping)
     QTest::qWait(50);
     settleUntil([&] { return list->property("count").toInt() >= 2; });
     EXPECT_GE(list->property("count").toInt(), 2); // the section label and the entry row
-    controller.clearField();
+    // The field sits in its rounded box with the search icon; its clear button is drawn while there is text
+    // and empties the search.
+    ASSERT_TRUE(screen->findChild<QQuickItem *>(QStringLiteral("librarySearchBox")));
+    auto *field = screen->findChild<QQuickItem *>(QStringLiteral("librarySearchField"));
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("harbor"));
+    auto *clear = screen->findChild<QQuickItem *>(QStringLiteral("librarySearchClear"));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isVisible());
+    auto *icon = qvariant_cast<QQuickItem *>(clear->property("contentItem"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("text").toString(), QStringLiteral("close"));
+    EXPECT_GT(icon->width(), 0);
+    QMetaObject::invokeMethod(clear, "clicked");
     QTest::qWait(20);
     settleUntil([&] { return list->property("count").toInt() == 1; });
+    EXPECT_TRUE(controller.text().isEmpty());
     EXPECT_EQ(list->property("count").toInt(), 1); // the introduction
+    EXPECT_FALSE(clear->isVisible());
     objects.clear(); // the view goes before the controller it binds to
 }
 

@@ -53,21 +53,50 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 12
-            TextField {
-                id: field
-                objectName: "librarySearchField"
+            spacing: 8
+            // The field in a rounded box: the search icon, the text, and a clear button while there is text.
+            Rectangle {
+                objectName: "librarySearchBox"
                 Layout.fillWidth: true
-                placeholderText: AppLocalizations.of.tr("librarySearchHint")
-                inputMethodHints: Qt.ImhNoPredictiveText
-                // The controller may hold an initial query from before this view existed.
-                Component.onCompleted: text = root.controller.text
-                onTextEdited: root.controller.textEdited(text)
-                onAccepted: root.controller.submit(text)
-            }
-            ToolButton {
-                visible: field.text.length > 0
-                icon.name: "edit-clear"
-                onClicked: root.controller.clearField()
+                implicitHeight: 44
+                radius: 12
+                color: AppColors.surfaceRaised
+                border.width: 0.5
+                border.color: AppColors.hairline
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 6
+                    spacing: 8
+                    AppIcon { name: "search"; size: 18; color: AppColors.textMuted }
+                    TextField {
+                        id: field
+                        objectName: "librarySearchField"
+                        Layout.fillWidth: true
+                        placeholderText: AppLocalizations.of.tr("librarySearchHint")
+                        placeholderTextColor: AppColors.textMuted
+                        color: AppColors.text
+                        background: Item {}
+                        leftPadding: 0
+                        rightPadding: 0
+                        inputMethodHints: Qt.ImhNoPredictiveText
+                        // The controller may hold an initial query from before this view existed.
+                        Component.onCompleted: text = root.controller.text
+                        onTextEdited: root.controller.textEdited(text)
+                        onAccepted: root.controller.submit(text)
+                    }
+                    ToolButton {
+                        objectName: "librarySearchClear"
+                        visible: field.text.length > 0
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        ToolTip.visible: hovered
+                        ToolTip.text: AppLocalizations.of.tr("storyAskClear")
+                        Accessible.name: AppLocalizations.of.tr("storyAskClear")
+                        contentItem: AppIcon { name: "close"; size: 18; color: AppColors.textMuted }
+                        onClicked: root.controller.clearField()
+                    }
+                }
             }
             Button {
                 flat: true
@@ -147,8 +176,19 @@ Item {
         id: recentRow
         ItemDelegate {
             width: parent ? parent.width : 0
-            text: row.text
+            Accessible.name: row.text
             onClicked: root.controller.useRecent(row.text)
+            contentItem: RowLayout {
+                spacing: 12
+                AppIcon { name: "history"; size: 18; color: AppColors.textMuted }
+                Label {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    text: row.text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
         }
     }
     Component {
@@ -177,9 +217,14 @@ Item {
             width: parent ? parent.width : 0
             Accessible.name: row.a11y
             onClicked: root.controller.openChapter(row.index)
-            contentItem: Column {
-                Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
-                Label { textFormat: Text.PlainText; text: row.detail; color: AppColors.textMuted }
+            contentItem: RowLayout {
+                spacing: 12
+                AppIcon { name: "article"; size: 18; color: AppColors.textMuted; Layout.alignment: Qt.AlignTop }
+                Column {
+                    Layout.fillWidth: true
+                    Marked { width: parent.width; parts: row.title; maximumLineCount: 2 }
+                    Label { textFormat: Text.PlainText; text: row.detail; color: AppColors.textMuted }
+                }
             }
         }
     }
