@@ -204,8 +204,10 @@ TEST_F(NotifierTest, ListFollowsFiltersPendingRemovalsAndTableWrites)
     addNovel("a", "A", 3);
     addNovel("b", "B", 2);
     runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'b'"));
+    LogCapture logs;
     LibraryNotifier notifier(service(), options, pending);
     EXPECT_EQ(waitForRows(notifier), (QStringList{"a", "b"}));
+    EXPECT_TRUE(logs.contains(QStringLiteral("[_novelsTableSignal] subscribing to novels watch()")));
 
     options.setStatusFilter({"none"});
     settle();
@@ -234,6 +236,10 @@ TEST_F(NotifierTest, ListFollowsFiltersPendingRemovalsAndTableWrites)
     settleUntil([&] { return notifier.builds() == builds + 1; });
     EXPECT_EQ(notifier.builds(), builds + 1);
     EXPECT_EQ(waitForRows(notifier), (QStringList{"c", "a", "b"}));
+    // The first write since the notifier began yields 0; the row count comes with the database's answer.
+    const QString changed = QStringLiteral("[_novelsTableSignal] novels table changed (rows=3) counter=0");
+    settleUntil([&] { return logs.contains(changed); });
+    EXPECT_TRUE(logs.contains(changed));
 }
 
 TEST_F(NotifierTest, DownloadedOnlyWaitsForTheDownloadedSet)

@@ -22,6 +22,17 @@ QList<LibraryNotifier *> &liveNotifiers()
     return notifiers;
 }
 
+// The novels table's change line, with the table's row count once the database has answered.
+QCoro::Task<> logNovelsChange(AppDatabase &db, int counter)
+{
+    auto counting = db.run([](SqlConnection &conn) {
+        return std::get<qint64>(conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM novels")));
+    });
+    const qint64 rows = co_await counting;
+    logLine(QStringLiteral("_novelsTableSignal"),
+            QStringLiteral("novels table changed (rows=%1) counter=%2").arg(rows).arg(counter));
+}
+
 QString sortedSetText(const QSet<QString> &set)
 {
     QStringList items(set.begin(), set.end());
@@ -44,9 +55,13 @@ LibraryNotifier::LibraryNotifier(LibraryService &service, LibraryViewOptions &op
         scheduleBuild();
     });
     connect(&m_pending, &PendingNovelRemovals::stateChanged, this, &LibraryNotifier::scheduleBuild);
+    logLine(QStringLiteral("_novelsTableSignal"), QStringLiteral("subscribing to novels watch()"));
     connect(&m_service.database(), &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
-        if (tables.contains(QStringLiteral("novels")))
+        if (tables.contains(QStringLiteral("novels"))) {
             ++m_novelsSignal;
+            QCoro::Task<> line = logNovelsChange(m_service.database(), m_novelsSignal);
+            Q_UNUSED(line);
+        }
         if (tables.contains(QStringLiteral("novels")) || tables.contains(QStringLiteral("novel_categories"))
             || tables.contains(QStringLiteral("library_categories")))
             scheduleBuild();
