@@ -88,6 +88,15 @@ TEST_F(SearchScreenQmlTest, StatusButtonLabels)
     ASSERT_TRUE(none && set);
     EXPECT_FALSE(none->property("hasStatus").toBool());
     EXPECT_TRUE(set->property("hasStatus").toBool());
+    // Without a status the set-status icon shows; with one, the status ribbon in its place.
+    auto shown = [](QObject *button, const char *name) {
+        auto *item = button->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return item && item->isVisible();
+    };
+    EXPECT_TRUE(shown(none, "statusButtonSetIcon"));
+    EXPECT_FALSE(shown(none, "statusButtonRibbon"));
+    EXPECT_FALSE(shown(set, "statusButtonSetIcon"));
+    EXPECT_TRUE(shown(set, "statusButtonRibbon"));
     EXPECT_EQ(LibraryRules::statusButtonA11y(" plan "), QStringLiteral("Reading status: Plan to read. Change"));
     EXPECT_EQ(LibraryRules::statusButtonA11y(""), QStringLiteral("Set status"));
 }

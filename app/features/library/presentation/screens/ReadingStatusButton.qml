@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Library
 
 // The pill that shows an item's reading status (or offers to set one); a tap asks for the status picker.
@@ -25,12 +26,22 @@ AbstractButton {
         id: row
         spacing: 6
         leftPadding: 12
-        Rectangle {
-            // The status ribbon's place: a small bookmark-coloured mark.
-            visible: root.hasStatus
-            width: 10; height: 16
+        // Without a status the invitation to set one; with a status its ribbon.
+        AppIcon {
+            objectName: "statusButtonSetIcon"
+            visible: !root.hasStatus
+            name: "bookmark_add"
+            size: 16
+            color: AppColors.textMuted
             anchors.verticalCenter: parent.verticalCenter
-            color: root.tint
+        }
+        ReadingStatusRibbon {
+            objectName: "statusButtonRibbon"
+            visible: root.hasStatus
+            status: root.status
+            width: 10
+            shadow: false
+            anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
         }
         Label {
@@ -43,12 +54,11 @@ AbstractButton {
             maximumLineCount: 1
             Accessible.ignored: true
         }
-        Label {
-            textFormat: Text.PlainText
-            anchors.verticalCenter: parent.verticalCenter
-            text: "▾"
+        AppIcon {
+            name: "expand_more"
+            size: 16
             color: AppColors.textMuted
-            Accessible.ignored: true
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 }
