@@ -64,10 +64,15 @@ StackView {
                 return
             const item = nav.itemFor(entry)
             if (item.seeThrough) {
-                // It animates itself in, and the page below stays drawn under it.
+                // It animates itself in, and the page below stays drawn under it. An immediate push still ends
+                // the page below at its exit transition's last frame (faded out): it is shown again at full
+                // opacity, or it stays invisible under the see-through page and after it leaves.
                 nav.push(item, {}, StackView.Immediate)
-                if (nav.depth > 1)
-                    nav.get(nav.depth - 2).visible = true
+                if (nav.depth > 1) {
+                    const below = nav.get(nav.depth - 2)
+                    below.visible = true
+                    below.opacity = 1
+                }
             } else {
                 nav.push(item)
             }

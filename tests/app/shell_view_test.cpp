@@ -459,7 +459,9 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     QQuickItem *root = view.rootItem();
     QQuickItem *page = findByType(root, "LibrarySearchPage");
     ASSERT_TRUE(page) << "the registered page, not the placeholder";
-    EXPECT_TRUE(findByType(root, "RootShellView")->isVisible()) << "the shell stays drawn below";
+    QQuickItem *shell = findByType(root, "RootShellView");
+    EXPECT_TRUE(shell->isVisible()) << "the shell stays drawn below";
+    EXPECT_DOUBLE_EQ(shell->opacity(), 1.0) << "not faded out under the see-through page";
     auto *controller = page->property("controller").value<QObject *>();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->property("text").toString(), "harbor");
@@ -483,6 +485,9 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
     }
     AppRouter::instance().pop();
     ASSERT_TRUE(waitUntil([&] { return bool(!findByType(view.rootItem(), "LibrarySearchPage")); }));
+    // Closing the search shows the shell again (it stayed faded out: a blank window).
+    EXPECT_TRUE(shell->isVisible());
+    EXPECT_DOUBLE_EQ(shell->opacity(), 1.0);
 }
 
 // An opened database with onboarding done, at the library.
