@@ -37,7 +37,7 @@ void qml_register_types_Velmora_Novel_Page();
 
 namespace {
 
-QByteArray windowQml(const QByteArray &key)
+QByteArray windowQml(const QByteArray &key, bool scrollToFirstNew = false)
 {
     return R"(
 import QtQuick
@@ -50,7 +50,7 @@ ApplicationWindow {
     NovelDetailScreen {
         objectName: "screen"
         anchors.fill: parent
-        args: ({ novelKey: ")" + key + R"(", scrollToFirstNew: false })
+        args: ({ novelKey: ")" + key + R"(", scrollToFirstNew: )" + (scrollToFirstNew ? "true" : "false") + R"( })
     }
     // The root window's notice host, as the application has it.
     AppSnackBar {
@@ -133,10 +133,10 @@ protected:
         QQuickItem *screen = nullptr;
         NovelDetailState *state = nullptr;
     };
-    void show(QQmlEngine &engine, const QByteArray &key, int w, int h, Shown &out)
+    void show(QQmlEngine &engine, const QByteArray &key, int w, int h, Shown &out, bool scrollToFirstNew = false)
     {
         QQmlComponent component(&engine);
-        component.setData(windowQml(key), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
+        component.setData(windowQml(key, scrollToFirstNew), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
         out.root.reset(component.create());
         ASSERT_TRUE(out.root) << component.errorString().toStdString();
         out.window = qobject_cast<QQuickWindow *>(out.root.get());
@@ -289,6 +289,45 @@ TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
     EXPECT_TRUE(shown.state->hadNewChapters());
     EXPECT_EQ(shown.state->primaryLabel(), "Continue Ch.105");
     shown.window->close();
+}
+
+// Opened from a new-chapter notice: the oldest-first chapter list scrolls to its end, in one pane and in two. The
+// decision is the page's, taken from the row it opened with; the badge is cleared right after (here before the
+// list's own first read, as a busy window's first frame can do), which must not undo it.
+TEST_F(NovelPageViewTest, OpenedFromANewChapterNoticeScrollsTheListToItsEnd)
+{
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{420, 820}, Size{1000, 800}}) {
+        SCOPED_TRACE(size.w);
+        exec("UPDATE novels SET new_chapter_count = 2 WHERE novel_key = 'novel-1'");
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(windowQml("novel-1", true), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        auto *state = qvariant_cast<NovelDetailState *>(window->findChild<QQuickItem *>("screen")->property("pageState"));
+        ASSERT_TRUE(state);
+        std::optional<QCoro::Task<int>> clearing;
+        QObject::connect(state, &NovelDetailState::rowChanged, state, [&] {
+            if (!clearing && state->phase() == QLatin1String("shown"))
+                clearing.emplace(db().execute(QStringLiteral("UPDATE novels SET new_chapter_count = 0 WHERE novel_key = 'novel-1'")));
+        });
+        window->resize(size.w, size.h);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+        ASSERT_TRUE(waitUntil([&] { return bool(window->findChild<QQuickItem *>("novelChapterList")); }));
+        auto *list = window->findChild<QQuickItem *>("novelChapterList");
+        EXPECT_TRUE(state->hadNewChapters());
+        EXPECT_TRUE(waitUntil([&] { return list->property("scrolledToFirstNew").toBool(); }));
+        EXPECT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
+        ASSERT_TRUE(clearing);
+        runTask(std::move(*clearing));
+        window->close();
+    }
 }
 
 } // namespace
