@@ -24,6 +24,7 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -222,6 +223,12 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(pageMenus, "confirmRemove", Q_RETURN_ARG(QVariant, dialog));
             QTest::qWait(250);
             saveShot(*shown.window, base + "-remove.png");
+            // Its buttons read as the catalogue writes them ("Remove", "Cancel"), not in capitals.
+            for (const char *button : {"removeConfirm", "removeCancel"}) {
+                auto *item = qvariant_cast<QObject *>(dialog)->findChild<QQuickItem *>(button);
+                ASSERT_TRUE(item) << button;
+                EXPECT_EQ(item->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+            }
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
             QTest::qWait(150);
             settleUntil([&] { return one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'") == "1"; });
