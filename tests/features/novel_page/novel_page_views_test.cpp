@@ -31,6 +31,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 void qml_register_types_Velmora_Desktop();
@@ -151,7 +152,16 @@ protected:
         QTest::qWait(400);
     }
 
+    // The page of `key` in a window of its own, on an engine the fixture keeps until the test ends.
+    void showPage(const QByteArray &key, int w, int h, Shown &out)
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        show(*m_engine, key, w, h, out);
+    }
+
     FakeApiServer m_api{1};
+    std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<MessageCollector> m_messages;
     QString m_dir = shotDirectory("VELMORA_NOVEL_PAGE_SHOTS", "novel_page_shots");
 };
@@ -268,13 +278,58 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
     }
 }
 
+// "Term replacement" trails the number of the novel's rules, none while there are none (or they load), and the
+// number follows the rules while the menu stays open.
+TEST_F(NovelPageViewTest, TheTermReplacementEntryShowsTheRuleCountWhileOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile door(dir.filePath("CountingDoor.qml"));
+    ASSERT_TRUE(door.open(QIODevice::WriteOnly));
+    door.write("import QtQuick\nItem { property string novelKey; property string title; property int chapterCount\n"
+               "    property int count: 0\n    function open() {} }\n");
+    door.close();
+    NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl::fromLocalFile(door.fileName()));
+    Shown shown;
+    showPage("novel-1", 1000, 800, shown);
+    if (HasFatalFailure())
+        return;
+    QObject *pageMenus = qvariant_cast<QObject *>(shown.window->findChild<QQuickItem *>("novelDetailPage")->property("menus"));
+    ASSERT_TRUE(pageMenus);
+    QVariant opened;
+    QMetaObject::invokeMethod(pageMenus, "showActionsMenu", Q_RETURN_ARG(QVariant, opened),
+                              Q_ARG(QVariant, QVariant::fromValue(QRectF(760, 60, 40, 0))));
+    auto *menu = qvariant_cast<QObject *>(opened);
+    ASSERT_TRUE(menu);
+    const auto trailing = [&] {
+        for (const QVariant &entry : menu->property("entries").toList()) {
+            const QVariantMap e = entry.toMap();
+            if (e.value("label").toString() == QLatin1String("Term replacement"))
+                return e.value("trailing").toString();
+        }
+        return QStringLiteral("(no entry)");
+    };
+    EXPECT_EQ(trailing(), QString());
+    QObject *counter = nullptr;
+    for (QObject *o : shown.window->findChildren<QObject *>())
+        if (o->metaObject()->indexOfProperty("count") >= 0 && o->metaObject()->indexOfProperty("chapterCount") >= 0)
+            counter = o;
+    ASSERT_TRUE(counter);
+    counter->setProperty("count", 2);
+    EXPECT_EQ(trailing(), QStringLiteral("2"));
+    counter->setProperty("count", 0);
+    EXPECT_EQ(trailing(), QString());
+    QMetaObject::invokeMethod(menu, "close");
+    QTest::qWait(150);
+    NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl());
+    shown.window->close();
+}
+
 TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
 {
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown shown;
-    show(engine, "local:welcome", 420, 820, shown);
+    showPage("local:welcome", 420, 820, shown);
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(shown.window->findChild<QQuickItem *>("quickLinks")->property("visible").toBool());
@@ -286,10 +341,8 @@ TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
 
 TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown shown;
-    show(engine, "novel-1", 420, 820, shown);
+    showPage("novel-1", 420, 820, shown);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitUntil([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'novel-1'") == "0"; }));
