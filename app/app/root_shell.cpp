@@ -380,7 +380,7 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();
     registry->registerScreen(QStringLiteral("ResetPasswordScreen"),
-                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Auth/ResetPasswordScreen.qml")));
+                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Auth/presentation/ResetPasswordScreen.qml")));
     registry->registerScreen(QStringLiteral("NovelDetailScreen"),
                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Novel/Page/NovelDetailScreen.qml")));
     // The novel page's "Open source page" goes to the in-app browser, "Categories" to the library's sheet.

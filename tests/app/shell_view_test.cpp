@@ -68,6 +68,24 @@ QQuickItem *findByType(QQuickItem *item, const char *typeName)
 
 } // namespace
 
+// Every screen the route table names opens a QML file that the program carries: a wrong resource path leaves a
+// route (the password-reset link's, for one) on an empty window.
+TEST(ShellView, EveryRoutedScreenNamesAFileInTheResources)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    QStringList missing;
+    for (const RouteDef &route : RouteTable::routes()) {
+        if (route.screen.isEmpty() || !route.redirectTo.isEmpty())
+            continue;
+        const QUrl url = ScreenRegistry::instance().urlFor(route.screen);
+        // Screens that areas register as they start are not known here; the ones named at creation are.
+        if (!url.isEmpty() && url.scheme() == QLatin1String("qrc") && !QFile::exists(QLatin1Char(':') + url.path()))
+            missing << route.pattern + QStringLiteral(" → ") + url.toString();
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join('\n').toStdString();
+}
+
 TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
 {
     TempDataDir dataDir;

@@ -330,6 +330,10 @@ TEST(UpdateCheckModes, ModesAndTheSevenDayEdge)
     EXPECT_EQ(updateCheckModeOf(novel("local:x", "completed", std::nullopt, false)), UpdateCheckMode::local);
     EXPECT_EQ(updateCheckModeOf(novel("k", "ongoing", QString("completed"), true)), UpdateCheckMode::completed);
     EXPECT_EQ(updateCheckModeOf(novel("k", "completed", QString("  "), true)), UpdateCheckMode::completed);
+    // Finished is the exact display status "completed", as the status chip says.
+    EXPECT_EQ(updateCheckModeOf(novel("k", "Completed", std::nullopt, false)), UpdateCheckMode::automatic);
+    EXPECT_EQ(updateCheckModeOf(novel("k", " completed", std::nullopt, true)), UpdateCheckMode::manual);
+    EXPECT_EQ(updateCheckModeOf(novel("k", "ongoing", QString(" completed "), false)), UpdateCheckMode::completed);
     EXPECT_EQ(updateCheckModeOf(novel("k", "ongoing", std::nullopt, true)), UpdateCheckMode::manual);
     EXPECT_EQ(updateCheckModeOf(novel("k", "ongoing", std::nullopt, false)), UpdateCheckMode::automatic);
 

@@ -231,17 +231,17 @@ QtObject {
     window->close();
 }
 
-// Opened from a new-chapter notice: an oldest-first list scrolls once to its end, a newest-first list stays.
+// Opened from a new-chapter notice: an oldest-first list scrolls once to its end, a newest-first list stays. The
+// page says the novel had new chapters; its badge is already cleared.
 TEST_F(ChapterListViewTest, ScrollToFirstNewOnlyWhenOldestFirst)
 {
-    exec("UPDATE novels SET new_chapter_count = 3");
     for (const bool descending : {false, true}) {
         SCOPED_TRACE(descending ? "newest first" : "oldest first");
         ChapterSortDescNotifier::instance().setDescending(descending);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData(QByteArray(kWindow).replace("novelKey: \"novel-1\"", "novelKey: \"novel-1\"; scrollToFirstNew: true"),
+        component.setData(QByteArray(kWindow).replace("novelKey: \"novel-1\"", "novelKey: \"novel-1\"; scrollToFirstNew: true; hadNewChapters: true"),
                           QUrl(QStringLiteral("qrc:/test/ChapterWindow.qml")));
         std::unique_ptr<QObject> root(component.create());
         ASSERT_TRUE(root) << component.errorString().toStdString();

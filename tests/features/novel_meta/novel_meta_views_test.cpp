@@ -120,6 +120,19 @@ ApplicationWindow {
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 
+// A window that opens the customise sheet of the novel "k".
+const QByteArray kCustomizeWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Novel.Meta
+ApplicationWindow {
+    id: win
+    color: AppColors.background
+    property var popup: null
+    function openSheet() { popup = NovelCustomize.show(win.contentItem, "k") }
+})";
+
 TEST_F(MetaViewsTest, CustomizeSheetInBothLayouts)
 {
     addNovel("k", [](NovelsCompanion &n) {
@@ -139,18 +152,7 @@ TEST_F(MetaViewsTest, CustomizeSheetInBothLayouts)
             for (const bool linkError : {false, true}) {
                 QQmlEngine engine;
                 engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-                auto object = window(engine, R"(
-import QtQuick
-import QtQuick.Controls
-import Velmora.Theme
-import Velmora.Novel.Meta
-ApplicationWindow {
-    id: win
-    color: AppColors.background
-    property var popup: null
-    function openSheet() { popup = NovelCustomize.show(win.contentItem, "k") }
-})",
-                                     size.w, size.h);
+                auto object = window(engine, kCustomizeWindow, size.w, size.h);
                 ASSERT_TRUE(object);
                 QMetaObject::invokeMethod(object.get(), "openSheet");
                 auto *w = qobject_cast<QQuickWindow *>(object.get());
@@ -181,6 +183,43 @@ ApplicationWindow {
         }
     }
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// Under the window's own caption strip the sheet is shorter than the window's share; its footer (Cancel and
+// Save) still stands inside it instead of below its lower edge.
+TEST_F(MetaViewsTest, TheCustomizeSheetFitsBelowTheCaptionStrip)
+{
+    addNovel("k", [](NovelsCompanion &n) {
+        n.status = QStringLiteral("ongoing");
+        n.synopsis = QStringLiteral("A traveller walks back across the mountains.");
+    });
+    UiSwitches::instance().setWindowTopInset(32);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto object = window(engine, kCustomizeWindow, 1200, 820);
+    ASSERT_TRUE(object);
+    QMetaObject::invokeMethod(object.get(), "openSheet");
+    auto *w = qobject_cast<QQuickWindow *>(object.get());
+    QQuickItem *save = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *o : w->findChildren<QObject *>())
+            if (o->objectName() == "customizeSave")
+                save = qobject_cast<QQuickItem *>(o);
+        return save && save->height() > 0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return save->isVisible(); }));
+    QTest::qWait(150);
+    // The sheet's frame: the popup's own item, which holds every part of the sheet.
+    QQuickItem *popupItem = save;
+    while (popupItem && !popupItem->inherits("QQuickPopupItem"))
+        popupItem = popupItem->parentItem();
+    ASSERT_TRUE(popupItem);
+    const QRectF saveRect = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+    const QRectF sheetRect = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+    EXPECT_LE(saveRect.bottom(), sheetRect.bottom() + 0.5) << saveRect.bottom() << " > " << sheetRect.bottom();
+    EXPECT_GE(sheetRect.top(), 32);
+    UiSwitches::instance().setWindowTopInset(0);
+    w->close();
 }
 
 // The customise sheet a second time in one session: it opened as an empty dimmed box.

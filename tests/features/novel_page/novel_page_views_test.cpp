@@ -24,12 +24,14 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 void qml_register_types_Velmora_Desktop();
@@ -37,7 +39,7 @@ void qml_register_types_Velmora_Novel_Page();
 
 namespace {
 
-QByteArray windowQml(const QByteArray &key)
+QByteArray windowQml(const QByteArray &key, bool scrollToFirstNew = false)
 {
     return R"(
 import QtQuick
@@ -50,7 +52,7 @@ ApplicationWindow {
     NovelDetailScreen {
         objectName: "screen"
         anchors.fill: parent
-        args: ({ novelKey: ")" + key + R"(", scrollToFirstNew: false })
+        args: ({ novelKey: ")" + key + R"(", scrollToFirstNew: )" + (scrollToFirstNew ? "true" : "false") + R"( })
     }
     // The root window's notice host, as the application has it.
     AppSnackBar {
@@ -133,10 +135,10 @@ protected:
         QQuickItem *screen = nullptr;
         NovelDetailState *state = nullptr;
     };
-    void show(QQmlEngine &engine, const QByteArray &key, int w, int h, Shown &out)
+    void show(QQmlEngine &engine, const QByteArray &key, int w, int h, Shown &out, bool scrollToFirstNew = false)
     {
         QQmlComponent component(&engine);
-        component.setData(windowQml(key), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
+        component.setData(windowQml(key, scrollToFirstNew), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
         out.root.reset(component.create());
         ASSERT_TRUE(out.root) << component.errorString().toStdString();
         out.window = qobject_cast<QQuickWindow *>(out.root.get());
@@ -150,7 +152,16 @@ protected:
         QTest::qWait(400);
     }
 
+    // The page of `key` in a window of its own, on an engine the fixture keeps until the test ends.
+    void showPage(const QByteArray &key, int w, int h, Shown &out)
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        show(*m_engine, key, w, h, out);
+    }
+
     FakeApiServer m_api{1};
+    std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<MessageCollector> m_messages;
     QString m_dir = shotDirectory("VELMORA_NOVEL_PAGE_SHOTS", "novel_page_shots");
 };
@@ -222,6 +233,12 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(pageMenus, "confirmRemove", Q_RETURN_ARG(QVariant, dialog));
             QTest::qWait(250);
             saveShot(*shown.window, base + "-remove.png");
+            // Its buttons read as the catalogue writes them ("Remove", "Cancel"), not in capitals.
+            for (const char *button : {"removeConfirm", "removeCancel"}) {
+                auto *item = qvariant_cast<QObject *>(dialog)->findChild<QQuickItem *>(button);
+                ASSERT_TRUE(item) << button;
+                EXPECT_EQ(item->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+            }
             QMetaObject::invokeMethod(qvariant_cast<QObject *>(dialog), "reject");
             QTest::qWait(150);
             settleUntil([&] { return one("SELECT COUNT(*) FROM novels WHERE novel_key = 'novel-1'") == "1"; });
@@ -261,13 +278,58 @@ TEST_F(NovelPageViewTest, PageAtEveryWidthInBothPalettes)
     }
 }
 
+// "Term replacement" trails the number of the novel's rules, none while there are none (or they load), and the
+// number follows the rules while the menu stays open.
+TEST_F(NovelPageViewTest, TheTermReplacementEntryShowsTheRuleCountWhileOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile door(dir.filePath("CountingDoor.qml"));
+    ASSERT_TRUE(door.open(QIODevice::WriteOnly));
+    door.write("import QtQuick\nItem { property string novelKey; property string title; property int chapterCount\n"
+               "    property int count: 0\n    function open() {} }\n");
+    door.close();
+    NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl::fromLocalFile(door.fileName()));
+    Shown shown;
+    showPage("novel-1", 1000, 800, shown);
+    if (HasFatalFailure())
+        return;
+    QObject *pageMenus = qvariant_cast<QObject *>(shown.window->findChild<QQuickItem *>("novelDetailPage")->property("menus"));
+    ASSERT_TRUE(pageMenus);
+    QVariant opened;
+    QMetaObject::invokeMethod(pageMenus, "showActionsMenu", Q_RETURN_ARG(QVariant, opened),
+                              Q_ARG(QVariant, QVariant::fromValue(QRectF(760, 60, 40, 0))));
+    auto *menu = qvariant_cast<QObject *>(opened);
+    ASSERT_TRUE(menu);
+    const auto trailing = [&] {
+        for (const QVariant &entry : menu->property("entries").toList()) {
+            const QVariantMap e = entry.toMap();
+            if (e.value("label").toString() == QLatin1String("Term replacement"))
+                return e.value("trailing").toString();
+        }
+        return QStringLiteral("(no entry)");
+    };
+    EXPECT_EQ(trailing(), QString());
+    QObject *counter = nullptr;
+    for (QObject *o : shown.window->findChildren<QObject *>())
+        if (o->metaObject()->indexOfProperty("count") >= 0 && o->metaObject()->indexOfProperty("chapterCount") >= 0)
+            counter = o;
+    ASSERT_TRUE(counter);
+    counter->setProperty("count", 2);
+    EXPECT_EQ(trailing(), QStringLiteral("2"));
+    counter->setProperty("count", 0);
+    EXPECT_EQ(trailing(), QString());
+    QMetaObject::invokeMethod(menu, "close");
+    QTest::qWait(150);
+    NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl());
+    shown.window->close();
+}
+
 TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
 {
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown shown;
-    show(engine, "local:welcome", 420, 820, shown);
+    showPage("local:welcome", 420, 820, shown);
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(shown.window->findChild<QQuickItem *>("quickLinks")->property("visible").toBool());
@@ -279,16 +341,53 @@ TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
 
 TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
 {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown shown;
-    show(engine, "novel-1", 420, 820, shown);
+    showPage("novel-1", 420, 820, shown);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitUntil([&] { return one("SELECT new_chapter_count FROM novels WHERE novel_key = 'novel-1'") == "0"; }));
     EXPECT_TRUE(shown.state->hadNewChapters());
     EXPECT_EQ(shown.state->primaryLabel(), "Continue Ch.105");
     shown.window->close();
+}
+
+// Opened from a new-chapter notice: the oldest-first chapter list scrolls to its end, in one pane and in two. The
+// decision is the page's, taken from the row it opened with; the badge is cleared right after (here before the
+// list's own first read, as a busy window's first frame can do), which must not undo it.
+TEST_F(NovelPageViewTest, OpenedFromANewChapterNoticeScrollsTheListToItsEnd)
+{
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{420, 820}, Size{1000, 800}}) {
+        SCOPED_TRACE(size.w);
+        exec("UPDATE novels SET new_chapter_count = 2 WHERE novel_key = 'novel-1'");
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(windowQml("novel-1", true), QUrl(QStringLiteral("qrc:/test/PageWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        auto *state = qvariant_cast<NovelDetailState *>(window->findChild<QQuickItem *>("screen")->property("pageState"));
+        ASSERT_TRUE(state);
+        std::optional<QCoro::Task<int>> clearing;
+        QObject::connect(state, &NovelDetailState::rowChanged, state, [&] {
+            if (!clearing && state->phase() == QLatin1String("shown"))
+                clearing.emplace(db().execute(QStringLiteral("UPDATE novels SET new_chapter_count = 0 WHERE novel_key = 'novel-1'")));
+        });
+        window->resize(size.w, size.h);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+        ASSERT_TRUE(waitUntil([&] { return bool(window->findChild<QQuickItem *>("novelChapterList")); }));
+        auto *list = window->findChild<QQuickItem *>("novelChapterList");
+        EXPECT_TRUE(state->hadNewChapters());
+        EXPECT_TRUE(waitUntil([&] { return list->property("scrolledToFirstNew").toBool(); }));
+        EXPECT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
+        ASSERT_TRUE(clearing);
+        runTask(std::move(*clearing));
+        window->close();
+    }
 }
 
 } // namespace

@@ -6,14 +6,15 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "shared/utils/novel_utils.h"
 
 UpdateCheckMode updateCheckModeOf(const NovelLocal &novel)
 {
     if (novel.novelKey.startsWith(QLatin1String("local:")))
         return UpdateCheckMode::local;
-    const QString custom = novel.customStatus.value_or(QString()).trimmed();
-    const QString status = custom.isEmpty() ? novel.status.trimmed() : custom;
-    if (status.compare(QLatin1String("completed"), Qt::CaseInsensitive) == 0)
+    // Finished the way the rest of the program means it (the status chip, the catch-up, the notices): a source
+    // that writes "Completed" is still ongoing here.
+    if (NovelDisplay::isFinished(novel))
         return UpdateCheckMode::completed;
     if (novel.isByoHtml)
         return UpdateCheckMode::manual;

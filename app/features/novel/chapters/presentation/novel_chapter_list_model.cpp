@@ -187,7 +187,6 @@ void NovelChapterListModel::attach()
     m_overrides.clear();
     m_readingIndex.reset();
     m_progressLoaded = false;
-    m_hadNewChapters = false;
     m_initialised = false;
     m_expanded.clear();
     m_rows = {Row{{}, true}};
@@ -245,11 +244,8 @@ void NovelChapterListModel::detach()
 
 void NovelChapterListModel::setNovelForTests(const NovelLocal &novel)
 {
-    const bool first = !m_novel;
     const int before = chapterCount();
     m_novel = std::make_unique<NovelLocal>(novel);
-    if (first)
-        m_hadNewChapters = novel.newChapterCount > 0;
     emit headerChanged();
     if (!m_initialised)
         maybeInitialise();

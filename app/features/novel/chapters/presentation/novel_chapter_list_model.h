@@ -64,7 +64,6 @@ class NovelChapterListModel : public QAbstractListModel
     // List.
     Q_PROPERTY(bool listReady READ listReady NOTIFY layoutRebuilt)
     Q_PROPERTY(int readingIndex READ readingIndexOrMinus NOTIFY layoutRebuilt)
-    Q_PROPERTY(bool hadNewChapters READ hadNewChapters NOTIFY headerChanged)
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY wordsPerMinuteChanged)
 
 public:
@@ -112,7 +111,6 @@ public:
     bool listReady() const { return m_initialised; }
     std::optional<int> readingIndex() const { return m_readingIndex; }
     int readingIndexOrMinus() const { return m_readingIndex.value_or(-1); }
-    bool hadNewChapters() const { return m_hadNewChapters; }
     int wordsPerMinute() const { return m_wpm; }
     const QMap<int, bool> &overrides() const { return m_overrides; }
 
@@ -196,7 +194,6 @@ private:
     QMap<int, bool> m_overrides;
     std::optional<int> m_readingIndex;
     bool m_progressLoaded = false;
-    bool m_hadNewChapters = false;
     bool m_initialised = false;
     bool m_checking = false;
     int m_wpm = 220;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -17,7 +18,9 @@ Item {
     readonly property var win: Window.window
     readonly property bool wide: win ? (win.width >= 760 && win.width > win.height) : false
     implicitWidth: 560
-    implicitHeight: win ? win.height * 0.88 : 700
+    // As tall as the sheet may be: the window's share below its caption strip, the same rule the sheet's frame
+    // uses, so the footer is never left below the frame's edge.
+    implicitHeight: win ? ComponentRules.sheetDialogMaxHeight(win.height - UiSwitches.windowTopInset, true) : 700
 
     Component.onCompleted: if (cm.novelKey === "") cm.novelKey = NovelCustomize.pendingKey
     NovelCustomizeModel {

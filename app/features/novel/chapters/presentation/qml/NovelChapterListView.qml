@@ -8,10 +8,13 @@ import Velmora.Novel.Chapters
 // The novel page's chapter list: the chapters header as the first row, then the chapter groups. The page sets
 // `header` (the hero sections in one pane, nothing in the right pane of two) and `footer`. Opened with
 // `scrollToFirstNew` on a novel that had new chapters, an oldest-first list scrolls once to its end in 400 ms.
+// Whether it had them is the page's to say (`hadNewChapters`, from the row the page opened with): the page clears
+// the badge right after its first frame, which can come before this list reads the row.
 ListView {
     id: list
     property string novelKey
     property bool scrollToFirstNew: false
+    property bool hadNewChapters: false
     // Translated chapter titles: an object with chapterTitleFor(idx, title); null shows the source titles.
     property QtObject titleSource: null
     property int adPosition: -1
@@ -83,7 +86,7 @@ ListView {
     }
 
     function maybeScrollToFirstNew() {
-        if (scrolledToFirstNew || !scrollToFirstNew || !chapterModel.hadNewChapters || !chapterModel.listReady)
+        if (scrolledToFirstNew || !scrollToFirstNew || !hadNewChapters || !chapterModel.listReady)
             return
         scrolledToFirstNew = true
         if (chapterModel.descending)
@@ -102,6 +105,7 @@ ListView {
         function onLayoutRebuilt() { list.maybeScrollToFirstNew() }
         function onHeaderChanged() { list.maybeScrollToFirstNew() }
     }
+    onHadNewChaptersChanged: maybeScrollToFirstNew()
     Component.onCompleted: maybeScrollToFirstNew()
 
     ChapterSnackBar { id: snack }

@@ -73,6 +73,7 @@ Item {
             objectName: "novelChapterList"
             novelKey: page.pageState.novelKey
             scrollToFirstNew: page.scrollToFirstNew
+            hadNewChapters: page.pageState.hadNewChapters
             titleSource: page.translation
             header: Loader {
                 width: singleList.width
@@ -119,6 +120,7 @@ Item {
             objectName: "novelChapterList"
             novelKey: page.pageState.novelKey
             scrollToFirstNew: page.scrollToFirstNew
+            hadNewChapters: page.pageState.hadNewChapters
             titleSource: page.translation
             header: Item { width: 1; height: page.topInset + 68 }
             footer: Item { width: 1; height: actionBar.endInset }

@@ -28,8 +28,8 @@ Item {
         snack.show(text, durationMs)
     }
 
-    // The entries as the menu shows them.
-    function actionEntries() {
+    // The entries as the menu shows them; `termRuleCount` (when 1 or more) trails "Term replacement".
+    function actionEntries(termRuleCount) {
         const out = []
         for (const e of menus.pageState.menuEntries()) {
             if (e.id === undefined) {
@@ -41,15 +41,25 @@ Item {
                 continue
             const id = e.id
             out.push({ icon: e.icon, label: AppLocalizations.of.tr(e.labelKey), checked: e.checked,
-                       destructive: e.destructive, action: () => menus.run(id, e.checked) })
+                       destructive: e.destructive, action: () => menus.run(id, e.checked),
+                       trailing: id === "termRules" && termRuleCount > 0 ? String(termRuleCount) : "" })
         }
         return out
     }
 
     function showActionsMenu(anchor) {
         const window = menus.page.Window.window
-        const menu = menuComponent.createObject(window ? window.contentItem : menus.page, { entries: actionEntries() })
-        menu.closed.connect(() => Qt.callLater(() => menu.destroy()))
+        // The term-rule door tells the novel's rule count, which follows the rules while the menu is open.
+        const counter = makeDoor("termRules")
+        const count = () => counter && counter.count !== undefined ? counter.count : 0
+        const menu = menuComponent.createObject(window ? window.contentItem : menus.page, { entries: actionEntries(count()) })
+        if (counter && counter.countChanged)
+            counter.countChanged.connect(menu, () => { menu.entries = actionEntries(count()) })
+        menu.closed.connect(() => Qt.callLater(() => {
+            if (counter)
+                counter.destroy()
+            menu.destroy()
+        }))
         menus.lastMenu = menu
         // Kept inside the window: the button sits at its right edge.
         const right = window ? window.width - 8 : anchor.x + anchor.width
@@ -111,6 +121,15 @@ Item {
     // The doors' components, made on first use and kept by this item.
     property var doors: ({})
     function openDoor(name, extra) {
+        const opener = makeDoor(name, extra)
+        if (opener && opener.message)
+            opener.message.connect(text => menus.showMessage(text, 4000))
+        if (opener && opener.open)
+            opener.open()
+        return opener
+    }
+    // A door made with the novel's values, not opened.
+    function makeDoor(name, extra) {
         const url = NovelPageDoors.door(name)
         if (url.toString() === "")
             return null
@@ -123,12 +142,7 @@ Item {
                          chapterCount: menus.pageState.chapterCount }
         for (const key in (extra || {}))
             values[key] = extra[key]
-        const opener = component.createObject(menus.page, values)
-        if (opener && opener.message)
-            opener.message.connect(text => menus.showMessage(text, 4000))
-        if (opener && opener.open)
-            opener.open()
-        return opener
+        return component.createObject(menus.page, values)
     }
 
     function share() {

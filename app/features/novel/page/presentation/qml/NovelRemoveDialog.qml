@@ -35,6 +35,8 @@ Dialog {
         Button {
             objectName: "removeConfirm"
             text: AppLocalizations.of.tr("commonRemove")
+            // The labels as the catalogue writes them, not in the control style's capitals.
+            font.capitalization: Font.MixedCase
             palette.buttonText: "#FFFFFF"
             background: Rectangle { radius: 9; color: "#C97B6B"; implicitWidth: 96; implicitHeight: 38 }
             onClicked: { dialog.answered(true); dialog.close() }
@@ -43,6 +45,7 @@ Dialog {
             objectName: "removeCancel"
             flat: true
             text: AppLocalizations.of.tr("commonCancel")
+            font.capitalization: Font.MixedCase
             onClicked: { dialog.answered(false); dialog.close() }
         }
     }
