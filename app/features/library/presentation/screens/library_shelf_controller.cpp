@@ -119,7 +119,7 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     : QObject(parent),
       m_db(db),
       m_service(service),
-      m_options(std::make_unique<LibraryViewOptions>(db)),
+      m_options(&LibraryViewOptions::shared(db)),
       m_pending(PendingNovelRemovals::instance()),
       m_prefs(LibraryShelfPreferences::instance()),
       m_selections(LibrarySelections::instance()),
@@ -135,7 +135,7 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     // Any narrowing of the shelf ends a selection.
     for (auto signal : {&LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::sourceFilterChanged,
                         &LibraryViewOptions::downloadedOnlyChanged, &LibraryViewOptions::statusFilterChanged})
-        connect(m_options.get(), signal, this, &LibraryShelfController::clearSelections);
+        connect(m_options, signal, this, &LibraryShelfController::clearSelections);
     connect(&m_kind, &LibraryShelfKindNotifier::kindChanged, this, [this] {
         clearSelections();
         m_searchActive = false;
@@ -153,7 +153,7 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     });
     for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::showSourceChipChanged,
                         &LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::hiddenRevealedChanged})
-        connect(m_options.get(), signal, this, &LibraryShelfController::rebuild);
+        connect(m_options, signal, this, &LibraryShelfController::rebuild);
     connect(m_shelfState.get(), &LibraryShelfState::changed, this, &LibraryShelfController::rebuild);
     connect(&m_prefs, &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
     connect(m_current.get(), &CurrentReadWatch::changed, this, &LibraryShelfController::rebuild);
@@ -165,8 +165,6 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     connect(&m_remote, &LibraryRemoteBooks::changed, this, &LibraryShelfController::rebuild);
     m_remote.watch();
 
-    QCoro::Task<> restoring = m_options->restore();
-    Q_UNUSED(restoring);
     // The view mode follows the reading settings' saved library view ("grid" for anything unknown). It is read
     // and written only through the settings notifier: that notifier saves its whole row, so a value written
     // beside it would be overwritten by its next save.

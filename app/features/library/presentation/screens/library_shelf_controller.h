@@ -212,7 +212,8 @@ private:
 
     AppDatabase &m_db;
     LibraryService &m_service;
-    std::unique_ptr<LibraryViewOptions> m_options;
+    // The application's view options (shared by every page of the library).
+    LibraryViewOptions *m_options;
     // The application's pending removals: a batch outlives this controller.
     PendingNovelRemovals &m_pending;
     LibraryShelfPreferences &m_prefs;
