@@ -381,3 +381,39 @@ TEST_F(ShelfController, APullRunsTheInstalledRefreshAndReportsItsEnd)
     c->refreshShelf(); // nothing installed: the shelf only reloads
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
 }
+
+TEST_F(ShelfController, theStatusViewFoldsTheStatusesAReaderIsDoneWith)
+{
+    addNovel("r", "Reading one");
+    addNovel("f1", "Finished one");
+    addNovel("f2", "Finished two");
+    addNovel("x", "Odd status");
+    runTask(db().execute("UPDATE novels SET reading_status = 'reading' WHERE novel_key = 'r'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished', reading_status_at = 1767225600 "
+                         "WHERE novel_key = 'f1'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'f2'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'shelved' WHERE novel_key = 'x'"));
+    auto c = open();
+    QTRY_COMPARE(c->items().size(), 4);
+    QStringList rows;
+    for (const QVariant &row : c->statusRows()) {
+        const QVariantMap map = row.toMap();
+        rows << QStringLiteral("%1:%2:%3:%4")
+                    .arg(map.value("status").toString(), map.value("folded").toBool() ? "folded" : "full")
+                    .arg(map.value("count").toInt())
+                    .arg(map.value("items").toList().size());
+    }
+    // Open statuses carry their cards; the others one line each, an unknown status under "none".
+    EXPECT_EQ(rows, (QStringList{"reading:full:1:1", "finished:folded:2:0", "none:folded:1:0"}));
+
+    // The status shelf names since when each novel has its status; a novel without that time has no date.
+    const QVariantList finished = c->itemsWithStatus("finished");
+    ASSERT_EQ(finished.size(), 2);
+    QHash<QString, QString> since;
+    for (const QVariant &item : finished)
+        since.insert(item.toMap().value("key").toString(), item.toMap().value("since").toString());
+    EXPECT_TRUE(since.value("f1").startsWith(QStringLiteral("Since "))) << since.value("f1").toStdString();
+    EXPECT_TRUE(since.value("f1").contains(QStringLiteral("2026")) || since.value("f1").contains(QStringLiteral("2025")));
+    EXPECT_TRUE(since.value("f2").isEmpty());
+    EXPECT_EQ(c->itemsWithStatus("none").size(), 1);
+}

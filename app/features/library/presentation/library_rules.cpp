@@ -37,6 +37,12 @@ QString LibraryRules::statusLabel(const QString &id)
     return {};
 }
 
+QString LibraryRules::statusFilterLabel(const QString &key)
+{
+    const QString label = statusLabel(key);
+    return label.isEmpty() ? L10n::readingStatusNone() : label;
+}
+
 QColor LibraryRules::statusColour(const QString &id)
 {
     const auto status = parse(id);

@@ -14,6 +14,8 @@ public:
 
     Q_INVOKABLE static bool hasStatus(const QString &id);
     Q_INVOKABLE static QString statusLabel(const QString &id);
+    // The label of a status filter key: the status's label, or "No status" for "none" and anything else.
+    Q_INVOKABLE static QString statusFilterLabel(const QString &key);
     Q_INVOKABLE static QColor statusColour(const QString &id);
     Q_INVOKABLE static QString statusIcon(const QString &id);
     // The status button: its label ("Set status" without a status) and its one screen-reader label.

@@ -242,14 +242,23 @@ Item {
     readonly property var rows: {
         if (!c || c.state !== "content")
             return []
-        const items = c.items
         if (c.viewMode === "status")
-            return c.statusRows.map(r => ({ kind: "status", row: r }))
-        if (c.viewMode === "list")
-            return items.map(i => ({ kind: "list", item: i }))
+            return c.statusRows.map(r => ({ kind: r.folded ? "folded" : "status", row: r }))
+        // Sorted by source: each run of one source under its header.
+        const groups = c.sourceGroups.length > 0 ? c.sourceGroups : [{ items: c.items }]
         const out = []
-        for (let i = 0; i < items.length; i += columnCount)
-            out.push({ kind: "grid", items: items.slice(i, i + columnCount) })
+        for (const group of groups) {
+            if (group.title !== undefined)
+                out.push({ kind: "sourceHeader", title: group.title, count: group.items.length })
+            const items = group.items
+            if (c.viewMode === "list") {
+                for (const i of items)
+                    out.push({ kind: "list", item: i })
+                continue
+            }
+            for (let i = 0; i < items.length; i += columnCount)
+                out.push({ kind: "grid", items: items.slice(i, i + columnCount) })
+        }
         return out
     }
 
@@ -761,7 +770,8 @@ Item {
         delegate: Loader {
             width: shelf.width
             required property var modelData
-            sourceComponent: modelData.kind === "grid" ? gridRow : modelData.kind === "list" ? listRow : statusRow
+            sourceComponent: ({ grid: gridRow, list: listRow, status: statusRow, folded: foldedRow,
+                                sourceHeader: sourceHeader })[modelData.kind]
             onLoaded: item.data0 = modelData
         }
         footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
@@ -858,62 +868,70 @@ Item {
     }
     Component {
         id: statusRow
-        Column {
+        StatusShelfRow {
             property var data0
-            readonly property var items: data0 ? data0.row.items : []
-            readonly property string status: data0 ? data0.row.status : ""
-            spacing: 8
-            bottomPadding: 18
-            Item {
-                width: parent.width
-                height: 32
-                Row {
-                    x: screen.sidePad
-                    spacing: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    Rectangle {
-                        width: 10; height: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        color: LibraryRules.hasStatus(status) ? LibraryRules.statusColour(status) : AppColors.textMuted
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: LibraryRules.statusLabel(status === "none" ? "" : status)
-                        font.family: AppTheme.serifFamily; font.pixelSize: 17
-                        color: AppColors.text
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: AppLocalizations.of.tr("libraryStatusShelfCount", items.length)
-                        font.family: AppTheme.monoFamily; font.pixelSize: 10
-                        color: AppColors.textMuted
-                    }
-                }
-                AppIcon {
-                    anchors.right: parent.right; anchors.rightMargin: screen.sidePad
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "chevron_right"; size: 20; color: AppColors.textMuted
-                }
-                TapHandler { onTapped: screen.c.openStatusShelf(status) }
-            }
-            ListView {
-                width: parent.width
+            width: parent ? parent.width : 0
+            status: data0 ? data0.row.status : ""
+            items: data0 ? data0.row.items : []
+            sidePad: screen.sidePad
+            card: NovelCard {
                 height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                orientation: ListView.Horizontal
-                spacing: 12
-                leftMargin: screen.sidePad
-                rightMargin: screen.sidePad
-                model: items
-                delegate: NovelCard {
-                    width: 96
-                    height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                    item: modelData
-                    mode: "grid"
-                    showRibbon: false
-                    selecting: screen.c.selecting
-                    onTapped: screen.c.tapNovel(modelData.key)
-                    onLongPressed: screen.longPress(modelData)
+                mode: "grid"
+                showRibbon: false
+                selecting: screen.c.selecting
+                onTapped: screen.c.tapNovel(item.key)
+                onLongPressed: screen.longPress(item)
+                onGroupTapped: screen.openGroup(item.key)
+            }
+        }
+    }
+    Component {
+        id: foldedRow
+        StatusShelfFoldedRow {
+            property var data0
+            width: parent ? parent.width : 0
+            statusKey: data0 ? data0.row.status : ""
+            count: data0 ? data0.row.count : 0
+            subtitle: data0 ? data0.row.subtitle : ""
+            sidePad: screen.sidePad
+            onOpened: screen.c.openStatusShelf(statusKey)
+        }
+    }
+    // The header of one source's run on a shelf sorted by source.
+    Component {
+        id: sourceHeader
+        Item {
+            property var data0
+            height: 18 + 20 + 10
+            Row {
+                x: screen.sidePad
+                y: 18
+                width: parent.width - 2 * screen.sidePad
+                height: 20
+                spacing: 8
+                Text {
+                    id: sourceTitle
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - 48)
+                    text: data0 ? data0.title.toUpperCase() : ""
+                    elide: Text.ElideRight
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+                    color: AppColors.text
+                }
+                Text {
+                    id: sourceCount
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: data0 ? data0.count : ""
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11
+                    color: AppColors.textSecondary
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 18)
+                    height: 0.5
+                    color: AppColors.hairline
                 }
             }
         }

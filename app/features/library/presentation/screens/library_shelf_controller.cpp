@@ -28,6 +28,8 @@
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 #include "l10n/gen/keys/desktop.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/palette.h"
@@ -60,6 +62,11 @@ const QStringList &statusRowKeys()
     static const QStringList keys{QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"),
                                   QStringLiteral("finished"), QStringLiteral("dropped"), ReadingStatuses::kNoStatusKey};
     return keys;
+}
+
+bool foldedStatus(const QString &key)
+{
+    return key == QLatin1String("finished") || key == QLatin1String("dropped") || key == ReadingStatuses::kNoStatusKey;
 }
 
 } // namespace
@@ -240,7 +247,7 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         {QStringLiteral("newCount"), novel.newChapterCount},
         {QStringLiteral("status"), status == ReadingStatuses::kNoStatusKey ? QString() : status},
         {QStringLiteral("sourceTag"), m_options->showSourceChip() ? shortSourceNameFromUrl(novel.sourceUrl) : QString()},
-        {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl)},
+        {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl).toLower()},
         {QStringLiteral("grouped"), row.isGrouped()},
         {QStringLiteral("groupCount"), row.sourceCount()},
         {QStringLiteral("selected"), m_selections.novels()->contains(novel.novelKey)},
@@ -291,6 +298,7 @@ void LibraryShelfController::rebuild()
     m_items.clear();
     m_novelItemCount = 0;
     m_statusRows.clear();
+    m_sourceGroups.clear();
     m_featured.clear();
     m_emptyKind.clear();
     m_headerTitle.clear();
@@ -348,7 +356,8 @@ void LibraryShelfController::rebuild()
         m_items << itemMap(entry.novel());
         ++m_novelItemCount;
     }
-    // The status rows group by reading status, which a book on another device does not have here.
+    // The status rows group by reading status, which a book on another device does not have here. The
+    // statuses a reader is busy with get full rows; the others fold to a line that opens their own shelf.
     for (const QString &statusKey : statusRowKeys()) {
         QVariantList rowItems;
         for (const QVariant &item : std::as_const(m_items)) {
@@ -358,8 +367,41 @@ void LibraryShelfController::rebuild()
             if ((status.isEmpty() ? ReadingStatuses::kNoStatusKey : status) == statusKey)
                 rowItems << item;
         }
-        if (!rowItems.isEmpty())
-            m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey}, {QStringLiteral("items"), rowItems}};
+        if (rowItems.isEmpty())
+            continue;
+        const bool folded = foldedStatus(statusKey);
+        m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey},
+                                    {QStringLiteral("items"), folded ? QVariantList() : rowItems},
+                                    {QStringLiteral("count"), rowItems.size()},
+                                    {QStringLiteral("folded"), folded},
+                                    {QStringLiteral("route"), QStringLiteral("/shelf/") + statusKey},
+                                    {QStringLiteral("subtitle"), QString()}};
+    }
+    // Sorted by source, the shelf is read in runs of one source under a header each; what has no source of
+    // its own (the books) comes last.
+    if (m_options->sort() == QLatin1String("source") && viewMode() != QLatin1String("status")) {
+        QVariantList books;
+        QString lastKey;
+        for (const QVariant &item : std::as_const(m_items)) {
+            const QVariantMap map = item.toMap();
+            if (map.value(QStringLiteral("remote")).toBool() || map.value(QStringLiteral("book")).toBool()) {
+                books << item;
+                continue;
+            }
+            const QString key = map.value(QStringLiteral("sourceHost")).toString();
+            if (!m_sourceGroups.isEmpty() && key == lastKey) {
+                QVariantMap group = m_sourceGroups.takeLast().toMap();
+                group.insert(QStringLiteral("items"), group.value(QStringLiteral("items")).toList() << item);
+                m_sourceGroups << group;
+                continue;
+            }
+            lastKey = key;
+            m_sourceGroups << QVariantMap{{QStringLiteral("title"), key.isEmpty() ? L10n::libraryFilterImported() : key},
+                                          {QStringLiteral("items"), QVariantList{item}}};
+        }
+        if (!books.isEmpty())
+            m_sourceGroups << QVariantMap{{QStringLiteral("title"), L10n::libraryShelfKindBooks()},
+                                          {QStringLiteral("items"), books}};
     }
 
     int total = 0;
@@ -580,10 +622,21 @@ int LibraryShelfController::swipeCategory(double distance, double velocity, bool
 
 QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) const
 {
+    // The shelf as the library holds it (its category, filters and grouping; not the search), in its order.
     QVariantList out;
-    for (const ShelfEntry &entry : m_entries)
-        if (!entry.isBook() && readingStatusFilterKey(entry.novel().novel) == statusKey)
-            out << itemMap(entry.novel());
+    if (!m_notifier->hasValue())
+        return out;
+    const QString language = AppLocalizations::of().localeName();
+    for (const NovelWithProgress &row : m_notifier->rows()) {
+        if (readingStatusFilterKey(row.novel) != statusKey)
+            continue;
+        QVariantMap item = itemMap(row);
+        if (statusKey != ReadingStatuses::kNoStatusKey && row.novel.readingStatusAt)
+            item.insert(QStringLiteral("since"),
+                        L10n::libraryStatusSince(
+                            l10nDatePattern(language, row.novel.readingStatusAt->toLocalTime().date(), "yMMMd")));
+        out << item;
+    }
     return out;
 }
 

@@ -53,8 +53,13 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
     Q_PROPERTY(QUrl remoteCard READ remoteCard CONSTANT)
     Q_PROPERTY(QUrl remoteSheets READ remoteSheets CONSTANT)
+    // The status view: { status, items, count, folded, route, subtitle } per status with items; reading,
+    // marinating and plan as full rows, then finished, dropped and no status folded to one line each.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
     // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source" or "category".
+    // Sorted by source (outside the status view): { title, items } per run of one source, the novels without
+    // a source under "Imported / local", books last; empty for any other sort.
+    Q_PROPERTY(QVariantList sourceGroups READ sourceGroups NOTIFY changed)
     Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
     Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
@@ -94,6 +99,7 @@ public:
     QVariantMap featured() const { return m_featured; }
     QVariantList items() const { return m_items; }
     QVariantList statusRows() const { return m_statusRows; }
+    QVariantList sourceGroups() const { return m_sourceGroups; }
     QVariantList railChips() const { return m_railChips; }
     QString emptyKind() const { return m_emptyKind; }
     QString searchQuery() const { return m_searchQuery; }
@@ -235,6 +241,7 @@ private:
     // Some remote book would show on the unnarrowed, unsearched shelf: the library is not empty.
     bool m_hasRemote = false;
     QVariantList m_statusRows;
+    QVariantList m_sourceGroups;
     QVariantList m_railChips;
     QStringList m_railIds;
     std::optional<int> m_lastPick;
