@@ -417,3 +417,19 @@ TEST_F(ShelfController, theStatusViewFoldsTheStatusesAReaderIsDoneWith)
     EXPECT_TRUE(since.value("f2").isEmpty());
     EXPECT_EQ(c->itemsWithStatus("none").size(), 1);
 }
+
+TEST_F(ShelfController, eachNovelsDownloadedChapterCountFollowsTheDownloads)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    addChapter("a", 0, true);
+    addChapter("a", 1, true);
+    addChapter("a", 2, false);
+    auto c = open();
+    QTRY_COMPARE(c->downloadCounts().value("a").toInt(), 2);
+    EXPECT_FALSE(c->downloadCounts().contains("b"));
+    QSignalSpy counts(c.get(), &LibraryShelfController::downloadCountsChanged);
+    addChapter("b", 0, true);
+    QTRY_COMPARE(c->downloadCounts().value("b").toInt(), 1);
+    EXPECT_GE(counts.size(), 1);
+}

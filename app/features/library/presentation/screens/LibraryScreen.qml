@@ -815,6 +815,7 @@ Item {
                             NovelCard {
                                 item: gridCell.modelData
                                 mode: "grid"
+                                downloadedCount: screen.c.downloadCounts[gridCell.modelData.key] || 0
                                 showRibbon: screen.c.showRibbons
                                 selecting: screen.c.selecting
                                 sourceTappable: true
@@ -856,6 +857,7 @@ Item {
                     height: implicitHeight
                     item: listCell.rowItem
                     mode: "list"
+                    downloadedCount: screen.c.downloadCounts[listCell.rowItem.key] || 0
                     showRibbon: screen.c.showRibbons
                     selecting: screen.c.selecting
                     onTapped: screen.c.tapNovel(item.key)
@@ -878,6 +880,7 @@ Item {
                 height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
                 mode: "grid"
                 showRibbon: false
+                downloadedCount: screen.c.downloadCounts[item.key] || 0
                 selecting: screen.c.selecting
                 onTapped: screen.c.tapNovel(item.key)
                 onLongPressed: screen.longPress(item)

@@ -9,6 +9,8 @@
 #include "core/state/novel_key.h"
 #include "core/router/route_table.h"
 #include "features/library/data/library_service.h"
+#include "features/library/data/translated_titles_watch.h"
+#include "features/library/data/distinct_watch.h"
 #include "features/library/domain/category_rail.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/shelf_pick.h"
@@ -138,6 +140,19 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
     m_current = std::make_unique<CurrentReadWatch>(db, m_pending);
     m_viewMode = std::make_unique<LibraryViewMode>();
+    // Titles the AI translator gave the novels: cards show them, and the search finds them.
+    m_titles = std::make_unique<TranslatedNovelTitles>(db);
+    connect(m_titles.get(), &TranslatedNovelTitles::changed, this, &LibraryShelfController::rebuild);
+    auto downloads = service.watchDownloadCounts();
+    auto *counts = downloads.get();
+    connect(counts, &DistinctWatchBase::changed, this, [this, counts] {
+        m_downloadCounts.clear();
+        const auto &value = static_cast<DistinctWatch<QHash<QString, NovelDownloadCount>> *>(counts)->value();
+        for (auto it = value.constBegin(); it != value.constEnd(); ++it)
+            m_downloadCounts.insert(it.key(), it->downloaded);
+        emit downloadCountsChanged();
+    });
+    m_downloads = std::move(downloads);
 
     // Any narrowing of the shelf ends a selection.
     for (auto signal : {&LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::sourceFilterChanged,
@@ -235,7 +250,8 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
     const QString status = readingStatusFilterKey(novel);
     return {
         {QStringLiteral("key"), novel.novelKey},
-        {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
+        {QStringLiteral("title"), m_titles->shownTitle(novel)},
+        {QStringLiteral("displayTitle"), NovelDisplay::displayTitle(novel)},
         {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
         {QStringLiteral("coverUrl"), novel.coverUrl},
         {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
@@ -321,7 +337,9 @@ void LibraryShelfController::rebuild()
     QList<NovelWithProgress> kept;
     for (const NovelWithProgress &row : m_notifier->rows()) {
         const NovelLocal &n = row.novel;
+        const auto translated = m_titles->titles().constFind(n.novelKey);
         if (!searching || NovelDisplay::displayTitle(n).toLower().contains(q) || n.title.toLower().contains(q)
+            || (translated != m_titles->titles().constEnd() && translated->toLower().contains(q))
             || NovelDisplay::displayAuthor(n).toLower().contains(q))
             kept << row;
     }

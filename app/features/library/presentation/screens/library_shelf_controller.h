@@ -22,6 +22,8 @@ class PendingNovelRemovals;
 class CurrentReadWatch;
 class LibraryViewMode;
 class LibraryRemoteBooks;
+class TranslatedNovelTitles;
+class DistinctWatchBase;
 class LibrarySelections;
 class LibraryShelfKindNotifier;
 class ShelfColumnsNotifier;
@@ -60,6 +62,9 @@ class LibraryShelfController : public QObject
     // Sorted by source (outside the status view): { title, items } per run of one source, the novels without
     // a source under "Imported / local", books last; empty for any other sort.
     Q_PROPERTY(QVariantList sourceGroups READ sourceGroups NOTIFY changed)
+    // Downloaded chapters per novel key, kept apart from the items so a download in progress redraws one
+    // count, not the shelf.
+    Q_PROPERTY(QVariantMap downloadCounts READ downloadCounts NOTIFY downloadCountsChanged)
     Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
     Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
@@ -100,6 +105,7 @@ public:
     QVariantList items() const { return m_items; }
     QVariantList statusRows() const { return m_statusRows; }
     QVariantList sourceGroups() const { return m_sourceGroups; }
+    QVariantMap downloadCounts() const { return m_downloadCounts; }
     QVariantList railChips() const { return m_railChips; }
     QString emptyKind() const { return m_emptyKind; }
     QString searchQuery() const { return m_searchQuery; }
@@ -201,6 +207,7 @@ public:
 
 signals:
     void changed();
+    void downloadCountsChanged();
     // The pull's work ended; `error` is empty after a success.
     void shelfRefreshed(const QString &error);
     void navigate(const QString &location);
@@ -231,6 +238,8 @@ private:
     LibraryShelfKindNotifier &m_kind;
     ShelfColumnsNotifier &m_columns;
     LibraryRemoteBooks &m_remote;
+    std::unique_ptr<TranslatedNovelTitles> m_titles;
+    std::unique_ptr<DistinctWatchBase> m_downloads;
 
     QList<ShelfEntry> m_entries;
     QStringList m_entryKeys;
@@ -242,6 +251,7 @@ private:
     bool m_hasRemote = false;
     QVariantList m_statusRows;
     QVariantList m_sourceGroups;
+    QVariantMap m_downloadCounts;
     QVariantList m_railChips;
     QStringList m_railIds;
     std::optional<int> m_lastPick;
