@@ -433,3 +433,30 @@ TEST_F(ShelfController, eachNovelsDownloadedChapterCountFollowsTheDownloads)
     QTRY_COMPARE(c->downloadCounts().value("b").toInt(), 1);
     EXPECT_GE(counts.size(), 1);
 }
+
+TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeepsOnlyOfferedSources)
+{
+    addNovel("a", "Alpha", 0, 0, "https://www.One.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.org/b");
+    addNovel("c", "Gamma", 0, 0, "https://one.com/c");
+    addNovel("d", "Delta");
+    auto c = open();
+    c->options().selectSort(QStringLiteral("source"));
+    QTRY_COMPARE(c->sourceGroups().size(), 3);
+    QStringList groups;
+    for (const QVariant &group : c->sourceGroups())
+        groups << group.toMap().value("title").toString() + "=" + QString::number(group.toMap().value("items").toList().size());
+    EXPECT_EQ(groups, (QStringList{"one.com=2", "two.org=1", L10n::libraryFilterImported() + "=1"}));
+
+    // Focusing a source the shelf no longer offers as a choice drops it from the filter.
+    c->focusSource("two.org");
+    QTRY_COMPARE(c->sourceFilter(), QStringList{"two.org"});
+    runTask(db().execute("DELETE FROM novels WHERE novel_key = 'b'"));
+    QTRY_VERIFY(c->sourceFilter().isEmpty());
+
+    // The empty uncategorized shelf says that everything is in a category, not that the category is empty.
+    c->options().selectSort(QStringLiteral("lastRead"));
+    c->options().selectCategory(QStringLiteral("nonexistent-category"));
+    QTRY_COMPARE(c->emptyKind(), QStringLiteral("category"));
+    EXPECT_EQ(c->selectedCategoryName(), L10n::libraryThisCategoryFallback());
+}

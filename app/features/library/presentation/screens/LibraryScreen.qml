@@ -588,23 +588,34 @@ Item {
                 width: parent.width - 2 * screen.sidePad
                 spacing: 6
                 topPadding: 8
-                Repeater {
-                    model: screen.c.sourceFilter
-                    FilterPill { label: modelData.toUpperCase(); onTapped: screen.c.options.toggleSource(modelData) }
-                }
                 FilterPill {
                     visible: screen.c.downloadedOnly
+                    icon: "download_done"
                     label: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
                     onTapped: screen.c.showAllDownloads()
                 }
                 Repeater {
                     model: screen.c.statusFilter
                     FilterPill {
-                        label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusLabel(modelData === "none" ? "" : modelData))
+                        icon: "visibility_off"
+                        label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(modelData))
                         onTapped: screen.c.showStatus(modelData)
                     }
                 }
-                FilterPill { label: AppLocalizations.of.tr("libraryFilterClear"); onTapped: screen.c.clearFilters() }
+                Repeater {
+                    model: screen.c.sourceFilter
+                    FilterPill {
+                        icon: modelData.length > 0 ? "dns" : "folder"
+                        label: modelData.length > 0 ? modelData : AppLocalizations.of.tr("libraryFilterImported")
+                        onTapped: screen.c.options.toggleSource(modelData)
+                    }
+                }
+                FilterPill {
+                    visible: screen.c.sourceFilter.length + (screen.c.downloadedOnly ? 1 : 0) + screen.c.statusFilter.length > 1
+                    plain: true
+                    label: AppLocalizations.of.tr("libraryFilterClear")
+                    onTapped: screen.c.clearFilters()
+                }
             }
 
             GuestSyncBanner {
@@ -624,7 +635,8 @@ Item {
                 spacing: 10
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: screen.c.emptyKind === "noResults" ? "search_off" : "bookmark_border"
+                    name: ({ noResults: "search_off", statusFilter: "bookmark_border", downloaded: "download_done",
+                             source: "dns", uncategorized: "check_circle" })[screen.c.emptyKind] || "bookmark_border"
                     size: 40
                     color: AppColors.textMuted
                 }
@@ -641,13 +653,28 @@ Item {
                         case "statusFilter": return AppLocalizations.of.tr("libraryStatusFilterEmpty")
                         case "downloaded": return AppLocalizations.of.tr("libraryFilterDownloadedEmpty")
                         case "source": return AppLocalizations.of.tr("libraryFilterEmpty")
-                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", AppLocalizations.of.tr("libraryThisCategoryFallback"))
+                        case "uncategorized": return AppLocalizations.of.tr("libraryUncategorizedEmpty")
+                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", screen.c.selectedCategoryName)
                         }
                     }
                 }
+                Text {
+                    // the line under the title: what to try next
+                    textFormat: Text.PlainText
+                    readonly property string body: ({ noResults: "libraryTryDifferentSearch", downloaded: "libraryFilterDownloadedEmptyBody",
+                                                      category: "libraryCategoryEmptyHint" })[screen.c.emptyKind] || ""
+                    visible: body.length > 0
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: body.length > 0 ? AppLocalizations.of.tr(body) : ""
+                    font.pixelSize: 13
+                    color: AppColors.textMuted
+                }
                 Button {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: screen.c.emptyKind !== "category" && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)
+                    visible: screen.c.emptyKind !== "category" && screen.c.emptyKind !== "uncategorized"
+                             && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)
                     flat: true
                     text: {
                         switch (screen.c.emptyKind) {
@@ -974,20 +1001,26 @@ Item {
         }
     }
 
+    // A removable filter: its icon, its label and a close mark; the plain form (the clear pill) has neither icon.
     component FilterPill: Rectangle {
+        id: pill
         property string label
+        property string icon
+        property bool plain: false
         signal tapped()
-        radius: 14
-        height: 28
-        width: pillText.implicitWidth + 34
-        color: AppColors.accentDim
-        border.width: 0.5
-        border.color: AppColors.accent
+        radius: 17
+        height: 30
+        width: pillRow.implicitWidth + 24
+        color: plain ? AppColors.surface : AppColors.accentDim
+        border.width: plain ? 0.5 : 1
+        border.color: plain ? AppColors.hairline : AppColors.accent
         Row {
+            id: pillRow
             anchors.centerIn: parent
-            spacing: 4
-            Text { textFormat: Text.PlainText; id: pillText; text: label; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
-            AppIcon { name: "close"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+            spacing: 6
+            AppIcon { visible: !pill.plain && pill.icon.length > 0; name: pill.icon; size: 12; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: pill.label; font.pixelSize: 13; font.weight: Font.DemiBold; color: pill.plain ? AppColors.text : AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { visible: !pill.plain; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
         }
         TapHandler { onTapped: parent.tapped() }
     }

@@ -11,6 +11,7 @@
 #include "features/library/data/library_service.h"
 #include "features/library/data/translated_titles_watch.h"
 #include "features/library/data/distinct_watch.h"
+#include "features/library/domain/shelf_facts.h"
 #include "features/library/domain/category_rail.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/shelf_pick.h"
@@ -176,6 +177,16 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::showSourceChipChanged,
                         &LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::hiddenRevealedChanged})
         connect(m_options, signal, this, &LibraryShelfController::rebuild);
+    // A source filter keeps only sources the category still offers as a choice: when the category comes down
+    // to one source, the filter goes.
+    connect(m_shelfState.get(), &LibraryShelfState::changed, this, [this] {
+        if (!m_shelfState->loaded() || !m_shelfState->error().isEmpty())
+            return;
+        QSet<QString> offered;
+        for (const LibrarySourceFacet &facet : m_shelfState->sourceFacets())
+            offered.insert(facet.source);
+        m_options->retainSources(offered);
+    });
     connect(m_shelfState.get(), &LibraryShelfState::changed, this, &LibraryShelfController::rebuild);
     connect(&m_prefs, &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
     connect(m_current.get(), &CurrentReadWatch::changed, this, &LibraryShelfController::rebuild);
@@ -222,8 +233,33 @@ bool LibraryShelfController::selecting() const { return m_selections.any(); }
 bool LibraryShelfController::showRibbons() const { return m_prefs.showRibbons(); }
 bool LibraryShelfController::showSourceChip() const { return m_options->showSourceChip(); }
 int LibraryShelfController::columns() const { return m_columns.columns(); }
-QStringList LibraryShelfController::sourceFilter() const { return sorted(m_options->sourceFilter()); }
-QStringList LibraryShelfController::statusFilter() const { return sorted(m_options->statusFilter()); }
+QStringList LibraryShelfController::sourceFilter() const
+{
+    QStringList list = sorted(m_options->sourceFilter());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QString &a, const QString &b) { return compareSourceGroupKeys(a, b) < 0; });
+    return list;
+}
+
+QStringList LibraryShelfController::statusFilter() const
+{
+    // In the statuses' own order, "none" last.
+    QStringList list;
+    for (const QString &key : statusRowKeys())
+        if (m_options->statusFilter().contains(key))
+            list << key;
+    return list;
+}
+
+QString LibraryShelfController::selectedCategoryName() const
+{
+    const std::optional<QString> selected = m_options->selectedCategory();
+    if (selected)
+        for (const LibraryCategoryLocal &category : m_shelfState->categories())
+            if (category.uuid == *selected)
+                return category.name;
+    return L10n::libraryThisCategoryFallback();
+}
 bool LibraryShelfController::downloadedOnly() const { return m_options->downloadedOnly(); }
 
 int LibraryShelfController::selectedCount() const
@@ -445,6 +481,8 @@ void LibraryShelfController::rebuild()
             m_emptyKind = QStringLiteral("downloaded");
         else if (!m_options->sourceFilter().isEmpty())
             m_emptyKind = QStringLiteral("source");
+        else if (m_options->selectedCategory() == kUncategorizedCategory)
+            m_emptyKind = QStringLiteral("uncategorized");
         else
             m_emptyKind = QStringLiteral("category");
     }

@@ -58,13 +58,16 @@ class LibraryShelfController : public QObject
     // The status view: { status, items, count, folded, route, subtitle } per status with items; reading,
     // marinating and plan as full rows, then finished, dropped and no status folded to one line each.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
-    // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source" or "category".
     // Sorted by source (outside the status view): { title, items } per run of one source, the novels without
     // a source under "Imported / local", books last; empty for any other sort.
     Q_PROPERTY(QVariantList sourceGroups READ sourceGroups NOTIFY changed)
     // Downloaded chapters per novel key, kept apart from the items so a download in progress redraws one
     // count, not the shelf.
     Q_PROPERTY(QVariantMap downloadCounts READ downloadCounts NOTIFY downloadCountsChanged)
+    // The name of the selected category for the empty category ("this category" when it is not known).
+    Q_PROPERTY(QString selectedCategoryName READ selectedCategoryName NOTIFY changed)
+    // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source", "uncategorized"
+    // or "category".
     Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
     Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
@@ -106,6 +109,7 @@ public:
     QVariantList statusRows() const { return m_statusRows; }
     QVariantList sourceGroups() const { return m_sourceGroups; }
     QVariantMap downloadCounts() const { return m_downloadCounts; }
+    QString selectedCategoryName() const;
     QVariantList railChips() const { return m_railChips; }
     QString emptyKind() const { return m_emptyKind; }
     QString searchQuery() const { return m_searchQuery; }
