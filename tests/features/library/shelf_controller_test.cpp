@@ -460,3 +460,17 @@ TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeeps
     QTRY_COMPARE(c->emptyKind(), QStringLiteral("category"));
     EXPECT_EQ(c->selectedCategoryName(), L10n::libraryThisCategoryFallback());
 }
+
+TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatusAsItsOwn)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    addNovel("c", "Gamma");
+    addNovel("d", "Delta");
+    runTask(db().execute("UPDATE novels SET reading_status = 'marinating' WHERE novel_key IN ('a', 'b')"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'gone' WHERE novel_key = 'c'"));
+    auto c = open();
+    LibrarySelections::instance().novels()->selectAll({"a", "b", "c", "zz-not-on-the-shelf"});
+    const QVariantMap counts = c->selectedStatusCounts();
+    EXPECT_EQ(counts, (QVariantMap{{"marinating", 2}, {"", 1}}));
+}

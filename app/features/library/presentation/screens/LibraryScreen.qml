@@ -85,25 +85,15 @@ Item {
         itemMenu.item = item
         itemMenu.popup()
     }
-    readonly property var statusKeys: ["reading", "marinating", "plan", "finished", "dropped", ""]
 
     Menu {
         id: itemMenu
         objectName: "libraryItemMenu"
         background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
         property var item: ({})
-        Menu {
-            background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-            title: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
-            Repeater {
-                model: screen.statusKeys
-                MenuItem {
-                    text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
-                    checkable: true
-                    checked: (itemMenu.item.status || "") === modelData
-                    onTriggered: screen.c.setStatusWithUndo([itemMenu.item.key], modelData)
-                }
-            }
+        MenuItem {
+            text: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
+            onTriggered: screen.openStatusSheet([itemMenu.item.key], itemMenu.item.status || "")
         }
         MenuItem { text: AppLocalizations.of.tr("commonSelect"); onTriggered: screen.c.pressNovel(itemMenu.item.key) }
         MenuItem { text: AppLocalizations.of.tr("libraryArrangeMove"); onTriggered: screen.openArrange(itemMenu.item.key) }
@@ -128,17 +118,38 @@ Item {
             }
         }
     }
-    Menu {
-        id: statusMenu
-        objectName: "librarySelectionStatusMenu"
-        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        Repeater {
-            model: screen.statusKeys
-            MenuItem {
-                text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
-                onTriggered: screen.c.setSelectedStatus(modelData)
-            }
+    // The status picker: for one novel (its present status marked; picking it again changes nothing) or for the
+    // selection (the counts per status; a pick clears the selection and applies to all of it).
+    ReadingStatusSheet {
+        id: statusSheet
+        objectName: "libraryStatusSheet"
+        property var keys: []
+        property bool forSelection: false
+        onPicked: status => {
+            if (!screen.c)
+                return
+            if (forSelection)
+                screen.c.setSelectedStatus(status)
+            else if (status !== current)
+                screen.c.setStatusWithUndo(keys, status)
         }
+    }
+    function openStatusSheet(keys, current) {
+        statusSheet.keys = keys
+        statusSheet.forSelection = false
+        statusSheet.count = 1
+        statusSheet.current = current
+        statusSheet.counts = ({})
+        statusSheet.open()
+    }
+    function openSelectionStatusSheet() {
+        statusSheet.forSelection = true
+        statusSheet.count = c.selectedCount
+        statusSheet.counts = c.selectedStatusCounts()
+        // One selected novel: its own status is the present one.
+        const present = Object.keys(statusSheet.counts)
+        statusSheet.current = present.length === 1 ? present[0] : ""
+        statusSheet.open()
     }
     property Component editOpener: null
     function openEdit(key) {
@@ -1035,7 +1046,7 @@ Item {
                   { icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
         onTriggered: index => {
             if (index === 0)
-                statusMenu.popup()
+                screen.openSelectionStatusSheet()
             else if (index === 1)
                 screen.openBulkCategories()
             else {

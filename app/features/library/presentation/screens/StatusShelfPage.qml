@@ -22,6 +22,16 @@ Item {
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
+    ReadingStatusSheet {
+        id: statusSheet
+        objectName: "statusShelfStatusSheet"
+        property var keys: []
+        onPicked: status => {
+            if (page.controller && status !== current)
+                page.controller.setStatusWithUndo(keys, status)
+        }
+    }
+
     GridView {
         id: grid
         objectName: "statusShelfGrid"
@@ -81,7 +91,12 @@ Item {
                 showRibbon: false
                 selecting: page.controller.selecting
                 onTapped: page.controller.tapNovel(modelData.key)
-                onLongPressed: page.controller.pressNovel(modelData.key)
+                // A long press or right click changes the novel's status; it then leaves this shelf.
+                onLongPressed: {
+                    statusSheet.keys = [modelData.key]
+                    statusSheet.current = modelData.status || ""
+                    statusSheet.open()
+                }
             }
             Text {
                 textFormat: Text.PlainText

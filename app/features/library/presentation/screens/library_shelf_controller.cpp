@@ -868,6 +868,21 @@ void LibraryShelfController::removeNovel(const QString &key)
     removeNovelsWithUndo(m_pending, &AppNotices::instance(), {key}, NovelDisplay::displayTitle(novel->novel));
 }
 
+QVariantMap LibraryShelfController::selectedStatusCounts() const
+{
+    QVariantMap counts;
+    if (!m_notifier->hasValue())
+        return counts;
+    for (const NovelWithProgress &row : m_notifier->rows()) {
+        if (!m_selections.novels()->contains(row.novel.novelKey))
+            continue;
+        const std::optional<ReadingStatus> status = readingStatusValue(row.novel);
+        const QString id = status ? ReadingStatuses::id(*status) : QString();
+        counts[id] = counts.value(id).toInt() + 1;
+    }
+    return counts;
+}
+
 void LibraryShelfController::setSelectedStatus(const QString &status)
 {
     const QStringList keys = m_selections.novels()->keys();

@@ -202,6 +202,9 @@ public:
     // status); picking the status a single novel already has changes nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
     Q_INVOKABLE void setSelectedStatus(const QString &status);
+    // For the status picker of the selection: status id ("" for none) to how many selected novels on the loaded
+    // shelf have it.
+    Q_INVOKABLE QVariantMap selectedStatusCounts() const;
     Q_INVOKABLE void markAllRead(const QString &key);
     // The pull on the shelf: new chapters asked for, the account's library brought in step, the shelf reloaded;
     // ends in shelfRefreshed.
