@@ -394,7 +394,7 @@ TEST_F(ShelfController, theStatusViewFoldsTheStatusesAReaderIsDoneWith)
     runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'f2'"));
     runTask(db().execute("UPDATE novels SET reading_status = 'shelved' WHERE novel_key = 'x'"));
     auto c = open();
-    QTRY_COMPARE(c->items().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
     QStringList rows;
     for (const QVariant &row : c->statusRows()) {
         const QVariantMap map = row.toMap();
@@ -426,11 +426,11 @@ TEST_F(ShelfController, eachNovelsDownloadedChapterCountFollowsTheDownloads)
     addChapter("a", 1, true);
     addChapter("a", 2, false);
     auto c = open();
-    QTRY_COMPARE(c->downloadCounts().value("a").toInt(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(c->downloadCounts().value("a").toInt(), 2, kPatienceMs);
     EXPECT_FALSE(c->downloadCounts().contains("b"));
     QSignalSpy counts(c.get(), &LibraryShelfController::downloadCountsChanged);
     addChapter("b", 0, true);
-    QTRY_COMPARE(c->downloadCounts().value("b").toInt(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(c->downloadCounts().value("b").toInt(), 1, kPatienceMs);
     EXPECT_GE(counts.size(), 1);
 }
 
@@ -442,7 +442,7 @@ TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeeps
     addNovel("d", "Delta");
     auto c = open();
     c->options().selectSort(QStringLiteral("source"));
-    QTRY_COMPARE(c->sourceGroups().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(c->sourceGroups().size(), 3, kPatienceMs);
     QStringList groups;
     for (const QVariant &group : c->sourceGroups())
         groups << group.toMap().value("title").toString() + "=" + QString::number(group.toMap().value("items").toList().size());
@@ -450,14 +450,14 @@ TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeeps
 
     // Focusing a source the shelf no longer offers as a choice drops it from the filter.
     c->focusSource("two.org");
-    QTRY_COMPARE(c->sourceFilter(), QStringList{"two.org"});
+    QTRY_COMPARE_WITH_TIMEOUT(c->sourceFilter(), QStringList{"two.org"}, kPatienceMs);
     runTask(db().execute("DELETE FROM novels WHERE novel_key = 'b'"));
-    QTRY_VERIFY(c->sourceFilter().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(c->sourceFilter().isEmpty(), kPatienceMs);
 
     // The empty uncategorized shelf says that everything is in a category, not that the category is empty.
     c->options().selectSort(QStringLiteral("lastRead"));
     c->options().selectCategory(QStringLiteral("nonexistent-category"));
-    QTRY_COMPARE(c->emptyKind(), QStringLiteral("category"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->emptyKind(), QStringLiteral("category"), kPatienceMs);
     EXPECT_EQ(c->selectedCategoryName(), L10n::libraryThisCategoryFallback());
 }
 
@@ -470,6 +470,7 @@ TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatus
     runTask(db().execute("UPDATE novels SET reading_status = 'marinating' WHERE novel_key IN ('a', 'b')"));
     runTask(db().execute("UPDATE novels SET reading_status = 'gone' WHERE novel_key = 'c'"));
     auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
     LibrarySelections::instance().novels()->selectAll({"a", "b", "c", "zz-not-on-the-shelf"});
     const QVariantMap counts = c->selectedStatusCounts();
     EXPECT_EQ(counts, (QVariantMap{{"marinating", 2}, {"", 1}}));
