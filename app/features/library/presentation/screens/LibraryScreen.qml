@@ -1043,7 +1043,7 @@ Item {
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
         actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
                   { icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
-                  { icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
+                  { icon: "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
         onTriggered: index => {
             if (index === 0)
                 screen.openSelectionStatusSheet()
@@ -1118,10 +1118,10 @@ Item {
                     contentItem: Text {
                         textFormat: Text.PlainText
                         id: removeText
-                        text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+                        text: AppLocalizations.of.tr("commonRemove")
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                         font.weight: Font.Medium
-                        color: "#1A1714"
+                        color: AppColors.text
                     }
                     background: Rectangle { radius: 8; color: "#C97B6B" }
                 }
