@@ -767,6 +767,26 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
                     }
+                    Rectangle {
+                        // the source tag toggle: its tooltip names what a tap does
+                        objectName: "librarySourceToggle"
+                        radius: 8
+                        color: AppColors.surface
+                        width: 32; height: 32
+                        AppIcon {
+                            anchors.centerIn: parent
+                            name: screen.c.showSourceChip ? "label" : "label_off"
+                            size: 14
+                            color: screen.c.showSourceChip ? AppColors.text : AppColors.textMuted
+                        }
+                        readonly property string tip: AppLocalizations.of.tr(screen.c.showSourceChip ? "libraryHideSourceTag" : "libraryShowSourceTag")
+                        ToolTip.visible: sourceToggleHover.hovered
+                        ToolTip.text: tip
+                        HoverHandler { id: sourceToggleHover }
+                        TapHandler { onTapped: screen.c.toggleSourceChip() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: tip
+                    }
                     ShelfColumnsButton { visible: screen.c.viewMode === "grid" }
                     Rectangle {
                         objectName: "libraryViewToggle"
