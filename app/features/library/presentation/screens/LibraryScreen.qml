@@ -302,47 +302,15 @@ Item {
             onClicked: screen.c.retry()
         }
     }
-    Column {
+    LibraryEmptyState {
         objectName: "libraryEmptyState"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 64, 420)
-        spacing: 12
+        anchors.fill: parent
+        anchors.topMargin: toolbar.height
         visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
-        ShelfBannerSlot { objectName: "libraryEmptyBanner"; width: parent.width + 40; x: -20 }
-        AppIcon { name: "auto_stories"; size: 44; color: AppColors.accent; anchors.horizontalCenter: parent.horizontalCenter }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.StyledText
-            text: AppLocalizations.of.tr("libraryBeginCollectionLine1").replace("\n", "<br>")
-                  + "<i><font color=\"" + AppColors.accent + "\">" + AppLocalizations.of.tr("libraryBeginCollectionLine2") + "</font></i>"
-            font.family: AppTheme.serifFamily; font.pixelSize: 30
-            color: AppColors.text
-        }
-        Text {
-            textFormat: Text.PlainText
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: AppLocalizations.of.tr(screen.c && screen.c.shelfKind === "all" ? "libraryEmptyMixedHint" : "libraryEmptyAddHint")
-            font.pixelSize: 14
-            color: AppColors.textSecondary
-        }
-        AbstractButton {
-            objectName: "libraryEmptyAdd"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: addLabel.implicitWidth + 36
-            height: 44
-            onClicked: screen.openAddPanel()
-            background: Rectangle { radius: 12; color: AppColors.accent }
-            contentItem: Text {
-                textFormat: Text.PlainText
-                id: addLabel
-                text: AppLocalizations.of.tr("libraryAddToLibrary")
-                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 15; font.weight: Font.Medium
-                color: "#1A1714"
-            }
+        mixed: screen.c !== null && screen.c.shelfKind === "all"
+        onDoorRequested: door => {
+            addPanel.door = door
+            addPanel.open()
         }
     }
 
