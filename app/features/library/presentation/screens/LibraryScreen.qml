@@ -1056,6 +1056,7 @@ Item {
         height: confirmColumn.height + 2 * padding
         padding: 22
         modal: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         background: Rectangle { radius: 16; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
         Column {
             id: confirmColumn
