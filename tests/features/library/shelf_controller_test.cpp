@@ -475,3 +475,17 @@ TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatus
     const QVariantMap counts = c->selectedStatusCounts();
     EXPECT_EQ(counts, (QVariantMap{{"marinating", 2}, {"", 1}}));
 }
+
+TEST_F(ShelfController, everyPageOfTheLibraryNarrowsAndOrdersByTheSameOptions)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.org/b");
+    auto shelf = open();
+    auto pane = open(); // the pane beside a novel page, or a status shelf, makes its own controller
+    shelf->focusSource("two.org");
+    shelf->options().selectSort(QStringLiteral("titleAZ"));
+    EXPECT_EQ(pane->sourceFilter(), QStringList{"two.org"});
+    EXPECT_EQ(pane->options().sort(), QStringLiteral("titleAZ"));
+    ASSERT_TRUE(waitUntil([&] { return pane->shelfRows().size() == 1; }));
+    EXPECT_EQ(pane->shelfRows().first().toMap().value("key").toString(), QStringLiteral("b"));
+}
