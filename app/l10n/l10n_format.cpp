@@ -3,11 +3,14 @@
 #include "l10n/app_localizations.h"
 #include "l10n/catalogue_data.h"
 
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -20,6 +23,36 @@ namespace {
 QString fromIcu(const icu::UnicodeString &s)
 {
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
+}
+
+icu::Locale localeOfTag(const QString &tag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string text = tag.toStdString();
+    icu::Locale locale = icu::Locale::forLanguageTag(text, status);
+    return U_SUCCESS(status) ? locale : icu::Locale::getEnglish();
+}
+
+// One formatter per language and skeleton; formatting is on the UI thread only.
+icu::SimpleDateFormat *dateFormat(const QString &tag, const char *skeleton)
+{
+    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> cache;
+    const QString key = tag + QLatin1Char('|') + QLatin1String(skeleton);
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return found->get();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = localeOfTag(tag);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::shared_ptr<icu::SimpleDateFormat> format;
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_SUCCESS(status))
+            format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status))
+            format.reset();
+    }
+    cache.insert(key, format);
+    return format.get();
 }
 
 // PluralRules objects are costly to build and immutable once built; one per language for the process.
@@ -202,4 +235,18 @@ void AppLocalizations::append(QString &out, quint32 pc, const L10nArg *args, int
             return;
         }
     }
+}
+
+QString l10nDatePattern(const QString &languageTag, const QDate &date, const char *skeleton)
+{
+    icu::SimpleDateFormat *format = dateFormat(languageTag, skeleton);
+    if (!format || !date.isValid())
+        return QString();
+    // Noon of the date in UTC, formatted in UTC, names that date in every time zone.
+    const UDate at = UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
+    std::unique_ptr<icu::SimpleDateFormat> copy(format->clone());
+    copy->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+    icu::UnicodeString out;
+    copy->format(at, out);
+    return fromIcu(out);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -36,3 +37,7 @@ QString l10nGrouped(const QString &localeName, qint64 value);
 
 // Any value by its text form.
 QString l10nText(const QVariant &value);
+
+// A date in the language's best pattern for a skeleton (for example "yMMMd": abbreviated month, day and year);
+// the empty text for an invalid date. The date is named as it is, in every time zone. UI thread only.
+QString l10nDatePattern(const QString &languageTag, const QDate &date, const char *skeleton);

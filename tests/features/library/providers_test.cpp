@@ -11,6 +11,7 @@
 #include "features/library/presentation/providers/library_view_mode.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "support/wait_until.h"
 
 #include <QTest>
@@ -262,11 +263,21 @@ TEST_F(NotifierTest, RestoredSortIgnoredWhenTheUserChoseFirst)
     EXPECT_TRUE(options.groupSeries());
     EXPECT_TRUE(logs.contains("[LibrarySort] restoring saved sort titleAZ"));
 
+    // The choice is saved with the reading settings, so their next save (of any field) keeps it.
+    AppScope::instance().set<ReaderPrefsNotifier>(std::make_unique<ReaderPrefsNotifier>(&db()));
     LibraryViewOptions chosen(db());
     chosen.selectSort(QStringLiteral("source"));
+    chosen.setGroupSeries(false);
     runTask(chosen.restore());
     EXPECT_EQ(chosen.sort(), QStringLiteral("source"));
-    EXPECT_EQ(std::get<QString>(value("SELECT library_sort FROM reader_prefs")), QStringLiteral("source"));
+    const auto stored = [&] {
+        return std::get<QString>(value("SELECT library_sort FROM reader_prefs")) + QLatin1Char('/')
+               + QString::number(std::get<qint64>(value("SELECT library_group_series FROM reader_prefs")));
+    };
+    ASSERT_TRUE(waitUntil([&] { return stored() == QStringLiteral("source/0"); })) << stored().toStdString();
+    ReaderPrefsNotifier::instance().update({{QStringLiteral("fontSize"), 23.0}});
+    ASSERT_TRUE(waitUntil([&] { return std::get<double>(value("SELECT font_size FROM reader_prefs")) == 23.0; }));
+    EXPECT_EQ(stored(), QStringLiteral("source/0"));
 }
 
 TEST(ViewRulesTest, RailAndChips)

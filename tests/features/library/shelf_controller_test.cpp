@@ -381,3 +381,111 @@ TEST_F(ShelfController, APullRunsTheInstalledRefreshAndReportsItsEnd)
     c->refreshShelf(); // nothing installed: the shelf only reloads
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
 }
+
+TEST_F(ShelfController, theStatusViewFoldsTheStatusesAReaderIsDoneWith)
+{
+    addNovel("r", "Reading one");
+    addNovel("f1", "Finished one");
+    addNovel("f2", "Finished two");
+    addNovel("x", "Odd status");
+    runTask(db().execute("UPDATE novels SET reading_status = 'reading' WHERE novel_key = 'r'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished', reading_status_at = 1767225600 "
+                         "WHERE novel_key = 'f1'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'f2'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'shelved' WHERE novel_key = 'x'"));
+    auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
+    QStringList rows;
+    for (const QVariant &row : c->statusRows()) {
+        const QVariantMap map = row.toMap();
+        rows << QStringLiteral("%1:%2:%3:%4")
+                    .arg(map.value("status").toString(), map.value("folded").toBool() ? "folded" : "full")
+                    .arg(map.value("count").toInt())
+                    .arg(map.value("items").toList().size());
+    }
+    // Open statuses carry their cards; the others one line each, an unknown status under "none".
+    EXPECT_EQ(rows, (QStringList{"reading:full:1:1", "finished:folded:2:0", "none:folded:1:0"}));
+
+    // The status shelf names since when each novel has its status; a novel without that time has no date.
+    const QVariantList finished = c->itemsWithStatus("finished");
+    ASSERT_EQ(finished.size(), 2);
+    QHash<QString, QString> since;
+    for (const QVariant &item : finished)
+        since.insert(item.toMap().value("key").toString(), item.toMap().value("since").toString());
+    EXPECT_TRUE(since.value("f1").startsWith(QStringLiteral("Since "))) << since.value("f1").toStdString();
+    EXPECT_TRUE(since.value("f1").contains(QStringLiteral("2026")) || since.value("f1").contains(QStringLiteral("2025")));
+    EXPECT_TRUE(since.value("f2").isEmpty());
+    EXPECT_EQ(c->itemsWithStatus("none").size(), 1);
+}
+
+TEST_F(ShelfController, eachNovelsDownloadedChapterCountFollowsTheDownloads)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    addChapter("a", 0, true);
+    addChapter("a", 1, true);
+    addChapter("a", 2, false);
+    auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(c->downloadCounts().value("a").toInt(), 2, kPatienceMs);
+    EXPECT_FALSE(c->downloadCounts().contains("b"));
+    QSignalSpy counts(c.get(), &LibraryShelfController::downloadCountsChanged);
+    addChapter("b", 0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(c->downloadCounts().value("b").toInt(), 1, kPatienceMs);
+    EXPECT_GE(counts.size(), 1);
+}
+
+TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeepsOnlyOfferedSources)
+{
+    addNovel("a", "Alpha", 0, 0, "https://www.One.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.org/b");
+    addNovel("c", "Gamma", 0, 0, "https://one.com/c");
+    addNovel("d", "Delta");
+    auto c = open();
+    c->options().selectSort(QStringLiteral("source"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->sourceGroups().size(), 3, kPatienceMs);
+    QStringList groups;
+    for (const QVariant &group : c->sourceGroups())
+        groups << group.toMap().value("title").toString() + "=" + QString::number(group.toMap().value("items").toList().size());
+    EXPECT_EQ(groups, (QStringList{"one.com=2", "two.org=1", L10n::libraryFilterImported() + "=1"}));
+
+    // Focusing a source the shelf no longer offers as a choice drops it from the filter.
+    c->focusSource("two.org");
+    QTRY_COMPARE_WITH_TIMEOUT(c->sourceFilter(), QStringList{"two.org"}, kPatienceMs);
+    runTask(db().execute("DELETE FROM novels WHERE novel_key = 'b'"));
+    QTRY_VERIFY_WITH_TIMEOUT(c->sourceFilter().isEmpty(), kPatienceMs);
+
+    // The empty uncategorized shelf says that everything is in a category, not that the category is empty.
+    c->options().selectSort(QStringLiteral("lastRead"));
+    c->options().selectCategory(QStringLiteral("nonexistent-category"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->emptyKind(), QStringLiteral("category"), kPatienceMs);
+    EXPECT_EQ(c->selectedCategoryName(), L10n::libraryThisCategoryFallback());
+}
+
+TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatusAsItsOwn)
+{
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    addNovel("c", "Gamma");
+    addNovel("d", "Delta");
+    runTask(db().execute("UPDATE novels SET reading_status = 'marinating' WHERE novel_key IN ('a', 'b')"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'gone' WHERE novel_key = 'c'"));
+    auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
+    LibrarySelections::instance().novels()->selectAll({"a", "b", "c", "zz-not-on-the-shelf"});
+    const QVariantMap counts = c->selectedStatusCounts();
+    EXPECT_EQ(counts, (QVariantMap{{"marinating", 2}, {"", 1}}));
+}
+
+TEST_F(ShelfController, everyPageOfTheLibraryNarrowsAndOrdersByTheSameOptions)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.org/b");
+    auto shelf = open();
+    auto pane = open(); // the pane beside a novel page, or a status shelf, makes its own controller
+    shelf->focusSource("two.org");
+    shelf->options().selectSort(QStringLiteral("titleAZ"));
+    EXPECT_EQ(pane->sourceFilter(), QStringList{"two.org"});
+    EXPECT_EQ(pane->options().sort(), QStringLiteral("titleAZ"));
+    ASSERT_TRUE(waitUntil([&] { return pane->shelfRows().size() == 1; }));
+    EXPECT_EQ(pane->shelfRows().first().toMap().value("key").toString(), QStringLiteral("b"));
+}

@@ -37,6 +37,39 @@ QString LibraryRules::statusLabel(const QString &id)
     return {};
 }
 
+QString LibraryRules::statusFilterLabel(const QString &key)
+{
+    const QString label = statusLabel(key);
+    return label.isEmpty() ? L10n::readingStatusNone() : label;
+}
+
+QVariantList LibraryRules::statusOptions()
+{
+    auto hint = [](ReadingStatus status) {
+        switch (status) {
+        case ReadingStatus::reading: return L10n::readingStatusReadingHint();
+        case ReadingStatus::marinating: return L10n::readingStatusMarinatingHint();
+        case ReadingStatus::plan: return L10n::readingStatusPlanHint();
+        case ReadingStatus::finished: return L10n::readingStatusFinishedHint();
+        case ReadingStatus::dropped: return L10n::readingStatusDroppedHint();
+        }
+        return QString();
+    };
+    QVariantList out;
+    for (const ReadingStatus status : ReadingStatuses::all) {
+        const QString id = ReadingStatuses::id(status);
+        out.append(QVariantMap{{QStringLiteral("id"), id},
+                               {QStringLiteral("label"), statusLabel(id)},
+                               {QStringLiteral("hint"), hint(status)},
+                               {QStringLiteral("colour"), statusColour(id)}});
+    }
+    out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::kNoStatusKey},
+                           {QStringLiteral("label"), L10n::readingStatusNone()},
+                           {QStringLiteral("hint"), L10n::readingStatusNoneHint()},
+                           {QStringLiteral("colour"), QColor(0x9E, 0x9E, 0x9E)}});
+    return out;
+}
+
 QColor LibraryRules::statusColour(const QString &id)
 {
     const auto status = parse(id);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QVariantList>
 #include <QString>
 
 // The status texts and colours the library's views bind to (QML singleton LibraryRules): ids are the stored
@@ -14,7 +15,11 @@ public:
 
     Q_INVOKABLE static bool hasStatus(const QString &id);
     Q_INVOKABLE static QString statusLabel(const QString &id);
+    // The label of a status filter key: the status's label, or "No status" for "none" and anything else.
+    Q_INVOKABLE static QString statusFilterLabel(const QString &key);
     Q_INVOKABLE static QColor statusColour(const QString &id);
+    // The status picker's rows, in the statuses' order and "none" last: { id, label, hint, colour }.
+    Q_INVOKABLE static QVariantList statusOptions();
     Q_INVOKABLE static QString statusIcon(const QString &id);
     // The status button: its label ("Set status" without a status) and its one screen-reader label.
     Q_INVOKABLE static QString statusButtonLabel(const QString &id);

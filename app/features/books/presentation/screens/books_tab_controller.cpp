@@ -285,24 +285,7 @@ QVariantList BooksTabController::facets() const
 
 QVariantList BooksTabController::statusOptions()
 {
-    QVariantList out;
-    auto hint = [](const QString &id) {
-        return AppLocalizationsQml::text(QStringLiteral("readingStatus") + id.left(1).toUpper() + id.mid(1)
-                                             + QStringLiteral("Hint"),
-                                         {});
-    };
-    for (const ReadingStatus status : ReadingStatuses::all) {
-        const QString id = ReadingStatuses::id(status);
-        out.append(QVariantMap{{QStringLiteral("id"), id},
-                               {QStringLiteral("label"), LibraryRules::statusLabel(id)},
-                               {QStringLiteral("hint"), hint(id)},
-                               {QStringLiteral("colour"), LibraryRules::statusColour(id)}});
-    }
-    out.append(QVariantMap{{QStringLiteral("id"), ReadingStatuses::kNoStatusKey},
-                           {QStringLiteral("label"), AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {})},
-                           {QStringLiteral("hint"), hint(ReadingStatuses::kNoStatusKey)},
-                           {QStringLiteral("colour"), QColor(0x9E, 0x9E, 0x9E)}});
-    return out;
+    return LibraryRules::statusOptions();
 }
 
 void BooksTabController::applySortSheet(const QString &sort, const QStringList &formats,

@@ -5,6 +5,8 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 namespace {
 
@@ -27,6 +29,19 @@ LibraryViewOptions::LibraryViewOptions(AppDatabase &db, QObject *parent) : QObje
 LibraryViewOptions::~LibraryViewOptions()
 {
     *m_alive = false;
+}
+
+LibraryViewOptions &LibraryViewOptions::shared(AppDatabase &db)
+{
+    AppScope &scope = AppScope::instance();
+    if (LibraryViewOptions *options = scope.find<LibraryViewOptions>())
+        return *options;
+    auto made = std::make_unique<LibraryViewOptions>(db);
+    LibraryViewOptions &options = *made;
+    scope.set<LibraryViewOptions>(std::move(made));
+    QCoro::Task<> restoring = options.restore();
+    Q_UNUSED(restoring);
+    return options;
 }
 
 QCoro::Task<> LibraryViewOptions::restore()
@@ -80,15 +95,21 @@ QCoro::Task<> LibraryViewOptions::restore()
     }
 }
 
-QCoro::Task<> LibraryViewOptions::saveColumn(QString column, QVariant value)
+QCoro::Task<> LibraryViewOptions::save(QString field, QVariant value)
 {
-    // Only our own column names reach the statement; the value is bound.
-    const SqlValue bound = value.typeId() == QMetaType::Bool ? sqlBool(value.toBool()) : sqlText(value.toString());
+    std::shared_ptr<bool> alive = m_alive;
     try {
-        auto write = m_db.execute(QStringLiteral("UPDATE reader_prefs SET %1 = ? WHERE id = 1").arg(column), {bound});
+        ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+        auto reload = prefs.reloadFromDb();
+        co_await reload;
+        if (!*alive)
+            co_return;
+        const QVariantMap change{{field, value}};
+        auto write = ReaderPrefsNotifier::instance().updatePrefs(
+            [change](const ReaderPrefs &p) { return p.withVariantChanges(change); });
         co_await write;
     } catch (...) {
-        logLine(QStringLiteral("LibraryViewOptions"), QStringLiteral("could not save ") + column + QStringLiteral(" — ")
+        logLine(QStringLiteral("LibraryViewOptions"), QStringLiteral("could not save ") + field + QStringLiteral(" — ")
                                                           + describeException(std::current_exception()));
     }
 }
@@ -100,8 +121,8 @@ void LibraryViewOptions::selectSort(const QString &key)
         m_sort = key;
         emit sortChanged();
     }
-    QCoro::Task<> save = saveColumn(QStringLiteral("library_sort"), key);
-    Q_UNUSED(save);
+    QCoro::Task<> saving = save(QStringLiteral("librarySort"), key);
+    Q_UNUSED(saving);
 }
 
 void LibraryViewOptions::selectCategory(const std::optional<QString> &category)
@@ -120,8 +141,8 @@ void LibraryViewOptions::setGroupSeries(bool value)
         m_groupSeries = value;
         emit groupSeriesChanged();
     }
-    QCoro::Task<> save = saveColumn(QStringLiteral("library_group_series"), value);
-    Q_UNUSED(save);
+    QCoro::Task<> saving = save(QStringLiteral("libraryGroupSeries"), value);
+    Q_UNUSED(saving);
 }
 
 void LibraryViewOptions::focusSource(const QString &source)
@@ -148,6 +169,17 @@ void LibraryViewOptions::clearSources()
 void LibraryViewOptions::replaceSources(const QSet<QString> &sources)
 {
     m_sources = sources;
+    emit sourceFilterChanged();
+}
+
+void LibraryViewOptions::retainSources(const QSet<QString> &sources)
+{
+    if (m_sources.isEmpty())
+        return;
+    const QSet<QString> kept = QSet<QString>(m_sources).intersect(sources);
+    if (kept.size() == m_sources.size())
+        return;
+    m_sources = kept;
     emit sourceFilterChanged();
 }
 

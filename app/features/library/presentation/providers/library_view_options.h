@@ -24,6 +24,10 @@ class LibraryViewOptions : public QObject
 public:
     explicit LibraryViewOptions(AppDatabase &db, QObject *parent = nullptr);
     ~LibraryViewOptions() override;
+    // The application's options: every page of the library (the shelf, a status shelf, the pane beside a novel)
+    // narrows and orders by the same ones, and they outlive the pages. Made over `db` by the first caller, which
+    // also starts restoring the saved values.
+    static LibraryViewOptions &shared(AppDatabase &db);
 
     // Starts restoring the saved sort, grouping and default category (not awaited by the caller).
     QCoro::Task<> restore();
@@ -41,6 +45,9 @@ public:
     Q_INVOKABLE void toggleSource(const QString &source);
     Q_INVOKABLE void clearSources();
     void replaceSources(const QSet<QString> &sources);
+    // Keeps only the filtered sources that are among `sources`; nothing changes (and nothing is announced)
+    // when none would go.
+    void retainSources(const QSet<QString> &sources);
 
     QSet<QString> statusFilter() const { return m_statuses; }
     void setStatusFilter(const QSet<QString> &keys);
@@ -65,7 +72,9 @@ signals:
     void hiddenRevealedChanged();
 
 private:
-    QCoro::Task<> saveColumn(QString column, QVariant value);
+    // Saved through the reading settings, which write their whole row: a column written beside them would be
+    // put back by their next save.
+    QCoro::Task<> save(QString field, QVariant value);
 
     AppDatabase &m_db;
     QString m_sort = QStringLiteral("lastRead");

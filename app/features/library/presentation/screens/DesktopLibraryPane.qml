@@ -74,7 +74,7 @@ Rectangle {
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
-                    text: row.modelData.title
+                    text: row.modelData.displayTitle || row.modelData.title
                     font.pixelSize: 13; font.weight: Font.Medium
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -91,7 +91,7 @@ Popup {
                     id: linkField
                     objectName: "libraryAddLink"
                     x: 42
-                    width: parent.width - 42 - 12
+                    width: parent.width - 42 - 10 - pasteButton.width - 6
                     height: parent.height
                     verticalAlignment: TextInput.AlignVCenter
                     color: AppColors.text
@@ -101,6 +101,34 @@ Popup {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
                     background: Item {}
                     onAccepted: panel.submitLink(text)
+                }
+                // Paste: the clipboard's plain text, trimmed, goes into the field and is submitted at once.
+                AbstractButton {
+                    id: pasteButton
+                    objectName: "libraryAddPaste"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 36
+                    width: pasteLabel.implicitWidth + 24
+                    background: Rectangle { radius: 10; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14) }
+                    contentItem: Text {
+                        id: pasteLabel
+                        textFormat: Text.PlainText
+                        text: AppLocalizations.of.tr("discoverPaste")
+                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 13; font.weight: Font.DemiBold
+                        color: AppColors.accentText
+                    }
+                    Accessible.name: pasteLabel.text
+                    onClicked: {
+                        linkField.clear()
+                        linkField.paste()
+                        const link = linkField.text.trim()
+                        linkField.text = link
+                        if (link.length > 0)
+                            panel.submitLink(link)
+                    }
                 }
             }
             Row {

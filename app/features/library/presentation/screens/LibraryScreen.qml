@@ -85,25 +85,15 @@ Item {
         itemMenu.item = item
         itemMenu.popup()
     }
-    readonly property var statusKeys: ["reading", "marinating", "plan", "finished", "dropped", ""]
 
     Menu {
         id: itemMenu
         objectName: "libraryItemMenu"
         background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
         property var item: ({})
-        Menu {
-            background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-            title: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
-            Repeater {
-                model: screen.statusKeys
-                MenuItem {
-                    text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
-                    checkable: true
-                    checked: (itemMenu.item.status || "") === modelData
-                    onTriggered: screen.c.setStatusWithUndo([itemMenu.item.key], modelData)
-                }
-            }
+        MenuItem {
+            text: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
+            onTriggered: screen.openStatusSheet([itemMenu.item.key], itemMenu.item.status || "")
         }
         MenuItem { text: AppLocalizations.of.tr("commonSelect"); onTriggered: screen.c.pressNovel(itemMenu.item.key) }
         MenuItem { text: AppLocalizations.of.tr("libraryArrangeMove"); onTriggered: screen.openArrange(itemMenu.item.key) }
@@ -128,17 +118,38 @@ Item {
             }
         }
     }
-    Menu {
-        id: statusMenu
-        objectName: "librarySelectionStatusMenu"
-        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        Repeater {
-            model: screen.statusKeys
-            MenuItem {
-                text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
-                onTriggered: screen.c.setSelectedStatus(modelData)
-            }
+    // The status picker: for one novel (its present status marked; picking it again changes nothing) or for the
+    // selection (the counts per status; a pick clears the selection and applies to all of it).
+    ReadingStatusSheet {
+        id: statusSheet
+        objectName: "libraryStatusSheet"
+        property var keys: []
+        property bool forSelection: false
+        onPicked: status => {
+            if (!screen.c)
+                return
+            if (forSelection)
+                screen.c.setSelectedStatus(status)
+            else if (status !== current)
+                screen.c.setStatusWithUndo(keys, status)
         }
+    }
+    function openStatusSheet(keys, current) {
+        statusSheet.keys = keys
+        statusSheet.forSelection = false
+        statusSheet.count = 1
+        statusSheet.current = current
+        statusSheet.counts = ({})
+        statusSheet.open()
+    }
+    function openSelectionStatusSheet() {
+        statusSheet.forSelection = true
+        statusSheet.count = c.selectedCount
+        statusSheet.counts = c.selectedStatusCounts()
+        // One selected novel: its own status is the present one.
+        const present = Object.keys(statusSheet.counts)
+        statusSheet.current = present.length === 1 ? present[0] : ""
+        statusSheet.open()
     }
     property Component editOpener: null
     function openEdit(key) {
@@ -242,14 +253,23 @@ Item {
     readonly property var rows: {
         if (!c || c.state !== "content")
             return []
-        const items = c.items
         if (c.viewMode === "status")
-            return c.statusRows.map(r => ({ kind: "status", row: r }))
-        if (c.viewMode === "list")
-            return items.map(i => ({ kind: "list", item: i }))
+            return c.statusRows.map(r => ({ kind: r.folded ? "folded" : "status", row: r }))
+        // Sorted by source: each run of one source under its header.
+        const groups = c.sourceGroups.length > 0 ? c.sourceGroups : [{ items: c.items }]
         const out = []
-        for (let i = 0; i < items.length; i += columnCount)
-            out.push({ kind: "grid", items: items.slice(i, i + columnCount) })
+        for (const group of groups) {
+            if (group.title !== undefined)
+                out.push({ kind: "sourceHeader", title: group.title, count: group.items.length })
+            const items = group.items
+            if (c.viewMode === "list") {
+                for (const i of items)
+                    out.push({ kind: "list", item: i })
+                continue
+            }
+            for (let i = 0; i < items.length; i += columnCount)
+                out.push({ kind: "grid", items: items.slice(i, i + columnCount) })
+        }
         return out
     }
 
@@ -282,47 +302,15 @@ Item {
             onClicked: screen.c.retry()
         }
     }
-    Column {
+    LibraryEmptyState {
         objectName: "libraryEmptyState"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 64, 420)
-        spacing: 12
+        anchors.fill: parent
+        anchors.topMargin: toolbar.height
         visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
-        ShelfBannerSlot { objectName: "libraryEmptyBanner"; width: parent.width + 40; x: -20 }
-        AppIcon { name: "auto_stories"; size: 44; color: AppColors.accent; anchors.horizontalCenter: parent.horizontalCenter }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.StyledText
-            text: AppLocalizations.of.tr("libraryBeginCollectionLine1").replace("\n", "<br>")
-                  + "<i><font color=\"" + AppColors.accent + "\">" + AppLocalizations.of.tr("libraryBeginCollectionLine2") + "</font></i>"
-            font.family: AppTheme.serifFamily; font.pixelSize: 30
-            color: AppColors.text
-        }
-        Text {
-            textFormat: Text.PlainText
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: AppLocalizations.of.tr(screen.c && screen.c.shelfKind === "all" ? "libraryEmptyMixedHint" : "libraryEmptyAddHint")
-            font.pixelSize: 14
-            color: AppColors.textSecondary
-        }
-        AbstractButton {
-            objectName: "libraryEmptyAdd"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: addLabel.implicitWidth + 36
-            height: 44
-            onClicked: screen.openAddPanel()
-            background: Rectangle { radius: 12; color: AppColors.accent }
-            contentItem: Text {
-                textFormat: Text.PlainText
-                id: addLabel
-                text: AppLocalizations.of.tr("libraryAddToLibrary")
-                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 15; font.weight: Font.Medium
-                color: "#1A1714"
-            }
+        mixed: screen.c !== null && screen.c.shelfKind === "all"
+        onDoorRequested: door => {
+            addPanel.door = door
+            addPanel.open()
         }
     }
 
@@ -579,23 +567,34 @@ Item {
                 width: parent.width - 2 * screen.sidePad
                 spacing: 6
                 topPadding: 8
-                Repeater {
-                    model: screen.c.sourceFilter
-                    FilterPill { label: modelData.toUpperCase(); onTapped: screen.c.options.toggleSource(modelData) }
-                }
                 FilterPill {
                     visible: screen.c.downloadedOnly
+                    icon: "download_done"
                     label: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
                     onTapped: screen.c.showAllDownloads()
                 }
                 Repeater {
                     model: screen.c.statusFilter
                     FilterPill {
-                        label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusLabel(modelData === "none" ? "" : modelData))
+                        icon: "visibility_off"
+                        label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(modelData))
                         onTapped: screen.c.showStatus(modelData)
                     }
                 }
-                FilterPill { label: AppLocalizations.of.tr("libraryFilterClear"); onTapped: screen.c.clearFilters() }
+                Repeater {
+                    model: screen.c.sourceFilter
+                    FilterPill {
+                        icon: modelData.length > 0 ? "dns" : "folder"
+                        label: modelData.length > 0 ? modelData : AppLocalizations.of.tr("libraryFilterImported")
+                        onTapped: screen.c.options.toggleSource(modelData)
+                    }
+                }
+                FilterPill {
+                    visible: screen.c.sourceFilter.length + (screen.c.downloadedOnly ? 1 : 0) + screen.c.statusFilter.length > 1
+                    plain: true
+                    label: AppLocalizations.of.tr("libraryFilterClear")
+                    onTapped: screen.c.clearFilters()
+                }
             }
 
             GuestSyncBanner {
@@ -615,7 +614,8 @@ Item {
                 spacing: 10
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: screen.c.emptyKind === "noResults" ? "search_off" : "bookmark_border"
+                    name: ({ noResults: "search_off", statusFilter: "bookmark_border", downloaded: "download_done",
+                             source: "dns", uncategorized: "check_circle" })[screen.c.emptyKind] || "bookmark_border"
                     size: 40
                     color: AppColors.textMuted
                 }
@@ -632,13 +632,28 @@ Item {
                         case "statusFilter": return AppLocalizations.of.tr("libraryStatusFilterEmpty")
                         case "downloaded": return AppLocalizations.of.tr("libraryFilterDownloadedEmpty")
                         case "source": return AppLocalizations.of.tr("libraryFilterEmpty")
-                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", AppLocalizations.of.tr("libraryThisCategoryFallback"))
+                        case "uncategorized": return AppLocalizations.of.tr("libraryUncategorizedEmpty")
+                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", screen.c.selectedCategoryName)
                         }
                     }
                 }
+                Text {
+                    // the line under the title: what to try next
+                    textFormat: Text.PlainText
+                    readonly property string body: ({ noResults: "libraryTryDifferentSearch", downloaded: "libraryFilterDownloadedEmptyBody",
+                                                      category: "libraryCategoryEmptyHint" })[screen.c.emptyKind] || ""
+                    visible: body.length > 0
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: body.length > 0 ? AppLocalizations.of.tr(body) : ""
+                    font.pixelSize: 13
+                    color: AppColors.textMuted
+                }
                 Button {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: screen.c.emptyKind !== "category" && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)
+                    visible: screen.c.emptyKind !== "category" && screen.c.emptyKind !== "uncategorized"
+                             && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)
                     flat: true
                     text: {
                         switch (screen.c.emptyKind) {
@@ -720,6 +735,26 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
                     }
+                    Rectangle {
+                        // the source tag toggle: its tooltip names what a tap does
+                        objectName: "librarySourceToggle"
+                        radius: 8
+                        color: AppColors.surface
+                        width: 32; height: 32
+                        AppIcon {
+                            anchors.centerIn: parent
+                            name: screen.c.showSourceChip ? "label" : "label_off"
+                            size: 14
+                            color: screen.c.showSourceChip ? AppColors.text : AppColors.textMuted
+                        }
+                        readonly property string tip: AppLocalizations.of.tr(screen.c.showSourceChip ? "libraryHideSourceTag" : "libraryShowSourceTag")
+                        ToolTip.visible: sourceToggleHover.hovered
+                        ToolTip.text: tip
+                        HoverHandler { id: sourceToggleHover }
+                        TapHandler { onTapped: screen.c.toggleSourceChip() }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: tip
+                    }
                     ShelfColumnsButton { visible: screen.c.viewMode === "grid" }
                     Rectangle {
                         objectName: "libraryViewToggle"
@@ -761,7 +796,8 @@ Item {
         delegate: Loader {
             width: shelf.width
             required property var modelData
-            sourceComponent: modelData.kind === "grid" ? gridRow : modelData.kind === "list" ? listRow : statusRow
+            sourceComponent: ({ grid: gridRow, list: listRow, status: statusRow, folded: foldedRow,
+                                sourceHeader: sourceHeader })[modelData.kind]
             onLoaded: item.data0 = modelData
         }
         footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
@@ -805,6 +841,7 @@ Item {
                             NovelCard {
                                 item: gridCell.modelData
                                 mode: "grid"
+                                downloadedCount: screen.c.downloadCounts[gridCell.modelData.key] || 0
                                 showRibbon: screen.c.showRibbons
                                 selecting: screen.c.selecting
                                 sourceTappable: true
@@ -846,6 +883,7 @@ Item {
                     height: implicitHeight
                     item: listCell.rowItem
                     mode: "list"
+                    downloadedCount: screen.c.downloadCounts[listCell.rowItem.key] || 0
                     showRibbon: screen.c.showRibbons
                     selecting: screen.c.selecting
                     onTapped: screen.c.tapNovel(item.key)
@@ -858,62 +896,71 @@ Item {
     }
     Component {
         id: statusRow
-        Column {
+        StatusShelfRow {
             property var data0
-            readonly property var items: data0 ? data0.row.items : []
-            readonly property string status: data0 ? data0.row.status : ""
-            spacing: 8
-            bottomPadding: 18
-            Item {
-                width: parent.width
-                height: 32
-                Row {
-                    x: screen.sidePad
-                    spacing: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    Rectangle {
-                        width: 10; height: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        color: LibraryRules.hasStatus(status) ? LibraryRules.statusColour(status) : AppColors.textMuted
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: LibraryRules.statusLabel(status === "none" ? "" : status)
-                        font.family: AppTheme.serifFamily; font.pixelSize: 17
-                        color: AppColors.text
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: AppLocalizations.of.tr("libraryStatusShelfCount", items.length)
-                        font.family: AppTheme.monoFamily; font.pixelSize: 10
-                        color: AppColors.textMuted
-                    }
-                }
-                AppIcon {
-                    anchors.right: parent.right; anchors.rightMargin: screen.sidePad
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "chevron_right"; size: 20; color: AppColors.textMuted
-                }
-                TapHandler { onTapped: screen.c.openStatusShelf(status) }
-            }
-            ListView {
-                width: parent.width
+            width: parent ? parent.width : 0
+            status: data0 ? data0.row.status : ""
+            items: data0 ? data0.row.items : []
+            sidePad: screen.sidePad
+            card: NovelCard {
                 height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                orientation: ListView.Horizontal
-                spacing: 12
-                leftMargin: screen.sidePad
-                rightMargin: screen.sidePad
-                model: items
-                delegate: NovelCard {
-                    width: 96
-                    height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                    item: modelData
-                    mode: "grid"
-                    showRibbon: false
-                    selecting: screen.c.selecting
-                    onTapped: screen.c.tapNovel(modelData.key)
-                    onLongPressed: screen.longPress(modelData)
+                mode: "grid"
+                showRibbon: false
+                downloadedCount: screen.c.downloadCounts[item.key] || 0
+                selecting: screen.c.selecting
+                onTapped: screen.c.tapNovel(item.key)
+                onLongPressed: screen.longPress(item)
+                onGroupTapped: screen.openGroup(item.key)
+            }
+        }
+    }
+    Component {
+        id: foldedRow
+        StatusShelfFoldedRow {
+            property var data0
+            width: parent ? parent.width : 0
+            statusKey: data0 ? data0.row.status : ""
+            count: data0 ? data0.row.count : 0
+            subtitle: data0 ? data0.row.subtitle : ""
+            sidePad: screen.sidePad
+            onOpened: screen.c.openStatusShelf(statusKey)
+        }
+    }
+    // The header of one source's run on a shelf sorted by source.
+    Component {
+        id: sourceHeader
+        Item {
+            property var data0
+            height: 18 + 20 + 10
+            Row {
+                x: screen.sidePad
+                y: 18
+                width: parent.width - 2 * screen.sidePad
+                height: 20
+                spacing: 8
+                Text {
+                    id: sourceTitle
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - 48)
+                    text: data0 ? data0.title.toUpperCase() : ""
+                    elide: Text.ElideRight
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+                    color: AppColors.text
+                }
+                Text {
+                    id: sourceCount
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: data0 ? data0.count : ""
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11
+                    color: AppColors.textSecondary
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 18)
+                    height: 0.5
+                    color: AppColors.hairline
                 }
             }
         }
@@ -953,20 +1000,26 @@ Item {
         }
     }
 
+    // A removable filter: its icon, its label and a close mark; the plain form (the clear pill) has neither icon.
     component FilterPill: Rectangle {
+        id: pill
         property string label
+        property string icon
+        property bool plain: false
         signal tapped()
-        radius: 14
-        height: 28
-        width: pillText.implicitWidth + 34
-        color: AppColors.accentDim
-        border.width: 0.5
-        border.color: AppColors.accent
+        radius: 17
+        height: 30
+        width: pillRow.implicitWidth + 24
+        color: plain ? AppColors.surface : AppColors.accentDim
+        border.width: plain ? 0.5 : 1
+        border.color: plain ? AppColors.hairline : AppColors.accent
         Row {
+            id: pillRow
             anchors.centerIn: parent
-            spacing: 4
-            Text { textFormat: Text.PlainText; id: pillText; text: label; font.pixelSize: 12; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
-            AppIcon { name: "close"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+            spacing: 6
+            AppIcon { visible: !pill.plain && pill.icon.length > 0; name: pill.icon; size: 12; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: pill.label; font.pixelSize: 13; font.weight: Font.DemiBold; color: pill.plain ? AppColors.text : AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { visible: !pill.plain; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
         }
         TapHandler { onTapped: parent.tapped() }
     }
@@ -978,10 +1031,10 @@ Item {
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
         actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
                   { icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
-                  { icon: "delete_outline", label: AppLocalizations.of.tr("libraryRemoveFromLibrary"), destructive: true }]
+                  { icon: "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
         onTriggered: index => {
             if (index === 0)
-                statusMenu.popup()
+                screen.openSelectionStatusSheet()
             else if (index === 1)
                 screen.openBulkCategories()
             else {
@@ -1003,6 +1056,7 @@ Item {
         height: confirmColumn.height + 2 * padding
         padding: 22
         modal: true
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         background: Rectangle { radius: 16; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
         Column {
             id: confirmColumn
@@ -1053,10 +1107,10 @@ Item {
                     contentItem: Text {
                         textFormat: Text.PlainText
                         id: removeText
-                        text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
+                        text: AppLocalizations.of.tr("commonRemove")
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                         font.weight: Font.Medium
-                        color: "#1A1714"
+                        color: AppColors.text
                     }
                     background: Rectangle { radius: 8; color: "#C97B6B" }
                 }

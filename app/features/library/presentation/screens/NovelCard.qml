@@ -15,6 +15,8 @@ Item {
     property bool showRibbon: true
     property bool selecting: false
     property bool sourceTappable: false
+    // Downloaded chapters of this novel (0 while the counts load): a mark on the meta line.
+    property int downloadedCount: 0
     readonly property bool selected: item.selected === true
     readonly property bool grid: mode === "grid"
     readonly property color barFill: item.completed ? "#7FB77E" : AppColors.accent
@@ -45,7 +47,8 @@ Item {
                 anchors.fill: parent
                 coverUrl: card.item.coverUrl || ""
                 cdnCoverUrl: card.item.cdnCoverUrl || ""
-                title: card.item.title || ""
+                // A generated cover names the novel as its source does, not as translated.
+                title: card.item.displayTitle || card.item.title || ""
                 author: card.item.author || ""
             }
             Rectangle {
@@ -186,13 +189,18 @@ Item {
                     wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                     color: AppColors.text
                 }
-                Text {
-                    textFormat: Text.PlainText
+                Row {
                     width: parent.width
-                    text: card.item.chapterText || ""
-                    font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
-                    elide: Text.ElideRight
-                    color: AppColors.textMuted
+                    spacing: 0
+                    Text {
+                        textFormat: Text.PlainText
+                        width: Math.min(implicitWidth, parent.width - (gridDownloaded.visible ? gridDownloaded.width : 0))
+                        text: card.item.chapterText || ""
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                        elide: Text.ElideRight
+                        color: AppColors.textMuted
+                    }
+                    DownloadedMark { id: gridDownloaded }
                 }
             }
         }
@@ -261,11 +269,14 @@ Item {
                 }
                 Row {
                     spacing: 8
-                    Text {
-                        textFormat: Text.PlainText
-                        text: card.item.chapterText || ""
-                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
-                        color: AppColors.textMuted
+                    Row {
+                        Text {
+                            textFormat: Text.PlainText
+                            text: card.item.chapterText || ""
+                            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                            color: AppColors.textMuted
+                        }
+                        DownloadedMark {}
                     }
                     Text {
                         textFormat: Text.PlainText
@@ -281,6 +292,23 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // After the chapter progress: a download-done mark, read as the downloaded count, and the count in digits.
+    component DownloadedMark: Row {
+        visible: card.downloadedCount > 0
+        width: visible ? implicitWidth : 0
+        leftPadding: 8
+        Accessible.role: Accessible.StaticText
+        Accessible.name: AppLocalizations.of.tr("libraryCardDownloadedCount", card.downloadedCount)
+        AppIcon { name: "download_done"; size: 11; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            textFormat: Text.PlainText
+            text: "\u2009" + card.downloadedCount
+            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+            color: AppColors.textMuted
+            Accessible.ignored: true
         }
     }
 

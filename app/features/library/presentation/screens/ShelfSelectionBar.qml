@@ -13,8 +13,10 @@ Item {
 
     readonly property real bottomMargin: bottomInset > 0 ? Math.max(12, bottomInset - 6) : 16
     implicitHeight: 60 + bottomMargin + 24
+    // Fades in and slides up each time it is shown; not again while it stays on screen.
     opacity: 0
-    Component.onCompleted: enter.start()
+    Component.onCompleted: if (visible) enter.restart()
+    onVisibleChanged: if (visible) enter.restart()
     NumberAnimation {
         id: enter
         target: bar; property: "opacity"; from: 0; to: 1
@@ -36,14 +38,14 @@ Item {
         height: 60
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: bar.bottomMargin
-        y: enter.running ? 24 * (1 - bar.opacity) : 0
+        anchors.bottomMargin: bar.bottomMargin - 24 * (1 - bar.opacity)
         radius: 30
         Row {
             anchors.fill: parent
             Repeater {
                 model: bar.actions
                 delegate: Item {
+                    id: cell
                     width: glass.width / Math.max(1, bar.actions.length)
                     height: glass.height
                     readonly property color ink: modelData.destructive ? "#C97B6B" : AppColors.text
@@ -56,10 +58,12 @@ Item {
                     }
                     Row {
                         anchors.centerIn: parent
+                        width: Math.min(implicitWidth, cell.width - 24)
                         spacing: 8
                         AppIcon { name: modelData.icon; size: 19; color: ink; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             textFormat: Text.PlainText
+                            width: Math.min(implicitWidth, cell.width - 24 - 19 - 8)
                             text: modelData.label
                             font.pixelSize: 14; font.weight: Font.Medium
                             elide: Text.ElideRight

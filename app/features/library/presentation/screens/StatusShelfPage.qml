@@ -22,6 +22,16 @@ Item {
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
+    ReadingStatusSheet {
+        id: statusSheet
+        objectName: "statusShelfStatusSheet"
+        property var keys: []
+        onPicked: status => {
+            if (page.controller && status !== current)
+                page.controller.setStatusWithUndo(keys, status)
+        }
+    }
+
     GridView {
         id: grid
         objectName: "statusShelfGrid"
@@ -29,7 +39,9 @@ Item {
         leftMargin: 20
         rightMargin: 8
         cellWidth: page.cellWidth + 12
-        cellHeight: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + 16
+        // Every cell keeps room for the since line, so cells with and without a date line up.
+        readonly property real sinceLineHeight: 10 * 1.4 + 2
+        cellHeight: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + sinceLineHeight + 16
         model: page.items
         header: Column {
             width: grid.width - 40
@@ -39,43 +51,63 @@ Item {
             Row {
                 spacing: 8
                 HeaderIconButton { icon: "arrow_back"; onTapped: page.controller.back() }
-                Rectangle {
-                    width: 10; height: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: LibraryRules.hasStatus(page.status) ? LibraryRules.statusColour(page.status) : AppColors.textMuted
-                }
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: LibraryRules.statusLabel(page.status === "none" ? "" : page.status)
+                    text: LibraryRules.statusFilterLabel(page.status)
                     font.family: AppTheme.serifFamily; font.pixelSize: 24
                     color: AppColors.text
                 }
             }
-            Text {
-                textFormat: Text.PlainText
-                text: AppLocalizations.of.tr("libraryStatusShelfCount", page.items.length)
-                font.family: AppTheme.monoFamily; font.pixelSize: 11
-                color: AppColors.textMuted
+            Row {
+                spacing: 8
+                StatusShelfMark { statusKey: page.status; width: 16; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppLocalizations.of.tr("libraryStatusShelfCount", page.items.length)
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11
+                    color: AppColors.textMuted
+                }
             }
             Text {
                 textFormat: Text.PlainText
                 visible: page.items.length === 0 && page.controller !== null && page.controller.state !== "loading"
                 text: AppLocalizations.of.tr("libraryStatusShelfEmpty")
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
                 topPadding: 40
-                font.pixelSize: 14
+                font.family: AppTheme.serifFamily; font.pixelSize: 16
                 color: AppColors.textSecondary
             }
         }
-        delegate: NovelCard {
+        delegate: Column {
             width: page.cellWidth
-            height: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-            item: modelData
-            mode: "grid"
-            showRibbon: false
-            selecting: page.controller.selecting
-            onTapped: page.controller.tapNovel(modelData.key)
-            onLongPressed: page.controller.pressNovel(modelData.key)
+            NovelCard {
+                width: page.cellWidth
+                height: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+                item: modelData
+                mode: "grid"
+                showRibbon: false
+                selecting: page.controller.selecting
+                onTapped: page.controller.tapNovel(modelData.key)
+                // A long press or right click changes the novel's status; it then leaves this shelf.
+                onLongPressed: {
+                    statusSheet.keys = [modelData.key]
+                    statusSheet.current = modelData.status || ""
+                    statusSheet.open()
+                }
+            }
+            Text {
+                textFormat: Text.PlainText
+                width: parent.width
+                height: grid.sinceLineHeight
+                topPadding: 2
+                text: modelData.since || ""
+                elide: Text.ElideRight
+                font.pixelSize: 10
+                color: AppColors.textMuted
+            }
         }
     }
 }

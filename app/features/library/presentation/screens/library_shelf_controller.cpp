@@ -9,6 +9,9 @@
 #include "core/state/novel_key.h"
 #include "core/router/route_table.h"
 #include "features/library/data/library_service.h"
+#include "features/library/data/translated_titles_watch.h"
+#include "features/library/data/distinct_watch.h"
+#include "features/library/domain/shelf_facts.h"
 #include "features/library/domain/category_rail.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/shelf_pick.h"
@@ -28,6 +31,8 @@
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 #include "l10n/gen/keys/desktop.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/palette.h"
@@ -60,6 +65,11 @@ const QStringList &statusRowKeys()
     static const QStringList keys{QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"),
                                   QStringLiteral("finished"), QStringLiteral("dropped"), ReadingStatuses::kNoStatusKey};
     return keys;
+}
+
+bool foldedStatus(const QString &key)
+{
+    return key == QLatin1String("finished") || key == QLatin1String("dropped") || key == ReadingStatuses::kNoStatusKey;
 }
 
 } // namespace
@@ -119,7 +129,7 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     : QObject(parent),
       m_db(db),
       m_service(service),
-      m_options(std::make_unique<LibraryViewOptions>(db)),
+      m_options(&LibraryViewOptions::shared(db)),
       m_pending(PendingNovelRemovals::instance()),
       m_prefs(LibraryShelfPreferences::instance()),
       m_selections(LibrarySelections::instance()),
@@ -131,11 +141,24 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
     m_current = std::make_unique<CurrentReadWatch>(db, m_pending);
     m_viewMode = std::make_unique<LibraryViewMode>();
+    // Titles the AI translator gave the novels: cards show them, and the search finds them.
+    m_titles = std::make_unique<TranslatedNovelTitles>(db);
+    connect(m_titles.get(), &TranslatedNovelTitles::changed, this, &LibraryShelfController::rebuild);
+    auto downloads = service.watchDownloadCounts();
+    auto *counts = downloads.get();
+    connect(counts, &DistinctWatchBase::changed, this, [this, counts] {
+        m_downloadCounts.clear();
+        const auto &value = static_cast<DistinctWatch<QHash<QString, NovelDownloadCount>> *>(counts)->value();
+        for (auto it = value.constBegin(); it != value.constEnd(); ++it)
+            m_downloadCounts.insert(it.key(), it->downloaded);
+        emit downloadCountsChanged();
+    });
+    m_downloads = std::move(downloads);
 
     // Any narrowing of the shelf ends a selection.
     for (auto signal : {&LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::sourceFilterChanged,
                         &LibraryViewOptions::downloadedOnlyChanged, &LibraryViewOptions::statusFilterChanged})
-        connect(m_options.get(), signal, this, &LibraryShelfController::clearSelections);
+        connect(m_options, signal, this, &LibraryShelfController::clearSelections);
     connect(&m_kind, &LibraryShelfKindNotifier::kindChanged, this, [this] {
         clearSelections();
         m_searchActive = false;
@@ -153,7 +176,17 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     });
     for (auto signal : {&LibraryViewOptions::sortChanged, &LibraryViewOptions::showSourceChipChanged,
                         &LibraryViewOptions::selectedCategoryChanged, &LibraryViewOptions::hiddenRevealedChanged})
-        connect(m_options.get(), signal, this, &LibraryShelfController::rebuild);
+        connect(m_options, signal, this, &LibraryShelfController::rebuild);
+    // A source filter keeps only sources the category still offers as a choice: when the category comes down
+    // to one source, the filter goes.
+    connect(m_shelfState.get(), &LibraryShelfState::changed, this, [this] {
+        if (!m_shelfState->loaded() || !m_shelfState->error().isEmpty())
+            return;
+        QSet<QString> offered;
+        for (const LibrarySourceFacet &facet : m_shelfState->sourceFacets())
+            offered.insert(facet.source);
+        m_options->retainSources(offered);
+    });
     connect(m_shelfState.get(), &LibraryShelfState::changed, this, &LibraryShelfController::rebuild);
     connect(&m_prefs, &LibraryShelfPreferences::changed, this, &LibraryShelfController::rebuild);
     connect(m_current.get(), &CurrentReadWatch::changed, this, &LibraryShelfController::rebuild);
@@ -165,8 +198,6 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     connect(&m_remote, &LibraryRemoteBooks::changed, this, &LibraryShelfController::rebuild);
     m_remote.watch();
 
-    QCoro::Task<> restoring = m_options->restore();
-    Q_UNUSED(restoring);
     // The view mode follows the reading settings' saved library view ("grid" for anything unknown). It is read
     // and written only through the settings notifier: that notifier saves its whole row, so a value written
     // beside it would be overwritten by its next save.
@@ -202,8 +233,33 @@ bool LibraryShelfController::selecting() const { return m_selections.any(); }
 bool LibraryShelfController::showRibbons() const { return m_prefs.showRibbons(); }
 bool LibraryShelfController::showSourceChip() const { return m_options->showSourceChip(); }
 int LibraryShelfController::columns() const { return m_columns.columns(); }
-QStringList LibraryShelfController::sourceFilter() const { return sorted(m_options->sourceFilter()); }
-QStringList LibraryShelfController::statusFilter() const { return sorted(m_options->statusFilter()); }
+QStringList LibraryShelfController::sourceFilter() const
+{
+    QStringList list = sorted(m_options->sourceFilter());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QString &a, const QString &b) { return compareSourceGroupKeys(a, b) < 0; });
+    return list;
+}
+
+QStringList LibraryShelfController::statusFilter() const
+{
+    // In the statuses' own order, "none" last.
+    QStringList list;
+    for (const QString &key : statusRowKeys())
+        if (m_options->statusFilter().contains(key))
+            list << key;
+    return list;
+}
+
+QString LibraryShelfController::selectedCategoryName() const
+{
+    const std::optional<QString> selected = m_options->selectedCategory();
+    if (selected)
+        for (const LibraryCategoryLocal &category : m_shelfState->categories())
+            if (category.uuid == *selected)
+                return category.name;
+    return L10n::libraryThisCategoryFallback();
+}
 bool LibraryShelfController::downloadedOnly() const { return m_options->downloadedOnly(); }
 
 int LibraryShelfController::selectedCount() const
@@ -230,7 +286,8 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
     const QString status = readingStatusFilterKey(novel);
     return {
         {QStringLiteral("key"), novel.novelKey},
-        {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
+        {QStringLiteral("title"), m_titles->shownTitle(novel)},
+        {QStringLiteral("displayTitle"), NovelDisplay::displayTitle(novel)},
         {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
         {QStringLiteral("coverUrl"), novel.coverUrl},
         {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
@@ -242,7 +299,7 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         {QStringLiteral("newCount"), novel.newChapterCount},
         {QStringLiteral("status"), status == ReadingStatuses::kNoStatusKey ? QString() : status},
         {QStringLiteral("sourceTag"), m_options->showSourceChip() ? shortSourceNameFromUrl(novel.sourceUrl) : QString()},
-        {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl)},
+        {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl).toLower()},
         {QStringLiteral("grouped"), row.isGrouped()},
         {QStringLiteral("groupCount"), row.sourceCount()},
         {QStringLiteral("selected"), m_selections.novels()->contains(novel.novelKey)},
@@ -293,6 +350,7 @@ void LibraryShelfController::rebuild()
     m_items.clear();
     m_novelItemCount = 0;
     m_statusRows.clear();
+    m_sourceGroups.clear();
     m_featured.clear();
     m_emptyKind.clear();
     m_headerTitle.clear();
@@ -315,7 +373,9 @@ void LibraryShelfController::rebuild()
     QList<NovelWithProgress> kept;
     for (const NovelWithProgress &row : m_notifier->rows()) {
         const NovelLocal &n = row.novel;
+        const auto translated = m_titles->titles().constFind(n.novelKey);
         if (!searching || NovelDisplay::displayTitle(n).toLower().contains(q) || n.title.toLower().contains(q)
+            || (translated != m_titles->titles().constEnd() && translated->toLower().contains(q))
             || NovelDisplay::displayAuthor(n).toLower().contains(q))
             kept << row;
     }
@@ -350,7 +410,8 @@ void LibraryShelfController::rebuild()
         m_items << itemMap(entry.novel());
         ++m_novelItemCount;
     }
-    // The status rows group by reading status, which a book on another device does not have here.
+    // The status rows group by reading status, which a book on another device does not have here. The
+    // statuses a reader is busy with get full rows; the others fold to a line that opens their own shelf.
     for (const QString &statusKey : statusRowKeys()) {
         QVariantList rowItems;
         for (const QVariant &item : std::as_const(m_items)) {
@@ -360,8 +421,41 @@ void LibraryShelfController::rebuild()
             if ((status.isEmpty() ? ReadingStatuses::kNoStatusKey : status) == statusKey)
                 rowItems << item;
         }
-        if (!rowItems.isEmpty())
-            m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey}, {QStringLiteral("items"), rowItems}};
+        if (rowItems.isEmpty())
+            continue;
+        const bool folded = foldedStatus(statusKey);
+        m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey},
+                                    {QStringLiteral("items"), folded ? QVariantList() : rowItems},
+                                    {QStringLiteral("count"), rowItems.size()},
+                                    {QStringLiteral("folded"), folded},
+                                    {QStringLiteral("route"), QStringLiteral("/shelf/") + statusKey},
+                                    {QStringLiteral("subtitle"), QString()}};
+    }
+    // Sorted by source, the shelf is read in runs of one source under a header each; what has no source of
+    // its own (the books) comes last.
+    if (m_options->sort() == QLatin1String("source") && viewMode() != QLatin1String("status")) {
+        QVariantList books;
+        QString lastKey;
+        for (const QVariant &item : std::as_const(m_items)) {
+            const QVariantMap map = item.toMap();
+            if (map.value(QStringLiteral("remote")).toBool() || map.value(QStringLiteral("book")).toBool()) {
+                books << item;
+                continue;
+            }
+            const QString key = map.value(QStringLiteral("sourceHost")).toString();
+            if (!m_sourceGroups.isEmpty() && key == lastKey) {
+                QVariantMap group = m_sourceGroups.takeLast().toMap();
+                group.insert(QStringLiteral("items"), group.value(QStringLiteral("items")).toList() << item);
+                m_sourceGroups << group;
+                continue;
+            }
+            lastKey = key;
+            m_sourceGroups << QVariantMap{{QStringLiteral("title"), key.isEmpty() ? L10n::libraryFilterImported() : key},
+                                          {QStringLiteral("items"), QVariantList{item}}};
+        }
+        if (!books.isEmpty())
+            m_sourceGroups << QVariantMap{{QStringLiteral("title"), L10n::libraryShelfKindBooks()},
+                                          {QStringLiteral("items"), books}};
     }
 
     int total = 0;
@@ -387,6 +481,8 @@ void LibraryShelfController::rebuild()
             m_emptyKind = QStringLiteral("downloaded");
         else if (!m_options->sourceFilter().isEmpty())
             m_emptyKind = QStringLiteral("source");
+        else if (m_options->selectedCategory() == kUncategorizedCategory)
+            m_emptyKind = QStringLiteral("uncategorized");
         else
             m_emptyKind = QStringLiteral("category");
     }
@@ -582,10 +678,21 @@ int LibraryShelfController::swipeCategory(double distance, double velocity, bool
 
 QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) const
 {
+    // The shelf as the library holds it (its category, filters and grouping; not the search), in its order.
     QVariantList out;
-    for (const ShelfEntry &entry : m_entries)
-        if (!entry.isBook() && readingStatusFilterKey(entry.novel().novel) == statusKey)
-            out << itemMap(entry.novel());
+    if (!m_notifier->hasValue())
+        return out;
+    const QString language = AppLocalizations::of().localeName();
+    for (const NovelWithProgress &row : m_notifier->rows()) {
+        if (readingStatusFilterKey(row.novel) != statusKey)
+            continue;
+        QVariantMap item = itemMap(row);
+        if (statusKey != ReadingStatuses::kNoStatusKey && row.novel.readingStatusAt)
+            item.insert(QStringLiteral("since"),
+                        L10n::libraryStatusSince(
+                            l10nDatePattern(language, row.novel.readingStatusAt->toLocalTime().date(), "yMMMd")));
+        out << item;
+    }
     return out;
 }
 
@@ -759,6 +866,21 @@ void LibraryShelfController::removeNovel(const QString &key)
     if (!novel)
         return;
     removeNovelsWithUndo(m_pending, &AppNotices::instance(), {key}, NovelDisplay::displayTitle(novel->novel));
+}
+
+QVariantMap LibraryShelfController::selectedStatusCounts() const
+{
+    QVariantMap counts;
+    if (!m_notifier->hasValue())
+        return counts;
+    for (const NovelWithProgress &row : m_notifier->rows()) {
+        if (!m_selections.novels()->contains(row.novel.novelKey))
+            continue;
+        const std::optional<ReadingStatus> status = readingStatusValue(row.novel);
+        const QString id = status ? ReadingStatuses::id(*status) : QString();
+        counts[id] = counts.value(id).toInt() + 1;
+    }
+    return counts;
 }
 
 void LibraryShelfController::setSelectedStatus(const QString &status)

@@ -22,6 +22,8 @@ class PendingNovelRemovals;
 class CurrentReadWatch;
 class LibraryViewMode;
 class LibraryRemoteBooks;
+class TranslatedNovelTitles;
+class DistinctWatchBase;
 class LibrarySelections;
 class LibraryShelfKindNotifier;
 class ShelfColumnsNotifier;
@@ -53,8 +55,19 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
     Q_PROPERTY(QUrl remoteCard READ remoteCard CONSTANT)
     Q_PROPERTY(QUrl remoteSheets READ remoteSheets CONSTANT)
+    // The status view: { status, items, count, folded, route, subtitle } per status with items; reading,
+    // marinating and plan as full rows, then finished, dropped and no status folded to one line each.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
-    // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source" or "category".
+    // Sorted by source (outside the status view): { title, items } per run of one source, the novels without
+    // a source under "Imported / local", books last; empty for any other sort.
+    Q_PROPERTY(QVariantList sourceGroups READ sourceGroups NOTIFY changed)
+    // Downloaded chapters per novel key, kept apart from the items so a download in progress redraws one
+    // count, not the shelf.
+    Q_PROPERTY(QVariantMap downloadCounts READ downloadCounts NOTIFY downloadCountsChanged)
+    // The name of the selected category for the empty category ("this category" when it is not known).
+    Q_PROPERTY(QString selectedCategoryName READ selectedCategoryName NOTIFY changed)
+    // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source", "uncategorized"
+    // or "category".
     Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
     Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
@@ -94,6 +107,9 @@ public:
     QVariantMap featured() const { return m_featured; }
     QVariantList items() const { return m_items; }
     QVariantList statusRows() const { return m_statusRows; }
+    QVariantList sourceGroups() const { return m_sourceGroups; }
+    QVariantMap downloadCounts() const { return m_downloadCounts; }
+    QString selectedCategoryName() const;
     QVariantList railChips() const { return m_railChips; }
     QString emptyKind() const { return m_emptyKind; }
     QString searchQuery() const { return m_searchQuery; }
@@ -186,6 +202,9 @@ public:
     // status); picking the status a single novel already has changes nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
     Q_INVOKABLE void setSelectedStatus(const QString &status);
+    // For the status picker of the selection: status id ("" for none) to how many selected novels on the loaded
+    // shelf have it.
+    Q_INVOKABLE QVariantMap selectedStatusCounts() const;
     Q_INVOKABLE void markAllRead(const QString &key);
     // The pull on the shelf: new chapters asked for, the account's library brought in step, the shelf reloaded;
     // ends in shelfRefreshed.
@@ -195,6 +214,7 @@ public:
 
 signals:
     void changed();
+    void downloadCountsChanged();
     // The pull's work ended; `error` is empty after a success.
     void shelfRefreshed(const QString &error);
     void navigate(const QString &location);
@@ -212,7 +232,8 @@ private:
 
     AppDatabase &m_db;
     LibraryService &m_service;
-    std::unique_ptr<LibraryViewOptions> m_options;
+    // The application's view options (shared by every page of the library).
+    LibraryViewOptions *m_options;
     // The application's pending removals: a batch outlives this controller.
     PendingNovelRemovals &m_pending;
     LibraryShelfPreferences &m_prefs;
@@ -224,6 +245,8 @@ private:
     LibraryShelfKindNotifier &m_kind;
     ShelfColumnsNotifier &m_columns;
     LibraryRemoteBooks &m_remote;
+    std::unique_ptr<TranslatedNovelTitles> m_titles;
+    std::unique_ptr<DistinctWatchBase> m_downloads;
 
     QList<ShelfEntry> m_entries;
     QStringList m_entryKeys;
@@ -234,6 +257,8 @@ private:
     // Some remote book would show on the unnarrowed, unsearched shelf: the library is not empty.
     bool m_hasRemote = false;
     QVariantList m_statusRows;
+    QVariantList m_sourceGroups;
+    QVariantMap m_downloadCounts;
     QVariantList m_railChips;
     QStringList m_railIds;
     std::optional<int> m_lastPick;
