@@ -143,6 +143,10 @@ TEST(ReaderPrefsJson, ThemesColoursAndActions)
     EXPECT_EQ(both.encode(),
               R"({"themes":[{"id":"a","name":"A \"q\"","bg":4278190080,"text":4294967295,"accent":4279312947}],"selected":"a"})");
     EXPECT_EQ(CustomThemeCollection::decode(both.encode()), both);
+    // Names and ids that look like placeholders are stored as typed, and the document stays readable.
+    const CustomThemeCollection marks{{CustomReaderTheme{"%1", "Tea 100%3", 0xFF000001, 0xFF000002, 0xFF000003},
+                                       CustomReaderTheme{"b", "%2%5", 0xFF000004, 0xFF000005, 0xFF000006}}, "%1"};
+    EXPECT_EQ(CustomThemeCollection::decode(marks.encode()), marks) << marks.encode().toStdString();
     EXPECT_EQ(CustomThemeCollection().encode(), R"({"themes":[],"selected":null})");
 
     const ColorList colors = ReaderPrefs::decodeCustomHighlightColors(R"([4294901760,"red",4294901760])");
