@@ -3,6 +3,7 @@
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
+#include "core/config/preference_store.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -17,6 +18,8 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -272,6 +275,30 @@ TEST_F(ReaderPrefsNotifierTest, LoadRepairsAndMissingRowIsCreatedByFirstUpdate)
     runTask(notifier->updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.margin = QStringLiteral("wide")}); }));
     EXPECT_EQ(row().margin, "wide");
     EXPECT_EQ(row().keepScreenOnMinutes, 5);
+}
+
+// The seeded translation target is repaired from the language the user picked in the application, which
+// speaks for them before the system's; a picked Vietnamese keeps the seed.
+TEST_F(ReaderPrefsNotifierTest, SeededTargetLanguageFollowsTheChosenInterfaceLanguage)
+{
+    struct Case {
+        const char *chosen;
+        const char *stored;
+    };
+    for (const Case c : {Case{"de", "de"}, Case{"vi", "vi"}}) {
+        SCOPED_TRACE(c.chosen);
+        exec("UPDATE reader_prefs SET translate_target_lang = 'vi' WHERE id = 1");
+        AppScope::instance().prefs().remove(QStringLiteral("translate_target_seed_repaired_v1"));
+        CurrentLocalizations::instance().setChosenLanguage(QString::fromLatin1(c.chosen));
+        auto notifier = loadedNotifier();
+        ASSERT_TRUE(waitUntil([] {
+            return AppScope::instance().prefs().getBool(QStringLiteral("translate_target_seed_repaired_v1")).value_or(false);
+        }));
+        settleUntil([&] { return notifier->state().translateTargetLang == QLatin1String(c.stored); });
+        EXPECT_EQ(row().translateTargetLang, c.stored);
+        EXPECT_EQ(notifier->state().translateTargetLang, c.stored);
+    }
+    CurrentLocalizations::instance().setChosenLanguage(QString());
 }
 
 TEST_F(ReaderPrefsNotifierTest, OverlappingUpdatesBothLandAndFailuresReachTheCaller)
