@@ -19,6 +19,7 @@
 #include "features/books/seams/book_reader_links.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/novel/seams/reader_chapter_marks.h"
+#include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_notifier_support.h"
@@ -481,31 +482,15 @@ QCoro::Task<QList<QPair<QString, QVariant>>> ReaderNotifier::chapterReportContex
 QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
 {
     const OwnerGuard self(this);
+    // The open chapter is only dropped: the rebuild below loads it through the pipeline. Another one is fetched
+    // again at once.
     const bool open = m_state && m_state->chapterIdx == idx;
-    const QString key = m_key;
-    ChapterService &chapters = service();
-    auto drop = chapters.dropLocalBody(key, idx);
-    const std::optional<QString> source = co_await drop;
-    auto artefacts = AiCacheService::instance().deleteChapterTextArtifacts(key, idx);
-    co_await artefacts;
-    ChapterParseFailureCache::instance().clearNovel(key);
-    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
-    const QStringList parts = source.value_or(QString()).split(QLatin1Char(':'));
-    if (source && source->startsWith(QLatin1String("recipe:")) && parts.size() >= 3) {
-        bool ok = false;
-        const int version = parts.at(2).toInt(&ok);
-        resolver.forceFailure(key, idx, ok ? version : 1);
+    if (open) {
+        auto drop = ::reloadChapterFromServer(m_key, idx, service());
+        co_await drop;
     } else {
-        resolver.markFallback(key, idx);
-    }
-    if (!open) {
-        try {
-            auto fetch = chapters.getContent(key, idx);
-            co_await fetch;
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("chapterReload"),
-                    QStringLiteral("refetch %1#%2 failed: %3").arg(key, QString::number(idx), QString::fromUtf8(e.what())));
-        }
+        auto refetch = reloadChapterNow(m_key, idx, service());
+        co_await refetch;
     }
     if (!self)
         co_return;
