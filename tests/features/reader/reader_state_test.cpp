@@ -407,6 +407,50 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     BookStorage::setRootForTests(QString());
 }
 
+// A section the device does not hold yet is asked of the book repository (a server book's sections may still
+// be coming down) and opens as fetched; a stored one never asks.
+TEST_F(ReaderStateTest, ASectionNotStoredYetIsFetchedThroughTheBookRepository)
+{
+    struct FetchingSections : BookSectionPrefetch {
+        QList<int> asked;
+        QCoro::Task<std::optional<Section>> sectionText(QString bookKey, int idx) override
+        {
+            asked << idx;
+            if (bookKey != QLatin1String("s") || idx != 1)
+                co_return std::nullopt;
+            co_return Section{QStringLiteral("fetched one"), QStringLiteral("One"), false};
+        }
+    };
+    auto sections = std::make_unique<FetchingSections>();
+    FetchingSections *seam = sections.get();
+    m_scope.scope().set<BookSectionPrefetch>(std::move(sections));
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('s', 'Book', 'A', 'txt', 3, 0)");
+    const QString zero = runTask(BookStorage::write("s", 0, "stored zero"));
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('s', 0, 'Zero', ?, 1, 0), ('s', 1, '', '', 0, 0)", {zero});
+
+    ReaderNotifier stored("book:s", 0);
+    runTask(stored.settled());
+    ASSERT_EQ(stored.status(), ReaderNotifier::Status::data) << stored.errorMessage().toStdString();
+    EXPECT_TRUE(stored.state()->fromCache);
+    EXPECT_TRUE(seam->asked.isEmpty());
+
+    ReaderNotifier fetched("book:s", 1);
+    runTask(fetched.settled());
+    ASSERT_EQ(fetched.status(), ReaderNotifier::Status::data) << fetched.errorMessage().toStdString();
+    EXPECT_EQ(fetched.state()->content, "fetched one");
+    EXPECT_EQ(fetched.state()->chapterTitle, "One");
+    EXPECT_FALSE(fetched.state()->fromCache);
+
+    // Nothing to be had anywhere: the load fails with the missing-file error.
+    ReaderNotifier missing("book:s", 2);
+    runTask(missing.settled());
+    EXPECT_EQ(missing.status(), ReaderNotifier::Status::error);
+    EXPECT_TRUE(missing.errorMessage().contains("Local book section file is missing")) << missing.errorMessage().toStdString();
+    BookStorage::setRootForTests(QString());
+}
+
 TEST_F(ReaderStateTest, ClientFetchIsNotAvailableAndPinsAreRethrownWithoutRequests)
 {
     m_cdn.route("GET", "/chapters/n/00021.txt", [](const FakeHttpRequest &) { return FakeHttpReply::text("", 404); });

@@ -410,17 +410,33 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
     const QList<SqlRow> book = co_await bookTask;
     QList<HighlightLocal> highlights = co_await highlightsTask;
     requireOpen(self);
-    const std::optional<QString> &text = stored.text;
+    std::optional<QString> text = stored.text;
+    QString title;
+    bool fromLocalFile = true;
+    if (text && !section.isEmpty()) {
+        if (const QString *rowTitle = std::get_if<QString>(&section.first().values().at(0)))
+            title = *rowTitle;
+    } else {
+        // Not on the device yet (a server book whose sections are still coming down): the book repository
+        // fetches and stores it.
+        auto fetching = BookSectionPrefetch::instance().sectionText(m_key, idx);
+        const std::optional<BookSectionPrefetch::Section> fetched = co_await fetching;
+        requireOpen(self);
+        if (fetched) {
+            text = fetched->text;
+            title = fetched->title;
+            fromLocalFile = fetched->fromLocalFile;
+        }
+    }
     if (!text)
         throw std::runtime_error(QStringLiteral("Local book section file is missing — bookKey=%1 idx=%2").arg(m_key, QString::number(idx)).toStdString());
     BookSectionPrefetch::instance().prefetch(m_key, idx);
-    const QString *title = std::get_if<QString>(&section.first().values().at(0));
     ReaderChapterState state;
     state.familyKey = m_familyKey;
     state.chapterIdx = idx;
-    state.chapterTitle = title && !title->trimmed().isEmpty() ? *title : QStringLiteral("Section %1").arg(idx + 1);
+    state.chapterTitle = !title.trimmed().isEmpty() ? title : QStringLiteral("Section %1").arg(idx + 1);
     state.content = *text;
-    state.fromCache = true;
+    state.fromCache = fromLocalFile;
     state.highlights = highlights;
     state.savedScrollPercent = position;
     state.showRecap = showRecap;
