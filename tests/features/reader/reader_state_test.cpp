@@ -1,3 +1,4 @@
+#include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -130,6 +131,44 @@ TEST_F(ReaderStateTest, FamilyKeysAndOpeningWithRecap)
     const ReaderNotifier book("book:b1", -1);
     EXPECT_TRUE(book.isBook());
     EXPECT_EQ(book.key(), "b1");
+}
+
+// Opening a reader reports "reader_open" with the novel's site when the novel has a source address, and without
+// one for a book or a novel that has none.
+TEST_F(ReaderStateTest, ReaderOpenNamesTheNovelsSite)
+{
+    struct Recording : AnalyticsBackend {
+        QList<std::pair<QString, AnalyticsParams>> *events;
+        explicit Recording(QList<std::pair<QString, AnalyticsParams>> *to) : events(to) {}
+        void logEvent(const QString &name, const AnalyticsParams &params) override { events->append({name, params}); }
+        void setUserId(const std::optional<QString> &) override {}
+        void setUserProperty(const QString &, const std::optional<QString> &) override {}
+    };
+    QList<std::pair<QString, AnalyticsParams>> events;
+    AnalyticsService::instance().setBackendFactory([&events] { return std::make_unique<Recording>(&events); });
+    AnalyticsService::instance().init();
+    const auto opened = [&events](const QString &key) -> std::optional<QVariantMap> {
+        for (const auto &[name, params] : events) {
+            QVariantMap map;
+            for (const auto &[k, v] : params)
+                map.insert(k, v);
+            if (name == QLatin1String("reader_open") && map.value("novel_key") == key)
+                return map;
+        }
+        return std::nullopt;
+    };
+    exec("UPDATE novels SET source_url = 'https://www.example-novels.com/n/1' WHERE novel_key = 'n'");
+    auto reader = open("n", 2);
+    settleUntil([&] { return opened("n").has_value(); });
+    ASSERT_TRUE(opened("n").has_value());
+    EXPECT_EQ(opened("n")->value("source").toString(), "example-novels.com");
+    EXPECT_EQ(opened("n")->value("chapter_idx").toInt(), 2);
+
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('plain', 'P', 'A', 1, 0, 0)");
+    auto plain = open("plain", 0);
+    settleUntil([&] { return opened("plain").has_value(); });
+    ASSERT_TRUE(opened("plain").has_value());
+    EXPECT_FALSE(opened("plain")->contains("source"));
 }
 
 // Moving forward tells the neighbours of the chapter read to its end (the rating prompt counts it the first time

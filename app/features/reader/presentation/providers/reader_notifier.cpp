@@ -23,6 +23,7 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_notifier_support.h"
+#include "shared/utils/source_url.h"
 
 #include <QElapsedTimer>
 
@@ -166,8 +167,31 @@ void ReaderNotifier::start()
         }(this, m_key);
     }
     log(QStringLiteral("build() familyKey=%1 isBook=%2 initialIdx=%3").arg(m_familyKey, boolText(m_isBook), QString::number(m_initialIdx)));
-    AnalyticsService::instance().logReaderOpen(m_familyKey, m_initialIdx);
+    logReaderOpen();
     runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
+}
+
+void ReaderNotifier::logReaderOpen()
+{
+    // A novel names the site it comes from (its host without "www."); a book, or a novel without a source
+    // address, names none.
+    [](ReaderNotifier *self, QString key, QString familyKey, int idx, bool isBook) -> QCoro::Task<> {
+        std::optional<QString> source;
+        if (!isBook) {
+            try {
+                auto read = self->db().run([key](SqlConnection &conn) {
+                    return conn.selectValue(QStringLiteral("SELECT source_url FROM novels WHERE novel_key = ?"), {key});
+                });
+                const SqlValue url = co_await read;
+                const QString *text = std::get_if<QString>(&url);
+                const QString name = text ? sourceNameFromUrl(*text) : QString();
+                if (!name.isEmpty())
+                    source = name;
+            } catch (...) {
+            }
+        }
+        AnalyticsService::instance().logReaderOpen(familyKey, idx, source);
+    }(this, m_key, m_familyKey, m_initialIdx, m_isBook);
 }
 
 void ReaderNotifier::invalidate()
