@@ -98,6 +98,16 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     for (QObject *o : popups)
         sheets += o->inherits("QQuickPopup") ? 1 : 0;
     EXPECT_GE(sheets, 3);
+
+    // The custom theme dialog's cancel and name hint stand in the sheet's own colours, readable on its background.
+    QQuickItem *cancel = nullptr;
+    settleUntil([&] { return (cancel = window->findChild<QQuickItem *>("themeCancel")) != nullptr; });
+    ASSERT_TRUE(cancel);
+    const QVariantMap colours = sheet->property("c").toMap();
+    const QQuickItem *letters = cancel->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(letters);
+    EXPECT_EQ(letters->property("color").value<QColor>(), colours.value("textSecondary").value<QColor>());
+    EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
 }
 
 // The photo delete dialog's two buttons read as the catalogue writes them, in the sheet's colours: cancel in
