@@ -12,6 +12,8 @@
 #include "core/storage/chapter_storage.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/data/downloaded_chapter_source.h"
+#include "features/reader/domain/chapter_parse.h"
+#include "features/byo/domain/client_fetch.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -273,6 +275,48 @@ TEST_F(ChapterServiceTest, ParsedBodiesNeighboursDropsTitlesAndReportContext)
     EXPECT_EQ(row("h", 5)->customTitle, "Mine");
     runTask(m_service->setCustomTitle("h", 5, "   "));
     EXPECT_FALSE(row("h", 5)->customTitle.has_value());
+}
+
+// A reload drops the stored body and what was known of it: a recipe body leaves its version as a forced failure
+// for the next extraction (1 when the tag carries no number), a service body keeps the chapter off the recipe
+// path, the novel's pins go; the chapter fetched at once comes back from the pipeline.
+TEST_F(ChapterServiceTest, ReloadDropsTheBodyAndRemembersHowItCame)
+{
+    for (const auto &[idx, tag] : {std::pair{2, QStringLiteral("recipe:h.com:7")}, std::pair{3, QStringLiteral("recipe:h.com:x")}})
+        runTask(m_service->persistFromParseBody({"r", idx, "old body", "Old", "https://h/p", std::nullopt, std::nullopt,
+                                                 ContentVariant::web, tag}));
+    storeRow("r", 4, "Four", "service body");
+    ChapterParseException pinned;
+    pinned.reason = ChapterParseFailure::emptyBody;
+    ChapterParseFailureCache::instance().record("r", 9, pinned);
+    ChapterParseFailureCache::instance().record("rr", 9, pinned);
+    const QString oldPath = ChapterStorage::resolve(row("r", 2)->contentPath);
+
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    runTask(reloadChapterFromServer("r", 2, *m_service));
+    EXPECT_EQ(row("r", 2)->contentPath, "");
+    EXPECT_FALSE(row("r", 2)->contentSource.has_value());
+    EXPECT_EQ(row("r", 2)->title, "Old");
+    EXPECT_FALSE(QFile::exists(oldPath));
+    EXPECT_EQ(resolver.consumeForcedFailure("r", 2).value_or(QJsonObject()).value("version").toInt(), 7);
+    EXPECT_FALSE(ChapterParseFailureCache::instance().get("r", 9).has_value());
+    EXPECT_TRUE(ChapterParseFailureCache::instance().get("rr", 9).has_value());
+
+    runTask(reloadChapterFromServer("r", 3, *m_service));
+    const QJsonObject forced = resolver.consumeForcedFailure("r", 3).value_or(QJsonObject());
+    EXPECT_EQ(forced.value("version").toInt(), 1);
+    EXPECT_EQ(forced.value("reason").toString(), "user_reload");
+
+    m_cdn.put("/chapters/r/00005.txt", "fresh text");
+    EXPECT_TRUE(runTask(reloadChapterNow("r", 4, *m_service)));
+    EXPECT_TRUE(resolver.fellBack("r", 4));
+    EXPECT_EQ(runTask(ChapterStorage::read(row("r", 4)->contentPath)), "fresh text");
+    // A chapter without a row: nothing to drop, the fallback is marked, and the fetch creates the row.
+    m_cdn.put("/chapters/r/00031.txt", "new chapter");
+    EXPECT_TRUE(runTask(reloadChapterNow("r", 30, *m_service)));
+    EXPECT_TRUE(resolver.fellBack("r", 30));
+    ASSERT_TRUE(row("r", 30).has_value());
+    EXPECT_TRUE(row("r", 30)->isDownloaded);
 }
 
 TEST_F(ChapterServiceTest, ChapterListsFromEndpointCacheAndRows)

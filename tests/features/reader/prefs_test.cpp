@@ -3,6 +3,7 @@
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
+#include "core/config/preference_store.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -17,6 +18,8 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -143,6 +146,10 @@ TEST(ReaderPrefsJson, ThemesColoursAndActions)
     EXPECT_EQ(both.encode(),
               R"({"themes":[{"id":"a","name":"A \"q\"","bg":4278190080,"text":4294967295,"accent":4279312947}],"selected":"a"})");
     EXPECT_EQ(CustomThemeCollection::decode(both.encode()), both);
+    // Names and ids that look like placeholders are stored as typed, and the document stays readable.
+    const CustomThemeCollection marks{{CustomReaderTheme{"%1", "Tea 100%3", 0xFF000001, 0xFF000002, 0xFF000003},
+                                       CustomReaderTheme{"b", "%2%5", 0xFF000004, 0xFF000005, 0xFF000006}}, "%1"};
+    EXPECT_EQ(CustomThemeCollection::decode(marks.encode()), marks) << marks.encode().toStdString();
     EXPECT_EQ(CustomThemeCollection().encode(), R"({"themes":[],"selected":null})");
 
     const ColorList colors = ReaderPrefs::decodeCustomHighlightColors(R"([4294901760,"red",4294901760])");
@@ -268,6 +275,30 @@ TEST_F(ReaderPrefsNotifierTest, LoadRepairsAndMissingRowIsCreatedByFirstUpdate)
     runTask(notifier->updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.margin = QStringLiteral("wide")}); }));
     EXPECT_EQ(row().margin, "wide");
     EXPECT_EQ(row().keepScreenOnMinutes, 5);
+}
+
+// The seeded translation target is repaired from the language the user picked in the application, which
+// speaks for them before the system's; a picked Vietnamese keeps the seed.
+TEST_F(ReaderPrefsNotifierTest, SeededTargetLanguageFollowsTheChosenInterfaceLanguage)
+{
+    struct Case {
+        const char *chosen;
+        const char *stored;
+    };
+    for (const Case c : {Case{"de", "de"}, Case{"vi", "vi"}}) {
+        SCOPED_TRACE(c.chosen);
+        exec("UPDATE reader_prefs SET translate_target_lang = 'vi' WHERE id = 1");
+        AppScope::instance().prefs().remove(QStringLiteral("translate_target_seed_repaired_v1"));
+        CurrentLocalizations::instance().setChosenLanguage(QString::fromLatin1(c.chosen));
+        auto notifier = loadedNotifier();
+        ASSERT_TRUE(waitUntil([] {
+            return AppScope::instance().prefs().getBool(QStringLiteral("translate_target_seed_repaired_v1")).value_or(false);
+        }));
+        settleUntil([&] { return notifier->state().translateTargetLang == QLatin1String(c.stored); });
+        EXPECT_EQ(row().translateTargetLang, c.stored);
+        EXPECT_EQ(notifier->state().translateTargetLang, c.stored);
+    }
+    CurrentLocalizations::instance().setChosenLanguage(QString());
 }
 
 TEST_F(ReaderPrefsNotifierTest, OverlappingUpdatesBothLandAndFailuresReachTheCaller)

@@ -1,3 +1,4 @@
+#include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -130,6 +131,44 @@ TEST_F(ReaderStateTest, FamilyKeysAndOpeningWithRecap)
     const ReaderNotifier book("book:b1", -1);
     EXPECT_TRUE(book.isBook());
     EXPECT_EQ(book.key(), "b1");
+}
+
+// Opening a reader reports "reader_open" with the novel's site when the novel has a source address, and without
+// one for a book or a novel that has none.
+TEST_F(ReaderStateTest, ReaderOpenNamesTheNovelsSite)
+{
+    struct Recording : AnalyticsBackend {
+        QList<std::pair<QString, AnalyticsParams>> *events;
+        explicit Recording(QList<std::pair<QString, AnalyticsParams>> *to) : events(to) {}
+        void logEvent(const QString &name, const AnalyticsParams &params) override { events->append({name, params}); }
+        void setUserId(const std::optional<QString> &) override {}
+        void setUserProperty(const QString &, const std::optional<QString> &) override {}
+    };
+    QList<std::pair<QString, AnalyticsParams>> events;
+    AnalyticsService::instance().setBackendFactory([&events] { return std::make_unique<Recording>(&events); });
+    AnalyticsService::instance().init();
+    const auto opened = [&events](const QString &key) -> std::optional<QVariantMap> {
+        for (const auto &[name, params] : events) {
+            QVariantMap map;
+            for (const auto &[k, v] : params)
+                map.insert(k, v);
+            if (name == QLatin1String("reader_open") && map.value("novel_key") == key)
+                return map;
+        }
+        return std::nullopt;
+    };
+    exec("UPDATE novels SET source_url = 'https://www.example-novels.com/n/1' WHERE novel_key = 'n'");
+    auto reader = open("n", 2);
+    settleUntil([&] { return opened("n").has_value(); });
+    ASSERT_TRUE(opened("n").has_value());
+    EXPECT_EQ(opened("n")->value("source").toString(), "example-novels.com");
+    EXPECT_EQ(opened("n")->value("chapter_idx").toInt(), 2);
+
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('plain', 'P', 'A', 1, 0, 0)");
+    auto plain = open("plain", 0);
+    settleUntil([&] { return opened("plain").has_value(); });
+    ASSERT_TRUE(opened("plain").has_value());
+    EXPECT_FALSE(opened("plain")->contains("source"));
 }
 
 // Moving forward tells the neighbours of the chapter read to its end (the rating prompt counts it the first time
@@ -404,6 +443,50 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     ReaderNotifier outside("book:b", 1);
     runTask(outside.settled());
     EXPECT_EQ(outside.status(), ReaderNotifier::Status::error);
+    BookStorage::setRootForTests(QString());
+}
+
+// A section the device does not hold yet is asked of the book repository (a server book's sections may still
+// be coming down) and opens as fetched; a stored one never asks.
+TEST_F(ReaderStateTest, ASectionNotStoredYetIsFetchedThroughTheBookRepository)
+{
+    struct FetchingSections : BookSectionPrefetch {
+        QList<int> asked;
+        QCoro::Task<std::optional<Section>> sectionText(QString bookKey, int idx) override
+        {
+            asked << idx;
+            if (bookKey != QLatin1String("s") || idx != 1)
+                co_return std::nullopt;
+            co_return Section{QStringLiteral("fetched one"), QStringLiteral("One"), false};
+        }
+    };
+    auto sections = std::make_unique<FetchingSections>();
+    FetchingSections *seam = sections.get();
+    m_scope.scope().set<BookSectionPrefetch>(std::move(sections));
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('s', 'Book', 'A', 'txt', 3, 0)");
+    const QString zero = runTask(BookStorage::write("s", 0, "stored zero"));
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('s', 0, 'Zero', ?, 1, 0), ('s', 1, '', '', 0, 0)", {zero});
+
+    ReaderNotifier stored("book:s", 0);
+    runTask(stored.settled());
+    ASSERT_EQ(stored.status(), ReaderNotifier::Status::data) << stored.errorMessage().toStdString();
+    EXPECT_TRUE(stored.state()->fromCache);
+    EXPECT_TRUE(seam->asked.isEmpty());
+
+    ReaderNotifier fetched("book:s", 1);
+    runTask(fetched.settled());
+    ASSERT_EQ(fetched.status(), ReaderNotifier::Status::data) << fetched.errorMessage().toStdString();
+    EXPECT_EQ(fetched.state()->content, "fetched one");
+    EXPECT_EQ(fetched.state()->chapterTitle, "One");
+    EXPECT_FALSE(fetched.state()->fromCache);
+
+    // Nothing to be had anywhere: the load fails with the missing-file error.
+    ReaderNotifier missing("book:s", 2);
+    runTask(missing.settled());
+    EXPECT_EQ(missing.status(), ReaderNotifier::Status::error);
+    EXPECT_TRUE(missing.errorMessage().contains("Local book section file is missing")) << missing.errorMessage().toStdString();
     BookStorage::setRootForTests(QString());
 }
 

@@ -109,12 +109,12 @@ TEST(SheetRules, RowKitArithmetic)
 
 TEST(SheetChoices, SelectionOptionsInTheirOrders)
 {
-    const auto picker = selectionQuickActionChoices();
+    const auto picker = selectionQuickActionOptions();
     ASSERT_EQ(picker.size(), 15);
     EXPECT_EQ(picker[0].action, SelectionQuickAction::off);
     EXPECT_EQ(picker[1].action, SelectionQuickAction::highlight);
     EXPECT_EQ(picker[14].action, SelectionQuickAction::termRule);
-    const auto toolbar = selectionToolbarActionChoices();
+    const auto toolbar = selectionToolbarActionOptions();
     ASSERT_EQ(toolbar.size(), 12);
     EXPECT_EQ(toolbar.first().action, SelectionQuickAction::copy);
     EXPECT_EQ(toolbar.last().action, SelectionQuickAction::highlight);

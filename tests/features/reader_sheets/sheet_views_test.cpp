@@ -5,6 +5,7 @@
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -14,6 +15,7 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -78,6 +80,14 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     EXPECT_TRUE(model->setTab(2));
     EXPECT_DOUBLE_EQ(pager->property("contentX").toDouble(), 2 * pager->width());
     EXPECT_GT(pager->width(), 0);
+    // The tab bar's thumb sits 3 inside the track on every side, here at its end.
+    auto *thumb = sheet->findChild<QQuickItem *>("tabThumb");
+    ASSERT_TRUE(thumb);
+    const QQuickItem *bar = thumb->parentItem();
+    EXPECT_DOUBLE_EQ(thumb->y(), 3);
+    EXPECT_DOUBLE_EQ(thumb->height(), bar->height() - 6);
+    settleUntil([&] { return qAbs(thumb->x() + thumb->width() - (bar->width() - 3)) < 0.01; });
+    EXPECT_NEAR(thumb->x() + thumb->width(), bar->width() - 3, 0.01);
 
     emit model->webFontPickerRequested();
     emit model->localFontPickerRequested();
@@ -88,6 +98,56 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     for (QObject *o : popups)
         sheets += o->inherits("QQuickPopup") ? 1 : 0;
     EXPECT_GE(sheets, 3);
+
+    // The custom theme dialog's cancel and name hint stand in the sheet's own colours, readable on its background.
+    QQuickItem *cancel = nullptr;
+    settleUntil([&] { return (cancel = window->findChild<QQuickItem *>("themeCancel")) != nullptr; });
+    ASSERT_TRUE(cancel);
+    const QVariantMap colours = sheet->property("c").toMap();
+    const QQuickItem *letters = cancel->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(letters);
+    EXPECT_EQ(letters->property("color").value<QColor>(), colours.value("textSecondary").value<QColor>());
+    EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+}
+
+// The photo delete dialog's two buttons read as the catalogue writes them, in the sheet's colours: cancel in
+// the secondary text colour, delete in the danger colour.
+TEST_F(SheetViews, DeleteBackgroundButtonsUseTheSheetColours)
+{
+    QObject *window = loadObject(R"(
+        import QtQuick
+        import Velmora.Reader.Sheets
+        Window {
+            property alias sheet: sheet
+            width: 420; height: 800; visible: true
+            ReaderSettingsSheet { id: sheet; anchors.fill: parent; familyKey: "n1" }
+        })");
+    ASSERT_TRUE(window);
+    QQuickItem *sheet = sheetIn(window);
+    QObject *dialog = sheet->findChild<QObject *>("deleteBackgroundDialog");
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(waitUntil([dialog] { return dialog->property("opened").toBool(); }));
+    const QVariantMap colours = sheet->property("c").toMap();
+    const AppLocalizations &tr = CurrentLocalizations::instance().catalogue();
+    struct Case {
+        QString label;
+        QString colour;
+    };
+    const QQuickItem *footer = dialog->property("footer").value<QQuickItem *>();
+    ASSERT_TRUE(footer);
+    for (const Case &c : {Case{tr.text(L10n::commonDelete), "danger"}, Case{tr.text(L10n::commonCancel), "textSecondary"}}) {
+        SCOPED_TRACE(c.label.toStdString());
+        QQuickItem *button = nullptr;
+        for (QQuickItem *child : footer->childItems())
+            if (child->inherits("QQuickAbstractButton") && child->property("text").toString() == c.label)
+                button = child;
+        ASSERT_TRUE(button);
+        const QQuickItem *letters = button->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(letters);
+        EXPECT_EQ(letters->property("color").value<QColor>(), colours.value(c.colour).value<QColor>());
+        EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    }
 }
 
 TEST_F(SheetViews, RuleSheetsLoadCleanly)

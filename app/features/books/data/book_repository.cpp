@@ -232,6 +232,12 @@ void BookRepository::installReaderPrefetch()
     {
     public:
         void prefetch(const QString &bookKey, int idx) override { BookRepository::instance().prefetch(bookKey, idx); }
+        QCoro::Task<std::optional<Section>> sectionText(QString bookKey, int idx) override
+        {
+            auto reading = BookRepository::instance().sectionText(bookKey, idx);
+            const SectionResult result = co_await reading;
+            co_return Section{result.text, result.title, result.fromCache};
+        }
     };
     AppScope::instance().set<BookSectionPrefetch>(std::make_unique<RepositoryPrefetch>());
 }

@@ -87,4 +87,13 @@ public:
     static BookSectionPrefetch &instance();
     static std::unique_ptr<BookSectionPrefetch> create(AppScope &);
     virtual void prefetch(const QString &/*bookKey*/, int /*idx*/) {}
+    // A section the device does not hold yet, as the book repository gets it: a server book's section fetched
+    // from the service and stored. Failures (a local book without its file) reach the caller; until the books
+    // area installs this there is none to give.
+    struct Section {
+        QString text;
+        QString title;
+        bool fromLocalFile = false;
+    };
+    virtual QCoro::Task<std::optional<Section>> sectionText(QString /*bookKey*/, int /*idx*/) { co_return std::nullopt; }
 };

@@ -5,6 +5,11 @@
 #include "core/database/database_service.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/logging/log.h"
+#include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/byo/domain/client_fetch.h"
+#include "features/reader/data/chapter_service.h"
+#include "features/reader/domain/chapter_parse.h"
 
 namespace {
 
@@ -117,4 +122,38 @@ bool chapterLooksFlat(const QString &body)
 {
     const QString trimmed = body.trimmed();
     return trimmed.size() > 2000 && !trimmed.contains(QLatin1Char('\n'));
+}
+
+QCoro::Task<> reloadChapterFromServer(QString novelKey, int idx, ChapterService &service)
+{
+    auto drop = service.dropLocalBody(novelKey, idx);
+    const std::optional<QString> source = co_await drop;
+    auto artefacts = AiCacheService::instance().deleteChapterTextArtifacts(novelKey, idx);
+    co_await artefacts;
+    ChapterParseFailureCache::instance().clearNovel(novelKey);
+    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
+    // A recipe body is tagged "recipe:<host>:<version>".
+    const QStringList parts = source.value_or(QString()).split(QLatin1Char(':'));
+    if (source && source->startsWith(QLatin1String("recipe:")) && parts.size() >= 3) {
+        bool ok = false;
+        const int version = parts.at(2).toInt(&ok);
+        resolver.forceFailure(novelKey, idx, ok ? version : 1);
+    } else {
+        resolver.markFallback(novelKey, idx);
+    }
+}
+
+QCoro::Task<bool> reloadChapterNow(QString novelKey, int idx, ChapterService &service)
+{
+    auto drop = reloadChapterFromServer(novelKey, idx, service);
+    co_await drop;
+    try {
+        auto fetch = service.getContent(novelKey, idx);
+        const ChapterResult result = co_await fetch;
+        co_return !result.content.isEmpty();
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("chapterReload"),
+                QStringLiteral("refetch %1#%2 failed: %3").arg(novelKey, QString::number(idx), QString::fromUtf8(e.what())));
+        co_return false;
+    }
 }

@@ -59,11 +59,11 @@ std::optional<CustomReaderTheme> themeFromJson(const QJsonValue &value)
 
 QString themeJson(const CustomReaderTheme &theme)
 {
+    // One substitution pass: a chained arg() would also fill a "%3" typed into the name, leaving the document
+    // unreadable and every custom theme lost at the next load.
     return QStringLiteral("{\"id\":%1,\"name\":%2,\"bg\":%3,\"text\":%4,\"accent\":%5}")
-        .arg(quoted(theme.id), quoted(theme.name))
-        .arg(quint32(theme.bg))
-        .arg(quint32(theme.text))
-        .arg(quint32(theme.accent));
+        .arg(quoted(theme.id), quoted(theme.name), QString::number(quint32(theme.bg)),
+             QString::number(quint32(theme.text)), QString::number(quint32(theme.accent)));
 }
 
 template <class T>

@@ -33,7 +33,3 @@ public:
     std::function<void(const ChapterReport &report)> openReport;
 };
 
-// Drops the stored body, the chapter's AI text artefacts, the novel's parse-failure marks and the recipe
-// resolver's state for the chapter, then loads it afresh. False (logged "[chapterReload] refetch <key>#<idx>
-// failed: ...") when that fails; true when the new text is not empty.
-QCoro::Task<bool> reloadChapterNow(QString novelKey, int idx, ChapterService &service);

@@ -19,9 +19,11 @@
 #include "features/books/seams/book_reader_links.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/novel/seams/reader_chapter_marks.h"
+#include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/presentation/providers/reader_notifier_support.h"
+#include "shared/utils/source_url.h"
 
 #include <QElapsedTimer>
 
@@ -165,8 +167,31 @@ void ReaderNotifier::start()
         }(this, m_key);
     }
     log(QStringLiteral("build() familyKey=%1 isBook=%2 initialIdx=%3").arg(m_familyKey, boolText(m_isBook), QString::number(m_initialIdx)));
-    AnalyticsService::instance().logReaderOpen(m_familyKey, m_initialIdx);
+    logReaderOpen();
     runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
+}
+
+void ReaderNotifier::logReaderOpen()
+{
+    // A novel names the site it comes from (its host without "www."); a book, or a novel without a source
+    // address, names none.
+    [](ReaderNotifier *self, QString key, QString familyKey, int idx, bool isBook) -> QCoro::Task<> {
+        std::optional<QString> source;
+        if (!isBook) {
+            try {
+                auto read = self->db().run([key](SqlConnection &conn) {
+                    return conn.selectValue(QStringLiteral("SELECT source_url FROM novels WHERE novel_key = ?"), {key});
+                });
+                const SqlValue url = co_await read;
+                const QString *text = std::get_if<QString>(&url);
+                const QString name = text ? sourceNameFromUrl(*text) : QString();
+                if (!name.isEmpty())
+                    source = name;
+            } catch (...) {
+            }
+        }
+        AnalyticsService::instance().logReaderOpen(familyKey, idx, source);
+    }(this, m_key, m_familyKey, m_initialIdx, m_isBook);
 }
 
 void ReaderNotifier::invalidate()
@@ -409,17 +434,33 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
     const QList<SqlRow> book = co_await bookTask;
     QList<HighlightLocal> highlights = co_await highlightsTask;
     requireOpen(self);
-    const std::optional<QString> &text = stored.text;
+    std::optional<QString> text = stored.text;
+    QString title;
+    bool fromLocalFile = true;
+    if (text && !section.isEmpty()) {
+        if (const QString *rowTitle = std::get_if<QString>(&section.first().values().at(0)))
+            title = *rowTitle;
+    } else {
+        // Not on the device yet (a server book whose sections are still coming down): the book repository
+        // fetches and stores it.
+        auto fetching = BookSectionPrefetch::instance().sectionText(m_key, idx);
+        const std::optional<BookSectionPrefetch::Section> fetched = co_await fetching;
+        requireOpen(self);
+        if (fetched) {
+            text = fetched->text;
+            title = fetched->title;
+            fromLocalFile = fetched->fromLocalFile;
+        }
+    }
     if (!text)
         throw std::runtime_error(QStringLiteral("Local book section file is missing — bookKey=%1 idx=%2").arg(m_key, QString::number(idx)).toStdString());
     BookSectionPrefetch::instance().prefetch(m_key, idx);
-    const QString *title = std::get_if<QString>(&section.first().values().at(0));
     ReaderChapterState state;
     state.familyKey = m_familyKey;
     state.chapterIdx = idx;
-    state.chapterTitle = title && !title->trimmed().isEmpty() ? *title : QStringLiteral("Section %1").arg(idx + 1);
+    state.chapterTitle = !title.trimmed().isEmpty() ? title : QStringLiteral("Section %1").arg(idx + 1);
     state.content = *text;
-    state.fromCache = true;
+    state.fromCache = fromLocalFile;
     state.highlights = highlights;
     state.savedScrollPercent = position;
     state.showRecap = showRecap;
@@ -481,31 +522,15 @@ QCoro::Task<QList<QPair<QString, QVariant>>> ReaderNotifier::chapterReportContex
 QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
 {
     const OwnerGuard self(this);
+    // The open chapter is only dropped: the rebuild below loads it through the pipeline. Another one is fetched
+    // again at once.
     const bool open = m_state && m_state->chapterIdx == idx;
-    const QString key = m_key;
-    ChapterService &chapters = service();
-    auto drop = chapters.dropLocalBody(key, idx);
-    const std::optional<QString> source = co_await drop;
-    auto artefacts = AiCacheService::instance().deleteChapterTextArtifacts(key, idx);
-    co_await artefacts;
-    ChapterParseFailureCache::instance().clearNovel(key);
-    RecipeChapterResolver &resolver = RecipeChapterResolver::instance();
-    const QStringList parts = source.value_or(QString()).split(QLatin1Char(':'));
-    if (source && source->startsWith(QLatin1String("recipe:")) && parts.size() >= 3) {
-        bool ok = false;
-        const int version = parts.at(2).toInt(&ok);
-        resolver.forceFailure(key, idx, ok ? version : 1);
+    if (open) {
+        auto drop = ::reloadChapterFromServer(m_key, idx, service());
+        co_await drop;
     } else {
-        resolver.markFallback(key, idx);
-    }
-    if (!open) {
-        try {
-            auto fetch = chapters.getContent(key, idx);
-            co_await fetch;
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("chapterReload"),
-                    QStringLiteral("refetch %1#%2 failed: %3").arg(key, QString::number(idx), QString::fromUtf8(e.what())));
-        }
+        auto refetch = reloadChapterNow(m_key, idx, service());
+        co_await refetch;
     }
     if (!self)
         co_return;

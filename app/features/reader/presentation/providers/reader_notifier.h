@@ -190,6 +190,8 @@ private:
     AppDatabase &db();
     ChapterService &service();
     void start();
+    // The "reader_open" event, with the novel's source host when it has one; started without waiting.
+    void logReaderOpen();
     void setLoading();
     void setData(ReaderChapterState state);
     void setError(std::exception_ptr error, int idx);

@@ -21,6 +21,7 @@
 #include "shared/utils/source_url.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 
 namespace {
 
@@ -67,13 +68,18 @@ QCoro::Task<ChapterResult> ReaderNotifier::resolveChapterContent(int idx)
     }
     requireOpen(self);
     const NeedsClientHtmlException &e = *needsClient;
-    log(QStringLiteral("resolve idx=%1 → 422 needs_client_html: hasReaderApi=%2 readerApiUrl=%3 hasListApi=%4 listApiUrl=%5 "
-                       "listApiMethod=%6 discoverUrl=%7 discoverPageNum=%8 hintUrl=%9")
-            .arg(QString::number(idx), boolText(e.readerApiUrl && !e.readerApiUrl->isEmpty()),
-                 e.readerApiUrl.value_or(QStringLiteral("null")), boolText(e.listApiUrl && !e.listApiUrl->isEmpty()),
-                 e.listApiUrl.value_or(QStringLiteral("null")), e.listApiMethod.value_or(QStringLiteral("null")),
-                 e.discoverUrl.value_or(QStringLiteral("null")),
-                 e.discoverPageNum ? QString::number(*e.discoverPageNum) : QStringLiteral("null"), e.hintUrl));
+    const auto body = [](const std::optional<QJsonObject> &object) {
+        return object ? QString::fromUtf8(QJsonDocument(*object).toJson(QJsonDocument::Compact)) : QStringLiteral("null");
+    };
+    log(QStringLiteral("resolve idx=") + QString::number(idx) + QStringLiteral(" → 422 needs_client_html: hasReaderApi=")
+        + boolText(e.hasReaderApi()) + QStringLiteral(" readerApiUrl=") + e.readerApiUrl.value_or(QStringLiteral("null"))
+        + QStringLiteral(" readerApiBody=") + body(e.readerApiBody) + QStringLiteral(" hasListApi=")
+        + boolText(e.listApiUrl && !e.listApiUrl->isEmpty()) + QStringLiteral(" listApiUrl=")
+        + e.listApiUrl.value_or(QStringLiteral("null")) + QStringLiteral(" listApiMethod=")
+        + e.listApiMethod.value_or(QStringLiteral("null")) + QStringLiteral(" listApiBody=") + body(e.listApiBody)
+        + QStringLiteral(" discoverUrl=") + e.discoverUrl.value_or(QStringLiteral("null")) + QStringLiteral(" discoverPageNum=")
+        + (e.discoverPageNum ? QString::number(*e.discoverPageNum) : QStringLiteral("null")) + QStringLiteral(" hintUrl=")
+        + e.hintUrl);
     auto byo = resolveViaByoHtml(e, idx, variant);
     ChapterResult result = co_await byo;
     co_return result;

@@ -14,6 +14,7 @@
 #include "features/reader/data/reader_prefs_row.h"
 #include "features/reader/data/tts_filter_rules_setting.h"
 #include "features/reader/domain/reader_theme.h"
+#include "l10n/localizations.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -191,7 +192,10 @@ QCoro::Task<> ReaderPrefsNotifier::repairTargetLang()
 {
     const OwnerGuard self(this);
     try {
-        auto repair = TargetLanguageRepair::instance().repairSeededTargetLang(std::nullopt, QLocale::system());
+        // The language picked in the application's own setting speaks for the user before the system's does.
+        const QString chosen = CurrentLocalizations::instance().chosenLanguage();
+        const std::optional<QLocale> chosenLocale = chosen.isEmpty() ? std::nullopt : std::optional<QLocale>(QLocale(chosen));
+        auto repair = TargetLanguageRepair::instance().repairSeededTargetLang(chosenLocale, QLocale::system());
         const std::optional<QString> code = co_await repair;
         if (code && self) {
             auto reload = load(false);

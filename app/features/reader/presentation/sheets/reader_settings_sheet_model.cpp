@@ -293,14 +293,14 @@ QVariantMap ReaderSettingsSheetModel::readingTab() const
         SheetRules::readingTabRows(p, m_windowWidth, m_isBook, m_hasReload, m_hasReport);
     QVariantList holdOptions;
     const auto longPress = selectionQuickActionFromKey(p.selectionLongPressAction);
-    for (const SelectionChoice &choice : selectionQuickActionChoices()) {
+    for (const SelectionChoice &choice : selectionQuickActionOptions()) {
         holdOptions << QVariantMap{{"key", selectionQuickActionKey(choice.action)},
                                    {"icon", choice.icon},
                                    {"label", choice.label},
                                    {"selected", longPress == choice.action}};
     }
     QVariantList toolbarOptions;
-    for (const SelectionChoice &choice : selectionToolbarActionChoices()) {
+    for (const SelectionChoice &choice : selectionToolbarActionOptions()) {
         toolbarOptions << QVariantMap{{"key", selectionQuickActionKey(choice.action)},
                                       {"icon", choice.icon},
                                       {"label", choice.label},

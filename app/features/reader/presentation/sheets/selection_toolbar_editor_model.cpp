@@ -13,7 +13,7 @@ namespace {
 
 QVariantList chips(const QList<SelectionQuickAction> &actions)
 {
-    const QList<SelectionChoice> choices = selectionToolbarActionChoices();
+    const QList<SelectionChoice> choices = selectionToolbarActionOptions();
     QVariantList out;
     for (SelectionQuickAction action : actions) {
         for (const SelectionChoice &choice : choices) {

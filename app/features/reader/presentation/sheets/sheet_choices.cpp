@@ -3,7 +3,7 @@
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/rule.h"
 
-QList<SelectionChoice> selectionQuickActionChoices()
+QList<SelectionChoice> selectionQuickActionOptions()
 {
     using A = SelectionQuickAction;
     // The catalogue has no bare "Copy" label; the copy action uses its "Copy text".
@@ -26,9 +26,9 @@ QList<SelectionChoice> selectionQuickActionChoices()
     };
 }
 
-QList<SelectionChoice> selectionToolbarActionChoices()
+QList<SelectionChoice> selectionToolbarActionOptions()
 {
-    const QList<SelectionChoice> all = selectionQuickActionChoices();
+    const QList<SelectionChoice> all = selectionQuickActionOptions();
     QList<SelectionChoice> out;
     for (SelectionQuickAction action : selectionToolbarActions()) {
         for (const SelectionChoice &choice : all) {

@@ -13,9 +13,9 @@ struct SelectionChoice {
     QString label;
 };
 // The fifteen actions in picker order (the hold-selection row).
-QList<SelectionChoice> selectionQuickActionChoices();
+QList<SelectionChoice> selectionQuickActionOptions();
 // The twelve toolbar actions in toolbar order.
-QList<SelectionChoice> selectionToolbarActionChoices();
+QList<SelectionChoice> selectionToolbarActionOptions();
 
 // What the selection toolbar editor's three trays hold. The toolbar keeps the stored order; the overflow and the
 // off tray follow toolbar order. The highlight action stands in none of them (it has its own switch), and an

@@ -40,6 +40,7 @@ Column {
         width: root.width - 40
         maximumLength: 24
         placeholderText: AppLocalizations.of.tr("readerThemeNameHint")
+        placeholderTextColor: root.c.textTertiary
         inputMethodHints: Qt.ImhNoPredictiveText
         color: root.c.text
         onTextEdited: picker.name = text
@@ -154,9 +155,20 @@ Column {
         anchors.right: parent.right
         anchors.rightMargin: 20
         spacing: 8
+        // Drawn here in the sheet's colours: the style's flat button text would stand in faint capitals.
         Button {
+            objectName: "themeCancel"
             flat: true
             text: AppLocalizations.of.tr("commonCancel")
+            contentItem: Text {
+                textFormat: Text.PlainText
+                text: parent.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                color: root.c.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: Sheets.close(root)
         }
         Button {

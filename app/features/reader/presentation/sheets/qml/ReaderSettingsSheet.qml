@@ -171,6 +171,7 @@ Rectangle {
 
     Dialog {
         id: deleteBackgroundDialog
+        objectName: "deleteBackgroundDialog"
         property string fileName
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -204,20 +205,40 @@ Rectangle {
             layoutDirection: Qt.RightToLeft
             padding: 12
             spacing: 8
+            // The letters are drawn here: the style's own button text ignores the palette and would stand in
+            // capitals in its own faint colour on the sheet's background.
             Button {
+                objectName: "deleteBackgroundConfirm"
                 flat: true
                 text: AppLocalizations.of.tr("commonDelete")
-                font.weight: Font.DemiBold
-                palette.buttonText: sheet.c.danger
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: parent.text
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: sheet.c.danger
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: {
                     sheetModel.deleteBackground(deleteBackgroundDialog.fileName)
                     deleteBackgroundDialog.close()
                 }
             }
             Button {
+                objectName: "deleteBackgroundCancel"
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
-                palette.buttonText: sheet.c.textSecondary
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: parent.text
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    color: sheet.c.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: deleteBackgroundDialog.close()
             }
         }

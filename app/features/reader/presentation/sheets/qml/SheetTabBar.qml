@@ -14,29 +14,35 @@ Item {
 
     implicitHeight: 30
     readonly property int count: items.length
-    readonly property real cellWidth: count > 0 ? width / count : width
+
+    // The track's inset: the thumb and the cells sit this far inside its outline.
+    readonly property real inset: 3
+    readonly property real cellWidth: count > 0 ? (width - 2 * inset) / count : width - 2 * inset
 
     Rectangle {
         anchors.fill: parent
-        radius: 10
+        radius: 11
         color: bar.c.surface
         border.width: 0.5
         border.color: bar.c.divider
     }
     Rectangle {
         id: thumb
+        objectName: "tabThumb"
         width: bar.cellWidth
-        height: bar.height
-        radius: 10
+        height: bar.height - 2 * bar.inset
+        y: bar.inset
+        radius: 8
         color: bar.c.bg
         border.width: 0.5
         border.color: bar.c.border
         // The rule's position runs from -1 (start) to 1 (end).
-        x: (SheetLayout.tabThumbX(bar.count, bar.selectedIndex) + 1) / 2 * (bar.width - width)
+        x: bar.inset + (SheetLayout.tabThumbX(bar.count, bar.selectedIndex) + 1) / 2 * (bar.width - 2 * bar.inset - width)
         Behavior on x { NumberAnimation { duration: bar.duration; easing.type: Easing.OutCubic } }
     }
     Row {
         anchors.fill: parent
+        anchors.margins: bar.inset
         Repeater {
             model: bar.items
             delegate: Item {
@@ -44,7 +50,7 @@ Item {
                 required property var modelData
                 required property int index
                 width: bar.cellWidth
-                height: bar.height
+                height: bar.height - 2 * bar.inset
                 property real t: index === bar.selectedIndex ? 1 : 0
                 Behavior on t { NumberAnimation { duration: bar.duration; easing.type: Easing.OutCubic } }
                 Accessible.role: Accessible.PageTab
