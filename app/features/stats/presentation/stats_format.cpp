@@ -1,16 +1,15 @@
 #include "features/stats/presentation/stats_format.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/time.h"
 
 #include <QHash>
 #include <cmath>
 #include <memory>
-#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
-#include <unicode/smpdtfmt.h>
 
 namespace {
 
@@ -25,28 +24,6 @@ icu::Locale localeOf(const QString &tag)
     const std::string text = tag.toStdString();
     icu::Locale locale = icu::Locale::forLanguageTag(text, status);
     return U_SUCCESS(status) ? locale : icu::Locale::getEnglish();
-}
-
-// One formatter per language and skeleton; formatting is on the UI thread only.
-icu::SimpleDateFormat *dateFormat(const QString &tag, const char *skeleton)
-{
-    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> cache;
-    const QString key = tag + QLatin1Char('|') + QLatin1String(skeleton);
-    if (auto found = cache.constFind(key); found != cache.constEnd())
-        return found->get();
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = localeOf(tag);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    std::shared_ptr<icu::SimpleDateFormat> format;
-    if (U_SUCCESS(status)) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-        if (U_SUCCESS(status))
-            format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
-        if (U_FAILURE(status))
-            format.reset();
-    }
-    cache.insert(key, format);
-    return format.get();
 }
 
 qint64 roundHalfAway(double v)
@@ -88,16 +65,7 @@ QString StatsFormat::compact(qint64 value) const
 
 QString StatsFormat::pattern(const QDate &date, const char *skeleton) const
 {
-    icu::SimpleDateFormat *format = dateFormat(m_tag, skeleton);
-    if (!format || !date.isValid())
-        return QString();
-    // Noon of the date in UTC, formatted in UTC, names that date in every time zone.
-    const UDate at = UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
-    std::unique_ptr<icu::SimpleDateFormat> copy(format->clone());
-    copy->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    icu::UnicodeString out;
-    copy->format(at, out);
-    return fromIcu(out);
+    return l10nDate(m_tag, date, skeleton);
 }
 
 QString StatsFormat::monthShort(int month) const
