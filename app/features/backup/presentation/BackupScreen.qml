@@ -157,7 +157,7 @@ FloatingSubpageScaffold {
                 subtitle: AppLocalizations.of.tr("backupRestoreDescription")
 
                 BackupProgressBlock {
-                    visible: BackupRestore.state === "running"
+                    visible: BackupRestore.state === "running" || BackupRestore.opening
                     job: BackupRestore
                 }
                 ColumnLayout {
@@ -199,7 +199,7 @@ FloatingSubpageScaffold {
                     objectName: "restorePick"
                     visible: BackupRestore.state !== "running"
                     primary: BackupRestore.state !== "done"
-                    enabled: BackupRestore.state === "done" || !screen.busy
+                    enabled: !BackupRestore.opening && (BackupRestore.state === "done" || !screen.busy)
                     text: AppLocalizations.of.tr("backupRestoreCta")
                     onClicked: BackupRestore.pickFile()
                 }

@@ -158,6 +158,8 @@ class BackupRestoreNotifier : public BackupJobProgress
     Q_PROPERTY(int booksRestored READ booksRestored NOTIFY changed)
     Q_PROPERTY(int voicesToReinstall READ voicesToReinstall NOTIFY changed)
     Q_PROPERTY(int skippedFiles READ skippedFiles NOTIFY changed)
+    // An archive is being opened and previewed (its whole content is read once).
+    Q_PROPERTY(bool opening READ opening NOTIFY changed)
 public:
     static BackupRestoreNotifier &instance();
     static std::unique_ptr<BackupRestoreNotifier> create(AppScope &);
@@ -179,6 +181,7 @@ public:
     int booksRestored() const { return int(m_summary.booksRestored); }
     int voicesToReinstall() const { return int(m_summary.ttsModelNames.size()); }
     int skippedFiles() const { return int(m_summary.skippedFiles); }
+    bool opening() const { return m_opening; }
     bool isRunning() const { return m_state == u"running"; }
 
     Q_INVOKABLE void pickFile();
@@ -208,6 +211,7 @@ private:
     BackupRestoreSummary m_summary;
     std::shared_ptr<BackupReader> m_reader;
     std::optional<QString> m_temporaryPath;
+    bool m_opening = false;
     std::vector<QCoro::Task<>> m_tasks;
 };
 
