@@ -1,5 +1,7 @@
 #include "backup_fixture.h"
 
+#include "features/backup/presentation/backup_notifiers.h"
+
 #include "features/backup/data/restore_journal.h"
 #include "features/backup/domain/backup_row_lines.h"
 #include "features/backup/domain/backup_tables.h"
@@ -383,6 +385,13 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{1, 0, 3}));
     EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{1, 0, 2}));
     EXPECT_EQ(summary.skippedFiles, 0);
+    // The report names each kind and why, never a picture or a font as a chapter.
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedChaptersUnused", 1},
+                                                                        {"backupSkippedBookFilesUnused", 1},
+                                                                        {"backupSkippedPicturesTooLarge", 1},
+                                                                        {"backupSkippedPicturesUnused", 3},
+                                                                        {"backupSkippedFontsTooLarge", 1},
+                                                                        {"backupSkippedFontsUnused", 2}}));
 
     // Less room than the named files take: refused, with nothing written.
     BackupInstall c;

@@ -188,6 +188,22 @@ FloatingSubpageScaffold {
                             font.pixelSize: 13
                         }
                     }
+                    // Each kind of file the restore left out, and why.
+                    Repeater {
+                        objectName: "restoreSkippedNotes"
+                        model: BackupRestore.skippedNotes
+                        delegate: Text {
+                            textFormat: Text.PlainText
+                            required property var modelData
+                            Layout.leftMargin: 30
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: AppLocalizations.of.tr(modelData.key, modelData.count)
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                        }
+                    }
                 }
                 BackupNoticeLine {
                     objectName: "restoreError"

@@ -20,6 +20,8 @@
 #include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_restore_service.h"
 #include "features/backup/domain/backup_error.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,13 +365,50 @@ BackupRestoreNotifier::~BackupRestoreNotifier()
 
 QString BackupRestoreNotifier::sourceDevice() const
 {
-    return m_preview.manifest.deviceLabel.isEmpty() ? QStringLiteral("—") : m_preview.manifest.deviceLabel;
+    return m_preview.manifest.deviceLabel;
 }
 
 QString BackupRestoreNotifier::sourceDate() const
 {
-    return m_preview.manifest.createdAt.isValid() ? QLocale().toString(m_preview.manifest.createdAt.date(), QLocale::ShortFormat)
-                                                  : QString();
+    return l10nDate(AppLocalizations::of().localeName(), m_preview.manifest.createdAt.date(), "yMMMd");
+}
+
+QList<QPair<QString, qint64>> backupSkippedNotes(const BackupRestoreSummary &summary)
+{
+    struct Line
+    {
+        RestoreFileKind kind;
+        qint64 RestoreSkips::*count;
+        const char *key;
+    };
+    static const Line lines[] = {
+        {RestoreFileKind::chapter, &RestoreSkips::tooLarge, "backupSkippedChaptersTooLarge"},
+        {RestoreFileKind::chapter, &RestoreSkips::unused, "backupSkippedChaptersUnused"},
+        {RestoreFileKind::bookFile, &RestoreSkips::tooLarge, "backupSkippedBookFilesTooLarge"},
+        {RestoreFileKind::bookFile, &RestoreSkips::notCopied, "backupSkippedBookFilesNotCopied"},
+        {RestoreFileKind::bookFile, &RestoreSkips::unused, "backupSkippedBookFilesUnused"},
+        {RestoreFileKind::picture, &RestoreSkips::tooLarge, "backupSkippedPicturesTooLarge"},
+        {RestoreFileKind::picture, &RestoreSkips::notCopied, "backupSkippedPicturesNotCopied"},
+        {RestoreFileKind::picture, &RestoreSkips::unused, "backupSkippedPicturesUnused"},
+        {RestoreFileKind::font, &RestoreSkips::tooLarge, "backupSkippedFontsTooLarge"},
+        {RestoreFileKind::font, &RestoreSkips::notCopied, "backupSkippedFontsNotCopied"},
+        {RestoreFileKind::font, &RestoreSkips::unused, "backupSkippedFontsUnused"},
+    };
+    QList<QPair<QString, qint64>> out;
+    for (const Line &line : lines) {
+        const qint64 count = summary.skips(line.kind).*line.count;
+        if (count > 0)
+            out.append({QString::fromLatin1(line.key), count});
+    }
+    return out;
+}
+
+QVariantList BackupRestoreNotifier::skippedNotes() const
+{
+    QVariantList out;
+    for (const auto &[key, count] : backupSkippedNotes(m_summary))
+        out.append(QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("count"), count}});
+    return out;
 }
 
 void BackupRestoreNotifier::setState(const QString &state)
