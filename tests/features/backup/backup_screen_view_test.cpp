@@ -12,6 +12,7 @@
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/auth/domain/account_state.h"
+#include "features/backup/presentation/backup_notifiers.h"
 #include "features/backup/presentation/cloud_backup_notifier.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
@@ -249,6 +250,40 @@ TEST_F(BackupScreenViewTest, TheForegroundAsksTheSchedulerAtMostHourly)
     AppScope::instance().prefs().remove("auto_backup_last_success_at");
     ASSERT_TRUE(check());
     EXPECT_EQ(uploads(), 1);
+}
+
+// A chosen archive opens the restore sheet with its preview; a backup that names no device (as this program's
+// do) is given by its date, never as "From —".
+TEST_F(BackupScreenViewTest, AChosenArchiveOpensTheSheetWithItsDate)
+{
+    MessageCollector messages;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(800, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    BackupRestoreNotifier &restore = BackupRestoreNotifier::instance();
+    runTask(restore.openPath(QStringLiteral(VELMORA_BACKUP_DATA_DIR "/old-format.ondrelbak")));
+    ASSERT_EQ(restore.state(), QStringLiteral("ready"));
+    QQuickItem *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "backupRestoreSheet"));
+        return sheet && sheet->isVisible() && sheet->height() > 100;
+    }));
+    EXPECT_EQ(restore.sourceDevice(), QString());
+    ASSERT_FALSE(restore.sourceDate().isEmpty());
+    QObject *source = findNamed(sheet, "restoreSource");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->property("text").toString().toStdString(), ("Backed up on " + restore.sourceDate()).toStdString());
+    QMetaObject::invokeMethod(sheet, "close", Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(waitUntil([&] { return !findNamed(window->contentItem(), "backupRestoreSheet"); }));
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
 TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)

@@ -29,6 +29,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Text {
+        objectName: "restoreSource"
         textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         // Where the backup was made when it says so (this program's backups name no device), and when.
