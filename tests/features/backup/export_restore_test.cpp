@@ -420,6 +420,55 @@ TEST(BackupRestoreSafety, RecordsSharingOneBlobWriteNothing)
     EXPECT_EQ(summary.skips(RestoreFileKind::picture), RestoreSkips{});
 }
 
+// Archives made to cost far more than they hold. A row longer than any the program writes (40 MB from a
+// 40 KB archive) is refused as soon as it passes the line limit, before anything is written. A cover and a
+// font face that inflate about a thousandfold, near deflate's ceiling, open like any archive and are left out
+// as too large for their kind, whatever the font's description claims; the report counts them so.
+TEST(BackupRestoreSafety, HostileArchivesAreRefusedOrBounded)
+{
+    BackupInstall b;
+    b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('mine:1', 'Mine', 'Me', 1, 1)");
+    b.writeFile("chapters/mine_1/0.txt", "my own text");
+    const QString tables = b.tablesText();
+    const QMap<QString, QByteArray> files = b.files();
+    QTemporaryDir dir;
+
+    ArchiveBuilder longRow;
+    longRow.add("data/novels.ndjson", "{\"title\":\"" + QByteArray(40 << 20, 'a') + "\"}\n");
+    longRow.addManifest();
+    const QString longPath = longRow.write(dir.filePath("long-row.ondrelbak"));
+    ASSERT_LT(QFileInfo(longPath).size(), 100'000);
+    for (const BackupRestoreMode mode : {BackupRestoreMode::merge, BackupRestoreMode::replace}) {
+        const BackupException refused = backupError([&] { b.restoreFrom(longPath, mode); });
+        EXPECT_EQ(refused.kind(), BackupErrorKind::malformedManifest);
+        EXPECT_EQ(refused.detail(), QStringLiteral("data/novels.ndjson line 1: longer than %1 bytes").arg(BackupReadLimits::defaults().maxLineBytes));
+        EXPECT_EQ(b.tablesText(), tables);
+        EXPECT_EQ(b.files(), files);
+    }
+
+    const QString fixture = QStringLiteral(VELMORA_BACKUP_DATA_DIR "/old-format.ondrelbak");
+    QByteArray novel = entryBytes(fixture, "data/novels.ndjson").split('\n').first();
+    ASSERT_TRUE(novel.contains("\"customCoverPath\":\"royal_abc_1.jpg\""));
+    novel.replace("\"customCoverPath\":\"royal_abc_1.jpg\"", "\"customCoverPath\":\"bomb.jpg\"");
+    const QByteArray zeros(64 << 20, '\0');
+    ArchiveBuilder bombs;
+    bombs.add("data/novels.ndjson", novel + '\n');
+    bombs.add("covers/bomb.jpg", zeros);
+    bombs.add("fonts/lying/meta.json", R"({"id":"lying","family":"Lying","faces":[{"file":"0.ttf","bytes":1000}]})");
+    bombs.add("fonts/lying/0.ttf", zeros.left(RestoreLimits::kMaxFontBytes / 2));
+    bombs.addManifest();
+    const QString bombPath = bombs.write(dir.filePath("bombs.ondrelbak"));
+    ASSERT_GT((zeros.size() + RestoreLimits::kMaxFontBytes / 2) / QFileInfo(bombPath).size(), 900);
+    const BackupRestoreSummary summary = b.restoreFrom(bombPath, BackupRestoreMode::merge);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = 'royal:abc' AND custom_cover_path = 'bomb.jpg'"), SqlValue(qint64(1)));
+    EXPECT_EQ(b.files(), files);
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{1, 0, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{1, 0, 1}));
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedPicturesTooLarge", 1},
+                                                                        {"backupSkippedFontsTooLarge", 1},
+                                                                        {"backupSkippedFontsUnused", 1}}));
+}
+
 // Entries that would write outside their directory, or through a link, are passed over.
 TEST(BackupRestoreSafety, HostilePathsWriteNothing)
 {
