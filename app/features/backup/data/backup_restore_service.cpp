@@ -38,16 +38,6 @@ QStringList ttsModelNames(BackupReader &reader)
     return names;
 }
 
-bool runCommitted(SqlConnection &conn, const QString &runId)
-{
-    const SqlValue exists = conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                             {sqlText(kRunsTable)});
-    if (std::get_if<qint64>(&exists) == nullptr || std::get<qint64>(exists) == 0)
-        return false;
-    const SqlValue found = conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE run_id = ?").arg(kRunsTable), {sqlText(runId)});
-    return std::get_if<qint64>(&found) && std::get<qint64>(found) > 0;
-}
-
 void forgetRun(SqlConnection &conn, const QString &runId)
 {
     const SqlValue exists = conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
