@@ -8,9 +8,9 @@
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -23,36 +23,6 @@ namespace {
 QString fromIcu(const icu::UnicodeString &s)
 {
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
-}
-
-icu::Locale localeOfTag(const QString &tag)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const std::string text = tag.toStdString();
-    icu::Locale locale = icu::Locale::forLanguageTag(text, status);
-    return U_SUCCESS(status) ? locale : icu::Locale::getEnglish();
-}
-
-// One formatter per language and skeleton; formatting is on the UI thread only.
-icu::SimpleDateFormat *dateFormat(const QString &tag, const char *skeleton)
-{
-    static QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> cache;
-    const QString key = tag + QLatin1Char('|') + QLatin1String(skeleton);
-    if (auto found = cache.constFind(key); found != cache.constEnd())
-        return found->get();
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = localeOfTag(tag);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    std::shared_ptr<icu::SimpleDateFormat> format;
-    if (U_SUCCESS(status)) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-        if (U_SUCCESS(status))
-            format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
-        if (U_FAILURE(status))
-            format.reset();
-    }
-    cache.insert(key, format);
-    return format.get();
 }
 
 // PluralRules objects are costly to build and immutable once built; one per language for the process.
@@ -133,7 +103,55 @@ QString grouped(const icu::number::LocalizedNumberFormatter &formatter, qint64 v
     return fromIcu(text);
 }
 
+icu::Locale localeOfTag(const QString &tag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string text = tag.toStdString();
+    icu::Locale locale = icu::Locale::forLanguageTag(text, status);
+    return U_SUCCESS(status) ? locale : icu::Locale::getEnglish();
+}
+
+// One formatter per language and skeleton, built once (the pattern generator is costly) and cloned for each use.
+std::shared_ptr<const icu::SimpleDateFormat> dateFormatFor(const QString &localeName, const char *skeleton)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const icu::SimpleDateFormat>> cache;
+    const QString key = localeName + QLatin1Char('|') + QLatin1String(skeleton);
+    QMutexLocker lock(&mutex);
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = localeOfTag(localeName);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::shared_ptr<icu::SimpleDateFormat> format;
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_SUCCESS(status)) {
+            format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
+            // Noon of the date in UTC, formatted in UTC, names that date in every time zone.
+            if (U_SUCCESS(status))
+                format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        }
+        if (U_FAILURE(status))
+            format.reset();
+    }
+    cache.insert(key, format);
+    return format;
+}
+
 } // namespace
+
+QString l10nDate(const QString &localeName, const QDate &date, const char *skeleton)
+{
+    const std::shared_ptr<const icu::SimpleDateFormat> format = dateFormatFor(localeName, skeleton);
+    if (!format || !date.isValid())
+        return QString();
+    const UDate at = UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
+    std::unique_ptr<icu::SimpleDateFormat> copy(format->clone());
+    icu::UnicodeString out;
+    copy->format(at, out);
+    return fromIcu(out);
+}
 
 QString l10nPluralCategory(const QString &localeName, qint64 count)
 {
@@ -235,18 +253,4 @@ void AppLocalizations::append(QString &out, quint32 pc, const L10nArg *args, int
             return;
         }
     }
-}
-
-QString l10nDatePattern(const QString &languageTag, const QDate &date, const char *skeleton)
-{
-    icu::SimpleDateFormat *format = dateFormat(languageTag, skeleton);
-    if (!format || !date.isValid())
-        return QString();
-    // Noon of the date in UTC, formatted in UTC, names that date in every time zone.
-    const UDate at = UDate(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
-    std::unique_ptr<icu::SimpleDateFormat> copy(format->clone());
-    copy->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    icu::UnicodeString out;
-    copy->format(at, out);
-    return fromIcu(out);
 }

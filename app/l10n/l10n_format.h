@@ -35,9 +35,9 @@ inline QString l10nPlain(qint64 value)
 // included (grouping is forced where the locale's minimum-grouping rule would leave 1234 ungrouped).
 QString l10nGrouped(const QString &localeName, qint64 value);
 
+// A date in the language's own best pattern for a CLDR skeleton ("yMMMd": "Jan 5, 2024", "5. Jan. 2024",
+// "2024年1月5日"); the empty text for an invalid date. The date as it is, whatever the time zone.
+QString l10nDate(const QString &localeName, const QDate &date, const char *skeleton);
+
 // Any value by its text form.
 QString l10nText(const QVariant &value);
-
-// A date in the language's best pattern for a skeleton (for example "yMMMd": abbreviated month, day and year);
-// the empty text for an invalid date. The date is named as it is, in every time zone. UI thread only.
-QString l10nDatePattern(const QString &languageTag, const QDate &date, const char *skeleton);

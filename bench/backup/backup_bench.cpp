@@ -3,12 +3,15 @@
 // plus `sqlite3 -json` of the same tables; and the archive restored into an empty data directory, beside `unzip`
 // of the zip plus raw sqlite3 inserts of those JSON rows. Each run's counter is what it added to the process's
 // peak resident memory; since that peak only grows, compare it across scales with one benchmark per process
-// (--benchmark_filter).
+// (--benchmark_filter). BM_Restore_OneLongRow restores an archive whose table entry is one row of N MB (refused
+// at the line limit), and BM_NdjsonLines_OneLongRow splits such a row fed in 256 KiB pieces with a limit above
+// it: both should grow with N, not with its square.
 
 #include "features/backup/backup_fixture.h"
 
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
+#include "features/backup/data/backup_zip.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -292,10 +295,66 @@ void BM_Restore_UnzipAndRawInserts(benchmark::State &state)
     }
 }
 
+// An archive whose novels entry is one row of `megabytes` MB and no line end (a few hundred KB on disk).
+QString longRowArchive(const QString &dir, int megabytes)
+{
+    const QString path = dir + QStringLiteral("/long-row-%1.ondrelbak").arg(megabytes);
+    if (QFileInfo::exists(path))
+        return path;
+    BackupZipWriter writer(path);
+    writer.beginEntry(QStringLiteral("data/novels.ndjson"), std::nullopt);
+    writer.write("{\"title\":\"", 10);
+    const QByteArray chunk(1 << 20, 'a');
+    for (int i = 0; i < megabytes; ++i)
+        writer.write(chunk.constData(), chunk.size());
+    writer.endEntry();
+    const QByteArray manifest = R"({"formatVersion":1,"createdAt":"2025-03-01T08:15:30.000Z"})";
+    writer.beginEntry(QStringLiteral("manifest.json"), manifest.size());
+    writer.write(manifest.constData(), manifest.size());
+    writer.endEntry();
+    writer.close();
+    return path;
+}
+
+void BM_Restore_OneLongRow(benchmark::State &state)
+{
+    QTemporaryDir dir(scratch() + QStringLiteral("/long-XXXXXX"));
+    const QString archive = longRowArchive(dir.path(), int(state.range(0)));
+    EmptyInstall empty;
+    for (auto _ : state) {
+        try {
+            empty.install->restoreFrom(archive, BackupRestoreMode::merge, true);
+            state.SkipWithError("the long row was not refused");
+            break;
+        } catch (const BackupException &) {
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) << 20);
+}
+
+void BM_NdjsonLines_OneLongRow(benchmark::State &state)
+{
+    const qint64 size = state.range(0) << 20;
+    const QByteArray piece(256 << 10, 'a');
+    for (auto _ : state) {
+        qint64 rows = 0;
+        BackupNdjsonLines lines(QStringLiteral("data/novels.ndjson"), size + 16, [&](const QJsonObject &) { ++rows; });
+        lines.feed("{\"title\":\"", 10);
+        for (qint64 fed = 0; fed < size; fed += piece.size())
+            lines.feed(piece.constData(), piece.size());
+        lines.feed("\"}", 2);
+        lines.finish();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Export_ZipAndSqliteJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Restore_UnzipAndRawInserts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Restore_OneLongRow)->Arg(40)->Arg(80)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NdjsonLines_OneLongRow)->Arg(40)->Arg(80)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -305,7 +364,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const int status = runBenchmarks(argc, argv,
                                      {{"BM_Export", "BM_Export_ZipAndSqliteJson", 1.3},
-                                      {"BM_Restore", "BM_Restore_UnzipAndRawInserts", 1.5}});
+                                      {"BM_Restore", "BM_Restore_UnzipAndRawInserts", 1.5},
+                                      // 7.5 times the row: about 7.5 times the time, where splitting that
+                                      // rescanned the row would take about 56.
+                                      {"BM_Restore_OneLongRow/300", "BM_Restore_OneLongRow/40", 0},
+                                      {"BM_NdjsonLines_OneLongRow/300", "BM_NdjsonLines_OneLongRow/40", 0}});
     libraryHolder().reset();
     return status;
 }

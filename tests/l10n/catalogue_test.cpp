@@ -50,9 +50,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3866);
+    EXPECT_EQ(keys.size(), 3878);
     EXPECT_EQ(fixed, 3142);
-    EXPECT_EQ(keys.size() - fixed, 724);
+    EXPECT_EQ(keys.size() - fixed, 736);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }

@@ -8,7 +8,7 @@
 #include "features/backup/domain/backup_tables.h"
 #include "core/database/tables/generated/chapters_table.h"
 
-#include "features/backup/data/zip_stream_writer.h"
+#include "features/backup/data/backup_zip.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -167,6 +167,48 @@ qsizetype directoryRecordOf(const QByteArray &zip, const QByteArray &name)
     return -1;
 }
 
+// The offset of the local header of the entry named `name`.
+qsizetype localHeaderOf(const QByteArray &zip, const QByteArray &name)
+{
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1)) {
+        if (zip.mid(at + 30, name.size()) == name && quint8(zip[at + 26]) == (name.size() & 0xff))
+            return at;
+    }
+    return -1;
+}
+
+// Every central directory record: (general-purpose flags, method, whether the extra field holds ZIP64 sizes).
+struct DirectoryRecord
+{
+    QByteArray name;
+    quint16 flags = 0;
+    quint16 method = 0;
+    bool zip64 = false;
+};
+QList<DirectoryRecord> directoryOf(const QByteArray &zip)
+{
+    QList<DirectoryRecord> out;
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size();) {
+        const auto u16 = [&](qsizetype o) { return quint16(quint8(zip[at + o]) | (quint8(zip[at + o + 1]) << 8)); };
+        DirectoryRecord r;
+        r.flags = u16(8);
+        r.method = u16(10);
+        const quint16 nameLength = u16(28), extraLength = u16(30), commentLength = u16(32);
+        r.name = zip.mid(at + 46, nameLength);
+        for (qsizetype e = at + 46 + nameLength; e + 4 <= at + 46 + nameLength + extraLength;) {
+            const quint16 id = quint16(quint8(zip[e]) | (quint8(zip[e + 1]) << 8));
+            const quint16 size = quint16(quint8(zip[e + 2]) | (quint8(zip[e + 3]) << 8));
+            r.zip64 = r.zip64 || id == 0x0001;
+            e += 4 + size;
+        }
+        out << r;
+        at += 46 + nameLength + extraLength + commentLength;
+        if (zip.mid(at, 4) != QByteArray("PK\x01\x02", 4))
+            break;
+    }
+    return out;
+}
+
 } // namespace
 
 // Archives that are no archive, or not ours, are refused at open with the file closed again.
@@ -214,19 +256,17 @@ TEST(BackupArchive, RefusalsAtOpen)
          BackupErrorKind::malformedManifest, "createdAt missing or unparseable"},
         {"appVersion a number", archive([](ArchiveBuilder &b) { b.addManifest({{"appVersion", 5}}); }),
          BackupErrorKind::notAnArchive, {}},
-        {"entry declaring 20 GiB", [](const QString &p) {
-             // A stored entry whose declared size is patched past the cap in both headers.
+        {"a stored entry whose header claims more than the file holds", [](const QString &p) {
              ArchiveBuilder b;
-             b.add("books/big.bin", QByteArray(64, 'a'));
+             b.addStored("books/big.bin", QByteArray(64, 'a'));
              b.addManifest();
              b.write(p);
              QFile f(p);
              f.open(QIODevice::ReadWrite);
              QByteArray bytes = f.readAll();
-             const QByteArray central("PK\x01\x02", 4);
-             const qsizetype at = bytes.indexOf(central);
-             const quint32 huge = 0xfffffff0u;
-             bytes.replace(at + 24, 4, QByteArray(reinterpret_cast<const char *>(&huge), 4));
+             const qsizetype at = localHeaderOf(bytes, "books/big.bin");
+             patch32(bytes, at + 18, 0x7ffffff0u);
+             patch32(bytes, at + 22, 0x7ffffff0u);
              f.seek(0);
              f.write(bytes);
          },
@@ -345,9 +385,6 @@ TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
     writer->appendNdjson("{\"a\":1}\n");
     writer->appendNdjson("{\"a\":2}\n");
     writer->endNdjson();
-    writer->beginNdjson("data/abandoned.ndjson");
-    writer->appendNdjson("{\"a\":3}\n");
-    writer->abortNdjson();
     QFile source(dir.filePath("file.bin"));
     source.open(QIODevice::WriteOnly);
     source.write(QByteArray(1 << 20, 'z'));
@@ -356,6 +393,7 @@ TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
     EXPECT_FALSE(writer->addFileAt("books/missing.bin", dir.filePath("missing")));
     for (int i = 0; i < 70000; ++i)
         writer->addJsonObject(QStringLiteral("data/o%1.json").arg(i), "{}");
+    writer->addJsonObject(QStringLiteral("data/龍.json"), "{}");
     writer->finish([](const BackupChecksums &sums, qint64 total) {
         BackupManifest m;
         m.createdAt = QDateTime::currentDateTime();
@@ -369,8 +407,7 @@ TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
     std::unique_ptr<BackupReader> reader = BackupReader::open(target);
     EXPECT_EQ(reader->manifest().checksumOf("data/empty.ndjson"),
               QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-    EXPECT_EQ(reader->manifest().totalBytes, 16 + (1 << 20) + 2 * 70000);
-    EXPECT_FALSE(reader->hasEntry("data/abandoned.ndjson"));
+    EXPECT_EQ(reader->manifest().totalBytes, 16 + (1 << 20) + 2 * 70001);
     EXPECT_TRUE(reader->hasEntry("data/o69999.json"));
     QList<int> values;
     reader->readNdjson("data/rows.ndjson", [&](const QJsonObject &o) { values << o.value("a").toInt(); });
@@ -380,6 +417,21 @@ TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
     EXPECT_EQ(QFileInfo(dir.filePath("x/copy.bin")).size(), 1 << 20);
     EXPECT_FALSE(reader->extractTo("books/none", dir.filePath("y/none")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("y")));
+
+    // Every entry deflated, in the order added, a name beyond ASCII flagged as UTF-8, ZIP64 sizes nowhere (no
+    // entry needs them); past 65,535 entries the end records are ZIP64 ones.
+    const QByteArray bytes = fileBytes(target);
+    const QList<DirectoryRecord> records = directoryOf(bytes);
+    ASSERT_EQ(records.size(), 70005);
+    EXPECT_EQ(records.first().name, "data/empty.ndjson");
+    EXPECT_EQ(records.last().name, "manifest.json");
+    for (const DirectoryRecord &r : records) {
+        ASSERT_EQ(r.method, 8) << r.name.constData();
+        ASSERT_FALSE(r.zip64) << r.name.constData();
+    }
+    EXPECT_TRUE(records[records.size() - 2].flags & 0x0800);
+    EXPECT_TRUE(reader->hasEntry(QStringLiteral("data/龍.json")));
+    EXPECT_GE(bytes.indexOf(QByteArray("PK\x06\x06", 4)), 0);
 
     // Debris of interrupted writes goes; finished archives and directories stay.
     QFile(dir.filePath("a.ondrelbak.partial")).open(QIODevice::WriteOnly);
@@ -413,7 +465,7 @@ TEST(BackupArchive, DamagedJsonEntries)
     // Entries that carry permission bits but no file type are files; a directory entry is not.
     ArchiveBuilder modes;
     modes.addWithMode("backgrounds/a.jpg", "a", 0600);
-    modes.addWithMode("backgrounds/sub", "", 040755);
+    modes.addWithMode("backgrounds/sub/", "", 040755);
     modes.addManifest();
     const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
     EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
@@ -435,10 +487,12 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
         const QString path = writeBytes(dir.filePath(zip64 ? "z64.ondrelbak" : "plain.ondrelbak"), raw.bytes());
         std::unique_ptr<BackupReader> reader = BackupReader::open(path);
         EXPECT_EQ(reader->entriesUnder("books/"), (QStringList{"books/a.bin", "books/b.bin", "books/empty.bin"}));
-        EXPECT_EQ(reader->declaredSize("books/a.bin"), 5);
-        EXPECT_EQ(reader->declaredTotal(), kManifest.size() + 5 + 24);
+        EXPECT_EQ(reader->entrySize("books/a.bin"), 5);
+        EXPECT_EQ(reader->totalSize(), kManifest.size() + 5 + 24);
         QStringList seen;
-        reader->forEachEntry([&](const QString &name, qint64 size) { seen << QStringLiteral("%1=%2").arg(name).arg(size); });
+        reader->forEachEntry({BackupFolder::other, BackupFolder::books}, [&](BackupReader::Entry &entry) {
+            seen << QStringLiteral("%1=%2").arg(entry.name()).arg(entry.size());
+        });
         EXPECT_EQ(seen, (QStringList{QStringLiteral("manifest.json=%1").arg(kManifest.size()), "books/a.bin=5", "books/b.bin=24", "books/empty.bin=0"}));
         for (const auto &[name, bytes] : QList<QPair<QString, QByteArray>>{{"books/a.bin", "first"}, {"books/b.bin", "described after its data"}, {"books/empty.bin", ""}}) {
             const QString out = dir.filePath("out/" + name);
@@ -447,17 +501,17 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
         }
     }
 
+    // Entries are read where their data lies: a directory whose records point nowhere changes nothing.
     RawZip missing;
     missing.zip64 = true;
     missing.zip64Field = false;
-    missing.entries = {{"manifest.json", kManifest}};
+    missing.entries = {{"books/a.bin", "first"}, {"manifest.json", kManifest}};
     const QString path = writeBytes(dir.filePath("no-field.ondrelbak"), missing.bytes());
-    EXPECT_EQ(backupError([&] { BackupReader::open(path); }).kind(), BackupErrorKind::notAnArchive);
-    EXPECT_FALSE(fileHeldOpen(path));
+    EXPECT_EQ(BackupReader::open(path)->entrySize("books/a.bin"), 5);
 }
 
 // Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after
-// streamed data, and directory and link entries that stay invisible.
+// streamed data, a directory entry that stays invisible and a link that is never made one.
 TEST(BackupArchive, ReadsArchivesOfTheZipCommand)
 {
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
@@ -499,16 +553,24 @@ TEST(BackupArchive, ReadsArchivesOfTheZipCommand)
             writeBytes(out, bytes);
         }
         std::unique_ptr<BackupReader> reader = BackupReader::open(out);
-        EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/a.txt"});
-        EXPECT_EQ(reader->declaredSize("books/a.txt"), text.size());
+        // A link's type is kept only in the directory, which is never read: it is an entry holding its
+        // target's name, written (when anything names it) as a plain file with that text, never as a link.
+        EXPECT_EQ(reader->entriesUnder("books/"), c.streamed ? QStringList{"books/a.txt"} : QStringList({"books/link", "books/a.txt"}));
+        EXPECT_EQ(reader->entrySize("books/a.txt"), text.size());
         ASSERT_TRUE(reader->extractTo("books/a.txt", dir.filePath("out/a.txt")));
         EXPECT_EQ(fileBytes(dir.filePath("out/a.txt")), text);
+        if (!c.streamed) {
+            const QString link = dir.filePath(QString::fromLatin1(c.name) + "/link");
+            ASSERT_TRUE(reader->extractTo("books/link", link));
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(fileBytes(link), "/etc/passwd");
+        }
     }
 }
 
-// Damage to the directory is refused at open, damage to one entry when that entry is read (the file it was
-// going to is removed); either is notAnArchive.
-TEST(BackupArchive, DamagedDirectoriesAndEntries)
+// Open reads every entry, so damage to any of them refuses the archive there, and the file is let go; an
+// archive that changes after it was opened fails the read that meets the change.
+TEST(BackupArchive, DamagedEntriesAreRefusedAtOpen)
 {
     QTemporaryDir dir;
     QByteArray data(200'000, Qt::Uninitialized);
@@ -516,60 +578,120 @@ TEST(BackupArchive, DamagedDirectoriesAndEntries)
         data[i] = char('a' + (i * 7 + i / 97) % 23);
     const QString goodPath = dir.filePath("good.ondrelbak");
     {
-        ZipStreamWriter writer(goodPath);
-        writer.addBytes("books/data.bin", data);
-        writer.addBytes("manifest.json", kManifest);
+        BackupZipWriter writer(goodPath);
+        writer.beginEntry("books/data.bin", data.size());
+        writer.write(data.constData(), data.size());
+        writer.endEntry();
+        writer.beginEntry("manifest.json", kManifest.size());
+        writer.write(kManifest.constData(), kManifest.size());
+        writer.endEntry();
         writer.close();
     }
     const QByteArray good = fileBytes(goodPath);
-    const qsizetype record = directoryRecordOf(good, "books/data.bin");
-    const qsizetype end = good.size() - 22;
-    ASSERT_GT(record, 0);
-    ASSERT_EQ(read32(good, end), 0x06054b50u);
-    ASSERT_EQ(BackupReader::open(goodPath)->declaredSize("books/data.bin"), data.size());
+    const qsizetype local = localHeaderOf(good, "books/data.bin");
+    const qsizetype dataAt = local + 30 + quint8(good[local + 26]) + (quint8(good[local + 28]) | (quint8(good[local + 29]) << 8));
+    const qsizetype descriptor = good.indexOf("PK\x07\x08", dataAt);
+    ASSERT_EQ(local, 0);
+    ASSERT_GT(descriptor, dataAt);
+    ASSERT_EQ(BackupReader::open(goodPath)->entrySize("books/data.bin"), data.size());
 
     struct Case
     {
         const char *name;
         std::function<void(QByteArray &)> damage;
-        bool atOpen; // else when the entry is read
     };
     const QList<Case> cases = {
-        {"cut in the directory", [&](QByteArray &b) { b.truncate(record + 20); }, true},
-        {"cut in the end record", [&](QByteArray &b) { b.chop(5); }, true},
-        {"more entries counted than recorded", [&](QByteArray &b) {
-             b[end + 8] = char(b[end + 8] + 1);
-             b[end + 10] = char(b[end + 10] + 1);
-         }, true},
-        {"directory said to be shorter", [&](QByteArray &b) { patch32(b, end + 12, read32(b, end + 12) - 10); }, true},
-        {"directory past the end", [&](QByteArray &b) { patch32(b, end + 16, quint32(b.size())); }, true},
-        {"local header outside the file", [&](QByteArray &b) { patch32(b, record + 42, 0x7ffffff0u); }, true},
-        {"data running into the directory", [&](QByteArray &b) { patch32(b, record + 20, quint32(record)); }, true},
-        {"no local header where it points", [&](QByteArray &b) { patch32(b, record + 42, 40); }, false},
-        {"bad CRC", [&](QByteArray &b) { patch32(b, record + 16, read32(b, record + 16) ^ 1); }, false},
-        {"compressed data cut short", [&](QByteArray &b) { patch32(b, record + 20, read32(b, record + 20) / 2); }, false},
-        {"more data than declared", [&](QByteArray &b) { patch32(b, record + 24, read32(b, record + 24) - 1); }, false},
-        {"less data than declared", [&](QByteArray &b) { patch32(b, record + 24, read32(b, record + 24) + 1); }, false},
-        {"encrypted", [&](QByteArray &b) { b[record + 8] = char(b[record + 8] | 1); }, false},
-        {"another method", [&](QByteArray &b) { b[record + 10] = 12; }, false},
+        {"cut inside the data", [&](QByteArray &b) { b.truncate(dataAt + 50); }},
+        {"cut inside a header", [&](QByteArray &b) { b.truncate(20); }},
+        {"compressed data altered", [&](QByteArray &b) { b[dataAt + 40] = char(b[dataAt + 40] ^ 0x55); }},
+        {"a CRC that does not match", [&](QByteArray &b) { patch32(b, descriptor + 4, read32(b, descriptor + 4) ^ 1); }},
+        {"a size that does not match", [&](QByteArray &b) { patch32(b, descriptor + 12, read32(b, descriptor + 12) + 1); }},
+        {"encrypted", [&](QByteArray &b) { b[local + 6] = char(b[local + 6] | 1); }},
+        {"another method", [&](QByteArray &b) { b[local + 8] = 12; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray bytes = good;
         c.damage(bytes);
         const QString path = writeBytes(dir.filePath(QString::fromLatin1(c.name) + ".ondrelbak"), bytes);
-        if (c.atOpen) {
-            const BackupException e = backupError([&] { BackupReader::open(path); });
-            EXPECT_EQ(e.kind(), BackupErrorKind::notAnArchive) << qPrintable(e.toString());
-            EXPECT_FALSE(fileHeldOpen(path));
-            continue;
-        }
-        std::unique_ptr<BackupReader> reader = BackupReader::open(path);
-        const QString out = dir.filePath("out/data.bin");
-        const BackupException e = backupError([&] { reader->extractTo("books/data.bin", out); });
-        EXPECT_EQ(e.kind(), BackupErrorKind::notAnArchive) << qPrintable(e.toString());
-        EXPECT_FALSE(QFileInfo::exists(out));
+        const BackupException e = backupError([&] { BackupReader::open(path); });
+        EXPECT_TRUE(e.kind() == BackupErrorKind::notAnArchive || e.kind() == BackupErrorKind::missingManifest) << qPrintable(e.toString());
+        EXPECT_FALSE(fileHeldOpen(path));
     }
+
+    // Changed on disk after it was opened: the entry's bytes no longer match what open measured.
+    const QString changing = writeBytes(dir.filePath("changing.ondrelbak"), good);
+    std::unique_ptr<BackupReader> reader = BackupReader::open(changing);
+    {
+        QFile f(changing);
+        f.open(QIODevice::ReadWrite);
+        f.seek(dataAt + 40);
+        f.write(QByteArray(1, char(good[dataAt + 40] ^ 0x55)));
+    }
+    const QString out = dir.filePath("out/data.bin");
+    EXPECT_EQ(backupError([&] { reader->extractTo("books/data.bin", out); }).kind(), BackupErrorKind::notAnArchive);
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// Table rows are split as their bytes come, however the pieces fall: CR LF across two pieces is one line end,
+// a lone CR ends a line, blank lines count, the last line needs no end; a line past the limit is refused as
+// soon as it is, and a cancel reaches a read that meets no line end at all.
+TEST(BackupArchive, TableLinesAcrossPieces)
+{
+    const QByteArray text = "{\"n\":1}\r\n\r\n{\"n\":2}\r{\"n\":3}\n   \n{\"n\":4}";
+    for (const qsizetype piece : {1, 2, 3, 7, 1000}) {
+        SCOPED_TRACE(piece);
+        QList<int> rows;
+        BackupNdjsonLines lines(QStringLiteral("data/x.ndjson"), 64, [&](const QJsonObject &o) { rows << o.value("n").toInt(); });
+        for (qsizetype at = 0; at < text.size(); at += piece)
+            lines.feed(text.constData() + at, std::min(piece, text.size() - at));
+        lines.finish();
+        EXPECT_EQ(rows, (QList<int>{1, 2, 3, 4}));
+    }
+    BackupNdjsonLines numbered(QStringLiteral("data/x.ndjson"), 64, [](const QJsonObject &) {});
+    const QByteArray bad = "{}\r\n\n[1]\n";
+    EXPECT_EQ(backupError([&] { numbered.feed(bad.constData(), bad.size()); }).detail().value_or(QString()).left(22),
+              QStringLiteral("data/x.ndjson line 3: "));
+
+    // A line longer than the limit, fed a piece at a time: refused once it passes the limit, not at its end.
+    int fed = 0;
+    BackupNdjsonLines capped(QStringLiteral("data/x.ndjson"), 1000, [](const QJsonObject &) {});
+    const QByteArray piece(100, 'a');
+    const BackupException longLine = backupError([&] {
+        capped.feed("{\"a\":\"", 6);
+        for (fed = 0; fed < 1000; ++fed)
+            capped.feed(piece.constData(), piece.size());
+    });
+    EXPECT_EQ(longLine.kind(), BackupErrorKind::malformedManifest);
+    EXPECT_EQ(longLine.detail(), QStringLiteral("data/x.ndjson line 1: longer than 1000 bytes"));
+    EXPECT_EQ(fed, 9);
+
+    // Through the reader: one endless line is refused by the line limit, and a cancel stops it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.ondrelbak");
+    {
+        BackupZipWriter writer(path);
+        writer.beginEntry("data/novels.ndjson", std::nullopt);
+        const QByteArray chunk(1 << 20, 'a');
+        writer.write("{\"a\":\"", 6);
+        for (int i = 0; i < 24; ++i)
+            writer.write(chunk.constData(), chunk.size());
+        writer.endEntry();
+        writer.beginEntry("manifest.json", kManifest.size());
+        writer.write(kManifest.constData(), kManifest.size());
+        writer.endEntry();
+        writer.close();
+    }
+    std::unique_ptr<BackupReader> reader = BackupReader::open(path);
+    int rows = 0;
+    const BackupException refused = backupError([&] { reader->readNdjson("data/novels.ndjson", [&](const QJsonObject &) { ++rows; }); });
+    EXPECT_EQ(refused.kind(), BackupErrorKind::malformedManifest);
+    EXPECT_EQ(refused.detail(), QStringLiteral("data/novels.ndjson line 1: longer than %1 bytes").arg(BackupReadLimits::defaults().maxLineBytes));
+    BackupCancelToken token;
+    token.cancel();
+    EXPECT_EQ(backupError([&] { reader->readNdjson("data/novels.ndjson", [&](const QJsonObject &) { ++rows; }, &token); }).kind(),
+              BackupErrorKind::cancelled);
+    EXPECT_EQ(rows, 0);
 }
 
 // The monthly nudge: due after 30 days of no backup, never twice within 30 days, only with 5 novels downloaded.

@@ -215,12 +215,15 @@ inline void fillLibrary(BackupInstall &lib)
     lib.writeFile("character_portraits/p1.png", "portrait");
     lib.writeFile("reader_bg/paper.jpg", "background");
     lib.writeFile("reader_fonts/fam1/font.ttf", "font");
+    lib.writeFile("reader_fonts/fam1/meta.json",
+                  R"({"id":"fam1","family":"Fam","displayName":"Fam","addedAt":"2025-03-01T08:15:30.000Z",)"
+                  R"("faces":[{"file":"font.ttf","weight":400,"italic":false,"variable":false,"bytes":4}],"scripts":["Latin"]})");
     x("INSERT INTO speaker_overrides (novel_key, chapter_idx, text_hash, qid, speaker_id, updated_at) VALUES ('royal:abc', 0, 'h', 1, 'ch1', ?)",
       {sqlInt(t0)});
     x("INSERT INTO novel_glossary_terms (novel_key, lang, source, target, updated_at) VALUES ('royal:abc', 'en', '龍', 'dragon', ?)", {sqlInt(t0)});
     x("INSERT INTO character_notes (family_key, name_key, name, created_at, updated_at) VALUES ('royal:abc', 'kai', 'Kai', ?, ?)",
       {sqlInt(t0), sqlInt(t0)});
-    x("UPDATE reader_prefs SET font_size = 21, ai_provider = 'gemini', ai_base_url = 'https://local.example/v1', tts_offline_active_model_id = 'm1' WHERE id = 1");
+    x("UPDATE reader_prefs SET font_size = 21, ai_provider = 'gemini', ai_base_url = 'https://local.example/v1', tts_offline_active_model_id = 'm1', bg_image = 'file:paper.jpg' WHERE id = 1");
 }
 
 // Builds an archive entry by entry with libzip (tests need names and attributes the writer never makes).

@@ -12,6 +12,7 @@
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/auth/domain/account_state.h"
+#include "features/backup/presentation/backup_notifiers.h"
 #include "features/backup/presentation/cloud_backup_notifier.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
@@ -109,6 +110,27 @@ protected:
     QString m_dir = shotDirectory("VELMORA_BACKUP_SHOTS", "backup_shots");
 };
 
+// The screen in a window of that size, shown and exposed; null (with the failure added) when it is not.
+std::unique_ptr<QObject> showScreen(QQmlEngine &engine, int width, int height)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    window->resize(width, height);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, kPatienceMs)) {
+        ADD_FAILURE() << "the window was never exposed";
+        return nullptr;
+    }
+    return root;
+}
+
 void scrollTo(QQuickWindow *window, const char *name)
 {
     auto *flick = findNamed(window->contentItem(), "backupFlick");
@@ -135,15 +157,9 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             signIn(false);
             cloud.setEnabled(false);
             QQmlEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            QQmlComponent component(&engine);
-            component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
-            std::unique_ptr<QObject> root(component.create());
-            ASSERT_TRUE(root) << component.errorString().toStdString();
+            const std::unique_ptr<QObject> root = showScreen(engine, size.w, size.h);
+            ASSERT_TRUE(root);
             auto *window = qobject_cast<QQuickWindow *>(root.get());
-            window->resize(size.w, size.h);
-            window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             QTest::qWait(150);
             saveShot(*window, base + "-cards.png");
 
@@ -251,6 +267,34 @@ TEST_F(BackupScreenViewTest, TheForegroundAsksTheSchedulerAtMostHourly)
     EXPECT_EQ(uploads(), 1);
 }
 
+// A chosen archive opens the restore sheet with its preview; a backup that names no device (as this program's
+// do) is given by its date, never as "From —".
+TEST_F(BackupScreenViewTest, AChosenArchiveOpensTheSheetWithItsDate)
+{
+    MessageCollector messages;
+    QQmlEngine engine;
+    const std::unique_ptr<QObject> root = showScreen(engine, 800, 800);
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    BackupRestoreNotifier &restore = BackupRestoreNotifier::instance();
+    runTask(restore.openPath(QStringLiteral(VELMORA_BACKUP_DATA_DIR "/old-format.ondrelbak")));
+    ASSERT_EQ(restore.state(), QStringLiteral("ready"));
+    QQuickItem *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "backupRestoreSheet"));
+        return sheet && sheet->isVisible() && sheet->height() > 100;
+    }));
+    EXPECT_EQ(restore.sourceDevice(), QString());
+    ASSERT_FALSE(restore.sourceDate().isEmpty());
+    QObject *source = findNamed(sheet, "restoreSource");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->property("text").toString().toStdString(), ("Backed up on " + restore.sourceDate()).toStdString());
+    QMetaObject::invokeMethod(sheet, "close", Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(waitUntil([&] { return !findNamed(window->contentItem(), "backupRestoreSheet"); }));
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
 {
     MessageCollector messages;
@@ -277,15 +321,9 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(width);
             signIn(true);
             QQmlEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            QQmlComponent component(&engine);
-            component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
-            std::unique_ptr<QObject> root(component.create());
-            ASSERT_TRUE(root) << component.errorString().toStdString();
+            const std::unique_ptr<QObject> root = showScreen(engine, width, 860);
+            ASSERT_TRUE(root);
             auto *window = qobject_cast<QQuickWindow *>(root.get());
-            window->resize(width, 860);
-            window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
             ASSERT_TRUE(waitUntil([&] { return state.listState() == "files"; }));
             EXPECT_TRUE(state.sectionVisible());
             EXPECT_EQ(state.usageText(), QStringLiteral("Books in the cloud · 1.5 KB of 1.0 GB"));
@@ -339,15 +377,9 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
 TEST_F(BackupScreenViewTest, TheRestoreSheetOpensAgain)
 {
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/BackupWindow.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const std::unique_ptr<QObject> root = showScreen(engine, 800, 800);
+    ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    window->resize(800, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const auto open = [&] {
         QVariant popup;
         QMetaObject::invokeMethod(root.get(), "openRestore", Q_RETURN_ARG(QVariant, popup));

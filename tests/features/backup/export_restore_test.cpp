@@ -1,5 +1,7 @@
 #include "backup_fixture.h"
 
+#include "features/backup/presentation/backup_notifiers.h"
+
 #include "features/backup/data/restore_journal.h"
 #include "features/backup/domain/backup_row_lines.h"
 #include "features/backup/domain/backup_tables.h"
@@ -7,6 +9,7 @@
 #include "core/database/tables/generated/app_database_tables.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace {
 
@@ -110,6 +113,51 @@ TEST(BackupRoundTrip, EverythingComesBack)
     EXPECT_EQ(second.chapterFiles, 0);
     EXPECT_EQ(b.tablesText(), tables);
     EXPECT_EQ(b.files(), restoredFiles);
+}
+
+// An archive written by the former ZIP writer (sizes in each local header, no data descriptors) restores whole,
+// and today's writer makes the same entries under the same names in the same order, with the same JSON.
+TEST(BackupRoundTrip, TheFormerWritersArchiveAndTodaysAgree)
+{
+    const QString former = QStringLiteral(VELMORA_BACKUP_DATA_DIR "/old-format.ondrelbak");
+    BackupInstall a;
+    fillLibrary(a);
+    BackupInstall b;
+    const BackupRestoreSummary summary = b.restoreFrom(former, BackupRestoreMode::merge);
+    EXPECT_EQ(summary.novelsAdded, 2);
+    EXPECT_EQ(summary.chapterFiles, 3);
+    EXPECT_EQ(summary.booksRestored, 1);
+    EXPECT_EQ(summary.skippedFiles, 0);
+    for (const RestoreSkips &skips : summary.skipped)
+        EXPECT_EQ(skips, RestoreSkips{});
+    // The fixture was written from this very library.
+    EXPECT_EQ(b.files(), a.files());
+
+    const QString today = a.exportTo(a.path("today.ondrelbak"));
+    const auto entries = [](const QString &archive) {
+        QStringList names;
+        int error = 0;
+        zip_t *z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+        for (zip_int64_t i = 0; z && i < zip_get_num_entries(z, 0); ++i)
+            names << QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW));
+        zip_discard(z);
+        return names;
+    };
+    const QStringList names = entries(former);
+    ASSERT_EQ(entries(today), names);
+    for (const QString &name : names) {
+        if (name.endsWith(".json") || name.endsWith(".ndjson")) {
+            QByteArray was = entryBytes(former, name);
+            QByteArray is = entryBytes(today, name);
+            if (name == "manifest.json") {
+                // Made at the end of writing: only its time differs.
+                const QRegularExpression at(QStringLiteral(R"("createdAt":"[^"]*")"));
+                was = QString::fromUtf8(was).replace(at, QString()).toUtf8();
+                is = QString::fromUtf8(is).replace(at, QString()).toUtf8();
+            }
+            EXPECT_EQ(is, was) << qPrintable(name);
+        }
+    }
 }
 
 TEST(BackupExport, SelectionAndCancel)
@@ -297,8 +345,8 @@ void appendEntries(const QString &archive, const QList<QPair<QString, QByteArray
 }
 
 // A restore takes only what its rows use: files that no restored row names, entries over their kind's limit
-// and chapters of a novel that is nowhere stay out; an archive whose files do not fit is refused before
-// anything is written.
+// and chapters of a novel that is nowhere stay out, each counted by kind and why; an archive whose files do not
+// fit is refused before anything is written.
 TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
 {
     BackupInstall a;
@@ -306,31 +354,46 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) "
            "VALUES ('site:ghost', 0, 'Boo', 'site_ghost/0.txt', 1, 1)");
     a.writeFile("chapters/site_ghost/0.txt", "boo");
+    a.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at, custom_cover_path) VALUES ('site:big', 'Big', '', 1, 1, 'big.jpg')");
+    a.writeFile("novel_covers/big.jpg", QByteArray(RestoreLimits::kMaxImageBytes + 1, 'c'));
     const QString archive = a.exportTo(a.path("a.ondrelbak"));
     ASSERT_TRUE(BackupReader::open(archive)->hasEntry(BackupEntry::chapterText("site:ghost", 0)));
+    const QByteArray hugeFamily = QStringLiteral(R"({"id":"huge","family":"Huge","faces":[{"file":"0.ttf","bytes":%1}]})")
+                                      .arg(RestoreLimits::kMaxFontBytes + 1).toUtf8();
     appendEntries(archive, {{"covers/stray.jpg", "named by no row"},
                             {"portraits/stray.png", "named by no row"},
+                            {"backgrounds/other.jpg", "not in use"},
                             {"books/book_nobody/sections/0.txt", "of no book"},
-                            {"fonts/huge/huge.ttf", QByteArray(RestoreLimits::kMaxFontBytes + 1, 'f')},
-                            {"backgrounds/huge.jpg", QByteArray(RestoreLimits::kMaxImageBytes + 1, 'b')}});
+                            {"fonts/stray.ttf", "of no family"},
+                            {"fonts/huge/0.ttf", QByteArray(RestoreLimits::kMaxFontBytes + 1, 'f')},
+                            {"fonts/huge/meta.json", hugeFamily}});
 
     BackupInstall b;
     const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
     const QMap<QString, QByteArray> files = b.files();
-    for (const char *absent : {"novel_covers/stray.jpg", "character_portraits/stray.png", "books/book_nobody/sections/0.txt",
-                               "reader_fonts/huge/huge.ttf", "reader_bg/huge.jpg", "chapters/site_ghost/0.txt"})
+    for (const char *absent : {"novel_covers/stray.jpg", "novel_covers/big.jpg", "character_portraits/stray.png", "reader_bg/other.jpg",
+                               "books/book_nobody/sections/0.txt", "reader_fonts/stray.ttf", "reader_fonts/huge/0.ttf",
+                               "reader_fonts/huge/meta.json", "chapters/site_ghost/0.txt"})
         EXPECT_FALSE(files.contains(QString::fromLatin1(absent))) << absent;
     for (const char *present : {"novel_covers/royal_abc_1.jpg", "character_portraits/p1.png", "books/book_x1/sections/0.txt",
-                                "reader_fonts/fam1/font.ttf", "reader_bg/paper.jpg", "chapters/royal_abc/0.txt"})
+                                "reader_fonts/fam1/font.ttf", "reader_fonts/fam1/meta.json", "reader_bg/paper.jpg", "chapters/royal_abc/0.txt"})
         EXPECT_TRUE(files.contains(QString::fromLatin1(present))) << present;
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM chapters WHERE novel_key = 'site:ghost'"), SqlValue(qint64(0)));
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM chapters WHERE novel_key = 'royal:abc'"), SqlValue(qint64(3)));
-    EXPECT_EQ(summary.oversized,
-              QStringList({QStringLiteral("backgrounds/huge.jpg: %1 bytes, over the limit of %2").arg(RestoreLimits::kMaxImageBytes + 1).arg(RestoreLimits::kMaxImageBytes),
-                           QStringLiteral("fonts/huge/huge.ttf: %1 bytes, over the limit of %2").arg(RestoreLimits::kMaxFontBytes + 1).arg(RestoreLimits::kMaxFontBytes)}));
-    EXPECT_EQ(summary.skippedFiles, 2);
+    EXPECT_EQ(summary.skips(RestoreFileKind::chapter), (RestoreSkips{0, 0, 1}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 1}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{1, 0, 3}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{1, 0, 2}));
+    EXPECT_EQ(summary.skippedFiles, 0);
+    // The report names each kind and why, never a picture or a font as a chapter.
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedChaptersUnused", 1},
+                                                                        {"backupSkippedBookFilesUnused", 1},
+                                                                        {"backupSkippedPicturesTooLarge", 1},
+                                                                        {"backupSkippedPicturesUnused", 3},
+                                                                        {"backupSkippedFontsTooLarge", 1},
+                                                                        {"backupSkippedFontsUnused", 2}}));
 
-    // Less room than the archive's files take: refused, with nothing written.
+    // Less room than the named files take: refused, with nothing written.
     BackupInstall c;
     const QString before = c.tablesText();
     const BackupException full = backupError([&] { c.restoreFrom(archive, BackupRestoreMode::merge, true, QStringLiteral("device-c"),
@@ -338,6 +401,72 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(full.kind(), BackupErrorKind::diskFull);
     EXPECT_TRUE(c.files().isEmpty());
     EXPECT_EQ(c.tablesText(), before);
+}
+
+// Sixty directory records that all point at one 38 MB blob (60 fonts and backgrounds out of one piece of
+// data): entries are read where their data lies, so the archive holds one file, which no row names.
+TEST(BackupRestoreSafety, RecordsSharingOneBlobWriteNothing)
+{
+    const QString archive = QStringLiteral(VELMORA_BACKUP_DATA_DIR "/shared-data.ondrelbak");
+    std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
+    EXPECT_EQ(reader->entrySize("fonts/f0/0.ttf"), 38 << 20);
+    EXPECT_FALSE(reader->hasEntry("fonts/f1/0.ttf"));
+    EXPECT_FALSE(reader->hasEntry("backgrounds/b0.jpg"));
+    reader.reset();
+    BackupInstall b;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_TRUE(b.files().isEmpty());
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{0, 0, 1}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), RestoreSkips{});
+}
+
+// Archives made to cost far more than they hold. A row longer than any the program writes (40 MB from a
+// 40 KB archive) is refused as soon as it passes the line limit, before anything is written. A cover and a
+// font face that inflate about a thousandfold, near deflate's ceiling, open like any archive and are left out
+// as too large for their kind, whatever the font's description claims; the report counts them so.
+TEST(BackupRestoreSafety, HostileArchivesAreRefusedOrBounded)
+{
+    BackupInstall b;
+    b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('mine:1', 'Mine', 'Me', 1, 1)");
+    b.writeFile("chapters/mine_1/0.txt", "my own text");
+    const QString tables = b.tablesText();
+    const QMap<QString, QByteArray> files = b.files();
+    QTemporaryDir dir;
+
+    ArchiveBuilder longRow;
+    longRow.add("data/novels.ndjson", "{\"title\":\"" + QByteArray(40 << 20, 'a') + "\"}\n");
+    longRow.addManifest();
+    const QString longPath = longRow.write(dir.filePath("long-row.ondrelbak"));
+    ASSERT_LT(QFileInfo(longPath).size(), 100'000);
+    for (const BackupRestoreMode mode : {BackupRestoreMode::merge, BackupRestoreMode::replace}) {
+        const BackupException refused = backupError([&] { b.restoreFrom(longPath, mode); });
+        EXPECT_EQ(refused.kind(), BackupErrorKind::malformedManifest);
+        EXPECT_EQ(refused.detail(), QStringLiteral("data/novels.ndjson line 1: longer than %1 bytes").arg(BackupReadLimits::defaults().maxLineBytes));
+        EXPECT_EQ(b.tablesText(), tables);
+        EXPECT_EQ(b.files(), files);
+    }
+
+    const QString fixture = QStringLiteral(VELMORA_BACKUP_DATA_DIR "/old-format.ondrelbak");
+    QByteArray novel = entryBytes(fixture, "data/novels.ndjson").split('\n').first();
+    ASSERT_TRUE(novel.contains("\"customCoverPath\":\"royal_abc_1.jpg\""));
+    novel.replace("\"customCoverPath\":\"royal_abc_1.jpg\"", "\"customCoverPath\":\"bomb.jpg\"");
+    const QByteArray zeros(64 << 20, '\0');
+    ArchiveBuilder bombs;
+    bombs.add("data/novels.ndjson", novel + '\n');
+    bombs.add("covers/bomb.jpg", zeros);
+    bombs.add("fonts/lying/meta.json", R"({"id":"lying","family":"Lying","faces":[{"file":"0.ttf","bytes":1000}]})");
+    bombs.add("fonts/lying/0.ttf", zeros.left(RestoreLimits::kMaxFontBytes / 2));
+    bombs.addManifest();
+    const QString bombPath = bombs.write(dir.filePath("bombs.ondrelbak"));
+    ASSERT_GT((zeros.size() + RestoreLimits::kMaxFontBytes / 2) / QFileInfo(bombPath).size(), 900);
+    const BackupRestoreSummary summary = b.restoreFrom(bombPath, BackupRestoreMode::merge);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = 'royal:abc' AND custom_cover_path = 'bomb.jpg'"), SqlValue(qint64(1)));
+    EXPECT_EQ(b.files(), files);
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{1, 0, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{1, 0, 1}));
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedPicturesTooLarge", 1},
+                                                                        {"backupSkippedFontsTooLarge", 1},
+                                                                        {"backupSkippedFontsUnused", 1}}));
 }
 
 // Entries that would write outside their directory, or through a link, are passed over.
@@ -393,7 +522,8 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         damaged.add("data/character_notes.ndjson", "{\"familyKey\":\"royal:abc\",\"nameKey\":\"z\",\"name\":\"Z\",\"createdAt\":1,\"updatedAt\":1}\n");
     }
     const QString bad = damaged.write(a.path("bad.ondrelbak"));
-    // And one whose second chapter text is damaged: the failure comes in the middle of the file phase.
+    // And one whose second chapter text is damaged once it has been opened: the failure comes in the middle of
+    // the file phase.
     ArchiveBuilder broken;
     {
         std::unique_ptr<BackupReader> r = BackupReader::open(good);
@@ -405,14 +535,16 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         }
     }
     const QString brokenPath = broken.write(a.path("broken.ondrelbak"));
-    {
+    QFile brokenFile(brokenPath);
+    brokenFile.open(QIODevice::ReadOnly);
+    const qsizetype damageAt = brokenFile.readAll().indexOf(QByteArray(5000, 'q')) + 100;
+    brokenFile.close();
+    const auto damageBroken = [&](char byte) {
         QFile f(brokenPath);
         f.open(QIODevice::ReadWrite);
-        QByteArray bytes = f.readAll();
-        bytes[bytes.indexOf(QByteArray(5000, 'q')) + 100] = 'z';
-        f.seek(0);
-        f.write(bytes);
-    }
+        f.seek(damageAt);
+        f.write(QByteArray(1, byte));
+    };
 
     for (const BackupRestoreMode mode : {BackupRestoreMode::merge, BackupRestoreMode::replace}) {
         SCOPED_TRACE(mode == BackupRestoreMode::merge ? "merge" : "replace");
@@ -420,6 +552,8 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('mine:1', 'Mine', 'Me', 1, 1)");
         b.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('mine:1', 0, 'c', 'mine_1/0.txt', 1, 1), "
                "('royal:abc', 1, 'listed', '', 0, 1)");
+        b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('local:welcome', 'Welcome', 'Us', 1, 1)");
+        b.writeFile("chapters/local_welcome/0.txt", "this device's own welcome");
         b.writeFile("chapters/mine_1/0.txt", "my own text");
         b.writeFile("chapters/mine_1/0.ai.summary.txt", "side");
         b.writeFile("chapters/royal_abc/1.txt", "an old stray file");
@@ -431,7 +565,14 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         EXPECT_EQ(b.tablesText(), tables);
         EXPECT_EQ(b.files(), files);
 
-        const BackupException inFiles = backupError([&] { b.restoreFrom(brokenPath, mode); });
+        b.activate();
+        std::shared_ptr<BackupReader> opened(BackupReader::open(brokenPath));
+        damageBroken('z');
+        BackupRestoreRequest changed;
+        changed.options = {mode, true};
+        changed.dataDir = b.dir.path();
+        const BackupException inFiles = backupError([&] { runTask(BackupRestoreService::restore(*b.db, opened, changed)); });
+        damageBroken('q');
         EXPECT_EQ(inFiles.kind(), BackupErrorKind::notAnArchive) << qPrintable(inFiles.toString());
         EXPECT_EQ(b.tablesText(), tables);
         EXPECT_EQ(b.files(), files);
@@ -459,6 +600,11 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         EXPECT_EQ(mine, mode == BackupRestoreMode::merge ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(b.path("chapters/mine_1/0.txt")), mode == BackupRestoreMode::merge);
         EXPECT_EQ(QFileInfo(b.path("chapters/royal_abc/1.txt")).size(), 70000);
+        // A device-local novel's text is only filled in where there is none: a merge keeps this device's, a
+        // replace (which clears every text here first) brings the archive's.
+        QFile welcome(b.path("chapters/local_welcome/0.txt"));
+        ASSERT_TRUE(welcome.open(QIODevice::ReadOnly));
+        EXPECT_EQ(welcome.readAll(), mode == BackupRestoreMode::merge ? QByteArray("this device's own welcome") : QByteArray("welcome"));
     }
 }
 
@@ -481,8 +627,14 @@ TEST(BackupRestoreSafety, AKilledRunIsSettledAtTheNextStart)
             runId = journal.runId();
             const QString target = b.path("chapters/royal_abc/0.txt");
             journal.moveAside(target);
-            ASSERT_TRUE(journal.writeEntry(*reader, "chapters/royal:abc/0.txt", b.path("chapters"), target));
-            ASSERT_TRUE(journal.writeEntry(*reader, "books/book_x1/cover.jpg", b.path("books"), b.path("books/book_x1/cover.jpg")));
+            int written = 0;
+            reader->forEachEntry({BackupFolder::chapters, BackupFolder::books}, [&](BackupReader::Entry &entry) {
+                if (entry.name() == "chapters/royal:abc/0.txt")
+                    written += journal.writeEntry(entry, b.path("chapters"), target);
+                else if (entry.name() == "books/book_x1/cover.jpg")
+                    written += journal.writeEntry(entry, b.path("books"), b.path("books/book_x1/cover.jpg"));
+            });
+            ASSERT_EQ(written, 2);
         }
         if (committed) {
             b.exec("CREATE TABLE backup_restore_runs (run_id TEXT NOT NULL PRIMARY KEY)");

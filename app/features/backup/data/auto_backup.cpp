@@ -8,6 +8,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/backup/data/backup_export_service.h"
+#include "features/backup/data/backup_job.h"
 #include "features/backup/data/backup_reader.h"
 #include "features/backup/domain/backup_error.h"
 
@@ -16,6 +17,14 @@
 #include <QFileInfo>
 
 namespace {
+
+// An archive's manifest, read on a thread of its own: opening an archive walks all of it.
+QCoro::Task<BackupManifest> manifestOf(QString path)
+{
+    BackupJobThread job;
+    auto reading = job.run([path] { return BackupReader::open(path)->manifest(); });
+    co_return co_await reading;
+}
 
 const QString kEnabled = QStringLiteral("auto_backup_enabled");
 const QString kInterval = QStringLiteral("auto_backup_interval");
@@ -233,7 +242,9 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::run(AutoBackupSettings setti
             std::optional<QDateTime> madeAt;
             if (!session->isStale(AppScope::instance().clock().now()) && session->matches(session->filePath)) {
                 try {
-                    madeAt = BackupReader::open(session->filePath)->manifest().createdAt;
+                    auto reading = manifestOf(session->filePath);
+                    const BackupManifest kept = co_await reading;
+                    madeAt = kept.createdAt;
                 } catch (const BackupException &error) {
                     logAuto(QStringLiteral("kept archive unreadable: ") + error.toString());
                 }
@@ -280,11 +291,8 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::run(AutoBackupSettings setti
             auto exporting = BackupExportService::exportArchive(*m_env.db, request);
             archive = co_await exporting;
         }
-        BackupManifest manifest;
-        {
-            std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
-            manifest = reader->manifest();
-        }
+        auto reading = manifestOf(archive);
+        const BackupManifest manifest = co_await reading;
         const CloudBackupScope scope = manifest.skippedBooks.isEmpty() ? CloudBackupScope::full : CloudBackupScope::standard;
         auto uploading = m_env.client->upload(token, archive, manifest, onUploadProgress, scope);
         const CloudBackup backup = co_await uploading;

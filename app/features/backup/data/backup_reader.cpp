@@ -1,9 +1,8 @@
 #include "features/backup/data/backup_reader.h"
 
-#include "core/logging/log.h"
-#include "features/backup/data/zip_format.h"
-#include "features/backup/data/zip_stream_writer.h"
+#include "features/backup/data/backup_zip.h"
 #include "features/backup/domain/backup_error.h"
+#include "features/backup/domain/backup_types.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,15 +10,20 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QStringDecoder>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Entries above this size are held to the ratio limit.
+constexpr qint64 kRatioFloor = 1 << 20;
+// How much a walk may have read ahead of the data it handed out (one read block and some headers).
+constexpr qint64 kReadAhead = 320 * 1024;
 
 BackupException damaged(const QString &detail)
 {
@@ -35,7 +39,118 @@ bool hasZipSignature(const QString &path)
     return head.size() == 2 && head[0] == 'P' && head[1] == 'K';
 }
 
+bool isJsonName(QByteArrayView name)
+{
+    return name.endsWith(".json") || name.endsWith(".ndjson");
+}
+
 } // namespace
+
+BackupNdjsonLines::BackupNdjsonLines(QString entryName, qint64 maxLine, std::function<void(const QJsonObject &)> row)
+    : m_entryName(std::move(entryName)), m_maxLine(maxLine), m_row(std::move(row))
+{
+}
+
+void BackupNdjsonLines::feed(const char *data, qint64 size)
+{
+    const char *p = data;
+    const char *const end = data + size;
+    while (p < end) {
+        if (m_afterCr) {
+            m_afterCr = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
+            }
+        }
+        const char *q = p;
+        while (q < end && *q != '\n' && *q != '\r')
+            ++q;
+        if (q == end) {
+            hold(p, q - p);
+            return;
+        }
+        if (m_pending.isEmpty()) {
+            checkLength(q - p);
+            parse(QByteArray::fromRawData(p, q - p));
+        } else {
+            hold(p, q - p);
+            parse(m_pending);
+            m_pending.clear();
+        }
+        m_afterCr = *q == '\r';
+        p = q + 1;
+    }
+}
+
+void BackupNdjsonLines::finish()
+{
+    if (!m_pending.isEmpty())
+        parse(m_pending);
+    m_pending.clear();
+}
+
+void BackupNdjsonLines::checkLength(qint64 length) const
+{
+    if (length > m_maxLine)
+        throw BackupException(BackupErrorKind::malformedManifest,
+                              QStringLiteral("%1 line %2: longer than %3 bytes").arg(m_entryName).arg(m_line + 1).arg(m_maxLine));
+}
+
+void BackupNdjsonLines::hold(const char *data, qint64 size)
+{
+    checkLength(m_pending.size() + size);
+    m_pending.append(data, size);
+}
+
+void BackupNdjsonLines::parse(const QByteArray &text)
+{
+    ++m_line;
+    if (QByteArrayView(text).trimmed().isEmpty())
+        return;
+    if (!QByteArrayView(text).isValidUtf8())
+        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: not UTF-8 text").arg(m_entryName).arg(m_line));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: %3").arg(m_entryName).arg(m_line).arg(why));
+    }
+    m_row(doc.object());
+}
+
+BackupFolder BackupReader::folderOf(QByteArrayView name)
+{
+    static const std::pair<QByteArrayView, BackupFolder> folders[] = {
+        {"data", BackupFolder::data},     {"chapters", BackupFolder::chapters},       {"books", BackupFolder::books},
+        {"covers", BackupFolder::covers}, {"portraits", BackupFolder::portraits},     {"backgrounds", BackupFolder::backgrounds},
+        {"fonts", BackupFolder::fonts}};
+    const qsizetype slash = name.indexOf('/');
+    if (slash <= 0)
+        return BackupFolder::other;
+    const QByteArrayView top = name.first(slash);
+    for (const auto &[folder, kind] : folders) {
+        if (top == folder)
+            return kind;
+    }
+    return BackupFolder::other;
+}
+
+BackupEntryKey BackupEntryKey::of(QByteArrayView name)
+{
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Blake2s_128);
+    BackupEntryKey key;
+    std::memcpy(&key.high, digest.constData(), 8);
+    std::memcpy(&key.low, digest.constData() + 8, 8);
+    return key;
+}
+
+quint64 BackupReader::folderHashOf(QByteArrayView name) const
+{
+    const qsizetype first = name.indexOf('/');
+    const qsizetype second = first < 0 ? -1 : name.indexOf('/', first + 1);
+    return second < 0 ? 0 : quint64(qHash(name.first(second + 1), m_seed)) | 1;
+}
 
 std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const BackupReadLimits &limits)
 {
@@ -48,29 +163,8 @@ std::unique_ptr<BackupReader> BackupReader::open(const QString &path, const Back
     reader->m_limits = limits;
     reader->m_seed = size_t(QHashSeed::globalSeed());
     try {
-        reader->m_zip = ZipStreamReader::open(path);
-        const quint64 count = reader->m_zip->entryCount();
-        if (count > quint64(std::max<qint64>(limits.maxEntries, 0)))
-            throw damaged(QStringLiteral("the archive holds %1 entries, more than %2").arg(count).arg(limits.maxEntries));
-        reader->indexEntries();
-        reader->checkLimits();
-        const std::optional<ZipDirectoryRecord> manifestEntry = reader->find(BackupEntry::manifest);
-        if (!manifestEntry)
-            throw BackupException(BackupErrorKind::missingManifest);
-        const QByteArray bytes = reader->readWhole(BackupEntry::manifest, *manifestEntry);
-        if (bytes.isEmpty())
-            throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("manifest entry is empty"));
-        QJsonParseError parseError{};
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            throw BackupException(BackupErrorKind::malformedManifest, parseError.errorString());
-        if (!doc.isObject())
-            throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("the manifest is not a JSON object"));
-        reader->m_manifest = BackupManifest::fromJson(doc.object(), bytes);
-        for (const auto &[name, digest] : reader->m_manifest.checksums) {
-            if (!reader->m_digests.contains(name))
-                reader->m_digests.insert(name, digest);
-        }
+        reader->m_file = BackupArchiveFile::open(path);
+        reader->walkAtOpen();
     } catch (const BackupException &) {
         reader->close();
         throw;
@@ -86,281 +180,245 @@ BackupReader::~BackupReader()
     close();
 }
 
-// A regular file entry: not a directory name, and no link, directory or device mode when the entry carries
-// Unix attributes.
-bool BackupReader::isRegularFileEntry(const ZipDirectoryRecord &record)
+void BackupReader::walkAtOpen()
 {
-    if (record.name.isEmpty() || record.name.back() == '/')
-        return false;
-    if (record.hostSystem == zipformat::kHostUnix) {
-        // Permission bits alone (as many writers put them) say nothing about the type.
-        const mode_t mode = mode_t(record.externalAttributes >> 16);
-        if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
-            return false;
-    }
-    return true;
-}
-
-size_t BackupReader::hashOf(QByteArrayView name) const
-{
-    return qHash(name, m_seed);
-}
-
-void BackupReader::indexEntries()
-{
-    ZipStreamReader::Cursor cursor(*m_zip);
-    ZipDirectoryRecord record;
-    // The count is within the limits and the directory's size, so this is bounded before a record is read.
-    m_index.reserve(size_t(m_zip->entryCount()));
-    while (cursor.next(record)) {
-        if (isRegularFileEntry(record))
-            m_index.push_back({hashOf(record.name), record.at});
-    }
-    std::sort(m_index.begin(), m_index.end());
-    // Entries whose hashes are equal have their names read back: of two with one name, the first in the
-    // directory (the lower record offset, which sorts first) counts.
-    size_t kept = 0;
-    QByteArray storage;
-    for (size_t i = 0; i < m_index.size();) {
-        size_t end = i + 1;
-        while (end < m_index.size() && m_index[end].hash == m_index[i].hash)
-            ++end;
-        if (end - i == 1) {
-            m_index[kept++] = m_index[i];
-        } else {
-            QSet<QByteArray> seen;
-            for (size_t k = i; k < end; ++k) {
-                const ZipDirectoryRecord r = m_zip->recordAt(m_index[k].record, storage);
-                const QByteArray name = r.name.toByteArray();
-                if (!seen.contains(name)) {
-                    seen.insert(name);
-                    m_index[kept++] = m_index[k];
-                }
-            }
-        }
-        i = end;
-    }
-    m_index.resize(kept);
-}
-
-bool BackupReader::counts(const ZipDirectoryRecord &record) const
-{
-    if (!isRegularFileEntry(record))
-        return false;
-    const Slot slot{hashOf(record.name), record.at};
-    const auto it = std::lower_bound(m_index.begin(), m_index.end(), slot);
-    return it != m_index.end() && it->hash == slot.hash && it->record == slot.record;
-}
-
-void BackupReader::walk(const std::function<void(const ZipDirectoryRecord &)> &visit) const
-{
-    ZipStreamReader::Cursor cursor(*m_zip);
-    ZipDirectoryRecord record;
-    while (cursor.next(record)) {
-        if (counts(record))
-            visit(record);
-    }
-}
-
-void BackupReader::checkLimits()
-{
-    qint64 total = 0;
-    walk([&](const ZipDirectoryRecord &entry) {
-        const QString name = QString::fromUtf8(entry.name);
-        if (entry.size > quint64(m_limits.maxEntryBytes))
-            throw damaged(QStringLiteral("entry %1 declares %2 bytes, more than allowed").arg(name).arg(entry.size));
-        const qint64 size = qint64(entry.size);
-        if (size > (1 << 20) && entry.size / std::max<quint64>(entry.compressed, 1) > quint64(m_limits.maxRatio))
-            throw damaged(QStringLiteral("entry %1 inflates too far").arg(name));
-        total += size;
-        if (total > m_limits.maxTotalBytes)
-            throw damaged(QStringLiteral("the archive inflates to more than %1 bytes").arg(m_limits.maxTotalBytes));
-    });
-    m_declaredTotal = total;
-}
-
-std::optional<ZipDirectoryRecord> BackupReader::find(const QString &name) const
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_zip)
-        return std::nullopt;
-    if (m_lastValid && name == m_lastName)
-        return m_lastFound;
-    const QByteArray utf8 = name.toUtf8();
-    const size_t key = hashOf(utf8);
-    std::optional<ZipDirectoryRecord> found;
-    QByteArray storage;
-    for (auto it = std::lower_bound(m_index.begin(), m_index.end(), Slot{key, 0}); it != m_index.end() && it->hash == key; ++it) {
-        ZipDirectoryRecord record = m_zip->recordAt(it->record, storage);
-        if (record.name == QByteArrayView(utf8)) {
-            record.name = {};
-            found = record;
-            break;
-        }
-    }
-    m_lastValid = true;
-    m_lastName = name;
-    m_lastFound = found;
-    return found;
-}
-
-qint64 BackupReader::declaredSize(const QString &name) const
-{
-    const std::optional<ZipDirectoryRecord> entry = find(name);
-    return entry ? qint64(entry->size) : 0;
-}
-
-qint64 BackupReader::declaredTotal() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_declaredTotal;
-}
-
-void BackupReader::forEachEntry(const std::function<void(const QString &, qint64)> &visit) const
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_zip)
-        return;
-    walk([&](const ZipDirectoryRecord &entry) { visit(QString::fromUtf8(entry.name), qint64(entry.size)); });
-}
-
-QStringList BackupReader::entriesUnder(const QString &prefix) const
-{
-    QMutexLocker lock(&m_mutex);
-    QStringList out;
-    if (!m_zip)
-        return out;
-    const QByteArray head = prefix.toUtf8();
-    walk([&](const ZipDirectoryRecord &entry) {
-        if (entry.name.startsWith(head))
-            out << QString::fromUtf8(entry.name);
-    });
-    return out;
-}
-
-QByteArray BackupReader::readWhole(const QString &name, const ZipDirectoryRecord &entry)
-{
-    const qint64 cap = name.endsWith(QStringLiteral(".json")) || name.endsWith(QStringLiteral(".ndjson"))
-        ? m_limits.maxJsonEntryBytes
-        : m_limits.maxEntryBytes;
-    if (entry.size > quint64(cap))
-        throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(cap));
-    ZipStreamReader::EntryStream stream(*m_zip, entry, name);
-    QByteArray bytes(qsizetype(entry.size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = stream.read(bytes.data() + done, bytes.size() - done);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    // One more read ends the entry: it checks the CRC, and throws for data past the declared size.
-    char extra = 0;
-    stream.read(&extra, 1);
-    return bytes;
-}
-
-void BackupReader::verify(const QString &name, const QByteArray &bytes)
-{
-    if (m_verified.contains(name))
-        return;
-    m_verified.insert(name);
-    const QString digest = m_digests.value(name);
-    if (digest.isEmpty())
-        return;
-    if (QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) != digest)
-        throw BackupException(BackupErrorKind::checksumMismatch, name);
-}
-
-void BackupReader::readNdjson(const QString &entryName, const std::function<void(const QJsonObject &)> &row)
-{
-    // The entry streams twice: once only hashed, so no line is trusted before the digest matched, then line by
-    // line. Neither pass holds the entry whole, so a big table costs no more memory than a small one.
-    std::optional<ZipDirectoryRecord> found = find(entryName);
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_zip || !found || found->size == 0)
-            return;
-        if (found->size > quint64(m_limits.maxJsonEntryBytes))
-            throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(entryName).arg(m_limits.maxJsonEntryBytes));
-        if (!m_verified.contains(entryName)) {
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            streamEntry(entryName, *found, [&](const char *data, qint64 size) { hash.addData(QByteArrayView(data, size)); });
-            m_verified.insert(entryName);
-            const QString digest = m_digests.value(entryName);
-            if (!digest.isEmpty() && QString::fromLatin1(hash.result().toHex()) != digest)
-                throw BackupException(BackupErrorKind::checksumMismatch, entryName);
-        }
-    }
-
-    // Rows are handed over without the lock, so `row` may ask this reader for other entries.
-    std::unique_ptr<ZipStreamReader::EntryStream> file;
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_zip)
-            return;
-        file = std::make_unique<ZipStreamReader::EntryStream>(*m_zip, *found, entryName);
-    }
-    int line = 0;
-    const auto parse = [&](QByteArrayView text) {
-        ++line;
-        if (QByteArrayView(text).trimmed().isEmpty())
-            return;
-        if (!text.isValidUtf8())
-            throw BackupException(BackupErrorKind::malformedManifest, entryName + QStringLiteral(": not UTF-8 text"));
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toByteArray(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
-            throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: %3").arg(entryName).arg(line).arg(why));
-        }
-        row(doc.object());
+    BackupZipWalk walk(m_file, 0, QFileInfo(m_path).fileName());
+    BackupZipWalk::Header header;
+    QSet<QByteArray> jsonSeen;
+    std::optional<QByteArray> manifestBytes;
+    const QByteArray manifestName = BackupEntry::manifest.toUtf8();
+    qint64 inflated = 0;
+    // The ratio of an entry is checked again once the next header says exactly where its data ended.
+    QString previousName;
+    const auto checkRatio = [&](const Slot &slot, qint64 end) {
+        const qint64 span = std::max<qint64>(end - slot.offset, 1);
+        if (slot.size > kRatioFloor && slot.size / span > m_limits.maxRatio)
+            throw damaged(QStringLiteral("entry %1 inflates too far").arg(previousName));
     };
-    QByteArray pending;
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    bool afterCr = false; // CR LF is one line end, also across chunks
-    while (true) {
-        qint64 n = 0;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (!m_zip)
-                throw damaged(entryName + QStringLiteral(": the archive was closed"));
-            n = file->read(chunk.data(), chunk.size());
-        }
-        if (n == 0)
-            break;
-        pending.append(chunk.constData(), n);
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < pending.size(); ++i) {
-            const char c = pending[i];
-            if (c != '\n' && c != '\r') {
-                afterCr = false;
-                continue;
+    while (walk.next(header)) {
+        if (qint64(m_slots.size()) >= m_limits.maxEntries)
+            throw damaged(QStringLiteral("the archive holds more than %1 entries").arg(m_limits.maxEntries));
+        if (!m_slots.empty())
+            checkRatio(m_slots.back(), header.offset);
+        Slot slot;
+        slot.key = BackupEntryKey::of(header.name);
+        slot.offset = header.offset;
+        slot.folder = folderOf(header.name);
+        slot.folderHash = folderHashOf(header.name);
+        slot.counted = header.regular;
+        const QString name = QString::fromUtf8(header.name);
+        previousName = name;
+        if (header.regular) {
+            const bool json = isJsonName(header.name);
+            const bool firstJson = json && !jsonSeen.contains(header.name);
+            if (firstJson)
+                jsonSeen.insert(header.name);
+            const bool isManifest = !manifestBytes && header.name == manifestName;
+            const qint64 cap = json ? m_limits.maxJsonEntryBytes : m_limits.maxEntryBytes;
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            QByteArray collected;
+            const qint64 start = walk.position();
+            qint64 produced = 0;
+            const char *data = nullptr;
+            while (const qint64 n = walk.nextBlock(data)) {
+                produced += n;
+                if (produced > cap)
+                    throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(cap));
+                if (inflated + produced > m_limits.maxTotalBytes)
+                    throw damaged(QStringLiteral("the archive inflates to more than %1 bytes").arg(m_limits.maxTotalBytes));
+                // While an entry is read its compressed bytes are known only up to what was read ahead.
+                if (produced > kRatioFloor && produced / (walk.position() - start + kReadAhead) > m_limits.maxRatio)
+                    throw damaged(QStringLiteral("entry %1 inflates too far").arg(name));
+                if (firstJson)
+                    hash.addData(QByteArrayView(data, n));
+                if (isManifest)
+                    collected.append(data, n);
             }
-            if (c == '\n' && afterCr && i == start) {
-                afterCr = false;
-                start = i + 1;
-                continue;
-            }
-            parse(QByteArrayView(pending).sliced(start, i - start));
-            afterCr = c == '\r';
-            start = i + 1;
+            slot.size = produced;
+            inflated += produced;
+            if (firstJson)
+                m_jsonDigests.insert(quint32(m_slots.size()), hash.result());
+            if (isManifest)
+                manifestBytes = std::move(collected);
         }
-        pending.remove(0, start);
+        m_slots.push_back(slot);
     }
-    // The last line needs no line end; an entry that ends with one has no further line.
-    if (!pending.isEmpty())
-        parse(pending);
+    if (!m_slots.empty())
+        checkRatio(m_slots.back(), m_file->size());
+
+    // Of two entries with one name, the first counts.
+    for (quint32 i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].counted)
+            m_byKey.push_back(i);
+    }
+    std::stable_sort(m_byKey.begin(), m_byKey.end(), [this](quint32 a, quint32 b) { return m_slots[a].key < m_slots[b].key; });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_byKey.size(); ++i) {
+        if (kept > 0 && m_slots[m_byKey[kept - 1]].key == m_slots[m_byKey[i]].key) {
+            m_slots[m_byKey[i]].counted = false;
+            m_jsonDigests.remove(m_byKey[i]);
+            continue;
+        }
+        m_byKey[kept++] = m_byKey[i];
+    }
+    m_byKey.resize(kept);
+    m_byKey.shrink_to_fit();
+    for (const Slot &slot : m_slots) {
+        if (slot.counted)
+            m_totalBytes += slot.size;
+    }
+
+    if (!manifestBytes)
+        throw BackupException(BackupErrorKind::missingManifest);
+    if (manifestBytes->isEmpty())
+        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("manifest entry is empty"));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*manifestBytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw BackupException(BackupErrorKind::malformedManifest, parseError.errorString());
+    if (!doc.isObject())
+        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("the manifest is not a JSON object"));
+    m_manifest = BackupManifest::fromJson(doc.object(), *manifestBytes);
+    for (const auto &[name, digest] : m_manifest.checksums) {
+        if (!m_digests.contains(name))
+            m_digests.insert(name, digest);
+    }
+}
+
+const BackupReader::Slot *BackupReader::find(const QString &name) const
+{
+    const BackupEntryKey key = BackupEntryKey::of(name.toUtf8());
+    const auto it = std::lower_bound(m_byKey.begin(), m_byKey.end(), key,
+                                     [this](quint32 index, const BackupEntryKey &k) { return m_slots[index].key < k; });
+    if (it == m_byKey.end() || !(m_slots[*it].key == key))
+        return nullptr;
+    return &m_slots[*it];
+}
+
+qint64 BackupReader::entrySize(const QString &name) const
+{
+    const Slot *slot = find(name);
+    return slot ? slot->size : 0;
+}
+
+qint64 BackupReader::bytesInFolders(const QStringList &folders) const
+{
+    QSet<quint64> wanted;
+    for (const QString &folder : folders)
+        wanted.insert(folderHashOf(folder.toUtf8()));
+    qint64 total = 0;
+    for (const Slot &slot : m_slots) {
+        if (slot.counted && slot.folderHash != 0 && wanted.contains(slot.folderHash))
+            total += slot.size;
+    }
+    return total;
+}
+
+qint64 BackupReader::entriesInFolders(const QStringList &folders) const
+{
+    QSet<quint64> wanted;
+    for (const QString &folder : folders)
+        wanted.insert(folderHashOf(folder.toUtf8()));
+    qint64 count = 0;
+    for (const Slot &slot : m_slots) {
+        if (slot.counted && slot.folderHash != 0 && wanted.contains(slot.folderHash))
+            ++count;
+    }
+    return count;
+}
+
+std::shared_ptr<BackupArchiveFile> BackupReader::file() const
+{
+    QMutexLocker lock(&m_fileLock);
+    return m_file;
+}
+
+void BackupReader::checkOpen(const QString &entryName) const
+{
+    if (m_closed.load())
+        throw damaged(entryName + QStringLiteral(": the archive was closed"));
+}
+
+std::unique_ptr<BackupZipWalk> BackupReader::walkAt(size_t index, const QString &entryName, QByteArray *name) const
+{
+    checkOpen(entryName);
+    const Slot &slot = m_slots[index];
+    std::shared_ptr<BackupArchiveFile> archive = file();
+    if (!archive)
+        throw damaged(entryName + QStringLiteral(": the archive was closed"));
+    auto walk = std::make_unique<BackupZipWalk>(std::move(archive), slot.offset, entryName);
+    BackupZipWalk::Header header;
+    if (!walk->next(header) || !(BackupEntryKey::of(header.name) == slot.key) || header.offset != slot.offset)
+        throw damaged(entryName + QStringLiteral(": the archive changed since it was opened"));
+    if (name)
+        *name = std::move(header.name);
+    return walk;
+}
+
+void BackupReader::streamEntry(BackupZipWalk &walk, const Slot &slot, const QString &entryName,
+                               const std::function<void(const char *, qint64)> &take, const BackupCancelToken *token) const
+{
+    qint64 produced = 0;
+    const char *data = nullptr;
+    while (const qint64 n = walk.nextBlock(data)) {
+        produced += n;
+        if (produced > slot.size)
+            throw damaged(entryName + QStringLiteral(": the archive changed since it was opened"));
+        if (m_closed.load())
+            throw damaged(entryName + QStringLiteral(": the archive was closed"));
+        if (token)
+            token->check();
+        take(data, n);
+    }
+    if (produced != slot.size)
+        throw damaged(entryName + QStringLiteral(": the archive changed since it was opened"));
+}
+
+QByteArray BackupReader::expectedDigest(const QString &entryName, const Slot &slot) const
+{
+    const QString expected = m_digests.value(entryName);
+    if (expected.isEmpty())
+        return {};
+    const QByteArray taken = m_jsonDigests.value(quint32(&slot - m_slots.data()));
+    if (QString::fromLatin1(taken.toHex()) != expected)
+        throw BackupException(BackupErrorKind::checksumMismatch, entryName);
+    return taken;
+}
+
+void BackupReader::readNdjson(const QString &entryName, const std::function<void(const QJsonObject &)> &row,
+                              const BackupCancelToken *token)
+{
+    checkOpen(entryName);
+    const Slot *slot = find(entryName);
+    if (!slot || slot->size == 0)
+        return;
+    // Refused before any row is used; the bytes are digested again as they come, in case the file changed.
+    const QByteArray expected = expectedDigest(entryName, *slot);
+    const auto walk = walkAt(size_t(slot - m_slots.data()), entryName);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    BackupNdjsonLines lines(entryName, m_limits.maxLineBytes, row);
+    streamEntry(*walk, *slot, entryName, [&](const char *data, qint64 size) {
+        hash.addData(QByteArrayView(data, size));
+        lines.feed(data, size);
+    }, token);
+    lines.finish();
+    if (!expected.isEmpty() && hash.result() != expected)
+        throw BackupException(BackupErrorKind::checksumMismatch, entryName);
 }
 
 std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName)
 {
-    const std::optional<ZipDirectoryRecord> found = find(entryName);
-    QMutexLocker lock(&m_mutex);
-    if (!m_zip || !found || found->size == 0)
+    checkOpen(entryName);
+    const Slot *slot = find(entryName);
+    if (!slot || slot->size == 0)
         return std::nullopt;
-    const QByteArray bytes = readWhole(entryName, *found);
-    verify(entryName, bytes);
+    const QByteArray expected = expectedDigest(entryName, *slot);
+    const auto walk = walkAt(size_t(slot - m_slots.data()), entryName);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(slot->size));
+    streamEntry(*walk, *slot, entryName, [&](const char *data, qint64 size) { bytes.append(data, size); });
+    if (!expected.isEmpty() && QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) != expected)
+        throw BackupException(BackupErrorKind::checksumMismatch, entryName);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -370,23 +428,16 @@ std::optional<QJsonObject> BackupReader::readJsonObject(const QString &entryName
     return doc.object();
 }
 
-void BackupReader::streamEntry(const QString &entryName, const ZipDirectoryRecord &entry,
-                               const std::function<void(const char *, qint64)> &take)
+void BackupReader::Entry::stream(const std::function<void(const char *, qint64)> &take)
 {
-    // The declared size was checked against the limits at open; the stream refuses data beyond it.
-    ZipStreamReader::EntryStream stream(*m_zip, entry, entryName);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    while (const qint64 n = stream.read(chunk.data(), chunk.size()))
-        take(chunk.constData(), n);
+    if (std::exchange(m_read, true))
+        throw damaged(m_name + QStringLiteral(": read twice in one walk"));
+    m_reader.streamEntry(m_walk, m_slot, m_name, take, m_token);
 }
 
-void BackupReader::copyEntryTo(const QString &entryName, int fd)
+void BackupReader::Entry::copyTo(int fd)
 {
-    const std::optional<ZipDirectoryRecord> found = find(entryName);
-    QMutexLocker lock(&m_mutex);
-    if (!m_zip || !found)
-        throw damaged(entryName + QStringLiteral(": no such entry"));
-    streamEntry(entryName, *found, [fd](const char *p, qint64 left) {
+    stream([fd](const char *p, qint64 left) {
         while (left > 0) {
             const ssize_t w = ::write(fd, p, size_t(left));
             if (w < 0) {
@@ -400,38 +451,102 @@ void BackupReader::copyEntryTo(const QString &entryName, int fd)
     });
 }
 
+QByteArray BackupReader::Entry::readAll(qint64 cap)
+{
+    if (m_size > cap)
+        throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(m_name).arg(cap));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_size));
+    stream([&](const char *data, qint64 size) { bytes.append(data, size); });
+    return bytes;
+}
+
+void BackupReader::forEachEntry(std::initializer_list<BackupFolder> folders, const std::function<void(Entry &)> &visit,
+                                const BackupCancelToken *token)
+{
+    const auto wanted = [&](const Slot &slot) {
+        return slot.counted && std::find(folders.begin(), folders.end(), slot.folder) != folders.end();
+    };
+    const auto first = std::find_if(m_slots.begin(), m_slots.end(), wanted);
+    if (first == m_slots.end())
+        return;
+    const auto last = std::find_if(m_slots.rbegin(), m_slots.rend(), wanted).base() - 1;
+    size_t index = size_t(first - m_slots.begin());
+    const size_t end = size_t(last - m_slots.begin());
+    QByteArray name;
+    const auto walk = walkAt(index, QFileInfo(m_path).fileName(), &name);
+    BackupZipWalk::Header header;
+    while (true) {
+        const Slot &slot = m_slots[index];
+        if (wanted(slot)) {
+            Entry entry(*this, *walk, slot, QString::fromUtf8(name), token);
+            visit(entry);
+        }
+        if (index == end)
+            break;
+        if (token)
+            token->check();
+        checkOpen(QFileInfo(m_path).fileName());
+        ++index;
+        if (!walk->next(header) || !(BackupEntryKey::of(header.name) == m_slots[index].key))
+            throw damaged(QFileInfo(m_path).fileName() + QStringLiteral(": the archive changed since it was opened"));
+        name = std::move(header.name);
+    }
+}
+
+QStringList BackupReader::entriesUnder(const QString &prefix)
+{
+    QStringList out;
+    forEachEntry({BackupFolder::other, BackupFolder::data, BackupFolder::chapters, BackupFolder::books, BackupFolder::covers,
+                  BackupFolder::portraits, BackupFolder::backgrounds, BackupFolder::fonts},
+                 [&](Entry &entry) {
+                     if (entry.name().startsWith(prefix))
+                         out << entry.name();
+                 });
+    return out;
+}
+
 bool BackupReader::extractTo(const QString &entryName, const QString &file)
 {
-    if (!hasEntry(entryName))
+    checkOpen(entryName);
+    const Slot *slot = find(entryName);
+    if (!slot)
         return false;
+    const auto walk = walkAt(size_t(slot - m_slots.data()), entryName);
+    Entry entry(*this, *walk, *slot, entryName, nullptr);
+    entry.extractTo(file);
+    return true;
+}
+
+void BackupReader::Entry::extractTo(const QString &file)
+{
     QDir().mkpath(QFileInfo(file).absolutePath());
     const QByteArray path = QFile::encodeName(file);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw mapFileSystemFailure(lastSystemFailure(), entryName);
+        throw mapFileSystemFailure(lastSystemFailure(), m_name);
     try {
-        copyEntryTo(entryName, fd);
-        if (::close(fd) != 0) {
-            const FileSystemFailure failure = lastSystemFailure();
-            ::unlink(path.constData());
-            throw mapFileSystemFailure(failure, entryName);
-        }
+        copyTo(fd);
     } catch (const FileSystemFailure &failure) {
         ::close(fd);
         ::unlink(path.constData());
-        throw mapFileSystemFailure(failure, entryName);
+        throw mapFileSystemFailure(failure, m_name);
     } catch (...) {
         ::close(fd);
         ::unlink(path.constData());
         throw;
     }
-    return true;
+    if (::close(fd) != 0) {
+        const FileSystemFailure failure = lastSystemFailure();
+        ::unlink(path.constData());
+        throw mapFileSystemFailure(failure, m_name);
+    }
 }
 
 void BackupReader::close()
 {
-    QMutexLocker lock(&m_mutex);
-    m_zip.reset();
-    m_lastValid = false;
-    m_lastFound.reset();
+    m_closed.store(true);
+    // A walk under way keeps the file until it notices; nothing new starts.
+    QMutexLocker lock(&m_fileLock);
+    m_file.reset();
 }

@@ -24,6 +24,10 @@ inline constexpr qint64 kMaxImageBytes = 40ll * 1024 * 1024;
 inline constexpr qint64 kMaxFontBytes = 41'943'040;
 // A chapter text: a fetched chapter page is at most 10 Mi characters, at most 3 bytes each in UTF-8.
 inline constexpr qint64 kMaxChapterBytes = 3ll * 10'485'760;
+// A file of an imported book: the largest part of an audiobook that the reader takes.
+inline constexpr qint64 kMaxBookFileBytes = 8ll << 30;
+// A novel's or a font family's description (meta.json): a few hundred bytes as written here.
+inline constexpr qint64 kMaxMetaBytes = 1ll << 20;
 } // namespace RestoreLimits
 
 struct BackupRestoreRequest
@@ -60,16 +64,6 @@ struct TableContext
     qint64 novelsAdded = 0;
     qint64 booksRestored = 0;
 };
-// What the archive's rows name: their novels, the cover and portrait files that its restored novels and cast
-// refer to, and the book directories of its books. A restore writes no file that none of them names.
-struct ArchiveReferences
-{
-    QSet<QString> novels;
-    QSet<QString> covers;
-    QSet<QString> portraits;
-    QSet<QString> bookDirs;
-};
-ArchiveReferences archiveReferences(BackupReader &reader);
 void restoreTables(SqlConnection &conn, BackupReader &reader, TableContext &context);
 // The device id a backed-up row takes here.
 QString mapDeviceId(const QString &id, const std::optional<QString> &ownId, const std::optional<QString> &backupId);

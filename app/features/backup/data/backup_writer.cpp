@@ -1,6 +1,7 @@
 #include "features/backup/data/backup_writer.h"
 
 #include "core/logging/log.h"
+#include "features/backup/data/backup_zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,12 @@
 #include <unistd.h>
 
 namespace {
+
+// Files up to this size are read whole before their entry begins, so that one that fails to read leaves
+// nothing in the archive; larger ones stream through a buffer of the same size.
+constexpr qint64 kWholeFile = 1 << 20;
+// An entry written without a size up front carries no ZIP64 fields.
+constexpr qint64 kMaxStreamedEntry = 0xffffffffll;
 
 void logWriter(const QString &message)
 {
@@ -36,6 +43,30 @@ void syncDirectoryOf(const QString &path)
     }
 }
 
+struct FdCloser
+{
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// Up to `size` bytes into `out`; fewer only at the end of the file. Throws FileSystemFailure.
+qint64 readUpTo(int fd, char *out, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw lastSystemFailure();
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 } // namespace
 
 BackupWriter::BackupWriter(const QString &target, const QString &stagingDir) : m_target(target), m_staging(stagingDir)
@@ -55,7 +86,7 @@ std::unique_ptr<BackupWriter> BackupWriter::create(const QString &target, const 
         const QString partial = writer->partialPath();
         if (QFileInfo::exists(partial) && ::unlink(QFile::encodeName(partial).constData()) != 0)
             throw lastSystemFailure();
-        writer->m_zip = std::make_unique<ZipStreamWriter>(partial);
+        writer->m_zip = std::make_unique<BackupZipWriter>(partial);
     } catch (const FileSystemFailure &failure) {
         writer->m_closed = true;
         throw mapFileSystemFailure(failure, QStringLiteral("creating ") + target);
@@ -80,7 +111,7 @@ void BackupWriter::beginNdjson(const QString &entryName)
     m_ndjsonBytes = 0;
     m_hash.reset();
     try {
-        m_zip->beginStream(entryName);
+        m_zip->beginEntry(entryName, std::nullopt);
     } catch (const FileSystemFailure &failure) {
         throw mapFileSystemFailure(failure, entryName);
     }
@@ -90,10 +121,11 @@ void BackupWriter::appendNdjson(const QByteArray &lines)
 {
     m_hash.addData(lines);
     m_ndjsonBytes += lines.size();
+    if (m_ndjsonBytes > kMaxStreamedEntry)
+        throw BackupException(BackupErrorKind::io, m_ndjsonName + QStringLiteral(": larger than 4 GiB"));
     try {
-        m_zip->writeStream(lines.constData(), lines.size());
+        m_zip->write(lines.constData(), lines.size());
     } catch (const FileSystemFailure &failure) {
-        abortNdjson();
         throw mapFileSystemFailure(failure, m_ndjsonName);
     }
 }
@@ -101,22 +133,12 @@ void BackupWriter::appendNdjson(const QByteArray &lines)
 void BackupWriter::endNdjson()
 {
     try {
-        m_zip->endStream();
+        m_zip->endEntry();
     } catch (const FileSystemFailure &failure) {
-        abortNdjson();
         throw mapFileSystemFailure(failure, m_ndjsonName);
     }
     putChecksum(m_ndjsonName, QString::fromLatin1(m_hash.result().toHex()));
     m_totalBytes += m_ndjsonBytes;
-}
-
-void BackupWriter::abortNdjson()
-{
-    try {
-        if (m_zip)
-            m_zip->abandonStream();
-    } catch (...) {
-    }
 }
 
 void BackupWriter::addJsonObject(const QString &entryName, const QByteArray &compactJson)
@@ -124,7 +146,9 @@ void BackupWriter::addJsonObject(const QString &entryName, const QByteArray &com
     putChecksum(entryName, QString::fromLatin1(QCryptographicHash::hash(compactJson, QCryptographicHash::Sha256).toHex()));
     m_totalBytes += compactJson.size();
     try {
-        m_zip->addBytes(entryName, compactJson);
+        m_zip->beginEntry(entryName, compactJson.size());
+        m_zip->write(compactJson.constData(), compactJson.size());
+        m_zip->endEntry();
     } catch (const FileSystemFailure &failure) {
         throw mapFileSystemFailure(failure, entryName);
     }
@@ -132,33 +156,91 @@ void BackupWriter::addJsonObject(const QString &entryName, const QByteArray &com
 
 bool BackupWriter::addFileAt(const QString &entryName, const QString &path, const std::function<void()> &between)
 {
-    FileSystemFailure readError;
-    qint64 added = 0;
-    try {
-        const auto result = m_zip->addFile(entryName, path, &readError, &added, between);
-        if (result == ZipStreamWriter::SourceResult::unreadable) {
-            // A file that is not there is left out silently; one that is there but cannot be read is logged.
-            struct stat st {};
-            if (readError.code == ENOENT || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
-                return false;
-            logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + readError.message);
-            return false;
-        }
-    } catch (const FileSystemFailure &failure) {
-        if (failure.code == ENOSPC)
-            throw mapFileSystemFailure(failure, entryName);
-        logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + failure.message);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // A file that is not there is left out silently; one that is there but cannot be read is logged.
+        const FileSystemFailure failure = lastSystemFailure();
+        if (failure.code != ENOENT)
+            logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + failure.message);
         return false;
     }
-    m_totalBytes += added;
+    const FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": not a readable file"));
+        return false;
+    }
+    if (m_readBuffer.isEmpty())
+        m_readBuffer = QByteArray(kWholeFile, Qt::Uninitialized);
+    qint64 size = qint64(st.st_size);
+    if (size <= kWholeFile) {
+        try {
+            // What the file holds when it is read is what goes in, should it have changed since fstat.
+            size = readUpTo(fd, m_readBuffer.data(), kWholeFile);
+        } catch (const FileSystemFailure &failure) {
+            logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + failure.message);
+            return false;
+        }
+        if (size == kWholeFile) {
+            // It grew past the buffer in between: taken as a large file from its start.
+            if (::lseek(fd, 0, SEEK_SET) != 0 || ::fstat(fd, &st) != 0) {
+                logWriter(QStringLiteral("skipped ") + entryName + QStringLiteral(": ") + lastSystemFailure().message);
+                return false;
+            }
+            size = qint64(st.st_size);
+        } else {
+            try {
+                m_zip->beginEntry(entryName, size);
+                m_zip->write(m_readBuffer.constData(), size);
+                m_zip->endEntry();
+            } catch (const FileSystemFailure &failure) {
+                throw mapFileSystemFailure(failure, entryName);
+            }
+            m_totalBytes += size;
+            return true;
+        }
+    }
+    try {
+        m_zip->beginEntry(entryName, size);
+    } catch (const FileSystemFailure &failure) {
+        throw mapFileSystemFailure(failure, entryName);
+    }
+    qint64 left = size;
+    while (left > 0) {
+        qint64 n = 0;
+        try {
+            n = readUpTo(fd, m_readBuffer.data(), std::min<qint64>(left, m_readBuffer.size()));
+        } catch (const FileSystemFailure &failure) {
+            throw BackupException(BackupErrorKind::io, entryName + QStringLiteral(": ") + failure.message);
+        }
+        if (n == 0)
+            throw BackupException(BackupErrorKind::io, entryName + QStringLiteral(": the file got shorter while it was copied"));
+        try {
+            m_zip->write(m_readBuffer.constData(), n);
+        } catch (const FileSystemFailure &failure) {
+            throw mapFileSystemFailure(failure, entryName);
+        }
+        left -= n;
+        if (between && left > 0)
+            between();
+    }
+    try {
+        m_zip->endEntry();
+    } catch (const FileSystemFailure &failure) {
+        throw mapFileSystemFailure(failure, entryName);
+    }
+    m_totalBytes += size;
     return true;
 }
 
 QString BackupWriter::finish(const std::function<BackupManifest(const BackupChecksums &, qint64)> &buildManifest)
 {
     const BackupManifest manifest = buildManifest(m_checksums, m_totalBytes);
+    const QByteArray json = manifest.toJsonText();
     try {
-        m_zip->addBytes(BackupEntry::manifest, manifest.toJsonText());
+        m_zip->beginEntry(BackupEntry::manifest, json.size());
+        m_zip->write(json.constData(), json.size());
+        m_zip->endEntry();
         m_zip->close();
         m_closed = true;
         if (std::rename(QFile::encodeName(partialPath()).constData(), QFile::encodeName(m_target).constData()) != 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/backup/data/zip_stream_writer.h"
+#include "features/backup/domain/backup_error.h"
 #include "features/backup/domain/backup_manifest.h"
 
 #include <QCryptographicHash>
@@ -10,10 +10,13 @@
 #include <functional>
 #include <memory>
 
-// Writes one backup archive. Table rows stream into their entry and into its SHA-256 as they come (never held
-// whole), files stream from disk, the manifest goes last, and the archive lives under target + ".partial" until
-// it is complete, flushed to the device and renamed. Blocking: a job runs it on its own thread, one call after
-// the other. File-system failures throw BackupException (diskFull for ENOSPC, io otherwise).
+class BackupZipWriter;
+
+// Writes one backup archive through libarchive. Table rows stream into their entry and into its SHA-256 as they
+// come (never held whole), files stream from disk, the manifest goes last, and the archive lives under
+// target + ".partial" until it is complete, flushed to the device and renamed. Blocking: a job runs it on its
+// own thread, one call after the other. File-system failures throw BackupException (diskFull for ENOSPC, io
+// otherwise); after one the caller aborts.
 class BackupWriter
 {
 public:
@@ -22,16 +25,16 @@ public:
     static std::unique_ptr<BackupWriter> create(const QString &target, const QString &stagingDir);
     ~BackupWriter();
 
-    // A table entry: begin, the rows' bytes (each compact JSON object and its line feed), end. A failure between
-    // begin and end (a cancellation) leaves the entry out once abortNdjson or abort runs.
+    // A table entry: begin, the rows' bytes (each compact JSON object and its line feed), end.
     void beginNdjson(const QString &entryName);
     void appendNdjson(const QByteArray &lines);
     void endNdjson();
-    void abortNdjson();
     // One JSON object entry (the exact bytes given), digested.
     void addJsonObject(const QString &entryName, const QByteArray &compactJson);
     // True when the file went in; a missing or unreadable file is left out (logged unless missing); ENOSPC on
-    // the archive throws diskFull. `between` runs between chunks of a large file (a cancel check).
+    // the archive throws diskFull. `between` runs between chunks of a large file (a cancel check). A file that
+    // fails or changes size while it is being copied fails the whole archive (io), as an entry cannot be taken
+    // back out of it once begun; files up to a MiB are read whole first, so for them this never happens.
     bool addFileAt(const QString &entryName, const QString &path, const std::function<void()> &between = {});
     // Builds the manifest from the digests and the byte total, writes it, closes, renames into place. Throws
     // BackupException "finalizing <target>"; the caller aborts afterwards.
@@ -52,7 +55,7 @@ private:
 
     QString m_target;
     QString m_staging;
-    std::unique_ptr<ZipStreamWriter> m_zip;
+    std::unique_ptr<BackupZipWriter> m_zip;
     BackupChecksums m_checksums;
     QHash<QString, qsizetype> m_checksumIndex;
     qint64 m_totalBytes = 0;
@@ -60,4 +63,5 @@ private:
     QString m_ndjsonName;
     qint64 m_ndjsonBytes = 0;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QByteArray m_readBuffer;
 };

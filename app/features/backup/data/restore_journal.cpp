@@ -3,7 +3,6 @@
 #include "core/logging/log.h"
 #include "core/storage/app_paths.h"
 #include "features/backup/data/backup_reader.h"
-#include "features/backup/data/zip_stream_writer.h"
 #include "features/backup/domain/backup_manifest.h"
 
 #include <QDir>
@@ -230,9 +229,9 @@ bool RestoreJournal::moveAside(const QString &path)
     return true;
 }
 
-bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target,
-                                Existing existing)
+bool RestoreJournal::writeEntry(BackupReader::Entry &entry, const QString &root, const QString &target, Existing existing)
 {
+    const QString &entryName = entry.name();
     // A store's own directory is made on first use; a fresh installation may not have it yet.
     if (!m_knownDirs.contains(root)) {
         if (!QDir().mkpath(root))
@@ -273,7 +272,7 @@ bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, 
         throw mapFileSystemFailure(failure, entryName);
     }
     try {
-        reader.copyEntryTo(entryName, fd);
+        entry.copyTo(fd);
     } catch (const FileSystemFailure &failure) {
         ::close(fd);
         ::unlink(encoded(target).constData());
@@ -288,7 +287,7 @@ bool RestoreJournal::writeEntry(BackupReader &reader, const QString &entryName, 
         ::unlink(encoded(target).constData());
         throw mapFileSystemFailure(failure, entryName);
     }
-    flushAhead(root, reader.declaredSize(entryName));
+    flushAhead(root, entry.size());
     return true;
 }
 

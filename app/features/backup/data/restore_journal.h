@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/backup/data/backup_reader.h"
 #include "features/backup/domain/backup_error.h"
 
 #include <QList>
@@ -10,8 +11,6 @@
 #include <memory>
 
 #include <optional>
-
-class BackupReader;
 
 // What one restore did to the data directory, written down before each change so that any end (a failure, a
 // cancellation, a killed process) can put the old library back: files it replaced or cleared are moved aside,
@@ -39,8 +38,7 @@ public:
     // created and recorded, no component between the root and the target may be a link. False when the path
     // leads through a link, or when something is at the target and `existing` keeps it (nothing is written).
     // Throws BackupException (diskFull, io, notAnArchive for damaged entries).
-    bool writeEntry(BackupReader &reader, const QString &entryName, const QString &root, const QString &target,
-                    Existing existing = Existing::keep);
+    bool writeEntry(BackupReader::Entry &entry, const QString &root, const QString &target, Existing existing = Existing::keep);
     // Flushes the journal and the written files to the device before the database changes.
     void sync(const QStringList &roots);
 

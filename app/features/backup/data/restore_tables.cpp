@@ -2,6 +2,7 @@
 // decides per row by a stable identity, never by the archive's row ids.
 #include "features/backup/data/backup_reader.h"
 #include "features/backup/data/backup_restore_service.h"
+#include "features/backup/data/restore_rows.h"
 #include "features/backup/data/backup_sql.h"
 #include "features/backup/domain/backup_tables.h"
 
@@ -22,17 +23,8 @@ bool isLocalKey(const QString &key)
     return key.startsWith(QStringLiteral("local:"));
 }
 
-template <class Row>
-void eachRow(BackupReader &reader, const QString &tableName, const std::function<void(const Row &)> &apply)
-{
-    const BackupTableSpec &spec = backupTableSpec(tableName);
-    reader.readNdjson(spec.entryName, [&](const QJsonObject &line) { apply(Row::fromJson(spec.prepare(line))); });
-}
-
-bool emptyText(const std::optional<QString> &v)
-{
-    return !v || v->isEmpty();
-}
+using RestoreRows::eachRow;
+using RestoreRows::emptyText;
 
 // The newer `clientUpdatedAt` decides: a backed-up row without one never overwrites; a local row without one
 // takes any backed-up change that has one; equal times keep the local row.
@@ -626,27 +618,6 @@ void restoreReaderPrefs(SqlConnection &conn, BackupReader &reader)
 }
 
 } // namespace
-
-BackupRestoreService::ArchiveReferences BackupRestoreService::archiveReferences(BackupReader &reader)
-{
-    ArchiveReferences refs;
-    eachRow<NovelLocal>(reader, QStringLiteral("novels"), [&](const NovelLocal &b) {
-        refs.novels.insert(b.novelKey);
-        if (isLocalKey(b.novelKey))
-            return;
-        if (!emptyText(b.customCoverPath))
-            refs.covers.insert(*b.customCoverPath);
-    });
-    eachRow<NovelCastMemberLocal>(reader, QStringLiteral("novel_cast_members"), [&](const NovelCastMemberLocal &b) {
-        if (!emptyText(b.portraitPath))
-            refs.portraits.insert(*b.portraitPath);
-    });
-    eachRow<UserBookLocal>(reader, QStringLiteral("user_books"), [&](const UserBookLocal &b) {
-        if (!b.bookKey.isEmpty())
-            refs.bookDirs.insert(AppPaths::dirName(b.bookKey));
-    });
-    return refs;
-}
 
 QString BackupRestoreService::mapDeviceId(const QString &id, const std::optional<QString> &ownId, const std::optional<QString> &backupId)
 {

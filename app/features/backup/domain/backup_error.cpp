@@ -1,6 +1,7 @@
 #include "features/backup/domain/backup_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 QString backupErrorKindName(BackupErrorKind kind)
 {
@@ -39,4 +40,13 @@ BackupException mapFileSystemFailure(const FileSystemFailure &failure, const QSt
 {
     const BackupErrorKind kind = failure.code == ENOSPC ? BackupErrorKind::diskFull : BackupErrorKind::io;
     return BackupException(kind, context + QStringLiteral(": ") + failure.message);
+}
+
+FileSystemFailure lastSystemFailure(const QString &what)
+{
+    const int code = errno;
+    QString message = QString::fromLocal8Bit(std::strerror(code));
+    if (!what.isEmpty())
+        message = what + QStringLiteral(": ") + message;
+    return FileSystemFailure{code, message};
 }

@@ -39,6 +39,9 @@ struct FileSystemFailure
     QString message;
 };
 
+// The last system error (errno and its message, after `what` and ": " when given).
+FileSystemFailure lastSystemFailure(const QString &what = {});
+
 // The kind and detail a file-system failure becomes: diskFull for code 28 (ENOSPC), io otherwise; the detail is
 // `context`, ": " and the message.
 BackupException mapFileSystemFailure(const FileSystemFailure &failure, const QString &context);

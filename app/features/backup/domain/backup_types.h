@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -82,15 +83,30 @@ struct BackupRestoreOptions
     bool restoreReaderPrefs = false;
 };
 
+// The kinds of file a restore's report names.
+enum class RestoreFileKind { chapter, bookFile, picture, font };
+inline constexpr size_t kRestoreFileKinds = 4;
+
+// Files of one kind that a restore left out, by why: larger than their kind may be, not written (the disk
+// refused them), or used by nothing the restore brings.
+struct RestoreSkips
+{
+    qint64 tooLarge = 0;
+    qint64 notCopied = 0;
+    qint64 unused = 0;
+    bool operator==(const RestoreSkips &) const = default;
+};
+
 struct BackupRestoreSummary
 {
     qint64 novelsAdded = 0;
     qint64 chapterFiles = 0;
     qint64 booksRestored = 0;
     QStringList ttsModelNames;
+    // Chapter and book files whose writing failed.
     qint64 skippedFiles = 0;
-    // One line for each entry left out for its size: the entry's name, its size and its kind's limit.
-    QStringList oversized;
+    std::array<RestoreSkips, kRestoreFileKinds> skipped{};
+    const RestoreSkips &skips(RestoreFileKind kind) const { return skipped[size_t(kind)]; }
 };
 
 struct BackupRestorePreview

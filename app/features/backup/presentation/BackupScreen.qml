@@ -157,7 +157,7 @@ FloatingSubpageScaffold {
                 subtitle: AppLocalizations.of.tr("backupRestoreDescription")
 
                 BackupProgressBlock {
-                    visible: BackupRestore.state === "running"
+                    visible: BackupRestore.state === "running" || BackupRestore.opening
                     job: BackupRestore
                 }
                 ColumnLayout {
@@ -188,6 +188,22 @@ FloatingSubpageScaffold {
                             font.pixelSize: 13
                         }
                     }
+                    // Each kind of file the restore left out, and why.
+                    Repeater {
+                        objectName: "restoreSkippedNotes"
+                        model: BackupRestore.skippedNotes
+                        delegate: Text {
+                            textFormat: Text.PlainText
+                            required property var modelData
+                            Layout.leftMargin: 30
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: AppLocalizations.of.tr(modelData.key, modelData.count)
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 13
+                        }
+                    }
                 }
                 BackupNoticeLine {
                     objectName: "restoreError"
@@ -199,7 +215,7 @@ FloatingSubpageScaffold {
                     objectName: "restorePick"
                     visible: BackupRestore.state !== "running"
                     primary: BackupRestore.state !== "done"
-                    enabled: BackupRestore.state === "done" || !screen.busy
+                    enabled: !BackupRestore.opening && (BackupRestore.state === "done" || !screen.busy)
                     text: AppLocalizations.of.tr("backupRestoreCta")
                     onClicked: BackupRestore.pickFile()
                 }

@@ -11,13 +11,17 @@
 #include "core/platform/clock.h"
 #include "core/startup/startup_steps.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
 #include "features/backup/data/backup_export_service.h"
+#include "features/backup/data/backup_job.h"
 #include "features/backup/data/backup_reader.h"
 #include "features/backup/data/cloud_backup_client.h"
 #include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_restore_service.h"
 #include "features/backup/domain/backup_error.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,13 +365,50 @@ BackupRestoreNotifier::~BackupRestoreNotifier()
 
 QString BackupRestoreNotifier::sourceDevice() const
 {
-    return m_preview.manifest.deviceLabel.isEmpty() ? QStringLiteral("—") : m_preview.manifest.deviceLabel;
+    return m_preview.manifest.deviceLabel;
 }
 
 QString BackupRestoreNotifier::sourceDate() const
 {
-    return m_preview.manifest.createdAt.isValid() ? QLocale().toString(m_preview.manifest.createdAt.date(), QLocale::ShortFormat)
-                                                  : QString();
+    return l10nDate(AppLocalizations::of().localeName(), m_preview.manifest.createdAt.date(), "yMMMd");
+}
+
+QList<QPair<QString, qint64>> backupSkippedNotes(const BackupRestoreSummary &summary)
+{
+    struct Line
+    {
+        RestoreFileKind kind;
+        qint64 RestoreSkips::*count;
+        const char *key;
+    };
+    static const Line lines[] = {
+        {RestoreFileKind::chapter, &RestoreSkips::tooLarge, "backupSkippedChaptersTooLarge"},
+        {RestoreFileKind::chapter, &RestoreSkips::unused, "backupSkippedChaptersUnused"},
+        {RestoreFileKind::bookFile, &RestoreSkips::tooLarge, "backupSkippedBookFilesTooLarge"},
+        {RestoreFileKind::bookFile, &RestoreSkips::notCopied, "backupSkippedBookFilesNotCopied"},
+        {RestoreFileKind::bookFile, &RestoreSkips::unused, "backupSkippedBookFilesUnused"},
+        {RestoreFileKind::picture, &RestoreSkips::tooLarge, "backupSkippedPicturesTooLarge"},
+        {RestoreFileKind::picture, &RestoreSkips::notCopied, "backupSkippedPicturesNotCopied"},
+        {RestoreFileKind::picture, &RestoreSkips::unused, "backupSkippedPicturesUnused"},
+        {RestoreFileKind::font, &RestoreSkips::tooLarge, "backupSkippedFontsTooLarge"},
+        {RestoreFileKind::font, &RestoreSkips::notCopied, "backupSkippedFontsNotCopied"},
+        {RestoreFileKind::font, &RestoreSkips::unused, "backupSkippedFontsUnused"},
+    };
+    QList<QPair<QString, qint64>> out;
+    for (const Line &line : lines) {
+        const qint64 count = summary.skips(line.kind).*line.count;
+        if (count > 0)
+            out.append({QString::fromLatin1(line.key), count});
+    }
+    return out;
+}
+
+QVariantList BackupRestoreNotifier::skippedNotes() const
+{
+    QVariantList out;
+    for (const auto &[key, count] : backupSkippedNotes(m_summary))
+        out.append(QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("count"), count}});
+    return out;
 }
 
 void BackupRestoreNotifier::setState(const QString &state)
@@ -412,32 +453,51 @@ QCoro::Task<> BackupRestoreNotifier::runPick()
 
 QCoro::Task<> BackupRestoreNotifier::openPath(QString path, bool isTemporary)
 {
-    if (isRunning())
+    if (isRunning() || m_opening)
         co_return;
     closeReader();
     m_errorKey.clear();
+    // Opening reads the whole archive once, off the UI thread; the card shows it as preparing, and what it
+    // showed of the last file (its summary or its failure) goes with the choice of a new one.
+    m_opening = true;
+    m_state = QStringLiteral("idle");
+    m_progress = BackupProgress::at(BackupStage::preparing);
+    emit changed();
+    const OwnerGuard owner(this);
+    std::optional<QString> failureKey;
     try {
-        std::shared_ptr<BackupReader> reader(BackupReader::open(path));
+        BackupJobThread job;
+        auto opening = job.run([path] { return std::shared_ptr<BackupReader>(BackupReader::open(path)); });
+        std::shared_ptr<BackupReader> reader = co_await opening;
+        if (!owner)
+            co_return;
         auto preview = BackupRestoreService::preview(DatabaseService::instance().db(), reader);
-        m_preview = co_await preview;
+        BackupRestorePreview previewed = co_await preview;
+        if (!owner)
+            co_return;
+        m_preview = std::move(previewed);
         m_reader = reader;
         if (isTemporary)
             m_temporaryPath = path;
-        setState(QStringLiteral("ready"));
-        emit previewReady();
     } catch (const BackupException &error) {
         logRestore(QStringLiteral("preview failed: ") + error.toString());
-        if (isTemporary)
-            QFile::remove(path);
-        m_errorKey = backupErrorTextKey(error.kind());
-        setState(QStringLiteral("failed"));
+        failureKey = backupErrorTextKey(error.kind());
     } catch (const std::exception &error) {
         logRestore(QStringLiteral("preview failed: ") + QString::fromUtf8(error.what()));
+        failureKey = backupErrorTextKey(BackupErrorKind::notAnArchive);
+    }
+    if (!owner)
+        co_return;
+    m_opening = false;
+    if (failureKey) {
         if (isTemporary)
             QFile::remove(path);
-        m_errorKey = backupErrorTextKey(BackupErrorKind::notAnArchive);
+        m_errorKey = *failureKey;
         setState(QStringLiteral("failed"));
+        co_return;
     }
+    setState(QStringLiteral("ready"));
+    emit previewReady();
 }
 
 void BackupRestoreNotifier::confirm(bool replace, bool restorePrefs)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -158,6 +159,10 @@ class BackupRestoreNotifier : public BackupJobProgress
     Q_PROPERTY(int booksRestored READ booksRestored NOTIFY changed)
     Q_PROPERTY(int voicesToReinstall READ voicesToReinstall NOTIFY changed)
     Q_PROPERTY(int skippedFiles READ skippedFiles NOTIFY changed)
+    // What the restore left out, one line each: {"key": catalogue key, "count": n}.
+    Q_PROPERTY(QVariantList skippedNotes READ skippedNotes NOTIFY changed)
+    // An archive is being opened and previewed (its whole content is read once).
+    Q_PROPERTY(bool opening READ opening NOTIFY changed)
 public:
     static BackupRestoreNotifier &instance();
     static std::unique_ptr<BackupRestoreNotifier> create(AppScope &);
@@ -179,6 +184,8 @@ public:
     int booksRestored() const { return int(m_summary.booksRestored); }
     int voicesToReinstall() const { return int(m_summary.ttsModelNames.size()); }
     int skippedFiles() const { return int(m_summary.skippedFiles); }
+    QVariantList skippedNotes() const;
+    bool opening() const { return m_opening; }
     bool isRunning() const { return m_state == u"running"; }
 
     Q_INVOKABLE void pickFile();
@@ -208,8 +215,13 @@ private:
     BackupRestoreSummary m_summary;
     std::shared_ptr<BackupReader> m_reader;
     std::optional<QString> m_temporaryPath;
+    bool m_opening = false;
     std::vector<QCoro::Task<>> m_tasks;
 };
+
+// The report lines of a restore's left-out files, in the order kinds and reasons are listed: the catalogue key
+// and the count of each that is above 0. Chapters that could not be copied are `skippedFiles`' own line.
+QList<QPair<QString, qint64>> backupSkippedNotes(const BackupRestoreSummary &summary);
 
 // Registered screens of this area (route screen name → QML file).
 QList<QPair<QString, QUrl>> backupScreens();

@@ -92,19 +92,15 @@ QJsonObject unpack(const QString &archivePath, const QString &staging, const QSt
     if (!QDir().mkpath(staging))
         throw BookArchiveException(BookArchiveErrorKind::io, QStringLiteral("creating ") + staging);
     const QString own = QStringLiteral("books/") + AppPaths::dirName(bookKey) + QLatin1Char('/');
-    for (const QString &entry : reader->entriesUnder(QStringLiteral("books/"))) {
-        const QString rest = entry.startsWith(own) ? entry.mid(own.size()) : QString();
-        if (rest.isEmpty() || !isSafeArchiveRelative(rest))
-            throw BookArchiveException(BookArchiveErrorKind::corrupt, entry);
-        try {
-            reader->extractTo(entry, staging + QLatin1Char('/') + rest);
-        } catch (const BackupException &failure) {
-            if (failure.kind() == BackupErrorKind::diskFull)
-                throw BookArchiveException(BookArchiveErrorKind::diskFull, failure.toString());
-            if (failure.kind() == BackupErrorKind::io)
-                throw BookArchiveException(BookArchiveErrorKind::io, failure.toString());
-            throw BookArchiveException(BookArchiveErrorKind::corrupt, failure.toString());
-        }
+    try {
+        reader->forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
+            const QString rest = entry.name().startsWith(own) ? entry.name().mid(own.size()) : QString();
+            if (rest.isEmpty() || !isSafeArchiveRelative(rest))
+                throw BookArchiveException(BookArchiveErrorKind::corrupt, entry.name());
+            entry.extractTo(staging + QLatin1Char('/') + rest);
+        });
+    } catch (const BackupException &failure) {
+        throw fromBackup(failure);
     }
     reader->close();
     return *manifest;

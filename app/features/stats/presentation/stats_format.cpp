@@ -65,7 +65,7 @@ QString StatsFormat::compact(qint64 value) const
 
 QString StatsFormat::pattern(const QDate &date, const char *skeleton) const
 {
-    return l10nDatePattern(m_tag, date, skeleton);
+    return l10nDate(m_tag, date, skeleton);
 }
 
 QString StatsFormat::monthShort(int month) const

@@ -44,38 +44,50 @@ inline constexpr L10nKey<> backupPartialNotice{502};
 inline constexpr L10nKey<qint64> backupPreviewBooksExisting{503}; // (count)
 inline constexpr L10nKey<qint64> backupPreviewBooksNew{504}; // (count)
 inline constexpr L10nKey<qint64> backupPreviewChapters{505}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{506}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{507}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{508}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{509};
-inline constexpr L10nKey<const QString &> backupReadySize{510}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{511};
-inline constexpr L10nKey<> backupReminderBody{512};
-inline constexpr L10nKey<> backupReminderTitle{513};
-inline constexpr L10nKey<> backupReminderToggle{514};
-inline constexpr L10nKey<> backupReminderToggleDescription{515};
-inline constexpr L10nKey<> backupReplaceWarning{516};
-inline constexpr L10nKey<> backupRestoreConfirm{517};
-inline constexpr L10nKey<> backupRestoreCta{518};
-inline constexpr L10nKey<> backupRestoreDescription{519};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{520}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{521};
-inline constexpr L10nKey<> backupRestorePrefsDescription{522};
-inline constexpr L10nKey<> backupRestorePrefsLabel{523};
-inline constexpr L10nKey<> backupRestoreTitle{524};
-inline constexpr L10nKey<> backupSelectAll{525};
-inline constexpr L10nKey<> backupSelectNone{526};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{527}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{528};
-inline constexpr L10nKey<qint64> backupSkippedFiles{529}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{530};
-inline constexpr L10nKey<> backupStageFinalizing{531};
-inline constexpr L10nKey<> backupStagePreparing{532};
-inline constexpr L10nKey<> backupStageRestoring{533};
-inline constexpr L10nKey<> backupStageWritingData{534};
-inline constexpr L10nKey<> backupTabBooks{535};
-inline constexpr L10nKey<> backupTabNovels{536};
-inline constexpr L10nKey<> backupTitle{537};
-inline constexpr L10nKey<qint64> backupTtsReinstall{538}; // (count)
+inline constexpr L10nKey<const QString &> backupPreviewMadeOn{506}; // (date)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{507}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{508}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{509}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{510};
+inline constexpr L10nKey<const QString &> backupReadySize{511}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{512};
+inline constexpr L10nKey<> backupReminderBody{513};
+inline constexpr L10nKey<> backupReminderTitle{514};
+inline constexpr L10nKey<> backupReminderToggle{515};
+inline constexpr L10nKey<> backupReminderToggleDescription{516};
+inline constexpr L10nKey<> backupReplaceWarning{517};
+inline constexpr L10nKey<> backupRestoreConfirm{518};
+inline constexpr L10nKey<> backupRestoreCta{519};
+inline constexpr L10nKey<> backupRestoreDescription{520};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{521}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{522};
+inline constexpr L10nKey<> backupRestorePrefsDescription{523};
+inline constexpr L10nKey<> backupRestorePrefsLabel{524};
+inline constexpr L10nKey<> backupRestoreTitle{525};
+inline constexpr L10nKey<> backupSelectAll{526};
+inline constexpr L10nKey<> backupSelectNone{527};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{528}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{529};
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{530}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{531}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{532}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{533}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{534}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFiles{535}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{536}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{537}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsUnused{538}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{539}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{540}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{541}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{542};
+inline constexpr L10nKey<> backupStageFinalizing{543};
+inline constexpr L10nKey<> backupStagePreparing{544};
+inline constexpr L10nKey<> backupStageRestoring{545};
+inline constexpr L10nKey<> backupStageWritingData{546};
+inline constexpr L10nKey<> backupTabBooks{547};
+inline constexpr L10nKey<> backupTabNovels{548};
+inline constexpr L10nKey<> backupTitle{549};
+inline constexpr L10nKey<qint64> backupTtsReinstall{550}; // (count)
 
 } // namespace L10n

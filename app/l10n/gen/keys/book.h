@@ -10,37 +10,37 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> bookCloudAutoNote{550};
-inline constexpr L10nKey<> bookCloudCardBody{551};
-inline constexpr L10nKey<> bookCloudCardTitle{552};
-inline constexpr L10nKey<> bookCloudListEmpty{553};
-inline constexpr L10nKey<> bookCloudListTitle{554};
-inline constexpr L10nKey<> bookCloudLoadFailed{555};
-inline constexpr L10nKey<> bookCloudPending{556};
-inline constexpr L10nKey<> bookCloudRemove{557};
-inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{558}; // (title)
-inline constexpr L10nKey<> bookCloudRemoveFailed{559};
-inline constexpr L10nKey<> bookCloudRemoveTitle{560};
-inline constexpr L10nKey<> bookCloudUnknownTitle{561};
-inline constexpr L10nKey<qint64, qint64> bookCloudUploading{562}; // (current, total)
-inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{563}; // (usedSize, quotaSize)
-inline constexpr L10nKey<> bookContentsTitle{564};
-inline constexpr L10nKey<> bookNotesSectionTitle{565};
-inline constexpr L10nKey<> bookRemoteDownloadNow{566};
-inline constexpr L10nKey<qint64> bookRemoteDownloading{567}; // (percent)
-inline constexpr L10nKey<> bookRemoteDownloadingStart{568};
-inline constexpr L10nKey<> bookRemoteFree{569};
-inline constexpr L10nKey<> bookRemoteNotReadyBody{570};
-inline constexpr L10nKey<> bookRemoteNotSynced{571};
-inline constexpr L10nKey<> bookRemoteReady{572};
-inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{573}; // (title)
-inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{574}; // (title)
-inline constexpr L10nKey<> bookRemoteWaiting{575};
-inline constexpr L10nKey<> bookSyncDownloadFailed{576};
-inline constexpr L10nKey<> bookSyncImportFile{577};
-inline constexpr L10nKey<> bookSyncMarkNotFound{578};
-inline constexpr L10nKey<> bookSyncRemove{579};
-inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{580}; // (title)
-inline constexpr L10nKey<> bookSyncRemoveTitle{581};
+inline constexpr L10nKey<> bookCloudAutoNote{562};
+inline constexpr L10nKey<> bookCloudCardBody{563};
+inline constexpr L10nKey<> bookCloudCardTitle{564};
+inline constexpr L10nKey<> bookCloudListEmpty{565};
+inline constexpr L10nKey<> bookCloudListTitle{566};
+inline constexpr L10nKey<> bookCloudLoadFailed{567};
+inline constexpr L10nKey<> bookCloudPending{568};
+inline constexpr L10nKey<> bookCloudRemove{569};
+inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{570}; // (title)
+inline constexpr L10nKey<> bookCloudRemoveFailed{571};
+inline constexpr L10nKey<> bookCloudRemoveTitle{572};
+inline constexpr L10nKey<> bookCloudUnknownTitle{573};
+inline constexpr L10nKey<qint64, qint64> bookCloudUploading{574}; // (current, total)
+inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{575}; // (usedSize, quotaSize)
+inline constexpr L10nKey<> bookContentsTitle{576};
+inline constexpr L10nKey<> bookNotesSectionTitle{577};
+inline constexpr L10nKey<> bookRemoteDownloadNow{578};
+inline constexpr L10nKey<qint64> bookRemoteDownloading{579}; // (percent)
+inline constexpr L10nKey<> bookRemoteDownloadingStart{580};
+inline constexpr L10nKey<> bookRemoteFree{581};
+inline constexpr L10nKey<> bookRemoteNotReadyBody{582};
+inline constexpr L10nKey<> bookRemoteNotSynced{583};
+inline constexpr L10nKey<> bookRemoteReady{584};
+inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{585}; // (title)
+inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{586}; // (title)
+inline constexpr L10nKey<> bookRemoteWaiting{587};
+inline constexpr L10nKey<> bookSyncDownloadFailed{588};
+inline constexpr L10nKey<> bookSyncImportFile{589};
+inline constexpr L10nKey<> bookSyncMarkNotFound{590};
+inline constexpr L10nKey<> bookSyncRemove{591};
+inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{592}; // (title)
+inline constexpr L10nKey<> bookSyncRemoveTitle{593};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{716};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{717}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{718}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{719}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{720};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{721}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{722};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{723};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{724}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{725};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{726};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{727};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{728};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{729};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{730}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{731};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{732};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{733};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{734};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{735};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{736};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{737};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{738}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{739};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{740}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{741};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{742}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{743}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{744};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{745}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{746};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{747};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{748};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{749}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{750};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{751};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{752};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{753};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{754}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{755};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{756}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{728};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{729}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{730}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{731}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{732};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{733}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{734};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{735};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{736}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{737};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{738};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{739};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{740};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{741};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{742}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{743};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{744};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{745};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{746};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{747};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{748};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{749};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{750}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{751};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{752}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{753};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{754}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{755}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{756};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{757}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{758};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{759};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{760};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{761}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{762};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{763};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{764};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{765};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{766}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{767};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{768}; // (version, detail)
 
 } // namespace L10n

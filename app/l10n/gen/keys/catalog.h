@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{765};
-inline constexpr L10nKey<> catalogAllLanguages{766};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{767}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{768}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{769};
-inline constexpr L10nKey<> catalogDownloading{770};
-inline constexpr L10nKey<qint64> catalogDownloads{771}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{772};
-inline constexpr L10nKey<> catalogInLibrary{773};
-inline constexpr L10nKey<> catalogLoadFailed{774};
-inline constexpr L10nKey<> catalogNoEpub{775};
-inline constexpr L10nKey<> catalogNoResults{776};
-inline constexpr L10nKey<> catalogPopular{777};
-inline constexpr L10nKey<> catalogResults{778};
-inline constexpr L10nKey<> catalogSearchHint{779};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{780}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{781};
-inline constexpr L10nKey<> catalogTitle{782};
+inline constexpr L10nKey<> catalogAdd{777};
+inline constexpr L10nKey<> catalogAllLanguages{778};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{779}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{780}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{781};
+inline constexpr L10nKey<> catalogDownloading{782};
+inline constexpr L10nKey<qint64> catalogDownloads{783}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{784};
+inline constexpr L10nKey<> catalogInLibrary{785};
+inline constexpr L10nKey<> catalogLoadFailed{786};
+inline constexpr L10nKey<> catalogNoEpub{787};
+inline constexpr L10nKey<> catalogNoResults{788};
+inline constexpr L10nKey<> catalogPopular{789};
+inline constexpr L10nKey<> catalogResults{790};
+inline constexpr L10nKey<> catalogSearchHint{791};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{792}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{793};
+inline constexpr L10nKey<> catalogTitle{794};
 
 } // namespace L10n

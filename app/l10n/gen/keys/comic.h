@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{980};
-inline constexpr L10nKey<> comicCatalogMoreSites{981};
-inline constexpr L10nKey<> comicCatalogPcCredit{982};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{983}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{984};
-inline constexpr L10nKey<> comicCatalogTitle{985};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{986}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{987};
-inline constexpr L10nKey<> comicModeRtl{988};
-inline constexpr L10nKey<> comicModeVertical{989};
-inline constexpr L10nKey<qint64> comicPageCount{990}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{991}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{992};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{993}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{994};
-inline constexpr L10nKey<> comicSourcesInstruction{995};
-inline constexpr L10nKey<> comicSourcesTitle{996};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{992};
+inline constexpr L10nKey<> comicCatalogMoreSites{993};
+inline constexpr L10nKey<> comicCatalogPcCredit{994};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{995}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{996};
+inline constexpr L10nKey<> comicCatalogTitle{997};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{998}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{999};
+inline constexpr L10nKey<> comicModeRtl{1000};
+inline constexpr L10nKey<> comicModeVertical{1001};
+inline constexpr L10nKey<qint64> comicPageCount{1002}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1003}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1004};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1005}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1006};
+inline constexpr L10nKey<> comicSourcesInstruction{1007};
+inline constexpr L10nKey<> comicSourcesTitle{1008};
 
 } // namespace L10n

@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1299}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1300};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1301}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1302};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1303};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1304}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1305};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1306}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1307}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1308}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1309}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1310}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1311}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1312};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1313};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1314}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1315}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1316}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1317};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1318};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1319}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1320}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1321};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1322};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1323}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1324};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1325};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1326};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1327}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1328}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1329};
-inline constexpr L10nKey<> downloadsEmptyTitle{1330};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1331}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1332}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1333};
-inline constexpr L10nKey<> downloadsEtaExtracting{1334};
-inline constexpr L10nKey<> downloadsEtaQueued{1335};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1336}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1337};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1338}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1339};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1340};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1341}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1342};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1343};
-inline constexpr L10nKey<> downloadsNoInternet{1344};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1345};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1346}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1347}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1348}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1349}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1350}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1351}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1352}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1353};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1354}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1355};
-inline constexpr L10nKey<> downloadsRetryAll{1356};
-inline constexpr L10nKey<> downloadsSectionAhead{1357};
-inline constexpr L10nKey<> downloadsSectionCompleted{1358};
-inline constexpr L10nKey<> downloadsSectionDownloading{1359};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1360};
-inline constexpr L10nKey<> downloadsSheetTitle{1361};
-inline constexpr L10nKey<> downloadsShowAll{1362};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1363}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1364}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1365};
-inline constexpr L10nKey<> downloadsStatChapters{1366};
-inline constexpr L10nKey<> downloadsStatNovels{1367};
-inline constexpr L10nKey<> downloadsStatusDownloading{1368};
-inline constexpr L10nKey<> downloadsStatusExtracting{1369};
-inline constexpr L10nKey<> downloadsStatusQueued{1370};
-inline constexpr L10nKey<> downloadsTitleLibrary{1371};
-inline constexpr L10nKey<> downloadsTitleOffline{1372};
-inline constexpr L10nKey<> downloadsToChapterLabel{1373};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1374}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1375};
-inline constexpr L10nKey<> downloadsTranslatingSection{1376};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1377};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1311}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1312};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1313}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1314};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1315};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1316}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1317};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1318}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1319}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1320}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1321}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1322}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1323}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1324};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1325};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1326}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1327}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1328}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1329};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1330};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1331}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1332}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1333};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1334};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1335}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1336};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1337};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1338};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1339}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1340}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1341};
+inline constexpr L10nKey<> downloadsEmptyTitle{1342};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1343}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1344}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1345};
+inline constexpr L10nKey<> downloadsEtaExtracting{1346};
+inline constexpr L10nKey<> downloadsEtaQueued{1347};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1348}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1349};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1350}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1351};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1352};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1353}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1354};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1355};
+inline constexpr L10nKey<> downloadsNoInternet{1356};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1357};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1358}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1359}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1360}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1361}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1362}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1363}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1364}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1365};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1366}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1367};
+inline constexpr L10nKey<> downloadsRetryAll{1368};
+inline constexpr L10nKey<> downloadsSectionAhead{1369};
+inline constexpr L10nKey<> downloadsSectionCompleted{1370};
+inline constexpr L10nKey<> downloadsSectionDownloading{1371};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1372};
+inline constexpr L10nKey<> downloadsSheetTitle{1373};
+inline constexpr L10nKey<> downloadsShowAll{1374};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1375}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1376}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1377};
+inline constexpr L10nKey<> downloadsStatChapters{1378};
+inline constexpr L10nKey<> downloadsStatNovels{1379};
+inline constexpr L10nKey<> downloadsStatusDownloading{1380};
+inline constexpr L10nKey<> downloadsStatusExtracting{1381};
+inline constexpr L10nKey<> downloadsStatusQueued{1382};
+inline constexpr L10nKey<> downloadsTitleLibrary{1383};
+inline constexpr L10nKey<> downloadsTitleOffline{1384};
+inline constexpr L10nKey<> downloadsToChapterLabel{1385};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1386}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1387};
+inline constexpr L10nKey<> downloadsTranslatingSection{1388};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1389};
 
 } // namespace L10n

@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1516};
-inline constexpr L10nKey<> lampsAskBody{1517};
-inline constexpr L10nKey<> lampsAskChange{1518};
-inline constexpr L10nKey<> lampsBookNone{1519};
-inline constexpr L10nKey<> lampsBookPickerTitle{1520};
-inline constexpr L10nKey<> lampsBrightest{1521};
-inline constexpr L10nKey<> lampsCardReady{1522};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1523}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1524}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1525};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1526}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1527};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1528}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1529};
-inline constexpr L10nKey<> lampsErrorLimit{1530};
-inline constexpr L10nKey<> lampsErrorLoad{1531};
-inline constexpr L10nKey<> lampsEyebrow{1532};
-inline constexpr L10nKey<> lampsFoldNote{1533};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1534};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1535}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1536};
-inline constexpr L10nKey<> lampsKeepHolding{1537};
-inline constexpr L10nKey<> lampsLeaveDone{1538};
-inline constexpr L10nKey<> lampsLeaveSub{1539};
-inline constexpr L10nKey<> lampsLeaveTitle{1540};
-inline constexpr L10nKey<const QString &> lampsLitAt{1541}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1542}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1543};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1544}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1545}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1546};
-inline constexpr L10nKey<qint64> lampsNotYet{1547}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1548};
-inline constexpr L10nKey<qint64> lampsReadToday{1549}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1550}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1551}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1552}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1553};
-inline constexpr L10nKey<> lampsRegionList{1554};
-inline constexpr L10nKey<> lampsRegionNone{1555};
-inline constexpr L10nKey<> lampsRegionNoneSub{1556};
-inline constexpr L10nKey<> lampsRegionPrivacy{1557};
-inline constexpr L10nKey<> lampsRegionSearch{1558};
-inline constexpr L10nKey<> lampsRegionSuggested{1559};
-inline constexpr L10nKey<> lampsRowCta{1560};
-inline constexpr L10nKey<> lampsRowLight{1561};
-inline constexpr L10nKey<qint64> lampsRowRead{1562}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1563};
-inline constexpr L10nKey<> lampsSeeProvinces{1564};
-inline constexpr L10nKey<> lampsSemanticsLight{1565};
-inline constexpr L10nKey<> lampsSettingsBook{1566};
-inline constexpr L10nKey<> lampsSettingsCountry{1567};
-inline constexpr L10nKey<> lampsSettingsRegion{1568};
-inline constexpr L10nKey<> lampsSettingsTitle{1569};
-inline constexpr L10nKey<> lampsSettingsTooltip{1570};
-inline constexpr L10nKey<> lampsShareBookSwitch{1571};
-inline constexpr L10nKey<> lampsShareFooter{1572};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1573}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1574};
-inline constexpr L10nKey<> lampsTitle{1575};
-inline constexpr L10nKey<qint64> lampsUnplaced{1576}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1528};
+inline constexpr L10nKey<> lampsAskBody{1529};
+inline constexpr L10nKey<> lampsAskChange{1530};
+inline constexpr L10nKey<> lampsBookNone{1531};
+inline constexpr L10nKey<> lampsBookPickerTitle{1532};
+inline constexpr L10nKey<> lampsBrightest{1533};
+inline constexpr L10nKey<> lampsCardReady{1534};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1535}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1536}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1537};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1538}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1539};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1540}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1541};
+inline constexpr L10nKey<> lampsErrorLimit{1542};
+inline constexpr L10nKey<> lampsErrorLoad{1543};
+inline constexpr L10nKey<> lampsEyebrow{1544};
+inline constexpr L10nKey<> lampsFoldNote{1545};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1546};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1547}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1548};
+inline constexpr L10nKey<> lampsKeepHolding{1549};
+inline constexpr L10nKey<> lampsLeaveDone{1550};
+inline constexpr L10nKey<> lampsLeaveSub{1551};
+inline constexpr L10nKey<> lampsLeaveTitle{1552};
+inline constexpr L10nKey<const QString &> lampsLitAt{1553}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1554}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1555};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1556}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1557}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1558};
+inline constexpr L10nKey<qint64> lampsNotYet{1559}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1560};
+inline constexpr L10nKey<qint64> lampsReadToday{1561}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1562}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1563}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1564}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1565};
+inline constexpr L10nKey<> lampsRegionList{1566};
+inline constexpr L10nKey<> lampsRegionNone{1567};
+inline constexpr L10nKey<> lampsRegionNoneSub{1568};
+inline constexpr L10nKey<> lampsRegionPrivacy{1569};
+inline constexpr L10nKey<> lampsRegionSearch{1570};
+inline constexpr L10nKey<> lampsRegionSuggested{1571};
+inline constexpr L10nKey<> lampsRowCta{1572};
+inline constexpr L10nKey<> lampsRowLight{1573};
+inline constexpr L10nKey<qint64> lampsRowRead{1574}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1575};
+inline constexpr L10nKey<> lampsSeeProvinces{1576};
+inline constexpr L10nKey<> lampsSemanticsLight{1577};
+inline constexpr L10nKey<> lampsSettingsBook{1578};
+inline constexpr L10nKey<> lampsSettingsCountry{1579};
+inline constexpr L10nKey<> lampsSettingsRegion{1580};
+inline constexpr L10nKey<> lampsSettingsTitle{1581};
+inline constexpr L10nKey<> lampsSettingsTooltip{1582};
+inline constexpr L10nKey<> lampsShareBookSwitch{1583};
+inline constexpr L10nKey<> lampsShareFooter{1584};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1585}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1586};
+inline constexpr L10nKey<> lampsTitle{1587};
+inline constexpr L10nKey<qint64> lampsUnplaced{1588}; // (count)
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navMarks{1864};
-inline constexpr L10nKey<> navSearch{1865};
-inline constexpr L10nKey<> navSettings{1866};
-inline constexpr L10nKey<> navStats{1867};
-inline constexpr L10nKey<> navVocabulary{1868};
+inline constexpr L10nKey<> navMarks{1876};
+inline constexpr L10nKey<> navSearch{1877};
+inline constexpr L10nKey<> navSettings{1878};
+inline constexpr L10nKey<> navStats{1879};
+inline constexpr L10nKey<> navVocabulary{1880};
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2641};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2642}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2643}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2644}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2645}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2646};
-inline constexpr L10nKey<> readingStatusDroppedHint{2647};
-inline constexpr L10nKey<> readingStatusFinished{2648};
-inline constexpr L10nKey<> readingStatusFinishedHint{2649};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2650};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2651};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2652}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2653};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2654};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2655}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2656}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2657};
-inline constexpr L10nKey<> readingStatusNoneHint{2658};
-inline constexpr L10nKey<> readingStatusPlan{2659};
-inline constexpr L10nKey<> readingStatusPlanHint{2660};
-inline constexpr L10nKey<> readingStatusReading{2661};
-inline constexpr L10nKey<> readingStatusReadingHint{2662};
-inline constexpr L10nKey<> readingStatusSetButton{2663};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2664};
-inline constexpr L10nKey<> readingStatusTitle{2665};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2653};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2654}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2655}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2656}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2657}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2658};
+inline constexpr L10nKey<> readingStatusDroppedHint{2659};
+inline constexpr L10nKey<> readingStatusFinished{2660};
+inline constexpr L10nKey<> readingStatusFinishedHint{2661};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2662};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2663};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2664}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2665};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2666};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2667}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2668}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2669};
+inline constexpr L10nKey<> readingStatusNoneHint{2670};
+inline constexpr L10nKey<> readingStatusPlan{2671};
+inline constexpr L10nKey<> readingStatusPlanHint{2672};
+inline constexpr L10nKey<> readingStatusReading{2673};
+inline constexpr L10nKey<> readingStatusReadingHint{2674};
+inline constexpr L10nKey<> readingStatusSetButton{2675};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2676};
+inline constexpr L10nKey<> readingStatusTitle{2677};
 
 } // namespace L10n

@@ -690,7 +690,7 @@ QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) c
         if (statusKey != ReadingStatuses::kNoStatusKey && row.novel.readingStatusAt)
             item.insert(QStringLiteral("since"),
                         L10n::libraryStatusSince(
-                            l10nDatePattern(language, row.novel.readingStatusAt->toLocalTime().date(), "yMMMd")));
+                            l10nDate(language, row.novel.readingStatusAt->toLocalTime().date(), "yMMMd")));
         out << item;
     }
     return out;

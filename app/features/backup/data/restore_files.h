@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/backup/data/backup_job.h"
+#include "features/backup/domain/backup_types.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class BackupReader;
+class RestoreJournal;
+
+// The file phase of a restore: which of the archive's files its rows name, how much they take, and writing
+// them. Nothing else of the archive is ever written.
+namespace RestoreFiles {
+
+// A progress report, delivered on the UI thread whichever thread the restore is on.
+void reportOnUi(const BackupProgressCallback &callback, const BackupProgress &progress);
+// One chapter in the restore's sets: the novel key, a NUL and the index.
+QString chapterKey(const QString &novelKey, qint64 idx);
+
+// What the archive's rows name: its novels, the covers of its novels and the portraits of its cast, the
+// directories of its books, the backgrounds its reader settings use, and the files of its complete font
+// families (each as the path below the fonts folder with the most it may take).
+struct References
+{
+    QSet<QString> novels;
+    QSet<QString> covers;
+    QSet<QString> portraits;
+    QSet<QString> bookDirs;
+    QSet<QString> backgrounds;
+    QHash<QString, qint64> fonts;
+    // The files of families that cannot come back whole (a face missing or larger than its description
+    // says), with the same limits: only counted in the report.
+    QHash<QString, qint64> brokenFonts;
+};
+References references(BackupReader &reader);
+
+struct Request
+{
+    BackupRestoreMode mode = BackupRestoreMode::merge;
+    BackupRoots roots;
+    QStringList existingNovels;
+    QSet<QString> keepChapters; // chapter keys whose local text stays (a merge)
+    BackupCancelToken token;
+    BackupProgressCallback report;
+};
+
+struct Outcome
+{
+    qint64 chapterFiles = 0;
+    qint64 skippedFiles = 0;
+    std::array<RestoreSkips, kRestoreFileKinds> skipped{};
+};
+
+// What the files would take, known before anything is written; then the one walk that writes them.
+class Plan
+{
+public:
+    Plan(BackupReader &reader, const References &refs, const Request &request);
+    ~Plan();
+    qint64 neededBytes() const { return m_needed; }
+    Outcome run(BackupReader &reader, RestoreJournal &journal);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+    const References &m_refs;
+    const Request &m_request;
+    qint64 m_needed = 0;
+};
+
+} // namespace RestoreFiles
