@@ -31,7 +31,11 @@ ColumnLayout {
     Text {
         textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        text: AppLocalizations.of.tr("backupPreviewSource", BackupRestore.sourceDevice, BackupRestore.sourceDate)
+        // A backup that names no device says only when it was made.
+        text: BackupRestore.sourceDevice.length > 0
+              ? AppLocalizations.of.tr("backupPreviewSource", BackupRestore.sourceDevice, BackupRestore.sourceDate)
+              : AppLocalizations.of.tr("backupPreviewDate", BackupRestore.sourceDate)
+        visible: text.length > 0 && (BackupRestore.sourceDevice.length > 0 || BackupRestore.sourceDate.length > 0)
         color: AppColors.textSecondary
         font.family: AppTheme.sansFamily
         font.pixelSize: 13

@@ -361,7 +361,7 @@ BackupRestoreNotifier::~BackupRestoreNotifier()
 
 QString BackupRestoreNotifier::sourceDevice() const
 {
-    return m_preview.manifest.deviceLabel.isEmpty() ? QStringLiteral("—") : m_preview.manifest.deviceLabel;
+    return m_preview.manifest.deviceLabel;
 }
 
 QString BackupRestoreNotifier::sourceDate() const

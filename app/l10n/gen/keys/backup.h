@@ -10,72 +10,73 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{472};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{473}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{474}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{475};
-inline constexpr L10nKey<> backupBusyWarning{476};
-inline constexpr L10nKey<> backupCancel{477};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{478}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{479};
-inline constexpr L10nKey<> backupChooseItemsTitle{480};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{481};
-inline constexpr L10nKey<> backupCreateCta{482};
-inline constexpr L10nKey<> backupCreateDescription{483};
-inline constexpr L10nKey<> backupCreateTitle{484};
-inline constexpr L10nKey<> backupEmptyBooks{485};
-inline constexpr L10nKey<> backupEmptyLibrary{486};
-inline constexpr L10nKey<> backupErrorCorrupt{487};
-inline constexpr L10nKey<> backupErrorDiskFull{488};
-inline constexpr L10nKey<> backupErrorGeneric{489};
-inline constexpr L10nKey<> backupErrorNotBackup{490};
-inline constexpr L10nKey<> backupErrorTooNew{491};
-inline constexpr L10nKey<> backupIncludeAudiobooks{492};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{493};
-inline constexpr L10nKey<const QString &> backupLastAt{494}; // (date)
-inline constexpr L10nKey<> backupModeMerge{495};
-inline constexpr L10nKey<> backupModeMergeDescription{496};
-inline constexpr L10nKey<> backupModeReplace{497};
-inline constexpr L10nKey<> backupModeReplaceDescription{498};
-inline constexpr L10nKey<> backupNever{499};
-inline constexpr L10nKey<> backupNoBookContent{500};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{501};
-inline constexpr L10nKey<> backupPartialNotice{502};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{503}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{504}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{505}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{506}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{507}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{508}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{509};
-inline constexpr L10nKey<const QString &> backupReadySize{510}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{511};
-inline constexpr L10nKey<> backupReminderBody{512};
-inline constexpr L10nKey<> backupReminderTitle{513};
-inline constexpr L10nKey<> backupReminderToggle{514};
-inline constexpr L10nKey<> backupReminderToggleDescription{515};
-inline constexpr L10nKey<> backupReplaceWarning{516};
-inline constexpr L10nKey<> backupRestoreConfirm{517};
-inline constexpr L10nKey<> backupRestoreCta{518};
-inline constexpr L10nKey<> backupRestoreDescription{519};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{520}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{521};
-inline constexpr L10nKey<> backupRestorePrefsDescription{522};
-inline constexpr L10nKey<> backupRestorePrefsLabel{523};
-inline constexpr L10nKey<> backupRestoreTitle{524};
-inline constexpr L10nKey<> backupSelectAll{525};
-inline constexpr L10nKey<> backupSelectNone{526};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{527}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{528};
-inline constexpr L10nKey<qint64> backupSkippedFiles{529}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{530};
-inline constexpr L10nKey<> backupStageFinalizing{531};
-inline constexpr L10nKey<> backupStagePreparing{532};
-inline constexpr L10nKey<> backupStageRestoring{533};
-inline constexpr L10nKey<> backupStageWritingData{534};
-inline constexpr L10nKey<> backupTabBooks{535};
-inline constexpr L10nKey<> backupTabNovels{536};
-inline constexpr L10nKey<> backupTitle{537};
-inline constexpr L10nKey<qint64> backupTtsReinstall{538}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{473};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{474}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{475}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{476};
+inline constexpr L10nKey<> backupBusyWarning{477};
+inline constexpr L10nKey<> backupCancel{478};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{479}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{480};
+inline constexpr L10nKey<> backupChooseItemsTitle{481};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{482};
+inline constexpr L10nKey<> backupCreateCta{483};
+inline constexpr L10nKey<> backupCreateDescription{484};
+inline constexpr L10nKey<> backupCreateTitle{485};
+inline constexpr L10nKey<> backupEmptyBooks{486};
+inline constexpr L10nKey<> backupEmptyLibrary{487};
+inline constexpr L10nKey<> backupErrorCorrupt{488};
+inline constexpr L10nKey<> backupErrorDiskFull{489};
+inline constexpr L10nKey<> backupErrorGeneric{490};
+inline constexpr L10nKey<> backupErrorNotBackup{491};
+inline constexpr L10nKey<> backupErrorTooNew{492};
+inline constexpr L10nKey<> backupIncludeAudiobooks{493};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{494};
+inline constexpr L10nKey<const QString &> backupLastAt{495}; // (date)
+inline constexpr L10nKey<> backupModeMerge{496};
+inline constexpr L10nKey<> backupModeMergeDescription{497};
+inline constexpr L10nKey<> backupModeReplace{498};
+inline constexpr L10nKey<> backupModeReplaceDescription{499};
+inline constexpr L10nKey<> backupNever{500};
+inline constexpr L10nKey<> backupNoBookContent{501};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{502};
+inline constexpr L10nKey<> backupPartialNotice{503};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{504}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{505}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{506}; // (count)
+inline constexpr L10nKey<const QString &> backupPreviewDate{507}; // (date)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{508}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{509}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{510}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{511};
+inline constexpr L10nKey<const QString &> backupReadySize{512}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{513};
+inline constexpr L10nKey<> backupReminderBody{514};
+inline constexpr L10nKey<> backupReminderTitle{515};
+inline constexpr L10nKey<> backupReminderToggle{516};
+inline constexpr L10nKey<> backupReminderToggleDescription{517};
+inline constexpr L10nKey<> backupReplaceWarning{518};
+inline constexpr L10nKey<> backupRestoreConfirm{519};
+inline constexpr L10nKey<> backupRestoreCta{520};
+inline constexpr L10nKey<> backupRestoreDescription{521};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{522}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{523};
+inline constexpr L10nKey<> backupRestorePrefsDescription{524};
+inline constexpr L10nKey<> backupRestorePrefsLabel{525};
+inline constexpr L10nKey<> backupRestoreTitle{526};
+inline constexpr L10nKey<> backupSelectAll{527};
+inline constexpr L10nKey<> backupSelectNone{528};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{529}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{530};
+inline constexpr L10nKey<qint64> backupSkippedFiles{531}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{532};
+inline constexpr L10nKey<> backupStageFinalizing{533};
+inline constexpr L10nKey<> backupStagePreparing{534};
+inline constexpr L10nKey<> backupStageRestoring{535};
+inline constexpr L10nKey<> backupStageWritingData{536};
+inline constexpr L10nKey<> backupTabBooks{537};
+inline constexpr L10nKey<> backupTabNovels{538};
+inline constexpr L10nKey<> backupTitle{539};
+inline constexpr L10nKey<qint64> backupTtsReinstall{540}; // (count)
 
 } // namespace L10n

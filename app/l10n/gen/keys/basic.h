@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> basicDownloadingChip{539}; // (language)
-inline constexpr L10nKey<> basicErrorDailyLimit{540};
-inline constexpr L10nKey<> basicErrorNeedsDownload{541};
-inline constexpr L10nKey<> basicErrorNeedsWifi{542};
-inline constexpr L10nKey<> basicErrorRateLimited{543};
-inline constexpr L10nKey<> basicErrorSameLanguage{544};
-inline constexpr L10nKey<> basicErrorUnavailable{545};
-inline constexpr L10nKey<> basicErrorUnsupported{546};
-inline constexpr L10nKey<> basicTranslateResume{547};
-inline constexpr L10nKey<const QString &> basicTranslatingChip{548}; // (engine)
-inline constexpr L10nKey<> basicTryAi{549};
+inline constexpr L10nKey<const QString &> basicDownloadingChip{541}; // (language)
+inline constexpr L10nKey<> basicErrorDailyLimit{542};
+inline constexpr L10nKey<> basicErrorNeedsDownload{543};
+inline constexpr L10nKey<> basicErrorNeedsWifi{544};
+inline constexpr L10nKey<> basicErrorRateLimited{545};
+inline constexpr L10nKey<> basicErrorSameLanguage{546};
+inline constexpr L10nKey<> basicErrorUnavailable{547};
+inline constexpr L10nKey<> basicErrorUnsupported{548};
+inline constexpr L10nKey<> basicTranslateResume{549};
+inline constexpr L10nKey<const QString &> basicTranslatingChip{550}; // (engine)
+inline constexpr L10nKey<> basicTryAi{551};
 
 } // namespace L10n

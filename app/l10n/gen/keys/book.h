@@ -10,37 +10,37 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> bookCloudAutoNote{550};
-inline constexpr L10nKey<> bookCloudCardBody{551};
-inline constexpr L10nKey<> bookCloudCardTitle{552};
-inline constexpr L10nKey<> bookCloudListEmpty{553};
-inline constexpr L10nKey<> bookCloudListTitle{554};
-inline constexpr L10nKey<> bookCloudLoadFailed{555};
-inline constexpr L10nKey<> bookCloudPending{556};
-inline constexpr L10nKey<> bookCloudRemove{557};
-inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{558}; // (title)
-inline constexpr L10nKey<> bookCloudRemoveFailed{559};
-inline constexpr L10nKey<> bookCloudRemoveTitle{560};
-inline constexpr L10nKey<> bookCloudUnknownTitle{561};
-inline constexpr L10nKey<qint64, qint64> bookCloudUploading{562}; // (current, total)
-inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{563}; // (usedSize, quotaSize)
-inline constexpr L10nKey<> bookContentsTitle{564};
-inline constexpr L10nKey<> bookNotesSectionTitle{565};
-inline constexpr L10nKey<> bookRemoteDownloadNow{566};
-inline constexpr L10nKey<qint64> bookRemoteDownloading{567}; // (percent)
-inline constexpr L10nKey<> bookRemoteDownloadingStart{568};
-inline constexpr L10nKey<> bookRemoteFree{569};
-inline constexpr L10nKey<> bookRemoteNotReadyBody{570};
-inline constexpr L10nKey<> bookRemoteNotSynced{571};
-inline constexpr L10nKey<> bookRemoteReady{572};
-inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{573}; // (title)
-inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{574}; // (title)
-inline constexpr L10nKey<> bookRemoteWaiting{575};
-inline constexpr L10nKey<> bookSyncDownloadFailed{576};
-inline constexpr L10nKey<> bookSyncImportFile{577};
-inline constexpr L10nKey<> bookSyncMarkNotFound{578};
-inline constexpr L10nKey<> bookSyncRemove{579};
-inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{580}; // (title)
-inline constexpr L10nKey<> bookSyncRemoveTitle{581};
+inline constexpr L10nKey<> bookCloudAutoNote{552};
+inline constexpr L10nKey<> bookCloudCardBody{553};
+inline constexpr L10nKey<> bookCloudCardTitle{554};
+inline constexpr L10nKey<> bookCloudListEmpty{555};
+inline constexpr L10nKey<> bookCloudListTitle{556};
+inline constexpr L10nKey<> bookCloudLoadFailed{557};
+inline constexpr L10nKey<> bookCloudPending{558};
+inline constexpr L10nKey<> bookCloudRemove{559};
+inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{560}; // (title)
+inline constexpr L10nKey<> bookCloudRemoveFailed{561};
+inline constexpr L10nKey<> bookCloudRemoveTitle{562};
+inline constexpr L10nKey<> bookCloudUnknownTitle{563};
+inline constexpr L10nKey<qint64, qint64> bookCloudUploading{564}; // (current, total)
+inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{565}; // (usedSize, quotaSize)
+inline constexpr L10nKey<> bookContentsTitle{566};
+inline constexpr L10nKey<> bookNotesSectionTitle{567};
+inline constexpr L10nKey<> bookRemoteDownloadNow{568};
+inline constexpr L10nKey<qint64> bookRemoteDownloading{569}; // (percent)
+inline constexpr L10nKey<> bookRemoteDownloadingStart{570};
+inline constexpr L10nKey<> bookRemoteFree{571};
+inline constexpr L10nKey<> bookRemoteNotReadyBody{572};
+inline constexpr L10nKey<> bookRemoteNotSynced{573};
+inline constexpr L10nKey<> bookRemoteReady{574};
+inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{575}; // (title)
+inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{576}; // (title)
+inline constexpr L10nKey<> bookRemoteWaiting{577};
+inline constexpr L10nKey<> bookSyncDownloadFailed{578};
+inline constexpr L10nKey<> bookSyncImportFile{579};
+inline constexpr L10nKey<> bookSyncMarkNotFound{580};
+inline constexpr L10nKey<> bookSyncRemove{581};
+inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{582}; // (title)
+inline constexpr L10nKey<> bookSyncRemoveTitle{583};
 
 } // namespace L10n

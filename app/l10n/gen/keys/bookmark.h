@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{582}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{583}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{584};
-inline constexpr L10nKey<> bookmarkTransferEntry{585};
-inline constexpr L10nKey<> bookmarkTransferGuessed{586};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{587}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{588};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{589};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{590};
-inline constexpr L10nKey<> bookmarkTransferTitle{591};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{584}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{585}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{586};
+inline constexpr L10nKey<> bookmarkTransferEntry{587};
+inline constexpr L10nKey<> bookmarkTransferGuessed{588};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{589}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{590};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{591};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{592};
+inline constexpr L10nKey<> bookmarkTransferTitle{593};
 
 } // namespace L10n

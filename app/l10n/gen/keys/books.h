@@ -10,121 +10,124 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{592};
-inline constexpr L10nKey<> booksBeginImport{593};
-inline constexpr L10nKey<> booksBrowseFreeBraries{594};
-inline constexpr L10nKey<> booksBrowseWeb{595};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{596};
-inline constexpr L10nKey<qint64> booksCardPercentRead{597}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{598};
-inline constexpr L10nKey<> booksComic7zError{599};
-inline constexpr L10nKey<> booksComicEmptyError{600};
-inline constexpr L10nKey<> booksComicEncryptedError{601};
-inline constexpr L10nKey<> booksComicMalformedError{602};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{603}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{604};
-inline constexpr L10nKey<> booksComicPasswordShow{605};
-inline constexpr L10nKey<> booksComicPasswordTitle{606};
-inline constexpr L10nKey<> booksComicPasswordUnlock{607};
-inline constexpr L10nKey<> booksComicPasswordWrongError{608};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{609};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{610}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{611};
-inline constexpr L10nKey<> booksDetailContents{612};
-inline constexpr L10nKey<> booksDetailContinue{613};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{614};
-inline constexpr L10nKey<> booksDetailNotFound{615};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{616}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{617};
-inline constexpr L10nKey<qint64> booksDetailSections{618}; // (count)
-inline constexpr L10nKey<> booksDetailStart{619};
-inline constexpr L10nKey<> booksDirectLinksHint{620};
-inline constexpr L10nKey<> booksDownloadError{621};
-inline constexpr L10nKey<> booksDownloadImportInstruction{622};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{623}; // (percent)
-inline constexpr L10nKey<> booksDrmError{624};
-inline constexpr L10nKey<> booksEmptyDescription{625};
-inline constexpr L10nKey<> booksEmptyDropHint{626};
-inline constexpr L10nKey<> booksEpubEmptyError{627};
-inline constexpr L10nKey<> booksEpubMalformedFileError{628};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{629};
-inline constexpr L10nKey<> booksEpubSupportedHint{630};
-inline constexpr L10nKey<qint64> booksFeaturedSection{631}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{632}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{633};
-inline constexpr L10nKey<> booksFilterFormat{634};
-inline constexpr L10nKey<> booksFinishing{635};
-inline constexpr L10nKey<> booksFolderAdd{636};
-inline constexpr L10nKey<qint64> booksFolderBookCount{637}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{638};
-inline constexpr L10nKey<> booksFolderEntry{639};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{640};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{641}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{642};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{643};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{644}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{645};
-inline constexpr L10nKey<> booksFolderNeverSynced{646};
-inline constexpr L10nKey<> booksFolderNoBooks{647};
-inline constexpr L10nKey<> booksFolderPickAgain{648};
-inline constexpr L10nKey<qint64> booksFolderResult{649}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{650};
-inline constexpr L10nKey<> booksFolderStillLoading{651};
-inline constexpr L10nKey<> booksFolderSync{652};
-inline constexpr L10nKey<> booksFolderSyncAll{653};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{654}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{655};
-inline constexpr L10nKey<> booksFolderUnlink{656};
-inline constexpr L10nKey<> booksFolderUnlinkBody{657};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{658}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{659};
-inline constexpr L10nKey<> booksFromComputer{660};
-inline constexpr L10nKey<qint64> booksHeaderImports{661}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{662}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{663}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{664}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{665};
-inline constexpr L10nKey<> booksImportCancelling{666};
-inline constexpr L10nKey<> booksImportFailed{667};
-inline constexpr L10nKey<> booksImportFromWebHeading{668};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{669};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{670}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{671}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{672};
-inline constexpr L10nKey<qint64> booksImportedCount{673}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{674}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{675}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{676};
-inline constexpr L10nKey<> booksInProgress{677};
-inline constexpr L10nKey<> booksLegacyOfficeError{678};
-inline constexpr L10nKey<> booksLibraryServer{679};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{680};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{681};
-inline constexpr L10nKey<const QString &> booksNoMatches{682}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{683};
-inline constexpr L10nKey<> booksPasteLink{684};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{685};
-inline constexpr L10nKey<> booksPdfEncryptedError{686};
-inline constexpr L10nKey<> booksPdfMalformedFileError{687};
-inline constexpr L10nKey<> booksPdfScannedError{688};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{689}; // (number)
-inline constexpr L10nKey<> booksPickFile{690};
-inline constexpr L10nKey<> booksPickFileSubtitle{691};
-inline constexpr L10nKey<> booksPreparingEpub{692};
-inline constexpr L10nKey<> booksPublicDomainLibraries{693};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{694};
-inline constexpr L10nKey<> booksReadFileError{695};
-inline constexpr L10nKey<> booksReadingFile{696};
-inline constexpr L10nKey<> booksSearchHint{697};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{698};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{699};
-inline constexpr L10nKey<> booksStatusCataloguing{700};
-inline constexpr L10nKey<> booksStatusImportFailed{701};
-inline constexpr L10nKey<> booksUnknownAuthor{702};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{703};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{704};
-inline constexpr L10nKey<qint64> booksUploadingProgress{705}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{706};
-inline constexpr L10nKey<qint64> booksWritingSections{707}; // (percent)
+inline constexpr L10nKey<> booksAddBook{594};
+inline constexpr L10nKey<> booksBeginImport{595};
+inline constexpr L10nKey<> booksBrowseFreeBraries{596};
+inline constexpr L10nKey<> booksBrowseWeb{597};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{598};
+inline constexpr L10nKey<qint64> booksCardPercentRead{599}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{600};
+inline constexpr L10nKey<> booksComic7zError{601};
+inline constexpr L10nKey<> booksComicEmptyError{602};
+inline constexpr L10nKey<> booksComicEncryptedError{603};
+inline constexpr L10nKey<> booksComicMalformedError{604};
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{605}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{606};
+inline constexpr L10nKey<> booksComicPasswordShow{607};
+inline constexpr L10nKey<> booksComicPasswordTitle{608};
+inline constexpr L10nKey<> booksComicPasswordUnlock{609};
+inline constexpr L10nKey<> booksComicPasswordWrongError{610};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{611};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{612}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{613};
+inline constexpr L10nKey<> booksDetailContents{614};
+inline constexpr L10nKey<> booksDetailContinue{615};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{616};
+inline constexpr L10nKey<> booksDetailNotFound{617};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{618}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{619};
+inline constexpr L10nKey<qint64> booksDetailSections{620}; // (count)
+inline constexpr L10nKey<> booksDetailStart{621};
+inline constexpr L10nKey<> booksDirectLinksHint{622};
+inline constexpr L10nKey<> booksDownloadError{623};
+inline constexpr L10nKey<> booksDownloadImportInstruction{624};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{625}; // (percent)
+inline constexpr L10nKey<> booksDrmError{626};
+inline constexpr L10nKey<> booksEmptyDescription{627};
+inline constexpr L10nKey<> booksEmptyDropHint{628};
+inline constexpr L10nKey<> booksEpubEmptyError{629};
+inline constexpr L10nKey<> booksEpubMalformedFileError{630};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{631};
+inline constexpr L10nKey<> booksEpubSupportedHint{632};
+inline constexpr L10nKey<qint64> booksFeaturedSection{633}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{634}; // (number, total)
+inline constexpr L10nKey<> booksFilterAllFormats{635};
+inline constexpr L10nKey<> booksFilterFormat{636};
+inline constexpr L10nKey<qint64> booksFilterShowCount{637}; // (count)
+inline constexpr L10nKey<> booksFinishing{638};
+inline constexpr L10nKey<> booksFolderAdd{639};
+inline constexpr L10nKey<qint64> booksFolderBookCount{640}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{641};
+inline constexpr L10nKey<> booksFolderEntry{642};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{643};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{644}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{645};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{646};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{647}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{648};
+inline constexpr L10nKey<> booksFolderNeverSynced{649};
+inline constexpr L10nKey<> booksFolderNoBooks{650};
+inline constexpr L10nKey<> booksFolderPickAgain{651};
+inline constexpr L10nKey<qint64> booksFolderResult{652}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{653};
+inline constexpr L10nKey<> booksFolderStillLoading{654};
+inline constexpr L10nKey<> booksFolderSync{655};
+inline constexpr L10nKey<> booksFolderSyncAll{656};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{657}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{658};
+inline constexpr L10nKey<> booksFolderUnlink{659};
+inline constexpr L10nKey<> booksFolderUnlinkBody{660};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{661}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{662};
+inline constexpr L10nKey<> booksFromComputer{663};
+inline constexpr L10nKey<qint64> booksHeaderImports{664}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{665}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{666}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{667}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{668};
+inline constexpr L10nKey<> booksImportCancelling{669};
+inline constexpr L10nKey<> booksImportFailed{670};
+inline constexpr L10nKey<> booksImportFromWebHeading{671};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{672};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{673}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{674}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{675};
+inline constexpr L10nKey<qint64> booksImportedCount{676}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{677}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{678}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{679}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{680};
+inline constexpr L10nKey<> booksInProgress{681};
+inline constexpr L10nKey<> booksLegacyOfficeError{682};
+inline constexpr L10nKey<> booksLibraryServer{683};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{684};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{685};
+inline constexpr L10nKey<const QString &> booksNoMatches{686}; // (query)
+inline constexpr L10nKey<> booksParsingOnDevice{687};
+inline constexpr L10nKey<> booksPasteLink{688};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{689};
+inline constexpr L10nKey<> booksPdfEncryptedError{690};
+inline constexpr L10nKey<> booksPdfMalformedFileError{691};
+inline constexpr L10nKey<> booksPdfScannedError{692};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{693}; // (number)
+inline constexpr L10nKey<> booksPickFile{694};
+inline constexpr L10nKey<> booksPickFileSubtitle{695};
+inline constexpr L10nKey<> booksPreparingEpub{696};
+inline constexpr L10nKey<> booksPublicDomainLibraries{697};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{698};
+inline constexpr L10nKey<> booksReadFileError{699};
+inline constexpr L10nKey<> booksReadingFile{700};
+inline constexpr L10nKey<> booksSearchHint{701};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{702};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{703};
+inline constexpr L10nKey<> booksStatusCataloguing{704};
+inline constexpr L10nKey<> booksStatusImportFailed{705};
+inline constexpr L10nKey<> booksUnknownAuthor{706};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{707};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{708};
+inline constexpr L10nKey<qint64> booksUploadingProgress{709}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{710};
+inline constexpr L10nKey<qint64> booksWaitingSummary{711}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{712}; // (percent)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{708};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{709};
-inline constexpr L10nKey<> browserAdBlockOnToast{710};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{711};
-inline constexpr L10nKey<> browserAdBlockedOpen{712};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{713}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{714};
-inline constexpr L10nKey<> browserUnavailableTitle{715};
+inline constexpr L10nKey<> browserAdBlockOffToast{713};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{714};
+inline constexpr L10nKey<> browserAdBlockOnToast{715};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{716};
+inline constexpr L10nKey<> browserAdBlockedOpen{717};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{718}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{719};
+inline constexpr L10nKey<> browserUnavailableTitle{720};
 
 } // namespace L10n

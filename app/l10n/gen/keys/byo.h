@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{716};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{717}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{718}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{719}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{720};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{721}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{722};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{723};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{724}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{725};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{726};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{727};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{728};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{729};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{730}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{731};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{732};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{733};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{734};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{735};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{736};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{737};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{738}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{739};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{740}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{741};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{742}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{743}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{744};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{745}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{746};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{747};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{748};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{749}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{750};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{751};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{752};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{753};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{754}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{755};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{756}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{721};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{722}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{723}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{724}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{725};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{726}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{727};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{728};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{729}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{730};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{731};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{732};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{733};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{734};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{735}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{736};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{737};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{738};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{739};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{740};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{741};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{742};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{743}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{744};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{745}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{746};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{747}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{748}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{749};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{750}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{751};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{752};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{753};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{754}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{755};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{756};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{757};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{758};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{759}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{760};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{761}; // (version, detail)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{757};
-inline constexpr L10nKey<> calibreGuideFootnote{758};
-inline constexpr L10nKey<> calibreGuideIntro{759};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{760}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{761}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{762}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{763};
-inline constexpr L10nKey<> calibreGuideTitleItalic{764};
+inline constexpr L10nKey<> calibreGuideDone{762};
+inline constexpr L10nKey<> calibreGuideFootnote{763};
+inline constexpr L10nKey<> calibreGuideIntro{764};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{765}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{766}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{767}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{768};
+inline constexpr L10nKey<> calibreGuideTitleItalic{769};
 
 } // namespace L10n

@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{765};
-inline constexpr L10nKey<> catalogAllLanguages{766};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{767}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{768}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{769};
-inline constexpr L10nKey<> catalogDownloading{770};
-inline constexpr L10nKey<qint64> catalogDownloads{771}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{772};
-inline constexpr L10nKey<> catalogInLibrary{773};
-inline constexpr L10nKey<> catalogLoadFailed{774};
-inline constexpr L10nKey<> catalogNoEpub{775};
-inline constexpr L10nKey<> catalogNoResults{776};
-inline constexpr L10nKey<> catalogPopular{777};
-inline constexpr L10nKey<> catalogResults{778};
-inline constexpr L10nKey<> catalogSearchHint{779};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{780}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{781};
-inline constexpr L10nKey<> catalogTitle{782};
+inline constexpr L10nKey<> catalogAdd{770};
+inline constexpr L10nKey<> catalogAllLanguages{771};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{772}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{773}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{774};
+inline constexpr L10nKey<> catalogDownloading{775};
+inline constexpr L10nKey<qint64> catalogDownloads{776}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{777};
+inline constexpr L10nKey<> catalogInLibrary{778};
+inline constexpr L10nKey<> catalogLoadFailed{779};
+inline constexpr L10nKey<> catalogNoEpub{780};
+inline constexpr L10nKey<> catalogNoResults{781};
+inline constexpr L10nKey<> catalogPopular{782};
+inline constexpr L10nKey<> catalogResults{783};
+inline constexpr L10nKey<> catalogSearchHint{784};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{785}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{786};
+inline constexpr L10nKey<> catalogTitle{787};
 
 } // namespace L10n

@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{783};
-inline constexpr L10nKey<> characterNoteAliasesHint{784};
-inline constexpr L10nKey<> characterNoteDelete{785};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{786}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{787};
-inline constexpr L10nKey<> characterNoteHint{788};
-inline constexpr L10nKey<> characterNoteNameHint{789};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{790}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{791};
-inline constexpr L10nKey<> characterNoteYours{792};
+inline constexpr L10nKey<> characterNoteAdd{788};
+inline constexpr L10nKey<> characterNoteAliasesHint{789};
+inline constexpr L10nKey<> characterNoteDelete{790};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{791}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{792};
+inline constexpr L10nKey<> characterNoteHint{793};
+inline constexpr L10nKey<> characterNoteNameHint{794};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{795}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{796};
+inline constexpr L10nKey<> characterNoteYours{797};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{793};
-inline constexpr L10nKey<> circlesAllLit{794};
-inline constexpr L10nKey<> circlesAsk{795};
-inline constexpr L10nKey<> circlesAskNote{796};
-inline constexpr L10nKey<> circlesBadgeOpen{797};
-inline constexpr L10nKey<> circlesBadgeRequest{798};
-inline constexpr L10nKey<> circlesBanMember{799};
-inline constexpr L10nKey<> circlesBanned{800};
-inline constexpr L10nKey<const QString &> circlesBlock{801}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{802};
-inline constexpr L10nKey<> circlesChange{803};
-inline constexpr L10nKey<qint64> circlesCountries{804}; // (count)
-inline constexpr L10nKey<> circlesCreate{805};
-inline constexpr L10nKey<> circlesCreateNote{806};
-inline constexpr L10nKey<> circlesCreatePrivate{807};
-inline constexpr L10nKey<> circlesDecline{808};
-inline constexpr L10nKey<> circlesDeclined{809};
-inline constexpr L10nKey<> circlesDiscoverEmpty{810};
-inline constexpr L10nKey<> circlesEdit{811};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{812}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{813};
-inline constexpr L10nKey<> circlesEntryTitle{814};
-inline constexpr L10nKey<> circlesErrorBadWord{815};
-inline constexpr L10nKey<> circlesErrorFull{816};
-inline constexpr L10nKey<> circlesErrorGeneric{817};
-inline constexpr L10nKey<> circlesErrorLoad{818};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{819}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{820}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{821}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{822}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{823}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{824};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{825}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{826};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{827}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{828};
-inline constexpr L10nKey<> circlesJoin{829};
-inline constexpr L10nKey<qint64> circlesLampsLit{830}; // (count)
-inline constexpr L10nKey<> circlesLeave{831};
-inline constexpr L10nKey<> circlesLeaveBody{832};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{833}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{834};
-inline constexpr L10nKey<> circlesLineHint{835};
-inline constexpr L10nKey<> circlesLineLeave{836};
-inline constexpr L10nKey<> circlesLineMenuReport{837};
-inline constexpr L10nKey<> circlesLinePosted{838};
-inline constexpr L10nKey<> circlesLineShowIn{839};
-inline constexpr L10nKey<> circlesLineSkip{840};
-inline constexpr L10nKey<> circlesLineSub{841};
-inline constexpr L10nKey<> circlesLineTitle{842};
-inline constexpr L10nKey<> circlesLinkNew{843};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{844}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{845};
-inline constexpr L10nKey<> circlesMakeMod{846};
-inline constexpr L10nKey<qint64> circlesMembers{847}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{848};
-inline constexpr L10nKey<> circlesModHeader{849};
-inline constexpr L10nKey<> circlesModeOpen{850};
-inline constexpr L10nKey<> circlesModeOpenSub{851};
-inline constexpr L10nKey<> circlesModePrivate{852};
-inline constexpr L10nKey<> circlesModePrivateSub{853};
-inline constexpr L10nKey<> circlesModeRequest{854};
-inline constexpr L10nKey<> circlesModeRequestSub{855};
-inline constexpr L10nKey<> circlesMyLanguage{856};
-inline constexpr L10nKey<> circlesName{857};
-inline constexpr L10nKey<> circlesNotLit{858};
-inline constexpr L10nKey<> circlesOpen{859};
-inline constexpr L10nKey<> circlesPassSpark{860};
-inline constexpr L10nKey<> circlesPrivacyJoin{861};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{862}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{863};
-inline constexpr L10nKey<> circlesRemoveMember{864};
-inline constexpr L10nKey<> circlesReportCircle{865};
-inline constexpr L10nKey<qint64> circlesRequestMeta{866}; // (count)
-inline constexpr L10nKey<> circlesRequested{867};
-inline constexpr L10nKey<> circlesRequestsEmpty{868};
-inline constexpr L10nKey<> circlesRequestsNote{869};
-inline constexpr L10nKey<qint64> circlesRequestsRow{870}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{871};
-inline constexpr L10nKey<> circlesReview{872};
-inline constexpr L10nKey<> circlesRoleMod{873};
-inline constexpr L10nKey<> circlesRoleOwner{874};
-inline constexpr L10nKey<> circlesSearch{875};
-inline constexpr L10nKey<> circlesShowBook{876};
-inline constexpr L10nKey<> circlesSignIn{877};
-inline constexpr L10nKey<> circlesSignInButton{878};
-inline constexpr L10nKey<const QString &> circlesSparkDone{879}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{880}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{881}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{882};
-inline constexpr L10nKey<qint64> circlesSparksLeft{883}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{884};
-inline constexpr L10nKey<> circlesSparksSwitchSub{885};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{886}; // (name)
-inline constexpr L10nKey<> circlesTabFind{887};
-inline constexpr L10nKey<> circlesTabStart{888};
-inline constexpr L10nKey<> circlesTonight{889};
-inline constexpr L10nKey<> circlesUpTo{890};
-inline constexpr L10nKey<qint64> circlesUpToN{891}; // (count)
-inline constexpr L10nKey<> circlesWelcome{892};
-inline constexpr L10nKey<> circlesWelcomed{893};
-inline constexpr L10nKey<> circlesWhoJoins{894};
-inline constexpr L10nKey<> circlesWordGoodNight{895};
-inline constexpr L10nKey<> circlesWordKeepGoing{896};
-inline constexpr L10nKey<> circlesWordSameBook{897};
-inline constexpr L10nKey<> circlesWordWarm{898};
-inline constexpr L10nKey<> circlesYours{899};
+inline constexpr L10nKey<> circlesAbout{798};
+inline constexpr L10nKey<> circlesAllLit{799};
+inline constexpr L10nKey<> circlesAsk{800};
+inline constexpr L10nKey<> circlesAskNote{801};
+inline constexpr L10nKey<> circlesBadgeOpen{802};
+inline constexpr L10nKey<> circlesBadgeRequest{803};
+inline constexpr L10nKey<> circlesBanMember{804};
+inline constexpr L10nKey<> circlesBanned{805};
+inline constexpr L10nKey<const QString &> circlesBlock{806}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{807};
+inline constexpr L10nKey<> circlesChange{808};
+inline constexpr L10nKey<qint64> circlesCountries{809}; // (count)
+inline constexpr L10nKey<> circlesCreate{810};
+inline constexpr L10nKey<> circlesCreateNote{811};
+inline constexpr L10nKey<> circlesCreatePrivate{812};
+inline constexpr L10nKey<> circlesDecline{813};
+inline constexpr L10nKey<> circlesDeclined{814};
+inline constexpr L10nKey<> circlesDiscoverEmpty{815};
+inline constexpr L10nKey<> circlesEdit{816};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{817}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{818};
+inline constexpr L10nKey<> circlesEntryTitle{819};
+inline constexpr L10nKey<> circlesErrorBadWord{820};
+inline constexpr L10nKey<> circlesErrorFull{821};
+inline constexpr L10nKey<> circlesErrorGeneric{822};
+inline constexpr L10nKey<> circlesErrorLoad{823};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{824}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{825}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{826}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{827}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{828}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{829};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{830}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{831};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{832}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{833};
+inline constexpr L10nKey<> circlesJoin{834};
+inline constexpr L10nKey<qint64> circlesLampsLit{835}; // (count)
+inline constexpr L10nKey<> circlesLeave{836};
+inline constexpr L10nKey<> circlesLeaveBody{837};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{838}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{839};
+inline constexpr L10nKey<> circlesLineHint{840};
+inline constexpr L10nKey<> circlesLineLeave{841};
+inline constexpr L10nKey<> circlesLineMenuReport{842};
+inline constexpr L10nKey<> circlesLinePosted{843};
+inline constexpr L10nKey<> circlesLineShowIn{844};
+inline constexpr L10nKey<> circlesLineSkip{845};
+inline constexpr L10nKey<> circlesLineSub{846};
+inline constexpr L10nKey<> circlesLineTitle{847};
+inline constexpr L10nKey<> circlesLinkNew{848};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{849}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{850};
+inline constexpr L10nKey<> circlesMakeMod{851};
+inline constexpr L10nKey<qint64> circlesMembers{852}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{853};
+inline constexpr L10nKey<> circlesModHeader{854};
+inline constexpr L10nKey<> circlesModeOpen{855};
+inline constexpr L10nKey<> circlesModeOpenSub{856};
+inline constexpr L10nKey<> circlesModePrivate{857};
+inline constexpr L10nKey<> circlesModePrivateSub{858};
+inline constexpr L10nKey<> circlesModeRequest{859};
+inline constexpr L10nKey<> circlesModeRequestSub{860};
+inline constexpr L10nKey<> circlesMyLanguage{861};
+inline constexpr L10nKey<> circlesName{862};
+inline constexpr L10nKey<> circlesNotLit{863};
+inline constexpr L10nKey<> circlesOpen{864};
+inline constexpr L10nKey<> circlesPassSpark{865};
+inline constexpr L10nKey<> circlesPrivacyJoin{866};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{867}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{868};
+inline constexpr L10nKey<> circlesRemoveMember{869};
+inline constexpr L10nKey<> circlesReportCircle{870};
+inline constexpr L10nKey<qint64> circlesRequestMeta{871}; // (count)
+inline constexpr L10nKey<> circlesRequested{872};
+inline constexpr L10nKey<> circlesRequestsEmpty{873};
+inline constexpr L10nKey<> circlesRequestsNote{874};
+inline constexpr L10nKey<qint64> circlesRequestsRow{875}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{876};
+inline constexpr L10nKey<> circlesReview{877};
+inline constexpr L10nKey<> circlesRoleMod{878};
+inline constexpr L10nKey<> circlesRoleOwner{879};
+inline constexpr L10nKey<> circlesSearch{880};
+inline constexpr L10nKey<> circlesShowBook{881};
+inline constexpr L10nKey<> circlesSignIn{882};
+inline constexpr L10nKey<> circlesSignInButton{883};
+inline constexpr L10nKey<const QString &> circlesSparkDone{884}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{885}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{886}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{887};
+inline constexpr L10nKey<qint64> circlesSparksLeft{888}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{889};
+inline constexpr L10nKey<> circlesSparksSwitchSub{890};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{891}; // (name)
+inline constexpr L10nKey<> circlesTabFind{892};
+inline constexpr L10nKey<> circlesTabStart{893};
+inline constexpr L10nKey<> circlesTonight{894};
+inline constexpr L10nKey<> circlesUpTo{895};
+inline constexpr L10nKey<qint64> circlesUpToN{896}; // (count)
+inline constexpr L10nKey<> circlesWelcome{897};
+inline constexpr L10nKey<> circlesWelcomed{898};
+inline constexpr L10nKey<> circlesWhoJoins{899};
+inline constexpr L10nKey<> circlesWordGoodNight{900};
+inline constexpr L10nKey<> circlesWordKeepGoing{901};
+inline constexpr L10nKey<> circlesWordSameBook{902};
+inline constexpr L10nKey<> circlesWordWarm{903};
+inline constexpr L10nKey<> circlesYours{904};
 
 } // namespace L10n

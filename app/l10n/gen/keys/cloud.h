@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{900};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{901};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{902};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{903};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{904};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{905};
-inline constexpr L10nKey<> cloudBackupMilestone{906};
-inline constexpr L10nKey<> cloudBackupRestoreCta{907};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{908}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{909}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{910};
+inline constexpr L10nKey<> cloudBackupDelete{905};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{906};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{907};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{908};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{909};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{910};
+inline constexpr L10nKey<> cloudBackupMilestone{911};
+inline constexpr L10nKey<> cloudBackupRestoreCta{912};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{913}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{914}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{915};
 
 } // namespace L10n

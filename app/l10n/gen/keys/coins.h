@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{911}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{912};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{913};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{914}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{915};
-inline constexpr L10nKey<> coinsBadgeCoins{916};
-inline constexpr L10nKey<> coinsCheckInDismiss{917};
-inline constexpr L10nKey<qint64> coinsCheckInNext{918}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{919}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{920};
-inline constexpr L10nKey<> coinsCheckInWeekDone{921};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{922}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{923}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{924}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{925};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{926};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{927}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{928}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{929};
-inline constexpr L10nKey<> coinsDailyTitle{930};
-inline constexpr L10nKey<> coinsEarn{931};
-inline constexpr L10nKey<> coinsEarnMoreCoins{932};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{933};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{934};
-inline constexpr L10nKey<> coinsEarnSheetTitle{935};
-inline constexpr L10nKey<qint64> coinsEarned{936}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{937}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{938};
-inline constexpr L10nKey<> coinsGuestSignIn{939};
-inline constexpr L10nKey<> coinsGuestWarning{940};
-inline constexpr L10nKey<> coinsHistory{941};
-inline constexpr L10nKey<> coinsHistoryEmpty{942};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{943};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{944}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{945};
-inline constexpr L10nKey<> coinsLoadingAd{946};
-inline constexpr L10nKey<> coinsReadAllClaimed{947};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{948}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{949};
-inline constexpr L10nKey<> coinsRewardClaimed{950};
-inline constexpr L10nKey<> coinsStatsHave{951};
-inline constexpr L10nKey<> coinsStatsNeeded{952};
-inline constexpr L10nKey<> coinsStatsRequired{953};
-inline constexpr L10nKey<qint64> coinsStreakDays{954}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{955}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{956};
-inline constexpr L10nKey<> coinsTransAdCapped{957};
-inline constexpr L10nKey<> coinsTransAdFree{958};
-inline constexpr L10nKey<> coinsTransDaily{959};
-inline constexpr L10nKey<> coinsTransDownload{960};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{961}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{962};
-inline constexpr L10nKey<> coinsTransProgressReward{963};
-inline constexpr L10nKey<> coinsTransReading{964};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{965}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{966};
-inline constexpr L10nKey<> coinsTransTts{967};
-inline constexpr L10nKey<> coinsTransUnlock{968};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{969}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{970};
-inline constexpr L10nKey<> coinsViewWallet{971};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{972}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{973};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{974}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{975};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{976}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{977}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{978};
-inline constexpr L10nKey<> coinsWelcomeTitle{979};
+inline constexpr L10nKey<const QString &> coinsAdError{916}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{917};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{918};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{919}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{920};
+inline constexpr L10nKey<> coinsBadgeCoins{921};
+inline constexpr L10nKey<> coinsCheckInDismiss{922};
+inline constexpr L10nKey<qint64> coinsCheckInNext{923}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{924}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{925};
+inline constexpr L10nKey<> coinsCheckInWeekDone{926};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{927}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{928}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{929}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{930};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{931};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{932}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{933}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{934};
+inline constexpr L10nKey<> coinsDailyTitle{935};
+inline constexpr L10nKey<> coinsEarn{936};
+inline constexpr L10nKey<> coinsEarnMoreCoins{937};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{938};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{939};
+inline constexpr L10nKey<> coinsEarnSheetTitle{940};
+inline constexpr L10nKey<qint64> coinsEarned{941}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{942}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{943};
+inline constexpr L10nKey<> coinsGuestSignIn{944};
+inline constexpr L10nKey<> coinsGuestWarning{945};
+inline constexpr L10nKey<> coinsHistory{946};
+inline constexpr L10nKey<> coinsHistoryEmpty{947};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{948};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{949}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{950};
+inline constexpr L10nKey<> coinsLoadingAd{951};
+inline constexpr L10nKey<> coinsReadAllClaimed{952};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{953}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{954};
+inline constexpr L10nKey<> coinsRewardClaimed{955};
+inline constexpr L10nKey<> coinsStatsHave{956};
+inline constexpr L10nKey<> coinsStatsNeeded{957};
+inline constexpr L10nKey<> coinsStatsRequired{958};
+inline constexpr L10nKey<qint64> coinsStreakDays{959}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{960}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{961};
+inline constexpr L10nKey<> coinsTransAdCapped{962};
+inline constexpr L10nKey<> coinsTransAdFree{963};
+inline constexpr L10nKey<> coinsTransDaily{964};
+inline constexpr L10nKey<> coinsTransDownload{965};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{966}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{967};
+inline constexpr L10nKey<> coinsTransProgressReward{968};
+inline constexpr L10nKey<> coinsTransReading{969};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{970}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{971};
+inline constexpr L10nKey<> coinsTransTts{972};
+inline constexpr L10nKey<> coinsTransUnlock{973};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{974}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{975};
+inline constexpr L10nKey<> coinsViewWallet{976};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{977}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{978};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{979}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{980};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{981}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{982}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{983};
+inline constexpr L10nKey<> coinsWelcomeTitle{984};
 
 } // namespace L10n

@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{980};
-inline constexpr L10nKey<> comicCatalogMoreSites{981};
-inline constexpr L10nKey<> comicCatalogPcCredit{982};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{983}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{984};
-inline constexpr L10nKey<> comicCatalogTitle{985};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{986}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{987};
-inline constexpr L10nKey<> comicModeRtl{988};
-inline constexpr L10nKey<> comicModeVertical{989};
-inline constexpr L10nKey<qint64> comicPageCount{990}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{991}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{992};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{993}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{994};
-inline constexpr L10nKey<> comicSourcesInstruction{995};
-inline constexpr L10nKey<> comicSourcesTitle{996};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{985};
+inline constexpr L10nKey<> comicCatalogMoreSites{986};
+inline constexpr L10nKey<> comicCatalogPcCredit{987};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{988}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{989};
+inline constexpr L10nKey<> comicCatalogTitle{990};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{991}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{992};
+inline constexpr L10nKey<> comicModeRtl{993};
+inline constexpr L10nKey<> comicModeVertical{994};
+inline constexpr L10nKey<qint64> comicPageCount{995}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{996}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{997};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{998}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{999};
+inline constexpr L10nKey<> comicSourcesInstruction{1000};
+inline constexpr L10nKey<> comicSourcesTitle{1001};
 
 } // namespace L10n

@@ -8,26 +8,26 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{997};
-inline constexpr L10nKey<> commonCancel{998};
-inline constexpr L10nKey<> commonClose{999};
-inline constexpr L10nKey<> commonCopied{1000};
-inline constexpr L10nKey<> commonCopiedTitle{1001};
-inline constexpr L10nKey<> commonDelete{1002};
-inline constexpr L10nKey<> commonDismiss{1003};
-inline constexpr L10nKey<> commonDone{1004};
-inline constexpr L10nKey<> commonEdit{1005};
-inline constexpr L10nKey<> commonError{1006};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1007}; // (detail)
-inline constexpr L10nKey<> commonOff{1008};
-inline constexpr L10nKey<> commonOk{1009};
-inline constexpr L10nKey<> commonRefresh{1010};
-inline constexpr L10nKey<> commonRemove{1011};
-inline constexpr L10nKey<> commonRetry{1012};
-inline constexpr L10nKey<> commonSave{1013};
-inline constexpr L10nKey<> commonSelect{1014};
-inline constexpr L10nKey<> commonShare{1015};
-inline constexpr L10nKey<> commonView{1016};
-inline constexpr L10nKey<> commonZoom{1017};
+inline constexpr L10nKey<> commonAdd{1002};
+inline constexpr L10nKey<> commonCancel{1003};
+inline constexpr L10nKey<> commonClose{1004};
+inline constexpr L10nKey<> commonCopied{1005};
+inline constexpr L10nKey<> commonCopiedTitle{1006};
+inline constexpr L10nKey<> commonDelete{1007};
+inline constexpr L10nKey<> commonDismiss{1008};
+inline constexpr L10nKey<> commonDone{1009};
+inline constexpr L10nKey<> commonEdit{1010};
+inline constexpr L10nKey<> commonError{1011};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1012}; // (detail)
+inline constexpr L10nKey<> commonOff{1013};
+inline constexpr L10nKey<> commonOk{1014};
+inline constexpr L10nKey<> commonRefresh{1015};
+inline constexpr L10nKey<> commonRemove{1016};
+inline constexpr L10nKey<> commonRetry{1017};
+inline constexpr L10nKey<> commonSave{1018};
+inline constexpr L10nKey<> commonSelect{1019};
+inline constexpr L10nKey<> commonShare{1020};
+inline constexpr L10nKey<> commonView{1021};
+inline constexpr L10nKey<> commonZoom{1022};
 
 } // namespace L10n

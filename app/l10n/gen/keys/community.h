@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1018};
-inline constexpr L10nKey<> communityBeFirstToComment{1019};
-inline constexpr L10nKey<const QString &> communityBlockAction{1020}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1021};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1022}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1023}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1024};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1025};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1026}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1027}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1028}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1029}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1030}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1031}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1032};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1033}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1034};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1035};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1036};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1037};
-inline constexpr L10nKey<> communityDiscussionsTitle{1038};
-inline constexpr L10nKey<> communityEmptyStateBody{1039};
-inline constexpr L10nKey<> communityEmptyStateTitle{1040};
-inline constexpr L10nKey<> communityEndOfDispatches{1041};
-inline constexpr L10nKey<qint64> communityEntriesCount{1042}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1043};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1044};
-inline constexpr L10nKey<> communityErrorDeleteComment{1045};
-inline constexpr L10nKey<> communityErrorGeneric{1046};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1047};
-inline constexpr L10nKey<> communityErrorLoadComments{1048};
-inline constexpr L10nKey<> communityErrorNotAllowed{1049};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1050};
-inline constexpr L10nKey<> communityErrorStateTitle{1051};
-inline constexpr L10nKey<> communityErrorTooManyComments{1052};
-inline constexpr L10nKey<> communityFeedTitle{1053};
-inline constexpr L10nKey<> communityHideReplies{1054};
-inline constexpr L10nKey<> communityHintShareThought{1055};
-inline constexpr L10nKey<> communityInLibraryTooltip{1056};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1057};
-inline constexpr L10nKey<> communityLoadingLabel{1058};
-inline constexpr L10nKey<> communityMoreReplies{1059};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1060};
-inline constexpr L10nKey<> communityNoCommentsYet{1061};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1062};
-inline constexpr L10nKey<> communityOpenAction{1063};
-inline constexpr L10nKey<> communityPickAvatarTitle{1064};
-inline constexpr L10nKey<> communityPickChapterTitle{1065};
-inline constexpr L10nKey<> communityPostAction{1066};
-inline constexpr L10nKey<> communityPullToCheckAgain{1067};
-inline constexpr L10nKey<> communityPullToRefreshHint{1068};
-inline constexpr L10nKey<qint64> communityReplyCount{1069}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1070};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1071}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1072}; // (name)
-inline constexpr L10nKey<> communityReportAction{1073};
-inline constexpr L10nKey<> communityReportFailed{1074};
-inline constexpr L10nKey<> communityReportNoteHint{1075};
-inline constexpr L10nKey<> communityReportReasonChild{1076};
-inline constexpr L10nKey<> communityReportReasonHarassment{1077};
-inline constexpr L10nKey<> communityReportReasonOther{1078};
-inline constexpr L10nKey<> communityReportReasonSexual{1079};
-inline constexpr L10nKey<> communityReportReasonSpam{1080};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1081};
-inline constexpr L10nKey<> communityReportSend{1082};
-inline constexpr L10nKey<> communityReportSent{1083};
-inline constexpr L10nKey<> communityReportTitle{1084};
-inline constexpr L10nKey<> communityRetryAction{1085};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1086};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1087}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1088};
-inline constexpr L10nKey<> communityViewAllAction{1089};
+inline constexpr L10nKey<> communityAddCommentTitle{1023};
+inline constexpr L10nKey<> communityBeFirstToComment{1024};
+inline constexpr L10nKey<const QString &> communityBlockAction{1025}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1026};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1027}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1028}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1029};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1030};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1031}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1032}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1033}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1034}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1035}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1036}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1037};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1038}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1039};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1040};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1041};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1042};
+inline constexpr L10nKey<> communityDiscussionsTitle{1043};
+inline constexpr L10nKey<> communityEmptyStateBody{1044};
+inline constexpr L10nKey<> communityEmptyStateTitle{1045};
+inline constexpr L10nKey<> communityEndOfDispatches{1046};
+inline constexpr L10nKey<qint64> communityEntriesCount{1047}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1048};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1049};
+inline constexpr L10nKey<> communityErrorDeleteComment{1050};
+inline constexpr L10nKey<> communityErrorGeneric{1051};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1052};
+inline constexpr L10nKey<> communityErrorLoadComments{1053};
+inline constexpr L10nKey<> communityErrorNotAllowed{1054};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1055};
+inline constexpr L10nKey<> communityErrorStateTitle{1056};
+inline constexpr L10nKey<> communityErrorTooManyComments{1057};
+inline constexpr L10nKey<> communityFeedTitle{1058};
+inline constexpr L10nKey<> communityHideReplies{1059};
+inline constexpr L10nKey<> communityHintShareThought{1060};
+inline constexpr L10nKey<> communityInLibraryTooltip{1061};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1062};
+inline constexpr L10nKey<> communityLoadingLabel{1063};
+inline constexpr L10nKey<> communityMoreReplies{1064};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1065};
+inline constexpr L10nKey<> communityNoCommentsYet{1066};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1067};
+inline constexpr L10nKey<> communityOpenAction{1068};
+inline constexpr L10nKey<> communityPickAvatarTitle{1069};
+inline constexpr L10nKey<> communityPickChapterTitle{1070};
+inline constexpr L10nKey<> communityPostAction{1071};
+inline constexpr L10nKey<> communityPullToCheckAgain{1072};
+inline constexpr L10nKey<> communityPullToRefreshHint{1073};
+inline constexpr L10nKey<qint64> communityReplyCount{1074}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1075};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1076}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1077}; // (name)
+inline constexpr L10nKey<> communityReportAction{1078};
+inline constexpr L10nKey<> communityReportFailed{1079};
+inline constexpr L10nKey<> communityReportNoteHint{1080};
+inline constexpr L10nKey<> communityReportReasonChild{1081};
+inline constexpr L10nKey<> communityReportReasonHarassment{1082};
+inline constexpr L10nKey<> communityReportReasonOther{1083};
+inline constexpr L10nKey<> communityReportReasonSexual{1084};
+inline constexpr L10nKey<> communityReportReasonSpam{1085};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1086};
+inline constexpr L10nKey<> communityReportSend{1087};
+inline constexpr L10nKey<> communityReportSent{1088};
+inline constexpr L10nKey<> communityReportTitle{1089};
+inline constexpr L10nKey<> communityRetryAction{1090};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1091};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1092}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1093};
+inline constexpr L10nKey<> communityViewAllAction{1094};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1146};
-inline constexpr L10nKey<> crossDeviceCardBody{1147};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1148};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1149}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1150};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1151};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1152}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1153};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1154}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1155}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1156};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1157};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1158}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1159}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1160};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1161};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1162};
-inline constexpr L10nKey<> crossDeviceRankAfter{1163};
-inline constexpr L10nKey<> crossDeviceSheetBody{1164};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1165};
-inline constexpr L10nKey<> crossDeviceThisDevice{1166};
-inline constexpr L10nKey<> crossDeviceUnnamed{1167};
+inline constexpr L10nKey<> crossDeviceCardAction{1151};
+inline constexpr L10nKey<> crossDeviceCardBody{1152};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1153};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1154}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1155};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1156};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1157}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1158};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1159}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1160}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1161};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1162};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1163}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1164}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1165};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1166};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1167};
+inline constexpr L10nKey<> crossDeviceRankAfter{1168};
+inline constexpr L10nKey<> crossDeviceSheetBody{1169};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1170};
+inline constexpr L10nKey<> crossDeviceThisDevice{1171};
+inline constexpr L10nKey<> crossDeviceUnnamed{1172};
 
 } // namespace L10n

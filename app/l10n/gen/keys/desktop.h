@@ -8,43 +8,43 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1168};
-inline constexpr L10nKey<qint64> desktopDropQueued{1169}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1170}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1171};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1172}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1173};
-inline constexpr L10nKey<> desktopSidebarAddHere{1174};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1175};
-inline constexpr L10nKey<> desktopSidebarCollections{1176};
-inline constexpr L10nKey<> desktopSidebarEdit{1177};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1178};
-inline constexpr L10nKey<> desktopSidebarFind{1179};
-inline constexpr L10nKey<> desktopSidebarHide{1180};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1181};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1182};
-inline constexpr L10nKey<> desktopSidebarNovels{1183};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1184}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1185};
-inline constexpr L10nKey<> desktopSidebarYou{1186};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1187}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1188};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1189};
-inline constexpr L10nKey<> desktopUpdateChecking{1190};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1191};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1192}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1193};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1194};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1195};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1196};
-inline constexpr L10nKey<> desktopUpdateInstall{1197};
-inline constexpr L10nKey<> desktopUpdateInstalling{1198};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1199};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1200};
-inline constexpr L10nKey<> desktopUpdateSkip{1201};
-inline constexpr L10nKey<> desktopUpdateTitle{1202};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1203};
-inline constexpr L10nKey<> desktopUpdateVerifying{1204};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1205};
+inline constexpr L10nKey<> desktopDropFormats{1173};
+inline constexpr L10nKey<qint64> desktopDropQueued{1174}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1175}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1176};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1177}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1178};
+inline constexpr L10nKey<> desktopSidebarAddHere{1179};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1180};
+inline constexpr L10nKey<> desktopSidebarCollections{1181};
+inline constexpr L10nKey<> desktopSidebarEdit{1182};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1183};
+inline constexpr L10nKey<> desktopSidebarFind{1184};
+inline constexpr L10nKey<> desktopSidebarHide{1185};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1186};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1187};
+inline constexpr L10nKey<> desktopSidebarNovels{1188};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1189}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1190};
+inline constexpr L10nKey<> desktopSidebarYou{1191};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1192}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1193};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1194};
+inline constexpr L10nKey<> desktopUpdateChecking{1195};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1196};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1197}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1198};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1199};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1200};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1201};
+inline constexpr L10nKey<> desktopUpdateInstall{1202};
+inline constexpr L10nKey<> desktopUpdateInstalling{1203};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1204};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1205};
+inline constexpr L10nKey<> desktopUpdateSkip{1206};
+inline constexpr L10nKey<> desktopUpdateTitle{1207};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1208};
+inline constexpr L10nKey<> desktopUpdateVerifying{1209};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1210};
 
 } // namespace L10n

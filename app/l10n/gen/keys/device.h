@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1206};
-inline constexpr L10nKey<> deviceLangManagedByIos{1207};
-inline constexpr L10nKey<> deviceLangOpen{1208};
-inline constexpr L10nKey<> deviceLangTitle{1209};
+inline constexpr L10nKey<> deviceLangIosManaged{1211};
+inline constexpr L10nKey<> deviceLangManagedByIos{1212};
+inline constexpr L10nKey<> deviceLangOpen{1213};
+inline constexpr L10nKey<> deviceLangTitle{1214};
 
 } // namespace L10n

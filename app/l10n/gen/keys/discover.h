@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1210};
-inline constexpr L10nKey<> discoverAddAndFavorite{1211};
-inline constexpr L10nKey<> discoverAddAnyway{1212};
-inline constexpr L10nKey<> discoverAddCustomSource{1213};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1214};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1215};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1216};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1217};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1218};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1219};
-inline constexpr L10nKey<> discoverAddSource{1220};
-inline constexpr L10nKey<> discoverAddSourceButton{1221};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1222};
-inline constexpr L10nKey<> discoverAddToLibrary{1223};
-inline constexpr L10nKey<> discoverAddingSources{1224};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1225};
-inline constexpr L10nKey<> discoverBadgeCustom{1226};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1227};
-inline constexpr L10nKey<> discoverBadgeTop{1228};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1229};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1230};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1231};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1232};
-inline constexpr L10nKey<> discoverChapterPageHint{1233};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1234};
-inline constexpr L10nKey<> discoverDisplayNameHint{1235};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1236};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1237};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1238}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1239};
-inline constexpr L10nKey<> discoverEpubDuplicate{1240};
-inline constexpr L10nKey<> discoverEpubImportFailed{1241};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1242}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1243}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1244};
-inline constexpr L10nKey<> discoverHeaderTitle{1245};
-inline constexpr L10nKey<> discoverHideAction{1246};
-inline constexpr L10nKey<> discoverHideSource{1247};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1248};
-inline constexpr L10nKey<qint64> discoverImportCount{1249}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1250}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1251};
-inline constexpr L10nKey<> discoverImportEpubsBody{1252};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1253}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1254};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1255};
-inline constexpr L10nKey<> discoverKeepTyping{1256};
-inline constexpr L10nKey<> discoverNoResults{1257};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1258}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1259}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1260};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1261};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1262};
-inline constexpr L10nKey<> discoverPaste{1263};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1264}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1265};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1266};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1267};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1268};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1269};
-inline constexpr L10nKey<> discoverSearchNovels{1270};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1271};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1272}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1273};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1274}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1275};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1276}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1277};
-inline constexpr L10nKey<> discoverSectionFavorites{1278};
-inline constexpr L10nKey<> discoverSectionHidden{1279};
-inline constexpr L10nKey<> discoverSectionTopPicks{1280};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1281};
-inline constexpr L10nKey<> discoverSelectSources{1282};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1283};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1284}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1285};
-inline constexpr L10nKey<qint64> discoverSourceCount{1286}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1287};
-inline constexpr L10nKey<> discoverSourceUrlHint{1288};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1289};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1290}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1291};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1292};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1293};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1294}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1295};
-inline constexpr L10nKey<> discoverUrlInvalid{1296};
-inline constexpr L10nKey<> discoverUrlRequired{1297};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1298}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1215};
+inline constexpr L10nKey<> discoverAddAndFavorite{1216};
+inline constexpr L10nKey<> discoverAddAnyway{1217};
+inline constexpr L10nKey<> discoverAddCustomSource{1218};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1219};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1220};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1221};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1222};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1223};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1224};
+inline constexpr L10nKey<> discoverAddSource{1225};
+inline constexpr L10nKey<> discoverAddSourceButton{1226};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1227};
+inline constexpr L10nKey<> discoverAddToLibrary{1228};
+inline constexpr L10nKey<> discoverAddingSources{1229};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1230};
+inline constexpr L10nKey<> discoverBadgeCustom{1231};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1232};
+inline constexpr L10nKey<> discoverBadgeTop{1233};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1234};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1235};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1236};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1237};
+inline constexpr L10nKey<> discoverChapterPageHint{1238};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1239};
+inline constexpr L10nKey<> discoverDisplayNameHint{1240};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1241};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1242};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1243}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1244};
+inline constexpr L10nKey<> discoverEpubDuplicate{1245};
+inline constexpr L10nKey<> discoverEpubImportFailed{1246};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1247}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1248}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1249};
+inline constexpr L10nKey<> discoverHeaderTitle{1250};
+inline constexpr L10nKey<> discoverHideAction{1251};
+inline constexpr L10nKey<> discoverHideSource{1252};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1253};
+inline constexpr L10nKey<qint64> discoverImportCount{1254}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1255}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1256};
+inline constexpr L10nKey<> discoverImportEpubsBody{1257};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1258}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1259};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1260};
+inline constexpr L10nKey<> discoverKeepTyping{1261};
+inline constexpr L10nKey<> discoverNoResults{1262};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1263}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1264}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1265};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1266};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1267};
+inline constexpr L10nKey<> discoverPaste{1268};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1269}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1270};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1271};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1272};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1273};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1274};
+inline constexpr L10nKey<> discoverSearchNovels{1275};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1276};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1277}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1278};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1279}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1280};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1281}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1282};
+inline constexpr L10nKey<> discoverSectionFavorites{1283};
+inline constexpr L10nKey<> discoverSectionHidden{1284};
+inline constexpr L10nKey<> discoverSectionTopPicks{1285};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1286};
+inline constexpr L10nKey<> discoverSelectSources{1287};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1288};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1289}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1290};
+inline constexpr L10nKey<qint64> discoverSourceCount{1291}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1292};
+inline constexpr L10nKey<> discoverSourceUrlHint{1293};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1294};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1295}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1296};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1297};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1298};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1299}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1300};
+inline constexpr L10nKey<> discoverUrlInvalid{1301};
+inline constexpr L10nKey<> discoverUrlRequired{1302};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1303}; // (count)
 
 } // namespace L10n

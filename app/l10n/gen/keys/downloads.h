@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1299}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1300};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1301}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1302};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1303};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1304}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1305};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1306}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1307}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1308}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1309}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1310}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1311}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1312};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1313};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1314}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1315}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1316}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1317};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1318};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1319}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1320}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1321};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1322};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1323}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1324};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1325};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1326};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1327}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1328}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1329};
-inline constexpr L10nKey<> downloadsEmptyTitle{1330};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1331}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1332}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1333};
-inline constexpr L10nKey<> downloadsEtaExtracting{1334};
-inline constexpr L10nKey<> downloadsEtaQueued{1335};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1336}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1337};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1338}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1339};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1340};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1341}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1342};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1343};
-inline constexpr L10nKey<> downloadsNoInternet{1344};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1345};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1346}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1347}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1348}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1349}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1350}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1351}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1352}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1353};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1354}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1355};
-inline constexpr L10nKey<> downloadsRetryAll{1356};
-inline constexpr L10nKey<> downloadsSectionAhead{1357};
-inline constexpr L10nKey<> downloadsSectionCompleted{1358};
-inline constexpr L10nKey<> downloadsSectionDownloading{1359};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1360};
-inline constexpr L10nKey<> downloadsSheetTitle{1361};
-inline constexpr L10nKey<> downloadsShowAll{1362};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1363}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1364}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1365};
-inline constexpr L10nKey<> downloadsStatChapters{1366};
-inline constexpr L10nKey<> downloadsStatNovels{1367};
-inline constexpr L10nKey<> downloadsStatusDownloading{1368};
-inline constexpr L10nKey<> downloadsStatusExtracting{1369};
-inline constexpr L10nKey<> downloadsStatusQueued{1370};
-inline constexpr L10nKey<> downloadsTitleLibrary{1371};
-inline constexpr L10nKey<> downloadsTitleOffline{1372};
-inline constexpr L10nKey<> downloadsToChapterLabel{1373};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1374}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1375};
-inline constexpr L10nKey<> downloadsTranslatingSection{1376};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1377};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1304}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1305};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1306}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1307};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1308};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1309}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1310};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1311}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1312}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1313}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1314}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1315}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1316}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1317};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1318};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1319}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1320}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1321}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1322};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1323};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1324}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1325}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1326};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1327};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1328}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1329};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1330};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1331};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1332}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1333}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1334};
+inline constexpr L10nKey<> downloadsEmptyTitle{1335};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1336}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1337}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1338};
+inline constexpr L10nKey<> downloadsEtaExtracting{1339};
+inline constexpr L10nKey<> downloadsEtaQueued{1340};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1341}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1342};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1343}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1344};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1345};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1346}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1347};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1348};
+inline constexpr L10nKey<> downloadsNoInternet{1349};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1350};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1351}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1352}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1353}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1354}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1355}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1356}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1357}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1358};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1359}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1360};
+inline constexpr L10nKey<> downloadsRetryAll{1361};
+inline constexpr L10nKey<> downloadsSectionAhead{1362};
+inline constexpr L10nKey<> downloadsSectionCompleted{1363};
+inline constexpr L10nKey<> downloadsSectionDownloading{1364};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1365};
+inline constexpr L10nKey<> downloadsSheetTitle{1366};
+inline constexpr L10nKey<> downloadsShowAll{1367};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1368}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1369}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1370};
+inline constexpr L10nKey<> downloadsStatChapters{1371};
+inline constexpr L10nKey<> downloadsStatNovels{1372};
+inline constexpr L10nKey<> downloadsStatusDownloading{1373};
+inline constexpr L10nKey<> downloadsStatusExtracting{1374};
+inline constexpr L10nKey<> downloadsStatusQueued{1375};
+inline constexpr L10nKey<> downloadsTitleLibrary{1376};
+inline constexpr L10nKey<> downloadsTitleOffline{1377};
+inline constexpr L10nKey<> downloadsToChapterLabel{1378};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1379}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1380};
+inline constexpr L10nKey<> downloadsTranslatingSection{1381};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1382};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1378};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1379}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1380};
-inline constexpr L10nKey<qint64> epubExportDone{1381}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1382};
-inline constexpr L10nKey<> epubExportDownloadMore{1383};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1384}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1385};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1386};
-inline constexpr L10nKey<> epubExportErrorIo{1387};
-inline constexpr L10nKey<> epubExportFrom{1388};
-inline constexpr L10nKey<> epubExportIncludeCover{1389};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1390}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1391};
-inline constexpr L10nKey<> epubExportNoticeBody{1392};
-inline constexpr L10nKey<> epubExportNoticeTitle{1393};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1394}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1395};
-inline constexpr L10nKey<> epubExportRangeCustom{1396};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1397}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1398};
-inline constexpr L10nKey<qint64> epubExportSkipped{1399}; // (count)
-inline constexpr L10nKey<> epubExportTo{1400};
+inline constexpr L10nKey<> epubExportAction{1383};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1384}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1385};
+inline constexpr L10nKey<qint64> epubExportDone{1386}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1387};
+inline constexpr L10nKey<> epubExportDownloadMore{1388};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1389}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1390};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1391};
+inline constexpr L10nKey<> epubExportErrorIo{1392};
+inline constexpr L10nKey<> epubExportFrom{1393};
+inline constexpr L10nKey<> epubExportIncludeCover{1394};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1395}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1396};
+inline constexpr L10nKey<> epubExportNoticeBody{1397};
+inline constexpr L10nKey<> epubExportNoticeTitle{1398};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1399}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1400};
+inline constexpr L10nKey<> epubExportRangeCustom{1401};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1402}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1403};
+inline constexpr L10nKey<qint64> epubExportSkipped{1404}; // (count)
+inline constexpr L10nKey<> epubExportTo{1405};
 
 } // namespace L10n

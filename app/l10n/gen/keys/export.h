@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1401}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1402}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1403};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1406}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1407}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1408};
 
 } // namespace L10n

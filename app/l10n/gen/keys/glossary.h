@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1479};
-inline constexpr L10nKey<> glossaryEditTitle{1480};
-inline constexpr L10nKey<> glossaryEmpty{1481};
-inline constexpr L10nKey<> glossaryEnabled{1482};
-inline constexpr L10nKey<> glossaryExplainer{1483};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1484}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1485};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1486}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1487};
-inline constexpr L10nKey<> glossaryIgnore{1488};
-inline constexpr L10nKey<> glossaryIgnoreHint{1489};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1490}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1491};
-inline constexpr L10nKey<> glossaryKindCharacter{1492};
-inline constexpr L10nKey<> glossaryKindItem{1493};
-inline constexpr L10nKey<> glossaryKindLabel{1494};
-inline constexpr L10nKey<> glossaryKindOrg{1495};
-inline constexpr L10nKey<> glossaryKindOther{1496};
-inline constexpr L10nKey<> glossaryKindPlace{1497};
-inline constexpr L10nKey<> glossaryKindRank{1498};
-inline constexpr L10nKey<> glossaryKindSkill{1499};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1500}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1501};
-inline constexpr L10nKey<> glossaryNewBadge{1502};
-inline constexpr L10nKey<qint64> glossaryNewCount{1503}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1504};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1505}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1506};
-inline constexpr L10nKey<> glossaryNoteLabel{1507};
-inline constexpr L10nKey<> glossaryPolishLine{1508};
-inline constexpr L10nKey<> glossaryRestore{1509};
-inline constexpr L10nKey<> glossarySearchHint{1510};
-inline constexpr L10nKey<> glossarySourceHint{1511};
-inline constexpr L10nKey<> glossarySourceLabel{1512};
-inline constexpr L10nKey<> glossaryTargetHint{1513};
-inline constexpr L10nKey<> glossaryTargetLabel{1514};
-inline constexpr L10nKey<> glossaryTitle{1515};
+inline constexpr L10nKey<> glossaryAddTerm{1484};
+inline constexpr L10nKey<> glossaryEditTitle{1485};
+inline constexpr L10nKey<> glossaryEmpty{1486};
+inline constexpr L10nKey<> glossaryEnabled{1487};
+inline constexpr L10nKey<> glossaryExplainer{1488};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1489}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1490};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1491}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1492};
+inline constexpr L10nKey<> glossaryIgnore{1493};
+inline constexpr L10nKey<> glossaryIgnoreHint{1494};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1495}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1496};
+inline constexpr L10nKey<> glossaryKindCharacter{1497};
+inline constexpr L10nKey<> glossaryKindItem{1498};
+inline constexpr L10nKey<> glossaryKindLabel{1499};
+inline constexpr L10nKey<> glossaryKindOrg{1500};
+inline constexpr L10nKey<> glossaryKindOther{1501};
+inline constexpr L10nKey<> glossaryKindPlace{1502};
+inline constexpr L10nKey<> glossaryKindRank{1503};
+inline constexpr L10nKey<> glossaryKindSkill{1504};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1505}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1506};
+inline constexpr L10nKey<> glossaryNewBadge{1507};
+inline constexpr L10nKey<qint64> glossaryNewCount{1508}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1509};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1510}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1511};
+inline constexpr L10nKey<> glossaryNoteLabel{1512};
+inline constexpr L10nKey<> glossaryPolishLine{1513};
+inline constexpr L10nKey<> glossaryRestore{1514};
+inline constexpr L10nKey<> glossarySearchHint{1515};
+inline constexpr L10nKey<> glossarySourceHint{1516};
+inline constexpr L10nKey<> glossarySourceLabel{1517};
+inline constexpr L10nKey<> glossaryTargetHint{1518};
+inline constexpr L10nKey<> glossaryTargetLabel{1519};
+inline constexpr L10nKey<> glossaryTitle{1520};
 
 } // namespace L10n

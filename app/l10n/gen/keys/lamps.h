@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1516};
-inline constexpr L10nKey<> lampsAskBody{1517};
-inline constexpr L10nKey<> lampsAskChange{1518};
-inline constexpr L10nKey<> lampsBookNone{1519};
-inline constexpr L10nKey<> lampsBookPickerTitle{1520};
-inline constexpr L10nKey<> lampsBrightest{1521};
-inline constexpr L10nKey<> lampsCardReady{1522};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1523}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1524}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1525};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1526}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1527};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1528}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1529};
-inline constexpr L10nKey<> lampsErrorLimit{1530};
-inline constexpr L10nKey<> lampsErrorLoad{1531};
-inline constexpr L10nKey<> lampsEyebrow{1532};
-inline constexpr L10nKey<> lampsFoldNote{1533};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1534};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1535}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1536};
-inline constexpr L10nKey<> lampsKeepHolding{1537};
-inline constexpr L10nKey<> lampsLeaveDone{1538};
-inline constexpr L10nKey<> lampsLeaveSub{1539};
-inline constexpr L10nKey<> lampsLeaveTitle{1540};
-inline constexpr L10nKey<const QString &> lampsLitAt{1541}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1542}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1543};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1544}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1545}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1546};
-inline constexpr L10nKey<qint64> lampsNotYet{1547}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1548};
-inline constexpr L10nKey<qint64> lampsReadToday{1549}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1550}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1551}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1552}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1553};
-inline constexpr L10nKey<> lampsRegionList{1554};
-inline constexpr L10nKey<> lampsRegionNone{1555};
-inline constexpr L10nKey<> lampsRegionNoneSub{1556};
-inline constexpr L10nKey<> lampsRegionPrivacy{1557};
-inline constexpr L10nKey<> lampsRegionSearch{1558};
-inline constexpr L10nKey<> lampsRegionSuggested{1559};
-inline constexpr L10nKey<> lampsRowCta{1560};
-inline constexpr L10nKey<> lampsRowLight{1561};
-inline constexpr L10nKey<qint64> lampsRowRead{1562}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1563};
-inline constexpr L10nKey<> lampsSeeProvinces{1564};
-inline constexpr L10nKey<> lampsSemanticsLight{1565};
-inline constexpr L10nKey<> lampsSettingsBook{1566};
-inline constexpr L10nKey<> lampsSettingsCountry{1567};
-inline constexpr L10nKey<> lampsSettingsRegion{1568};
-inline constexpr L10nKey<> lampsSettingsTitle{1569};
-inline constexpr L10nKey<> lampsSettingsTooltip{1570};
-inline constexpr L10nKey<> lampsShareBookSwitch{1571};
-inline constexpr L10nKey<> lampsShareFooter{1572};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1573}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1574};
-inline constexpr L10nKey<> lampsTitle{1575};
-inline constexpr L10nKey<qint64> lampsUnplaced{1576}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1521};
+inline constexpr L10nKey<> lampsAskBody{1522};
+inline constexpr L10nKey<> lampsAskChange{1523};
+inline constexpr L10nKey<> lampsBookNone{1524};
+inline constexpr L10nKey<> lampsBookPickerTitle{1525};
+inline constexpr L10nKey<> lampsBrightest{1526};
+inline constexpr L10nKey<> lampsCardReady{1527};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1528}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1529}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1530};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1531}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1532};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1533}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1534};
+inline constexpr L10nKey<> lampsErrorLimit{1535};
+inline constexpr L10nKey<> lampsErrorLoad{1536};
+inline constexpr L10nKey<> lampsEyebrow{1537};
+inline constexpr L10nKey<> lampsFoldNote{1538};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1539};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1540}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1541};
+inline constexpr L10nKey<> lampsKeepHolding{1542};
+inline constexpr L10nKey<> lampsLeaveDone{1543};
+inline constexpr L10nKey<> lampsLeaveSub{1544};
+inline constexpr L10nKey<> lampsLeaveTitle{1545};
+inline constexpr L10nKey<const QString &> lampsLitAt{1546}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1547}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1548};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1549}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1550}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1551};
+inline constexpr L10nKey<qint64> lampsNotYet{1552}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1553};
+inline constexpr L10nKey<qint64> lampsReadToday{1554}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1555}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1556}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1557}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1558};
+inline constexpr L10nKey<> lampsRegionList{1559};
+inline constexpr L10nKey<> lampsRegionNone{1560};
+inline constexpr L10nKey<> lampsRegionNoneSub{1561};
+inline constexpr L10nKey<> lampsRegionPrivacy{1562};
+inline constexpr L10nKey<> lampsRegionSearch{1563};
+inline constexpr L10nKey<> lampsRegionSuggested{1564};
+inline constexpr L10nKey<> lampsRowCta{1565};
+inline constexpr L10nKey<> lampsRowLight{1566};
+inline constexpr L10nKey<qint64> lampsRowRead{1567}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1568};
+inline constexpr L10nKey<> lampsSeeProvinces{1569};
+inline constexpr L10nKey<> lampsSemanticsLight{1570};
+inline constexpr L10nKey<> lampsSettingsBook{1571};
+inline constexpr L10nKey<> lampsSettingsCountry{1572};
+inline constexpr L10nKey<> lampsSettingsRegion{1573};
+inline constexpr L10nKey<> lampsSettingsTitle{1574};
+inline constexpr L10nKey<> lampsSettingsTooltip{1575};
+inline constexpr L10nKey<> lampsShareBookSwitch{1576};
+inline constexpr L10nKey<> lampsShareFooter{1577};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1578}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1579};
+inline constexpr L10nKey<> lampsTitle{1580};
+inline constexpr L10nKey<qint64> lampsUnplaced{1581}; // (count)
 
 } // namespace L10n

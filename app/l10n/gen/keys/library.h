@@ -10,256 +10,256 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1577};
-inline constexpr L10nKey<> libraryAddClassics{1578};
-inline constexpr L10nKey<> libraryAddComics{1579};
-inline constexpr L10nKey<> libraryAddDoorBook{1580};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1581};
-inline constexpr L10nKey<> libraryAddDoorNovel{1582};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1583};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1584};
-inline constexpr L10nKey<> libraryAddFreeToRead{1585};
-inline constexpr L10nKey<> libraryAddNovel{1586};
-inline constexpr L10nKey<> libraryAddPasteHint{1587};
-inline constexpr L10nKey<> libraryAddToCategory{1588};
-inline constexpr L10nKey<> libraryAddToLibrary{1589};
-inline constexpr L10nKey<> libraryAddWhatTitle{1590};
-inline constexpr L10nKey<> libraryArrangeEmpty{1591};
-inline constexpr L10nKey<> libraryArrangeHint{1592};
-inline constexpr L10nKey<> libraryArrangeMove{1593};
-inline constexpr L10nKey<> libraryArrangeTitle{1594};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1595};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1596};
-inline constexpr L10nKey<> libraryBulkAddHint{1597};
-inline constexpr L10nKey<> libraryBulkAddTo{1598};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1599}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1600};
-inline constexpr L10nKey<> libraryBulkMoveTo{1601};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1602}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1603}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1604};
-inline constexpr L10nKey<> libraryCategoriesTitle{1605};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1606}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1607}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1608}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1609};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1610};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1611};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1612};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1613}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1614};
-inline constexpr L10nKey<> libraryCategoryHide{1615};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1616};
-inline constexpr L10nKey<> libraryCategoryNameHint{1617};
-inline constexpr L10nKey<> libraryCategoryNewHint{1618};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1619};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1620};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1621};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1622};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1623};
-inline constexpr L10nKey<> libraryCategoryUnhide{1624};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1625};
-inline constexpr L10nKey<> libraryChapterMarkRead{1626};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1627};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1628};
-inline constexpr L10nKey<> libraryChapterNowBadge{1629};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1630}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1631}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1632}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1633}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1634};
-inline constexpr L10nKey<> libraryChapterRenameReset{1635};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1636};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1637};
-inline constexpr L10nKey<> libraryCheckForUpdates{1638};
-inline constexpr L10nKey<> libraryColumnsAuto{1639};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1640}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1641};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1642}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1643};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1644};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1645};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1646};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1647};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1648};
-inline constexpr L10nKey<> libraryCoverRefreshed{1649};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1650};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1651};
-inline constexpr L10nKey<> libraryCoverUploaded{1652};
-inline constexpr L10nKey<> libraryCreateCategory{1653};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1654}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1655};
-inline constexpr L10nKey<> libraryDiscussions{1656};
-inline constexpr L10nKey<> libraryDownloadAll{1657};
-inline constexpr L10nKey<> libraryEditNovel{1658};
-inline constexpr L10nKey<> libraryEmptyAddHint{1659};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1660};
-inline constexpr L10nKey<> libraryEmptyImportBook{1661};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1662};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1663};
-inline constexpr L10nKey<> libraryErrorLoading{1664};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1665}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1666};
-inline constexpr L10nKey<> libraryFilterClear{1667};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1668};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1669};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1670};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1671}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1672};
-inline constexpr L10nKey<> libraryFilterImported{1673};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1674};
-inline constexpr L10nKey<> libraryFilterShow{1675};
-inline constexpr L10nKey<> libraryFilterShowAll{1676};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1677};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1678}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1679};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1680};
-inline constexpr L10nKey<> libraryGroupClearDefault{1681};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1682};
-inline constexpr L10nKey<> libraryGroupReadingHere{1683};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1684};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1685};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1686};
-inline constexpr L10nKey<> libraryGroupSetDefault{1687};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1688}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1689}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1690}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1691}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1692};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1693};
-inline constexpr L10nKey<> libraryMarkAllRead{1694};
-inline constexpr L10nKey<> libraryMoreActions{1695};
-inline constexpr L10nKey<> libraryNewChaptersFound{1696};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1697}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1698};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1699};
-inline constexpr L10nKey<> libraryNovelNotFound{1700};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1701}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1702}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1703};
-inline constexpr L10nKey<> libraryOriginalTitle{1704};
-inline constexpr L10nKey<> libraryPickingUp{1705};
-inline constexpr L10nKey<> libraryReadButton{1706};
-inline constexpr L10nKey<> libraryRemoveBookBody{1707};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1708};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1709};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1710}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1711};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1712};
-inline constexpr L10nKey<> libraryRemoveUndo{1713};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1714};
-inline constexpr L10nKey<> libraryResumeReading{1715};
-inline constexpr L10nKey<> librarySearchHint{1716};
-inline constexpr L10nKey<> librarySearchIntro{1717};
-inline constexpr L10nKey<> librarySearchKindBook{1718};
-inline constexpr L10nKey<> librarySearchKindNovel{1719};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1720}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1721}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1722};
-inline constexpr L10nKey<> librarySearchSectionChapters{1723};
-inline constexpr L10nKey<> librarySearchSectionShelf{1724};
-inline constexpr L10nKey<> librarySearchSectionText{1725};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1726};
-inline constexpr L10nKey<qint64> librarySelectionCount{1727}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1728}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1729};
-inline constexpr L10nKey<> libraryServerAdd{1730};
-inline constexpr L10nKey<> libraryServerAddBody{1731};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1732};
-inline constexpr L10nKey<> libraryServerAddTitle{1733};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1734};
-inline constexpr L10nKey<> libraryServerAddressExamples{1735};
-inline constexpr L10nKey<> libraryServerAddressLabel{1736};
-inline constexpr L10nKey<> libraryServerCalibreCta{1737};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1738};
-inline constexpr L10nKey<> libraryServerConnect{1739};
-inline constexpr L10nKey<> libraryServerConnected{1740};
-inline constexpr L10nKey<> libraryServerConnecting{1741};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1742};
-inline constexpr L10nKey<> libraryServerErrorAuth{1743};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1744};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1745};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1746};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1747};
-inline constexpr L10nKey<> libraryServerFoundTitle{1748};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1749};
-inline constexpr L10nKey<> libraryServerKavitaHint{1750};
-inline constexpr L10nKey<> libraryServerLoadFailed{1751};
-inline constexpr L10nKey<> libraryServerLoginTitle{1752};
-inline constexpr L10nKey<> libraryServerNameLabel{1753};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1754};
-inline constexpr L10nKey<> libraryServerOpen{1755};
-inline constexpr L10nKey<> libraryServerRemove{1756};
-inline constexpr L10nKey<> libraryServerRemoveBody{1757};
-inline constexpr L10nKey<> libraryServerRename{1758};
-inline constexpr L10nKey<> libraryServerSearchHint{1759};
-inline constexpr L10nKey<> libraryServerSignInAgain{1760};
-inline constexpr L10nKey<> libraryServerUsername{1761};
-inline constexpr L10nKey<> libraryServersEmpty{1762};
-inline constexpr L10nKey<> libraryServersTitle{1763};
-inline constexpr L10nKey<> libraryShareNovel{1764};
-inline constexpr L10nKey<> libraryShelfKindAll{1765};
-inline constexpr L10nKey<> libraryShelfKindBooks{1766};
-inline constexpr L10nKey<> libraryShelfKindNovels{1767};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1768};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1769};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1770};
-inline constexpr L10nKey<> libraryShelfKindTitle{1771};
-inline constexpr L10nKey<> libraryShowLess{1772};
-inline constexpr L10nKey<> libraryShowMore{1773};
-inline constexpr L10nKey<> libraryShowOriginal{1774};
-inline constexpr L10nKey<> libraryShowRibbons{1775};
-inline constexpr L10nKey<> libraryShowSourceTag{1776};
-inline constexpr L10nKey<> libraryShowTranslation{1777};
-inline constexpr L10nKey<> librarySortCustom{1778};
-inline constexpr L10nKey<> librarySortDateAdded{1779};
-inline constexpr L10nKey<> librarySortLastRead{1780};
-inline constexpr L10nKey<> librarySortTitle{1781};
-inline constexpr L10nKey<> librarySortTitleAZ{1782};
-inline constexpr L10nKey<> libraryStatRead{1783};
-inline constexpr L10nKey<> libraryStatStatus{1784};
-inline constexpr L10nKey<> libraryStatusComplete{1785};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1786};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1787};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1788};
-inline constexpr L10nKey<> libraryStatusHiatus{1789};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1790}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1791};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1792}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1793};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1794}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1795};
-inline constexpr L10nKey<> librarySyncTitle{1796};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1797};
-inline constexpr L10nKey<> libraryTitle{1798};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1799};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1800};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1801}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1802};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1803}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1804}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1805};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1806};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1807}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1808};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1809};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1810};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1811};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1812};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1813};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1814};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1815};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1816};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1817}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1818};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1819};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1820};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1821}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1822}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1823}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1824}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1825};
-inline constexpr L10nKey<> libraryViewByStatus{1826};
-inline constexpr L10nKey<> libraryYourShelf{1827};
+inline constexpr L10nKey<> libraryAddAudiobooks{1582};
+inline constexpr L10nKey<> libraryAddClassics{1583};
+inline constexpr L10nKey<> libraryAddComics{1584};
+inline constexpr L10nKey<> libraryAddDoorBook{1585};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1586};
+inline constexpr L10nKey<> libraryAddDoorNovel{1587};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1588};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1589};
+inline constexpr L10nKey<> libraryAddFreeToRead{1590};
+inline constexpr L10nKey<> libraryAddNovel{1591};
+inline constexpr L10nKey<> libraryAddPasteHint{1592};
+inline constexpr L10nKey<> libraryAddToCategory{1593};
+inline constexpr L10nKey<> libraryAddToLibrary{1594};
+inline constexpr L10nKey<> libraryAddWhatTitle{1595};
+inline constexpr L10nKey<> libraryArrangeEmpty{1596};
+inline constexpr L10nKey<> libraryArrangeHint{1597};
+inline constexpr L10nKey<> libraryArrangeMove{1598};
+inline constexpr L10nKey<> libraryArrangeTitle{1599};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1600};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1601};
+inline constexpr L10nKey<> libraryBulkAddHint{1602};
+inline constexpr L10nKey<> libraryBulkAddTo{1603};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1604}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1605};
+inline constexpr L10nKey<> libraryBulkMoveTo{1606};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1607}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1608}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1609};
+inline constexpr L10nKey<> libraryCategoriesTitle{1610};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1611}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1612}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1613}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1614};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1615};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1616};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1617};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1618}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1619};
+inline constexpr L10nKey<> libraryCategoryHide{1620};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1621};
+inline constexpr L10nKey<> libraryCategoryNameHint{1622};
+inline constexpr L10nKey<> libraryCategoryNewHint{1623};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1624};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1625};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1626};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1627};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1628};
+inline constexpr L10nKey<> libraryCategoryUnhide{1629};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1630};
+inline constexpr L10nKey<> libraryChapterMarkRead{1631};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1632};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1633};
+inline constexpr L10nKey<> libraryChapterNowBadge{1634};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1635}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1636}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1637}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1638}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1639};
+inline constexpr L10nKey<> libraryChapterRenameReset{1640};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1641};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1642};
+inline constexpr L10nKey<> libraryCheckForUpdates{1643};
+inline constexpr L10nKey<> libraryColumnsAuto{1644};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1645}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1646};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1647}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1648};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1649};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1650};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1651};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1652};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1653};
+inline constexpr L10nKey<> libraryCoverRefreshed{1654};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1655};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1656};
+inline constexpr L10nKey<> libraryCoverUploaded{1657};
+inline constexpr L10nKey<> libraryCreateCategory{1658};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1659}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1660};
+inline constexpr L10nKey<> libraryDiscussions{1661};
+inline constexpr L10nKey<> libraryDownloadAll{1662};
+inline constexpr L10nKey<> libraryEditNovel{1663};
+inline constexpr L10nKey<> libraryEmptyAddHint{1664};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1665};
+inline constexpr L10nKey<> libraryEmptyImportBook{1666};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1667};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1668};
+inline constexpr L10nKey<> libraryErrorLoading{1669};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1670}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1671};
+inline constexpr L10nKey<> libraryFilterClear{1672};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1673};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1674};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1675};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1676}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1677};
+inline constexpr L10nKey<> libraryFilterImported{1678};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1679};
+inline constexpr L10nKey<> libraryFilterShow{1680};
+inline constexpr L10nKey<> libraryFilterShowAll{1681};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1682};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1683}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1684};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1685};
+inline constexpr L10nKey<> libraryGroupClearDefault{1686};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1687};
+inline constexpr L10nKey<> libraryGroupReadingHere{1688};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1689};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1690};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1691};
+inline constexpr L10nKey<> libraryGroupSetDefault{1692};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1693}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1694}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1695}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1696}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1697};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1698};
+inline constexpr L10nKey<> libraryMarkAllRead{1699};
+inline constexpr L10nKey<> libraryMoreActions{1700};
+inline constexpr L10nKey<> libraryNewChaptersFound{1701};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1702}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1703};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1704};
+inline constexpr L10nKey<> libraryNovelNotFound{1705};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1706}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1707}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1708};
+inline constexpr L10nKey<> libraryOriginalTitle{1709};
+inline constexpr L10nKey<> libraryPickingUp{1710};
+inline constexpr L10nKey<> libraryReadButton{1711};
+inline constexpr L10nKey<> libraryRemoveBookBody{1712};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1713};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1714};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1715}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1716};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1717};
+inline constexpr L10nKey<> libraryRemoveUndo{1718};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1719};
+inline constexpr L10nKey<> libraryResumeReading{1720};
+inline constexpr L10nKey<> librarySearchHint{1721};
+inline constexpr L10nKey<> librarySearchIntro{1722};
+inline constexpr L10nKey<> librarySearchKindBook{1723};
+inline constexpr L10nKey<> librarySearchKindNovel{1724};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1725}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1726}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1727};
+inline constexpr L10nKey<> librarySearchSectionChapters{1728};
+inline constexpr L10nKey<> librarySearchSectionShelf{1729};
+inline constexpr L10nKey<> librarySearchSectionText{1730};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1731};
+inline constexpr L10nKey<qint64> librarySelectionCount{1732}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1733}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1734};
+inline constexpr L10nKey<> libraryServerAdd{1735};
+inline constexpr L10nKey<> libraryServerAddBody{1736};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1737};
+inline constexpr L10nKey<> libraryServerAddTitle{1738};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1739};
+inline constexpr L10nKey<> libraryServerAddressExamples{1740};
+inline constexpr L10nKey<> libraryServerAddressLabel{1741};
+inline constexpr L10nKey<> libraryServerCalibreCta{1742};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1743};
+inline constexpr L10nKey<> libraryServerConnect{1744};
+inline constexpr L10nKey<> libraryServerConnected{1745};
+inline constexpr L10nKey<> libraryServerConnecting{1746};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1747};
+inline constexpr L10nKey<> libraryServerErrorAuth{1748};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1749};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1750};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1751};
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1752};
+inline constexpr L10nKey<> libraryServerFoundTitle{1753};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1754};
+inline constexpr L10nKey<> libraryServerKavitaHint{1755};
+inline constexpr L10nKey<> libraryServerLoadFailed{1756};
+inline constexpr L10nKey<> libraryServerLoginTitle{1757};
+inline constexpr L10nKey<> libraryServerNameLabel{1758};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1759};
+inline constexpr L10nKey<> libraryServerOpen{1760};
+inline constexpr L10nKey<> libraryServerRemove{1761};
+inline constexpr L10nKey<> libraryServerRemoveBody{1762};
+inline constexpr L10nKey<> libraryServerRename{1763};
+inline constexpr L10nKey<> libraryServerSearchHint{1764};
+inline constexpr L10nKey<> libraryServerSignInAgain{1765};
+inline constexpr L10nKey<> libraryServerUsername{1766};
+inline constexpr L10nKey<> libraryServersEmpty{1767};
+inline constexpr L10nKey<> libraryServersTitle{1768};
+inline constexpr L10nKey<> libraryShareNovel{1769};
+inline constexpr L10nKey<> libraryShelfKindAll{1770};
+inline constexpr L10nKey<> libraryShelfKindBooks{1771};
+inline constexpr L10nKey<> libraryShelfKindNovels{1772};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1773};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1774};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1775};
+inline constexpr L10nKey<> libraryShelfKindTitle{1776};
+inline constexpr L10nKey<> libraryShowLess{1777};
+inline constexpr L10nKey<> libraryShowMore{1778};
+inline constexpr L10nKey<> libraryShowOriginal{1779};
+inline constexpr L10nKey<> libraryShowRibbons{1780};
+inline constexpr L10nKey<> libraryShowSourceTag{1781};
+inline constexpr L10nKey<> libraryShowTranslation{1782};
+inline constexpr L10nKey<> librarySortCustom{1783};
+inline constexpr L10nKey<> librarySortDateAdded{1784};
+inline constexpr L10nKey<> librarySortLastRead{1785};
+inline constexpr L10nKey<> librarySortTitle{1786};
+inline constexpr L10nKey<> librarySortTitleAZ{1787};
+inline constexpr L10nKey<> libraryStatRead{1788};
+inline constexpr L10nKey<> libraryStatStatus{1789};
+inline constexpr L10nKey<> libraryStatusComplete{1790};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1791};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1792};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1793};
+inline constexpr L10nKey<> libraryStatusHiatus{1794};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1795}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1796};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1797}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1798};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1799}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1800};
+inline constexpr L10nKey<> librarySyncTitle{1801};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1802};
+inline constexpr L10nKey<> libraryTitle{1803};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1804};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1805};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1806}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1807};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1808}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1809}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1810};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1811};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1812}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1813};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1814};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1815};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1816};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1817};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1818};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1819};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1820};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1821};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1822}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1823};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1824};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1825};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1826}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1827}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1828}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1829}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1830};
+inline constexpr L10nKey<> libraryViewByStatus{1831};
+inline constexpr L10nKey<> libraryYourShelf{1832};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1828};
-inline constexpr L10nKey<> marksExportChapterNote{1829};
-inline constexpr L10nKey<> marksExportNotes{1830};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1831}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1832};
-inline constexpr L10nKey<const QString &> marksNoMatches{1833}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1834};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1835};
-inline constexpr L10nKey<> marksSearchHint{1836};
-inline constexpr L10nKey<> marksTitle{1837};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1833};
+inline constexpr L10nKey<> marksExportChapterNote{1834};
+inline constexpr L10nKey<> marksExportNotes{1835};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1836}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1837};
+inline constexpr L10nKey<const QString &> marksNoMatches{1838}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1839};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1840};
+inline constexpr L10nKey<> marksSearchHint{1841};
+inline constexpr L10nKey<> marksTitle{1842};
 
 } // namespace L10n

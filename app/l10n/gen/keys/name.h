@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1838};
-inline constexpr L10nKey<> nameEffectCelestial{1839};
-inline constexpr L10nKey<> nameEffectEclipse{1840};
-inline constexpr L10nKey<> nameEffectEmber{1841};
-inline constexpr L10nKey<> nameEffectFrost{1842};
-inline constexpr L10nKey<> nameEffectHolographic{1843};
-inline constexpr L10nKey<> nameEffectInkBloom{1844};
-inline constexpr L10nKey<> nameEffectLantern{1845};
-inline constexpr L10nKey<> nameEffectLiquidGold{1846};
-inline constexpr L10nKey<> nameEffectNameplate{1847};
-inline constexpr L10nKey<> nameEffectSakura{1848};
-inline constexpr L10nKey<> nameEffectStorm{1849};
-inline constexpr L10nKey<> nameEffectsGroupInk{1850};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1851};
-inline constexpr L10nKey<> nameEffectsGroupNature{1852};
-inline constexpr L10nKey<> nameEffectsGroupSky{1853};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1854};
-inline constexpr L10nKey<> nameEffectsModeStill{1855};
-inline constexpr L10nKey<> nameEffectsNone{1856};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1857}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1858};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1859};
-inline constexpr L10nKey<> nameEffectsRowHint{1860};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1861};
-inline constexpr L10nKey<> nameEffectsSubtitle{1862};
-inline constexpr L10nKey<> nameEffectsTitle{1863};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1843};
+inline constexpr L10nKey<> nameEffectCelestial{1844};
+inline constexpr L10nKey<> nameEffectEclipse{1845};
+inline constexpr L10nKey<> nameEffectEmber{1846};
+inline constexpr L10nKey<> nameEffectFrost{1847};
+inline constexpr L10nKey<> nameEffectHolographic{1848};
+inline constexpr L10nKey<> nameEffectInkBloom{1849};
+inline constexpr L10nKey<> nameEffectLantern{1850};
+inline constexpr L10nKey<> nameEffectLiquidGold{1851};
+inline constexpr L10nKey<> nameEffectNameplate{1852};
+inline constexpr L10nKey<> nameEffectSakura{1853};
+inline constexpr L10nKey<> nameEffectStorm{1854};
+inline constexpr L10nKey<> nameEffectsGroupInk{1855};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1856};
+inline constexpr L10nKey<> nameEffectsGroupNature{1857};
+inline constexpr L10nKey<> nameEffectsGroupSky{1858};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1859};
+inline constexpr L10nKey<> nameEffectsModeStill{1860};
+inline constexpr L10nKey<> nameEffectsNone{1861};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1862}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1863};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1864};
+inline constexpr L10nKey<> nameEffectsRowHint{1865};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1866};
+inline constexpr L10nKey<> nameEffectsSubtitle{1867};
+inline constexpr L10nKey<> nameEffectsTitle{1868};
 
 } // namespace L10n

@@ -8,10 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navMarks{1864};
-inline constexpr L10nKey<> navSearch{1865};
-inline constexpr L10nKey<> navSettings{1866};
-inline constexpr L10nKey<> navStats{1867};
-inline constexpr L10nKey<> navVocabulary{1868};
+inline constexpr L10nKey<> navGoBack{1869};
+inline constexpr L10nKey<> navGoHome{1870};
+inline constexpr L10nKey<> navMarks{1871};
+inline constexpr L10nKey<> navPageNotFound{1872};
+inline constexpr L10nKey<> navSearch{1873};
+inline constexpr L10nKey<> navSettings{1874};
+inline constexpr L10nKey<> navStats{1875};
+inline constexpr L10nKey<> navTooManyRedirects{1876};
+inline constexpr L10nKey<> navVocabulary{1877};
 
 } // namespace L10n

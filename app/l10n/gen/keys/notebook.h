@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1869};
-inline constexpr L10nKey<qint64> notebookNoteCount{1870}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1871};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1872};
-inline constexpr L10nKey<> notebookTitle{1873};
+inline constexpr L10nKey<> notebookAddNote{1878};
+inline constexpr L10nKey<qint64> notebookNoteCount{1879}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1880};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1881};
+inline constexpr L10nKey<> notebookTitle{1882};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1874};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1875};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1876};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1877};
-inline constexpr L10nKey<> notifChannelDownloadsName{1878};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1879};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1880};
-inline constexpr L10nKey<> notifCoinReminderBody1{1881};
-inline constexpr L10nKey<> notifCoinReminderBody2{1882};
-inline constexpr L10nKey<> notifCoinReminderBody3{1883};
-inline constexpr L10nKey<> notifCoinReminderBody4{1884};
-inline constexpr L10nKey<> notifCoinReminderBody5{1885};
-inline constexpr L10nKey<> notifCoinReminderBody6{1886};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1887};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1888};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1889};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1890};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1891};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1892};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1893};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1894}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1895}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1896}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1897};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1898};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1899};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1900};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1901};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1902};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1903};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1904};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1905};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1906};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1907}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1908}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1909}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1910}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1911}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1912}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1913};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1914};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1915};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1916};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1917};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1918}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1919};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1920}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1921}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1922}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1923}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1924}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1925}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1926}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1927}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1928};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1929};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1930};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1931};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1932};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1933};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1934};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1935};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1936};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1937};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1938}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1939}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1940}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1941}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1942}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1943}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1944}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1945}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1946}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1947}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1948};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1949};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1950};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1951};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1952};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1953};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1954};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1955};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1956};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1957};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1883};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1884};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1885};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1886};
+inline constexpr L10nKey<> notifChannelDownloadsName{1887};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1888};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1889};
+inline constexpr L10nKey<> notifCoinReminderBody1{1890};
+inline constexpr L10nKey<> notifCoinReminderBody2{1891};
+inline constexpr L10nKey<> notifCoinReminderBody3{1892};
+inline constexpr L10nKey<> notifCoinReminderBody4{1893};
+inline constexpr L10nKey<> notifCoinReminderBody5{1894};
+inline constexpr L10nKey<> notifCoinReminderBody6{1895};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1896};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1897};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1898};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1899};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1900};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1901};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1902};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1903}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1904}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1905}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1906};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1907};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1908};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1909};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1910};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1911};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1912};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1913};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1914};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1915};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1916}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1917}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1918}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1919}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1920}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1921}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1922};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1923};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1924};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1925};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1926};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1927}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1928};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1929}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1930}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1931}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1932}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1933}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1934}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1935}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1936}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1937};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1938};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1939};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1940};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1941};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1942};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1943};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1944};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1945};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1946};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1947}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1948}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1949}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1950}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1951}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1952}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1953}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1954}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1955}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1956}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1957};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1958};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1959};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1960};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1961};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1962};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1963};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1964};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1965};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1966};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1958};
-inline constexpr L10nKey<> notificationsBucketToday{1959};
-inline constexpr L10nKey<> notificationsBucketYesterday{1960};
-inline constexpr L10nKey<> notificationsClearRead{1961};
-inline constexpr L10nKey<> notificationsEmptyBody{1962};
-inline constexpr L10nKey<> notificationsEmptyTitle{1963};
-inline constexpr L10nKey<> notificationsLoadError{1964};
+inline constexpr L10nKey<> notificationsBucketEarlier{1967};
+inline constexpr L10nKey<> notificationsBucketToday{1968};
+inline constexpr L10nKey<> notificationsBucketYesterday{1969};
+inline constexpr L10nKey<> notificationsClearRead{1970};
+inline constexpr L10nKey<> notificationsEmptyBody{1971};
+inline constexpr L10nKey<> notificationsEmptyTitle{1972};
+inline constexpr L10nKey<> notificationsLoadError{1973};
 
 } // namespace L10n

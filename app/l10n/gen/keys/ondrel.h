@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2023};
-inline constexpr L10nKey<> ondrelAiConsentBody{2024};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2025};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2026};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2027};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2028};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2029};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2030};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2031};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2032};
-inline constexpr L10nKey<> ondrelAiInUse{2033};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2034};
-inline constexpr L10nKey<> ondrelAiSubtitle{2035};
-inline constexpr L10nKey<> ondrelAiUse{2036};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2037};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2032};
+inline constexpr L10nKey<> ondrelAiConsentBody{2033};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2034};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2035};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2036};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2037};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2038};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2039};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2040};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2041};
+inline constexpr L10nKey<> ondrelAiInUse{2042};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2043};
+inline constexpr L10nKey<> ondrelAiSubtitle{2044};
+inline constexpr L10nKey<> ondrelAiUse{2045};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2046};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2038};
-inline constexpr L10nKey<> paletteFooterMove{2039};
-inline constexpr L10nKey<> paletteFooterOpen{2040};
-inline constexpr L10nKey<> paletteGroupChapters{2041};
-inline constexpr L10nKey<> paletteGroupCommands{2042};
-inline constexpr L10nKey<> paletteGroupContinue{2043};
-inline constexpr L10nKey<> paletteGroupLibrary{2044};
-inline constexpr L10nKey<> paletteGroupText{2045};
-inline constexpr L10nKey<> paletteHint{2046};
-inline constexpr L10nKey<> paletteNoResults{2047};
-inline constexpr L10nKey<const QString &> paletteSearchText{2048}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2047};
+inline constexpr L10nKey<> paletteFooterMove{2048};
+inline constexpr L10nKey<> paletteFooterOpen{2049};
+inline constexpr L10nKey<> paletteGroupChapters{2050};
+inline constexpr L10nKey<> paletteGroupCommands{2051};
+inline constexpr L10nKey<> paletteGroupContinue{2052};
+inline constexpr L10nKey<> paletteGroupLibrary{2053};
+inline constexpr L10nKey<> paletteGroupText{2054};
+inline constexpr L10nKey<> paletteHint{2055};
+inline constexpr L10nKey<> paletteNoResults{2056};
+inline constexpr L10nKey<const QString &> paletteSearchText{2057}; // (query)
 
 } // namespace L10n

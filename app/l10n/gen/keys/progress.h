@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2049};
-inline constexpr L10nKey<> progressAllRanksCultivation{2050};
-inline constexpr L10nKey<> progressAllRanksJourney{2051};
-inline constexpr L10nKey<> progressBoardAllTime{2052};
-inline constexpr L10nKey<> progressBoardEmpty{2053};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2054};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2055}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2056}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2057};
-inline constexpr L10nKey<> progressBoardError{2058};
-inline constexpr L10nKey<const QString &> progressBoardGap{2059}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2060};
-inline constexpr L10nKey<> progressBoardHiddenNote{2061};
-inline constexpr L10nKey<> progressBoardHideMe{2062};
-inline constexpr L10nKey<> progressBoardLastWeek{2063};
-inline constexpr L10nKey<> progressBoardLeading{2064};
-inline constexpr L10nKey<> progressBoardNoPoints{2065};
-inline constexpr L10nKey<qint64> progressBoardPlace{2066}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2067};
-inline constexpr L10nKey<qint64> progressBoardReaders{2068}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2069};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2070}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2071};
-inline constexpr L10nKey<> progressBoardTitle{2072};
-inline constexpr L10nKey<> progressBoardWeek{2073};
-inline constexpr L10nKey<> progressCapReached{2074};
-inline constexpr L10nKey<> progressClaim{2075};
-inline constexpr L10nKey<> progressClaimFailed{2076};
-inline constexpr L10nKey<> progressClaimSignIn{2077};
-inline constexpr L10nKey<> progressClaimed{2078};
-inline constexpr L10nKey<> progressCompletedCultivation{2079};
-inline constexpr L10nKey<> progressCompletedJourney{2080};
-inline constexpr L10nKey<> progressFrameTile{2081};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2082}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2083}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2084};
-inline constexpr L10nKey<> progressHideInCommunityBody{2085};
-inline constexpr L10nKey<> progressKeepReading{2086};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2087}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2088}; // (level)
-inline constexpr L10nKey<> progressMaxed{2089};
-inline constexpr L10nKey<> progressPath{2090};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2091}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2092}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2093};
-inline constexpr L10nKey<> progressPointsLabelJourney{2094};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2095}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2096}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2097};
-inline constexpr L10nKey<> progressRankCultivation2{2098};
-inline constexpr L10nKey<> progressRankCultivation3{2099};
-inline constexpr L10nKey<> progressRankCultivation4{2100};
-inline constexpr L10nKey<> progressRankCultivation5{2101};
-inline constexpr L10nKey<> progressRankCultivation6{2102};
-inline constexpr L10nKey<> progressRankCultivation7{2103};
-inline constexpr L10nKey<> progressRankCultivation8{2104};
-inline constexpr L10nKey<> progressRankCultivation9{2105};
-inline constexpr L10nKey<> progressRankJourney1{2106};
-inline constexpr L10nKey<> progressRankJourney2{2107};
-inline constexpr L10nKey<> progressRankJourney3{2108};
-inline constexpr L10nKey<> progressRankJourney4{2109};
-inline constexpr L10nKey<> progressRankJourney5{2110};
-inline constexpr L10nKey<> progressRankJourney6{2111};
-inline constexpr L10nKey<> progressRankJourney7{2112};
-inline constexpr L10nKey<> progressRankJourney8{2113};
-inline constexpr L10nKey<> progressRankJourney9{2114};
-inline constexpr L10nKey<> progressRankUpCultivation{2115};
-inline constexpr L10nKey<> progressRankUpJourney{2116};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2117};
-inline constexpr L10nKey<> progressRanksTitleJourney{2118};
-inline constexpr L10nKey<const QString &> progressReached{2119}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2120};
-inline constexpr L10nKey<> progressRevealTitle{2121};
-inline constexpr L10nKey<qint64> progressRewardCoins{2122}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2123};
-inline constexpr L10nKey<> progressRewards{2124};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2125}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2126};
-inline constexpr L10nKey<> progressSettingsTile{2127};
-inline constexpr L10nKey<> progressShareCard{2128};
-inline constexpr L10nKey<> progressShareImage{2129};
-inline constexpr L10nKey<> progressShowGainInReader{2130};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2131};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2132}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2133}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2134};
-inline constexpr L10nKey<qint64> progressStreakDays{2135}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2136};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2137}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2138};
-inline constexpr L10nKey<> progressStreakTop{2139};
-inline constexpr L10nKey<> progressStyleBody{2140};
-inline constexpr L10nKey<> progressStyleCommunityNote{2141};
-inline constexpr L10nKey<> progressStyleCultivationBody{2142};
-inline constexpr L10nKey<> progressStyleCultivationName{2143};
-inline constexpr L10nKey<> progressStyleJourneyBody{2144};
-inline constexpr L10nKey<> progressStyleJourneyName{2145};
-inline constexpr L10nKey<> progressStyleOffBody{2146};
-inline constexpr L10nKey<> progressStyleTitle{2147};
-inline constexpr L10nKey<> progressTitleCultivation1{2148};
-inline constexpr L10nKey<> progressTitleCultivation2{2149};
-inline constexpr L10nKey<> progressTitleCultivation3{2150};
-inline constexpr L10nKey<> progressTitleCultivation4{2151};
-inline constexpr L10nKey<> progressTitleCultivation5{2152};
-inline constexpr L10nKey<> progressTitleCultivation6{2153};
-inline constexpr L10nKey<> progressTitleCultivation7{2154};
-inline constexpr L10nKey<> progressTitleCultivation8{2155};
-inline constexpr L10nKey<> progressTitleCultivation9{2156};
-inline constexpr L10nKey<> progressTitleJourney1{2157};
-inline constexpr L10nKey<> progressTitleJourney2{2158};
-inline constexpr L10nKey<> progressTitleJourney3{2159};
-inline constexpr L10nKey<> progressTitleJourney4{2160};
-inline constexpr L10nKey<> progressTitleJourney5{2161};
-inline constexpr L10nKey<> progressTitleJourney6{2162};
-inline constexpr L10nKey<> progressTitleJourney7{2163};
-inline constexpr L10nKey<> progressTitleJourney8{2164};
-inline constexpr L10nKey<> progressTitleJourney9{2165};
-inline constexpr L10nKey<> progressTitleTile{2166};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2167}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2168}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2169}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2170};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2171};
-inline constexpr L10nKey<> progressUnlockTitle{2172};
+inline constexpr L10nKey<> progressActiveDaysLabel{2058};
+inline constexpr L10nKey<> progressAllRanksCultivation{2059};
+inline constexpr L10nKey<> progressAllRanksJourney{2060};
+inline constexpr L10nKey<> progressBoardAllTime{2061};
+inline constexpr L10nKey<> progressBoardEmpty{2062};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2063};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2064}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2065}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2066};
+inline constexpr L10nKey<> progressBoardError{2067};
+inline constexpr L10nKey<const QString &> progressBoardGap{2068}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2069};
+inline constexpr L10nKey<> progressBoardHiddenNote{2070};
+inline constexpr L10nKey<> progressBoardHideMe{2071};
+inline constexpr L10nKey<> progressBoardLastWeek{2072};
+inline constexpr L10nKey<> progressBoardLeading{2073};
+inline constexpr L10nKey<> progressBoardNoPoints{2074};
+inline constexpr L10nKey<qint64> progressBoardPlace{2075}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2076};
+inline constexpr L10nKey<qint64> progressBoardReaders{2077}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2078};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2079}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2080};
+inline constexpr L10nKey<> progressBoardTitle{2081};
+inline constexpr L10nKey<> progressBoardWeek{2082};
+inline constexpr L10nKey<> progressCapReached{2083};
+inline constexpr L10nKey<> progressClaim{2084};
+inline constexpr L10nKey<> progressClaimFailed{2085};
+inline constexpr L10nKey<> progressClaimSignIn{2086};
+inline constexpr L10nKey<> progressClaimed{2087};
+inline constexpr L10nKey<> progressCompletedCultivation{2088};
+inline constexpr L10nKey<> progressCompletedJourney{2089};
+inline constexpr L10nKey<> progressFrameTile{2090};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2091}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2092}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2093};
+inline constexpr L10nKey<> progressHideInCommunityBody{2094};
+inline constexpr L10nKey<> progressKeepReading{2095};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2096}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2097}; // (level)
+inline constexpr L10nKey<> progressMaxed{2098};
+inline constexpr L10nKey<> progressPath{2099};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2100}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2101}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2102};
+inline constexpr L10nKey<> progressPointsLabelJourney{2103};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2104}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2105}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2106};
+inline constexpr L10nKey<> progressRankCultivation2{2107};
+inline constexpr L10nKey<> progressRankCultivation3{2108};
+inline constexpr L10nKey<> progressRankCultivation4{2109};
+inline constexpr L10nKey<> progressRankCultivation5{2110};
+inline constexpr L10nKey<> progressRankCultivation6{2111};
+inline constexpr L10nKey<> progressRankCultivation7{2112};
+inline constexpr L10nKey<> progressRankCultivation8{2113};
+inline constexpr L10nKey<> progressRankCultivation9{2114};
+inline constexpr L10nKey<> progressRankJourney1{2115};
+inline constexpr L10nKey<> progressRankJourney2{2116};
+inline constexpr L10nKey<> progressRankJourney3{2117};
+inline constexpr L10nKey<> progressRankJourney4{2118};
+inline constexpr L10nKey<> progressRankJourney5{2119};
+inline constexpr L10nKey<> progressRankJourney6{2120};
+inline constexpr L10nKey<> progressRankJourney7{2121};
+inline constexpr L10nKey<> progressRankJourney8{2122};
+inline constexpr L10nKey<> progressRankJourney9{2123};
+inline constexpr L10nKey<> progressRankUpCultivation{2124};
+inline constexpr L10nKey<> progressRankUpJourney{2125};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2126};
+inline constexpr L10nKey<> progressRanksTitleJourney{2127};
+inline constexpr L10nKey<const QString &> progressReached{2128}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2129};
+inline constexpr L10nKey<> progressRevealTitle{2130};
+inline constexpr L10nKey<qint64> progressRewardCoins{2131}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2132};
+inline constexpr L10nKey<> progressRewards{2133};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2134}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2135};
+inline constexpr L10nKey<> progressSettingsTile{2136};
+inline constexpr L10nKey<> progressShareCard{2137};
+inline constexpr L10nKey<> progressShareImage{2138};
+inline constexpr L10nKey<> progressShowGainInReader{2139};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2140};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2141}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2142}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2143};
+inline constexpr L10nKey<qint64> progressStreakDays{2144}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2145};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2146}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2147};
+inline constexpr L10nKey<> progressStreakTop{2148};
+inline constexpr L10nKey<> progressStyleBody{2149};
+inline constexpr L10nKey<> progressStyleCommunityNote{2150};
+inline constexpr L10nKey<> progressStyleCultivationBody{2151};
+inline constexpr L10nKey<> progressStyleCultivationName{2152};
+inline constexpr L10nKey<> progressStyleJourneyBody{2153};
+inline constexpr L10nKey<> progressStyleJourneyName{2154};
+inline constexpr L10nKey<> progressStyleOffBody{2155};
+inline constexpr L10nKey<> progressStyleTitle{2156};
+inline constexpr L10nKey<> progressTitleCultivation1{2157};
+inline constexpr L10nKey<> progressTitleCultivation2{2158};
+inline constexpr L10nKey<> progressTitleCultivation3{2159};
+inline constexpr L10nKey<> progressTitleCultivation4{2160};
+inline constexpr L10nKey<> progressTitleCultivation5{2161};
+inline constexpr L10nKey<> progressTitleCultivation6{2162};
+inline constexpr L10nKey<> progressTitleCultivation7{2163};
+inline constexpr L10nKey<> progressTitleCultivation8{2164};
+inline constexpr L10nKey<> progressTitleCultivation9{2165};
+inline constexpr L10nKey<> progressTitleJourney1{2166};
+inline constexpr L10nKey<> progressTitleJourney2{2167};
+inline constexpr L10nKey<> progressTitleJourney3{2168};
+inline constexpr L10nKey<> progressTitleJourney4{2169};
+inline constexpr L10nKey<> progressTitleJourney5{2170};
+inline constexpr L10nKey<> progressTitleJourney6{2171};
+inline constexpr L10nKey<> progressTitleJourney7{2172};
+inline constexpr L10nKey<> progressTitleJourney8{2173};
+inline constexpr L10nKey<> progressTitleJourney9{2174};
+inline constexpr L10nKey<> progressTitleTile{2175};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2176}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2177}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2178}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2179};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2180};
+inline constexpr L10nKey<> progressUnlockTitle{2181};
 
 } // namespace L10n

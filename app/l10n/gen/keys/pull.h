@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2173};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2174};
-inline constexpr L10nKey<> pullReleaseToSearch{2175};
+inline constexpr L10nKey<> pullReleaseToRefresh{2182};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2183};
+inline constexpr L10nKey<> pullReleaseToSearch{2184};
 
 } // namespace L10n

@@ -10,470 +10,470 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2176};
-inline constexpr L10nKey<> readerActionAmbience{2177};
-inline constexpr L10nKey<> readerActionBookmark{2178};
-inline constexpr L10nKey<> readerActionChapterFailed{2179};
-inline constexpr L10nKey<> readerActionChapters{2180};
-inline constexpr L10nKey<> readerActionComments{2181};
-inline constexpr L10nKey<> readerActionDisplay{2182};
-inline constexpr L10nKey<> readerActionDownload{2183};
-inline constexpr L10nKey<> readerActionHoldHint{2184};
-inline constexpr L10nKey<> readerActionListen{2185};
-inline constexpr L10nKey<> readerActionListening{2186};
-inline constexpr L10nKey<> readerActionMenuAllOn{2187};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2188};
-inline constexpr L10nKey<> readerActionMenuEditAll{2189};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2190};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2191};
-inline constexpr L10nKey<> readerActionMenuRemove{2192};
-inline constexpr L10nKey<> readerActionNoText{2193};
-inline constexpr L10nKey<> readerActionSearch{2194};
-inline constexpr L10nKey<> readerActionSpeedRead{2195};
-inline constexpr L10nKey<> readerActionStory{2196};
-inline constexpr L10nKey<> readerActionTerms{2197};
-inline constexpr L10nKey<> readerActionUnavailable{2198};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2199};
-inline constexpr L10nKey<> readerAdContinue{2200};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2201}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2202}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2203}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2204};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2205}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2206}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2207}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2208};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2209};
-inline constexpr L10nKey<> readerAddNoteHint{2210};
-inline constexpr L10nKey<> readerAiButton{2211};
-inline constexpr L10nKey<> readerAlignRight{2212};
-inline constexpr L10nKey<> readerAutoScroll{2213};
-inline constexpr L10nKey<> readerAutoScrollHint{2214};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2215};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2216};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2217}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2218}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2219};
-inline constexpr L10nKey<> readerBackToNovel{2220};
-inline constexpr L10nKey<> readerBgNone{2221};
-inline constexpr L10nKey<> readerBgPhoto{2222};
-inline constexpr L10nKey<> readerBookmarkAddHere{2223};
-inline constexpr L10nKey<> readerBookmarkAdded{2224};
-inline constexpr L10nKey<> readerBookmarkNameHint{2225};
-inline constexpr L10nKey<> readerBookmarksTab{2226};
-inline constexpr L10nKey<> readerByoCfChallenge{2227};
-inline constexpr L10nKey<> readerByoDiscovering{2228};
-inline constexpr L10nKey<> readerByoExtracting{2229};
-inline constexpr L10nKey<> readerChangeColour{2230};
-inline constexpr L10nKey<> readerChangeColourHeader{2231};
-inline constexpr L10nKey<qint64> readerChapterCaption{2232}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2233};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2234};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2235}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2236}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2237};
-inline constexpr L10nKey<> readerChapterMetricHint{2238};
-inline constexpr L10nKey<> readerChapterMetricTime{2239};
-inline constexpr L10nKey<> readerChapterMetricWords{2240};
-inline constexpr L10nKey<> readerChapterNoteAdd{2241};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2242};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2243};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2244};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2245};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2246};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2247};
-inline constexpr L10nKey<> readerChapterNoteEdit{2248};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2249};
-inline constexpr L10nKey<> readerChapterNoteHint{2250};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2251};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2252};
-inline constexpr L10nKey<> readerChapterNoteYours{2253};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2254};
-inline constexpr L10nKey<> readerChapterReloadLater{2255};
-inline constexpr L10nKey<> readerChapterReloaded{2256};
-inline constexpr L10nKey<qint64> readerChapterShort{2257}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2258};
-inline constexpr L10nKey<> readerColourBrightness{2259};
-inline constexpr L10nKey<> readerColourHue{2260};
-inline constexpr L10nKey<> readerColourOpacity{2261};
-inline constexpr L10nKey<> readerColourPresets{2262};
-inline constexpr L10nKey<> readerColourSaturation{2263};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2264};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2265}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2266};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2267};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2268};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2269};
-inline constexpr L10nKey<> readerDictAntonyms{2270};
-inline constexpr L10nKey<> readerDictListenPronunciation{2271};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2272}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2273};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2274}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2275};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2276};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2277};
-inline constexpr L10nKey<> readerDictSaved{2278};
-inline constexpr L10nKey<> readerDictSearchHint{2279};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2280};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2281};
-inline constexpr L10nKey<const QString &> readerDictSource{2282}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2283};
-inline constexpr L10nKey<> readerDictTapHint{2284};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2285};
-inline constexpr L10nKey<> readerDownloadButton{2286};
-inline constexpr L10nKey<> readerEditNote{2287};
-inline constexpr L10nKey<> readerErrorCachedNote{2288};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2289}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2290};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2291};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2292};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2293};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2294};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2295};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2296}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2297};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2298};
-inline constexpr L10nKey<> readerFetchingChapterList{2299};
-inline constexpr L10nKey<> readerFilterAllChapters{2300};
-inline constexpr L10nKey<> readerFilterAllColors{2301};
-inline constexpr L10nKey<> readerFilterAnyNote{2302};
-inline constexpr L10nKey<> readerFilterByColor{2303};
-inline constexpr L10nKey<qint64> readerFilterChapter{2304}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2305};
-inline constexpr L10nKey<> readerFilterColorAll{2306};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2307}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2308};
-inline constexpr L10nKey<> readerFontBrowseMore{2309};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2310}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2311};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2312};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2313};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2314};
-inline constexpr L10nKey<> readerFontBrowseTitle{2315};
-inline constexpr L10nKey<> readerFontBrowseUse{2316};
-inline constexpr L10nKey<> readerFootnoteGoTo{2317};
-inline constexpr L10nKey<> readerFootnoteMissing{2318};
-inline constexpr L10nKey<> readerFootnoteTitle{2319};
-inline constexpr L10nKey<> readerGenericError{2320};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2321};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2322};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2323};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2324};
-inline constexpr L10nKey<> readerGestureImageBody{2325};
-inline constexpr L10nKey<> readerGestureImageTitle{2326};
-inline constexpr L10nKey<> readerGestureLongPressBody{2327};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2328};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2329}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2330};
-inline constexpr L10nKey<> readerGesturePinchBody{2331};
-inline constexpr L10nKey<> readerGesturePinchTitle{2332};
-inline constexpr L10nKey<> readerGesturePullBody{2333};
-inline constexpr L10nKey<> readerGesturePullTitle{2334};
-inline constexpr L10nKey<> readerGestureSwipeBody{2335};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2336};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2337};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2338};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2339};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2340};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2341};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2342};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2343};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2344};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2345};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2346};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2347};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2348};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2349};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2350};
-inline constexpr L10nKey<> readerGesturesEntry{2351};
-inline constexpr L10nKey<> readerGesturesEntryHint{2352};
-inline constexpr L10nKey<> readerGesturesFooterBody{2353};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2354};
-inline constexpr L10nKey<> readerGesturesIntro{2355};
-inline constexpr L10nKey<> readerGesturesMapPages{2356};
-inline constexpr L10nKey<> readerGesturesMapScroll{2357};
-inline constexpr L10nKey<> readerGesturesSectionListening{2358};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2359};
-inline constexpr L10nKey<> readerGesturesSectionPages{2360};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2361};
-inline constexpr L10nKey<> readerGesturesSectionText{2362};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2363};
-inline constexpr L10nKey<> readerGesturesTitle{2364};
-inline constexpr L10nKey<> readerGesturesZoneBack{2365};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2366};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2367};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2368};
-inline constexpr L10nKey<> readerGesturesZoneNext{2369};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2370};
-inline constexpr L10nKey<> readerGesturesZonesOff{2371};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2372}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2373};
-inline constexpr L10nKey<> readerGroupControls{2374};
-inline constexpr L10nKey<> readerGroupLayout{2375};
-inline constexpr L10nKey<> readerGroupOnScreen{2376};
-inline constexpr L10nKey<> readerGroupPageTurn{2377};
-inline constexpr L10nKey<> readerGroupSelection{2378};
-inline constexpr L10nKey<> readerGroupTools{2379};
-inline constexpr L10nKey<qint64> readerHighlightCount{2380}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2381};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2382};
-inline constexpr L10nKey<> readerHighlightsTab{2383};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2384};
-inline constexpr L10nKey<> readerJumpToSpoken{2385};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2386};
-inline constexpr L10nKey<> readerLanguageNoMatches{2387};
-inline constexpr L10nKey<> readerLanguageSearchHint{2388};
-inline constexpr L10nKey<> readerLineHeightAiry{2389};
-inline constexpr L10nKey<> readerLineHeightTight{2390};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2391}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2392}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2393};
-inline constexpr L10nKey<> readerLinkFootnote{2394};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2395}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2396};
-inline constexpr L10nKey<> readerListenHintInactive{2397};
-inline constexpr L10nKey<> readerLoadingStatus1{2398};
-inline constexpr L10nKey<> readerLoadingStatus2{2399};
-inline constexpr L10nKey<> readerLoadingStatus3{2400};
-inline constexpr L10nKey<> readerLoadingStatus4{2401};
-inline constexpr L10nKey<> readerLocalFontAdd{2402};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2403}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2404};
-inline constexpr L10nKey<> readerLocalFontCovers{2405};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2406};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2407}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2408};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2409}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2410};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2411}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2412}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2413}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2414};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2415}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2416}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2417};
-inline constexpr L10nKey<> readerLocalFontTitle{2418};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2419}; // (minutes)
-inline constexpr L10nKey<> readerNext{2420};
-inline constexpr L10nKey<> readerNextChapter{2421};
-inline constexpr L10nKey<> readerNoBookmarksYet{2422};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2423}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2424};
-inline constexpr L10nKey<> readerNoHighlightsYet{2425};
-inline constexpr L10nKey<> readerNoteAction{2426};
-inline constexpr L10nKey<> readerNoteHint{2427};
-inline constexpr L10nKey<> readerNoteLabel{2428};
-inline constexpr L10nKey<> readerNoteSaved{2429};
-inline constexpr L10nKey<> readerNotesTab{2430};
-inline constexpr L10nKey<> readerNothingToCopy{2431};
-inline constexpr L10nKey<> readerNothingToShare{2432};
-inline constexpr L10nKey<> readerOpen{2433};
-inline constexpr L10nKey<> readerOpenOriginal{2434};
-inline constexpr L10nKey<> readerPageFxCover{2435};
-inline constexpr L10nKey<> readerPageFxCurl{2436};
-inline constexpr L10nKey<> readerPageFxFade{2437};
-inline constexpr L10nKey<> readerPageFxSlide{2438};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2439}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2440};
-inline constexpr L10nKey<> readerPageLabelsHint{2441};
-inline constexpr L10nKey<qint64> readerPercent{2442}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2443};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2444};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2445}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2446};
-inline constexpr L10nKey<> readerPrevChapter{2447};
-inline constexpr L10nKey<> readerPreviousChapter{2448};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2449};
-inline constexpr L10nKey<> readerPullToLoadNext{2450};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2451};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2452};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2453};
-inline constexpr L10nKey<> readerReloadChapter{2454};
-inline constexpr L10nKey<> readerReloadChapterHint{2455};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2456}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2457};
-inline constexpr L10nKey<> readerRemoveColorBody{2458};
-inline constexpr L10nKey<> readerRemoveColorTitle{2459};
-inline constexpr L10nKey<> readerRenameBookmark{2460};
-inline constexpr L10nKey<> readerReportChapter{2461};
-inline constexpr L10nKey<> readerReportChapterHint{2462};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2463}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2464}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2465};
-inline constexpr L10nKey<> readerRuleNoteLabel{2466};
-inline constexpr L10nKey<> readerSaveNote{2467};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2468};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2469};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2470};
-inline constexpr L10nKey<> readerSectionChapter{2471};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2472};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2473};
-inline constexpr L10nKey<> readerSectionChapterMetric{2474};
-inline constexpr L10nKey<> readerSectionDim{2475};
-inline constexpr L10nKey<> readerSectionDropCap{2476};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2477};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2478};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2479};
-inline constexpr L10nKey<> readerSectionLineHeight{2480};
-inline constexpr L10nKey<> readerSectionPageFx{2481};
-inline constexpr L10nKey<> readerSectionPageHeader{2482};
-inline constexpr L10nKey<> readerSectionPageLabels{2483};
-inline constexpr L10nKey<> readerSectionPageNumber{2484};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2485};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2486};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2487};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2488};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2489};
-inline constexpr L10nKey<> readerSectionSpread{2490};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2491};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2492};
-inline constexpr L10nKey<> readerSectionTapScroll{2493};
-inline constexpr L10nKey<> readerSectionTapZones{2494};
-inline constexpr L10nKey<> readerSectionTerms{2495};
-inline constexpr L10nKey<> readerSectionTextStyle{2496};
-inline constexpr L10nKey<> readerSectionToolbar{2497};
-inline constexpr L10nKey<> readerSectionToolbarTap{2498};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2499};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2500};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2501};
-inline constexpr L10nKey<> readerSelectionCharacter{2502};
-inline constexpr L10nKey<> readerSelectionClear{2503};
-inline constexpr L10nKey<> readerSelectionCopied{2504};
-inline constexpr L10nKey<> readerSelectionCopy{2505};
-inline constexpr L10nKey<> readerSelectionCustomise{2506};
-inline constexpr L10nKey<> readerSelectionDictionary{2507};
-inline constexpr L10nKey<> readerSelectionFewer{2508};
-inline constexpr L10nKey<> readerSelectionHighlight{2509};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2510};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2511};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2512};
-inline constexpr L10nKey<> readerSelectionMore{2513};
-inline constexpr L10nKey<> readerSelectionPronounce{2514};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2515};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2516};
-inline constexpr L10nKey<> readerSelectionSpeak{2517};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2518};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2519};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2520};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2521};
-inline constexpr L10nKey<> readerSettingsTabLook{2522};
-inline constexpr L10nKey<> readerSettingsTabReading{2523};
-inline constexpr L10nKey<> readerSettingsTabText{2524};
-inline constexpr L10nKey<> readerShareHighlightTitle{2525};
-inline constexpr L10nKey<> readerShowBatteryPercent{2526};
-inline constexpr L10nKey<> readerSkipAhead{2527};
-inline constexpr L10nKey<> readerSleepTimer{2528};
-inline constexpr L10nKey<> readerSleepTimerHint{2529};
-inline constexpr L10nKey<> readerSortChapter{2530};
-inline constexpr L10nKey<> readerSortNewest{2531};
-inline constexpr L10nKey<> readerSpacingCustom{2532};
-inline constexpr L10nKey<qint64> readerSpacingPx{2533}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2534};
-inline constexpr L10nKey<> readerSpeedReadHint{2535};
-inline constexpr L10nKey<> readerSpeedSlow{2536};
-inline constexpr L10nKey<> readerSpeedVeryFast{2537};
-inline constexpr L10nKey<> readerSpreadAuto{2538};
-inline constexpr L10nKey<> readerSpreadOne{2539};
-inline constexpr L10nKey<> readerSpreadTwo{2540};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2541};
-inline constexpr L10nKey<> readerStatusOverlayHint{2542};
-inline constexpr L10nKey<> readerStatusOverlayTop{2543};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2544};
-inline constexpr L10nKey<> readerSwipeAtFirst{2545};
-inline constexpr L10nKey<> readerSwipeAtLast{2546};
-inline constexpr L10nKey<> readerSwipeChapterHint{2547};
-inline constexpr L10nKey<> readerSwipeRelease{2548};
-inline constexpr L10nKey<> readerTapScrollFull{2549};
-inline constexpr L10nKey<> readerTapScrollHint{2550};
-inline constexpr L10nKey<> readerTapScrollMedium{2551};
-inline constexpr L10nKey<> readerTapScrollShort{2552};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2553};
-inline constexpr L10nKey<> readerTapZoneHint{2554};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2555};
-inline constexpr L10nKey<> readerTermActive{2556};
-inline constexpr L10nKey<> readerTermAddRule{2557};
-inline constexpr L10nKey<> readerTermEditRule{2558};
-inline constexpr L10nKey<> readerTermFindHint{2559};
-inline constexpr L10nKey<> readerTermFindLabel{2560};
-inline constexpr L10nKey<> readerTermNewRule{2561};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2562}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2563};
-inline constexpr L10nKey<> readerTermRemoveRule{2564};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2565}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2566};
-inline constexpr L10nKey<> readerTermReplaceHint{2567};
-inline constexpr L10nKey<> readerTermReplaceLabel{2568};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2569};
-inline constexpr L10nKey<> readerTermReplacer{2570};
-inline constexpr L10nKey<> readerTermRuleAdded{2571};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2572}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2573};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2574}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2575};
-inline constexpr L10nKey<> readerTermSearchRules{2576};
-inline constexpr L10nKey<> readerTermSelection{2577};
-inline constexpr L10nKey<> readerTextStyleHint{2578};
-inline constexpr L10nKey<> readerTextStyleOff{2579};
-inline constexpr L10nKey<> readerTextStyleOn{2580};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2581}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2582};
-inline constexpr L10nKey<> readerThemeFollowDevice{2583};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2584}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2585};
-inline constexpr L10nKey<> readerThemeNew{2586};
-inline constexpr L10nKey<> readerThemeNewTitle{2587};
-inline constexpr L10nKey<> readerThemePreviewLabel{2588};
-inline constexpr L10nKey<> readerThemePreviewSample{2589};
-inline constexpr L10nKey<> readerThemeTargetAccent{2590};
-inline constexpr L10nKey<> readerThemeTargetBackground{2591};
-inline constexpr L10nKey<> readerThemeUntitled{2592};
-inline constexpr L10nKey<> readerTip3{2593};
-inline constexpr L10nKey<> readerTip4{2594};
-inline constexpr L10nKey<> readerTip5{2595};
-inline constexpr L10nKey<> readerTip6{2596};
-inline constexpr L10nKey<> readerTip8{2597};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2598}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2599};
-inline constexpr L10nKey<> readerToolbarActionsReset{2600};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2601};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2602};
-inline constexpr L10nKey<> readerToolbarTapDouble{2603};
-inline constexpr L10nKey<> readerToolbarTapHint{2604};
-inline constexpr L10nKey<> readerToolbarTapSingle{2605};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2606};
-inline constexpr L10nKey<> readerToolbarTrayMain{2607};
-inline constexpr L10nKey<> readerToolbarTrayMore{2608};
-inline constexpr L10nKey<> readerTranslate{2609};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2610}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2611}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2612};
-inline constexpr L10nKey<> readerTranslateSwap{2613};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2614};
-inline constexpr L10nKey<> readerTtsEditRule{2615};
-inline constexpr L10nKey<> readerTtsNewRule{2616};
-inline constexpr L10nKey<> readerTtsNoRules{2617};
-inline constexpr L10nKey<> readerTtsPatternHint{2618};
-inline constexpr L10nKey<> readerTtsPatternLabel{2619};
-inline constexpr L10nKey<> readerTtsPreview{2620};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2621};
-inline constexpr L10nKey<> readerTtsRemoveRule{2622};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2623}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2624};
-inline constexpr L10nKey<> readerTtsReplacementHint{2625};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2626};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2627};
-inline constexpr L10nKey<> readerTtsRuleAdded{2628};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2629};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2630};
-inline constexpr L10nKey<> readerTtsSearchRules{2631};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2632};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2633};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2634}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2635};
-inline constexpr L10nKey<> readerTwoFingerHint{2636};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2637};
-inline constexpr L10nKey<> readerTwoFingerOff{2638};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2639};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2640}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2185};
+inline constexpr L10nKey<> readerActionAmbience{2186};
+inline constexpr L10nKey<> readerActionBookmark{2187};
+inline constexpr L10nKey<> readerActionChapterFailed{2188};
+inline constexpr L10nKey<> readerActionChapters{2189};
+inline constexpr L10nKey<> readerActionComments{2190};
+inline constexpr L10nKey<> readerActionDisplay{2191};
+inline constexpr L10nKey<> readerActionDownload{2192};
+inline constexpr L10nKey<> readerActionHoldHint{2193};
+inline constexpr L10nKey<> readerActionListen{2194};
+inline constexpr L10nKey<> readerActionListening{2195};
+inline constexpr L10nKey<> readerActionMenuAllOn{2196};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2197};
+inline constexpr L10nKey<> readerActionMenuEditAll{2198};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2199};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2200};
+inline constexpr L10nKey<> readerActionMenuRemove{2201};
+inline constexpr L10nKey<> readerActionNoText{2202};
+inline constexpr L10nKey<> readerActionSearch{2203};
+inline constexpr L10nKey<> readerActionSpeedRead{2204};
+inline constexpr L10nKey<> readerActionStory{2205};
+inline constexpr L10nKey<> readerActionTerms{2206};
+inline constexpr L10nKey<> readerActionUnavailable{2207};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2208};
+inline constexpr L10nKey<> readerAdContinue{2209};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2210}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2211}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2212}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2213};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2214}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2215}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2216}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2217};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2218};
+inline constexpr L10nKey<> readerAddNoteHint{2219};
+inline constexpr L10nKey<> readerAiButton{2220};
+inline constexpr L10nKey<> readerAlignRight{2221};
+inline constexpr L10nKey<> readerAutoScroll{2222};
+inline constexpr L10nKey<> readerAutoScrollHint{2223};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2224};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2225};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2226}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2227}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2228};
+inline constexpr L10nKey<> readerBackToNovel{2229};
+inline constexpr L10nKey<> readerBgNone{2230};
+inline constexpr L10nKey<> readerBgPhoto{2231};
+inline constexpr L10nKey<> readerBookmarkAddHere{2232};
+inline constexpr L10nKey<> readerBookmarkAdded{2233};
+inline constexpr L10nKey<> readerBookmarkNameHint{2234};
+inline constexpr L10nKey<> readerBookmarksTab{2235};
+inline constexpr L10nKey<> readerByoCfChallenge{2236};
+inline constexpr L10nKey<> readerByoDiscovering{2237};
+inline constexpr L10nKey<> readerByoExtracting{2238};
+inline constexpr L10nKey<> readerChangeColour{2239};
+inline constexpr L10nKey<> readerChangeColourHeader{2240};
+inline constexpr L10nKey<qint64> readerChapterCaption{2241}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2242};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2243};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2244}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2245}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2246};
+inline constexpr L10nKey<> readerChapterMetricHint{2247};
+inline constexpr L10nKey<> readerChapterMetricTime{2248};
+inline constexpr L10nKey<> readerChapterMetricWords{2249};
+inline constexpr L10nKey<> readerChapterNoteAdd{2250};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2251};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2252};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2253};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2254};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2255};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2256};
+inline constexpr L10nKey<> readerChapterNoteEdit{2257};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2258};
+inline constexpr L10nKey<> readerChapterNoteHint{2259};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2260};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2261};
+inline constexpr L10nKey<> readerChapterNoteYours{2262};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2263};
+inline constexpr L10nKey<> readerChapterReloadLater{2264};
+inline constexpr L10nKey<> readerChapterReloaded{2265};
+inline constexpr L10nKey<qint64> readerChapterShort{2266}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2267};
+inline constexpr L10nKey<> readerColourBrightness{2268};
+inline constexpr L10nKey<> readerColourHue{2269};
+inline constexpr L10nKey<> readerColourOpacity{2270};
+inline constexpr L10nKey<> readerColourPresets{2271};
+inline constexpr L10nKey<> readerColourSaturation{2272};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2273};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2274}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2275};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2276};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2277};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2278};
+inline constexpr L10nKey<> readerDictAntonyms{2279};
+inline constexpr L10nKey<> readerDictListenPronunciation{2280};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2281}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2282};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2283}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2284};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2285};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2286};
+inline constexpr L10nKey<> readerDictSaved{2287};
+inline constexpr L10nKey<> readerDictSearchHint{2288};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2289};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2290};
+inline constexpr L10nKey<const QString &> readerDictSource{2291}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2292};
+inline constexpr L10nKey<> readerDictTapHint{2293};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2294};
+inline constexpr L10nKey<> readerDownloadButton{2295};
+inline constexpr L10nKey<> readerEditNote{2296};
+inline constexpr L10nKey<> readerErrorCachedNote{2297};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2298}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2299};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2300};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2301};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2302};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2303};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2304};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2305}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2306};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2307};
+inline constexpr L10nKey<> readerFetchingChapterList{2308};
+inline constexpr L10nKey<> readerFilterAllChapters{2309};
+inline constexpr L10nKey<> readerFilterAllColors{2310};
+inline constexpr L10nKey<> readerFilterAnyNote{2311};
+inline constexpr L10nKey<> readerFilterByColor{2312};
+inline constexpr L10nKey<qint64> readerFilterChapter{2313}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2314};
+inline constexpr L10nKey<> readerFilterColorAll{2315};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2316}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2317};
+inline constexpr L10nKey<> readerFontBrowseMore{2318};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2319}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2320};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2321};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2322};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2323};
+inline constexpr L10nKey<> readerFontBrowseTitle{2324};
+inline constexpr L10nKey<> readerFontBrowseUse{2325};
+inline constexpr L10nKey<> readerFootnoteGoTo{2326};
+inline constexpr L10nKey<> readerFootnoteMissing{2327};
+inline constexpr L10nKey<> readerFootnoteTitle{2328};
+inline constexpr L10nKey<> readerGenericError{2329};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2330};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2331};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2332};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2333};
+inline constexpr L10nKey<> readerGestureImageBody{2334};
+inline constexpr L10nKey<> readerGestureImageTitle{2335};
+inline constexpr L10nKey<> readerGestureLongPressBody{2336};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2337};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2338}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2339};
+inline constexpr L10nKey<> readerGesturePinchBody{2340};
+inline constexpr L10nKey<> readerGesturePinchTitle{2341};
+inline constexpr L10nKey<> readerGesturePullBody{2342};
+inline constexpr L10nKey<> readerGesturePullTitle{2343};
+inline constexpr L10nKey<> readerGestureSwipeBody{2344};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2345};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2346};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2347};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2348};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2349};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2350};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2351};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2352};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2353};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2354};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2355};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2356};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2357};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2358};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2359};
+inline constexpr L10nKey<> readerGesturesEntry{2360};
+inline constexpr L10nKey<> readerGesturesEntryHint{2361};
+inline constexpr L10nKey<> readerGesturesFooterBody{2362};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2363};
+inline constexpr L10nKey<> readerGesturesIntro{2364};
+inline constexpr L10nKey<> readerGesturesMapPages{2365};
+inline constexpr L10nKey<> readerGesturesMapScroll{2366};
+inline constexpr L10nKey<> readerGesturesSectionListening{2367};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2368};
+inline constexpr L10nKey<> readerGesturesSectionPages{2369};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2370};
+inline constexpr L10nKey<> readerGesturesSectionText{2371};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2372};
+inline constexpr L10nKey<> readerGesturesTitle{2373};
+inline constexpr L10nKey<> readerGesturesZoneBack{2374};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2375};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2376};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2377};
+inline constexpr L10nKey<> readerGesturesZoneNext{2378};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2379};
+inline constexpr L10nKey<> readerGesturesZonesOff{2380};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2381}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2382};
+inline constexpr L10nKey<> readerGroupControls{2383};
+inline constexpr L10nKey<> readerGroupLayout{2384};
+inline constexpr L10nKey<> readerGroupOnScreen{2385};
+inline constexpr L10nKey<> readerGroupPageTurn{2386};
+inline constexpr L10nKey<> readerGroupSelection{2387};
+inline constexpr L10nKey<> readerGroupTools{2388};
+inline constexpr L10nKey<qint64> readerHighlightCount{2389}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2390};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2391};
+inline constexpr L10nKey<> readerHighlightsTab{2392};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2393};
+inline constexpr L10nKey<> readerJumpToSpoken{2394};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2395};
+inline constexpr L10nKey<> readerLanguageNoMatches{2396};
+inline constexpr L10nKey<> readerLanguageSearchHint{2397};
+inline constexpr L10nKey<> readerLineHeightAiry{2398};
+inline constexpr L10nKey<> readerLineHeightTight{2399};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2400}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2401}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2402};
+inline constexpr L10nKey<> readerLinkFootnote{2403};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2404}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2405};
+inline constexpr L10nKey<> readerListenHintInactive{2406};
+inline constexpr L10nKey<> readerLoadingStatus1{2407};
+inline constexpr L10nKey<> readerLoadingStatus2{2408};
+inline constexpr L10nKey<> readerLoadingStatus3{2409};
+inline constexpr L10nKey<> readerLoadingStatus4{2410};
+inline constexpr L10nKey<> readerLocalFontAdd{2411};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2412}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2413};
+inline constexpr L10nKey<> readerLocalFontCovers{2414};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2415};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2416}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2417};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2418}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2419};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2420}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2421}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2422}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2423};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2424}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2425}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2426};
+inline constexpr L10nKey<> readerLocalFontTitle{2427};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2428}; // (minutes)
+inline constexpr L10nKey<> readerNext{2429};
+inline constexpr L10nKey<> readerNextChapter{2430};
+inline constexpr L10nKey<> readerNoBookmarksYet{2431};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2432}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2433};
+inline constexpr L10nKey<> readerNoHighlightsYet{2434};
+inline constexpr L10nKey<> readerNoteAction{2435};
+inline constexpr L10nKey<> readerNoteHint{2436};
+inline constexpr L10nKey<> readerNoteLabel{2437};
+inline constexpr L10nKey<> readerNoteSaved{2438};
+inline constexpr L10nKey<> readerNotesTab{2439};
+inline constexpr L10nKey<> readerNothingToCopy{2440};
+inline constexpr L10nKey<> readerNothingToShare{2441};
+inline constexpr L10nKey<> readerOpen{2442};
+inline constexpr L10nKey<> readerOpenOriginal{2443};
+inline constexpr L10nKey<> readerPageFxCover{2444};
+inline constexpr L10nKey<> readerPageFxCurl{2445};
+inline constexpr L10nKey<> readerPageFxFade{2446};
+inline constexpr L10nKey<> readerPageFxSlide{2447};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2448}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2449};
+inline constexpr L10nKey<> readerPageLabelsHint{2450};
+inline constexpr L10nKey<qint64> readerPercent{2451}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2452};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2453};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2454}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2455};
+inline constexpr L10nKey<> readerPrevChapter{2456};
+inline constexpr L10nKey<> readerPreviousChapter{2457};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2458};
+inline constexpr L10nKey<> readerPullToLoadNext{2459};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2460};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2461};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2462};
+inline constexpr L10nKey<> readerReloadChapter{2463};
+inline constexpr L10nKey<> readerReloadChapterHint{2464};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2465}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2466};
+inline constexpr L10nKey<> readerRemoveColorBody{2467};
+inline constexpr L10nKey<> readerRemoveColorTitle{2468};
+inline constexpr L10nKey<> readerRenameBookmark{2469};
+inline constexpr L10nKey<> readerReportChapter{2470};
+inline constexpr L10nKey<> readerReportChapterHint{2471};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2472}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2473}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2474};
+inline constexpr L10nKey<> readerRuleNoteLabel{2475};
+inline constexpr L10nKey<> readerSaveNote{2476};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2477};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2478};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2479};
+inline constexpr L10nKey<> readerSectionChapter{2480};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2481};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2482};
+inline constexpr L10nKey<> readerSectionChapterMetric{2483};
+inline constexpr L10nKey<> readerSectionDim{2484};
+inline constexpr L10nKey<> readerSectionDropCap{2485};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2486};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2487};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2488};
+inline constexpr L10nKey<> readerSectionLineHeight{2489};
+inline constexpr L10nKey<> readerSectionPageFx{2490};
+inline constexpr L10nKey<> readerSectionPageHeader{2491};
+inline constexpr L10nKey<> readerSectionPageLabels{2492};
+inline constexpr L10nKey<> readerSectionPageNumber{2493};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2494};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2495};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2496};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2497};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2498};
+inline constexpr L10nKey<> readerSectionSpread{2499};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2500};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2501};
+inline constexpr L10nKey<> readerSectionTapScroll{2502};
+inline constexpr L10nKey<> readerSectionTapZones{2503};
+inline constexpr L10nKey<> readerSectionTerms{2504};
+inline constexpr L10nKey<> readerSectionTextStyle{2505};
+inline constexpr L10nKey<> readerSectionToolbar{2506};
+inline constexpr L10nKey<> readerSectionToolbarTap{2507};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2508};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2509};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2510};
+inline constexpr L10nKey<> readerSelectionCharacter{2511};
+inline constexpr L10nKey<> readerSelectionClear{2512};
+inline constexpr L10nKey<> readerSelectionCopied{2513};
+inline constexpr L10nKey<> readerSelectionCopy{2514};
+inline constexpr L10nKey<> readerSelectionCustomise{2515};
+inline constexpr L10nKey<> readerSelectionDictionary{2516};
+inline constexpr L10nKey<> readerSelectionFewer{2517};
+inline constexpr L10nKey<> readerSelectionHighlight{2518};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2519};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2520};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2521};
+inline constexpr L10nKey<> readerSelectionMore{2522};
+inline constexpr L10nKey<> readerSelectionPronounce{2523};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2524};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2525};
+inline constexpr L10nKey<> readerSelectionSpeak{2526};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2527};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2528};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2529};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2530};
+inline constexpr L10nKey<> readerSettingsTabLook{2531};
+inline constexpr L10nKey<> readerSettingsTabReading{2532};
+inline constexpr L10nKey<> readerSettingsTabText{2533};
+inline constexpr L10nKey<> readerShareHighlightTitle{2534};
+inline constexpr L10nKey<> readerShowBatteryPercent{2535};
+inline constexpr L10nKey<> readerSkipAhead{2536};
+inline constexpr L10nKey<> readerSleepTimer{2537};
+inline constexpr L10nKey<> readerSleepTimerHint{2538};
+inline constexpr L10nKey<> readerSortChapter{2539};
+inline constexpr L10nKey<> readerSortNewest{2540};
+inline constexpr L10nKey<> readerSpacingCustom{2541};
+inline constexpr L10nKey<qint64> readerSpacingPx{2542}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2543};
+inline constexpr L10nKey<> readerSpeedReadHint{2544};
+inline constexpr L10nKey<> readerSpeedSlow{2545};
+inline constexpr L10nKey<> readerSpeedVeryFast{2546};
+inline constexpr L10nKey<> readerSpreadAuto{2547};
+inline constexpr L10nKey<> readerSpreadOne{2548};
+inline constexpr L10nKey<> readerSpreadTwo{2549};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2550};
+inline constexpr L10nKey<> readerStatusOverlayHint{2551};
+inline constexpr L10nKey<> readerStatusOverlayTop{2552};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2553};
+inline constexpr L10nKey<> readerSwipeAtFirst{2554};
+inline constexpr L10nKey<> readerSwipeAtLast{2555};
+inline constexpr L10nKey<> readerSwipeChapterHint{2556};
+inline constexpr L10nKey<> readerSwipeRelease{2557};
+inline constexpr L10nKey<> readerTapScrollFull{2558};
+inline constexpr L10nKey<> readerTapScrollHint{2559};
+inline constexpr L10nKey<> readerTapScrollMedium{2560};
+inline constexpr L10nKey<> readerTapScrollShort{2561};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2562};
+inline constexpr L10nKey<> readerTapZoneHint{2563};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2564};
+inline constexpr L10nKey<> readerTermActive{2565};
+inline constexpr L10nKey<> readerTermAddRule{2566};
+inline constexpr L10nKey<> readerTermEditRule{2567};
+inline constexpr L10nKey<> readerTermFindHint{2568};
+inline constexpr L10nKey<> readerTermFindLabel{2569};
+inline constexpr L10nKey<> readerTermNewRule{2570};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2571}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2572};
+inline constexpr L10nKey<> readerTermRemoveRule{2573};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2574}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2575};
+inline constexpr L10nKey<> readerTermReplaceHint{2576};
+inline constexpr L10nKey<> readerTermReplaceLabel{2577};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2578};
+inline constexpr L10nKey<> readerTermReplacer{2579};
+inline constexpr L10nKey<> readerTermRuleAdded{2580};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2581}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2582};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2583}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2584};
+inline constexpr L10nKey<> readerTermSearchRules{2585};
+inline constexpr L10nKey<> readerTermSelection{2586};
+inline constexpr L10nKey<> readerTextStyleHint{2587};
+inline constexpr L10nKey<> readerTextStyleOff{2588};
+inline constexpr L10nKey<> readerTextStyleOn{2589};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2590}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2591};
+inline constexpr L10nKey<> readerThemeFollowDevice{2592};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2593}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2594};
+inline constexpr L10nKey<> readerThemeNew{2595};
+inline constexpr L10nKey<> readerThemeNewTitle{2596};
+inline constexpr L10nKey<> readerThemePreviewLabel{2597};
+inline constexpr L10nKey<> readerThemePreviewSample{2598};
+inline constexpr L10nKey<> readerThemeTargetAccent{2599};
+inline constexpr L10nKey<> readerThemeTargetBackground{2600};
+inline constexpr L10nKey<> readerThemeUntitled{2601};
+inline constexpr L10nKey<> readerTip3{2602};
+inline constexpr L10nKey<> readerTip4{2603};
+inline constexpr L10nKey<> readerTip5{2604};
+inline constexpr L10nKey<> readerTip6{2605};
+inline constexpr L10nKey<> readerTip8{2606};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2607}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2608};
+inline constexpr L10nKey<> readerToolbarActionsReset{2609};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2610};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2611};
+inline constexpr L10nKey<> readerToolbarTapDouble{2612};
+inline constexpr L10nKey<> readerToolbarTapHint{2613};
+inline constexpr L10nKey<> readerToolbarTapSingle{2614};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2615};
+inline constexpr L10nKey<> readerToolbarTrayMain{2616};
+inline constexpr L10nKey<> readerToolbarTrayMore{2617};
+inline constexpr L10nKey<> readerTranslate{2618};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2619}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2620}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2621};
+inline constexpr L10nKey<> readerTranslateSwap{2622};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2623};
+inline constexpr L10nKey<> readerTtsEditRule{2624};
+inline constexpr L10nKey<> readerTtsNewRule{2625};
+inline constexpr L10nKey<> readerTtsNoRules{2626};
+inline constexpr L10nKey<> readerTtsPatternHint{2627};
+inline constexpr L10nKey<> readerTtsPatternLabel{2628};
+inline constexpr L10nKey<> readerTtsPreview{2629};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2630};
+inline constexpr L10nKey<> readerTtsRemoveRule{2631};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2632}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2633};
+inline constexpr L10nKey<> readerTtsReplacementHint{2634};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2635};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2636};
+inline constexpr L10nKey<> readerTtsRuleAdded{2637};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2638};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2639};
+inline constexpr L10nKey<> readerTtsSearchRules{2640};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2641};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2642};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2643}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2644};
+inline constexpr L10nKey<> readerTwoFingerHint{2645};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2646};
+inline constexpr L10nKey<> readerTwoFingerOff{2647};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2648};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2649}; // (wordCount)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2641};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2642}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2643}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2644}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2645}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2646};
-inline constexpr L10nKey<> readingStatusDroppedHint{2647};
-inline constexpr L10nKey<> readingStatusFinished{2648};
-inline constexpr L10nKey<> readingStatusFinishedHint{2649};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2650};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2651};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2652}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2653};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2654};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2655}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2656}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2657};
-inline constexpr L10nKey<> readingStatusNoneHint{2658};
-inline constexpr L10nKey<> readingStatusPlan{2659};
-inline constexpr L10nKey<> readingStatusPlanHint{2660};
-inline constexpr L10nKey<> readingStatusReading{2661};
-inline constexpr L10nKey<> readingStatusReadingHint{2662};
-inline constexpr L10nKey<> readingStatusSetButton{2663};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2664};
-inline constexpr L10nKey<> readingStatusTitle{2665};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2650};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2651}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2652}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2653}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2654}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2655};
+inline constexpr L10nKey<> readingStatusDroppedHint{2656};
+inline constexpr L10nKey<> readingStatusFinished{2657};
+inline constexpr L10nKey<> readingStatusFinishedHint{2658};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2659};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2660};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2661}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2662};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2663};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2664}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2665}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2666};
+inline constexpr L10nKey<> readingStatusNoneHint{2667};
+inline constexpr L10nKey<> readingStatusPlan{2668};
+inline constexpr L10nKey<> readingStatusPlanHint{2669};
+inline constexpr L10nKey<> readingStatusReading{2670};
+inline constexpr L10nKey<> readingStatusReadingHint{2671};
+inline constexpr L10nKey<> readingStatusSetButton{2672};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2673};
+inline constexpr L10nKey<> readingStatusTitle{2674};
 
 } // namespace L10n

@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2666};
-inline constexpr L10nKey<> rsvpAccentGreen{2667};
-inline constexpr L10nKey<> rsvpAccentOrange{2668};
-inline constexpr L10nKey<> rsvpAccentPink{2669};
-inline constexpr L10nKey<> rsvpAccentRed{2670};
-inline constexpr L10nKey<> rsvpAccentTheme{2671};
-inline constexpr L10nKey<> rsvpAccentViolet{2672};
-inline constexpr L10nKey<> rsvpBackSentence{2673};
-inline constexpr L10nKey<> rsvpBackToReader{2674};
-inline constexpr L10nKey<> rsvpChangeSpeed{2675};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2676}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2677}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2678};
-inline constexpr L10nKey<> rsvpClose{2679};
-inline constexpr L10nKey<> rsvpForwardSentence{2680};
-inline constexpr L10nKey<> rsvpIntroBody{2681};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2682};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2683};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2684};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2685}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2686};
-inline constexpr L10nKey<> rsvpIntroTitle{2687};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2688};
-inline constexpr L10nKey<> rsvpLastChapter{2689};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2690}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2691}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2692};
-inline constexpr L10nKey<> rsvpNextUnavailable{2693};
-inline constexpr L10nKey<> rsvpPause{2694};
-inline constexpr L10nKey<> rsvpPaused{2695};
-inline constexpr L10nKey<> rsvpPicture{2696};
-inline constexpr L10nKey<> rsvpPlay{2697};
-inline constexpr L10nKey<> rsvpReadOnNow{2698};
-inline constexpr L10nKey<> rsvpRestEyes{2699};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2700};
-inline constexpr L10nKey<> rsvpSettingsAccent{2701};
-inline constexpr L10nKey<> rsvpSettingsAuto{2702};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2703};
-inline constexpr L10nKey<> rsvpSettingsChunk{2704};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2705};
-inline constexpr L10nKey<> rsvpSettingsNote{2706};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2707};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2708};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2709};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2710};
-inline constexpr L10nKey<> rsvpSettingsTitle{2711};
-inline constexpr L10nKey<> rsvpUpNext{2712};
-inline constexpr L10nKey<> rsvpUpNextHeld{2713};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2714};
-inline constexpr L10nKey<qint64> rsvpWpm{2715}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2675};
+inline constexpr L10nKey<> rsvpAccentGreen{2676};
+inline constexpr L10nKey<> rsvpAccentOrange{2677};
+inline constexpr L10nKey<> rsvpAccentPink{2678};
+inline constexpr L10nKey<> rsvpAccentRed{2679};
+inline constexpr L10nKey<> rsvpAccentTheme{2680};
+inline constexpr L10nKey<> rsvpAccentViolet{2681};
+inline constexpr L10nKey<> rsvpBackSentence{2682};
+inline constexpr L10nKey<> rsvpBackToReader{2683};
+inline constexpr L10nKey<> rsvpChangeSpeed{2684};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2685}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2686}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2687};
+inline constexpr L10nKey<> rsvpClose{2688};
+inline constexpr L10nKey<> rsvpForwardSentence{2689};
+inline constexpr L10nKey<> rsvpIntroBody{2690};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2691};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2692};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2693};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2694}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2695};
+inline constexpr L10nKey<> rsvpIntroTitle{2696};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2697};
+inline constexpr L10nKey<> rsvpLastChapter{2698};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2699}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2700}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2701};
+inline constexpr L10nKey<> rsvpNextUnavailable{2702};
+inline constexpr L10nKey<> rsvpPause{2703};
+inline constexpr L10nKey<> rsvpPaused{2704};
+inline constexpr L10nKey<> rsvpPicture{2705};
+inline constexpr L10nKey<> rsvpPlay{2706};
+inline constexpr L10nKey<> rsvpReadOnNow{2707};
+inline constexpr L10nKey<> rsvpRestEyes{2708};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2709};
+inline constexpr L10nKey<> rsvpSettingsAccent{2710};
+inline constexpr L10nKey<> rsvpSettingsAuto{2711};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2712};
+inline constexpr L10nKey<> rsvpSettingsChunk{2713};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2714};
+inline constexpr L10nKey<> rsvpSettingsNote{2715};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2716};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2717};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2718};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2719};
+inline constexpr L10nKey<> rsvpSettingsTitle{2720};
+inline constexpr L10nKey<> rsvpUpNext{2721};
+inline constexpr L10nKey<> rsvpUpNextHeld{2722};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2723};
+inline constexpr L10nKey<qint64> rsvpWpm{2724}; // (speed)
 
 } // namespace L10n

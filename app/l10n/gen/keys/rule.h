@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2716}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2717};
-inline constexpr L10nKey<> rulePackCommunityPosted{2718};
-inline constexpr L10nKey<> rulePackCommunityShare{2719};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2720};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2721}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2722};
-inline constexpr L10nKey<> rulePackCopied{2723};
-inline constexpr L10nKey<> rulePackCopyLink{2724};
-inline constexpr L10nKey<> rulePackCopyText{2725};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2726}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2727}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2728};
-inline constexpr L10nKey<> rulePackErrorFileRead{2729};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2730};
-inline constexpr L10nKey<> rulePackErrorNotJson{2731};
-inline constexpr L10nKey<> rulePackErrorVersion{2732};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2733};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2734};
-inline constexpr L10nKey<> rulePackExportAction{2735};
-inline constexpr L10nKey<> rulePackExportEmpty{2736};
-inline constexpr L10nKey<> rulePackExportTitle{2737};
-inline constexpr L10nKey<> rulePackImportAction{2738};
-inline constexpr L10nKey<> rulePackImportIntro{2739};
-inline constexpr L10nKey<> rulePackImportTitle{2740};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2741}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2742}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2743};
-inline constexpr L10nKey<> rulePackLinkCopied{2744};
-inline constexpr L10nKey<> rulePackLinkInvalid{2745};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2746};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2747};
-inline constexpr L10nKey<> rulePackMerge{2748};
-inline constexpr L10nKey<> rulePackNameHint{2749};
-inline constexpr L10nKey<> rulePackNameLabel{2750};
-inline constexpr L10nKey<qint64> rulePackNewCount{2751}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2752};
-inline constexpr L10nKey<> rulePackNothingSelected{2753};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2754}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2755};
-inline constexpr L10nKey<> rulePackPostBadge{2756};
-inline constexpr L10nKey<> rulePackReplaceAll{2757};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2758}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2759};
-inline constexpr L10nKey<> rulePackReview{2760};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2761}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2762};
-inline constexpr L10nKey<> rulePackSelectNone{2763};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2764}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2765};
-inline constexpr L10nKey<> rulePackUndone{2766};
-inline constexpr L10nKey<> rulePackUnnamed{2767};
+inline constexpr L10nKey<const QString &> rulePackBy{2725}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2726};
+inline constexpr L10nKey<> rulePackCommunityPosted{2727};
+inline constexpr L10nKey<> rulePackCommunityShare{2728};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2729};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2730}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2731};
+inline constexpr L10nKey<> rulePackCopied{2732};
+inline constexpr L10nKey<> rulePackCopyLink{2733};
+inline constexpr L10nKey<> rulePackCopyText{2734};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2735}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2736}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2737};
+inline constexpr L10nKey<> rulePackErrorFileRead{2738};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2739};
+inline constexpr L10nKey<> rulePackErrorNotJson{2740};
+inline constexpr L10nKey<> rulePackErrorVersion{2741};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2742};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2743};
+inline constexpr L10nKey<> rulePackExportAction{2744};
+inline constexpr L10nKey<> rulePackExportEmpty{2745};
+inline constexpr L10nKey<> rulePackExportTitle{2746};
+inline constexpr L10nKey<> rulePackImportAction{2747};
+inline constexpr L10nKey<> rulePackImportIntro{2748};
+inline constexpr L10nKey<> rulePackImportTitle{2749};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2750}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2751}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2752};
+inline constexpr L10nKey<> rulePackLinkCopied{2753};
+inline constexpr L10nKey<> rulePackLinkInvalid{2754};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2755};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2756};
+inline constexpr L10nKey<> rulePackMerge{2757};
+inline constexpr L10nKey<> rulePackNameHint{2758};
+inline constexpr L10nKey<> rulePackNameLabel{2759};
+inline constexpr L10nKey<qint64> rulePackNewCount{2760}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2761};
+inline constexpr L10nKey<> rulePackNothingSelected{2762};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2763}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2764};
+inline constexpr L10nKey<> rulePackPostBadge{2765};
+inline constexpr L10nKey<> rulePackReplaceAll{2766};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2767}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2768};
+inline constexpr L10nKey<> rulePackReview{2769};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2770}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2771};
+inline constexpr L10nKey<> rulePackSelectNone{2772};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2773}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2774};
+inline constexpr L10nKey<> rulePackUndone{2775};
+inline constexpr L10nKey<> rulePackUnnamed{2776};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2768}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2769};
-inline constexpr L10nKey<> searchInBookHint{2770};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2771}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2772}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2773}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2774};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2775}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2776}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2777};
-inline constexpr L10nKey<> searchInBookOriginalNote{2778};
-inline constexpr L10nKey<> searchInBookPrevMatch{2779};
-inline constexpr L10nKey<> searchInBookRecent{2780};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2781}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2782}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2783};
-inline constexpr L10nKey<> searchInBookTabBook{2784};
-inline constexpr L10nKey<> searchInBookTabWeb{2785};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2786};
-inline constexpr L10nKey<> searchInBookTypeFirst{2787};
-inline constexpr L10nKey<> searchMatchAnyCase{2788};
-inline constexpr L10nKey<> searchMatchExact{2789};
-inline constexpr L10nKey<> searchMatchWholeWord{2790};
+inline constexpr L10nKey<qint64> searchInBookCapped{2777}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2778};
+inline constexpr L10nKey<> searchInBookHint{2779};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2780}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2781}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2782}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2783};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2784}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2785}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2786};
+inline constexpr L10nKey<> searchInBookOriginalNote{2787};
+inline constexpr L10nKey<> searchInBookPrevMatch{2788};
+inline constexpr L10nKey<> searchInBookRecent{2789};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2790}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2791}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2792};
+inline constexpr L10nKey<> searchInBookTabBook{2793};
+inline constexpr L10nKey<> searchInBookTabWeb{2794};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2795};
+inline constexpr L10nKey<> searchInBookTypeFirst{2796};
+inline constexpr L10nKey<> searchMatchAnyCase{2797};
+inline constexpr L10nKey<> searchMatchExact{2798};
+inline constexpr L10nKey<> searchMatchWholeWord{2799};
 
 } // namespace L10n

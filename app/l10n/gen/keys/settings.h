@@ -10,558 +10,558 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2791};
-inline constexpr L10nKey<> settingsAccentCustom{2792};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2793};
-inline constexpr L10nKey<> settingsAccentGold{2794};
-inline constexpr L10nKey<> settingsAccentLavender{2795};
-inline constexpr L10nKey<> settingsAccentOcean{2796};
-inline constexpr L10nKey<> settingsAccentRose{2797};
-inline constexpr L10nKey<> settingsAccentSage{2798};
-inline constexpr L10nKey<> settingsAccentTeal{2799};
-inline constexpr L10nKey<> settingsAccentTitle{2800};
-inline constexpr L10nKey<> settingsAccountAnonymous{2801};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2802};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2803};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2804};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2805};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2806};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2807};
-inline constexpr L10nKey<> settingsAccountDangerZone{2808};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2809};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2810};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2811}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2812};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2813};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2814}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2815};
-inline constexpr L10nKey<> settingsAccountDeleted{2816};
-inline constexpr L10nKey<> settingsAccountDeleting{2817};
-inline constexpr L10nKey<> settingsAccountDisplayName{2818};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2819}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2820};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2821};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2822};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2823};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2824}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2825};
-inline constexpr L10nKey<> settingsAccountEmailHint{2826};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2827};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2828};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2829};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2830};
-inline constexpr L10nKey<> settingsAccountForgotBody{2831};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2832};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2833};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2834};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2835};
-inline constexpr L10nKey<> settingsAccountLossCoins{2836};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2837};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2838};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2839};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2840};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2841};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2842};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2843};
-inline constexpr L10nKey<> settingsAccountMemberSince{2844};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2845};
-inline constexpr L10nKey<> settingsAccountMetaSync{2846};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2847};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2848};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2849};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2850};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2851};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2852};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2853};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2854};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2855};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2856};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2857};
-inline constexpr L10nKey<> settingsAccountReaderCard{2858};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2859}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2860};
-inline constexpr L10nKey<> settingsAccountRevert{2861};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2862};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2863};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2864};
-inline constexpr L10nKey<> settingsAccountSaving{2865};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2866};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2867};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2868};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2869};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2870};
-inline constexpr L10nKey<> settingsAccountSignIn{2871};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2872};
-inline constexpr L10nKey<> settingsAccountSignOut{2873};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2874};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2875};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2876};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2877};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2878};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2879};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2880};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2881};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2882};
-inline constexpr L10nKey<> settingsAccountTapToChange{2883};
-inline constexpr L10nKey<> settingsAccountTermsLink{2884};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2885};
-inline constexpr L10nKey<> settingsAccountTitle{2886};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2887};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2888}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2889};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2890}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2891};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2892};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2893};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2894};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2895};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2896};
-inline constexpr L10nKey<> settingsAmoledTitle{2897};
-inline constexpr L10nKey<> settingsAppThemeTitle{2898};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2899};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2900};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2901};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2902};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2903};
-inline constexpr L10nKey<> settingsAutoNewTitle{2904};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2905}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2906};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2907};
-inline constexpr L10nKey<> settingsCommunityTitle{2908};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2909};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2910};
-inline constexpr L10nKey<> settingsEffectsAuto{2911};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2912};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2913};
-inline constexpr L10nKey<> settingsEffectsFull{2914};
-inline constexpr L10nKey<> settingsEffectsReduced{2915};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2916};
-inline constexpr L10nKey<> settingsEffectsTitle{2917};
-inline constexpr L10nKey<> settingsEinkSubtitle{2918};
-inline constexpr L10nKey<> settingsEinkTitle{2919};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2920};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2921};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2922};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2923};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2924};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2925};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2926};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2927};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2928};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2929};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2930};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2931};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2932};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2933};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2934};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2935};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2936};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2937};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2938};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2939};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2940};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2941};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2942};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2943};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2944};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2945};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2946};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2947};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2948};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2949};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2950};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2951};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2952};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2953};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2954};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2955};
-inline constexpr L10nKey<> settingsFaqSubtitle{2956};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2957};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2958};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2959};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2960};
-inline constexpr L10nKey<> settingsFaqTitle{2961};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2962};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2963};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2964};
-inline constexpr L10nKey<> settingsFeedbackTitle{2965};
-inline constexpr L10nKey<> settingsFlashcardAgain{2966};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2967};
-inline constexpr L10nKey<> settingsFlashcardEasy{2968};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2969}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2970};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2971}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2972};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2973};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2974};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2975};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2976}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2977};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2978};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2979};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2980};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2981};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2982};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{2983};
-inline constexpr L10nKey<> settingsFlashcardTitle{2984};
-inline constexpr L10nKey<> settingsFlashcardUndo{2985};
-inline constexpr L10nKey<> settingsGesturesSection{2986};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{2987};
-inline constexpr L10nKey<> settingsLanguageTitle{2988};
-inline constexpr L10nKey<> settingsNavStyleClassic{2989};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{2990};
-inline constexpr L10nKey<> settingsNavStyleFloating{2991};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{2992};
-inline constexpr L10nKey<> settingsNavStyleSection{2993};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{2994};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{2995};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{2996};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{2997};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{2998};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{2999};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3000};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3001};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3002};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3003};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3004};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3005};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3006};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3007};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3008};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3009};
-inline constexpr L10nKey<> settingsNotificationsTitle{3010};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3011};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3012};
-inline constexpr L10nKey<> settingsPullSearchDesc{3013};
-inline constexpr L10nKey<> settingsPullSearchTitle{3014};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3015};
-inline constexpr L10nKey<> settingsRateAppTitle{3016};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3017};
-inline constexpr L10nKey<> settingsRateFeedback{3018};
-inline constexpr L10nKey<> settingsRateLoveIt{3019};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3020};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3021};
-inline constexpr L10nKey<> settingsReaderLineCompact{3022};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3023};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3024};
-inline constexpr L10nKey<> settingsReaderMarginWide{3025};
-inline constexpr L10nKey<> settingsReaderModePages{3026};
-inline constexpr L10nKey<> settingsReaderModeScroll{3027};
-inline constexpr L10nKey<> settingsReaderNormal{3028};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3029};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3030};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3031};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3032};
-inline constexpr L10nKey<> settingsReaderSectionFont{3033};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3034};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3035};
-inline constexpr L10nKey<> settingsReaderSectionMode{3036};
-inline constexpr L10nKey<> settingsReaderSectionSize{3037};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3038};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3039};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3040};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3041};
-inline constexpr L10nKey<> settingsReaderThemeEink{3042};
-inline constexpr L10nKey<> settingsReaderThemeSage{3043};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3044};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3045};
-inline constexpr L10nKey<> settingsReaderTitle{3046};
-inline constexpr L10nKey<> settingsReadingAsGuest{3047};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3048};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3049};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3050};
-inline constexpr L10nKey<> settingsRequestFeature{3051};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3052};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3053};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3054};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3055};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3056};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3057}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3058};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3059};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3060}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3061};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3062};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3063};
-inline constexpr L10nKey<> settingsSectionApp{3064};
-inline constexpr L10nKey<> settingsSectionAppearance{3065};
-inline constexpr L10nKey<> settingsSectionData{3066};
-inline constexpr L10nKey<> settingsSectionPrivacy{3067};
-inline constexpr L10nKey<> settingsSectionSupport{3068};
-inline constexpr L10nKey<> settingsSectionYourReading{3069};
-inline constexpr L10nKey<> settingsSendFeedback{3070};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3071};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3072};
-inline constexpr L10nKey<> settingsShareAppTitle{3073};
-inline constexpr L10nKey<> settingsShortcutsAdd{3074};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3075}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3076};
-inline constexpr L10nKey<> settingsShortcutsFilter{3077};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3078};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3079};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3080};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3081}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3082};
-inline constexpr L10nKey<> settingsShortcutsRecording{3083};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3084}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3085};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3086}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3087};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3088};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3089};
-inline constexpr L10nKey<> settingsShortcutsTitle{3090};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3091};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3092};
-inline constexpr L10nKey<> settingsSignInRegister{3093};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3094};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3095}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3096}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3097};
-inline constexpr L10nKey<> settingsStatsAll{3098};
-inline constexpr L10nKey<> settingsStatsAllNovels{3099};
-inline constexpr L10nKey<> settingsStatsAllTime{3100};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3101}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3102}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3103};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3104};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3105};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3106};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3107}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3108}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3109}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3110};
-inline constexpr L10nKey<> settingsStatsCustom{3111};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3112}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3113};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3114}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3115};
-inline constexpr L10nKey<> settingsStatsGoal{3116};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3117};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3118}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3119}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3120};
-inline constexpr L10nKey<> settingsStatsGoalSet{3121};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3122};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3123};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3124}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3125}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3126}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3127};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3128};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3129};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3130}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3131}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3132}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3133}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3134}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3135}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3136};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3137};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3138};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3139};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3140};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3141}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3142}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3143}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3144}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3145}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3146}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3147}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3148}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3149}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3150}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3151}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3152};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3153};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3154};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3155}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3156}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3157}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3158}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3159}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3160}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3161}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3162};
-inline constexpr L10nKey<> settingsStatsLast30Days{3163};
-inline constexpr L10nKey<> settingsStatsLast7Days{3164};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3165};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3166};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3167}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3168}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3169}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3170}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3171}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3172};
-inline constexpr L10nKey<> settingsStatsListenLabel{3173};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3174}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3175};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3176};
-inline constexpr L10nKey<> settingsStatsMetricWords{3177};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3178}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3179};
-inline constexpr L10nKey<> settingsStatsMore{3180};
-inline constexpr L10nKey<> settingsStatsPace{3181};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3182}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3183};
-inline constexpr L10nKey<> settingsStatsReadLabel{3184};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3185}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3186}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3187}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3188}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3189};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3190}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3191}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3192};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3193};
-inline constexpr L10nKey<> settingsStatsRecapNext{3194};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3195};
-inline constexpr L10nKey<> settingsStatsRecapShare{3196};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3197}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3198};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3199};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3200};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3201};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3202};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3203};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3204};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3205}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3206};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3207};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3208};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3209};
-inline constexpr L10nKey<> settingsStatsRhythm{3210};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3211}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3212};
-inline constexpr L10nKey<> settingsStatsShareFinished{3213};
-inline constexpr L10nKey<> settingsStatsShareHours{3214};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3215};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3216};
-inline constexpr L10nKey<> settingsStatsShareMin{3217};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3218};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3219};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3220};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3221};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3222};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3223};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3224};
-inline constexpr L10nKey<> settingsStatsShareTitle{3225};
-inline constexpr L10nKey<> settingsStatsShareWords{3226};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3227}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3228}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3229};
-inline constexpr L10nKey<> settingsStatsTitle{3230};
-inline constexpr L10nKey<> settingsStatsWeek{3231};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3232};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3233};
-inline constexpr L10nKey<> settingsStatsYear{3234};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3235}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3236}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3237}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3238};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3239};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3240}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3241};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3242};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3243}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3244};
-inline constexpr L10nKey<> settingsStorageClearAll{3245};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3246};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3247};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3248};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3249}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3250}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3251};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3252}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3253}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3254}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3255};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3256};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3257};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3258}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3259}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3260}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3261};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3262}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3263};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3264};
-inline constexpr L10nKey<> settingsStorageReadError{3265};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3266}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3267}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3268}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3269};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3270};
-inline constexpr L10nKey<> settingsStorageTitle{3271};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3272};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3273};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3274};
-inline constexpr L10nKey<> settingsTabBarCustomize{3275};
-inline constexpr L10nKey<> settingsTabBarIntro{3276};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3277};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3278};
-inline constexpr L10nKey<> settingsTabBarSwaps{3279};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3280};
-inline constexpr L10nKey<> settingsTabBarTitle{3281};
-inline constexpr L10nKey<> settingsThemeDark{3282};
-inline constexpr L10nKey<> settingsThemeLight{3283};
-inline constexpr L10nKey<> settingsTitle{3284};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3285}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3286};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3287};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3288};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3289};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3290};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3291};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3292};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3293};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3294};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3295};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3296};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3297}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3298}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3299}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3300};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3301};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3302};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3303};
-inline constexpr L10nKey<> settingsTtsFooter{3304};
-inline constexpr L10nKey<> settingsTtsManageVoices{3305};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3306};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3307};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3308};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3309};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3310};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3311};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3312};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3313};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3314}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3315};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3316};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3317};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3318};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3319};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3320};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3321};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3322};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3323};
-inline constexpr L10nKey<> settingsTtsTitle{3324};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3325};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3326};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3327}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3328};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3329};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3330};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3331};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3332};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3333}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3334};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3335}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3336};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3337};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3338};
-inline constexpr L10nKey<> settingsVocabularyTitle{3339};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3340};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3341};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3342};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3343};
+inline constexpr L10nKey<> settingsAccentCoral{2800};
+inline constexpr L10nKey<> settingsAccentCustom{2801};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2802};
+inline constexpr L10nKey<> settingsAccentGold{2803};
+inline constexpr L10nKey<> settingsAccentLavender{2804};
+inline constexpr L10nKey<> settingsAccentOcean{2805};
+inline constexpr L10nKey<> settingsAccentRose{2806};
+inline constexpr L10nKey<> settingsAccentSage{2807};
+inline constexpr L10nKey<> settingsAccentTeal{2808};
+inline constexpr L10nKey<> settingsAccentTitle{2809};
+inline constexpr L10nKey<> settingsAccountAnonymous{2810};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2811};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2812};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2813};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2814};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2815};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2816};
+inline constexpr L10nKey<> settingsAccountDangerZone{2817};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2818};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2819};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2820}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2821};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2822};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2823}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2824};
+inline constexpr L10nKey<> settingsAccountDeleted{2825};
+inline constexpr L10nKey<> settingsAccountDeleting{2826};
+inline constexpr L10nKey<> settingsAccountDisplayName{2827};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2828}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2829};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2830};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2831};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2832};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2833}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2834};
+inline constexpr L10nKey<> settingsAccountEmailHint{2835};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2836};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2837};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2838};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2839};
+inline constexpr L10nKey<> settingsAccountForgotBody{2840};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2841};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2842};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2843};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2844};
+inline constexpr L10nKey<> settingsAccountLossCoins{2845};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2846};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2847};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2848};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2849};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2850};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2851};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2852};
+inline constexpr L10nKey<> settingsAccountMemberSince{2853};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2854};
+inline constexpr L10nKey<> settingsAccountMetaSync{2855};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2856};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2857};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2858};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2859};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2860};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2861};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2862};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2863};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2864};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2865};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2866};
+inline constexpr L10nKey<> settingsAccountReaderCard{2867};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2868}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2869};
+inline constexpr L10nKey<> settingsAccountRevert{2870};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2871};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2872};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2873};
+inline constexpr L10nKey<> settingsAccountSaving{2874};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2875};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2876};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2877};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2878};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2879};
+inline constexpr L10nKey<> settingsAccountSignIn{2880};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2881};
+inline constexpr L10nKey<> settingsAccountSignOut{2882};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2883};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2884};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2885};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2886};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2887};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2888};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2889};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2890};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2891};
+inline constexpr L10nKey<> settingsAccountTapToChange{2892};
+inline constexpr L10nKey<> settingsAccountTermsLink{2893};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2894};
+inline constexpr L10nKey<> settingsAccountTitle{2895};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2896};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2897}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2898};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2899}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2900};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2901};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2902};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2903};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2904};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2905};
+inline constexpr L10nKey<> settingsAmoledTitle{2906};
+inline constexpr L10nKey<> settingsAppThemeTitle{2907};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2908};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2909};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2910};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2911};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2912};
+inline constexpr L10nKey<> settingsAutoNewTitle{2913};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2914}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2915};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2916};
+inline constexpr L10nKey<> settingsCommunityTitle{2917};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2918};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2919};
+inline constexpr L10nKey<> settingsEffectsAuto{2920};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2921};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2922};
+inline constexpr L10nKey<> settingsEffectsFull{2923};
+inline constexpr L10nKey<> settingsEffectsReduced{2924};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2925};
+inline constexpr L10nKey<> settingsEffectsTitle{2926};
+inline constexpr L10nKey<> settingsEinkSubtitle{2927};
+inline constexpr L10nKey<> settingsEinkTitle{2928};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2929};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2930};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2931};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2932};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2933};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2934};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2935};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2936};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2937};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2938};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2939};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2940};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2941};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2942};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2943};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2944};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2945};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2946};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2947};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2948};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2949};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2950};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2951};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2952};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2953};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2954};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2955};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2956};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2957};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2958};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2959};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2960};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2961};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2962};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2963};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2964};
+inline constexpr L10nKey<> settingsFaqSubtitle{2965};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2966};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2967};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2968};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2969};
+inline constexpr L10nKey<> settingsFaqTitle{2970};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2971};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2972};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2973};
+inline constexpr L10nKey<> settingsFeedbackTitle{2974};
+inline constexpr L10nKey<> settingsFlashcardAgain{2975};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2976};
+inline constexpr L10nKey<> settingsFlashcardEasy{2977};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2978}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2979};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2980}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2981};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2982};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2983};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2984};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2985}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2986};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2987};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2988};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{2989};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{2990};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{2991};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{2992};
+inline constexpr L10nKey<> settingsFlashcardTitle{2993};
+inline constexpr L10nKey<> settingsFlashcardUndo{2994};
+inline constexpr L10nKey<> settingsGesturesSection{2995};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{2996};
+inline constexpr L10nKey<> settingsLanguageTitle{2997};
+inline constexpr L10nKey<> settingsNavStyleClassic{2998};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{2999};
+inline constexpr L10nKey<> settingsNavStyleFloating{3000};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3001};
+inline constexpr L10nKey<> settingsNavStyleSection{3002};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3003};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3004};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3005};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3006};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3007};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3008};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3009};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3010};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3011};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3012};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3013};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3014};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3015};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3016};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3017};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3018};
+inline constexpr L10nKey<> settingsNotificationsTitle{3019};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3020};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3021};
+inline constexpr L10nKey<> settingsPullSearchDesc{3022};
+inline constexpr L10nKey<> settingsPullSearchTitle{3023};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3024};
+inline constexpr L10nKey<> settingsRateAppTitle{3025};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3026};
+inline constexpr L10nKey<> settingsRateFeedback{3027};
+inline constexpr L10nKey<> settingsRateLoveIt{3028};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3029};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3030};
+inline constexpr L10nKey<> settingsReaderLineCompact{3031};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3032};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3033};
+inline constexpr L10nKey<> settingsReaderMarginWide{3034};
+inline constexpr L10nKey<> settingsReaderModePages{3035};
+inline constexpr L10nKey<> settingsReaderModeScroll{3036};
+inline constexpr L10nKey<> settingsReaderNormal{3037};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3038};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3039};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3040};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3041};
+inline constexpr L10nKey<> settingsReaderSectionFont{3042};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3043};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3044};
+inline constexpr L10nKey<> settingsReaderSectionMode{3045};
+inline constexpr L10nKey<> settingsReaderSectionSize{3046};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3047};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3048};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3049};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3050};
+inline constexpr L10nKey<> settingsReaderThemeEink{3051};
+inline constexpr L10nKey<> settingsReaderThemeSage{3052};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3053};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3054};
+inline constexpr L10nKey<> settingsReaderTitle{3055};
+inline constexpr L10nKey<> settingsReadingAsGuest{3056};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3057};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3058};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3059};
+inline constexpr L10nKey<> settingsRequestFeature{3060};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3061};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3062};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3063};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3064};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3065};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3066}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3067};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3068};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3069}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3070};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3071};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3072};
+inline constexpr L10nKey<> settingsSectionApp{3073};
+inline constexpr L10nKey<> settingsSectionAppearance{3074};
+inline constexpr L10nKey<> settingsSectionData{3075};
+inline constexpr L10nKey<> settingsSectionPrivacy{3076};
+inline constexpr L10nKey<> settingsSectionSupport{3077};
+inline constexpr L10nKey<> settingsSectionYourReading{3078};
+inline constexpr L10nKey<> settingsSendFeedback{3079};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3080};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3081};
+inline constexpr L10nKey<> settingsShareAppTitle{3082};
+inline constexpr L10nKey<> settingsShortcutsAdd{3083};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3084}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3085};
+inline constexpr L10nKey<> settingsShortcutsFilter{3086};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3087};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3088};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3089};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3090}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3091};
+inline constexpr L10nKey<> settingsShortcutsRecording{3092};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3093}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3094};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3095}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3096};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3097};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3098};
+inline constexpr L10nKey<> settingsShortcutsTitle{3099};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3100};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3101};
+inline constexpr L10nKey<> settingsSignInRegister{3102};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3103};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3104}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3105}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3106};
+inline constexpr L10nKey<> settingsStatsAll{3107};
+inline constexpr L10nKey<> settingsStatsAllNovels{3108};
+inline constexpr L10nKey<> settingsStatsAllTime{3109};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3110}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3111}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3112};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3113};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3114};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3115};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3116}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3117}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3118}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3119};
+inline constexpr L10nKey<> settingsStatsCustom{3120};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3121}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3122};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3123}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3124};
+inline constexpr L10nKey<> settingsStatsGoal{3125};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3126};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3127}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3128}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3129};
+inline constexpr L10nKey<> settingsStatsGoalSet{3130};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3131};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3132};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3133}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3134}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3135}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3136};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3137};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3138};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3139}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3140}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3141}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3142}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3143}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3144}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3145};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3146};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3147};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3148};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3149};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3150}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3151}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3152}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3153}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3154}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3155}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3156}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3157}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3158}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3159}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3160}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3161};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3162};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3163};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3164}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3165}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3166}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3167}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3168}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3169}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3170}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3171};
+inline constexpr L10nKey<> settingsStatsLast30Days{3172};
+inline constexpr L10nKey<> settingsStatsLast7Days{3173};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3174};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3175};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3176}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3177}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3178}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3179}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3180}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3181};
+inline constexpr L10nKey<> settingsStatsListenLabel{3182};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3183}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3184};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3185};
+inline constexpr L10nKey<> settingsStatsMetricWords{3186};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3187}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3188};
+inline constexpr L10nKey<> settingsStatsMore{3189};
+inline constexpr L10nKey<> settingsStatsPace{3190};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3191}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3192};
+inline constexpr L10nKey<> settingsStatsReadLabel{3193};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3194}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3195}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3196}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3197}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3198};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3199}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3200}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3201};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3202};
+inline constexpr L10nKey<> settingsStatsRecapNext{3203};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3204};
+inline constexpr L10nKey<> settingsStatsRecapShare{3205};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3206}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3207};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3208};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3209};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3210};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3211};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3212};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3213};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3214}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3215};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3216};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3217};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3218};
+inline constexpr L10nKey<> settingsStatsRhythm{3219};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3220}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3221};
+inline constexpr L10nKey<> settingsStatsShareFinished{3222};
+inline constexpr L10nKey<> settingsStatsShareHours{3223};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3224};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3225};
+inline constexpr L10nKey<> settingsStatsShareMin{3226};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3227};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3228};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3229};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3230};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3231};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3232};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3233};
+inline constexpr L10nKey<> settingsStatsShareTitle{3234};
+inline constexpr L10nKey<> settingsStatsShareWords{3235};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3236}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3237}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3238};
+inline constexpr L10nKey<> settingsStatsTitle{3239};
+inline constexpr L10nKey<> settingsStatsWeek{3240};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3241};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3242};
+inline constexpr L10nKey<> settingsStatsYear{3243};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3244}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3245}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3246}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3247};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3248};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3249}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3250};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3251};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3252}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3253};
+inline constexpr L10nKey<> settingsStorageClearAll{3254};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3255};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3256};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3257};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3258}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3259}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3260};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3261}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3262}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3263}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3264};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3265};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3266};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3267}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3268}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3269}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3270};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3271}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3272};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3273};
+inline constexpr L10nKey<> settingsStorageReadError{3274};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3275}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3276}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3277}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3278};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3279};
+inline constexpr L10nKey<> settingsStorageTitle{3280};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3281};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3282};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3283};
+inline constexpr L10nKey<> settingsTabBarCustomize{3284};
+inline constexpr L10nKey<> settingsTabBarIntro{3285};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3286};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3287};
+inline constexpr L10nKey<> settingsTabBarSwaps{3288};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3289};
+inline constexpr L10nKey<> settingsTabBarTitle{3290};
+inline constexpr L10nKey<> settingsThemeDark{3291};
+inline constexpr L10nKey<> settingsThemeLight{3292};
+inline constexpr L10nKey<> settingsTitle{3293};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3294}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3295};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3296};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3297};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3298};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3299};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3300};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3301};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3302};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3303};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3304};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3305};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3306}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3307}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3308}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3309};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3310};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3311};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3312};
+inline constexpr L10nKey<> settingsTtsFooter{3313};
+inline constexpr L10nKey<> settingsTtsManageVoices{3314};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3315};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3316};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3317};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3318};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3319};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3320};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3321};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3322};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3323}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3324};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3325};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3326};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3327};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3328};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3329};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3330};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3331};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3332};
+inline constexpr L10nKey<> settingsTtsTitle{3333};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3334};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3335};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3336}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3337};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3338};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3339};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3340};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3341};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3342}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3343};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3344}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3345};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3346};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3347};
+inline constexpr L10nKey<> settingsVocabularyTitle{3348};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3349};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3350};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3351};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3352};
 
 } // namespace L10n

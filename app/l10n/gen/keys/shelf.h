@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3345}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3346};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3347}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3348}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3349};
-inline constexpr L10nKey<> shelfPickEyebrow{3350};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3351}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3352};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3353}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3354}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3355};
-inline constexpr L10nKey<> shelfPickTitle{3356};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3354}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3355};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3356}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3357}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3358};
+inline constexpr L10nKey<> shelfPickEyebrow{3359};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3360}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3361};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3362}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3363}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3364};
+inline constexpr L10nKey<> shelfPickTitle{3365};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3479};
-inline constexpr L10nKey<qint64> storyAskEmpty{3480}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3481};
-inline constexpr L10nKey<> storyAskLastChapter{3482};
-inline constexpr L10nKey<> storyAskRetry{3483};
-inline constexpr L10nKey<> storyAskSend{3484};
-inline constexpr L10nKey<> storyAskThinking{3485};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3486}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3487}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3488};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3489}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3490}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3491}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3492}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3493};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3494}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3495}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3496};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3497}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3498};
-inline constexpr L10nKey<> storyCodexFactions{3499};
-inline constexpr L10nKey<> storyCodexFirstMet{3500};
-inline constexpr L10nKey<> storyCodexOftenWith{3501};
-inline constexpr L10nKey<> storyCodexOther{3502};
-inline constexpr L10nKey<> storyCodexPeople{3503};
-inline constexpr L10nKey<> storyCodexPlaces{3504};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3505}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3506};
-inline constexpr L10nKey<> storyCodexSortRecent{3507};
-inline constexpr L10nKey<> storyCodexTechniques{3508};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3509}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3510};
-inline constexpr L10nKey<> storyCodexWriting{3511};
-inline constexpr L10nKey<> storyEmpty{3512};
-inline constexpr L10nKey<qint64> storyGoToChapter{3513}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3514}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3515};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3516}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3517};
-inline constexpr L10nKey<> storyLastTimeListen{3518};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3519}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3520};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3521}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3522};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3523}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3524};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3525}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3526};
-inline constexpr L10nKey<> storySkimLabel{3527};
-inline constexpr L10nKey<> storySoFarTitle{3528};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3529}; // (chapter)
-inline constexpr L10nKey<> storyStop{3530};
-inline constexpr L10nKey<> storyTabAsk{3531};
-inline constexpr L10nKey<> storyTabPeople{3532};
-inline constexpr L10nKey<> storyTabRecap{3533};
+inline constexpr L10nKey<> storyAskClear{3488};
+inline constexpr L10nKey<qint64> storyAskEmpty{3489}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3490};
+inline constexpr L10nKey<> storyAskLastChapter{3491};
+inline constexpr L10nKey<> storyAskRetry{3492};
+inline constexpr L10nKey<> storyAskSend{3493};
+inline constexpr L10nKey<> storyAskThinking{3494};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3495}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3496}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3497};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3498}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3499}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3500}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3501}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3502};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3503}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3504}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3505};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3506}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3507};
+inline constexpr L10nKey<> storyCodexFactions{3508};
+inline constexpr L10nKey<> storyCodexFirstMet{3509};
+inline constexpr L10nKey<> storyCodexOftenWith{3510};
+inline constexpr L10nKey<> storyCodexOther{3511};
+inline constexpr L10nKey<> storyCodexPeople{3512};
+inline constexpr L10nKey<> storyCodexPlaces{3513};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3514}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3515};
+inline constexpr L10nKey<> storyCodexSortRecent{3516};
+inline constexpr L10nKey<> storyCodexTechniques{3517};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3518}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3519};
+inline constexpr L10nKey<> storyCodexWriting{3520};
+inline constexpr L10nKey<> storyEmpty{3521};
+inline constexpr L10nKey<qint64> storyGoToChapter{3522}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3523}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3524};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3525}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3526};
+inline constexpr L10nKey<> storyLastTimeListen{3527};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3528}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3529};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3530}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3531};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3532}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3533};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3534}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3535};
+inline constexpr L10nKey<> storySkimLabel{3536};
+inline constexpr L10nKey<> storySoFarTitle{3537};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3538}; // (chapter)
+inline constexpr L10nKey<> storyStop{3539};
+inline constexpr L10nKey<> storyTabAsk{3540};
+inline constexpr L10nKey<> storyTabPeople{3541};
+inline constexpr L10nKey<> storyTabRecap{3542};
 
 } // namespace L10n

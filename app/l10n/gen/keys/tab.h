@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3534};
-inline constexpr L10nKey<> tabDescCommunity{3535};
-inline constexpr L10nKey<> tabDescDiscover{3536};
-inline constexpr L10nKey<> tabDescDownloads{3537};
-inline constexpr L10nKey<> tabDescMarks{3538};
-inline constexpr L10nKey<> tabDescSearch{3539};
-inline constexpr L10nKey<> tabDescStats{3540};
-inline constexpr L10nKey<> tabDescVocabulary{3541};
+inline constexpr L10nKey<> tabDescBooks{3543};
+inline constexpr L10nKey<> tabDescCommunity{3544};
+inline constexpr L10nKey<> tabDescDiscover{3545};
+inline constexpr L10nKey<> tabDescDownloads{3546};
+inline constexpr L10nKey<> tabDescMarks{3547};
+inline constexpr L10nKey<> tabDescSearch{3548};
+inline constexpr L10nKey<> tabDescStats{3549};
+inline constexpr L10nKey<> tabDescVocabulary{3550};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3542}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3543}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3544}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3545}; // (count)
-inline constexpr L10nKey<> timeNow{3546};
-inline constexpr L10nKey<qint64> timeYearsShort{3547}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3551}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3552}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3553}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3554}; // (count)
+inline constexpr L10nKey<> timeNow{3555};
+inline constexpr L10nKey<qint64> timeYearsShort{3556}; // (count)
 
 } // namespace L10n

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3548}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3549};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3550};
-inline constexpr L10nKey<> ttsCastChosenByYou{3551};
-inline constexpr L10nKey<> ttsCastEmptyAi{3552};
-inline constexpr L10nKey<> ttsCastEmptyBody{3553};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3554};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3555};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3556};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3557}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3558};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3559};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3560};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3561};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3562};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3563};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3564};
-inline constexpr L10nKey<> ttsCastGender{3565};
-inline constexpr L10nKey<> ttsCastGenderFemale{3566};
-inline constexpr L10nKey<> ttsCastGenderMale{3567};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3568};
-inline constexpr L10nKey<> ttsCastHide{3569};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3570};
-inline constexpr L10nKey<> ttsCastIntro{3571};
-inline constexpr L10nKey<qint64> ttsCastLines{3572}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3573};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3574};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3575};
-inline constexpr L10nKey<> ttsCastOpen{3576};
-inline constexpr L10nKey<> ttsCastPackGet{3577};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3578}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3579};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3580}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3581};
-inline constexpr L10nKey<> ttsCastPicture{3582};
-inline constexpr L10nKey<> ttsCastPictureChange{3583};
-inline constexpr L10nKey<> ttsCastPictureHint{3584};
-inline constexpr L10nKey<> ttsCastPictureRemove{3585};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3586}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3587};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3588}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3589};
-inline constexpr L10nKey<> ttsCastResetTuning{3590};
-inline constexpr L10nKey<> ttsCastResetVoice{3591};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3592};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3593};
-inline constexpr L10nKey<> ttsCastSpeed{3594};
-inline constexpr L10nKey<> ttsCastStopPreview{3595};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3596};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3597};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3598};
-inline constexpr L10nKey<> ttsCinematicTitle{3599};
-inline constexpr L10nKey<> ttsControlNextParagraph{3600};
-inline constexpr L10nKey<> ttsControlPause{3601};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3602};
-inline constexpr L10nKey<> ttsControlResume{3603};
-inline constexpr L10nKey<> ttsControlSettings{3604};
-inline constexpr L10nKey<> ttsControlStop{3605};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3606}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3607};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3608};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3609};
-inline constexpr L10nKey<> ttsDownloadCancelled{3610};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3611}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3612};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3613}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3614};
-inline constexpr L10nKey<> ttsDownloadInstalled{3615};
-inline constexpr L10nKey<> ttsDownloadQueued{3616};
-inline constexpr L10nKey<> ttsDownloadVerifying{3617};
-inline constexpr L10nKey<> ttsFirstUseBody{3618};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3619}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3620};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3621}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3622};
-inline constexpr L10nKey<> ttsFirstUseTitle{3623};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3624}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3625}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3626};
-inline constexpr L10nKey<> ttsLoadingPreparing{3627};
-inline constexpr L10nKey<> ttsLoadingTip1{3628};
-inline constexpr L10nKey<> ttsLoadingTip10{3629};
-inline constexpr L10nKey<> ttsLoadingTip11{3630};
-inline constexpr L10nKey<> ttsLoadingTip12{3631};
-inline constexpr L10nKey<> ttsLoadingTip13{3632};
-inline constexpr L10nKey<> ttsLoadingTip14{3633};
-inline constexpr L10nKey<> ttsLoadingTip15{3634};
-inline constexpr L10nKey<> ttsLoadingTip16{3635};
-inline constexpr L10nKey<> ttsLoadingTip17{3636};
-inline constexpr L10nKey<> ttsLoadingTip18{3637};
-inline constexpr L10nKey<> ttsLoadingTip19{3638};
-inline constexpr L10nKey<> ttsLoadingTip2{3639};
-inline constexpr L10nKey<> ttsLoadingTip20{3640};
-inline constexpr L10nKey<> ttsLoadingTip21{3641};
-inline constexpr L10nKey<> ttsLoadingTip22{3642};
-inline constexpr L10nKey<> ttsLoadingTip23{3643};
-inline constexpr L10nKey<> ttsLoadingTip24{3644};
-inline constexpr L10nKey<> ttsLoadingTip3{3645};
-inline constexpr L10nKey<> ttsLoadingTip4{3646};
-inline constexpr L10nKey<> ttsLoadingTip5{3647};
-inline constexpr L10nKey<> ttsLoadingTip6{3648};
-inline constexpr L10nKey<> ttsLoadingTip7{3649};
-inline constexpr L10nKey<> ttsLoadingTip8{3650};
-inline constexpr L10nKey<> ttsLoadingTip9{3651};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3652};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3653};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3654};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3655};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3656};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3657};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3658};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3659};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3660};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3661};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3662};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3663};
-inline constexpr L10nKey<> ttsPlayerLock{3664};
-inline constexpr L10nKey<> ttsPlayerNowListening{3665};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3666}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3667};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3668};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3669};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3670}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3671};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3672};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3673};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3674};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3675};
-inline constexpr L10nKey<> ttsSettingsManageRules{3676};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3677};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3678};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3679};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3680};
-inline constexpr L10nKey<> ttsSettingsVoice{3681};
-inline constexpr L10nKey<> ttsSleepCancel{3682};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3683};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3684}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3685}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3686};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3687}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3688};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3689};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3690};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3691}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3692};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3693};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3694};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3695};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3696};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3697};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3698};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3699};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3700};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3701};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3702};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3703};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3704}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3705};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3706};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3707};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3708};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3709};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3710};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3711}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3712};
-inline constexpr L10nKey<> ttsVoicesAddShared{3713};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3714};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3715}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3716};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3717};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3718};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3719};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3720};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3721};
-inline constexpr L10nKey<> ttsVoicesDownload{3722};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3723};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3724};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3725};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3726};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3727};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3728};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3729};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3730}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3731};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3732};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3733};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3734}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3735};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3736};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3737}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3738};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3739}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3740}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3741}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3742};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3743};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3744}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3745};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3746}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3747};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3748};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3749};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3750};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3751};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3752}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3753};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3754};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3755};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3756}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3757};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3758};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3759};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3760};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3761};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3762};
-inline constexpr L10nKey<> ttsVoicesSetActive{3763};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3764};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3765};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3766}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3767}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3768};
-inline constexpr L10nKey<> ttsVoicesTabLight{3769};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3770};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3771};
-inline constexpr L10nKey<> ttsVoicesTitle{3772};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3773};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3774};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3775};
-inline constexpr L10nKey<> ttsWhoSaidThis{3776};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3557}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3558};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3559};
+inline constexpr L10nKey<> ttsCastChosenByYou{3560};
+inline constexpr L10nKey<> ttsCastEmptyAi{3561};
+inline constexpr L10nKey<> ttsCastEmptyBody{3562};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3563};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3564};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3565};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3566}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3567};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3568};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3569};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3570};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3571};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3572};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3573};
+inline constexpr L10nKey<> ttsCastGender{3574};
+inline constexpr L10nKey<> ttsCastGenderFemale{3575};
+inline constexpr L10nKey<> ttsCastGenderMale{3576};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3577};
+inline constexpr L10nKey<> ttsCastHide{3578};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3579};
+inline constexpr L10nKey<> ttsCastIntro{3580};
+inline constexpr L10nKey<qint64> ttsCastLines{3581}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3582};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3583};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3584};
+inline constexpr L10nKey<> ttsCastOpen{3585};
+inline constexpr L10nKey<> ttsCastPackGet{3586};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3587}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3588};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3589}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3590};
+inline constexpr L10nKey<> ttsCastPicture{3591};
+inline constexpr L10nKey<> ttsCastPictureChange{3592};
+inline constexpr L10nKey<> ttsCastPictureHint{3593};
+inline constexpr L10nKey<> ttsCastPictureRemove{3594};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3595}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3596};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3597}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3598};
+inline constexpr L10nKey<> ttsCastResetTuning{3599};
+inline constexpr L10nKey<> ttsCastResetVoice{3600};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3601};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3602};
+inline constexpr L10nKey<> ttsCastSpeed{3603};
+inline constexpr L10nKey<> ttsCastStopPreview{3604};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3605};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3606};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3607};
+inline constexpr L10nKey<> ttsCinematicTitle{3608};
+inline constexpr L10nKey<> ttsControlNextParagraph{3609};
+inline constexpr L10nKey<> ttsControlPause{3610};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3611};
+inline constexpr L10nKey<> ttsControlResume{3612};
+inline constexpr L10nKey<> ttsControlSettings{3613};
+inline constexpr L10nKey<> ttsControlStop{3614};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3615}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3616};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3617};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3618};
+inline constexpr L10nKey<> ttsDownloadCancelled{3619};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3620}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3621};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3622}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3623};
+inline constexpr L10nKey<> ttsDownloadInstalled{3624};
+inline constexpr L10nKey<> ttsDownloadQueued{3625};
+inline constexpr L10nKey<> ttsDownloadVerifying{3626};
+inline constexpr L10nKey<> ttsFirstUseBody{3627};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3628}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3629};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3630}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3631};
+inline constexpr L10nKey<> ttsFirstUseTitle{3632};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3633}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3634}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3635};
+inline constexpr L10nKey<> ttsLoadingPreparing{3636};
+inline constexpr L10nKey<> ttsLoadingTip1{3637};
+inline constexpr L10nKey<> ttsLoadingTip10{3638};
+inline constexpr L10nKey<> ttsLoadingTip11{3639};
+inline constexpr L10nKey<> ttsLoadingTip12{3640};
+inline constexpr L10nKey<> ttsLoadingTip13{3641};
+inline constexpr L10nKey<> ttsLoadingTip14{3642};
+inline constexpr L10nKey<> ttsLoadingTip15{3643};
+inline constexpr L10nKey<> ttsLoadingTip16{3644};
+inline constexpr L10nKey<> ttsLoadingTip17{3645};
+inline constexpr L10nKey<> ttsLoadingTip18{3646};
+inline constexpr L10nKey<> ttsLoadingTip19{3647};
+inline constexpr L10nKey<> ttsLoadingTip2{3648};
+inline constexpr L10nKey<> ttsLoadingTip20{3649};
+inline constexpr L10nKey<> ttsLoadingTip21{3650};
+inline constexpr L10nKey<> ttsLoadingTip22{3651};
+inline constexpr L10nKey<> ttsLoadingTip23{3652};
+inline constexpr L10nKey<> ttsLoadingTip24{3653};
+inline constexpr L10nKey<> ttsLoadingTip3{3654};
+inline constexpr L10nKey<> ttsLoadingTip4{3655};
+inline constexpr L10nKey<> ttsLoadingTip5{3656};
+inline constexpr L10nKey<> ttsLoadingTip6{3657};
+inline constexpr L10nKey<> ttsLoadingTip7{3658};
+inline constexpr L10nKey<> ttsLoadingTip8{3659};
+inline constexpr L10nKey<> ttsLoadingTip9{3660};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3661};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3662};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3663};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3664};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3665};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3666};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3667};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3668};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3669};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3670};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3671};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3672};
+inline constexpr L10nKey<> ttsPlayerLock{3673};
+inline constexpr L10nKey<> ttsPlayerNowListening{3674};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3675}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3676};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3677};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3678};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3679}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3680};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3681};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3682};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3683};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3684};
+inline constexpr L10nKey<> ttsSettingsManageRules{3685};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3686};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3687};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3688};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3689};
+inline constexpr L10nKey<> ttsSettingsVoice{3690};
+inline constexpr L10nKey<> ttsSleepCancel{3691};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3692};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3693}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3694}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3695};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3696}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3697};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3698};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3699};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3700}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3701};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3702};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3703};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3704};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3705};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3706};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3707};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3708};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3709};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3710};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3711};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3712};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3713}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3714};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3715};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3716};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3717};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3718};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3719};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3720}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3721};
+inline constexpr L10nKey<> ttsVoicesAddShared{3722};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3723};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3724}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3725};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3726};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3727};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3728};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3729};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3730};
+inline constexpr L10nKey<> ttsVoicesDownload{3731};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3732};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3733};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3734};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3735};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3736};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3737};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3738};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3739}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3740};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3741};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3742};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3743}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3744};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3745};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3746}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3747};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3748}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3749}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3750}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3751};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3752};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3753}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3754};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3755}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3756};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3757};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3758};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3759};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3760};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3761}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3762};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3763};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3764};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3765}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3766};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3767};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3768};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3769};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3770};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3771};
+inline constexpr L10nKey<> ttsVoicesSetActive{3772};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3773};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3774};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3775}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3776}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3777};
+inline constexpr L10nKey<> ttsVoicesTabLight{3778};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3779};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3780};
+inline constexpr L10nKey<> ttsVoicesTitle{3781};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3782};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3783};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3784};
+inline constexpr L10nKey<> ttsWhoSaidThis{3785};
 
 } // namespace L10n

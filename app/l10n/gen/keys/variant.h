@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3777};
-inline constexpr L10nKey<> variantAiPartial{3778};
-inline constexpr L10nKey<> variantAiUnavailable{3779};
-inline constexpr L10nKey<> variantPickerLabel{3780};
-inline constexpr L10nKey<> variantSwitchNote{3781};
-inline constexpr L10nKey<> variantWeb{3782};
-inline constexpr L10nKey<> variantWebPlus{3783};
+inline constexpr L10nKey<> variantAi{3786};
+inline constexpr L10nKey<> variantAiPartial{3787};
+inline constexpr L10nKey<> variantAiUnavailable{3788};
+inline constexpr L10nKey<> variantPickerLabel{3789};
+inline constexpr L10nKey<> variantSwitchNote{3790};
+inline constexpr L10nKey<> variantWeb{3791};
+inline constexpr L10nKey<> variantWebPlus{3792};
 
 } // namespace L10n

@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3784}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3785};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3786}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3787};
-inline constexpr L10nKey<> wardrobeGift{3788};
-inline constexpr L10nKey<> wardrobeKindAvatar{3789};
-inline constexpr L10nKey<> wardrobeKindFrame{3790};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3791}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3792};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3793}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3794};
-inline constexpr L10nKey<> wardrobeNotListed{3795};
-inline constexpr L10nKey<> wardrobeRowHint{3796};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3797}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3798};
-inline constexpr L10nKey<> wardrobeSectionSeason{3799};
-inline constexpr L10nKey<> wardrobeSectionShop{3800};
-inline constexpr L10nKey<> wardrobeSectionYours{3801};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3802}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3803};
-inline constexpr L10nKey<> wardrobeShopHint{3804};
-inline constexpr L10nKey<> wardrobeSignIn{3805};
-inline constexpr L10nKey<> wardrobeSignInAction{3806};
-inline constexpr L10nKey<> wardrobeStatusPlain{3807};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3808}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3809}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3810};
-inline constexpr L10nKey<> wardrobeTabAvatars{3811};
-inline constexpr L10nKey<> wardrobeTabFrames{3812};
-inline constexpr L10nKey<> wardrobeTakeOff{3813};
-inline constexpr L10nKey<> wardrobeTitle{3814};
-inline constexpr L10nKey<> wardrobeWear{3815};
-inline constexpr L10nKey<> wardrobeWearFailed{3816};
-inline constexpr L10nKey<> wardrobeWearing{3817};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3793}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3794};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3795}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3796};
+inline constexpr L10nKey<> wardrobeGift{3797};
+inline constexpr L10nKey<> wardrobeKindAvatar{3798};
+inline constexpr L10nKey<> wardrobeKindFrame{3799};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3800}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3801};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3802}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3803};
+inline constexpr L10nKey<> wardrobeNotListed{3804};
+inline constexpr L10nKey<> wardrobeRowHint{3805};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3806}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3807};
+inline constexpr L10nKey<> wardrobeSectionSeason{3808};
+inline constexpr L10nKey<> wardrobeSectionShop{3809};
+inline constexpr L10nKey<> wardrobeSectionYours{3810};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3811}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3812};
+inline constexpr L10nKey<> wardrobeShopHint{3813};
+inline constexpr L10nKey<> wardrobeSignIn{3814};
+inline constexpr L10nKey<> wardrobeSignInAction{3815};
+inline constexpr L10nKey<> wardrobeStatusPlain{3816};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3817}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3818}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3819};
+inline constexpr L10nKey<> wardrobeTabAvatars{3820};
+inline constexpr L10nKey<> wardrobeTabFrames{3821};
+inline constexpr L10nKey<> wardrobeTakeOff{3822};
+inline constexpr L10nKey<> wardrobeTitle{3823};
+inline constexpr L10nKey<> wardrobeWear{3824};
+inline constexpr L10nKey<> wardrobeWearFailed{3825};
+inline constexpr L10nKey<> wardrobeWearing{3826};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3818};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3819}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3820};
+inline constexpr L10nKey<> whatsNewGotIt{3827};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3828}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3829};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3821};
-inline constexpr L10nKey<> wifiPageDropHint{3822};
-inline constexpr L10nKey<> wifiPageEyebrow{3823};
-inline constexpr L10nKey<> wifiPageFooter{3824};
-inline constexpr L10nKey<> wifiPageLost{3825};
-inline constexpr L10nKey<> wifiPageSending{3826};
-inline constexpr L10nKey<> wifiPageSession{3827};
-inline constexpr L10nKey<> wifiPageTitle{3828};
-inline constexpr L10nKey<> wifiPageTitleItalic{3829};
-inline constexpr L10nKey<> wifiTransferCopied{3830};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3831}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3832}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3833}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3834};
-inline constexpr L10nKey<> wifiTransferHideQr{3835};
-inline constexpr L10nKey<> wifiTransferNoWifi{3836};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3837};
-inline constexpr L10nKey<> wifiTransferOnWifi{3838};
-inline constexpr L10nKey<> wifiTransferPrivacy{3839};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3840};
-inline constexpr L10nKey<> wifiTransferRestart{3841};
-inline constexpr L10nKey<> wifiTransferShowQr{3842};
-inline constexpr L10nKey<> wifiTransferStartFailed{3843};
-inline constexpr L10nKey<> wifiTransferStatusDone{3844};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3845};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3846};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3847};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3848}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3849};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3850};
-inline constexpr L10nKey<> wifiTransferStep1{3851};
-inline constexpr L10nKey<> wifiTransferStep2{3852};
-inline constexpr L10nKey<> wifiTransferStep3{3853};
-inline constexpr L10nKey<> wifiTransferStopped{3854};
-inline constexpr L10nKey<> wifiTransferTitle{3855};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3856};
+inline constexpr L10nKey<> wifiPageChoose{3830};
+inline constexpr L10nKey<> wifiPageDropHint{3831};
+inline constexpr L10nKey<> wifiPageEyebrow{3832};
+inline constexpr L10nKey<> wifiPageFooter{3833};
+inline constexpr L10nKey<> wifiPageLost{3834};
+inline constexpr L10nKey<> wifiPageSending{3835};
+inline constexpr L10nKey<> wifiPageSession{3836};
+inline constexpr L10nKey<> wifiPageTitle{3837};
+inline constexpr L10nKey<> wifiPageTitleItalic{3838};
+inline constexpr L10nKey<> wifiTransferCopied{3839};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3840}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3841}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3842}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3843};
+inline constexpr L10nKey<> wifiTransferHideQr{3844};
+inline constexpr L10nKey<> wifiTransferNoWifi{3845};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3846};
+inline constexpr L10nKey<> wifiTransferOnWifi{3847};
+inline constexpr L10nKey<> wifiTransferPrivacy{3848};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3849};
+inline constexpr L10nKey<> wifiTransferRestart{3850};
+inline constexpr L10nKey<> wifiTransferShowQr{3851};
+inline constexpr L10nKey<> wifiTransferStartFailed{3852};
+inline constexpr L10nKey<> wifiTransferStatusDone{3853};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3854};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3855};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3856};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3857}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3858};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3859};
+inline constexpr L10nKey<> wifiTransferStep1{3860};
+inline constexpr L10nKey<> wifiTransferStep2{3861};
+inline constexpr L10nKey<> wifiTransferStep3{3862};
+inline constexpr L10nKey<> wifiTransferStopped{3863};
+inline constexpr L10nKey<> wifiTransferTitle{3864};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3865};
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3857};
-inline constexpr L10nKey<> windowRestore{3858};
+inline constexpr L10nKey<> windowMaximize{3866};
+inline constexpr L10nKey<> windowRestore{3867};
 
 } // namespace L10n

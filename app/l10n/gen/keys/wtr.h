@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3859};
-inline constexpr L10nKey<> wtrLabLoginBack{3860};
-inline constexpr L10nKey<> wtrLabLoginHint{3861};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3862};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3863};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3864};
-inline constexpr L10nKey<> wtrLabLoginTitle{3865};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3868};
+inline constexpr L10nKey<> wtrLabLoginBack{3869};
+inline constexpr L10nKey<> wtrLabLoginHint{3870};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3871};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3872};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3873};
+inline constexpr L10nKey<> wtrLabLoginTitle{3874};
 
 } // namespace L10n
