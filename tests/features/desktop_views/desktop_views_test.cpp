@@ -235,6 +235,90 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     unregister();
 }
 
+// Escape closes the topmost popup of the window whether or not it holds the keyboard focus, one per press: a
+// side panel with the focus inside, a dialog (rejected), a sheet that never took the focus; a notice laid over
+// the page is no popup to close, and a popup that keeps itself open (a progress dialog) keeps those below too.
+TEST(DesktopViews, EscapeClosesTheTopmostPopupEverywhere)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    QQmlEngine *engine = qmlEngine(root.view->rootItem());
+    QQmlComponent component(engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    anchors.fill: parent
+    property alias notice: notice
+    property alias sheet: sheet
+    property alias dialog: dialog
+    property alias panel: panel
+    property alias progress: progress
+    property int rejections: 0
+    Popup { id: notice; parent: Overlay.overlay; modal: false; closePolicy: Popup.NoAutoClose; width: 200; height: 40 }
+    Popup { id: sheet; parent: Overlay.overlay; modal: true; width: 400; height: 300
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside }
+    Dialog { id: dialog; parent: Overlay.overlay; modal: true; width: 300; height: 200; onRejected: rejections++ }
+    Popup { id: panel; parent: Overlay.overlay; modal: true; dim: false; focus: true; width: 320; height: 600
+            TextField { id: field; objectName: "panelField"; width: 200 } }
+    Popup { id: progress; parent: Overlay.overlay; modal: true; closePolicy: Popup.NoAutoClose; width: 200; height: 100 }
+}
+)", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto *popups = qobject_cast<QQuickItem *>(made.get());
+    popups->setParentItem(root.view->rootItem());
+    const auto popup = [&](const char *name) { return popups->property(name).value<QObject *>(); };
+    const auto isOpen = [&](const char *name) { return popup(name)->property("visible").toBool(); };
+    const auto open = [&](const char *name) {
+        QMetaObject::invokeMethod(popup(name), "open");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup(name)->property("opened").toBool(); }, 2000)) << name;
+    };
+
+    for (const char *name : {"notice", "sheet", "dialog", "panel"})
+        open(name);
+    // The focus inside the panel, on a text field: its own Escape still closes the panel.
+    QQuickItem *field = popups->findChild<QQuickItem *>(QStringLiteral("panelField"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    const struct {
+        const char *closes;
+        QStringList stillOpen;
+    } steps[] = {
+        {"panel", {"notice", "sheet", "dialog"}},
+        {"dialog", {"notice", "sheet"}},
+        {"sheet", {"notice"}},
+        {nullptr, {"notice"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.closes ? step.closes : "nothing");
+        QTest::keyClick(&window, Qt::Key_Escape);
+        if (step.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen(step.closes); }, 2000));
+        }
+        for (const QString &name : step.stillOpen)
+            EXPECT_TRUE(isOpen(name.toLatin1().constData())) << name.toStdString();
+    }
+    EXPECT_EQ(popups->property("rejections").toInt(), 1) << "Escape rejects a dialog";
+
+    open("sheet");
+    open("progress");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_TRUE(isOpen("progress"));
+    EXPECT_TRUE(isOpen("sheet")) << "Escape does not reach past a popup that keeps itself open";
+    QMetaObject::invokeMethod(popup("progress"), "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen("progress"); }, 2000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen("sheet"); }, 2000));
+    QMetaObject::invokeMethod(popup("notice"), "close");
+}
+
 TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
 {
     TempDataDir dataDir;

@@ -1,0 +1,98 @@
+#include "core/desktop/overlay_popups.h"
+
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+
+namespace {
+
+// Popup.ClosePolicy's CloseOnEscape; the type is a plugin's with no public header.
+constexpr int kCloseOnEscape = 0x10;
+
+bool isPopup(const QObject *object) { return object && object->inherits("QQuickPopup"); }
+
+QList<QQuickItem *> popupItemsInPaintOrder(const QQuickWindow &window)
+{
+    QQuickItem *overlay = OverlayPopups::overlayOf(window);
+    if (!overlay)
+        return {};
+    QList<QQuickItem *> items;
+    for (QQuickItem *child : overlay->childItems()) {
+        // A modal popup's scrim lies on the overlay too, without being the popup's item.
+        if (isPopup(child->parent()) && child->inherits("QQuickPopupItem") && child->isVisible())
+            items << child;
+    }
+    // Children paint in list order within one z; a higher z paints above.
+    std::stable_sort(items.begin(), items.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    return items;
+}
+
+} // namespace
+
+QQuickItem *OverlayPopups::overlayOf(const QQuickWindow &window)
+{
+    const QQuickItem *content = window.contentItem();
+    if (!content)
+        return nullptr;
+    for (QQuickItem *child : content->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
+}
+
+QList<QObject *> OverlayPopups::stack(const QQuickWindow &window)
+{
+    QList<QObject *> popups;
+    for (QQuickItem *item : popupItemsInPaintOrder(window))
+        popups << item->parent();
+    return popups;
+}
+
+QQuickItem *OverlayPopups::itemOf(const QQuickWindow &window, const QObject *popup)
+{
+    for (QQuickItem *item : popupItemsInPaintOrder(window)) {
+        if (item->parent() == popup)
+            return item;
+    }
+    return nullptr;
+}
+
+QObject *OverlayPopups::escapeTarget(const QQuickWindow &window)
+{
+    const QList<QObject *> popups = stack(window);
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        QObject *popup = *it;
+        if (popup->inherits("QQuickToolTip"))
+            continue;
+        const int policy = popup->property("closePolicy").toInt();
+        const bool modal = popup->property("modal").toBool();
+        // A notice laid over the page (a snack bar) neither blocks the page nor answers Escape.
+        if (!modal && policy == 0)
+            continue;
+        return (policy & kCloseOnEscape) ? popup : nullptr;
+    }
+    return nullptr;
+}
+
+bool OverlayPopups::insidePopup(const QQuickWindow &window, const QQuickItem *item)
+{
+    if (!item)
+        return false;
+    for (QQuickItem *popupItem : popupItemsInPaintOrder(window)) {
+        if (popupItem == item || popupItem->isAncestorOf(item))
+            return true;
+    }
+    return false;
+}
+
+void OverlayPopups::closeByEscape(QObject *popup)
+{
+    if (!isPopup(popup))
+        return;
+    if (popup->inherits("QQuickDialog"))
+        QMetaObject::invokeMethod(popup, "reject");
+    else
+        QMetaObject::invokeMethod(popup, "close");
+}

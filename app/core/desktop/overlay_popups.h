@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QQuickItem>
+
+class QQuickWindow;
+
+// The popups shown on a window's overlay (sheets, dialogs, side panels, menus, players), as the user sees them
+// stacked, and the one Escape closes. Qt Quick's own rule lets Escape reach a popup only while it has the
+// keyboard focus, which many of ours never take: the window's Escape closes the topmost one instead.
+namespace OverlayPopups {
+
+// The window's overlay item, or null before anything opened on it.
+QQuickItem *overlayOf(const QQuickWindow &window);
+// The visible popups, bottom to top (higher z above, then the one shown later).
+QList<QObject *> stack(const QQuickWindow &window);
+// The popup's own item on the overlay (the popup is that item's QObject parent).
+QQuickItem *itemOf(const QQuickWindow &window, const QObject *popup);
+// The popup Escape closes now: the topmost popup that is not a tooltip and not a passing notice (a non-modal
+// popup that never closes by itself), when its close policy lets Escape close it; null when there is none or
+// the topmost one keeps itself open (a progress dialog).
+QObject *escapeTarget(const QQuickWindow &window);
+// Whether the item lies inside one of the overlay's popups.
+bool insidePopup(const QQuickWindow &window, const QQuickItem *item);
+// Closes the popup as its own Escape would (a dialog is rejected).
+void closeByEscape(QObject *popup);
+
+} // namespace OverlayPopups
