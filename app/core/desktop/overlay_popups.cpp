@@ -96,3 +96,35 @@ void OverlayPopups::closeByEscape(QObject *popup)
     else
         QMetaObject::invokeMethod(popup, "close");
 }
+
+void OverlayScrims::setOverlay(QQuickItem *overlay)
+{
+    if (m_overlay == overlay)
+        return;
+    if (m_overlay)
+        disconnect(m_overlay, nullptr, this, nullptr);
+    m_overlay = overlay;
+    // Once the scrim is made: it enters the overlay while its popup opens, its colour bound after.
+    if (overlay)
+        connect(overlay, &QQuickItem::childrenChanged, this, &OverlayScrims::darken, Qt::QueuedConnection);
+    emit overlayChanged();
+    darken();
+}
+
+bool OverlayScrims::isStyleLightScrim(const QColor &color)
+{
+    return color.rgba() == 0x99fafafa;
+}
+
+void OverlayScrims::darken()
+{
+    if (!m_overlay)
+        return;
+    for (QQuickItem *child : m_overlay->childItems()) {
+        if (child->inherits("QQuickPopupItem"))
+            continue;
+        const QVariant color = child->property("color");
+        if (color.metaType() == QMetaType::fromType<QColor>() && isStyleLightScrim(color.value<QColor>()))
+            child->setProperty("color", QColor(0, 0, 0, 138));
+    }
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
 
@@ -27,3 +30,26 @@ bool insidePopup(const QQuickWindow &window, const QQuickItem *item);
 void closeByEscape(QObject *popup);
 
 } // namespace OverlayPopups
+
+// Every modal popup's scrim dark, in a dark theme too: the control style dims a dark window with a light grey
+// (its dark theme's scrim), which reads as a light sheet over the page. A popup that names its own scrim keeps
+// it; the style's is replaced by black at 54 %, the scrim of the application's own sheets.
+class OverlayScrims : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
+public:
+    using QObject::QObject;
+    QQuickItem *overlay() const { return m_overlay; }
+    void setOverlay(QQuickItem *overlay);
+    // The style's own light scrim (its dark theme's background dim colour).
+    static bool isStyleLightScrim(const QColor &color);
+
+signals:
+    void overlayChanged();
+
+private:
+    void darken();
+    QPointer<QQuickItem> m_overlay;
+};
