@@ -87,6 +87,19 @@ bool OverlayPopups::insidePopup(const QQuickWindow &window, const QQuickItem *it
     return false;
 }
 
+void OverlayPopups::hideStrayToolTips(const QQuickWindow &window, std::optional<QPointF> pointer)
+{
+    for (QObject *popup : stack(window)) {
+        if (!popup->inherits("QQuickToolTip"))
+            continue;
+        const auto *owner = popup->property("parent").value<QQuickItem *>();
+        const bool stillOver = pointer && owner && owner->isVisible() && owner->window() == &window
+                               && owner->contains(owner->mapFromScene(*pointer));
+        if (!stillOver)
+            QMetaObject::invokeMethod(popup, "close");
+    }
+}
+
 void OverlayPopups::closeByEscape(QObject *popup)
 {
     if (!isPopup(popup))

@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class QQuickWindow;
 
@@ -28,6 +31,10 @@ QObject *escapeTarget(const QQuickWindow &window);
 bool insidePopup(const QQuickWindow &window, const QQuickItem *item);
 // Closes the popup as its own Escape would (a dialog is rejected).
 void closeByEscape(QObject *popup);
+// Hides every tooltip shown for an item the pointer is no longer over (the item went away under a resting
+// pointer, a page was pushed over it, the pointer left the window: the item's hover never ended), or every
+// tooltip at all when `pointer` is none (a press: the tooltip's moment is over).
+void hideStrayToolTips(const QQuickWindow &window, std::optional<QPointF> pointer);
 
 } // namespace OverlayPopups
 

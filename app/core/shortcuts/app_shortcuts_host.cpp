@@ -137,8 +137,23 @@ void AppShortcutsHost::watchWindow(QQuickWindow *window)
 
 bool AppShortcutsHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == m_watched)
+    if (watched != m_watched)
+        return QQuickItem::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
         return windowKeyPress(static_cast<QKeyEvent *>(event));
+    // A tooltip belongs to the item under the pointer: it goes when the pointer is elsewhere or presses.
+    case QEvent::MouseMove:
+        OverlayPopups::hideStrayToolTips(*m_watched, static_cast<QMouseEvent *>(event)->scenePosition());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::Leave:
+        OverlayPopups::hideStrayToolTips(*m_watched, std::nullopt);
+        break;
+    default:
+        break;
+    }
     return QQuickItem::eventFilter(watched, event);
 }
 
