@@ -6,6 +6,7 @@
 #include "app/root_shell.h"
 #include "core/app_update/app_update_config.h"
 #include "core/app_update/app_update_provider.h"
+#include "core/desktop/desktop_window.h"
 #include "core/app_update/presentation/desktop_update_dialog.h"
 #include "core/app_update/presentation/optional_update_sheet.h"
 #include "support/https_fake.h"
@@ -35,6 +36,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -317,6 +319,66 @@ Item {
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen("sheet"); }, 2000));
     QMetaObject::invokeMethod(popup("notice"), "close");
+}
+
+// The caption buttons lie above every popup and answer the first click whatever is open: with a modal sheet
+// that closes on a press outside and a panel over the whole window, one click on Maximise fills the screen
+// (no window manager here) and leaves both open, and one more restores the window.
+TEST(DesktopViews, CaptionButtonsAnswerTheFirstClickOverAnyPopup)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setWindowManagerCheck([] { return false; });
+    runTask(desktop.init(&window));
+    const QRect normal = window.geometry();
+    QQmlComponent component(qmlEngine(root.view->rootItem()));
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    property alias sheet: sheet
+    property alias panel: panel
+    Popup { id: sheet; parent: Overlay.overlay; modal: true; x: 300; y: 200; width: 400; height: 300
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside }
+    Popup { id: panel; parent: Overlay.overlay; modal: true; dim: false; x: 0; y: 0
+            width: parent ? parent.width : 0; height: parent ? parent.height : 0
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            background: Rectangle { color: "red" } }
+}
+)", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    qobject_cast<QQuickItem *>(made.get())->setParentItem(root.view->rootItem());
+    QObject *sheet = made->property("sheet").value<QObject *>();
+    QObject *panel = made->property("panel").value<QObject *>();
+    for (QObject *popup : {sheet, panel}) {
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2000));
+    }
+    QQuickItem *maximize = findNamed(window.contentItem(), QStringLiteral("captionMaximize"));
+    ASSERT_TRUE(maximize);
+    const QPoint centre = maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+
+    QTest::mouseMove(&window, centre);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.maximized(); }, 2000)) << "the first click maximises";
+    ASSERT_NE(window.screen(), nullptr);
+    EXPECT_EQ(window.geometry(), window.screen()->availableGeometry());
+    EXPECT_TRUE(sheet->property("visible").toBool() && panel->property("visible").toBool())
+        << "a press on the strip closes no popup";
+
+    const QPoint again = maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+    QTest::mouseMove(&window, again);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, again);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.maximized(); }, 2000));
+    EXPECT_EQ(window.geometry(), normal);
+    desktop.setWindowManagerCheck({});
 }
 
 TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)
