@@ -14,6 +14,7 @@
 #include "app/root_view.h"
 #include "support/shown_root.h"
 #include "app/splash_gate.h"
+#include "core/desktop/overlay_popups.h"
 #include "core/desktop/sidebar_layout.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
@@ -21,12 +22,15 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "features/command_palette/command_palette.h"
+#include "features/library/data/library_search_service.h"
 #include "features/settings/shortcuts/shortcut_editor.h"
+#include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QQmlEngine>
 #include <QDir>
 #include <QCryptographicHash>
@@ -234,6 +238,124 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     model.cancel();
     runTask(std::move(installing));
     EXPECT_EQ(model.phase(), QStringLiteral("available"));
+    unregister();
+}
+
+namespace {
+
+// The palette's popup on the window's overlay and its model, once it is open.
+QObject *openPalette(QQuickWindow &window)
+{
+    CommandPaletteLauncher::instance().show();
+    QObject *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QObject *object : OverlayPopups::stack(window)) {
+            if (QString::fromLatin1(object->metaObject()->className()).startsWith(QLatin1String("CommandPalette_QMLTYPE"))
+                && object->property("opened").toBool() && object->property("model").value<QObject *>())
+                found = object;
+        }
+        return found != nullptr;
+    }, 3000);
+    return found;
+}
+
+// The palette's row showing `title`, laid out and on screen.
+QQuickItem *paletteRow(QObject *palette, const QString &title)
+{
+    const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        const QVariant row = item->property("modelData");
+        if (row.isValid() && row.toMap().value(QStringLiteral("title")).toString() == title && item->height() > 0)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child))
+                return found;
+        return nullptr;
+    };
+    auto *content = palette->property("contentItem").value<QQuickItem *>();
+    return content ? find(content) : nullptr;
+}
+
+LibrarySearchEntry paletteEntry(const QString &key, const QString &title)
+{
+    LibrarySearchEntry e;
+    e.readerKey = key;
+    e.title = title;
+    e.lastActivity = QDateTime::currentDateTimeUtc();
+    if (key.startsWith(QLatin1String("book:"))) {
+        e.book = UserBookLocal{};
+        e.book->bookKey = key.mid(5);
+    }
+    return e;
+}
+
+} // namespace
+
+// Each kind of row the palette lists opens what it names, clicked or chosen with Enter: a library novel, a
+// book, a setting and a command; the palette is closed by then and the click does not reach the page below.
+TEST(DesktopViews, ThePaletteOpensEveryKindOfRow)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    // The settings tab reaches the network through the shared client, on loopback.
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    auto unregister = ShortcutDispatcher::instance().registerHandler(ShortcutScope::app, [](AppShortcut s) {
+        return AppShortcutsRules::run(s);
+    });
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    const QList<LibrarySearchEntry> library{paletteEntry(QStringLiteral("harbor-novel"), QStringLiteral("Harbor Lights")),
+                                            paletteEntry(QStringLiteral("book:local-harbor"), QStringLiteral("Harbor Guide"))};
+
+    const struct {
+        const char *query;
+        const char *row;
+        bool byKeyboard;
+        const char *lands;
+    } cases[] = {
+        {"harbor", "Harbor Lights", false, "/novel/harbor-novel"},
+        {"harbor", "Harbor Guide", true, nullptr}, // the book's own location, read from its row
+        {">settings", "Settings", false, "/settings"},
+        {">shortcuts", "Keyboard shortcuts", true, "/settings/shortcuts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        AppRouter::instance().go(QStringLiteral("/"));
+        QTest::qWait(200);
+        QObject *palette = openPalette(window);
+        ASSERT_TRUE(palette);
+        auto *model = palette->property("model").value<CommandPaletteModel *>();
+        model->setData(library, {});
+        for (const QChar ch : QString::fromLatin1(c.query))
+            QTest::keyClick(&window, ch.toLatin1());
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = paletteRow(palette, QString::fromLatin1(c.row))) != nullptr; }, 3000));
+        int index = -1;
+        for (int i = 0; i < model->items().size(); ++i)
+            if (model->items()[i].title == QLatin1String(c.row))
+                index = i;
+        ASSERT_GE(index, 0);
+        const PaletteItem item = model->items()[index];
+        if (c.byKeyboard) {
+            while (model->selectedIndex() != index)
+                QTest::keyClick(&window, Qt::Key_Down);
+            QTest::keyClick(&window, Qt::Key_Return);
+        } else {
+            // The row's own line, below its group's heading when it has one.
+            const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() - 22));
+            QTest::mouseMove(&window, at.toPoint());
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        }
+        const QString expected = c.lands ? QString::fromLatin1(c.lands) : item.location;
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().location() == expected; }, 3000))
+            << "at " << AppRouter::instance().location().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !CommandPaletteModel::isOpen(); }, 3000)) << "the palette closed";
+    }
+    AppRouter::instance().go(QStringLiteral("/"));
     unregister();
 }
 
