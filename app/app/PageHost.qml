@@ -75,6 +75,7 @@ Rectangle {
         PlaceholderPage {
             entry: host.entry
             chromeInset: host.chromeInset
+            canGoBack: host.StackView.view !== null && host.StackView.index > 0
         }
     }
 }

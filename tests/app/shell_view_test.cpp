@@ -597,6 +597,21 @@ QQuickItem *shownOfType(QQuickItem *item, const QString &typeName)
     return nullptr;
 }
 
+// A back (or close) control shown on screen at or under `item`: the icon buttons' arrows and crosses.
+QQuickItem *shownBackControl(QQuickItem *item)
+{
+    static const QStringList icons{QStringLiteral("arrow_back"), QStringLiteral("arrow_back_ios_new"), QStringLiteral("close")};
+    for (const char *property : {"icon", "name"}) {
+        const QVariant value = item->property(property);
+        if (value.typeId() == QMetaType::QString && icons.contains(value.toString()) && shownOnScreen(item))
+            return item;
+    }
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = shownBackControl(child))
+            return found;
+    return nullptr;
+}
+
 QList<QQuickItem *> sidebarRows(QQuickItem *item)
 {
     QList<QQuickItem *> rows;
@@ -750,10 +765,20 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
         EXPECT_EQ(AppRouter::instance().path(), match->path);
         EXPECT_TRUE(waitUntil([&] { return shownOfType(sceneRootOf(&window), screen) != nullptr; }))
             << "shows " << screen.toStdString();
-        // Close what the click opened (the categories manager is a popup over the library).
+        // A page pushed over the shell shows a way back.
+        if (info.route && AppRouter::instance().entries(-1).size() > 1) {
+            QQuickItem *host = rootPageHost(view.rootItem());
+            ASSERT_TRUE(host);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBackControl(host) != nullptr; }, 3000)) << "a way back";
+        }
+        // Escape closes what the click opened (the categories manager is a popup over the library, which never
+        // takes the keyboard focus).
         if (QQuickItem *library = shownOfType(sceneRootOf(&window), QStringLiteral("LibraryScreen")))
-            if (QObject *sheet = library->findChild<QObject *>(QStringLiteral("libraryManageSheet")))
-                QMetaObject::invokeMethod(sheet, "close");
+            if (QObject *sheet = library->findChild<QObject *>(QStringLiteral("libraryManageSheet"))) {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000))
+                    << "Escape closes the categories manager";
+            }
     }
 }
 
