@@ -16,8 +16,12 @@ Item {
     property BookDetailController controller: BookDetailController {
         bookKey: root.args && root.args.bookKey ? root.args.bookKey : ""
     }
-    readonly property var layout: controller.layoutFor(width, Window.width > 0 ? Window.width : width,
-                                                       Window.height > 0 ? Window.height : height)
+    // Again when the comic's chapter marks arrive: a comic without them has one column.
+    readonly property var layout: {
+        root.controller.showContents
+        return root.controller.layoutFor(width, Window.width > 0 ? Window.width : width,
+                                         Window.height > 0 ? Window.height : height)
+    }
     readonly property bool twoPanes: !!layout.twoPanes
     property bool synopsisExpanded: false
     // Set by the page's host: whether there is a page to go back to.
@@ -152,6 +156,7 @@ Item {
     component Contents: ColumnLayout {
         spacing: 0
         RowLayout {
+            visible: root.controller.showContents
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             Text {
