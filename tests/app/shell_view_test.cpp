@@ -707,6 +707,35 @@ TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
     }
 }
 
+// A page pushed over the shell takes the keyboard focus, so its own keys answer at once: the audiobook player's
+// Escape leaves it, also when the focus was nowhere before (a file handed over while the window sat idle).
+TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("KeyedPage.qml"));
+    {
+        QFile page(file);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nFocusScope { property var args; property int escapes: 0\n"
+                   "    Keys.onEscapePressed: escapes++ }\n");
+    }
+    ScreenRegistry::instance().registerScreen(QStringLiteral("AudiobookPlayerScreen"), QUrl::fromLocalFile(file));
+
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    if (QQuickItem *focused = window.activeFocusItem())
+        focused->setFocus(false);
+    AppRouter::instance().push(QStringLiteral("/audiobook/local-k"));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = findByType(view.rootItem(), "KeyedPage")) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->hasActiveFocus(); }, 3000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(page->property("escapes").toInt(), 1);
+    AppRouter::instance().pop();
+}
+
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
 // screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.
 TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
