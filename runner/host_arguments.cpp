@@ -22,22 +22,25 @@ QStringList decodeArguments(int argc, const char *const *argv, QStringList *prob
     return out;
 }
 
-QString linkToHandOver(const QStringList &arguments, const QString &workingDir)
+QStringList linksToHandOver(const QStringList &arguments, const QString &workingDir)
 {
     const QString prefix = QString::fromLatin1(kUriScheme) + QLatin1Char(':');
     for (const QString &arg : arguments) {
         if (arg.startsWith(prefix, Qt::CaseInsensitive))
-            return arg;
+            return {arg};
     }
+    QStringList links;
     for (const QString &arg : arguments) {
         if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')))
             continue;
         // "file:/…" and "https://…" are addresses already; anything else names a file.
         static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(//|/)"));
-        if (address.match(arg).hasMatch())
-            return arg;
+        if (address.match(arg).hasMatch()) {
+            links << arg;
+            continue;
+        }
         const QString path = QDir::cleanPath(QDir(workingDir).absoluteFilePath(arg));
-        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        links << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     }
-    return QString();
+    return links;
 }

@@ -8,10 +8,11 @@
 // positions never shift) and adds one line to `problems`.
 QStringList decodeArguments(int argc, const char *const *argv, QStringList *problems);
 
-// The link a second launch hands over: the first argument of the application's URI scheme; else the first
-// argument that is not an option ("-…"): a file address as it is, another address (a scheme and "://") as it is,
-// and a path as the file address of that path, a relative one taken from `workingDir` (the second start's
-// folder, which the running copy does not share); else an empty string.
-QString linkToHandOver(const QStringList &arguments, const QString &workingDir);
+// The links a second launch hands over: the first argument of the application's URI scheme alone; else every
+// argument that is not an option ("-…"), in order: a file address as it is, another address (a scheme and
+// "://") as it is, and a path as the file address of that path, a relative one taken from `workingDir` (the
+// second start's folder, which the running copy does not share); else none. Several files opened at once (a
+// selection opened from the file manager) all reach the running copy.
+QStringList linksToHandOver(const QStringList &arguments, const QString &workingDir);
 
 inline constexpr const char *kUriScheme = "quillnest";

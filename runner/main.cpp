@@ -12,6 +12,7 @@
 #include "core/platform/graphics_driver_pin.h"
 
 #include <QApplication>
+#include <QCborArray>
 #include <QDir>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
 
     SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
     if (instance.claim() == SingleInstance::Role::Secondary) {
-        if (instance.handOver(linkToHandOver(arguments, QDir::currentPath())))
+        if (instance.handOver(linksToHandOver(arguments, QDir::currentPath())))
             hostLog(QStringLiteral("handed over to the running copy"));
         else
             hostLog(QStringLiteral("another copy holds the lock but did not answer; nothing handed over"));
@@ -94,11 +95,15 @@ int main(int argc, char **argv)
 
     ChannelHub channels;
     HostWindow window(channels.hostEnd());
-    QObject::connect(&instance, &SingleInstance::activated, &window, [&](const QString &link) {
+    QObject::connect(&instance, &SingleInstance::activated, &window, [&](const QStringList &links) {
         window.bringForward();
-        if (!link.isEmpty())
+        // One link as "link"; several at once as one "links" call, so the application takes them together.
+        if (links.size() == 1)
             channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
-                                     velmora::codec::encodeCall(QStringLiteral("link"), link), {});
+                                     velmora::codec::encodeCall(QStringLiteral("link"), links.first()), {});
+        else if (links.size() > 1)
+            channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
+                                     velmora::codec::encodeCall(QStringLiteral("links"), QCborArray::fromStringList(links)), {});
     });
 
     velmora::HostContext context;

@@ -2,6 +2,7 @@
 
 #include "host_log.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QCryptographicHash>
@@ -163,19 +164,43 @@ void SingleInstance::onNewConnection()
             socket->flush();
             socket->disconnectFromServer();
             buffer->clear();
-            emit activated(message.value(QStringLiteral("link")).toString());
+            QStringList links;
+            for (const QCborValue &link : message.value(QStringLiteral("links")).toArray()) {
+                if (link.isString() && !link.toString().isEmpty())
+                    links << link.toString();
+            }
+            // A start of an earlier version hands over one "link" only.
+            const QString single = message.value(QStringLiteral("link")).toString();
+            if (links.isEmpty() && !single.isEmpty())
+                links << single;
+            emit activated(links);
         });
     }
 }
 
-bool SingleInstance::handOver(const QString &link, int timeoutMs)
+bool SingleInstance::handOver(const QStringList &links, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    QCborArray list;
+    qsizetype bytes = 64; // the map around the list
+    for (const QString &link : links) {
+        // The first one goes twice (see below).
+        bytes += (list.isEmpty() ? 2 : 1) * (link.toUtf8().size() + 9);
+        if (bytes > kMaxMessageBytes) {
+            hostLog(QStringLiteral("%1 of %2 links left off the hand-over (too long together)")
+                        .arg(links.size() - list.size()).arg(links.size()));
+            break;
+        }
+        list.append(link);
+    }
     QCborMap message;
-    message.insert(QStringLiteral("link"), link);
+    message.insert(QStringLiteral("links"), list);
+    // The first one again as the single "link" a running copy of an earlier version reads.
+    if (!list.isEmpty())
+        message.insert(QStringLiteral("link"), list.first());
     socket.write(frame(message.toCborValue().toCbor()));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;

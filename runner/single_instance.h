@@ -6,7 +6,7 @@
 #include <memory>
 
 // One running copy per user (and per data directory): the first start holds a lock file and listens on a
-// user-private local socket; a second start hands its link to the first over that socket and exits.
+// user-private local socket; a second start hands its links to the first over that socket and exits.
 // A lock left behind by a crashed process names a dead process id and is taken over.
 class SingleInstance : public QObject
 {
@@ -30,15 +30,16 @@ public:
     // Primary: accept hand-overs. Returns false (and logs) when the socket cannot listen or the folder is not
     // private.
     bool listen();
-    // Secondary: give `link` (may be empty) to the primary; true once the primary acknowledged it.
-    bool handOver(const QString &link, int timeoutMs = 800);
+    // Secondary: give `links` (may be none) to the primary; true once the primary acknowledged them. Links that
+    // would not fit in one message are left off, with a log line.
+    bool handOver(const QStringList &links, int timeoutMs = 800);
 
     QString lockPath() const;
     QString socketPath() const;
 
 signals:
-    // A second start arrived; `link` is empty when it had none.
-    void activated(const QString &link);
+    // A second start arrived with its links, none when it had none.
+    void activated(const QStringList &links);
 
 private:
     void onNewConnection();

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev libarchive-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
   libqrencode-dev # the browser transfer's QR code
+  libxcb1-dev # whether a window manager runs on the X server (maximise fills the screen itself without one)
   libssl-dev # SHA-256 of a book's sections (libcrypto)
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
   xdotool # driving the running program under Xvfb by hand (clicks and keys for a fault that needs the whole app)

@@ -66,15 +66,26 @@ Rectangle {
                 // go back.
                 if (item && item.hasOwnProperty("canGoBack"))
                     item.canGoBack = Qt.binding(() => host.StackView.view !== null && host.StackView.index > 0)
+                if (host.StackView.status === StackView.Active)
+                    host.takeKeyboard()
             }
         }
     }
+
+    // A page pushed over the shell takes the keyboard once it is the page shown, so its own keys answer at once
+    // (Escape leaves the audiobook player): the focus stayed on the page below, or nowhere after a hand-over.
+    function takeKeyboard() {
+        if (overShell && loader.item)
+            loader.item.forceActiveFocus()
+    }
+    StackView.onActivated: takeKeyboard()
 
     Component {
         id: placeholder
         PlaceholderPage {
             entry: host.entry
             chromeInset: host.chromeInset
+            canGoBack: host.StackView.view !== null && host.StackView.index > 0
         }
     }
 }

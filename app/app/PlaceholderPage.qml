@@ -3,12 +3,17 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.App
+import Velmora.L10n
 
 // A plain page that names its location and parameters: what a route shows until its screen arrives.
+// A location nothing answers ("Page not found") always offers a way out: back when there is a page to go
+// back to, else the library.
 Item {
     id: page
     property var entry: ({})
     property real chromeInset: 0
+    property bool canGoBack: false
+    readonly property bool lost: entry.kind === "notFound" || entry.kind === "redirectLoop"
 
     readonly property var params: entry.params || ({})
     readonly property var query: entry.query || ({})
@@ -34,16 +39,18 @@ Item {
 
             Row {
                 spacing: 8
-                visible: Router.canPop() && page.entry.kind !== "shell"
+                visible: page.canGoBack && page.entry.kind !== "shell"
                 HeaderIconButton {
+                    objectName: "placeholderBack"
                     icon: "arrow_back"
+                    tooltip: AppLocalizations.of.tr("navGoBack")
                     onTapped: Router.pop()
                 }
             }
             Label {
                 textFormat: Text.PlainText
-                text: page.entry.screen || (page.entry.kind === "notFound" ? "Page not found"
-                                            : page.entry.kind === "redirectLoop" ? "Too many redirects" : "")
+                text: page.entry.screen || (page.entry.kind === "notFound" ? AppLocalizations.of.tr("navPageNotFound")
+                                            : page.entry.kind === "redirectLoop" ? AppLocalizations.of.tr("navTooManyRedirects") : "")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 26
                 color: AppColors.text
@@ -58,6 +65,12 @@ Item {
                 color: AppColors.textSecondary
                 width: parent.width
                 wrapMode: Text.WrapAnywhere
+            }
+            AccentButton {
+                objectName: "placeholderWayOut"
+                visible: page.lost
+                text: page.canGoBack ? AppLocalizations.of.tr("navGoBack") : AppLocalizations.of.tr("navGoHome")
+                onClicked: page.canGoBack ? Router.pop() : Router.go("/")
             }
             Repeater {
                 model: Object.keys(page.params).map(k => ":" + k + " = " + page.params[k])

@@ -198,6 +198,9 @@ Rectangle {
     BranchSheetTracker {
         overlay: root.Overlay.overlay
     }
+    OverlayScrims {
+        overlay: root.Overlay.overlay
+    }
     // The update prompts: the optional-update sheet and the desktop update dialog.
     Component {
         id: optionalUpdateContent

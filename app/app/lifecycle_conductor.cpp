@@ -83,13 +83,14 @@ void LifecycleConductor::attach(QWindow *window)
         else
             AppRouter::instance().go(location);
     };
-    // Files opened with the program and "quillnest://share" links go to the import flows. A file a later start
-    // of the program names arrives here as its address and is imported as the first start imports its own.
-    links.onOpenFile = [](const QString &path) {
+    // Files opened with the program and "quillnest://share" links go to the import flows. The files a later
+    // start of the program names arrive here as their addresses, all at once, and are imported as the first
+    // start imports its own: one notice for them all, and a single book opened once it is in.
+    links.onOpenFiles = [](const QStringList &paths) {
         try {
-            BookIntakeHub::instance().shares().importDesktopBookFiles({path});
+            BookIntakeHub::instance().shares().importDesktopBookFiles(paths, ShareImportHandler::Landing::openSingle);
         } catch (const std::exception &error) {
-            logRaw(QStringLiteral("[BookIntake] opened file not imported: ") + QString::fromUtf8(error.what()));
+            logRaw(QStringLiteral("[BookIntake] opened files not imported: ") + QString::fromUtf8(error.what()));
         }
     };
     links.onShareLink = [](const QString &link) {

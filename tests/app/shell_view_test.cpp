@@ -620,6 +620,21 @@ QQuickItem *shownOfType(QQuickItem *item, const QString &typeName)
     return nullptr;
 }
 
+// A back (or close) control shown on screen at or under `item`: the icon buttons' arrows and crosses.
+QQuickItem *shownBackControl(QQuickItem *item)
+{
+    static const QStringList icons{QStringLiteral("arrow_back"), QStringLiteral("arrow_back_ios_new"), QStringLiteral("close")};
+    for (const char *property : {"icon", "name"}) {
+        const QVariant value = item->property(property);
+        if (value.typeId() == QMetaType::QString && icons.contains(value.toString()) && shownOnScreen(item))
+            return item;
+    }
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = shownBackControl(child))
+            return found;
+    return nullptr;
+}
+
 QList<QQuickItem *> sidebarRows(QQuickItem *item)
 {
     QList<QQuickItem *> rows;
@@ -715,6 +730,35 @@ TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
     }
 }
 
+// A page pushed over the shell takes the keyboard focus, so its own keys answer at once: the audiobook player's
+// Escape leaves it, also when the focus was nowhere before (a file handed over while the window sat idle).
+TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("KeyedPage.qml"));
+    {
+        QFile page(file);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nFocusScope { property var args; property int escapes: 0\n"
+                   "    Keys.onEscapePressed: escapes++ }\n");
+    }
+    ScreenRegistry::instance().registerScreen(QStringLiteral("AudiobookPlayerScreen"), QUrl::fromLocalFile(file));
+
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    if (QQuickItem *focused = window.activeFocusItem())
+        focused->setFocus(false);
+    AppRouter::instance().push(QStringLiteral("/audiobook/local-k"));
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = findByType(view.rootItem(), "KeyedPage")) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->hasActiveFocus(); }, 3000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(page->property("escapes").toInt(), 1);
+    AppRouter::instance().pop();
+}
+
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
 // screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.
 TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
@@ -773,10 +817,20 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
         EXPECT_EQ(AppRouter::instance().path(), match->path);
         EXPECT_TRUE(waitUntil([&] { return shownOfType(sceneRootOf(&window), screen) != nullptr; }))
             << "shows " << screen.toStdString();
-        // Close what the click opened (the categories manager is a popup over the library).
+        // A page pushed over the shell shows a way back.
+        if (info.route && AppRouter::instance().entries(-1).size() > 1) {
+            QQuickItem *host = rootPageHost(view.rootItem());
+            ASSERT_TRUE(host);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBackControl(host) != nullptr; }, 3000)) << "a way back";
+        }
+        // Escape closes what the click opened (the categories manager is a popup over the library, which never
+        // takes the keyboard focus).
         if (QQuickItem *library = shownOfType(sceneRootOf(&window), QStringLiteral("LibraryScreen")))
-            if (QObject *sheet = library->findChild<QObject *>(QStringLiteral("libraryManageSheet")))
-                QMetaObject::invokeMethod(sheet, "close");
+            if (QObject *sheet = library->findChild<QObject *>(QStringLiteral("libraryManageSheet"))) {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 3000))
+                    << "Escape closes the categories manager";
+            }
     }
 }
 

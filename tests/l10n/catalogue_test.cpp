@@ -50,9 +50,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3878);
-    EXPECT_EQ(fixed, 3142);
-    EXPECT_EQ(keys.size() - fixed, 736);
+    EXPECT_EQ(keys.size(), 3886);
+    EXPECT_EQ(fixed, 3147);
+    EXPECT_EQ(keys.size() - fixed, 739);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }
@@ -118,11 +118,12 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);
-    // 79 plurals and 66 with one and other as first written, then eleven counted texts ("1 sections", "Added 1
-    // books", "1 chapters", ...) got the singular they lacked (the last one a grouped count).
-    EXPECT_EQ(plural, 90);
+    // 79 plurals and 66 with one and other as first written, then fifteen counted texts ("1 sections", "Added 1
+    // books", "1 chapters", the backup preview's "1 new novels", ...) got the singular they lacked (one of them
+    // a grouped count).
+    EXPECT_EQ(plural, 94);
     EXPECT_EQ(withZero, 10);
-    EXPECT_EQ(oneAndOther, 77);
+    EXPECT_EQ(oneAndOther, 81);
     EXPECT_EQ(otherOnly, 3);
     EXPECT_EQ(grouped, 2);
 }

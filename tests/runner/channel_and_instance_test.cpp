@@ -37,9 +37,9 @@ TEST(ChannelHub, CallsCrossAsynchronouslyAndUnknownChannelsAreNotImplemented)
     EXPECT_EQ(replies[1].status, velmora::codec::Status::NotImplemented);
 }
 
-// A later start hands its link to the first, also while a peer that never finishes its message hangs on; that
-// peer is dropped after a short while.
-TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
+// A later start hands its links to the first, several files opened at once together and in order, also while a
+// peer that never finishes its message hangs on; that peer is dropped after a short while.
+TEST(SingleInstance, SecondStartHandsItsLinksToTheFirst)
 {
     QTemporaryDir dir;
     SingleInstance first(dir.path(), "velmora-test");
@@ -57,10 +57,13 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst)
         SingleInstance other(dir.path(), "velmora-test");
         if (other.claim() != SingleInstance::Role::Secondary)
             return false;
-        return other.handOver(QStringLiteral("quillnest://novel/abc"), 3000);
+        return other.handOver({QStringLiteral("file:///b/one.epub"), QStringLiteral("file:///b/two.pdf"),
+                               QStringLiteral("file:///b/three.cbz")},
+                              3000);
     });
     ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
-    EXPECT_EQ(activated[0][0].toString(), "quillnest://novel/abc");
+    EXPECT_EQ(activated[0][0].toStringList(),
+              QStringList({"file:///b/one.epub", "file:///b/two.pdf", "file:///b/three.cbz"}));
     ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
     EXPECT_TRUE(second.get());
     EXPECT_TRUE(waitUntil([&] { return stalled.state() == QLocalSocket::UnconnectedState; }));
@@ -96,7 +99,7 @@ TEST(SingleInstance, NoAnswerFromTheHolderIsNotAHandOver)
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary); // holds the lock but never listens
     SingleInstance second(dir.path(), "velmora-test");
     ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
-    EXPECT_FALSE(second.handOver("quillnest://novel/x", 200));
+    EXPECT_FALSE(second.handOver({QStringLiteral("quillnest://novel/x")}, 200));
 }
 
 // The lock and socket folder is trusted only when it is the user's own and private; a folder someone else could

@@ -18,16 +18,16 @@ TEST(HostArguments, StrictUtf8KeepsPositionsAndDropsTheProgramName)
     EXPECT_TRUE(problems[0].contains("argument 4"));
 }
 
-TEST(HostArguments, LinkToHandOverPrefersTheSchemeLink)
+TEST(HostArguments, LinksToHandOverPreferTheSchemeLinkAlone)
 {
-    EXPECT_EQ(linkToHandOver({"/books/a.epub", "QuillNest://rules?d=x"}, "/home/u"), "QuillNest://rules?d=x");
-    EXPECT_EQ(linkToHandOver({}, "/home/u"), "");
-    EXPECT_EQ(linkToHandOver({"--verbose"}, "/home/u"), "");
+    EXPECT_EQ(linksToHandOver({"/books/a.epub", "QuillNest://rules?d=x"}, "/home/u"), QStringList{"QuillNest://rules?d=x"});
+    EXPECT_EQ(linksToHandOver({}, "/home/u"), QStringList());
+    EXPECT_EQ(linksToHandOver({"--verbose"}, "/home/u"), QStringList());
 }
 
 // A file named by a second start reaches the running copy as a file address, a relative path taken from the
-// second start's own folder.
-TEST(HostArguments, LinkToHandOverMakesPathsFileAddresses)
+// second start's own folder; every file named does, in order.
+TEST(HostArguments, LinksToHandOverMakePathsFileAddresses)
 {
     const struct {
         QStringList arguments;
@@ -39,7 +39,8 @@ TEST(HostArguments, LinkToHandOverMakesPathsFileAddresses)
         {{"/books/a.epub"}, "file:///books/a.epub"},
         {{"file:///books/a%20b.epub"}, "file:///books/a%20b.epub"},
         {{"https://example.org/a.epub"}, "https://example.org/a.epub"},
+        {{"a.epub", "-v", "/books/b.pdf", "c.cbz"}, "file:///home/u/shelf/a.epub file:///books/b.pdf file:///home/u/shelf/c.cbz"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(linkToHandOver(c.arguments, "/home/u/shelf"), QString::fromUtf8(c.handed)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(linksToHandOver(c.arguments, "/home/u/shelf").join(' '), QString::fromUtf8(c.handed)) << c.arguments.join(' ').toStdString();
 }

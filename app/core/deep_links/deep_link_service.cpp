@@ -77,6 +77,44 @@ QCoro::Task<> DeepLinkService::start()
     connect(&HostChannels::instance(), &HostChannels::linkReceived, this, [this](const QString &link) {
         handleUri(link);
     });
+    connect(&HostChannels::instance(), &HostChannels::linksReceived, this, [this](const QStringList &links) {
+        handleUris(links);
+    });
+}
+
+std::optional<QString> DeepLinkService::localFileOf(const QUrl &link, const QString &text)
+{
+    if (link.isLocalFile())
+        return link.toLocalFile();
+    logRaw(QStringLiteral("[DeepLink] bad file uri ") + text + QStringLiteral(": not a local file"));
+    return std::nullopt;
+}
+
+QCoro::Task<> DeepLinkService::handleUris(QStringList links)
+{
+    QStringList files;
+    QStringList others;
+    for (const QString &text : links) {
+        const QUrl link(text, QUrl::TolerantMode);
+        if (link.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0) {
+            others << text;
+        } else if (const auto path = localFileOf(link, text)) {
+            files << *path;
+        }
+    }
+    if (!files.isEmpty()) {
+        if (onOpenFiles)
+            onOpenFiles(files);
+        else
+            logRaw(QStringLiteral("[DeepLink] file uris but no handler wired"));
+    }
+    const OwnerGuard self(this);
+    for (const QString &text : others) {
+        auto one = handleUri(text);
+        co_await one;
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<> DeepLinkService::handleUri(QString text)
@@ -84,17 +122,17 @@ QCoro::Task<> DeepLinkService::handleUri(QString text)
     const QUrl link(text, QUrl::TolerantMode);
     const QString scheme = link.scheme().toLower();
     if (scheme == QLatin1String("file")) {
-        if (!onOpenFile) {
+        if (!onOpenFiles) {
             logRaw(QStringLiteral("[DeepLink] file uri but no handler wired: ") + text);
             co_return;
         }
-        try {
-            if (!link.isLocalFile())
-                throw std::runtime_error("not a local file");
-            onOpenFile(link.toLocalFile());
-        } catch (...) {
-            logRaw(QStringLiteral("[DeepLink] bad file uri ") + text + QStringLiteral(": ")
-                   + describeException(std::current_exception()));
+        if (const auto path = localFileOf(link, text)) {
+            try {
+                onOpenFiles({*path});
+            } catch (...) {
+                logRaw(QStringLiteral("[DeepLink] bad file uri ") + text + QStringLiteral(": ")
+                       + describeException(std::current_exception()));
+            }
         }
         co_return;
     }

@@ -38,7 +38,8 @@ public:
 
     std::function<void(const QString &location)> onNavigate;
     std::function<void(const QString &message)> onAuthError;
-    std::function<void(const QString &path)> onOpenFile;
+    // Files opened with the program, the ones a start hands over together in one call.
+    std::function<void(const QStringList &paths)> onOpenFiles;
     std::function<void(const QString &link)> onShareLink;
 
     // Existence checks of the library (defaults: the open database; a failing check counts as found).
@@ -58,6 +59,8 @@ public:
     QCoro::Task<> start();
     bool started() const { return m_started; }
     QCoro::Task<> handleUri(QString link);
+    // Links handed over together: their files go to `onOpenFiles` in one call, the other links one by one.
+    QCoro::Task<> handleUris(QStringList links);
 
     // The location with the link's "hl" and "listen" query parameters set on top of its own.
     static QString withReaderQuery(const QString &location, const QUrl &link);
@@ -79,6 +82,8 @@ private:
     bool isDuplicate(Recent &recent, const QString &link);
     void navigateAfterFrame(const QString &location, bool log);
     QCoro::Task<bool> exists(const ExistsCheck &check, const QString &key, const char *what);
+    // The local path of a file link; none (logged) for a file link that names no local file.
+    static std::optional<QString> localFileOf(const QUrl &link, const QString &text);
 
     bool m_started = false;
     QSet<QString> m_handledAuth;

@@ -14,6 +14,9 @@
 #include <QLocale>
 #include <QScreen>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -138,6 +141,7 @@ QCoro::Task<> DesktopWindow::init(QWindow *window)
         if (!window)
             throw std::runtime_error("no window");
         m_window = window;
+        m_fill = Fill::none; // a window filled by hand before belonged to another start
         window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
         // The application draws its own caption; the host made the window frameless.
         window->setFlag(Qt::FramelessWindowHint, true);
@@ -167,8 +171,8 @@ void DesktopWindow::followWindowState()
     if (!m_window)
         return;
     const Qt::WindowStates states = m_window->windowStates();
-    const bool fullScreen = states.testFlag(Qt::WindowFullScreen);
-    const bool maximized = states.testFlag(Qt::WindowMaximized);
+    const bool fullScreen = m_fill == Fill::fullScreen || states.testFlag(Qt::WindowFullScreen);
+    const bool maximized = m_fill == Fill::maximized || states.testFlag(Qt::WindowMaximized);
     if (fullScreen != m_fullScreen) {
         m_fullScreen = fullScreen;
         emit fullScreenChanged();
@@ -265,8 +269,12 @@ void DesktopWindow::toggleMaximized()
 {
     if (!m_initialized || !m_window)
         return;
-    if (m_window->windowStates().testFlag(Qt::WindowMaximized))
+    if (m_fill != Fill::none)
+        fillScreen(m_fill == Fill::maximized ? Fill::none : Fill::maximized);
+    else if (m_window->windowStates().testFlag(Qt::WindowMaximized))
         m_window->showNormal();
+    else if (!hasWindowManager())
+        fillScreen(Fill::maximized);
     else
         m_window->showMaximized();
 }
@@ -275,10 +283,57 @@ void DesktopWindow::toggleFullScreen()
 {
     if (!m_initialized || !m_window)
         return;
-    if (m_window->windowStates().testFlag(Qt::WindowFullScreen))
+    if (m_fill != Fill::none)
+        fillScreen(m_fill == Fill::fullScreen ? Fill::none : Fill::fullScreen);
+    else if (m_window->windowStates().testFlag(Qt::WindowFullScreen))
         m_window->showNormal();
+    else if (!hasWindowManager())
+        fillScreen(Fill::fullScreen);
     else
         m_window->showFullScreen();
+}
+
+bool DesktopWindow::hasWindowManager() const
+{
+    return m_windowManagerCheck ? m_windowManagerCheck() : windowManagerPresent();
+}
+
+void DesktopWindow::fillScreen(Fill fill)
+{
+    if (fill == m_fill)
+        return;
+    // Qt's own idea of the state stays normal: nobody would carry it out. Moving between the two filled forms
+    // keeps the bounds the window had before the first.
+    if (m_fill == Fill::none)
+        m_normalGeometry = m_window->geometry();
+    m_fill = fill;
+    if (fill == Fill::none) {
+        m_window->setGeometry(m_normalGeometry);
+    } else if (const QScreen *screen = m_window->screen()) {
+        m_window->setGeometry(fill == Fill::maximized ? screen->availableGeometry() : screen->geometry());
+    }
+    followWindowState();
+}
+
+bool DesktopWindow::windowManagerPresent()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return true;
+    static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
+    const xcb_intern_atom_cookie_t atomCookie = xcb_intern_atom(connection, 1, sizeof kName - 1, kName);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false; // no client ever named the property: no EWMH window manager ran on this server
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    return reply && xcb_get_property_value_length(reply.get()) >= int(sizeof(xcb_window_t));
 }
 
 void DesktopWindow::close()

@@ -75,7 +75,9 @@ public:
     void setTitle(const std::optional<QString> &title);
     Q_INVOKABLE void setTitleText(const QString &title) { setTitle(title); }
 
-    // Caption actions; each does nothing before `init` has finished.
+    // Caption actions; each does nothing before `init` has finished. With no window manager to ask (a bare X
+    // server), maximising fills the screen's available geometry and full screen its whole geometry, and the
+    // window returns to its normal bounds from either; otherwise the window manager is asked.
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void toggleMaximized();
     Q_INVOKABLE void toggleFullScreen();
@@ -102,6 +104,12 @@ public:
 
     bool closing() const { return m_closing; }
 
+    // Whether a window manager answers for the window's state: on X11 the root window names one
+    // (_NET_SUPPORTING_WM_CHECK); other platforms always have their compositor or draw the state themselves.
+    static bool windowManagerPresent();
+    // Replaces the check (tests); an empty function restores it.
+    void setWindowManagerCheck(std::function<bool()> check) { m_windowManagerCheck = std::move(check); }
+
 signals:
     void fullScreenChanged();
     void maximizedChanged();
@@ -120,6 +128,10 @@ private:
     QCoro::Task<> releasePlayersBounded();
     void scheduleSaveBounds();
     void followWindowState();
+    enum class Fill { none, maximized, fullScreen };
+    // Without a window manager: the window's geometry set to fill the screen, or back to its normal bounds.
+    void fillScreen(Fill fill);
+    bool hasWindowManager() const;
     void setCaptionState(bool hover, bool pressed);
     void keep(QCoro::Task<> task);
 
@@ -135,6 +147,9 @@ private:
     QString m_title = QStringLiteral("Velmora");
     bool m_closing = false;
     bool m_allowClose = false;
+    Fill m_fill = Fill::none;
+    QRect m_normalGeometry;
+    std::function<bool()> m_windowManagerCheck;
     QMap<QString, std::function<QCoro::Task<>()>> m_releasePlayers;
     std::function<QCoro::Task<>()> m_closeDatabase;
     std::vector<QCoro::Task<>> m_tasks;

@@ -5,6 +5,7 @@
 #include "entry_api.h"
 #include "method_codec.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QUrl>
 
@@ -51,6 +52,18 @@ void HostChannels::attach(velmora::Messenger *messenger)
     messenger->setHandler(QString::fromLatin1(kAppLinksChannel),
                           [this](const QByteArray &bytes, velmora::Messenger::Reply reply) {
                               const auto call = velmora::codec::decodeCall(bytes);
+                              if (call.valid && call.method == QLatin1String("links") && call.args.isArray()) {
+                                  QStringList links;
+                                  for (const QCborValue &value : call.args.toArray()) {
+                                      if (value.isString())
+                                          links << value.toString();
+                                  }
+                                  logLine(QStringLiteral("AppLinks"),
+                                          QStringLiteral("%1 links received together").arg(links.size()));
+                                  reply(velmora::codec::encodeSuccess());
+                                  emit linksReceived(links);
+                                  return;
+                              }
                               if (!call.valid || call.method != QLatin1String("link") || !call.args.isString()) {
                                   reply(velmora::codec::encodeNotImplemented());
                                   return;

@@ -44,6 +44,8 @@ signals:
     void captionButtonStateChanged();
     // A later start of the program handed this link over.
     void linkReceived(const QString &link);
+    // A later start handed several links over at once (files opened together): they are taken together.
+    void linksReceived(const QStringList &links);
 
 private:
     velmora::Messenger *m_messenger = nullptr;

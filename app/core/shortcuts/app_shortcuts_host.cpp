@@ -3,6 +3,7 @@
 #include "core/desktop/desktop_menu.h"
 #include "core/desktop/desktop_window.h"
 #include "core/router/app_router.h"
+#include "core/desktop/overlay_popups.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
@@ -111,8 +112,70 @@ AppShortcutsHost::AppShortcutsHost(QQuickItem *parent) : QQuickItem(parent)
 
 AppShortcutsHost::~AppShortcutsHost()
 {
+    watchWindow(nullptr);
     if (m_unregister && !AppScope::instance().isResetting())
         m_unregister();
+}
+
+void AppShortcutsHost::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+void AppShortcutsHost::watchWindow(QQuickWindow *window)
+{
+    if (m_watched == window)
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool AppShortcutsHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_watched)
+        return QQuickItem::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return windowKeyPress(static_cast<QKeyEvent *>(event));
+    // A tooltip belongs to the item under the pointer: it goes when the pointer is elsewhere or presses.
+    case QEvent::MouseMove:
+        OverlayPopups::hideStrayToolTips(*m_watched, static_cast<QMouseEvent *>(event)->scenePosition());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::Leave:
+        OverlayPopups::hideStrayToolTips(*m_watched, std::nullopt);
+        break;
+    default:
+        break;
+    }
+    return QQuickItem::eventFilter(watched, event);
+}
+
+bool AppShortcutsHost::windowKeyPress(QKeyEvent *event)
+{
+    QQuickWindow *view = m_watched;
+    QQuickItem *focused = view->activeFocusItem();
+    if (event->key() == Qt::Key_Escape) {
+        if (QObject *popup = OverlayPopups::escapeTarget(*view)) {
+            const QQuickItem *item = OverlayPopups::itemOf(*view, popup);
+            // With the focus inside, the popup's own controls and its own Escape come first.
+            if (item && focused && (item == focused || item->isAncestorOf(focused)))
+                return false;
+            OverlayPopups::closeByEscape(popup);
+            return true;
+        }
+    }
+    // The focus left with a popup that closed, or sits on the window's root: the page takes the key.
+    const bool lost = !focused || (focused != this && !isAncestorOf(focused) && !OverlayPopups::insidePopup(*view, focused));
+    if (lost && isVisible() && isEnabled())
+        forceActiveFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool AppShortcutsHost::focusInTextField() const

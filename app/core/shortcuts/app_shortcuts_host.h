@@ -3,6 +3,7 @@
 #include "core/shortcuts/shortcuts.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QPointF>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -14,6 +15,7 @@
 class QQmlEngine;
 class AppScope;
 class QJSEngine;
+class QQuickWindow;
 
 // What the shortcut host asks of areas built elsewhere; each is empty until its area fills it. The palette,
 // the import sheet, the add-novel sheet and the no-voice prompt are shown without waiting for them.
@@ -51,7 +53,9 @@ public:
 
 // Encloses every route and dialog: receives the key presses the focused element and the items between did
 // not handle, records every pointer press, sends the mouse's back button to navigation, and is the `app`
-// scope's handler for actions run by name.
+// scope's handler for actions run by name. It also keeps the window's keyboard from dead ends: Escape closes
+// the topmost popup on the window's overlay whether or not it holds the focus, and a key pressed while the
+// focus is nowhere inside (a popup that closed took it with it) goes to the page again.
 class AppShortcutsHost : public QQuickItem
 {
     Q_OBJECT
@@ -62,13 +66,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     bool focusInTextField() const;
     void pointerDown(const QPointF &scenePosition, Qt::MouseButtons buttons);
+    void watchWindow(QQuickWindow *window);
+    bool windowKeyPress(QKeyEvent *event);
     std::function<void()> m_unregister;
+    QPointer<QQuickWindow> m_watched;
 };
 
 // The QML face of the bindings: chord labels for tooltips, the palette and the sidebar.

@@ -14,3 +14,8 @@ bool isNovelUpdatesNovelKey(const QString &key)
 {
     return key.startsWith(QLatin1String("novelupdates:"));
 }
+
+bool hasCommunityComments(const QString &key)
+{
+    return !key.isEmpty() && !key.startsWith(QLatin1String("book:")) && !isLocalNovel(key);
+}

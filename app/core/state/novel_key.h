@@ -7,3 +7,5 @@
 bool isLocalNovel(const QString &key);           // "local:..."
 bool isSyncableNovelKey(const QString &key);     // takes part in server sync: neither "book:..." nor local
 bool isNovelUpdatesNovelKey(const QString &key); // "novelupdates:..."
+// Readers' comments live on the service's novels only: never on a book ("book:...") or a local novel.
+bool hasCommunityComments(const QString &key);

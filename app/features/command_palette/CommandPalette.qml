@@ -7,7 +7,8 @@ import Velmora.CommandPalette
 
 // Search everything: one field over a keyboard-driven list of library entries, chapters and commands.
 Popup {
-    id: palette
+    // Not `palette`: inside the rows that name is the items' own colour palette.
+    id: commandPalette
     modal: true
     focus: true
     readonly property real hostWidth: parent ? parent.width : 0
@@ -25,7 +26,7 @@ Popup {
 
     onAboutToShow: {
         if (!CommandPaletteLauncher.markOpen()) { close(); return }
-        model = modelComponent.createObject(palette)
+        model = modelComponent.createObject(commandPalette)
         model.load()
         field.text = ""
         field.forceActiveFocus()
@@ -34,10 +35,11 @@ Popup {
         CommandPaletteLauncher.markClosed()
         if (model) { model.destroy(); model = null }
     }
+    // The row's action runs on a later turn, over the screen beneath, once the palette has closed.
     function activate(index) {
-        const m = model
+        if (model)
+            model.activate(index)
         close()
-        Qt.callLater(() => { if (m) m.activate(index) })
     }
 
     component KeyCap: Rectangle {
@@ -52,7 +54,7 @@ Popup {
 
     Column {
         id: column
-        width: palette.width
+        width: commandPalette.width
         Item {
             width: parent.width
             height: 56
@@ -66,13 +68,13 @@ Popup {
                 placeholderText: AppLocalizations.of.tr("paletteHint")
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 16
-                onTextChanged: if (palette.model) palette.model.query = text
+                onTextChanged: if (commandPalette.model) commandPalette.model.query = text
                 Keys.onPressed: (event) => {
-                    if (!palette.model) return
-                    if (event.key === Qt.Key_Down) { palette.model.moveSelection(1); list.positionViewAtIndex(palette.model.selectedIndex, ListView.Contain); event.accepted = true }
-                    else if (event.key === Qt.Key_Up) { palette.model.moveSelection(-1); list.positionViewAtIndex(palette.model.selectedIndex, ListView.Contain); event.accepted = true }
-                    else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) { palette.activate(palette.model.selectedIndex); event.accepted = true }
-                    else if (event.key === Qt.Key_Escape) { palette.close(); event.accepted = true }
+                    if (!commandPalette.model) return
+                    if (event.key === Qt.Key_Down) { commandPalette.model.moveSelection(1); list.positionViewAtIndex(commandPalette.model.selectedIndex, ListView.Contain); event.accepted = true }
+                    else if (event.key === Qt.Key_Up) { commandPalette.model.moveSelection(-1); list.positionViewAtIndex(commandPalette.model.selectedIndex, ListView.Contain); event.accepted = true }
+                    else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) { commandPalette.activate(commandPalette.model.selectedIndex); event.accepted = true }
+                    else if (event.key === Qt.Key_Escape) { commandPalette.close(); event.accepted = true }
                 }
             }
             KeyCap { text: "esc"; anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter }
@@ -81,9 +83,9 @@ Popup {
         ListView {
             id: list
             width: parent.width
-            height: Math.min(contentHeight, palette.hostHeight * 0.7 - 56 - 44 - 2)
+            height: Math.min(contentHeight, commandPalette.hostHeight * 0.7 - 56 - 44 - 2)
             clip: true
-            model: palette.model ? palette.model.rows : []
+            model: commandPalette.model ? commandPalette.model.rows : []
             delegate: Column {
                 id: rowItem
                 required property var modelData
@@ -107,7 +109,7 @@ Popup {
                     }
                 }
                 Rectangle {
-                    readonly property bool selected: palette.model ? palette.model.selectedIndex === rowItem.index : false
+                    readonly property bool selected: commandPalette.model ? commandPalette.model.selectedIndex === rowItem.index : false
                     x: 8
                     width: parent.width - 16
                     height: 44
@@ -147,8 +149,10 @@ Popup {
                         }
                     }
                     KeyCap { id: cap; visible: rowItem.modelData.keyCap !== ""; text: rowItem.modelData.keyCap; anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter }
-                    HoverHandler { onHoveredChanged: if (hovered && palette.model) palette.model.selectedIndex = rowItem.index; cursorShape: Qt.PointingHandCursor }
-                    TapHandler { onTapped: palette.activate(rowItem.index) }
+                    HoverHandler { onHoveredChanged: if (hovered && commandPalette.model) commandPalette.model.selectedIndex = rowItem.index; cursorShape: Qt.PointingHandCursor }
+                    // Takes the press for itself: the row closes the palette on release, and the release must not fall
+                    // through to the page beneath.
+                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: commandPalette.activate(rowItem.index) }
                 }
             }
         }

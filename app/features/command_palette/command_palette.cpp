@@ -7,6 +7,8 @@
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "l10n/app_localizations_qml.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -191,10 +193,15 @@ void CommandPaletteModel::activate(int index)
     if (m_items.isEmpty())
         return;
     const PaletteItem item = m_items[std::clamp(index, 0, int(m_items.size()) - 1)];
-    if (item.command)
-        ShortcutDispatcher::instance().dispatch(*item.command);
-    else if (!item.location.isEmpty())
-        AppRouter::instance().push(item.location);
+    // On a later turn, so the row's page or command lands on the screen beneath once the palette has closed;
+    // the palette's model is gone by then.
+    if (item.command) {
+        const AppShortcut command = *item.command;
+        QTimer::singleShot(0, QCoreApplication::instance(), [command] { ShortcutDispatcher::instance().dispatch(command); });
+    } else if (!item.location.isEmpty()) {
+        const QString location = item.location;
+        QTimer::singleShot(0, &AppRouter::instance(), [location] { AppRouter::instance().push(location); });
+    }
 }
 
 void CommandPaletteModel::load()

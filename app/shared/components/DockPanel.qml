@@ -46,9 +46,10 @@ Popup {
 
     parent: Overlay.overlay
     x: 0
-    y: 0
+    // Below the window's caption strip, which stays above every page.
+    y: UiSwitches.windowTopInset
     width: parent ? parent.width : 0
-    height: parent ? parent.height : 0
+    height: parent ? parent.height - y : 0
     modal: true
     dim: false
     focus: true

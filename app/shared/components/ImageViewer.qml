@@ -23,9 +23,10 @@ Popup {
 
     parent: Overlay.overlay
     x: 0
-    y: 0
+    // Below the window's caption strip, which stays above every page.
+    y: UiSwitches.windowTopInset
     width: parent ? parent.width : 0
-    height: parent ? parent.height : 0
+    height: parent ? parent.height - y : 0
     modal: true
     dim: false
     // Holds the focus, so Escape closes the viewer and not the page under it.

@@ -11,6 +11,7 @@
 #include "support/wait_until.h"
 
 #include <QCborMap>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -162,6 +163,48 @@ TEST_F(DesktopWindowTest, MaximizeButtonRectangleGoesToTheHostInPhysicalPixelsWh
     ASSERT_EQ(host.sent.size(), 2);
     EXPECT_TRUE(host.sent[1].second.args.isNull());
     EXPECT_FALSE(desktop.captionHover());
+}
+
+// With no window manager to carry out a state, maximise and full screen fill the screen themselves (its
+// available and its whole geometry), either one goes back to the bounds the window had before the first, and
+// bounds are not saved while filled; with one, the window manager is asked and the geometry is left to it.
+TEST_F(DesktopWindowTest, WithoutAWindowManagerMaximiseAndFullScreenFillTheScreenAndRestore)
+{
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setWindowManagerCheck([] { return false; });
+    runTask(desktop.init(&window));
+    const QRect normal = window.geometry();
+    ASSERT_TRUE(window.screen());
+    const QRect available = window.screen()->availableGeometry();
+    const QRect whole = window.screen()->geometry();
+
+    desktop.toggleMaximized();
+    EXPECT_EQ(window.geometry(), available);
+    EXPECT_TRUE(desktop.maximized());
+    EXPECT_FALSE(desktop.fullScreen());
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(savedBounds()) << "a filled window is not its normal bounds";
+
+    desktop.toggleFullScreen();
+    EXPECT_EQ(window.geometry(), whole);
+    EXPECT_TRUE(desktop.fullScreen());
+    EXPECT_FALSE(desktop.maximized());
+    desktop.toggleFullScreen();
+    EXPECT_EQ(window.geometry(), normal) << "back to the bounds before maximise, not to the maximised ones";
+    EXPECT_FALSE(desktop.fullScreen());
+    EXPECT_FALSE(desktop.maximized());
+
+    desktop.toggleMaximized();
+    desktop.toggleMaximized();
+    EXPECT_EQ(window.geometry(), normal);
+    EXPECT_FALSE(desktop.maximized());
+    EXPECT_EQ(window.windowStates(), Qt::WindowNoState) << "Qt's own state never claims what nobody did";
+
+    desktop.setWindowManagerCheck([] { return true; });
+    desktop.toggleMaximized();
+    EXPECT_TRUE(window.windowStates().testFlag(Qt::WindowMaximized)) << "a window manager is asked";
+    window.showNormal();
+    desktop.setWindowManagerCheck({});
 }
 
 // Reports made before the view's layout carry values that are not numbers, or lie off the window: none of them

@@ -327,7 +327,7 @@ TEST(AmbienceRules, ThePillNamesTheEnabledBedsTracksAndTheResetTextFollowsTheDef
     EXPECT_EQ(ambienceResetText(AmbienceBed::music, 0.5, l10n), "Reset to 15%");
     EXPECT_EQ(ambienceVolumeText(0.255), "26%");
     EXPECT_EQ(ambienceErrorText(QStringLiteral("checksum"), l10n), "Couldn't play that sound");
-    EXPECT_EQ(ambienceErrorText(QStringLiteral("wifiOnly"), l10n), QString::fromUtf8("Waiting for Wi-Fi \u2014 downloads are set to Wi-Fi only"));
+    EXPECT_EQ(ambienceErrorText(QStringLiteral("wifiOnly"), l10n), QString::fromUtf8("Waiting for an unmetered network \u2014 downloads are set to skip metered ones"));
     EXPECT_TRUE(ambienceErrorText(std::nullopt, l10n).isEmpty());
 }
 

@@ -142,7 +142,7 @@ TEST(PartFetcher, WaitsForWifiAndForTheNetwork)
     settleUntil([&] { return fetcher.fetchOf(kA) == (AudiobookFetch{3, 12, 0.0, AudiobookFetchWait::wifi}); });
     EXPECT_EQ(fetcher.fetchOf(kA), (AudiobookFetch{3, 12, 0.0, AudiobookFetchWait::wifi}));
     EXPECT_EQ(audiobookFetchLabel(AppLocalizations::of(), *fetcher.fetchOf(kA)),
-              QStringLiteral("3 of 12 sections downloaded · the rest on Wi-Fi"));
+              QStringLiteral("3 of 12 sections downloaded · the rest on an unmetered network"));
     clock.advance(std::chrono::minutes(10));  // no timer for Wi-Fi
     fetcher.networkChanged();                 // still off Wi-Fi
     settle();

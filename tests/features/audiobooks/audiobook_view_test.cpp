@@ -325,7 +325,7 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     screen = showScreen(streamed, 800, 900);
     ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }));
     ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->fetchLabel().size() > 0; }));
-    EXPECT_EQ(modelOf(screen)->fetchLabel(), QStringLiteral("0 of 3 sections downloaded · the rest on Wi-Fi"));
+    EXPECT_EQ(modelOf(screen)->fetchLabel(), QStringLiteral("0 of 3 sections downloaded · the rest on an unmetered network"));
     EXPECT_EQ(requests, 0) << "downloaded off Wi-Fi";
     shoot(QStringLiteral("streaming"), 800, QStringLiteral("sepia"));
     ConnectivityGuard::mediumProbe() = &ConnectivityGuard::platformMedium;

@@ -145,7 +145,7 @@ TEST(FolderSyncReport, JoinsTheOutcomeParts)
     const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
     EXPECT_EQ(folderSyncReport(*en, FolderSyncResult{0, 3, 0, 0, 3, false, false}), QStringLiteral("Nothing new in this folder"));
     EXPECT_EQ(folderSyncReport(*en, FolderSyncResult{3, 0, 2, 1, 6, false, false}),
-              QStringLiteral("Added 3 books · 2 files couldn't be imported · 1 file waits for Wi-Fi"));
+              QStringLiteral("Added 3 books · 2 files couldn't be imported · 1 file waits for an unmetered network"));
     EXPECT_EQ(folderSyncReport(*en, FolderSyncResult{}), QStringLiteral("No books found in this folder"));
     EXPECT_TRUE(folderSyncReport(*en, FolderSyncResult{0, 0, 0, 0, 0, true, false}).startsWith(QStringLiteral("Your cloud app")));
     EXPECT_EQ(folderSyncReport(*en, FolderSyncResult{1, 0, 0, 0, 1, false, true}), QStringLiteral("Can't open this folder any more"));

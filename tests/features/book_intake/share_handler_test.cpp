@@ -1,5 +1,6 @@
 #include "core/logging/log.h"
 #include "features/book_intake/data/share_import_handler.h"
+#include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/import/import_fixture.h"
 #include "l10n/app_localizations.h"
@@ -7,6 +8,9 @@
 #include "l10n/localizations.h"
 #include "support/fake_clock.h"
 #include "support/wait_until.h"
+
+#include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -36,6 +40,7 @@ public:
         events << QStringLiteral("confirm ") + name + QStringLiteral(" from ") + host;
         co_return accept;
     }
+    QCoro::Task<bool> openAfterImport() override { co_return openAfter; }
     QString nothingToImportText() const override { return QStringLiteral("nothing"); }
     QString queuedText(const QString &name) const override { return en->text(L10n::discoverEpubQueued, name); }
     QString dropNotice(const DroppedPaths &split) const override { return dropNoticeText(*en, split); }
@@ -43,6 +48,7 @@ public:
     bool onboarded = true;
     bool ready = true;
     bool accept = false;
+    bool openAfter = true;
     QStringList events;
     std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
 };
@@ -181,15 +187,58 @@ TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
     EXPECT_TRUE(m_handler.importDesktopBookFiles({png}).isEmpty());
     EXPECT_EQ(m_env.events, (QStringList{"message Not a book file: cover.png"}));
 
+    for (const LocalImportTask &task : m_queue.tasks())
+        runTask(m_queue.waitFor(task.id));
+    settle();
+    EXPECT_TRUE(m_env.events.filter(QStringLiteral("push ")).isEmpty()) << "a dropped book stays on the shelf";
+
+    // One book named at start: imported, then its reader opens.
     m_env.events.clear();
-    QStringList arguments{QStringLiteral("-verbose"), file(QStringLiteral("Tale.txt")), QStringLiteral("/missing/Lost.epub")};
+    const QString tale = picked(QStringLiteral("Tale.txt"), "Chapter One\n\nA tale named on the command line, unlike any other.\n");
+    QStringList arguments{QStringLiteral("-verbose"), tale, QStringLiteral("/missing/Lost.epub")};
     m_handler.importLaunchArguments(arguments);
     EXPECT_TRUE(arguments.isEmpty());
     EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 1 book · skipped Lost.epub"}));
     m_handler.importLaunchArguments(arguments);
     EXPECT_EQ(m_env.events.size(), 2);
-    for (const LocalImportTask &task : m_queue.tasks())
-        runTask(m_queue.waitFor(task.id));
+    const LocalImportTask imported = runTask(m_queue.waitFor(m_queue.tasks().last().id));
+    ASSERT_TRUE(imported.book);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_env.events.size() == 3; }, 5000));
+    EXPECT_EQ(m_env.events.last(), QStringLiteral("push /book/") + QString::fromLatin1(QUrl::toPercentEncoding(imported.book->bookKey)));
+}
+
+// Files a later start of the program hands over: several import together under one notice and none opens; one
+// opens once imported, its stored copy when the library holds it already, unless the reading preference says
+// not to open books after an import.
+TEST_F(ShareHandler, FilesOpenedWithTheProgram)
+{
+    using Landing = ShareImportHandler::Landing;
+    const QStringList several{file(QStringLiteral("One.txt")), file(QStringLiteral("Two.txt")), file(QStringLiteral("Three.txt"))};
+    const QStringList ids = m_handler.importDesktopBookFiles(several, Landing::openSingle);
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 3 books"}));
+    for (const QString &id : ids)
+        runTask(m_queue.waitFor(id));
+    settle();
+    EXPECT_TRUE(m_env.events.filter(QStringLiteral("push ")).isEmpty());
+
+    m_env.events.clear();
+    m_clock.advance(std::chrono::seconds(11));
+    const QStringList again = m_handler.importDesktopBookFiles({several[1]}, Landing::openSingle);
+    ASSERT_EQ(again.size(), 1);
+    const LocalImportTask duplicate = runTask(m_queue.waitFor(again.first()));
+    const auto *stored = duplicate.errorAs<DuplicateBookError>();
+    ASSERT_TRUE(stored) << "the library holds it already";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_env.events.filter(QStringLiteral("push ")).isEmpty(); }, 5000));
+    EXPECT_EQ(m_env.events.filter(QStringLiteral("push ")),
+              QStringList{QStringLiteral("push /book/") + QString::fromLatin1(QUrl::toPercentEncoding(stored->bookKey))});
+
+    m_env.events.clear();
+    m_env.openAfter = false;
+    const QStringList kept = m_handler.importDesktopBookFiles({file(QStringLiteral("Four.txt"))}, Landing::openSingle);
+    runTask(m_queue.waitFor(kept.first()));
+    settle();
+    EXPECT_TRUE(m_env.events.filter(QStringLiteral("push ")).isEmpty());
 }
 
 } // namespace

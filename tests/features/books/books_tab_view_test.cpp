@@ -162,8 +162,8 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
         if (!empty) {
             ASSERT_EQ(controller.books().size(), 6);
             ASSERT_TRUE(waitFor([&] { return controller.facets().size() == 4; }));  // facets arrive on their own
-            EXPECT_EQ(controller.sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 novels"));
-            EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 novels"));
+            EXPECT_EQ(controller.sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 books"));
+            EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 books"));
             EXPECT_EQ(controller.sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("sectionLine")).toString(), QStringLiteral("SEC 10 / 24"));

@@ -6,6 +6,7 @@
 #include "app/root_shell.h"
 #include "core/app_update/app_update_config.h"
 #include "core/app_update/app_update_provider.h"
+#include "core/desktop/desktop_window.h"
 #include "core/app_update/presentation/desktop_update_dialog.h"
 #include "core/app_update/presentation/optional_update_sheet.h"
 #include "support/https_fake.h"
@@ -13,6 +14,7 @@
 #include "app/root_view.h"
 #include "support/shown_root.h"
 #include "app/splash_gate.h"
+#include "core/desktop/overlay_popups.h"
 #include "core/desktop/sidebar_layout.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
@@ -20,12 +22,15 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "features/command_palette/command_palette.h"
+#include "features/library/data/library_search_service.h"
 #include "features/settings/shortcuts/shortcut_editor.h"
+#include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QQmlEngine>
 #include <QDir>
 #include <QCryptographicHash>
@@ -35,6 +40,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -233,6 +239,268 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     runTask(std::move(installing));
     EXPECT_EQ(model.phase(), QStringLiteral("available"));
     unregister();
+}
+
+namespace {
+
+// The palette's popup on the window's overlay and its model, once it is open.
+QObject *openPalette(QQuickWindow &window)
+{
+    CommandPaletteLauncher::instance().show();
+    QObject *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QObject *object : OverlayPopups::stack(window)) {
+            if (QString::fromLatin1(object->metaObject()->className()).startsWith(QLatin1String("CommandPalette_QMLTYPE"))
+                && object->property("opened").toBool() && object->property("model").value<QObject *>())
+                found = object;
+        }
+        return found != nullptr;
+    }, 3000);
+    return found;
+}
+
+// The palette's row showing `title`, laid out and on screen.
+QQuickItem *paletteRow(QObject *palette, const QString &title)
+{
+    const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        const QVariant row = item->property("modelData");
+        if (row.isValid() && row.toMap().value(QStringLiteral("title")).toString() == title && item->height() > 0)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child))
+                return found;
+        return nullptr;
+    };
+    auto *content = palette->property("contentItem").value<QQuickItem *>();
+    return content ? find(content) : nullptr;
+}
+
+LibrarySearchEntry paletteEntry(const QString &key, const QString &title)
+{
+    LibrarySearchEntry e;
+    e.readerKey = key;
+    e.title = title;
+    e.lastActivity = QDateTime::currentDateTimeUtc();
+    if (key.startsWith(QLatin1String("book:"))) {
+        e.book = UserBookLocal{};
+        e.book->bookKey = key.mid(5);
+    }
+    return e;
+}
+
+} // namespace
+
+// Each kind of row the palette lists opens what it names, clicked or chosen with Enter: a library novel, a
+// book, a setting and a command; the palette is closed by then and the click does not reach the page below.
+TEST(DesktopViews, ThePaletteOpensEveryKindOfRow)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    // The settings tab reaches the network through the shared client, on loopback.
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    auto unregister = ShortcutDispatcher::instance().registerHandler(ShortcutScope::app, [](AppShortcut s) {
+        return AppShortcutsRules::run(s);
+    });
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    const QList<LibrarySearchEntry> library{paletteEntry(QStringLiteral("harbor-novel"), QStringLiteral("Harbor Lights")),
+                                            paletteEntry(QStringLiteral("book:local-harbor"), QStringLiteral("Harbor Guide"))};
+
+    const struct {
+        const char *query;
+        const char *row;
+        bool byKeyboard;
+        const char *lands;
+    } cases[] = {
+        {"harbor", "Harbor Lights", false, "/novel/harbor-novel"},
+        {"harbor", "Harbor Guide", true, nullptr}, // the book's own location, read from its row
+        {">settings", "Settings", false, "/settings"},
+        {">shortcuts", "Keyboard shortcuts", true, "/settings/shortcuts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        AppRouter::instance().go(QStringLiteral("/"));
+        QTest::qWait(200);
+        QObject *palette = openPalette(window);
+        ASSERT_TRUE(palette);
+        auto *model = palette->property("model").value<CommandPaletteModel *>();
+        model->setData(library, {});
+        for (const QChar ch : QString::fromLatin1(c.query))
+            QTest::keyClick(&window, ch.toLatin1());
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (row = paletteRow(palette, QString::fromLatin1(c.row))) != nullptr; }, 3000));
+        int index = -1;
+        for (int i = 0; i < model->items().size(); ++i)
+            if (model->items()[i].title == QLatin1String(c.row))
+                index = i;
+        ASSERT_GE(index, 0);
+        const PaletteItem item = model->items()[index];
+        if (c.byKeyboard) {
+            while (model->selectedIndex() != index)
+                QTest::keyClick(&window, Qt::Key_Down);
+            QTest::keyClick(&window, Qt::Key_Return);
+        } else {
+            // The row's own line, below its group's heading when it has one.
+            const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() - 22));
+            QTest::mouseMove(&window, at.toPoint());
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        }
+        const QString expected = c.lands ? QString::fromLatin1(c.lands) : item.location;
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().location() == expected; }, 3000))
+            << "at " << AppRouter::instance().location().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !CommandPaletteModel::isOpen(); }, 3000)) << "the palette closed";
+    }
+    AppRouter::instance().go(QStringLiteral("/"));
+    unregister();
+}
+
+// Escape closes the topmost popup of the window whether or not it holds the keyboard focus, one per press: a
+// side panel with the focus inside, a dialog (rejected), a sheet that never took the focus; a notice laid over
+// the page is no popup to close, and a popup that keeps itself open (a progress dialog) keeps those below too.
+TEST(DesktopViews, EscapeClosesTheTopmostPopupEverywhere)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    QQmlEngine *engine = qmlEngine(root.view->rootItem());
+    QQmlComponent component(engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    anchors.fill: parent
+    property alias notice: notice
+    property alias sheet: sheet
+    property alias dialog: dialog
+    property alias panel: panel
+    property alias progress: progress
+    property int rejections: 0
+    Popup { id: notice; parent: Overlay.overlay; modal: false; closePolicy: Popup.NoAutoClose; width: 200; height: 40 }
+    Popup { id: sheet; parent: Overlay.overlay; modal: true; width: 400; height: 300
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside }
+    Dialog { id: dialog; parent: Overlay.overlay; modal: true; width: 300; height: 200; onRejected: rejections++ }
+    Popup { id: panel; parent: Overlay.overlay; modal: true; dim: false; focus: true; width: 320; height: 600
+            TextField { id: field; objectName: "panelField"; width: 200 } }
+    Popup { id: progress; parent: Overlay.overlay; modal: true; closePolicy: Popup.NoAutoClose; width: 200; height: 100 }
+}
+)", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto *popups = qobject_cast<QQuickItem *>(made.get());
+    popups->setParentItem(root.view->rootItem());
+    const auto popup = [&](const char *name) { return popups->property(name).value<QObject *>(); };
+    const auto isOpen = [&](const char *name) { return popup(name)->property("visible").toBool(); };
+    const auto open = [&](const char *name) {
+        QMetaObject::invokeMethod(popup(name), "open");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup(name)->property("opened").toBool(); }, 2000)) << name;
+    };
+
+    for (const char *name : {"notice", "sheet", "dialog", "panel"})
+        open(name);
+    // The focus inside the panel, on a text field: its own Escape still closes the panel.
+    QQuickItem *field = popups->findChild<QQuickItem *>(QStringLiteral("panelField"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    const struct {
+        const char *closes;
+        QStringList stillOpen;
+    } steps[] = {
+        {"panel", {"notice", "sheet", "dialog"}},
+        {"dialog", {"notice", "sheet"}},
+        {"sheet", {"notice"}},
+        {nullptr, {"notice"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.closes ? step.closes : "nothing");
+        QTest::keyClick(&window, Qt::Key_Escape);
+        if (step.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen(step.closes); }, 2000));
+        }
+        for (const QString &name : step.stillOpen)
+            EXPECT_TRUE(isOpen(name.toLatin1().constData())) << name.toStdString();
+    }
+    EXPECT_EQ(popups->property("rejections").toInt(), 1) << "Escape rejects a dialog";
+
+    open("sheet");
+    open("progress");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_TRUE(isOpen("progress"));
+    EXPECT_TRUE(isOpen("sheet")) << "Escape does not reach past a popup that keeps itself open";
+    QMetaObject::invokeMethod(popup("progress"), "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen("progress"); }, 2000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen("sheet"); }, 2000));
+    QMetaObject::invokeMethod(popup("notice"), "close");
+}
+
+// The caption buttons lie above every popup and answer the first click whatever is open: with a modal sheet
+// that closes on a press outside and a panel over the whole window, one click on Maximise fills the screen
+// (no window manager here) and leaves both open, and one more restores the window.
+TEST(DesktopViews, CaptionButtonsAnswerTheFirstClickOverAnyPopup)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setWindowManagerCheck([] { return false; });
+    runTask(desktop.init(&window));
+    const QRect normal = window.geometry();
+    QQmlComponent component(qmlEngine(root.view->rootItem()));
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    property alias sheet: sheet
+    property alias panel: panel
+    Popup { id: sheet; parent: Overlay.overlay; modal: true; x: 300; y: 200; width: 400; height: 300
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside }
+    Popup { id: panel; parent: Overlay.overlay; modal: true; dim: false; x: 0; y: 0
+            width: parent ? parent.width : 0; height: parent ? parent.height : 0
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            background: Rectangle { color: "red" } }
+}
+)", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    qobject_cast<QQuickItem *>(made.get())->setParentItem(root.view->rootItem());
+    QObject *sheet = made->property("sheet").value<QObject *>();
+    QObject *panel = made->property("panel").value<QObject *>();
+    for (QObject *popup : {sheet, panel}) {
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2000));
+    }
+    QQuickItem *maximize = findNamed(window.contentItem(), QStringLiteral("captionMaximize"));
+    ASSERT_TRUE(maximize);
+    const QPoint centre = maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+
+    QTest::mouseMove(&window, centre);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.maximized(); }, 2000)) << "the first click maximises";
+    ASSERT_NE(window.screen(), nullptr);
+    EXPECT_EQ(window.geometry(), window.screen()->availableGeometry());
+    EXPECT_TRUE(sheet->property("visible").toBool() && panel->property("visible").toBool())
+        << "a press on the strip closes no popup";
+
+    const QPoint again = maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+    QTest::mouseMove(&window, again);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, again);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.maximized(); }, 2000));
+    EXPECT_EQ(window.geometry(), normal);
+    desktop.setWindowManagerCheck({});
 }
 
 TEST(DesktopViews, ForceUpdateScreenAndOptionalUpdateSheet)

@@ -813,6 +813,7 @@ TEST(ContinuousReaderColumn, CardSlotsFollowTheChapterTheSettingsAndTheScreenRea
         {"no recap past 3 %", "n1", 0, 0.03, true, false, {"endNote:0", "endComments:0"}},
         {"last chapter", "n1", 2, 0.5, false, false, {"finished:2", "endNote:2", "endComments:2"}},
         {"a book has no comments", "book:b1", 1, 0, false, false, {"endNote:1"}},
+        {"nor a local novel (the welcome novel)", "local:welcome", 1, 0, false, false, {"endNote:1"}},
         {"screen reader: no note or comments", "n1", 2, 0, false, true, {"finished:2"}},
     };
     for (const Case &c : cases) {

@@ -1,19 +1,19 @@
 import QtQuick
 
-// A minimise or close caption button: transparent at rest, tinted on hover and press; close turns red.
+// A minimise or close caption button: transparent at rest, tinted on hover and press; close turns red. The
+// strip's input (CaptionStripInput) says when it is hovered and pressed and runs it.
 Item {
     id: button
     property bool dark: false
     property string glyph: "minimize"
-    signal clicked()
+    property bool hovered: false
+    property bool pressed: false
     implicitWidth: 46
     implicitHeight: 32
     width: Math.max(46, implicitWidth)
 
     readonly property bool isClose: glyph === "close"
     readonly property color base: dark ? "white" : "black"
-    readonly property bool hovered: mouse.containsMouse
-    readonly property bool pressed: mouse.pressed && mouse.containsMouse
 
     Accessible.role: Accessible.Button
 
@@ -49,11 +49,5 @@ Item {
             }
             ctx.stroke()
         }
-    }
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: button.clicked()
     }
 }

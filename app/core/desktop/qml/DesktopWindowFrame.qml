@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velmora.Components
 import Velmora.Desktop
 
@@ -22,33 +23,29 @@ Item {
         clip: true
     }
 
+    // The strip lies on the window's overlay above every popup, so no sheet or full-window page covers the
+    // caption buttons; its pointer is taken at the window (CaptionStripInput), before any popup can hold it.
     Item {
         id: strip
-        visible: frame.stripHeight > 0
-        width: parent.width
+        objectName: "captionStrip"
+        parent: frame.Overlay.overlay
+        z: 1e6
+        visible: frame.stripHeight > 0 && frame.visible
+        width: parent ? parent.width : 0
         height: frame.stripHeight
 
-        Item {
-            id: dragArea
-            anchors.left: parent.left
-            anchors.right: buttons.left
-            height: parent.height
-            // Present only once the window controller is ready; before that the strip does nothing.
-            MouseArea {
-                anchors.fill: parent
-                enabled: DesktopWindow.initialized
-                acceptedButtons: Qt.LeftButton
-                onPressed: DesktopWindow.startMove()
-                onDoubleClicked: DesktopWindow.toggleMaximized()
-            }
-        }
         CaptionButtons {
             id: buttons
             objectName: "captionButtons"
             anchors.right: parent.right
             height: parent.height
             dark: frame.dark
+            input: stripInput
         }
+    }
+    CaptionStripInput {
+        id: stripInput
+        strip: strip
     }
 
     // Ctrl+Q (the chord kept from the user's own bindings for quitting) closes the window the way the close

@@ -72,7 +72,9 @@ FloatingSubpageScaffold {
                 BackupNoticeLine {
                     visible: BackupExport.state === "succeeded"
                     title: AppLocalizations.of.tr("backupReadyTitle")
-                    detail: AppLocalizations.of.tr("backupReadySize", BackupExport.sizeText)
+                    // Once saved, the line below names the file: only the size is left to say.
+                    detail: BackupExport.savedPath.length > 0 ? BackupExport.sizeText
+                                                              : AppLocalizations.of.tr("backupReadySize", BackupExport.sizeText)
                 }
                 SavedFileLine {
                     Layout.fillWidth: true

@@ -39,6 +39,8 @@ public:
     virtual void followOwnLink(const QUrl &uri) = 0;
     // Asks the user before a download that reached the application from outside; true to go on.
     virtual QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) = 0;
+    // Whether a book opened with the program opens once imported (the reading preference).
+    virtual QCoro::Task<bool> openAfterImport() = 0;
     // The texts of the flows, in the language in force.
     virtual QString nothingToImportText() const = 0;
     virtual QString queuedText(const QString &name) const = 0;
@@ -79,8 +81,13 @@ public:
     void releasePending();
     // A file the system handed over (opened with the application).
     void importSharedBookFile(const QString &path);
-    // Files dropped on the window or named on the command line: the queued task ids.
-    QStringList importDesktopBookFiles(const QStringList &paths);
+    // Dropped files land on the shelf; files opened with the program (the command line, a later start)
+    // open when there is one book among them.
+    enum class Landing { shelf, openSingle };
+    // Files dropped on the window or named on the command line: the queued task ids. With `openSingle` and
+    // exactly one book file queued, its reader opens once it is imported (the stored copy when the library
+    // holds it already), as the reading preference allows.
+    QStringList importDesktopBookFiles(const QStringList &paths, Landing landing = Landing::shelf);
     // The launch arguments, once: the book files among them are imported, then the list is emptied.
     void importLaunchArguments(QStringList &arguments);
 
@@ -91,6 +98,7 @@ private:
     QCoro::Task<> gutenberg(int ebookId);
     QCoro::Task<> download(QString url, bool confirm);
     QCoro::Task<> disposeAfter(QString taskId, QString path);
+    QCoro::Task<> openWhenImported(QString taskId);
     static void prune(QHash<QString, qint64> &recent, qint64 now);
 
     LocalImportQueue &m_queue;

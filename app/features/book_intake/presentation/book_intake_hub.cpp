@@ -17,10 +17,12 @@
 #include "features/book_intake/domain/import_card_state.h"
 #include "features/book_intake/presentation/free_sources.h"
 #include "features/books/data/book_repository.h"
+#include "features/books/data/open_after_import.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/discover/catalogs/gutenberg_catalog.h"
 #include "l10n/app_localizations.h"
+#include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/share.h"
 #include "shared/navigation/navigation_requests.h"
@@ -137,16 +139,60 @@ QVariantList BookIntakeHub::cards() const
             return list; // no importer in this scope
         }
     }
-    for (const LocalImportTask &task : m_queue->tasks()) {
+    const QList<LocalImportTask> tasks = m_queue->tasks();
+    const LocalImportQueue *queue = m_queue;
+    for (const ImportCardGroup &group : groupImportCards(tasks, [queue](const QString &id) { return queue->isCancelling(id); })) {
+        const LocalImportTask &task = tasks[group.tasks.first()];
         QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id)).toMap();
         card.insert(QStringLiteral("id"), task.id);
         card.insert(QStringLiteral("name"), task.displayName);
         card.insert(QStringLiteral("bookKey"), task.book ? task.book->bookKey : QString());
         const ComicEncryptedError *encrypted = task.errorAs<ComicEncryptedError>();
         card.insert(QStringLiteral("wrongPassword"), encrypted && encrypted->wrongPassword);
+        const qint64 count = group.tasks.size();
+        if (group.kind == ImportCardGroup::Kind::added) {
+            card.insert(QStringLiteral("id"), QLatin1String(kAddedSummaryId));
+            card.insert(QStringLiteral("name"), catalogue.text(L10n::booksImportedSummary, count));
+            card.insert(QStringLiteral("bookKey"), QString());
+        } else if (group.kind == ImportCardGroup::Kind::waiting) {
+            card.insert(QStringLiteral("id"), QLatin1String(kWaitingSummaryId));
+            card.insert(QStringLiteral("name"), catalogue.text(L10n::booksWaitingSummary, count));
+        }
         list << card;
     }
     return list;
+}
+
+QStringList BookIntakeHub::summarisedIds(const char *summaryId) const
+{
+    QStringList ids;
+    if (!m_queue)
+        return ids;
+    const QList<LocalImportTask> tasks = m_queue->tasks();
+    const LocalImportQueue *queue = m_queue;
+    const ImportCardGroup::Kind kind = QLatin1String(summaryId) == QLatin1String(kAddedSummaryId)
+                                           ? ImportCardGroup::Kind::added
+                                           : ImportCardGroup::Kind::waiting;
+    for (const ImportCardGroup &group : groupImportCards(tasks, [queue](const QString &id) { return queue->isCancelling(id); })) {
+        if (group.kind == kind) {
+            for (const int i : group.tasks)
+                ids << tasks[i].id;
+        }
+    }
+    return ids;
+}
+
+void BookIntakeHub::confirm(const QString &cardId)
+{
+    if (cardId == QLatin1String(kAddedSummaryId)) {
+        // The books are on the shelf: the summary's OK shows them there and puts the card away.
+        for (const QString &id : summarisedIds(kAddedSummaryId))
+            queue().dismiss(id);
+        openBooksShelf();
+        return;
+    }
+    if (const auto task = queue().byId(cardId); task && task->book)
+        openBook(task->book->bookKey);
 }
 
 void BookIntakeHub::setPresenterReady(bool ready)
@@ -157,9 +203,25 @@ void BookIntakeHub::setPresenterReady(bool ready)
     emit presenterReadyChanged();
 }
 
-void BookIntakeHub::cancel(const QString &taskId) { queue().cancel(taskId); }
+void BookIntakeHub::cancel(const QString &taskId)
+{
+    const QStringList ids = taskId == QLatin1String(kWaitingSummaryId) ? summarisedIds(kWaitingSummaryId) : QStringList{taskId};
+    for (const QString &id : ids)
+        queue().cancel(id);
+}
 void BookIntakeHub::retry(const QString &taskId) { queue().retry(taskId); }
-void BookIntakeHub::dismiss(const QString &taskId) { queue().dismiss(taskId); }
+void BookIntakeHub::dismiss(const QString &taskId)
+{
+    const QStringList ids = taskId == QLatin1String(kAddedSummaryId) ? summarisedIds(kAddedSummaryId) : QStringList{taskId};
+    for (const QString &id : ids)
+        queue().dismiss(id);
+}
+QCoro::Task<bool> BookIntakeHub::openAfterImport()
+{
+    auto reading = readOpenBookAfterImport();
+    const bool open = co_await reading;
+    co_return open;
+}
 QString BookIntakeHub::unlock(const QString &taskId, const QString &password)
 {
     return queue().unlock(taskId, password).value_or(QString());

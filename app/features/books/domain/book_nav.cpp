@@ -207,7 +207,11 @@ std::optional<BookNav> resolveBookNav(const QList<QList<int>> &blockOffsets,
         int depth = 0;
         qsizetype k = 0;
         for (int j = 0; j < sectionCount; ++j) {
-            if (!startsAtZero.contains(j))
+            // A section titled after its own first entry (a PDF's text before its first heading) is that entry:
+            // a title entry beside it would list the same name twice.
+            const bool titledByFirst = k < resolved.size() && resolved[k].entry.section == j
+                                       && resolved[k].entry.title == trimmedText(sectionTitles.value(j));
+            if (!startsAtZero.contains(j) && !titledByFirst)
                 nav.toc.append({sectionTitles.value(j), depth, j, 0});
             while (k < resolved.size() && resolved[k].entry.section == j) {
                 nav.toc.append(resolved[k].entry);

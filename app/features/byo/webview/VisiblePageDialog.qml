@@ -14,9 +14,10 @@ Popup {
     property VisiblePageFetch fetch
     readonly property string phase: fetch ? fetch.phase : "verifying"
     x: 0
-    y: 0
+    // Below the window's caption strip, which stays above every page.
+    y: UiSwitches.windowTopInset
     width: parent ? parent.width : 0
-    height: parent ? parent.height : 0
+    height: parent ? parent.height - y : 0
     // It fills the window: the views under it hold their motion.
     Motion.cover: true
     modal: true

@@ -18,9 +18,10 @@ Popup {
     signal finished(int count)
     parent: Overlay.overlay
     x: 0
-    y: 0
+    // Below the window's caption strip, which stays above every page.
+    y: UiSwitches.windowTopInset
     width: parent ? parent.width : 800
-    height: parent ? parent.height : 600
+    height: parent ? parent.height - y : 600
     modal: true
     focus: true
     padding: 0

@@ -128,13 +128,11 @@ Item {
     }
 
     WelcomeSlideState { id: welcome }
-    // a store's logo and its rating, as configured (plain text)
+    // a rating, as configured (plain text)
     component StoreRating: Row {
         id: storeRating
-        property string icon
         property string rating
         spacing: 4
-        AppIcon { name: storeRating.icon; size: 14; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: storeRating.rating
@@ -214,7 +212,8 @@ Item {
             }
             Item { width: 1; height: 22 }
 
-            // five stars, a rule, then each store's rating as configured (plain text)
+            // five stars, a rule, then the readers' rating as configured (plain text). Both configured ratings are
+            // phone stores'; a desktop shows the first without any store's mark.
             Row {
                 objectName: "welcomeRatings"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -230,8 +229,7 @@ Item {
                     }
                 }
                 Rectangle { width: 1; height: 14; color: AppColors.border; anchors.verticalCenter: parent.verticalCenter }
-                StoreRating { objectName: "welcomeAppStoreRating"; icon: "phone_iphone"; rating: welcome.appStoreRating }
-                StoreRating { objectName: "welcomePlayStoreRating"; icon: "android"; rating: welcome.playStoreRating }
+                StoreRating { objectName: "welcomeRating"; rating: welcome.appStoreRating }
             }
             Item { width: 1; height: 16 }
 

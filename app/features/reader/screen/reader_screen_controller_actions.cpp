@@ -308,7 +308,9 @@ QList<ReaderAction> ReaderScreenController::offeredReaderActions() const
                                  ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
                                  ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
         // A book or a local novel has no community comments and nothing to download.
-        if ((isBook() || isLocalNovel(m_novelKey)) && (a == ReaderAction::comments || a == ReaderAction::download))
+        if (a == ReaderAction::comments && !hasCommunityComments(familyKey()))
+            continue;
+        if ((isBook() || isLocalNovel(m_novelKey)) && a == ReaderAction::download)
             continue;
         out << a;
     }

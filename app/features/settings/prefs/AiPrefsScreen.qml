@@ -355,7 +355,9 @@ FloatingSubpageScaffold {
                     width: parent.width - 40
                     topPadding: 8
                     wrapMode: Text.Wrap
-                    text: AppLocalizations.of.tr("aiPrivacyNote")
+                    // With no keyring the key is kept only until the program quits: the note says so.
+                    text: ai.keyKeptUntilQuit ? AppLocalizations.of.tr("aiPrivacyNoteSessionOnly")
+                                              : AppLocalizations.of.tr("aiPrivacyNote")
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 12
                     color: AppColors.textMuted

@@ -87,81 +87,82 @@ inline constexpr L10nKey<> aiPolishedLabel{250};
 inline constexpr L10nKey<qint64, qint64> aiPolishingChip{251}; // (done, total)
 inline constexpr L10nKey<qint64, qint64> aiPolishingPart{252}; // (part, parts)
 inline constexpr L10nKey<> aiPrivacyNote{253};
-inline constexpr L10nKey<> aiProviderLabel{254};
-inline constexpr L10nKey<> aiRegenerate{255};
-inline constexpr L10nKey<> aiRepolishChapter{256};
-inline constexpr L10nKey<> aiRetranslateChapter{257};
-inline constexpr L10nKey<> aiSettingsSubtitle{258};
-inline constexpr L10nKey<> aiSettingsTitle{259};
-inline constexpr L10nKey<> aiSheetAllChapters{260};
-inline constexpr L10nKey<> aiSheetAutoPolish{261};
-inline constexpr L10nKey<> aiSheetAutoSubtitle{262};
-inline constexpr L10nKey<> aiSheetAutoTranslate{263};
-inline constexpr L10nKey<> aiSheetBulkDone{264};
-inline constexpr L10nKey<qint64> aiSheetBulkLeft{265}; // (count)
-inline constexpr L10nKey<> aiSheetChapterInto{266};
-inline constexpr L10nKey<> aiSheetFootOndrel{267};
-inline constexpr L10nKey<> aiSheetFootOwnKey{268};
-inline constexpr L10nKey<> aiSheetForThisNovel{269};
-inline constexpr L10nKey<> aiSheetGlossarySubtitle{270};
-inline constexpr L10nKey<> aiSheetInstructions{271};
-inline constexpr L10nKey<> aiSheetInstructionsSubtitle{272};
-inline constexpr L10nKey<> aiSheetMetadataSubtitle{273};
-inline constexpr L10nKey<> aiSheetMore{274};
-inline constexpr L10nKey<> aiSheetPolishedHeading{275};
-inline constexpr L10nKey<> aiSheetShowOriginal{276};
-inline constexpr L10nKey<> aiSheetShowPolished{277};
-inline constexpr L10nKey<> aiSheetShowTranslation{278};
-inline constexpr L10nKey<> aiSheetSummarize{279};
-inline constexpr L10nKey<> aiSheetThisChapter{280};
-inline constexpr L10nKey<> aiSheetTitle{281};
-inline constexpr L10nKey<> aiSheetTranslatedInto{282};
-inline constexpr L10nKey<> aiSummarizeChapter{283};
-inline constexpr L10nKey<> aiSummaryTitle{284};
-inline constexpr L10nKey<> aiTargetLanguage{285};
-inline constexpr L10nKey<> aiTranslateChapter{286};
-inline constexpr L10nKey<> aiTranslateMetadata{287};
-inline constexpr L10nKey<const QString &> aiTranslatedChip{288}; // (language)
-inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{289}; // (language)
-inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{290}; // (language, done, total)
-inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{291}; // (part, parts)
-inline constexpr L10nKey<> aiViewOriginal{292};
-inline constexpr L10nKey<const QString &> aiWaitTipAmbience{293}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{294}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{295}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBackup{296}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBilingual{297}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{298}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{299}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{300}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCinematic{301}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCurl{302}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipDictionary{303}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipEink{304}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFolder{305}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFonts{306}; // (label)
-inline constexpr L10nKey<> aiWaitTipFootnotes{307};
-inline constexpr L10nKey<const QString &> aiWaitTipGlossary{308}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{309}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipHighlight{310}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipImport{311}; // (label)
-inline constexpr L10nKey<> aiWaitTipLabel{312};
-inline constexpr L10nKey<> aiWaitTipLibrarySearch{313};
-inline constexpr L10nKey<> aiWaitTipListen{314};
-inline constexpr L10nKey<const QString &> aiWaitTipMetadata{315}; // (label)
-inline constexpr L10nKey<> aiWaitTipOffline{316};
-inline constexpr L10nKey<> aiWaitTipPinch{317};
-inline constexpr L10nKey<const QString &> aiWaitTipPolish{318}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipRecap{319}; // (label)
-inline constexpr L10nKey<> aiWaitTipReplacements{320};
-inline constexpr L10nKey<const QString &> aiWaitTipSearch{321}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{322}; // (label)
-inline constexpr L10nKey<> aiWaitTipSleepTimer{323};
-inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{324}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSummarize{325}; // (label)
-inline constexpr L10nKey<> aiWaitTipSwipeTabs{326};
-inline constexpr L10nKey<> aiWaitTipTapParagraph{327};
-inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{328}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{329}; // (label)
+inline constexpr L10nKey<> aiPrivacyNoteSessionOnly{254};
+inline constexpr L10nKey<> aiProviderLabel{255};
+inline constexpr L10nKey<> aiRegenerate{256};
+inline constexpr L10nKey<> aiRepolishChapter{257};
+inline constexpr L10nKey<> aiRetranslateChapter{258};
+inline constexpr L10nKey<> aiSettingsSubtitle{259};
+inline constexpr L10nKey<> aiSettingsTitle{260};
+inline constexpr L10nKey<> aiSheetAllChapters{261};
+inline constexpr L10nKey<> aiSheetAutoPolish{262};
+inline constexpr L10nKey<> aiSheetAutoSubtitle{263};
+inline constexpr L10nKey<> aiSheetAutoTranslate{264};
+inline constexpr L10nKey<> aiSheetBulkDone{265};
+inline constexpr L10nKey<qint64> aiSheetBulkLeft{266}; // (count)
+inline constexpr L10nKey<> aiSheetChapterInto{267};
+inline constexpr L10nKey<> aiSheetFootOndrel{268};
+inline constexpr L10nKey<> aiSheetFootOwnKey{269};
+inline constexpr L10nKey<> aiSheetForThisNovel{270};
+inline constexpr L10nKey<> aiSheetGlossarySubtitle{271};
+inline constexpr L10nKey<> aiSheetInstructions{272};
+inline constexpr L10nKey<> aiSheetInstructionsSubtitle{273};
+inline constexpr L10nKey<> aiSheetMetadataSubtitle{274};
+inline constexpr L10nKey<> aiSheetMore{275};
+inline constexpr L10nKey<> aiSheetPolishedHeading{276};
+inline constexpr L10nKey<> aiSheetShowOriginal{277};
+inline constexpr L10nKey<> aiSheetShowPolished{278};
+inline constexpr L10nKey<> aiSheetShowTranslation{279};
+inline constexpr L10nKey<> aiSheetSummarize{280};
+inline constexpr L10nKey<> aiSheetThisChapter{281};
+inline constexpr L10nKey<> aiSheetTitle{282};
+inline constexpr L10nKey<> aiSheetTranslatedInto{283};
+inline constexpr L10nKey<> aiSummarizeChapter{284};
+inline constexpr L10nKey<> aiSummaryTitle{285};
+inline constexpr L10nKey<> aiTargetLanguage{286};
+inline constexpr L10nKey<> aiTranslateChapter{287};
+inline constexpr L10nKey<> aiTranslateMetadata{288};
+inline constexpr L10nKey<const QString &> aiTranslatedChip{289}; // (language)
+inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{290}; // (language)
+inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{291}; // (language, done, total)
+inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{292}; // (part, parts)
+inline constexpr L10nKey<> aiViewOriginal{293};
+inline constexpr L10nKey<const QString &> aiWaitTipAmbience{294}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{295}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{296}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBackup{297}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBilingual{298}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{299}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{300}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{301}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCinematic{302}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCurl{303}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipDictionary{304}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipEink{305}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFolder{306}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFonts{307}; // (label)
+inline constexpr L10nKey<> aiWaitTipFootnotes{308};
+inline constexpr L10nKey<const QString &> aiWaitTipGlossary{309}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{310}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipHighlight{311}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipImport{312}; // (label)
+inline constexpr L10nKey<> aiWaitTipLabel{313};
+inline constexpr L10nKey<> aiWaitTipLibrarySearch{314};
+inline constexpr L10nKey<> aiWaitTipListen{315};
+inline constexpr L10nKey<const QString &> aiWaitTipMetadata{316}; // (label)
+inline constexpr L10nKey<> aiWaitTipOffline{317};
+inline constexpr L10nKey<> aiWaitTipPinch{318};
+inline constexpr L10nKey<const QString &> aiWaitTipPolish{319}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipRecap{320}; // (label)
+inline constexpr L10nKey<> aiWaitTipReplacements{321};
+inline constexpr L10nKey<const QString &> aiWaitTipSearch{322}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{323}; // (label)
+inline constexpr L10nKey<> aiWaitTipSleepTimer{324};
+inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{325}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSummarize{326}; // (label)
+inline constexpr L10nKey<> aiWaitTipSwipeTabs{327};
+inline constexpr L10nKey<> aiWaitTipTapParagraph{328};
+inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{329}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{330}; // (label)
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ambienceAmbientSection{344};
-inline constexpr L10nKey<> ambienceAutoStart{345};
-inline constexpr L10nKey<> ambienceAutoStartSubtitle{346};
-inline constexpr L10nKey<> ambienceDeleteDownloads{347};
-inline constexpr L10nKey<> ambienceDuckUnderTts{348};
-inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{349};
-inline constexpr L10nKey<> ambienceLicenseSection{350};
-inline constexpr L10nKey<> ambienceLicenseSubtitle{351};
-inline constexpr L10nKey<> ambienceLoadFailed{352};
-inline constexpr L10nKey<> ambienceMusicSection{353};
-inline constexpr L10nKey<> ambienceNothingPlaying{354};
-inline constexpr L10nKey<> ambienceOffline{355};
-inline constexpr L10nKey<qint64> ambienceResetTo{356}; // (percent)
-inline constexpr L10nKey<> ambienceShuffle{357};
-inline constexpr L10nKey<> ambienceShuffleSubtitle{358};
-inline constexpr L10nKey<> ambienceStorageSubtitle{359};
-inline constexpr L10nKey<> ambienceTitle{360};
-inline constexpr L10nKey<> ambienceTrackBreeze{361};
-inline constexpr L10nKey<> ambienceTrackCave{362};
-inline constexpr L10nKey<> ambienceTrackFireplace{363};
-inline constexpr L10nKey<> ambienceTrackForest{364};
-inline constexpr L10nKey<> ambienceTrackRain{365};
-inline constexpr L10nKey<> ambienceTrackWind{366};
-inline constexpr L10nKey<> ambienceWifiOnly{367};
+inline constexpr L10nKey<> ambienceAmbientSection{345};
+inline constexpr L10nKey<> ambienceAutoStart{346};
+inline constexpr L10nKey<> ambienceAutoStartSubtitle{347};
+inline constexpr L10nKey<> ambienceDeleteDownloads{348};
+inline constexpr L10nKey<> ambienceDuckUnderTts{349};
+inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{350};
+inline constexpr L10nKey<> ambienceLicenseSection{351};
+inline constexpr L10nKey<> ambienceLicenseSubtitle{352};
+inline constexpr L10nKey<> ambienceLoadFailed{353};
+inline constexpr L10nKey<> ambienceMusicSection{354};
+inline constexpr L10nKey<> ambienceNothingPlaying{355};
+inline constexpr L10nKey<> ambienceOffline{356};
+inline constexpr L10nKey<qint64> ambienceResetTo{357}; // (percent)
+inline constexpr L10nKey<> ambienceShuffle{358};
+inline constexpr L10nKey<> ambienceShuffleSubtitle{359};
+inline constexpr L10nKey<> ambienceStorageSubtitle{360};
+inline constexpr L10nKey<> ambienceTitle{361};
+inline constexpr L10nKey<> ambienceTrackBreeze{362};
+inline constexpr L10nKey<> ambienceTrackCave{363};
+inline constexpr L10nKey<> ambienceTrackFireplace{364};
+inline constexpr L10nKey<> ambienceTrackForest{365};
+inline constexpr L10nKey<> ambienceTrackRain{366};
+inline constexpr L10nKey<> ambienceTrackWind{367};
+inline constexpr L10nKey<> ambienceWifiOnly{368};
 
 } // namespace L10n

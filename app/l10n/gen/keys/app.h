@@ -8,21 +8,21 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> appIconBookmark{368};
-inline constexpr L10nKey<> appIconChangeFailed{369};
-inline constexpr L10nKey<> appIconClassic{370};
-inline constexpr L10nKey<> appIconGilded{371};
-inline constexpr L10nKey<const QString &> appIconInUseSemantics{372}; // (name)
-inline constexpr L10nKey<> appIconIvory{373};
-inline constexpr L10nKey<> appIconLibrary{374};
-inline constexpr L10nKey<> appIconMidnight{375};
-inline constexpr L10nKey<> appIconNoteIos{376};
-inline constexpr L10nKey<> appIconOnHomeScreen{377};
-inline constexpr L10nKey<> appIconOrbit{378};
-inline constexpr L10nKey<> appIconOxblood{379};
-inline constexpr L10nKey<> appIconPreviewing{380};
-inline constexpr L10nKey<> appIconSeal{381};
-inline constexpr L10nKey<> appIconTitle{382};
-inline constexpr L10nKey<const QString &> appUpdateLatestVersion{383}; // (version)
+inline constexpr L10nKey<> appIconBookmark{369};
+inline constexpr L10nKey<> appIconChangeFailed{370};
+inline constexpr L10nKey<> appIconClassic{371};
+inline constexpr L10nKey<> appIconGilded{372};
+inline constexpr L10nKey<const QString &> appIconInUseSemantics{373}; // (name)
+inline constexpr L10nKey<> appIconIvory{374};
+inline constexpr L10nKey<> appIconLibrary{375};
+inline constexpr L10nKey<> appIconMidnight{376};
+inline constexpr L10nKey<> appIconNoteIos{377};
+inline constexpr L10nKey<> appIconOnHomeScreen{378};
+inline constexpr L10nKey<> appIconOrbit{379};
+inline constexpr L10nKey<> appIconOxblood{380};
+inline constexpr L10nKey<> appIconPreviewing{381};
+inline constexpr L10nKey<> appIconSeal{382};
+inline constexpr L10nKey<> appIconTitle{383};
+inline constexpr L10nKey<const QString &> appUpdateLatestVersion{384}; // (version)
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{446};
-inline constexpr L10nKey<> autoBackupDescriptionDesktop{447};
-inline constexpr L10nKey<const QString &> autoBackupDownloading{448}; // (percent)
-inline constexpr L10nKey<> autoBackupFrequency{449};
-inline constexpr L10nKey<> autoBackupFrequencyDaily{450};
-inline constexpr L10nKey<> autoBackupFrequencyMonthly{451};
-inline constexpr L10nKey<> autoBackupFrequencyWeekly{452};
-inline constexpr L10nKey<> autoBackupIncludeBooks{453};
-inline constexpr L10nKey<> autoBackupIncludeBooksDescription{454};
-inline constexpr L10nKey<const QString &> autoBackupLastAt{455}; // (date)
-inline constexpr L10nKey<> autoBackupNever{456};
-inline constexpr L10nKey<> autoBackupNowCta{457};
-inline constexpr L10nKey<> autoBackupSignInRequired{458};
-inline constexpr L10nKey<qint64> autoBackupSkippedBooks{459}; // (count)
-inline constexpr L10nKey<> autoBackupTitle{460};
-inline constexpr L10nKey<> autoBackupToggle{461};
-inline constexpr L10nKey<const QString &> autoBackupUploading{462}; // (percent)
-inline constexpr L10nKey<> autoBackupWifiOnly{463};
-inline constexpr L10nKey<> autoBackupWifiOnlyDescription{464};
-inline constexpr L10nKey<qint64> autoDownloadAheadValue{465}; // (count)
-inline constexpr L10nKey<qint64> autoDownloadKeepValue{466}; // (count)
-inline constexpr L10nKey<> autoDownloadNewOn{467};
-inline constexpr L10nKey<> autoDownloadOff{468};
-inline constexpr L10nKey<> autoDownloadSheetSubtitle{469};
-inline constexpr L10nKey<> autoDownloadSheetTitle{470};
-inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{471}; // (value)
+inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{447};
+inline constexpr L10nKey<> autoBackupDescriptionDesktop{448};
+inline constexpr L10nKey<const QString &> autoBackupDownloading{449}; // (percent)
+inline constexpr L10nKey<> autoBackupFrequency{450};
+inline constexpr L10nKey<> autoBackupFrequencyDaily{451};
+inline constexpr L10nKey<> autoBackupFrequencyMonthly{452};
+inline constexpr L10nKey<> autoBackupFrequencyWeekly{453};
+inline constexpr L10nKey<> autoBackupIncludeBooks{454};
+inline constexpr L10nKey<> autoBackupIncludeBooksDescription{455};
+inline constexpr L10nKey<const QString &> autoBackupLastAt{456}; // (date)
+inline constexpr L10nKey<> autoBackupNever{457};
+inline constexpr L10nKey<> autoBackupNowCta{458};
+inline constexpr L10nKey<> autoBackupSignInRequired{459};
+inline constexpr L10nKey<qint64> autoBackupSkippedBooks{460}; // (count)
+inline constexpr L10nKey<> autoBackupTitle{461};
+inline constexpr L10nKey<> autoBackupToggle{462};
+inline constexpr L10nKey<const QString &> autoBackupUploading{463}; // (percent)
+inline constexpr L10nKey<> autoBackupWifiOnly{464};
+inline constexpr L10nKey<> autoBackupWifiOnlyDescription{465};
+inline constexpr L10nKey<qint64> autoDownloadAheadValue{466}; // (count)
+inline constexpr L10nKey<qint64> autoDownloadKeepValue{467}; // (count)
+inline constexpr L10nKey<> autoDownloadNewOn{468};
+inline constexpr L10nKey<> autoDownloadOff{469};
+inline constexpr L10nKey<> autoDownloadSheetSubtitle{470};
+inline constexpr L10nKey<> autoDownloadSheetTitle{471};
+inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{472}; // (value)
 
 } // namespace L10n

@@ -10,84 +10,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{472};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{473}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{474}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{475};
-inline constexpr L10nKey<> backupBusyWarning{476};
-inline constexpr L10nKey<> backupCancel{477};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{478}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{479};
-inline constexpr L10nKey<> backupChooseItemsTitle{480};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{481};
-inline constexpr L10nKey<> backupCreateCta{482};
-inline constexpr L10nKey<> backupCreateDescription{483};
-inline constexpr L10nKey<> backupCreateTitle{484};
-inline constexpr L10nKey<> backupEmptyBooks{485};
-inline constexpr L10nKey<> backupEmptyLibrary{486};
-inline constexpr L10nKey<> backupErrorCorrupt{487};
-inline constexpr L10nKey<> backupErrorDiskFull{488};
-inline constexpr L10nKey<> backupErrorGeneric{489};
-inline constexpr L10nKey<> backupErrorNotBackup{490};
-inline constexpr L10nKey<> backupErrorTooNew{491};
-inline constexpr L10nKey<> backupIncludeAudiobooks{492};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{493};
-inline constexpr L10nKey<const QString &> backupLastAt{494}; // (date)
-inline constexpr L10nKey<> backupModeMerge{495};
-inline constexpr L10nKey<> backupModeMergeDescription{496};
-inline constexpr L10nKey<> backupModeReplace{497};
-inline constexpr L10nKey<> backupModeReplaceDescription{498};
-inline constexpr L10nKey<> backupNever{499};
-inline constexpr L10nKey<> backupNoBookContent{500};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{501};
-inline constexpr L10nKey<> backupPartialNotice{502};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{503}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{504}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{505}; // (count)
-inline constexpr L10nKey<const QString &> backupPreviewMadeOn{506}; // (date)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{507}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{508}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{509}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{510};
-inline constexpr L10nKey<const QString &> backupReadySize{511}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{512};
-inline constexpr L10nKey<> backupReminderBody{513};
-inline constexpr L10nKey<> backupReminderTitle{514};
-inline constexpr L10nKey<> backupReminderToggle{515};
-inline constexpr L10nKey<> backupReminderToggleDescription{516};
-inline constexpr L10nKey<> backupReplaceWarning{517};
-inline constexpr L10nKey<> backupRestoreConfirm{518};
-inline constexpr L10nKey<> backupRestoreCta{519};
-inline constexpr L10nKey<> backupRestoreDescription{520};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{521}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{522};
-inline constexpr L10nKey<> backupRestorePrefsDescription{523};
-inline constexpr L10nKey<> backupRestorePrefsLabel{524};
-inline constexpr L10nKey<> backupRestoreTitle{525};
-inline constexpr L10nKey<> backupSelectAll{526};
-inline constexpr L10nKey<> backupSelectNone{527};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{528}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{529};
-inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{530}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{531}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{532}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{533}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{534}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFiles{535}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{536}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{537}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsUnused{538}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{539}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{540}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{541}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{542};
-inline constexpr L10nKey<> backupStageFinalizing{543};
-inline constexpr L10nKey<> backupStagePreparing{544};
-inline constexpr L10nKey<> backupStageRestoring{545};
-inline constexpr L10nKey<> backupStageWritingData{546};
-inline constexpr L10nKey<> backupTabBooks{547};
-inline constexpr L10nKey<> backupTabNovels{548};
-inline constexpr L10nKey<> backupTitle{549};
-inline constexpr L10nKey<qint64> backupTtsReinstall{550}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{473};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{474}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{475}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{476};
+inline constexpr L10nKey<> backupBusyWarning{477};
+inline constexpr L10nKey<> backupCancel{478};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{479}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{480};
+inline constexpr L10nKey<> backupChooseItemsTitle{481};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{482};
+inline constexpr L10nKey<> backupCreateCta{483};
+inline constexpr L10nKey<> backupCreateDescription{484};
+inline constexpr L10nKey<> backupCreateTitle{485};
+inline constexpr L10nKey<> backupEmptyBooks{486};
+inline constexpr L10nKey<> backupEmptyLibrary{487};
+inline constexpr L10nKey<> backupErrorCorrupt{488};
+inline constexpr L10nKey<> backupErrorDiskFull{489};
+inline constexpr L10nKey<> backupErrorGeneric{490};
+inline constexpr L10nKey<> backupErrorNotBackup{491};
+inline constexpr L10nKey<> backupErrorTooNew{492};
+inline constexpr L10nKey<> backupIncludeAudiobooks{493};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{494};
+inline constexpr L10nKey<const QString &> backupLastAt{495}; // (date)
+inline constexpr L10nKey<> backupModeMerge{496};
+inline constexpr L10nKey<> backupModeMergeDescription{497};
+inline constexpr L10nKey<> backupModeReplace{498};
+inline constexpr L10nKey<> backupModeReplaceDescription{499};
+inline constexpr L10nKey<> backupNever{500};
+inline constexpr L10nKey<> backupNoBookContent{501};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{502};
+inline constexpr L10nKey<> backupPartialNotice{503};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{504}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{505}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{506}; // (count)
+inline constexpr L10nKey<const QString &> backupPreviewMadeOn{507}; // (date)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{508}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{509}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{510}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{511};
+inline constexpr L10nKey<const QString &> backupReadySize{512}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{513};
+inline constexpr L10nKey<> backupReminderBody{514};
+inline constexpr L10nKey<> backupReminderTitle{515};
+inline constexpr L10nKey<> backupReminderToggle{516};
+inline constexpr L10nKey<> backupReminderToggleDescription{517};
+inline constexpr L10nKey<> backupReplaceWarning{518};
+inline constexpr L10nKey<> backupRestoreConfirm{519};
+inline constexpr L10nKey<> backupRestoreCta{520};
+inline constexpr L10nKey<> backupRestoreDescription{521};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{522}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{523};
+inline constexpr L10nKey<> backupRestorePrefsDescription{524};
+inline constexpr L10nKey<> backupRestorePrefsLabel{525};
+inline constexpr L10nKey<> backupRestoreTitle{526};
+inline constexpr L10nKey<> backupSelectAll{527};
+inline constexpr L10nKey<> backupSelectNone{528};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{529}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{530};
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{531}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{532}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{533}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{534}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{535}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFiles{536}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{537}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{538}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsUnused{539}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{540}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{541}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{542}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{543};
+inline constexpr L10nKey<> backupStageFinalizing{544};
+inline constexpr L10nKey<> backupStagePreparing{545};
+inline constexpr L10nKey<> backupStageRestoring{546};
+inline constexpr L10nKey<> backupStageWritingData{547};
+inline constexpr L10nKey<> backupTabBooks{548};
+inline constexpr L10nKey<> backupTabNovels{549};
+inline constexpr L10nKey<> backupTitle{550};
+inline constexpr L10nKey<qint64> backupTtsReinstall{551}; // (count)
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{594}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{595}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{596};
-inline constexpr L10nKey<> bookmarkTransferEntry{597};
-inline constexpr L10nKey<> bookmarkTransferGuessed{598};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{599}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{600};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{601};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{602};
-inline constexpr L10nKey<> bookmarkTransferTitle{603};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{595}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{596}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{597};
+inline constexpr L10nKey<> bookmarkTransferEntry{598};
+inline constexpr L10nKey<> bookmarkTransferGuessed{599};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{600}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{601};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{602};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{603};
+inline constexpr L10nKey<> bookmarkTransferTitle{604};
 
 } // namespace L10n

@@ -10,121 +10,124 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{604};
-inline constexpr L10nKey<> booksBeginImport{605};
-inline constexpr L10nKey<> booksBrowseFreeBraries{606};
-inline constexpr L10nKey<> booksBrowseWeb{607};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{608};
-inline constexpr L10nKey<qint64> booksCardPercentRead{609}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{610};
-inline constexpr L10nKey<> booksComic7zError{611};
-inline constexpr L10nKey<> booksComicEmptyError{612};
-inline constexpr L10nKey<> booksComicEncryptedError{613};
-inline constexpr L10nKey<> booksComicMalformedError{614};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{615}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{616};
-inline constexpr L10nKey<> booksComicPasswordShow{617};
-inline constexpr L10nKey<> booksComicPasswordTitle{618};
-inline constexpr L10nKey<> booksComicPasswordUnlock{619};
-inline constexpr L10nKey<> booksComicPasswordWrongError{620};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{621};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{622}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{623};
-inline constexpr L10nKey<> booksDetailContents{624};
-inline constexpr L10nKey<> booksDetailContinue{625};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{626};
-inline constexpr L10nKey<> booksDetailNotFound{627};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{628}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{629};
-inline constexpr L10nKey<qint64> booksDetailSections{630}; // (count)
-inline constexpr L10nKey<> booksDetailStart{631};
-inline constexpr L10nKey<> booksDirectLinksHint{632};
-inline constexpr L10nKey<> booksDownloadError{633};
-inline constexpr L10nKey<> booksDownloadImportInstruction{634};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{635}; // (percent)
-inline constexpr L10nKey<> booksDrmError{636};
-inline constexpr L10nKey<> booksEmptyDescription{637};
-inline constexpr L10nKey<> booksEmptyDropHint{638};
-inline constexpr L10nKey<> booksEpubEmptyError{639};
-inline constexpr L10nKey<> booksEpubMalformedFileError{640};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{641};
-inline constexpr L10nKey<> booksEpubSupportedHint{642};
-inline constexpr L10nKey<qint64> booksFeaturedSection{643}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{644}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{645};
-inline constexpr L10nKey<> booksFilterFormat{646};
-inline constexpr L10nKey<> booksFinishing{647};
-inline constexpr L10nKey<> booksFolderAdd{648};
-inline constexpr L10nKey<qint64> booksFolderBookCount{649}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{650};
-inline constexpr L10nKey<> booksFolderEntry{651};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{652};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{653}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{654};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{655};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{656}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{657};
-inline constexpr L10nKey<> booksFolderNeverSynced{658};
-inline constexpr L10nKey<> booksFolderNoBooks{659};
-inline constexpr L10nKey<> booksFolderPickAgain{660};
-inline constexpr L10nKey<qint64> booksFolderResult{661}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{662};
-inline constexpr L10nKey<> booksFolderStillLoading{663};
-inline constexpr L10nKey<> booksFolderSync{664};
-inline constexpr L10nKey<> booksFolderSyncAll{665};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{666}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{667};
-inline constexpr L10nKey<> booksFolderUnlink{668};
-inline constexpr L10nKey<> booksFolderUnlinkBody{669};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{670}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{671};
-inline constexpr L10nKey<> booksFromComputer{672};
-inline constexpr L10nKey<qint64> booksHeaderImports{673}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{674}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{675}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{676}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{677};
-inline constexpr L10nKey<> booksImportCancelling{678};
-inline constexpr L10nKey<> booksImportFailed{679};
-inline constexpr L10nKey<> booksImportFromWebHeading{680};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{681};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{682}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{683}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{684};
-inline constexpr L10nKey<qint64> booksImportedCount{685}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{686}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{687}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{688};
-inline constexpr L10nKey<> booksInProgress{689};
-inline constexpr L10nKey<> booksLegacyOfficeError{690};
-inline constexpr L10nKey<> booksLibraryServer{691};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{692};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{693};
-inline constexpr L10nKey<const QString &> booksNoMatches{694}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{695};
-inline constexpr L10nKey<> booksPasteLink{696};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{697};
-inline constexpr L10nKey<> booksPdfEncryptedError{698};
-inline constexpr L10nKey<> booksPdfMalformedFileError{699};
-inline constexpr L10nKey<> booksPdfScannedError{700};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{701}; // (number)
-inline constexpr L10nKey<> booksPickFile{702};
-inline constexpr L10nKey<> booksPickFileSubtitle{703};
-inline constexpr L10nKey<> booksPreparingEpub{704};
-inline constexpr L10nKey<> booksPublicDomainLibraries{705};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{706};
-inline constexpr L10nKey<> booksReadFileError{707};
-inline constexpr L10nKey<> booksReadingFile{708};
-inline constexpr L10nKey<> booksSearchHint{709};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{710};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{711};
-inline constexpr L10nKey<> booksStatusCataloguing{712};
-inline constexpr L10nKey<> booksStatusImportFailed{713};
-inline constexpr L10nKey<> booksUnknownAuthor{714};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{715};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{716};
-inline constexpr L10nKey<qint64> booksUploadingProgress{717}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{718};
-inline constexpr L10nKey<qint64> booksWritingSections{719}; // (percent)
+inline constexpr L10nKey<> booksAddBook{605};
+inline constexpr L10nKey<> booksBeginImport{606};
+inline constexpr L10nKey<> booksBrowseFreeBraries{607};
+inline constexpr L10nKey<> booksBrowseWeb{608};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{609};
+inline constexpr L10nKey<qint64> booksCardPercentRead{610}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{611};
+inline constexpr L10nKey<> booksComic7zError{612};
+inline constexpr L10nKey<> booksComicEmptyError{613};
+inline constexpr L10nKey<> booksComicEncryptedError{614};
+inline constexpr L10nKey<> booksComicMalformedError{615};
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{616}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{617};
+inline constexpr L10nKey<> booksComicPasswordShow{618};
+inline constexpr L10nKey<> booksComicPasswordTitle{619};
+inline constexpr L10nKey<> booksComicPasswordUnlock{620};
+inline constexpr L10nKey<> booksComicPasswordWrongError{621};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{622};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{623}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{624};
+inline constexpr L10nKey<> booksDetailContents{625};
+inline constexpr L10nKey<> booksDetailContinue{626};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{627};
+inline constexpr L10nKey<> booksDetailNotFound{628};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{629}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{630};
+inline constexpr L10nKey<qint64> booksDetailSections{631}; // (count)
+inline constexpr L10nKey<> booksDetailStart{632};
+inline constexpr L10nKey<> booksDirectLinksHint{633};
+inline constexpr L10nKey<> booksDownloadError{634};
+inline constexpr L10nKey<> booksDownloadImportInstruction{635};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{636}; // (percent)
+inline constexpr L10nKey<> booksDrmError{637};
+inline constexpr L10nKey<> booksEmptyDescription{638};
+inline constexpr L10nKey<> booksEmptyDropHint{639};
+inline constexpr L10nKey<> booksEpubEmptyError{640};
+inline constexpr L10nKey<> booksEpubMalformedFileError{641};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{642};
+inline constexpr L10nKey<> booksEpubSupportedHint{643};
+inline constexpr L10nKey<qint64> booksFeaturedSection{644}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{645}; // (number, total)
+inline constexpr L10nKey<> booksFilterAllFormats{646};
+inline constexpr L10nKey<> booksFilterFormat{647};
+inline constexpr L10nKey<qint64> booksFilterShowCount{648}; // (count)
+inline constexpr L10nKey<> booksFinishing{649};
+inline constexpr L10nKey<> booksFolderAdd{650};
+inline constexpr L10nKey<qint64> booksFolderBookCount{651}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{652};
+inline constexpr L10nKey<> booksFolderEntry{653};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{654};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{655}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{656};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{657};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{658}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{659};
+inline constexpr L10nKey<> booksFolderNeverSynced{660};
+inline constexpr L10nKey<> booksFolderNoBooks{661};
+inline constexpr L10nKey<> booksFolderPickAgain{662};
+inline constexpr L10nKey<qint64> booksFolderResult{663}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{664};
+inline constexpr L10nKey<> booksFolderStillLoading{665};
+inline constexpr L10nKey<> booksFolderSync{666};
+inline constexpr L10nKey<> booksFolderSyncAll{667};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{668}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{669};
+inline constexpr L10nKey<> booksFolderUnlink{670};
+inline constexpr L10nKey<> booksFolderUnlinkBody{671};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{672}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{673};
+inline constexpr L10nKey<> booksFromComputer{674};
+inline constexpr L10nKey<qint64> booksHeaderImports{675}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{676}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{677}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{678}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{679};
+inline constexpr L10nKey<> booksImportCancelling{680};
+inline constexpr L10nKey<> booksImportFailed{681};
+inline constexpr L10nKey<> booksImportFromWebHeading{682};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{683};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{684}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{685}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{686};
+inline constexpr L10nKey<qint64> booksImportedCount{687}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{688}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{689}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{690}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{691};
+inline constexpr L10nKey<> booksInProgress{692};
+inline constexpr L10nKey<> booksLegacyOfficeError{693};
+inline constexpr L10nKey<> booksLibraryServer{694};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{695};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{696};
+inline constexpr L10nKey<const QString &> booksNoMatches{697}; // (query)
+inline constexpr L10nKey<> booksParsingOnDevice{698};
+inline constexpr L10nKey<> booksPasteLink{699};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{700};
+inline constexpr L10nKey<> booksPdfEncryptedError{701};
+inline constexpr L10nKey<> booksPdfMalformedFileError{702};
+inline constexpr L10nKey<> booksPdfScannedError{703};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{704}; // (number)
+inline constexpr L10nKey<> booksPickFile{705};
+inline constexpr L10nKey<> booksPickFileSubtitle{706};
+inline constexpr L10nKey<> booksPreparingEpub{707};
+inline constexpr L10nKey<> booksPublicDomainLibraries{708};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{709};
+inline constexpr L10nKey<> booksReadFileError{710};
+inline constexpr L10nKey<> booksReadingFile{711};
+inline constexpr L10nKey<> booksSearchHint{712};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{713};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{714};
+inline constexpr L10nKey<> booksStatusCataloguing{715};
+inline constexpr L10nKey<> booksStatusImportFailed{716};
+inline constexpr L10nKey<> booksUnknownAuthor{717};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{718};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{719};
+inline constexpr L10nKey<qint64> booksUploadingProgress{720}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{721};
+inline constexpr L10nKey<qint64> booksWaitingSummary{722}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{723}; // (percent)
 
 } // namespace L10n

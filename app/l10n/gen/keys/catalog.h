@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{777};
-inline constexpr L10nKey<> catalogAllLanguages{778};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{779}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{780}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{781};
-inline constexpr L10nKey<> catalogDownloading{782};
-inline constexpr L10nKey<qint64> catalogDownloads{783}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{784};
-inline constexpr L10nKey<> catalogInLibrary{785};
-inline constexpr L10nKey<> catalogLoadFailed{786};
-inline constexpr L10nKey<> catalogNoEpub{787};
-inline constexpr L10nKey<> catalogNoResults{788};
-inline constexpr L10nKey<> catalogPopular{789};
-inline constexpr L10nKey<> catalogResults{790};
-inline constexpr L10nKey<> catalogSearchHint{791};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{792}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{793};
-inline constexpr L10nKey<> catalogTitle{794};
+inline constexpr L10nKey<> catalogAdd{781};
+inline constexpr L10nKey<> catalogAllLanguages{782};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{783}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{784}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{785};
+inline constexpr L10nKey<> catalogDownloading{786};
+inline constexpr L10nKey<qint64> catalogDownloads{787}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{788};
+inline constexpr L10nKey<> catalogInLibrary{789};
+inline constexpr L10nKey<> catalogLoadFailed{790};
+inline constexpr L10nKey<> catalogNoEpub{791};
+inline constexpr L10nKey<> catalogNoResults{792};
+inline constexpr L10nKey<> catalogPopular{793};
+inline constexpr L10nKey<> catalogResults{794};
+inline constexpr L10nKey<> catalogSearchHint{795};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{796}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{797};
+inline constexpr L10nKey<> catalogTitle{798};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{805};
-inline constexpr L10nKey<> circlesAllLit{806};
-inline constexpr L10nKey<> circlesAsk{807};
-inline constexpr L10nKey<> circlesAskNote{808};
-inline constexpr L10nKey<> circlesBadgeOpen{809};
-inline constexpr L10nKey<> circlesBadgeRequest{810};
-inline constexpr L10nKey<> circlesBanMember{811};
-inline constexpr L10nKey<> circlesBanned{812};
-inline constexpr L10nKey<const QString &> circlesBlock{813}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{814};
-inline constexpr L10nKey<> circlesChange{815};
-inline constexpr L10nKey<qint64> circlesCountries{816}; // (count)
-inline constexpr L10nKey<> circlesCreate{817};
-inline constexpr L10nKey<> circlesCreateNote{818};
-inline constexpr L10nKey<> circlesCreatePrivate{819};
-inline constexpr L10nKey<> circlesDecline{820};
-inline constexpr L10nKey<> circlesDeclined{821};
-inline constexpr L10nKey<> circlesDiscoverEmpty{822};
-inline constexpr L10nKey<> circlesEdit{823};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{824}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{825};
-inline constexpr L10nKey<> circlesEntryTitle{826};
-inline constexpr L10nKey<> circlesErrorBadWord{827};
-inline constexpr L10nKey<> circlesErrorFull{828};
-inline constexpr L10nKey<> circlesErrorGeneric{829};
-inline constexpr L10nKey<> circlesErrorLoad{830};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{831}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{832}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{833}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{834}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{835}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{836};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{837}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{838};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{839}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{840};
-inline constexpr L10nKey<> circlesJoin{841};
-inline constexpr L10nKey<qint64> circlesLampsLit{842}; // (count)
-inline constexpr L10nKey<> circlesLeave{843};
-inline constexpr L10nKey<> circlesLeaveBody{844};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{845}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{846};
-inline constexpr L10nKey<> circlesLineHint{847};
-inline constexpr L10nKey<> circlesLineLeave{848};
-inline constexpr L10nKey<> circlesLineMenuReport{849};
-inline constexpr L10nKey<> circlesLinePosted{850};
-inline constexpr L10nKey<> circlesLineShowIn{851};
-inline constexpr L10nKey<> circlesLineSkip{852};
-inline constexpr L10nKey<> circlesLineSub{853};
-inline constexpr L10nKey<> circlesLineTitle{854};
-inline constexpr L10nKey<> circlesLinkNew{855};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{856}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{857};
-inline constexpr L10nKey<> circlesMakeMod{858};
-inline constexpr L10nKey<qint64> circlesMembers{859}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{860};
-inline constexpr L10nKey<> circlesModHeader{861};
-inline constexpr L10nKey<> circlesModeOpen{862};
-inline constexpr L10nKey<> circlesModeOpenSub{863};
-inline constexpr L10nKey<> circlesModePrivate{864};
-inline constexpr L10nKey<> circlesModePrivateSub{865};
-inline constexpr L10nKey<> circlesModeRequest{866};
-inline constexpr L10nKey<> circlesModeRequestSub{867};
-inline constexpr L10nKey<> circlesMyLanguage{868};
-inline constexpr L10nKey<> circlesName{869};
-inline constexpr L10nKey<> circlesNotLit{870};
-inline constexpr L10nKey<> circlesOpen{871};
-inline constexpr L10nKey<> circlesPassSpark{872};
-inline constexpr L10nKey<> circlesPrivacyJoin{873};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{874}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{875};
-inline constexpr L10nKey<> circlesRemoveMember{876};
-inline constexpr L10nKey<> circlesReportCircle{877};
-inline constexpr L10nKey<qint64> circlesRequestMeta{878}; // (count)
-inline constexpr L10nKey<> circlesRequested{879};
-inline constexpr L10nKey<> circlesRequestsEmpty{880};
-inline constexpr L10nKey<> circlesRequestsNote{881};
-inline constexpr L10nKey<qint64> circlesRequestsRow{882}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{883};
-inline constexpr L10nKey<> circlesReview{884};
-inline constexpr L10nKey<> circlesRoleMod{885};
-inline constexpr L10nKey<> circlesRoleOwner{886};
-inline constexpr L10nKey<> circlesSearch{887};
-inline constexpr L10nKey<> circlesShowBook{888};
-inline constexpr L10nKey<> circlesSignIn{889};
-inline constexpr L10nKey<> circlesSignInButton{890};
-inline constexpr L10nKey<const QString &> circlesSparkDone{891}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{892}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{893}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{894};
-inline constexpr L10nKey<qint64> circlesSparksLeft{895}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{896};
-inline constexpr L10nKey<> circlesSparksSwitchSub{897};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{898}; // (name)
-inline constexpr L10nKey<> circlesTabFind{899};
-inline constexpr L10nKey<> circlesTabStart{900};
-inline constexpr L10nKey<> circlesTonight{901};
-inline constexpr L10nKey<> circlesUpTo{902};
-inline constexpr L10nKey<qint64> circlesUpToN{903}; // (count)
-inline constexpr L10nKey<> circlesWelcome{904};
-inline constexpr L10nKey<> circlesWelcomed{905};
-inline constexpr L10nKey<> circlesWhoJoins{906};
-inline constexpr L10nKey<> circlesWordGoodNight{907};
-inline constexpr L10nKey<> circlesWordKeepGoing{908};
-inline constexpr L10nKey<> circlesWordSameBook{909};
-inline constexpr L10nKey<> circlesWordWarm{910};
-inline constexpr L10nKey<> circlesYours{911};
+inline constexpr L10nKey<> circlesAbout{809};
+inline constexpr L10nKey<> circlesAllLit{810};
+inline constexpr L10nKey<> circlesAsk{811};
+inline constexpr L10nKey<> circlesAskNote{812};
+inline constexpr L10nKey<> circlesBadgeOpen{813};
+inline constexpr L10nKey<> circlesBadgeRequest{814};
+inline constexpr L10nKey<> circlesBanMember{815};
+inline constexpr L10nKey<> circlesBanned{816};
+inline constexpr L10nKey<const QString &> circlesBlock{817}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{818};
+inline constexpr L10nKey<> circlesChange{819};
+inline constexpr L10nKey<qint64> circlesCountries{820}; // (count)
+inline constexpr L10nKey<> circlesCreate{821};
+inline constexpr L10nKey<> circlesCreateNote{822};
+inline constexpr L10nKey<> circlesCreatePrivate{823};
+inline constexpr L10nKey<> circlesDecline{824};
+inline constexpr L10nKey<> circlesDeclined{825};
+inline constexpr L10nKey<> circlesDiscoverEmpty{826};
+inline constexpr L10nKey<> circlesEdit{827};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{828}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{829};
+inline constexpr L10nKey<> circlesEntryTitle{830};
+inline constexpr L10nKey<> circlesErrorBadWord{831};
+inline constexpr L10nKey<> circlesErrorFull{832};
+inline constexpr L10nKey<> circlesErrorGeneric{833};
+inline constexpr L10nKey<> circlesErrorLoad{834};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{835}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{836}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{837}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{838}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{839}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{840};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{841}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{842};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{843}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{844};
+inline constexpr L10nKey<> circlesJoin{845};
+inline constexpr L10nKey<qint64> circlesLampsLit{846}; // (count)
+inline constexpr L10nKey<> circlesLeave{847};
+inline constexpr L10nKey<> circlesLeaveBody{848};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{849}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{850};
+inline constexpr L10nKey<> circlesLineHint{851};
+inline constexpr L10nKey<> circlesLineLeave{852};
+inline constexpr L10nKey<> circlesLineMenuReport{853};
+inline constexpr L10nKey<> circlesLinePosted{854};
+inline constexpr L10nKey<> circlesLineShowIn{855};
+inline constexpr L10nKey<> circlesLineSkip{856};
+inline constexpr L10nKey<> circlesLineSub{857};
+inline constexpr L10nKey<> circlesLineTitle{858};
+inline constexpr L10nKey<> circlesLinkNew{859};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{860}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{861};
+inline constexpr L10nKey<> circlesMakeMod{862};
+inline constexpr L10nKey<qint64> circlesMembers{863}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{864};
+inline constexpr L10nKey<> circlesModHeader{865};
+inline constexpr L10nKey<> circlesModeOpen{866};
+inline constexpr L10nKey<> circlesModeOpenSub{867};
+inline constexpr L10nKey<> circlesModePrivate{868};
+inline constexpr L10nKey<> circlesModePrivateSub{869};
+inline constexpr L10nKey<> circlesModeRequest{870};
+inline constexpr L10nKey<> circlesModeRequestSub{871};
+inline constexpr L10nKey<> circlesMyLanguage{872};
+inline constexpr L10nKey<> circlesName{873};
+inline constexpr L10nKey<> circlesNotLit{874};
+inline constexpr L10nKey<> circlesOpen{875};
+inline constexpr L10nKey<> circlesPassSpark{876};
+inline constexpr L10nKey<> circlesPrivacyJoin{877};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{878}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{879};
+inline constexpr L10nKey<> circlesRemoveMember{880};
+inline constexpr L10nKey<> circlesReportCircle{881};
+inline constexpr L10nKey<qint64> circlesRequestMeta{882}; // (count)
+inline constexpr L10nKey<> circlesRequested{883};
+inline constexpr L10nKey<> circlesRequestsEmpty{884};
+inline constexpr L10nKey<> circlesRequestsNote{885};
+inline constexpr L10nKey<qint64> circlesRequestsRow{886}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{887};
+inline constexpr L10nKey<> circlesReview{888};
+inline constexpr L10nKey<> circlesRoleMod{889};
+inline constexpr L10nKey<> circlesRoleOwner{890};
+inline constexpr L10nKey<> circlesSearch{891};
+inline constexpr L10nKey<> circlesShowBook{892};
+inline constexpr L10nKey<> circlesSignIn{893};
+inline constexpr L10nKey<> circlesSignInButton{894};
+inline constexpr L10nKey<const QString &> circlesSparkDone{895}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{896}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{897}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{898};
+inline constexpr L10nKey<qint64> circlesSparksLeft{899}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{900};
+inline constexpr L10nKey<> circlesSparksSwitchSub{901};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{902}; // (name)
+inline constexpr L10nKey<> circlesTabFind{903};
+inline constexpr L10nKey<> circlesTabStart{904};
+inline constexpr L10nKey<> circlesTonight{905};
+inline constexpr L10nKey<> circlesUpTo{906};
+inline constexpr L10nKey<qint64> circlesUpToN{907}; // (count)
+inline constexpr L10nKey<> circlesWelcome{908};
+inline constexpr L10nKey<> circlesWelcomed{909};
+inline constexpr L10nKey<> circlesWhoJoins{910};
+inline constexpr L10nKey<> circlesWordGoodNight{911};
+inline constexpr L10nKey<> circlesWordKeepGoing{912};
+inline constexpr L10nKey<> circlesWordSameBook{913};
+inline constexpr L10nKey<> circlesWordWarm{914};
+inline constexpr L10nKey<> circlesYours{915};
 
 } // namespace L10n

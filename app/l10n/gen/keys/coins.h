@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{923}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{924};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{925};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{926}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{927};
-inline constexpr L10nKey<> coinsBadgeCoins{928};
-inline constexpr L10nKey<> coinsCheckInDismiss{929};
-inline constexpr L10nKey<qint64> coinsCheckInNext{930}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{931}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{932};
-inline constexpr L10nKey<> coinsCheckInWeekDone{933};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{934}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{935}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{936}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{937};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{938};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{939}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{940}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{941};
-inline constexpr L10nKey<> coinsDailyTitle{942};
-inline constexpr L10nKey<> coinsEarn{943};
-inline constexpr L10nKey<> coinsEarnMoreCoins{944};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{945};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{946};
-inline constexpr L10nKey<> coinsEarnSheetTitle{947};
-inline constexpr L10nKey<qint64> coinsEarned{948}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{949}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{950};
-inline constexpr L10nKey<> coinsGuestSignIn{951};
-inline constexpr L10nKey<> coinsGuestWarning{952};
-inline constexpr L10nKey<> coinsHistory{953};
-inline constexpr L10nKey<> coinsHistoryEmpty{954};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{955};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{956}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{957};
-inline constexpr L10nKey<> coinsLoadingAd{958};
-inline constexpr L10nKey<> coinsReadAllClaimed{959};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{960}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{961};
-inline constexpr L10nKey<> coinsRewardClaimed{962};
-inline constexpr L10nKey<> coinsStatsHave{963};
-inline constexpr L10nKey<> coinsStatsNeeded{964};
-inline constexpr L10nKey<> coinsStatsRequired{965};
-inline constexpr L10nKey<qint64> coinsStreakDays{966}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{967}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{968};
-inline constexpr L10nKey<> coinsTransAdCapped{969};
-inline constexpr L10nKey<> coinsTransAdFree{970};
-inline constexpr L10nKey<> coinsTransDaily{971};
-inline constexpr L10nKey<> coinsTransDownload{972};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{973}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{974};
-inline constexpr L10nKey<> coinsTransProgressReward{975};
-inline constexpr L10nKey<> coinsTransReading{976};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{977}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{978};
-inline constexpr L10nKey<> coinsTransTts{979};
-inline constexpr L10nKey<> coinsTransUnlock{980};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{981}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{982};
-inline constexpr L10nKey<> coinsViewWallet{983};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{984}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{985};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{986}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{987};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{988}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{989}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{990};
-inline constexpr L10nKey<> coinsWelcomeTitle{991};
+inline constexpr L10nKey<const QString &> coinsAdError{927}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{928};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{929};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{930}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{931};
+inline constexpr L10nKey<> coinsBadgeCoins{932};
+inline constexpr L10nKey<> coinsCheckInDismiss{933};
+inline constexpr L10nKey<qint64> coinsCheckInNext{934}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{935}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{936};
+inline constexpr L10nKey<> coinsCheckInWeekDone{937};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{938}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{939}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{940}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{941};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{942};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{943}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{944}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{945};
+inline constexpr L10nKey<> coinsDailyTitle{946};
+inline constexpr L10nKey<> coinsEarn{947};
+inline constexpr L10nKey<> coinsEarnMoreCoins{948};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{949};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{950};
+inline constexpr L10nKey<> coinsEarnSheetTitle{951};
+inline constexpr L10nKey<qint64> coinsEarned{952}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{953}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{954};
+inline constexpr L10nKey<> coinsGuestSignIn{955};
+inline constexpr L10nKey<> coinsGuestWarning{956};
+inline constexpr L10nKey<> coinsHistory{957};
+inline constexpr L10nKey<> coinsHistoryEmpty{958};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{959};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{960}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{961};
+inline constexpr L10nKey<> coinsLoadingAd{962};
+inline constexpr L10nKey<> coinsReadAllClaimed{963};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{964}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{965};
+inline constexpr L10nKey<> coinsRewardClaimed{966};
+inline constexpr L10nKey<> coinsStatsHave{967};
+inline constexpr L10nKey<> coinsStatsNeeded{968};
+inline constexpr L10nKey<> coinsStatsRequired{969};
+inline constexpr L10nKey<qint64> coinsStreakDays{970}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{971}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{972};
+inline constexpr L10nKey<> coinsTransAdCapped{973};
+inline constexpr L10nKey<> coinsTransAdFree{974};
+inline constexpr L10nKey<> coinsTransDaily{975};
+inline constexpr L10nKey<> coinsTransDownload{976};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{977}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{978};
+inline constexpr L10nKey<> coinsTransProgressReward{979};
+inline constexpr L10nKey<> coinsTransReading{980};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{981}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{982};
+inline constexpr L10nKey<> coinsTransTts{983};
+inline constexpr L10nKey<> coinsTransUnlock{984};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{985}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{986};
+inline constexpr L10nKey<> coinsViewWallet{987};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{988}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{989};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{990}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{991};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{992}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{993}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{994};
+inline constexpr L10nKey<> coinsWelcomeTitle{995};
 
 } // namespace L10n

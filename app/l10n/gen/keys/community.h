@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1030};
-inline constexpr L10nKey<> communityBeFirstToComment{1031};
-inline constexpr L10nKey<const QString &> communityBlockAction{1032}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1033};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1034}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1035}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1036};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1037};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1038}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1039}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1040}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1041}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1042}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1043}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1044};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1045}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1046};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1047};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1048};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1049};
-inline constexpr L10nKey<> communityDiscussionsTitle{1050};
-inline constexpr L10nKey<> communityEmptyStateBody{1051};
-inline constexpr L10nKey<> communityEmptyStateTitle{1052};
-inline constexpr L10nKey<> communityEndOfDispatches{1053};
-inline constexpr L10nKey<qint64> communityEntriesCount{1054}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1055};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1056};
-inline constexpr L10nKey<> communityErrorDeleteComment{1057};
-inline constexpr L10nKey<> communityErrorGeneric{1058};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1059};
-inline constexpr L10nKey<> communityErrorLoadComments{1060};
-inline constexpr L10nKey<> communityErrorNotAllowed{1061};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1062};
-inline constexpr L10nKey<> communityErrorStateTitle{1063};
-inline constexpr L10nKey<> communityErrorTooManyComments{1064};
-inline constexpr L10nKey<> communityFeedTitle{1065};
-inline constexpr L10nKey<> communityHideReplies{1066};
-inline constexpr L10nKey<> communityHintShareThought{1067};
-inline constexpr L10nKey<> communityInLibraryTooltip{1068};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1069};
-inline constexpr L10nKey<> communityLoadingLabel{1070};
-inline constexpr L10nKey<> communityMoreReplies{1071};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1072};
-inline constexpr L10nKey<> communityNoCommentsYet{1073};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1074};
-inline constexpr L10nKey<> communityOpenAction{1075};
-inline constexpr L10nKey<> communityPickAvatarTitle{1076};
-inline constexpr L10nKey<> communityPickChapterTitle{1077};
-inline constexpr L10nKey<> communityPostAction{1078};
-inline constexpr L10nKey<> communityPullToCheckAgain{1079};
-inline constexpr L10nKey<> communityPullToRefreshHint{1080};
-inline constexpr L10nKey<qint64> communityReplyCount{1081}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1082};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1083}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1084}; // (name)
-inline constexpr L10nKey<> communityReportAction{1085};
-inline constexpr L10nKey<> communityReportFailed{1086};
-inline constexpr L10nKey<> communityReportNoteHint{1087};
-inline constexpr L10nKey<> communityReportReasonChild{1088};
-inline constexpr L10nKey<> communityReportReasonHarassment{1089};
-inline constexpr L10nKey<> communityReportReasonOther{1090};
-inline constexpr L10nKey<> communityReportReasonSexual{1091};
-inline constexpr L10nKey<> communityReportReasonSpam{1092};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1093};
-inline constexpr L10nKey<> communityReportSend{1094};
-inline constexpr L10nKey<> communityReportSent{1095};
-inline constexpr L10nKey<> communityReportTitle{1096};
-inline constexpr L10nKey<> communityRetryAction{1097};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1098};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1099}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1100};
-inline constexpr L10nKey<> communityViewAllAction{1101};
+inline constexpr L10nKey<> communityAddCommentTitle{1034};
+inline constexpr L10nKey<> communityBeFirstToComment{1035};
+inline constexpr L10nKey<const QString &> communityBlockAction{1036}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1037};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1038}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1039}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1040};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1041};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1042}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1043}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1044}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1045}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1046}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1047}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1048};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1049}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1050};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1051};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1052};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1053};
+inline constexpr L10nKey<> communityDiscussionsTitle{1054};
+inline constexpr L10nKey<> communityEmptyStateBody{1055};
+inline constexpr L10nKey<> communityEmptyStateTitle{1056};
+inline constexpr L10nKey<> communityEndOfDispatches{1057};
+inline constexpr L10nKey<qint64> communityEntriesCount{1058}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1059};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1060};
+inline constexpr L10nKey<> communityErrorDeleteComment{1061};
+inline constexpr L10nKey<> communityErrorGeneric{1062};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1063};
+inline constexpr L10nKey<> communityErrorLoadComments{1064};
+inline constexpr L10nKey<> communityErrorNotAllowed{1065};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1066};
+inline constexpr L10nKey<> communityErrorStateTitle{1067};
+inline constexpr L10nKey<> communityErrorTooManyComments{1068};
+inline constexpr L10nKey<> communityFeedTitle{1069};
+inline constexpr L10nKey<> communityHideReplies{1070};
+inline constexpr L10nKey<> communityHintShareThought{1071};
+inline constexpr L10nKey<> communityInLibraryTooltip{1072};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1073};
+inline constexpr L10nKey<> communityLoadingLabel{1074};
+inline constexpr L10nKey<> communityMoreReplies{1075};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1076};
+inline constexpr L10nKey<> communityNoCommentsYet{1077};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1078};
+inline constexpr L10nKey<> communityOpenAction{1079};
+inline constexpr L10nKey<> communityPickAvatarTitle{1080};
+inline constexpr L10nKey<> communityPickChapterTitle{1081};
+inline constexpr L10nKey<> communityPostAction{1082};
+inline constexpr L10nKey<> communityPullToCheckAgain{1083};
+inline constexpr L10nKey<> communityPullToRefreshHint{1084};
+inline constexpr L10nKey<qint64> communityReplyCount{1085}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1086};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1087}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1088}; // (name)
+inline constexpr L10nKey<> communityReportAction{1089};
+inline constexpr L10nKey<> communityReportFailed{1090};
+inline constexpr L10nKey<> communityReportNoteHint{1091};
+inline constexpr L10nKey<> communityReportReasonChild{1092};
+inline constexpr L10nKey<> communityReportReasonHarassment{1093};
+inline constexpr L10nKey<> communityReportReasonOther{1094};
+inline constexpr L10nKey<> communityReportReasonSexual{1095};
+inline constexpr L10nKey<> communityReportReasonSpam{1096};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1097};
+inline constexpr L10nKey<> communityReportSend{1098};
+inline constexpr L10nKey<> communityReportSent{1099};
+inline constexpr L10nKey<> communityReportTitle{1100};
+inline constexpr L10nKey<> communityRetryAction{1101};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1102};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1103}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1104};
+inline constexpr L10nKey<> communityViewAllAction{1105};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1158};
-inline constexpr L10nKey<> crossDeviceCardBody{1159};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1160};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1161}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1162};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1163};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1164}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1165};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1166}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1167}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1168};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1169};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1170}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1171}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1172};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1173};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1174};
-inline constexpr L10nKey<> crossDeviceRankAfter{1175};
-inline constexpr L10nKey<> crossDeviceSheetBody{1176};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1177};
-inline constexpr L10nKey<> crossDeviceThisDevice{1178};
-inline constexpr L10nKey<> crossDeviceUnnamed{1179};
+inline constexpr L10nKey<> crossDeviceCardAction{1162};
+inline constexpr L10nKey<> crossDeviceCardBody{1163};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1164};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1165}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1166};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1167};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1168}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1169};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1170}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1171}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1172};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1173};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1174}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1175}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1176};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1177};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1178};
+inline constexpr L10nKey<> crossDeviceRankAfter{1179};
+inline constexpr L10nKey<> crossDeviceSheetBody{1180};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1181};
+inline constexpr L10nKey<> crossDeviceThisDevice{1182};
+inline constexpr L10nKey<> crossDeviceUnnamed{1183};
 
 } // namespace L10n

@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1218};
-inline constexpr L10nKey<> deviceLangManagedByIos{1219};
-inline constexpr L10nKey<> deviceLangOpen{1220};
-inline constexpr L10nKey<> deviceLangTitle{1221};
+inline constexpr L10nKey<> deviceLangIosManaged{1222};
+inline constexpr L10nKey<> deviceLangManagedByIos{1223};
+inline constexpr L10nKey<> deviceLangOpen{1224};
+inline constexpr L10nKey<> deviceLangTitle{1225};
 
 } // namespace L10n

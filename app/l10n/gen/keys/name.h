@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1850};
-inline constexpr L10nKey<> nameEffectCelestial{1851};
-inline constexpr L10nKey<> nameEffectEclipse{1852};
-inline constexpr L10nKey<> nameEffectEmber{1853};
-inline constexpr L10nKey<> nameEffectFrost{1854};
-inline constexpr L10nKey<> nameEffectHolographic{1855};
-inline constexpr L10nKey<> nameEffectInkBloom{1856};
-inline constexpr L10nKey<> nameEffectLantern{1857};
-inline constexpr L10nKey<> nameEffectLiquidGold{1858};
-inline constexpr L10nKey<> nameEffectNameplate{1859};
-inline constexpr L10nKey<> nameEffectSakura{1860};
-inline constexpr L10nKey<> nameEffectStorm{1861};
-inline constexpr L10nKey<> nameEffectsGroupInk{1862};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1863};
-inline constexpr L10nKey<> nameEffectsGroupNature{1864};
-inline constexpr L10nKey<> nameEffectsGroupSky{1865};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1866};
-inline constexpr L10nKey<> nameEffectsModeStill{1867};
-inline constexpr L10nKey<> nameEffectsNone{1868};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1869}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1870};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1871};
-inline constexpr L10nKey<> nameEffectsRowHint{1872};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1873};
-inline constexpr L10nKey<> nameEffectsSubtitle{1874};
-inline constexpr L10nKey<> nameEffectsTitle{1875};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1854};
+inline constexpr L10nKey<> nameEffectCelestial{1855};
+inline constexpr L10nKey<> nameEffectEclipse{1856};
+inline constexpr L10nKey<> nameEffectEmber{1857};
+inline constexpr L10nKey<> nameEffectFrost{1858};
+inline constexpr L10nKey<> nameEffectHolographic{1859};
+inline constexpr L10nKey<> nameEffectInkBloom{1860};
+inline constexpr L10nKey<> nameEffectLantern{1861};
+inline constexpr L10nKey<> nameEffectLiquidGold{1862};
+inline constexpr L10nKey<> nameEffectNameplate{1863};
+inline constexpr L10nKey<> nameEffectSakura{1864};
+inline constexpr L10nKey<> nameEffectStorm{1865};
+inline constexpr L10nKey<> nameEffectsGroupInk{1866};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1867};
+inline constexpr L10nKey<> nameEffectsGroupNature{1868};
+inline constexpr L10nKey<> nameEffectsGroupSky{1869};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1870};
+inline constexpr L10nKey<> nameEffectsModeStill{1871};
+inline constexpr L10nKey<> nameEffectsNone{1872};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1873}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1874};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1875};
+inline constexpr L10nKey<> nameEffectsRowHint{1876};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1877};
+inline constexpr L10nKey<> nameEffectsSubtitle{1878};
+inline constexpr L10nKey<> nameEffectsTitle{1879};
 
 } // namespace L10n

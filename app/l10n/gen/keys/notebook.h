@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1881};
-inline constexpr L10nKey<qint64> notebookNoteCount{1882}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1883};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1884};
-inline constexpr L10nKey<> notebookTitle{1885};
+inline constexpr L10nKey<> notebookAddNote{1889};
+inline constexpr L10nKey<qint64> notebookNoteCount{1890}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1891};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1892};
+inline constexpr L10nKey<> notebookTitle{1893};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1886};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1887};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1888};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1889};
-inline constexpr L10nKey<> notifChannelDownloadsName{1890};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1891};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1892};
-inline constexpr L10nKey<> notifCoinReminderBody1{1893};
-inline constexpr L10nKey<> notifCoinReminderBody2{1894};
-inline constexpr L10nKey<> notifCoinReminderBody3{1895};
-inline constexpr L10nKey<> notifCoinReminderBody4{1896};
-inline constexpr L10nKey<> notifCoinReminderBody5{1897};
-inline constexpr L10nKey<> notifCoinReminderBody6{1898};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1899};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1900};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1901};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1902};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1903};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1904};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1905};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1906}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1907}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1908}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1909};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1910};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1911};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1912};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1913};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1914};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1915};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1916};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1917};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1918};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1919}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1920}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1921}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1922}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1923}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1924}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1925};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1926};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1927};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1928};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1929};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1930}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1931};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1932}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1933}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1934}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1935}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1936}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1937}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1938}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1939}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1940};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1941};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1942};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1943};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1944};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1945};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1946};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1947};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1948};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1949};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1950}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1951}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1952}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1953}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1954}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1955}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1956}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1957}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1958}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1959}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1960};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1961};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1962};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1963};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1964};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1965};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1966};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1967};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1968};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1969};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1894};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1895};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1896};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1897};
+inline constexpr L10nKey<> notifChannelDownloadsName{1898};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1899};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1900};
+inline constexpr L10nKey<> notifCoinReminderBody1{1901};
+inline constexpr L10nKey<> notifCoinReminderBody2{1902};
+inline constexpr L10nKey<> notifCoinReminderBody3{1903};
+inline constexpr L10nKey<> notifCoinReminderBody4{1904};
+inline constexpr L10nKey<> notifCoinReminderBody5{1905};
+inline constexpr L10nKey<> notifCoinReminderBody6{1906};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1907};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1908};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1909};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1910};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1911};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1912};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1913};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1914}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1915}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1916}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1917};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1918};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1919};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1920};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1921};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1922};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1923};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1924};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1925};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1926};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1927}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1928}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1929}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1930}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1931}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1932}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1933};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1934};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1935};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1936};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1937};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1938}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1939};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1940}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1941}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1942}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1943}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1944}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1945}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1946}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1947}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1948};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1949};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1950};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1951};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1952};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1953};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1954};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1955};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1956};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1957};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1958}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1959}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1960}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1961}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1962}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1963}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1964}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1965}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1966}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1967}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1968};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1969};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1970};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1971};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1972};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1973};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1974};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1975};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1976};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1977};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1970};
-inline constexpr L10nKey<> notificationsBucketToday{1971};
-inline constexpr L10nKey<> notificationsBucketYesterday{1972};
-inline constexpr L10nKey<> notificationsClearRead{1973};
-inline constexpr L10nKey<> notificationsEmptyBody{1974};
-inline constexpr L10nKey<> notificationsEmptyTitle{1975};
-inline constexpr L10nKey<> notificationsLoadError{1976};
+inline constexpr L10nKey<> notificationsBucketEarlier{1978};
+inline constexpr L10nKey<> notificationsBucketToday{1979};
+inline constexpr L10nKey<> notificationsBucketYesterday{1980};
+inline constexpr L10nKey<> notificationsClearRead{1981};
+inline constexpr L10nKey<> notificationsEmptyBody{1982};
+inline constexpr L10nKey<> notificationsEmptyTitle{1983};
+inline constexpr L10nKey<> notificationsLoadError{1984};
 
 } // namespace L10n

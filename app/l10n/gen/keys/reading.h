@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2653};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2654}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2655}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2656}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2657}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2658};
-inline constexpr L10nKey<> readingStatusDroppedHint{2659};
-inline constexpr L10nKey<> readingStatusFinished{2660};
-inline constexpr L10nKey<> readingStatusFinishedHint{2661};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2662};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2663};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2664}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2665};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2666};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2667}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2668}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2669};
-inline constexpr L10nKey<> readingStatusNoneHint{2670};
-inline constexpr L10nKey<> readingStatusPlan{2671};
-inline constexpr L10nKey<> readingStatusPlanHint{2672};
-inline constexpr L10nKey<> readingStatusReading{2673};
-inline constexpr L10nKey<> readingStatusReadingHint{2674};
-inline constexpr L10nKey<> readingStatusSetButton{2675};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2676};
-inline constexpr L10nKey<> readingStatusTitle{2677};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2661};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2662}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2663}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2664}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2665}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2666};
+inline constexpr L10nKey<> readingStatusDroppedHint{2667};
+inline constexpr L10nKey<> readingStatusFinished{2668};
+inline constexpr L10nKey<> readingStatusFinishedHint{2669};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2670};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2671};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2672}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2673};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2674};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2675}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2676}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2677};
+inline constexpr L10nKey<> readingStatusNoneHint{2678};
+inline constexpr L10nKey<> readingStatusPlan{2679};
+inline constexpr L10nKey<> readingStatusPlanHint{2680};
+inline constexpr L10nKey<> readingStatusReading{2681};
+inline constexpr L10nKey<> readingStatusReadingHint{2682};
+inline constexpr L10nKey<> readingStatusSetButton{2683};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2684};
+inline constexpr L10nKey<> readingStatusTitle{2685};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2780}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2781};
-inline constexpr L10nKey<> searchInBookHint{2782};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2783}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2784}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2785}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2786};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2787}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2788}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2789};
-inline constexpr L10nKey<> searchInBookOriginalNote{2790};
-inline constexpr L10nKey<> searchInBookPrevMatch{2791};
-inline constexpr L10nKey<> searchInBookRecent{2792};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2793}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2794}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2795};
-inline constexpr L10nKey<> searchInBookTabBook{2796};
-inline constexpr L10nKey<> searchInBookTabWeb{2797};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2798};
-inline constexpr L10nKey<> searchInBookTypeFirst{2799};
-inline constexpr L10nKey<> searchMatchAnyCase{2800};
-inline constexpr L10nKey<> searchMatchExact{2801};
-inline constexpr L10nKey<> searchMatchWholeWord{2802};
+inline constexpr L10nKey<qint64> searchInBookCapped{2788}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2789};
+inline constexpr L10nKey<> searchInBookHint{2790};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2791}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2792}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2793}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2794};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2795}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2796}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2797};
+inline constexpr L10nKey<> searchInBookOriginalNote{2798};
+inline constexpr L10nKey<> searchInBookPrevMatch{2799};
+inline constexpr L10nKey<> searchInBookRecent{2800};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2801}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2802}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2803};
+inline constexpr L10nKey<> searchInBookTabBook{2804};
+inline constexpr L10nKey<> searchInBookTabWeb{2805};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2806};
+inline constexpr L10nKey<> searchInBookTypeFirst{2807};
+inline constexpr L10nKey<> searchMatchAnyCase{2808};
+inline constexpr L10nKey<> searchMatchExact{2809};
+inline constexpr L10nKey<> searchMatchWholeWord{2810};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3554}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3555}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3556}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3557}; // (count)
-inline constexpr L10nKey<> timeNow{3558};
-inline constexpr L10nKey<qint64> timeYearsShort{3559}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3562}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3563}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3564}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3565}; // (count)
+inline constexpr L10nKey<> timeNow{3566};
+inline constexpr L10nKey<qint64> timeYearsShort{3567}; // (count)
 
 } // namespace L10n

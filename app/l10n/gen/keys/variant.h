@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3789};
-inline constexpr L10nKey<> variantAiPartial{3790};
-inline constexpr L10nKey<> variantAiUnavailable{3791};
-inline constexpr L10nKey<> variantPickerLabel{3792};
-inline constexpr L10nKey<> variantSwitchNote{3793};
-inline constexpr L10nKey<> variantWeb{3794};
-inline constexpr L10nKey<> variantWebPlus{3795};
+inline constexpr L10nKey<> variantAi{3797};
+inline constexpr L10nKey<> variantAiPartial{3798};
+inline constexpr L10nKey<> variantAiUnavailable{3799};
+inline constexpr L10nKey<> variantPickerLabel{3800};
+inline constexpr L10nKey<> variantSwitchNote{3801};
+inline constexpr L10nKey<> variantWeb{3802};
+inline constexpr L10nKey<> variantWebPlus{3803};
 
 } // namespace L10n

@@ -4,8 +4,8 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.BookIntake
 
-// The "in progress" block of the shelves: one card per task of the import queue. Nothing (no height) when the
-// queue is empty.
+// The "in progress" block of the shelves: a card per task of the import queue, a batch summed up in one (the
+// books added, the books waiting). Nothing (no height) when the queue is empty.
 Column {
     id: block
     property var cards: BookIntake.cards
@@ -34,7 +34,7 @@ Column {
             onDismissRequested: BookIntake.dismiss(modelData.id)
             onPrimaryRequested: (action) => {
                 if (action === "ok")
-                    BookIntake.openBook(modelData.bookKey)
+                    BookIntake.confirm(modelData.id)
                 else if (action === "retry")
                     BookIntake.retry(modelData.id)
                 else if (action === "unlock")

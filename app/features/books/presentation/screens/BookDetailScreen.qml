@@ -16,10 +16,16 @@ Item {
     property BookDetailController controller: BookDetailController {
         bookKey: root.args && root.args.bookKey ? root.args.bookKey : ""
     }
-    readonly property var layout: controller.layoutFor(width, Window.width > 0 ? Window.width : width,
-                                                       Window.height > 0 ? Window.height : height)
+    // Again when the comic's chapter marks arrive: a comic without them has one column.
+    readonly property var layout: {
+        root.controller.showContents
+        return root.controller.layoutFor(width, Window.width > 0 ? Window.width : width,
+                                         Window.height > 0 ? Window.height : height)
+    }
     readonly property bool twoPanes: !!layout.twoPanes
     property bool synopsisExpanded: false
+    // Set by the page's host: whether there is a page to go back to.
+    property bool canGoBack: false
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
@@ -150,6 +156,7 @@ Item {
     component Contents: ColumnLayout {
         spacing: 0
         RowLayout {
+            visible: root.controller.showContents
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             Text {
@@ -316,6 +323,20 @@ Item {
     function openMore() {
         ensureActions()
         moreMenu.popup(moreButton, moreButton.width - 250, moreButton.height + 4)
+    }
+    Rectangle {
+        id: backButton
+        objectName: "bookDetailBack"
+        visible: root.canGoBack
+        anchors { top: parent.top; left: parent.left; topMargin: 14; leftMargin: 16 }
+        width: 36; height: 36; radius: 18
+        color: backHover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.12)
+                                 : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
+        AppIcon { anchors.centerIn: parent; name: "arrow_back"; size: 20; color: AppColors.text }
+        HoverHandler { id: backHover; cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: Navigation.back() }
+        Accessible.role: Accessible.Button
+        Accessible.name: AppLocalizations.of.tr("readerBack")
     }
     Rectangle {
         id: moreButton

@@ -106,11 +106,15 @@ void BookDetailController::toggleSearch()
     rebuild();
 }
 
-QVariantMap BookDetailController::layoutFor(double paneWidth, double windowWidth, double windowHeight) const
+bool BookDetailController::comicWithoutMarks() const
 {
     const bool comic = found() && isComicFormat(m_watch->value().item->book.format);
-    const bool withoutMarks = comic && (!m_comicMarks || m_comicMarks->isEmpty());
-    const BookViewRules::PageLayout layout = BookViewRules::pageLayout(paneWidth, windowWidth, windowHeight, withoutMarks);
+    return comic && (!m_comicMarks || m_comicMarks->isEmpty());
+}
+
+QVariantMap BookDetailController::layoutFor(double paneWidth, double windowWidth, double windowHeight) const
+{
+    const BookViewRules::PageLayout layout = BookViewRules::pageLayout(paneWidth, windowWidth, windowHeight, comicWithoutMarks());
     return {{QStringLiteral("twoPanes"), layout.twoPanes}, {QStringLiteral("sidePaneWidth"), layout.sidePaneWidth}};
 }
 

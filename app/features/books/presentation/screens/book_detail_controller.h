@@ -25,6 +25,8 @@ class BookDetailController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantMap book READ book NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
     Q_PROPERTY(bool showSectionSearch READ showSectionSearch NOTIFY changed)
+    // False for a comic without chapter marks: it has no contents to head.
+    Q_PROPERTY(bool showContents READ showContents NOTIFY changed)
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
 public:
@@ -44,6 +46,7 @@ public:
     QVariantMap book() const { return m_book; }
     QVariantList sections() const { return m_sections; }
     bool showSectionSearch() const { return m_sectionCount >= 15; }
+    bool showContents() const { return !comicWithoutMarks(); }
     bool searching() const { return m_searching; }
     QString query() const { return m_query; }
     void setQuery(const QString &query);
@@ -68,6 +71,7 @@ signals:
     void changed();
 
 private:
+    bool comicWithoutMarks() const;
     void watch();
     void rebuild();
     // A comic's chapter marks come from its comic.json, read once per book key.

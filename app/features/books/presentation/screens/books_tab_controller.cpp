@@ -306,7 +306,7 @@ QString BooksTabController::sortSheetButtonLabel(const QStringList &formats, con
     if (!BookViewRules::sortSheetShowsCount(showFormats, hidden))
         return AppLocalizationsQml::text(QStringLiteral("commonDone"), {});
     const int count = BookViewRules::selectedFormatTotal(all, QSet<QString>(formats.cbegin(), formats.cend()));
-    return AppLocalizationsQml::text(QStringLiteral("libraryFilterShowCount"), {count});
+    return AppLocalizationsQml::text(QStringLiteral("booksFilterShowCount"), {count});
 }
 
 void BooksTabController::setOnlyStatus(const QString &status)

@@ -261,6 +261,17 @@ FocusScope {
         }
         Menu {
             id: modeMenu
+            objectName: "comicModeMenu"
+            // As wide as its longest entry (the style's fixed width cut "Right to left (manga)").
+            width: {
+                let widest = 200
+                for (let i = 0; i < count; ++i) {
+                    const entry = itemAt(i)
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth)
+                }
+                return Math.min(widest + leftPadding + rightPadding, screen.width - 24)
+            }
             Repeater {
                 model: [["ltr", "comicModeLtr"], ["rtl", "comicModeRtl"], ["vertical", "comicModeVertical"]]
                 delegate: MenuItem {

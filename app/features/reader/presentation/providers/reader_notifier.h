@@ -126,6 +126,8 @@ public:
     void invalidate();
 
     // Position.
+    // A place at or past this share of a chapter has its end in view.
+    static constexpr double kChapterEndFraction = 0.999;
     void saveProgress(int idx, double fraction);
     QCoro::Task<> flushProgress();
     QCoro::Task<> writeProgressToDb(int idx, double fraction);
@@ -258,6 +260,9 @@ private:
     QHash<int, double> m_scrollByChapter;
     QSet<int> m_ratedChapters;
     QSet<int> m_seamlessCredited;
+    // Chapters counted as finished when their end came into view, since they were last entered: leaving one
+    // forwards then adds nothing more to the day's chapters and words.
+    QSet<int> m_finishedAtEnd;
     bool m_seamlessAdvance = false;
     bool m_marksReanchored = false;
     int m_placeAtOpen = -1; // the stored chapter a build with the stored place read (−1: none stored)

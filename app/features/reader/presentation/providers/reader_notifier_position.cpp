@@ -45,10 +45,12 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
     if (m_state) {
         const int old = m_state->chapterIdx;
         if (old < idx && !jump) {
-            const bool firstTime = !m_ratedChapters.contains(old);
-            m_ratedChapters.insert(old);
             const int words = estimateWordCount(m_state->content);
-            RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
+            if (!m_finishedAtEnd.remove(old)) {
+                const bool firstTime = !m_ratedChapters.contains(old);
+                m_ratedChapters.insert(old);
+                RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
+            }
             CultivationTracker::instance().commitChapter(old, m_familyKey, words);
             autoMarkRead(old);
         } else if (old != idx) {
@@ -58,6 +60,8 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
         if (old + 1 < idx)
             ReaderChapterMarks::instance().markSkippedFromReader(old + 1, idx - 1, m_familyKey);
     }
+    // Entered again, it counts again once its end is reached.
+    m_finishedAtEnd.remove(idx);
     AnalyticsService::instance().logReaderChapterChange(m_familyKey, idx);
     if (!scrollPercent && m_scrollByChapter.contains(idx))
         scrollPercent = m_scrollByChapter.value(idx);
@@ -97,9 +101,11 @@ void ReaderNotifier::setActiveChapter(int idx, QString content, bool fromCache, 
         const int words = estimateWordCount(m_state->content);
         if (!m_seamlessCredited.contains(old)) {
             m_seamlessCredited.insert(old);
-            const bool firstTime = !m_ratedChapters.contains(old);
-            m_ratedChapters.insert(old);
-            RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
+            if (!m_finishedAtEnd.remove(old)) {
+                const bool firstTime = !m_ratedChapters.contains(old);
+                m_ratedChapters.insert(old);
+                RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
+            }
         }
         CultivationTracker::instance().commitChapter(old, m_familyKey, words);
         autoMarkRead(old);
@@ -146,6 +152,17 @@ void ReaderNotifier::noteChapterListened(int idx)
 void ReaderNotifier::saveProgress(int idx, double fraction)
 {
     m_scrollByChapter.insert(idx, fraction);
+    // Its end in view: the chapter is read, whether or not the reader goes on to the next one (a book's last
+    // chapter, or the chapter read before closing, counted nothing before).
+    if (fraction >= kChapterEndFraction && m_state && m_state->chapterIdx == idx && !m_state->content.isEmpty()
+        && !m_finishedAtEnd.contains(idx) && !m_seamlessCredited.contains(idx)) {
+        m_finishedAtEnd.insert(idx);
+        const int words = estimateWordCount(m_state->content);
+        const bool firstTime = !m_ratedChapters.contains(idx);
+        m_ratedChapters.insert(idx);
+        RateAppService::instance().onChapterCompleted(firstTime, m_state->familyKey, words);
+        CultivationTracker::instance().commitChapter(idx, m_familyKey, words);
+    }
     if (TtsProgressOwner::owns(m_familyKey))
         return;
     if (m_flusher) {

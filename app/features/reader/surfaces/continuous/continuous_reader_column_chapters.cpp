@@ -2,6 +2,8 @@
 // entries and cards built for each block, and appending the next chapter as the reader nears the end.
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 
+#include "core/state/novel_key.h"
+
 #include "features/reader/layout/pagination.h"
 
 #include <QLoggingCategory>
@@ -259,8 +261,8 @@ bool ContinuousReaderColumn::cardFilled(CardSlot slot, int b, bool last) const
     case CardSlot::endNote:
         return m_showEndNote && !m_accessibleNavigation;
     case CardSlot::endComments:
-        // Comments belong to web novels; an imported book has none.
-        return m_showEndComments && !m_accessibleNavigation && !m_familyKey.startsWith(QLatin1String("book:"));
+        // Where the reader's bar offers comments: the service's novels (no book, no local novel).
+        return m_showEndComments && !m_accessibleNavigation && hasCommunityComments(m_familyKey);
     case CardSlot::count:
         break;
     }

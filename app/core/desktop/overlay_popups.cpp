@@ -1,0 +1,143 @@
+#include "core/desktop/overlay_popups.h"
+
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+
+namespace {
+
+// Popup.ClosePolicy's CloseOnEscape; the type is a plugin's with no public header.
+constexpr int kCloseOnEscape = 0x10;
+
+bool isPopup(const QObject *object) { return object && object->inherits("QQuickPopup"); }
+
+QList<QQuickItem *> popupItemsInPaintOrder(const QQuickWindow &window)
+{
+    QQuickItem *overlay = OverlayPopups::overlayOf(window);
+    if (!overlay)
+        return {};
+    QList<QQuickItem *> items;
+    for (QQuickItem *child : overlay->childItems()) {
+        // A modal popup's scrim lies on the overlay too, without being the popup's item.
+        if (isPopup(child->parent()) && child->inherits("QQuickPopupItem") && child->isVisible())
+            items << child;
+    }
+    // Children paint in list order within one z; a higher z paints above.
+    std::stable_sort(items.begin(), items.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    return items;
+}
+
+} // namespace
+
+QQuickItem *OverlayPopups::overlayOf(const QQuickWindow &window)
+{
+    const QQuickItem *content = window.contentItem();
+    if (!content)
+        return nullptr;
+    for (QQuickItem *child : content->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
+}
+
+QList<QObject *> OverlayPopups::stack(const QQuickWindow &window)
+{
+    QList<QObject *> popups;
+    for (QQuickItem *item : popupItemsInPaintOrder(window))
+        popups << item->parent();
+    return popups;
+}
+
+QQuickItem *OverlayPopups::itemOf(const QQuickWindow &window, const QObject *popup)
+{
+    for (QQuickItem *item : popupItemsInPaintOrder(window)) {
+        if (item->parent() == popup)
+            return item;
+    }
+    return nullptr;
+}
+
+QObject *OverlayPopups::escapeTarget(const QQuickWindow &window)
+{
+    const QList<QObject *> popups = stack(window);
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        QObject *popup = *it;
+        if (popup->inherits("QQuickToolTip"))
+            continue;
+        const int policy = popup->property("closePolicy").toInt();
+        const bool modal = popup->property("modal").toBool();
+        // A notice laid over the page (a snack bar) neither blocks the page nor answers Escape.
+        if (!modal && policy == 0)
+            continue;
+        return (policy & kCloseOnEscape) ? popup : nullptr;
+    }
+    return nullptr;
+}
+
+bool OverlayPopups::insidePopup(const QQuickWindow &window, const QQuickItem *item)
+{
+    if (!item)
+        return false;
+    for (QQuickItem *popupItem : popupItemsInPaintOrder(window)) {
+        if (popupItem == item || popupItem->isAncestorOf(item))
+            return true;
+    }
+    return false;
+}
+
+void OverlayPopups::hideStrayToolTips(const QQuickWindow &window, std::optional<QPointF> pointer)
+{
+    for (QObject *popup : stack(window)) {
+        if (!popup->inherits("QQuickToolTip"))
+            continue;
+        const auto *owner = popup->property("parent").value<QQuickItem *>();
+        const bool stillOver = pointer && owner && owner->isVisible() && owner->window() == &window
+                               && owner->contains(owner->mapFromScene(*pointer));
+        if (!stillOver)
+            QMetaObject::invokeMethod(popup, "close");
+    }
+}
+
+void OverlayPopups::closeByEscape(QObject *popup)
+{
+    if (!isPopup(popup))
+        return;
+    if (popup->inherits("QQuickDialog"))
+        QMetaObject::invokeMethod(popup, "reject");
+    else
+        QMetaObject::invokeMethod(popup, "close");
+}
+
+void OverlayScrims::setOverlay(QQuickItem *overlay)
+{
+    if (m_overlay == overlay)
+        return;
+    if (m_overlay)
+        disconnect(m_overlay, nullptr, this, nullptr);
+    m_overlay = overlay;
+    // Once the scrim is made: it enters the overlay while its popup opens, its colour bound after.
+    if (overlay)
+        connect(overlay, &QQuickItem::childrenChanged, this, &OverlayScrims::darken, Qt::QueuedConnection);
+    emit overlayChanged();
+    darken();
+}
+
+bool OverlayScrims::isStyleLightScrim(const QColor &color)
+{
+    return color.rgba() == 0x99fafafa;
+}
+
+void OverlayScrims::darken()
+{
+    if (!m_overlay)
+        return;
+    for (QQuickItem *child : m_overlay->childItems()) {
+        if (child->inherits("QQuickPopupItem"))
+            continue;
+        const QVariant color = child->property("color");
+        if (color.metaType() == QMetaType::fromType<QColor>() && isStyleLightScrim(color.value<QColor>()))
+            child->setProperty("color", QColor(0, 0, 0, 138));
+    }
+}
