@@ -145,7 +145,7 @@ TEST_F(DeepLinks, MissingCallbacksDropLinksAndFailedChecksOpenTheTarget)
     EXPECT_TRUE(log.lines().contains("[DeepLink] book link but no navigator wired: quillnest://book/b1"));
     EXPECT_TRUE(log.lines().contains("[DeepLink] file uri but no handler wired: file:///tmp/a.epub"));
     QStringList opened;
-    links.onOpenFile = [&](const QString &path) { opened << path; };
+    links.onOpenFiles = [&](const QStringList &paths) { opened << paths; };
     handle("file:///tmp/a%20b.epub");
     EXPECT_EQ(opened, QStringList{"/tmp/a b.epub"});
 }
