@@ -212,19 +212,20 @@ int ComponentRules::tabSwipeDirection(double distance, double velocity, bool rig
     return ::tabSwipeDirection(distance, velocity, rightToLeft);
 }
 
-int ComponentRules::driftCoverIndex(int column, int slot)
-{
-    return ::driftCoverIndex(column, slot);
-}
-
 double ComponentRules::driftColumnShift(int column, double v, double tileWidth, double loopLength)
 {
     return ::driftColumnShift(column, v, tileWidth, loopLength);
 }
 
-QRectF ComponentRules::coverCrop(double imageWidth, double imageHeight, double boxWidth, double boxHeight)
+QStringList ComponentRules::driftColumnCovers(int column)
 {
-    return ::coverCrop(imageWidth, imageHeight, boxWidth, boxHeight);
+    QStringList covers;
+    for (int slot = 0; slot < 8; ++slot) {
+        const QUrl asset(QStringLiteral("qrc:/assets/onboarding/covers/%1.webp")
+                             .arg(driftCoverIndex(column, slot), 2, 10, QLatin1Char('0')));
+        covers.append(resourceExists(asset) ? asset.toString() : QString());
+    }
+    return covers;
 }
 
 QString ComponentRules::linkRichText(const QString &text, const QColor &linkColor)

@@ -6,6 +6,7 @@
 
 #include "shared/components/scope_markers.h"
 #include <QRectF>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -73,9 +74,9 @@ public:
     Q_INVOKABLE static QColor inkOnFill(const QColor &fill);
 
     Q_INVOKABLE static int tabSwipeDirection(double distance, double velocity, bool rightToLeft);
-    Q_INVOKABLE static int driftCoverIndex(int column, int slot);
     Q_INVOKABLE static double driftColumnShift(int column, double v, double tileWidth, double loopLength);
-    Q_INVOKABLE static QRectF coverCrop(double imageWidth, double imageHeight, double boxWidth, double boxHeight);
+    // The pictures of a column's eight slots: the shipped cover of each, or "" where none is shipped.
+    Q_INVOKABLE static QStringList driftColumnCovers(int column);
 
     // Linkified text: rich text with escaped plain parts and anchors, whether there is any link, and the
     // address a tapped link opens.

@@ -12,6 +12,7 @@
 #include "shared/components/app_notices.h"
 #include "shared/components/component_rules.h"
 #include "shared/components/cover_source_chain.h"
+#include "shared/components/cover_wall.h"
 #include "shared/components/cover_zoom.h"
 #include "shared/components/detail_chrome_scroll.h"
 #include "shared/components/generated_book_cover.h"
@@ -107,6 +108,7 @@ void registerComponentsQml()
     registerImplType<DetailChromeScroll>("DetailChromeScroll");
     registerImplType<ImageViewerController>("ImageViewerController");
     registerImplType<TiledStripImage>("TiledStripImage");
+    registerImplType<CoverWall>("CoverWall");
     registerImplType<OndrelMascotItem>("OndrelMascotItem");
     registerImplType<PullActionsController>("PullActionsController");
     registerImplType<NowPlayingModel>("NowPlayingModel");

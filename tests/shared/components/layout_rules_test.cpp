@@ -1,11 +1,16 @@
 #include "shared/components/component_rules.h"
+#include "shared/components/cover_wall.h"
 #include "shared/components/detail_chrome_scroll.h"
 #include "shared/layout/breakpoints.h"
 #include "shared/layout/cover_grid_metrics.h"
 #include "shared/layout/sheet_geometry.h"
 
+#include <QImage>
+#include <QtMath>
 #include <QSignalSpy>
+#include <QTransform>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 TEST(Breakpoints, GridColumnsAndSpreads)
@@ -189,4 +194,62 @@ TEST(DriftingCovers, TheTileShowsTheCentreOfItsPicture)
         EXPECT_NEAR(r.width(), c.expected.width(), 1e-12) << c.iw << "x" << c.ih;
         EXPECT_NEAR(r.height(), c.expected.height(), 1e-12) << c.iw << "x" << c.ih;
     }
+}
+
+// The wall's geometry: centred on the item and turned, each column sliding along itself (a translation of its
+// tiles, nothing turned again), alternate columns in opposite directions.
+TEST(DriftingCovers, ColumnsSlideAlongThemselvesInOppositeDirections)
+{
+    const DriftWall wall{QSizeF(1200, 800), 6, -11, 1.6, 1.5};
+    EXPECT_DOUBLE_EQ(wall.tileWidth(), (1920 - 5 * 12) / 6.0);
+    EXPECT_DOUBLE_EQ(wall.loopLength(), 8 * (1.5 * wall.tileWidth() + 12));
+    QTransform turn;
+    turn.rotate(-11);
+    const QPointF step = wall.tileStep();
+    EXPECT_NEAR(std::hypot(step.x(), step.y()), wall.tileHeight() + 12, 1e-9);
+    EXPECT_NEAR(step.x(), turn.map(QPointF(0, wall.tileHeight() + 12)).x(), 1e-9);
+    // Untilted, column 0's first tile sits at the wall's left edge (shifted by its drift), the wall centred.
+    const DriftWall flat{QSizeF(1200, 800), 6, 0, 1.6, 1.5};
+    EXPECT_NEAR(flat.columnOrigin(0, 0).x(), (1200 - 1920) / 2.0 + flat.tileWidth() / 2, 1e-9);
+    EXPECT_NEAR(flat.columnOrigin(0, 0).y(), (800 - 1200) / 2.0 + flat.tileHeight() / 2, 1e-9);
+    for (int column = 0; column < 6; ++column) {
+        const QPointF from = wall.columnOrigin(column, 0.010), to = wall.columnOrigin(column, 0.011);
+        const QPointF moved = to - from;
+        // Along the column: parallel to the step from tile to tile.
+        EXPECT_NEAR(moved.x() * step.y() - moved.y() * step.x(), 0, 1e-6) << column;
+        const double along = QPointF::dotProduct(moved, step);
+        EXPECT_NE(along, 0) << column;
+        EXPECT_EQ(along > 0, column % 2 == 1) << "even columns rise, odd ones fall: " << column;
+    }
+}
+
+// A tile as the wall shows it: turned by the tilt, with the book's corners clear, its spine shaded and the
+// picture's centre filling it (the plain colour without a picture).
+TEST(DriftingCovers, ATilePaintsTheBookTurnedWithItsSpineAndCorners)
+{
+    QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(200, 60, 60));
+    const QColor base(0x2D, 0x38, 0x46);
+    const QImage plain = paintCoverTile({}, QSizeF(60, 90), 0, 1, base);
+    ASSERT_EQ(plain.size(), QSize(62, 92)); // the tile and a clear pixel round it
+    EXPECT_EQ(qAlpha(plain.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(plain.pixel(61, 91)), 0);
+    EXPECT_EQ(qAlpha(plain.pixel(60, 2)), 0) << "the fore-edge's corner is round (5)";
+    EXPECT_EQ(qAlpha(plain.pixel(2, 2)), 255) << "the spine's is barely (2)";
+    EXPECT_EQ(QColor(plain.pixel(31, 46)).rgb(), base.rgb());
+    const QColor spine(plain.pixel(3, 46));
+    EXPECT_LT(spine.lightness(), base.lightness()) << "the spine is shaded";
+    EXPECT_EQ(QColor(plain.pixel(7, 46)).rgb(), base.rgb()) << "past five pixels it is not";
+
+    const QImage covered = paintCoverTile(picture, QSizeF(60, 90), 0, 2, base);
+    EXPECT_EQ(covered.size(), QSize(122, 182)); // device pixels
+    EXPECT_EQ(QColor(covered.pixel(61, 91)).rgb(), QColor(200, 60, 60).rgb());
+
+    const QImage turned = paintCoverTile(picture, QSizeF(60, 90), -11, 1, base);
+    QTransform turn;
+    turn.rotate(-11);
+    const QRectF bounds = turn.mapRect(QRectF(-30, -45, 60, 90));
+    EXPECT_EQ(turned.size(), QSize(qCeil(bounds.width()) + 2, qCeil(bounds.height()) + 2));
+    EXPECT_EQ(QColor(turned.pixel(turned.width() / 2, turned.height() / 2)).rgb(), QColor(200, 60, 60).rgb());
+    EXPECT_EQ(qAlpha(turned.pixel(1, 1)), 0) << "outside the turned book";
 }
