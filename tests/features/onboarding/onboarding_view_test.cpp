@@ -15,6 +15,7 @@
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
+#include "features/onboarding/presentation/welcome_painting.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/message_collector.h"
@@ -26,6 +27,8 @@
 #include "support/wait_until.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -246,4 +249,48 @@ TEST(OnboardingViews, WelcomeAndThemeEntrancesPlayOnceAndStillModesHoldTheLoops)
     UiSwitches::instance().setAnimationsDisabled(false);
 
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
+// The emblem's letter group draws the glint only while it crosses the letter, and asks for a frame only when what
+// it shows changes: the sweep's value outside the crossing changes nothing on screen.
+TEST(OnboardingViews, TheEmblemsLetterRepaintsOnlyWhileTheGlintCrosses)
+{
+    QQuickWindow window;
+    window.resize(300, 300);
+    SealMark mark; // placed as QML places it, after it is made
+    mark.setParentItem(window.contentItem());
+    mark.setEmblemSize(230);
+    mark.setSize(QSizeF(mark.implicitWidth(), mark.implicitHeight()));
+    ASSERT_GT(mark.width(), 0);
+    const auto picture = [&mark] {
+        QImage image(mark.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        mark.paint(&painter);
+        return image;
+    };
+    const QImage plain = picture();
+    mark.setGlintX(0.2);
+    EXPECT_EQ(picture(), plain) << "no glint while it does not cross";
+    mark.setGlintShown(true);
+    const QImage glinting = picture();
+    EXPECT_NE(glinting, plain);
+    mark.setGlintX(-0.4);
+    EXPECT_NE(picture(), glinting) << "the band moves with the sweep";
+    mark.setGlintShown(false);
+
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return frames > 0; }));
+    QTest::qWait(100);
+    const int shown = frames;
+    for (double x = -1; x < 1; x += 0.1) {
+        mark.setGlintX(x);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(frames, shown);
+    mark.setGlintShown(true);
+    EXPECT_TRUE(waitUntil([&] { return frames > shown; }));
 }

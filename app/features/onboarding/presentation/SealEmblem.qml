@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects as Effects
 import Velmora.Theme
 import Velmora.Onboarding
 
@@ -74,13 +73,15 @@ Item {
         height: width
         opacity: root.f.discOpacity
         scale: root.f.discScale
-        Effects.DropShadow {
-            anchors.fill: discFace
-            source: discFace
+        // Painted once; the emblem's loops leave it alone. A Gaussian of 9.3 (dark) or 6.3 (light) pixels.
+        SealShadow {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: AppColors.dark ? 28 : 18
+            width: parent.width + 6 * sigma
+            height: width
+            diameter: parent.width
+            sigma: AppColors.dark ? 9.3 : 6.3
             color: AppColors.dark ? "#B3000000" : "#47000000"
-            verticalOffset: AppColors.dark ? 28 : 18
-            radius: AppColors.dark ? 30 : 20
-            samples: 41
         }
         Rectangle {
             id: discFace
@@ -131,77 +132,20 @@ Item {
             color: root.gold
         }
     }
-    Item { // the letter group: initial, glint and swash, dropping in and sharpening
-        id: group
+    // The letter group: initial, glint and swash, dropping in and sharpening; it repaints only while the glint
+    // crosses, the swash is drawn or the group drops in.
+    SealMark {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: root.f.markY
-        width: letter.width
-        height: letter.height + swashBox.height - 20 * root.b
+        width: implicitWidth
+        height: implicitHeight
         opacity: root.f.markOpacity
-        layer.enabled: root.f.blur > 0
-        layer.effect: Effects.GaussianBlur {
-            radius: Math.ceil(2 * root.f.blur)
-            samples: 2 * Math.ceil(2 * root.f.blur) + 1
-            deviation: root.f.blur
-        }
-        Text {
-            textFormat: Text.PlainText
-            id: letter
-            text: "V"
-            visible: false
-            font.family: AppTheme.serifFamily
-            font.italic: true
-            font.weight: Font.Medium
-            font.pixelSize: 108 * root.b
-            lineHeight: 1
-            leftPadding: 21.6 * root.b
-            rightPadding: 21.6 * root.b
-            color: "white"
-        }
-        Effects.LinearGradient { // the gold letter
-            anchors.fill: letter
-            source: letter
-            start: Qt.point(0.2 * width, 0)
-            end: Qt.point(0.8 * width, height)
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: "#FFF3D6AE" }
-                GradientStop { position: 0.38; color: "#FFD4A574" }
-                GradientStop { position: 0.62; color: "#FF9C7148" }
-                GradientStop { position: 1.0; color: "#FFE8C394" }
-            }
-        }
-        Effects.LinearGradient { // the glint crossing it
-            visible: root.f.glintShown
-            anchors.fill: letter
-            source: letter
-            readonly property real band: root.f.glintX
-            start: Qt.point((band - 0.9 + 1) / 2 * width, 0.3 * height)
-            end: Qt.point((band + 0.9 + 1) / 2 * width, 0.7 * height)
-            gradient: Gradient {
-                GradientStop { position: 0.3; color: "#00FFF1D9" }
-                GradientStop { position: 0.5; color: "#E6FFF1D9" }
-                GradientStop { position: 0.7; color: "#00FFF1D9" }
-            }
-        }
-        Shape { // the swash, drawn up to its progress
-            id: swashBox
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: letter.height - 20 * root.b
-            width: 64 * root.b
-            height: 12 * root.b
-            visible: root.f.swash > 0
-            readonly property var piece: StageScenes.swashPiece(width, height, root.f.swash)
-            ShapePath {
-                strokeColor: "#FFB88A5C"
-                strokeWidth: 1.2
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                startX: swashBox.piece[0]; startY: swashBox.piece[1]
-                PathQuad {
-                    controlX: swashBox.piece[2]; controlY: swashBox.piece[3]
-                    x: swashBox.piece[4]; y: swashBox.piece[5]
-                }
-            }
-        }
+        emblemSize: root.size
+        family: AppTheme.serifFamily
+        letter: "V"
+        glintShown: root.f.glintShown
+        glintX: root.f.glintX
+        swash: root.f.swash
+        blur: root.f.blur
     }
 }

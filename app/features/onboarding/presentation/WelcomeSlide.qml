@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
@@ -85,45 +84,11 @@ Item {
     Loader {
         anchors.fill: parent
         active: !AppColors.eink
-        sourceComponent: Item {
-            id: vignette
+        sourceComponent: WelcomeVignette {
             objectName: "welcomeVignette"
-            readonly property color tint: AppColors.background
-            function at(alpha) { return Qt.rgba(tint.r, tint.g, tint.b, alpha) }
-            Shape {
-                id: radial
-                anchors.fill: parent
-                readonly property real radius: 0.95 * Math.min(width, height)
-                readonly property real cx: width / 2
-                readonly property real cy: height / 2 * (1 - 0.42)
-                ShapePath {
-                    strokeWidth: -1
-                    fillGradient: RadialGradient {
-                        centerX: radial.cx; centerY: radial.cy
-                        focalX: radial.cx; focalY: radial.cy
-                        centerRadius: radial.radius
-                        GradientStop { position: 0; color: vignette.at(0.97) }
-                        GradientStop { position: 0.34; color: vignette.at(0.78) }
-                        GradientStop { position: 0.64; color: vignette.at(0.35) }
-                        GradientStop { position: 1; color: vignette.at(0.75) }
-                    }
-                    PathLine { x: 0; y: 0 }
-                    PathLine { x: radial.width; y: 0 }
-                    PathLine { x: radial.width; y: radial.height }
-                    PathLine { x: 0; y: radial.height }
-                    PathLine { x: 0; y: 0 }
-                }
-            }
-            Rectangle {
-                anchors.fill: parent
-                gradient: Gradient {
-                    GradientStop { position: 0; color: vignette.at(1) }
-                    GradientStop { position: 0.1; color: vignette.at(0) }
-                    GradientStop { position: 0.4; color: vignette.at(0) }
-                    GradientStop { position: 0.56; color: vignette.at(0.94) }
-                    GradientStop { position: 0.68; color: vignette.at(1) }
-                }
-            }
+            color: AppColors.background
+            // Drawn texel for pixel: the nearest texel is the exact one, and cheaper to fetch than a filtered one.
+            smooth: false
         }
     }
 
