@@ -99,6 +99,19 @@ bool MotionClock::windowShown(const QWindow *window)
     return v != QWindow::Hidden && v != QWindow::Minimized;
 }
 
+bool MotionClock::onScreen(const QQuickItem *item)
+{
+    if (!item || !item->window())
+        return false;
+    QRectF shown = item->mapRectToScene(item->boundingRect());
+    shown &= QRectF(QPointF(0, 0), item->window()->size());
+    for (const QQuickItem *p = item->parentItem(); p && !shown.isEmpty(); p = p->parentItem()) {
+        if (p->clip())
+            shown &= p->mapRectToScene(p->clipRect());
+    }
+    return !shown.isEmpty();
+}
+
 int MotionClock::layerOrderOf(const QQuickItem *item) const
 {
     for (const QQuickItem *p = item; p; p = p->parentItem()) {

@@ -61,6 +61,9 @@ public:
     static bool windowShown(const QWindow *window);
     // Whether a full-window layer opened after `item`'s own layer hides it.
     bool covered(const QQuickItem *item) const;
+    // Whether any pixel of `item` lies inside its window and inside every clipping item above it: a decoration
+    // scrolled out of its view keeps its clock but asks for no frame, which would show nothing of it.
+    static bool onScreen(const QQuickItem *item);
 
     // Full-window layers (pages and sheets that cover the whole window with an opaque background).
     void addCover(QQuickItem *cover);

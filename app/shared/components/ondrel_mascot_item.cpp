@@ -180,7 +180,15 @@ void OndrelMascotItem::onFrame()
 {
     if (!m_tick.isActive())
         return;
-    setTime(m_heldTime + m_clock.nsecsElapsed() / 1e9);
+    const double t = m_heldTime + m_clock.nsecsElapsed() / 1e9;
+    if (m_time == t)
+        return;
+    m_time = t;
+    emit timeChanged();
+    // Scrolled out of its view the figure goes on with its motion but asks for no frame: one would show nothing
+    // of it, and a frame is the whole window's where a software rasteriser draws.
+    if (MotionClock::onScreen(this))
+        update();
 }
 
 void OndrelMascotItem::paint(QPainter *painter)

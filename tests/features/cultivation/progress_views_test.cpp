@@ -134,7 +134,7 @@ TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
     QQuickWindow window;
     window.resize(200, 200);
     QQuickItem item(window.contentItem());
-    LoopClock clock(1000, 16, &item);
+    LoopClock clock(1000, 1, &item);
     clock.setValue(0.25);
     clock.run(true);
     EXPECT_FALSE(clock.running()); // its window is not on screen yet
@@ -159,6 +159,41 @@ TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
     clock.run(false); // the owner's own stop (still, e-ink) keeps the value too
     EXPECT_FALSE(clock.running());
     EXPECT_NEAR(clock.value(), held, 0.05);
+}
+
+// An orb scrolled out of its view goes on turning but asks for no frame; an empty glow bar has nothing that moves
+// and runs no clock.
+TEST(RankOrbClock, AsksForFramesOnlyOnScreenAndAnEmptyBarRunsNone)
+{
+    QQuickWindow window;
+    window.resize(300, 200);
+    RankOrb orb; // placed as QML places it, after it is made
+    orb.setParentItem(window.contentItem());
+    orb.setSize(QSizeF(56, 56));
+    ProgressGlowBar bar;
+    bar.setParentItem(window.contentItem());
+    bar.setSize(QSizeF(200, 10));
+    bar.setY(100);
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orb.running() && frames > 3; }));
+    EXPECT_FALSE(bar.running());
+    bar.setProperty("value", 0.4);
+    EXPECT_TRUE(bar.running());
+    bar.setProperty("value", 0.0);
+    EXPECT_FALSE(bar.running());
+
+    orb.setX(500);
+    const int movedAt = frames;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > movedAt; })); // the frame without it
+    const int hidden = frames;
+    const double from = orb.phase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orb.phase() > from + 0.005; })); // about a quarter of a second
+    EXPECT_EQ(frames, hidden);
+    orb.setX(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > hidden + 3; }));
 }
 
 TEST(ProgressPage, PathStreakBadgeAndTitle)

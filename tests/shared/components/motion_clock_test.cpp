@@ -1,4 +1,5 @@
 #include "shared/components/motion_clock.h"
+#include "shared/components/ondrel_mascot_item.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,4 +151,69 @@ TEST(MotionGate, RunsOnlyWhileShownUncoveredAndAttended)
     QCoreApplication::instance()->removeEventFilter(&clock);
     EXPECT_FALSE(spinner.running());
     EXPECT_FALSE(gate.running());
+}
+
+// On screen: some pixel of the item inside its window and inside every clipping item above it.
+TEST(MotionClock, OnScreenIsInsideTheWindowAndEveryClip)
+{
+    QQuickWindow window;
+    window.resize(400, 300);
+    QQuickItem viewport(window.contentItem()); // a scrolled view: it clips, its content moves under it
+    viewport.setClip(true);
+    viewport.setSize(QSizeF(200, 200));
+    QQuickItem content(&viewport);
+    content.setSize(QSizeF(200, 1000));
+    QQuickItem item(&content);
+    item.setSize(QSizeF(40, 40));
+    struct Case {
+        QPointF at;        // the item in the content
+        double scrolled;   // how far the content is scrolled up
+        bool onScreen;
+    } cases[] = {
+        {{10, 10}, 0, true},
+        {{180, 10}, 0, true},    // partly past the view's edge
+        {{210, 10}, 0, false},   // past it
+        {{10, 400}, 0, false},   // below the view
+        {{10, 400}, 300, true},  // scrolled into it
+        {{10, 10}, 300, false},  // scrolled out of it
+    };
+    for (const Case &c : cases) {
+        item.setPosition(c.at);
+        content.setY(-c.scrolled);
+        EXPECT_EQ(MotionClock::onScreen(&item), c.onScreen) << c.at.x() << "," << c.at.y() << " scrolled " << c.scrolled;
+    }
+    viewport.setClip(false);
+    item.setPosition(QPointF(10, 10));
+    content.setY(-300); // out of the unclipped view and above the window
+    EXPECT_FALSE(MotionClock::onScreen(&item));
+    item.setParentItem(nullptr);
+    EXPECT_FALSE(MotionClock::onScreen(&item)) << "in no window";
+}
+
+// A live mascot scrolled out of its view goes on with its motion but asks for no frame; back in view it draws
+// again from where the motion is.
+TEST(MotionGate, AMascotOutOfViewAsksForNoFrame)
+{
+    QQuickWindow window;
+    window.resize(300, 200);
+    OndrelMascotItem mascot; // placed as QML places it, after it is made
+    mascot.setParentItem(window.contentItem());
+    mascot.setSize(QSizeF(40, 40));
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    window.show();
+    ASSERT_TRUE(exposed(window));
+    ASSERT_TRUE(mascot.live());
+    ASSERT_TRUE(waitUntil([&] { return frames > 3; }));
+
+    mascot.setPosition(QPointF(500, 10));
+    const int movedAt = frames;
+    ASSERT_TRUE(waitUntil([&] { return frames > movedAt; })); // the frame without it
+    const int hidden = frames;
+    const double from = mascot.time();
+    ASSERT_TRUE(waitUntil([&] { return mascot.time() > from + 0.3; }));
+    EXPECT_EQ(frames, hidden);
+
+    mascot.setPosition(QPointF(10, 10));
+    EXPECT_TRUE(waitUntil([&] { return frames > hidden + 3; }));
 }

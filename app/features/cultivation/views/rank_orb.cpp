@@ -1,13 +1,16 @@
 #include "features/cultivation/views/rank_orb.h"
 
+#include "core/platform/screen_rate.h"
 #include "features/cultivation/views/progress_terms.h"
 #include "shared/components/motion_clock.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QRadialGradient>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -16,7 +19,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kOrbPeriodMs = 48000;
 constexpr double kBarPeriodMs = 3200;
-constexpr int kFrameMs = 16;
 
 QColor withAlpha(QColor color, double alpha)
 {
@@ -93,11 +95,16 @@ Shape of(double width, double value, double height, double t, bool animate, bool
 
 } // namespace GlowBarGeometry
 
-LoopClock::LoopClock(double periodMs, int frameMs, QQuickItem *item)
-    : QObject(item), m_periodMs(periodMs), m_gate(new MotionGate(item, nullptr))
+LoopClock::LoopClock(double periodMs, int framesPerTick, QQuickItem *item)
+    : QObject(item), m_periodMs(periodMs), m_framesPerTick(framesPerTick), m_item(item),
+      m_gate(new MotionGate(item, nullptr))
 {
-    m_timer.setInterval(frameMs);
-    connect(&m_timer, &QTimer::timeout, this, &LoopClock::tick);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // Out of its view the clock goes on, but its item asks for no frame: one would show nothing of it.
+        if (MotionClock::onScreen(m_item))
+            emit tick();
+    });
     connect(m_gate, &MotionGate::runningChanged, this, &LoopClock::apply);
 }
 
@@ -124,6 +131,9 @@ void LoopClock::apply()
     if (on == m_timer.isActive())
         return;
     if (on) {
+        using std::chrono::milliseconds;
+        const auto frame = screenFrameInterval(m_item->window() ? m_item->window()->screen() : nullptr);
+        m_timer.setInterval(std::max<int>(1, int(std::chrono::round<milliseconds>(frame * m_framesPerTick).count())));
         m_elapsed.restart();
         m_timer.start();
     } else {
@@ -150,7 +160,7 @@ void paintBlurredCircle(QPainter *painter, QPointF centre, double radius, double
 
 // ---------------------------------------------------------------------------------------------------------
 
-RankOrb::RankOrb(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(kOrbPeriodMs, kFrameMs, this)
+RankOrb::RankOrb(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(kOrbPeriodMs, 1, this)
 {
     setAntialiasing(true);
     connect(&m_clock, &LoopClock::tick, this, [this] { update(); });
@@ -411,7 +421,7 @@ void RankOrb::paintFlat(QPainter *p, QPointF c, double R, double r)
 
 // ---------------------------------------------------------------------------------------------------------
 
-ProgressGlowBar::ProgressGlowBar(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(kBarPeriodMs, kFrameMs, this)
+ProgressGlowBar::ProgressGlowBar(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(kBarPeriodMs, 1, this)
 {
     setAntialiasing(true);
     connect(&m_clock, &LoopClock::tick, this, [this] { update(); });
@@ -445,7 +455,8 @@ void ProgressGlowBar::itemChange(ItemChange change, const ItemChangeData &value)
 
 void ProgressGlowBar::syncClock()
 {
-    m_clock.run(!m_eink && !m_reduceMotion && isVisible() && window() != nullptr);
+    // The sheen crosses the fill and the head pulses on it: an empty bar has nothing that moves.
+    m_clock.run(!m_eink && !m_reduceMotion && isVisible() && window() != nullptr && m_value > 0);
 }
 
 void ProgressGlowBar::paint(QPainter *p)
@@ -513,7 +524,7 @@ void ProgressGlowBar::paint(QPainter *p)
 
 // ---------------------------------------------------------------------------------------------------------
 
-AuthorRing::AuthorRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(7000, kFrameMs * 2, this)
+AuthorRing::AuthorRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(7000, 2, this)
 {
     setAntialiasing(true);
     // Avatars shown together glint out of step.
@@ -577,7 +588,7 @@ void AuthorRing::paint(QPainter *p)
 
 // ---------------------------------------------------------------------------------------------------------
 
-RankAuraRing::RankAuraRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(24000, kFrameMs, this)
+RankAuraRing::RankAuraRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(24000, 1, this)
 {
     setAntialiasing(true);
     connect(&m_clock, &LoopClock::tick, this, [this] { update(); });

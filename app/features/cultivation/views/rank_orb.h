@@ -44,14 +44,15 @@ struct Shape {
 Shape of(double width, double value, double height, double t, bool animate, bool eink);
 } // namespace GlowBarGeometry
 
-// A repeating clock over a period: its value runs 0..1 and wraps, ticking `tick` once a frame while it runs;
-// stopping keeps the value it reached. It runs only while its item's owner asks for it and the motion clock
-// lets the item move (shown, uncovered, window exposed, someone there); held, it keeps its value too.
+// A repeating clock over a period: its value runs 0..1 and wraps, ticking `tick` every `framesPerTick` frames of
+// the screen while it runs and its item is on screen; stopping keeps the value it reached. It runs only while its
+// item's owner asks for it and the motion clock lets the item move (shown, uncovered, window exposed, someone
+// there); held, it keeps its value too.
 class LoopClock : public QObject
 {
     Q_OBJECT
 public:
-    LoopClock(double periodMs, int frameMs, QQuickItem *item);
+    LoopClock(double periodMs, int framesPerTick, QQuickItem *item);
     double value() const;
     void setValue(double t);
     // Asks for it to run or stop; the value carries on from where it stopped.
@@ -65,6 +66,8 @@ private:
     void apply();
 
     double m_periodMs;
+    int m_framesPerTick;
+    QQuickItem *m_item;
     double m_start = 0;
     bool m_wanted = false;
     MotionGate *m_gate;
@@ -159,6 +162,7 @@ public:
     void setBarHeight(double height);
     double phase() const { return m_clock.value(); }
     void setPhase(double t);
+    bool running() const { return m_clock.running(); }
 
 signals:
     void changed();
