@@ -7,6 +7,7 @@
 #include "host_log.h"
 #include "host_window.h"
 #include "method_codec.h"
+#include "render_loop.h"
 #include "single_instance.h"
 
 #include "core/platform/graphics_driver_pin.h"
@@ -93,6 +94,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Before the window: its scene graph picks the render loop when it is made.
+    const QString renderer = chooseRenderLoop();
+    if (isSoftwareRasteriser(renderer))
+        hostLog(QStringLiteral("OpenGL drawn by a software rasteriser (%1): the basic render loop paces the frames")
+                    .arg(renderer));
     ChannelHub channels;
     HostWindow window(channels.hostEnd());
     QObject::connect(&instance, &SingleInstance::activated, &window, [&](const QStringList &links) {

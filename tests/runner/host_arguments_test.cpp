@@ -1,4 +1,5 @@
 #include "host_arguments.h"
+#include "render_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -43,4 +44,24 @@ TEST(HostArguments, LinksToHandOverMakePathsFileAddresses)
     };
     for (const auto &c : cases)
         EXPECT_EQ(linksToHandOver(c.arguments, "/home/u/shelf").join(' '), QString::fromUtf8(c.handed)) << c.arguments.join(' ').toStdString();
+}
+
+// Where the OpenGL renderer is a software rasteriser, the host picks the basic render loop.
+TEST(RenderLoop, SoftwareRasterisersAreToldFromGpus)
+{
+    const struct {
+        const char *renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navy_flounder, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"SVGA3D; build: RELEASE;  LLVM;", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isSoftwareRasteriser(QString::fromLatin1(c.renderer)), c.software) << c.renderer;
 }

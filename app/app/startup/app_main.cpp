@@ -17,7 +17,6 @@
 #include "core/ads/app_open_ads.h"
 #include "core/analytics/analytics_service.h"
 #include "core/notifications/notification_service.h"
-#include "core/perf/frame_pacer.h"
 #include "core/perf/perf_tier.h"
 #include "app/startup/app_main.h"
 
@@ -678,7 +677,6 @@ void AppMain::startUi()
     // Live comment lists drop their realtime channels while the window is away and make them again on return.
     installComments([](std::function<void()> f) { LifecycleConductor::instance().onPause(std::move(f)); },
                     [](std::function<void()> f) { LifecycleConductor::instance().onResume(std::move(f)); });
-    FramePacer::install(m_window);
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -1,0 +1,52 @@
+#include "render_loop.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QStringList>
+
+bool isSoftwareRasteriser(const QString &renderer)
+{
+    // Mesa's llvmpipe and softpipe, its old swrast, and what a VirtualBox guest or a bare X server reports.
+    static const QStringList kSoftware = {QStringLiteral("llvmpipe"), QStringLiteral("softpipe"),
+                                          QStringLiteral("swrast"), QStringLiteral("software rasterizer")};
+    for (const QString &name : kSoftware) {
+        if (renderer.contains(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString chooseRenderLoop()
+{
+    if (qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        return {};
+    const QString backend = qEnvironmentVariable("QT_QUICK_BACKEND");
+    if (!backend.isEmpty() && backend != QLatin1String("rhi") && backend != QLatin1String("opengl"))
+        return {};
+    const QString api = qEnvironmentVariable("QSG_RHI_BACKEND");
+    if (!api.isEmpty() && api != QLatin1String("opengl"))
+        return {};
+    // The context the application shares with the web engine is made with the application, so asking it loads
+    // no driver the first frame would not load anyway.
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    QOpenGLContext own;
+    QOpenGLContext *context = shared;
+    if (!context) {
+        if (!own.create())
+            return {};
+        context = &own;
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(context->format());
+    surface.create();
+    if (!surface.isValid() || !context->makeCurrent(&surface))
+        return {};
+    const auto *text = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+    const QString renderer = text ? QString::fromLatin1(text) : QString();
+    context->doneCurrent();
+    if (isSoftwareRasteriser(renderer))
+        qputenv("QSG_RENDER_LOOP", "basic");
+    return renderer;
+}
