@@ -1,80 +1,128 @@
 #!/usr/bin/env bash
-# What the program costs at rest: starts build/bin/velmora under an Xvfb of its own with a fresh data folder,
-# pinned to one core, opens each main screen through the automation socket (VELMORA_AUTOMATION_SOCKET, which
-# sends no input, so the screen is as a user left it once the attention window passed), leaves it untouched
-# and reports the process's CPU (utime + stime from /proc over the hold, as a share of one core) and its
-# resident set, beside a minimal Qt Quick window (build/bench/rest_minimal_window) measured the same way.
-# With --memory it reads an EPUB (made with pandoc) instead and reports the resident set at start-up, with the
-# book open, and after 50 and 250 page turns. With --touched each screen is also measured right after a key
-# press (F24, which nothing binds), while the attention window keeps its loops running.
+# What the program costs as a person feels it: starts the program under an Xvfb of its own (a free display found
+# by its lock file) with a fresh data folder, the program and the server pinned to the same cores, opens each main
+# screen through the automation channel (VELMORA_AUTOMATION_SOCKET; its moves are no input), moves the pointer
+# over the window with xdotool (real input through the X server, which opens the motion clock's 30 s of
+# attention) and measures twice: 5-25 s after the move, while the screen's motion runs, and 35-55 s after it, at
+# rest. It reports the CPU of the program and its children (utime + stime from /proc, the children's included, as
+# a share of one core), the frames drawn in each window (Qt's render loop timing lines), the resident set and the
+# UI thread's context switches at rest, beside a minimal Qt Quick window (bench/rest) and the same window with one
+# square turning forever, measured the same way. With --memory it reads an EPUB (made with pandoc) instead and
+# reports the resident set at start-up, with the book open, and after 50 and 250 page turns.
 #
-#   tools/rest_measure.sh [--hold SECONDS] [--core N] [--screens a,b,...] [--shots DIR] [--touched]
-#   tools/rest_measure.sh --memory [--core N]
+#   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
+#                         [--shots DIR]
+#   tools/rest_measure.sh --memory [--build DIR] [--cores LIST]
 #
-# Needs a tree configured with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON and built (cmake --build build --target
-# velmora rest_minimal_window), Xvfb and pandoc. Not a test:
+# --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
+# what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
+# window at every frame. Needs a tree configured with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON and built
+# (cmake --build DIR --target velmora app rest_minimal_window), Xvfb, xdotool, xdpyinfo and pandoc. Not a test:
 # the figures depend on the machine; docs/BENCHMARKS.md keeps them with the load they were taken under.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-HOLD=20
-CORE=${REST_CORE:-$(( $(nproc) - 1 ))}
-SCREENS=onboarding,novels,books,reader-pages,reader-scroll,settings,statistics,progress,achievements,lamps,audiobook,speech
+BUILD=$ROOT/build
+CORES=${REST_CORES:-$(( $(nproc) - 4 ))-$(( $(nproc) - 1 ))}
+SCREENS=onboarding,novels,books,reader-pages,reader-scroll,reader-card,settings,statistics,progress,progress-style,achievements,lamps,audiobook,speech
 SHOTS=""
 MODE=rest
-TOUCHED=0
+BACKEND=opengl
 while [ $# -gt 0 ]; do
   case "$1" in
-    --hold) HOLD=$2; shift 2 ;;
-    --core) CORE=$2; shift 2 ;;
+    --build) BUILD=$(realpath "$2"); shift 2 ;;
+    --cores) CORES=$2; shift 2 ;;
+    --backend) BACKEND=$2; shift 2 ;;
     --screens) SCREENS=$2; shift 2 ;;
     --shots) SHOTS=$2; shift 2 ;;
     --memory) MODE=memory; shift ;;
-    --touched) TOUCHED=1; shift ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
-APP=$ROOT/build/bin/velmora
-BASE=$ROOT/build/bench/rest_minimal_window
+case "$BACKEND" in opengl|software) ;; *) echo "--backend is opengl or software" >&2; exit 2 ;; esac
+APP=$BUILD/bin/velmora
+BASE=$BUILD/bench/rest_minimal_window
 for f in "$APP" "$BASE"; do
-  [ -x "$f" ] || { echo "missing $f: build the velmora and rest_minimal_window targets" >&2; exit 1; }
+  [ -x "$f" ] || { echo "missing $f: build the velmora, app and rest_minimal_window targets" >&2; exit 1; }
 done
-# The screens are opened through the automation channel, which only a build configured for it has.
-grep -q '^VELMORA_AUTOMATION:BOOL=ON' "$ROOT/build/CMakeCache.txt" || {
-  echo "build has no automation channel: configure it with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON" >&2
+# The screens are opened through the automation channel, which only a build configured for it has (a build of a
+# tree from before the option always has it).
+if grep -q '^VELMORA_AUTOMATION:BOOL=' "$BUILD/CMakeCache.txt" \
+   && ! grep -q '^VELMORA_AUTOMATION:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+  echo "$BUILD has no automation channel: configure it with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON" >&2
   exit 1
-}
+fi
+for tool in Xvfb xdotool xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup.sh installs it)" >&2; exit 1; }
+done
 
 WORK=$(mktemp -d /tmp/rest_measure.XXXXXX)
-DISPLAY_NUM=$(( 200 + RANDOM % 500 ))
-taskset -c "$CORE" Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB=$!
-PIDS=()
+XVFB=""
 cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  kill "$XVFB" 2>/dev/null || true
+  [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-sleep 1
+# A display nobody holds: the X server's lock file and socket name the ones in use. Xvfb takes the lock itself, so
+# a display another start took meanwhile makes it exit, and the next number is tried.
+DISPLAY_NUM=""
+for n in $(seq 200 699); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  taskset -c "$CORES" Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB=$!
+  for _ in $(seq 1 100); do
+    kill -0 "$XVFB" 2>/dev/null || break
+    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && { DISPLAY_NUM=$n; break; }
+    sleep 0.1
+  done
+  [ -n "$DISPLAY_NUM" ] && break
+  kill "$XVFB" 2>/dev/null || true
+  wait "$XVFB" 2>/dev/null || true
+  XVFB=""
+done
+[ -n "$DISPLAY_NUM" ] || { echo "no Xvfb came up (last log: $(tail -1 "$WORK/xvfb.log" 2>/dev/null))" >&2; exit 1; }
 export DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
+export QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true"
+[ "$BACKEND" = software ] && export QT_QUICK_BACKEND=software
 unset DBUS_SESSION_BUS_ADDRESS
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), core $CORE, hold ${HOLD}s"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), cores $CORES, display :$DISPLAY_NUM, backend $BACKEND"
 
-python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORE" "$HOLD" "$SCREENS" "$SHOTS" "$ROOT" "$TOUCHED" <<'PY'
-import os, shutil, socket, subprocess, sys, time, urllib.parse
+python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" <<'PY'
+import os, shutil, socket, sqlite3, subprocess, sys, time, urllib.parse
 
-mode, app, base, work, core, hold, screens, shots, root, touched = sys.argv[1:]
-hold = float(hold)
+mode, app, base, work, cores, screens, shots, root = sys.argv[1:]
 tick = os.sysconf("SC_CLK_TCK")
+log_path = os.path.join(work, "app.log")
+
+
+def children_of():
+    kids = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                kids.setdefault(ppid, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    return kids
 
 
 def cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime
+    # The process and every live descendant (a web engine, the speech worker), each with the children it reaped.
+    kids, total, todo = children_of(), 0, [pid]
+    while todo:
+        p = todo.pop()
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += sum(int(v) for v in fields[11:15])  # utime, stime, cutime, cstime
+        except OSError:
+            continue
+        todo.extend(kids.get(p, []))
+    return total
 
 
 def rss_mib(pid):
@@ -95,20 +143,30 @@ def switches(pid):
     return total
 
 
-wakeups = {}
+def frames_drawn():
+    # One timing line a frame from each of Qt's render loops (basic, threaded, software).
+    with open(log_path, errors="replace") as f:
+        return sum(1 for line in f if "scenegraph.time.renderloop" in line and "rendered" in line)
 
 
-def measure(pid, seconds):
-    c0, w0, t0 = cpu_ticks(pid), switches(pid), time.monotonic()
+def window(pid, seconds):
+    c0, w0, n0, t0 = cpu_ticks(pid), switches(pid), frames_drawn(), time.monotonic()
     time.sleep(seconds)
-    c1, w1, t1 = cpu_ticks(pid), switches(pid), time.monotonic()
-    wakeups[pid] = (w1 - w0) / (t1 - t0)
-    return 100.0 * (c1 - c0) / tick / (t1 - t0), rss_mib(pid)
+    c1, w1, n1, t1 = cpu_ticks(pid), switches(pid), frames_drawn(), time.monotonic()
+    span = t1 - t0
+    return {"cpu": 100.0 * (c1 - c0) / tick / span, "fps": (n1 - n0) / span, "frames": n1 - n0,
+            "wakeups": (w1 - w0) / span}
 
 
 def start(argv, env=None):
-    return subprocess.Popen(["taskset", "-c", core] + argv, env=env, stdout=subprocess.DEVNULL,
-                            stderr=open(os.path.join(work, "app.log"), "ab"))
+    return subprocess.Popen(["taskset", "-c", cores] + argv, env=env, stdout=subprocess.DEVNULL,
+                            stderr=open(log_path, "ab"))
+
+
+def pointer_move():
+    # Real input through the X server: the program sees a mouse move, as from a hand on the mouse.
+    subprocess.run(["xdotool", "mousemove", "--sync", "600", "430"], check=True)
+    subprocess.run(["xdotool", "mousemove", "--sync", "620", "440"], check=True)
 
 
 class Channel:
@@ -121,7 +179,8 @@ class Channel:
                 break
             except OSError:
                 if proc.poll() is not None or time.monotonic() > deadline:
-                    sys.exit("the program did not open its automation socket (see the log)")
+                    sys.exit("the program did not open its automation socket (see the log; a build needs "
+                             "-DVELMORA_AUTOMATION=ON)")
                 time.sleep(0.25)
         self.f = self.s.makefile("rw")
 
@@ -134,8 +193,10 @@ class Channel:
         return answer[3:] if answer.startswith("ok ") else answer
 
 
+data = os.path.join(work, "data")
+
+
 def launch():
-    data = os.path.join(work, "data")
     os.makedirs(data, exist_ok=True)
     sock = os.path.join(work, "drive.sock")
     env = dict(os.environ, VELMORA_DATA_DIR=data, VELMORA_AUTOMATION_SOCKET=sock)
@@ -143,47 +204,68 @@ def launch():
     return proc, Channel(sock, proc)
 
 
-ATTENTION = 31  # the motion clock's attention window (30 s after the start or the last input) and a margin
+def age_reading_position(novel, chapter):
+    # A novel last read two days ago, at the start of `chapter`: resuming it shows the "Welcome back" card.
+    with sqlite3.connect(os.path.join(data, "quill_nest.sqlite")) as db:
+        aged = db.execute("UPDATE reading_progress SET chapter_idx = ?, scroll_percent = 0, updated_at = "
+                          "updated_at - 172800 WHERE novel_key = ?", (chapter, novel)).rowcount
+    if not aged:
+        print(f"  no reading position of {novel} to age: the card will not show")
+
 
 if mode == "rest":
     rows = []
-    baseline = start([base])
-    time.sleep(5)
-    b_cpu, b_rss = measure(baseline.pid, hold)
-    b_wake = wakeups[baseline.pid]
-    baseline.terminate()
-    baseline.wait()
-    spinner = start([base, "--spin"])
-    time.sleep(5)
-    s_cpu, s_rss = measure(spinner.pid, hold)
-    spinner.terminate()
-    spinner.wait()
+    baselines = []
+    for label, argv in (("minimal Qt Quick window", [base]), ("the same, one square turning", [base, "--spin"])):
+        open(log_path, "w").close()
+        baseline = start(argv)
+        time.sleep(5)
+        w = window(baseline.pid, 20)
+        w["rss"] = rss_mib(baseline.pid)
+        baselines.append((label, w))
+        baseline.terminate()
+        baseline.wait()
 
+    open(log_path, "w").close()
     proc, go = launch()
-    welcome = "/novel/local%3Awelcome/reader/0"
+    welcome = "/novel/local%3Awelcome/reader/"
     steps = {
-        "onboarding": [],
+        "onboarding": ["wait 8"],
         "novels": ["skip-onboarding", "wait 3", "go /"],
         "books": ["go /tab/books"],
-        "reader-pages": ["reading-mode paginated", "go " + welcome],
-        "reader-scroll": ["go /", "reading-mode continuous", "go " + welcome],
+        "reader-pages": ["reading-mode paginated", "go " + welcome + "0"],
+        "reader-scroll": ["go /", "reading-mode continuous", "go " + welcome + "0"],
+        # The welcome novel resumed two days after it was last read, in the continuous reader, with its
+        # "Welcome back" card (the mascot beside what the reader last saw) scrolled into view.
+        "reader-card": ["go /", "reading-mode continuous", "go " + welcome + "0", "wait 8", "restart-aged",
+                        "reading-mode continuous", "go " + welcome + "1", "wait 4", "wheel-up 6"],
         "settings": ["go /settings"],
         "statistics": ["go /settings/stats"],
         "progress": ["go /progress"],
+        "progress-style": ["go /progress/style"],
         "achievements": ["go /settings/stats", "wait 2", "achievements"],
         "lamps": ["go /lamps"],
         # A two-minute tone made with ffmpeg, imported as an audiobook; its player opens paused.
         "audiobook": ["open-audiobook"],
-        # The welcome novel read aloud (P starts and stops speech), then left with the speech bar paused; the
-        # key presses are input, so this screen waits out the attention window again.
-        "speech": ["go /", "reading-mode paginated", "go " + welcome, "wait 4", "key P", "wait 6", "key P"],
+        # The welcome novel read aloud (P starts and stops speech), then left with the speech bar paused.
+        "speech": ["go /", "reading-mode paginated", "go " + welcome + "0", "wait 4", "key P", "wait 6", "key P"],
     }
-    first = True
     for name in screens.split(","):
-        touched_here = False
         for step in steps[name]:
             if step.startswith("wait "):
                 time.sleep(float(step.split()[1]))
+            elif step.startswith("wheel-up "):
+                subprocess.run(["xdotool", "mousemove", "--sync", "600", "430"], check=True)
+                for _ in range(int(step.split()[1])):
+                    subprocess.run(["xdotool", "click", "4"], check=True)
+                    time.sleep(0.1)
+            elif step == "restart-aged":
+                go("go /")
+                proc.terminate()
+                proc.wait()
+                age_reading_position("local:welcome", 1)
+                proc, go = launch()
+                time.sleep(8)
             elif step == "open-audiobook":
                 audio = os.path.join(work, "tone.mp3")
                 subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -193,34 +275,31 @@ if mode == "rest":
                 time.sleep(15)
                 go("go /audiobook/" + urllib.parse.quote(go("book-key " + audio), safe=""))
             else:
-                touched_here |= step.startswith("key ")
                 go(step)
-        # The first screen (and one reached with keys) waits out the attention window the start (or the
-        # keys) opened; the others only settle (the socket's moves are no input) and leave time for entrances
-        # and loading.
-        time.sleep(ATTENTION if first or touched_here else 6)
-        first = False
+        time.sleep(6)  # entrances and loading
+        pointer_move()
+        time.sleep(5)
         if shots:
             os.makedirs(shots, exist_ok=True)
-            go(f"grab {os.path.join(shots, name + '-before.png')}")
-        cpu, rss = measure(proc.pid, hold)
+            go(f"grab {os.path.join(shots, name + '-moving.png')}")
+        moving = window(proc.pid, 20)
+        time.sleep(10)
+        rest = window(proc.pid, 20)
         if shots:
-            go(f"grab {os.path.join(shots, name + '-after.png')}")
-        rows.append((name, cpu, rss))
-        line = f"  {name:<14} {cpu:6.2f} % of a core  {rss:7.1f} MiB  UI thread {wakeups[proc.pid]:5.1f} switches/s"
-        if touched == "1":
-            go("key F24")
-            t_cpu, _ = measure(proc.pid, min(hold, 25))
-            line += f"   touched: {t_cpu:6.2f} %"
-            time.sleep(ATTENTION - min(hold, 25) + 1)  # back at rest before the next screen
-        print(line, flush=True)
+            go(f"grab {os.path.join(shots, name + '-rest.png')}")
+        rss = rss_mib(proc.pid)
+        rows.append((name, moving, rest))
+        print(f"  {name:<15} 5-25 s: {moving['cpu']:6.2f} % {moving['fps']:5.1f} frames/s   "
+              f"35-55 s: {rest['cpu']:5.2f} % {rest['frames']:4d} frames  {rss:7.1f} MiB  "
+              f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
     proc.terminate()
     proc.wait()
-    limit = min(2.0, 1.2 * b_cpu + 1.0)
-    print(f"minimal window   {b_cpu:6.2f} % of a core  {b_rss:7.1f} MiB  UI thread {b_wake:5.1f} switches/s")
-    print(f"one spinning square {s_cpu:6.2f} % of a core  {s_rss:7.1f} MiB")
-    print(f"target: every screen <= {limit:.2f} % (2 % of a core and 1.2x the minimal window + 1 point)")
-    misses = [r[0] for r in rows if r[1] > limit]
+    for label, w in baselines:
+        print(f"{label:<30} {w['cpu']:6.2f} % {w['fps']:5.1f} frames/s  {w['rss']:7.1f} MiB  "
+              f"UI thread {w['wakeups']:5.1f} switches/s")
+    print("targets: <= 30 % of a core 5-25 s after the move, <= 1 % and no frame 35-55 s after it")
+    misses = [f"{r[0]} (moving)" for r in rows if r[1]["cpu"] > 30] + \
+             [f"{r[0]} (rest)" for r in rows if r[2]["cpu"] > 1 or r[2]["frames"] > 0]
     print("missed: " + (", ".join(misses) if misses else "none"))
 else:
     # A 1.6 MB EPUB from generated text: sixty chapters of a hundred paragraphs of made-up words (text that
