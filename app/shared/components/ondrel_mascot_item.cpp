@@ -94,6 +94,13 @@ OndrelMascotItem::OndrelMascotItem(QQuickItem *parent)
     connect(m_gate, &MotionGate::runningChanged, this, &OndrelMascotItem::refreshLive);
 }
 
+OndrelMascotItem::~OndrelMascotItem()
+{
+    // The gate is a child object and outlives this part of the item: the item's own destructor, taking it out
+    // of its window, makes the gate speak once more, and nothing of the figure is left to answer.
+    disconnect(m_gate, nullptr, this, nullptr);
+}
+
 void OndrelMascotItem::setMood(Mood mood)
 {
     if (m_mood == mood)

@@ -30,6 +30,7 @@ public:
     Q_ENUM(Mood)
 
     explicit OndrelMascotItem(QQuickItem *parent = nullptr);
+    ~OndrelMascotItem() override;
 
     Mood mood() const { return m_mood; }
     void setMood(Mood mood);
