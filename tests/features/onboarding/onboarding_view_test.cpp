@@ -27,6 +27,7 @@
 #include "support/wait_until.h"
 
 #include <QDeadlineTimer>
+#include <cmath>
 #include <QImage>
 #include <QPainter>
 #include <QQmlComponent>
@@ -293,4 +294,29 @@ TEST(OnboardingViews, TheEmblemsLetterRepaintsOnlyWhileTheGlintCrosses)
     EXPECT_EQ(frames, shown);
     mark.setGlintShown(true);
     EXPECT_TRUE(waitUntil([&] { return frames > shown; }));
+}
+
+// The rectangle laid over the vignette's solid part hides the covers beneath it: that is right only while the
+// vignette itself is the plain colour, fully opaque, from there down (in either theme's colour).
+TEST(OnboardingViews, TheVignetteIsThePlainColourWhereItsRectangleHidesTheCovers)
+{
+    for (const QColor colour : {QColor(0x12, 0x11, 0x14), QColor(0xF2, 0xEE, 0xE6)}) {
+        WelcomeVignette vignette;
+        vignette.setSize(QSizeF(1200, 820));
+        vignette.setColor(colour);
+        QImage image(vignette.size().toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            vignette.paint(&painter);
+        }
+        const int from = int(std::ceil(vignette.height() * vignette.solidFrom()));
+        int off = 0;
+        for (int y = from; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 13)
+                off += image.pixel(x, y) != colour.rgb();
+        }
+        EXPECT_EQ(off, 0) << colour.name().toStdString();
+        EXPECT_LT(qAlpha(image.pixel(600, from - 200)), 255) << "the covers show above it";
+    }
 }

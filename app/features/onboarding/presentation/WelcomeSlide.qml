@@ -85,10 +85,18 @@ Item {
         anchors.fill: parent
         active: !AppColors.eink
         sourceComponent: WelcomeVignette {
+            id: vignette
             objectName: "welcomeVignette"
             color: AppColors.background
             // Drawn texel for pixel: the nearest texel is the exact one, and cheaper to fetch than a filtered one.
             smooth: false
+            // The part where the vignette is solid, as an opaque rectangle: the covers moving beneath it cost nothing.
+            Rectangle {
+                y: Math.ceil(vignette.height * vignette.solidFrom)
+                width: vignette.width
+                height: vignette.height - y
+                color: vignette.color
+            }
         }
     }
 

@@ -240,6 +240,6 @@ void WelcomeVignette::paint(QPainter *painter)
     down.setColorAt(0.1, at(0));
     down.setColorAt(0.4, at(0));
     down.setColorAt(0.56, at(0.94));
-    down.setColorAt(0.68, at(1));
+    down.setColorAt(kSolidFrom, at(1));
     painter->fillRect(QRectF(0, 0, w, h), down);
 }

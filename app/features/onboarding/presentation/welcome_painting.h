@@ -102,12 +102,18 @@ class WelcomeVignette : public QQuickPaintedItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // From this share of its height down the vignette is the plain colour: a solid rectangle laid over that part
+    // hides what lies beneath, so the software scene graph neither paints nor repaints the covers moving there.
+    Q_PROPERTY(double solidFrom READ solidFrom CONSTANT)
 public:
+    static constexpr double kSolidFrom = 0.68;
+
     explicit WelcomeVignette(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
 
     QColor color() const { return m_color; }
     void setColor(const QColor &c);
+    double solidFrom() const { return kSolidFrom; }
 
 signals:
     void colorChanged();
