@@ -5,8 +5,9 @@
 # over the window with xdotool (real input through the X server, which opens the motion clock's 30 s of
 # attention) and measures twice: 5-25 s after the move, while the screen's motion runs, and 35-55 s after it, at
 # rest. It reports the CPU of the program and its children (utime + stime from /proc, the children's included, as
-# a share of one core), the frames drawn in each window (Qt's render loop timing lines), the resident set and the
-# UI thread's context switches at rest, beside a minimal Qt Quick window (bench/rest) and the same window with one
+# a share of one core), the frames drawn in each window (Qt's render loop timing lines; the few drawn at rest with
+# their time of day, so a clock on screen turning a minute shows as one), the resident set and the UI thread's
+# context switches at rest, beside a minimal Qt Quick window (bench/rest) and the same window with one
 # square turning forever, measured the same way. With --memory it reads an EPUB (made with pandoc) instead and
 # reports the resident set at start-up, with the book open, and after 50 and 250 page turns.
 #
@@ -65,7 +66,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # A display nobody holds: the X server's lock file and socket name the ones in use. Xvfb takes the lock itself, so
-# a display another start took meanwhile makes it exit, and the next number is tried.
+# a display another start took meanwhile makes it exit, and the next number is tried; the display is ours only
+# once its lock names our server (another server there would answer xdpyinfo too).
 DISPLAY_NUM=""
 for n in $(seq 200 699); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
@@ -73,7 +75,8 @@ for n in $(seq 200 699); do
   XVFB=$!
   for _ in $(seq 1 100); do
     kill -0 "$XVFB" 2>/dev/null || break
-    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && { DISPLAY_NUM=$n; break; }
+    [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock")" = "$XVFB" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 \
+      && { DISPLAY_NUM=$n; break; }
     sleep 0.1
   done
   [ -n "$DISPLAY_NUM" ] && break
@@ -84,6 +87,8 @@ done
 [ -n "$DISPLAY_NUM" ] || { echo "no Xvfb came up (last log: $(tail -1 "$WORK/xvfb.log" 2>/dev/null))" >&2; exit 1; }
 export DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
 export QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true"
+# Each line with its time of day, so a frame at rest can be told apart from a clock on screen turning a minute.
+export QT_MESSAGE_PATTERN="%{time hh:mm:ss.zzz} %{category}: %{message}"
 [ "$BACKEND" = software ] && export QT_QUICK_BACKEND=software
 unset DBUS_SESSION_BUS_ADDRESS
 
@@ -144,18 +149,18 @@ def switches(pid):
 
 
 def frames_drawn():
-    # One timing line a frame from each of Qt's render loops (basic, threaded, software).
+    # One timing line a frame from each of Qt's render loops (basic, threaded, software), each with its time.
     with open(log_path, errors="replace") as f:
-        return sum(1 for line in f if "scenegraph.time.renderloop" in line and "rendered" in line)
+        return [line.split(" ", 1)[0] for line in f if "scenegraph.time.renderloop" in line and "rendered" in line]
 
 
 def window(pid, seconds):
-    c0, w0, n0, t0 = cpu_ticks(pid), switches(pid), frames_drawn(), time.monotonic()
+    c0, w0, n0, t0 = cpu_ticks(pid), switches(pid), len(frames_drawn()), time.monotonic()
     time.sleep(seconds)
-    c1, w1, n1, t1 = cpu_ticks(pid), switches(pid), frames_drawn(), time.monotonic()
-    span = t1 - t0
+    c1, w1, drawn, t1 = cpu_ticks(pid), switches(pid), frames_drawn(), time.monotonic()
+    span, n1 = t1 - t0, len(drawn)
     return {"cpu": 100.0 * (c1 - c0) / tick / span, "fps": (n1 - n0) / span, "frames": n1 - n0,
-            "wakeups": (w1 - w0) / span}
+            "wakeups": (w1 - w0) / span, "times": drawn[n0:n1]}
 
 
 def start(argv, env=None):
@@ -292,6 +297,8 @@ if mode == "rest":
         print(f"  {name:<15} 5-25 s: {moving['cpu']:6.2f} % {moving['fps']:5.1f} frames/s   "
               f"35-55 s: {rest['cpu']:5.2f} % {rest['frames']:4d} frames  {rss:7.1f} MiB  "
               f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
+        if 0 < rest["frames"] <= 5:
+            print(f"  {'':<15} frames at rest drawn at {', '.join(rest['times'])}", flush=True)
     proc.terminate()
     proc.wait()
     for label, w in baselines:
