@@ -125,15 +125,30 @@ void LoopClock::run(bool on)
     apply();
 }
 
+void LoopClock::setFramesPerTick(int frames)
+{
+    frames = std::max(1, frames);
+    if (frames == m_framesPerTick)
+        return;
+    m_framesPerTick = frames;
+    if (m_timer.isActive())
+        m_timer.setInterval(interval());
+}
+
+int LoopClock::interval() const
+{
+    using std::chrono::milliseconds;
+    const auto frame = screenFrameInterval(m_item->window() ? m_item->window()->screen() : nullptr);
+    return std::max<int>(1, int(std::chrono::round<milliseconds>(frame * m_framesPerTick).count()));
+}
+
 void LoopClock::apply()
 {
     const bool on = m_wanted && m_gate->running();
     if (on == m_timer.isActive())
         return;
     if (on) {
-        using std::chrono::milliseconds;
-        const auto frame = screenFrameInterval(m_item->window() ? m_item->window()->screen() : nullptr);
-        m_timer.setInterval(std::max<int>(1, int(std::chrono::round<milliseconds>(frame * m_framesPerTick).count())));
+        m_timer.setInterval(interval());
         m_elapsed.restart();
         m_timer.start();
     } else {
@@ -198,6 +213,10 @@ void RankOrb::syncClock()
 {
     // A still orb keeps the frame its clock stopped at; a hidden one holds no running clock.
     m_clock.run(!still() && isVisible() && window() != nullptr);
+    // The detailed orb's quickest parts (a mote rising, the rings turning) move about a sixth of its radius a
+    // second, under a pixel between two ticks at every other frame even on the largest orb, and each tick paints
+    // the whole orb again; the compact orb's spark circles eight times as fast and keeps every frame.
+    m_clock.setFramesPerTick(m_level >= 1 ? 2 : 1);
 }
 
 void RankOrb::paint(QPainter *p)

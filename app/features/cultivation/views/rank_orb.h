@@ -57,6 +57,9 @@ public:
     void setValue(double t);
     // Asks for it to run or stop; the value carries on from where it stopped.
     void run(bool on);
+    // How many frames of the screen pass between two ticks (at least one).
+    void setFramesPerTick(int frames);
+    int framesPerTick() const { return m_framesPerTick; }
     bool running() const { return m_timer.isActive(); }
 
 signals:
@@ -64,6 +67,7 @@ signals:
 
 private:
     void apply();
+    int interval() const;
 
     double m_periodMs;
     int m_framesPerTick;
