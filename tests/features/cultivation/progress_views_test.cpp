@@ -177,8 +177,8 @@ TEST(RankOrbClock, AsksForFramesOnlyOnScreenAndAnEmptyBarRunsNone)
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orb.running() && frames > 3; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return orb.running() && frames > 3; }));
     EXPECT_FALSE(bar.running());
     bar.setProperty("value", 0.4);
     EXPECT_TRUE(bar.running());
@@ -187,13 +187,13 @@ TEST(RankOrbClock, AsksForFramesOnlyOnScreenAndAnEmptyBarRunsNone)
 
     orb.setX(500);
     const int movedAt = frames;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > movedAt; })); // the frame without it
+    ASSERT_TRUE(waitUntil([&] { return frames > movedAt; })); // the frame without it
     const int hidden = frames;
     const double from = orb.phase();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orb.phase() > from + 0.005; })); // about a quarter of a second
+    ASSERT_TRUE(waitUntil([&] { return orb.phase() > from + 0.005; })); // about a quarter of a second
     EXPECT_EQ(frames, hidden);
     orb.setX(10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > hidden + 3; }));
+    EXPECT_TRUE(waitUntil([&] { return frames > hidden + 3; }));
 }
 
 TEST(ProgressPage, PathStreakBadgeAndTitle)

@@ -283,7 +283,7 @@ TEST(OnboardingViews, TheEmblemsLetterRepaintsOnlyWhileTheGlintCrosses)
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return frames > 0; }));
     QTest::qWait(100);
     const int shown = frames;
