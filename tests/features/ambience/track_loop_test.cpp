@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <mpv/client.h>
+#include "features/audiobooks/player/media_engine_library.h"
 
 #include <algorithm>
 #include <clocale>
@@ -19,7 +19,10 @@ namespace {
 std::vector<float> playLooped(const QString &file, const QString &pcm, int passes)
 {
     std::setlocale(LC_NUMERIC, "C"); // libmpv refuses any other number format
-    mpv_handle *mpv = mpv_create();
+    const MediaEngineLibrary *engine = mediaEngineLibrary();
+    if (!engine)
+        return {};
+    mpv_handle *mpv = engine->create();
     if (!mpv)
         return {};
     const QByteArray out = pcm.toUtf8();
@@ -28,17 +31,17 @@ std::vector<float> playLooped(const QString &file, const QString &pcm, int passe
                                       {"ao-pcm-waveheader", "no"}, {"audio-format", "float"}, {"audio-channels", "mono"},
                                       {"audio-samplerate", "44100"}, {"loop-file", loops.constData()}, {"config", "no"},
                                       {"terminal", "no"}})
-        mpv_set_option_string(mpv, name, value);
-    mpv_initialize(mpv);
+        engine->setOptionString(mpv, name, value);
+    engine->initialize(mpv);
     const QByteArray path = file.toUtf8();
     const char *load[] = {"loadfile", path.constData(), nullptr};
-    mpv_command(mpv, load);
+    engine->command(mpv, load);
     for (;;) {
-        const mpv_event *event = mpv_wait_event(mpv, 30);
+        const mpv_event *event = engine->waitEvent(mpv, 30);
         if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN || event->event_id == MPV_EVENT_NONE)
             break;
     }
-    mpv_terminate_destroy(mpv);
+    engine->terminateDestroy(mpv);
     QFile read(pcm);
     if (!read.open(QIODevice::ReadOnly))
         return {};

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <mpv/client.h>
+#include "features/audiobooks/player/media_engine_library.h"
 
 namespace {
 
@@ -34,7 +34,10 @@ EngineAudiobookPlayer::EngineAudiobookPlayer(QObject *parent) : AudiobookPlayer(
 {
     // The engine parses numbers in the C locale and refuses to start under any other.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
+    m_engine = mediaEngineLibrary();
+    if (!m_engine)
+        throw std::runtime_error("the media engine could not be created");
+    m_mpv = m_engine->create();
     if (!m_mpv)
         throw std::runtime_error("the media engine could not be created");
     const QByteArray outputs = qEnvironmentVariableIsSet("VELMORA_AUDIO_OUTPUT")
@@ -53,19 +56,19 @@ EngineAudiobookPlayer::EngineAudiobookPlayer(QObject *parent) : AudiobookPlayer(
         {"ao", outputs.constData()},
     };
     for (const auto &[name, value] : options)
-        mpv_set_option_string(m_mpv, name, value);
-    if (mpv_initialize(m_mpv) < 0) {
-        mpv_terminate_destroy(m_mpv);
+        m_engine->setOptionString(m_mpv, name, value);
+    if (m_engine->initialize(m_mpv) < 0) {
+        m_engine->terminateDestroy(m_mpv);
         m_mpv = nullptr;
         throw std::runtime_error("the media engine could not be started");
     }
-    mpv_observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kIdle, "idle-active", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kCacheWait, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_engine->observeProperty(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_engine->observeProperty(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
+    m_engine->observeProperty(m_mpv, kIdle, "idle-active", MPV_FORMAT_FLAG);
+    m_engine->observeProperty(m_mpv, kCacheWait, "paused-for-cache", MPV_FORMAT_FLAG);
     // Called on the engine's threads: the events are read on the UI thread. A wake-up posted just before the
     // player goes is dropped with it.
-    mpv_set_wakeup_callback(
+    m_engine->setWakeupCallback(
         m_mpv,
         [](void *self) {
             QMetaObject::invokeMethod(static_cast<EngineAudiobookPlayer *>(self), &EngineAudiobookPlayer::drainEvents,
@@ -80,8 +83,8 @@ void EngineAudiobookPlayer::dispose()
 {
     if (!m_mpv)
         return;
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    mpv_terminate_destroy(m_mpv);
+    m_engine->setWakeupCallback(m_mpv, nullptr, nullptr);
+    m_engine->terminateDestroy(m_mpv);
     m_mpv = nullptr;
 }
 
@@ -91,7 +94,7 @@ void EngineAudiobookPlayer::command(std::initializer_list<const char *> args)
         return;
     QList<const char *> list(args.begin(), args.end());
     list.append(nullptr);
-    mpv_command_async(m_mpv, 0, list.data());
+    m_engine->commandAsync(m_mpv, 0, list.data());
 }
 
 QCoro::Task<> EngineAudiobookPlayer::open(QList<AudiobookPart> parts, qint64 startMs)
@@ -140,23 +143,23 @@ void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
     // place would need clearing while the engine is busiest, just before playback.
     if (offsetMs > 0) {
         const QByteArray start = QByteArray::number(offsetMs / 1000.0, 'f', 3);
-        mpv_set_property_string(m_mpv, "start", start.constData());
+        m_engine->setPropertyString(m_mpv, "start", start.constData());
         m_startSet = true;
     } else if (m_startSet) {
-        mpv_set_property_string(m_mpv, "start", "none");
+        m_engine->setPropertyString(m_mpv, "start", "none");
         m_startSet = false;
     }
     // The playlist is laid out again from the wanted source (replacing whatever played) to the last one: the
     // engine moves on to the next source by itself, and going back to an earlier source lays it out again.
     const auto load = [this](int i, const char *mode) {
         const char *args[] = {"loadfile", m_sources[i].constData(), mode, nullptr};
-        if (const int rc = mpv_command(m_mpv, args); rc < 0)
-            throw std::runtime_error(mpv_error_string(rc));
+        if (const int rc = m_engine->command(m_mpv, args); rc < 0)
+            throw std::runtime_error(m_engine->errorString(rc));
         int64_t count = 0;
-        mpv_get_property(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
+        m_engine->getProperty(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
         int64_t id = -1;
         const QByteArray name = "playlist/" + QByteArray::number(count - 1) + "/id";
-        mpv_get_property(m_mpv, name.constData(), MPV_FORMAT_INT64, &id);
+        m_engine->getProperty(m_mpv, name.constData(), MPV_FORMAT_INT64, &id);
         m_entryIds[i] = id;
     };
     m_entryIds = QList<qint64>(m_sources.size(), -1);
@@ -172,7 +175,7 @@ void EngineAudiobookPlayer::play()
     if (!m_mpv)
         return;
     int no = 0;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &no);
+    m_engine->setPropertyAsync(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &no);
 }
 
 void EngineAudiobookPlayer::pause()
@@ -180,7 +183,7 @@ void EngineAudiobookPlayer::pause()
     if (!m_mpv)
         return;
     int yes = 1;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &yes);
+    m_engine->setPropertyAsync(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &yes);
 }
 
 void EngineAudiobookPlayer::seek(qint64 positionMs)
@@ -201,14 +204,14 @@ void EngineAudiobookPlayer::seek(qint64 positionMs)
 void EngineAudiobookPlayer::setSpeed(double speed)
 {
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+        m_engine->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
 }
 
 double EngineAudiobookPlayer::speed() const
 {
     double value = 0;
     if (m_mpv)
-        mpv_get_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &value);
+        m_engine->getProperty(m_mpv, "speed", MPV_FORMAT_DOUBLE, &value);
     return value;
 }
 
@@ -221,19 +224,19 @@ void EngineAudiobookPlayer::setGain(double gain)
 {
     double volume = engineVolumeForGain(gain);
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
+        m_engine->setPropertyAsync(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &volume);
 }
 
 void EngineAudiobookPlayer::setLoopOne(bool on)
 {
     if (m_mpv)
-        mpv_set_property_string(m_mpv, "loop-file", on ? "inf" : "no");
+        m_engine->setPropertyString(m_mpv, "loop-file", on ? "inf" : "no");
 }
 
 std::optional<qint64> EngineAudiobookPlayer::durationMs() const
 {
     double seconds = 0;
-    if (!m_mpv || mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0 || !(seconds > 0))
+    if (!m_mpv || m_engine->getProperty(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0 || !(seconds > 0))
         return std::nullopt;
     return qint64(std::llround(seconds * 1000.0));
 }
@@ -265,7 +268,7 @@ void EngineAudiobookPlayer::setPlaying(bool playing)
 void EngineAudiobookPlayer::drainEvents()
 {
     while (m_mpv) {
-        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        mpv_event *event = m_engine->waitEvent(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
@@ -289,7 +292,7 @@ void EngineAudiobookPlayer::drainEvents()
                 break;
             // Only the source asked for starts inside; the next ones start at their beginning.
             if (m_startSet) {
-                mpv_set_property_string(m_mpv, "start", "none");
+                m_engine->setPropertyString(m_mpv, "start", "none");
                 m_startSet = false;
             }
             m_pendingOffsetMs = -1;
@@ -302,7 +305,7 @@ void EngineAudiobookPlayer::drainEvents()
             if (m_passing)
                 break;
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                const QString message = QString::fromUtf8(mpv_error_string(end->error));
+                const QString message = QString::fromUtf8(m_engine->errorString(end->error));
                 if (m_loading) {
                     m_loading = false;
                     setBuffering(false);

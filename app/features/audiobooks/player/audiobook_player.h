@@ -9,6 +9,7 @@
 #include <optional>
 
 struct mpv_handle;
+struct MediaEngineLibrary;
 
 // The engine's volume (0..100) for a linear amplitude 0..1: its scale is cubic, so it is 100 times the cube
 // root of the amplitude.
@@ -83,6 +84,7 @@ private:
     void setBuffering(bool buffering);
     void setPlaying(bool playing);
 
+    const MediaEngineLibrary *m_engine = nullptr;
     mpv_handle *m_mpv = nullptr;
     QList<AudiobookPart> m_parts;
     QList<QByteArray> m_sources;  // what the engine gets for each part
