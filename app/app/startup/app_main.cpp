@@ -152,6 +152,7 @@
 #include "core/platform/app_data_dir.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "core/platform/clock.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 
 #include <QPointer>
@@ -492,6 +493,9 @@ QCoro::Task<> AppMain::run()
     });
     co_await std::move(restoreRecovery);
     installBackupHooks();
+    // The onboarding row decides the first screen: its read starts now, beside the font and the resume lookup,
+    // so the first build is the right route instead of the library and then the onboarding over it.
+    OnboardingStatus::instance().watchDatabase();
     trace.mark(QStringLiteral("data"));
     // The account layer: the session ladder behind the shared client, the account state and sign-in links.
     installAccounts();
@@ -523,6 +527,13 @@ QCoro::Task<> AppMain::run()
     m_resumeStack = co_await resume;
     if (m_shuttingDown)
         co_return;
+    // The worker answers in order, so the onboarding row read before the resume is normally in already.
+    if (OnboardingStatus::instance().isLoading()) {
+        auto onboarding = nextSignal(&OnboardingStatus::instance(), &OnboardingStatus::changed);
+        co_await onboarding;
+        if (m_shuttingDown)
+            co_return;
+    }
     // A library pull that lands before the reopened reader exists leaves that reader's place to it.
     if (!m_resumeStack.isEmpty()) {
         if (const std::optional<QString> family = ReaderSessionStore::read(prefs))
@@ -579,10 +590,10 @@ void AppMain::startUi()
         return;
     m_window->setColor(ActiveTheme::instance().shownColors().background);
     m_window->setTitle(QStringLiteral("Velmora"));
-    // The router starts at "/"; the redirect moves it where it belongs once the onboarding row is known.
+    // The router starts at "/"; the redirect moves it where the onboarding row, read already, and the update
+    // decision say it belongs.
     AppRouter &router = AppRouter::instance();
     router.setUpdateDecision(m_updateDecision);
-    OnboardingStatus::instance().watchDatabase();
     router.followOnboarding();
     router.go(QStringLiteral("/"));
     LifecycleConductor::instance().attach(m_window);
