@@ -506,7 +506,7 @@ QCoro::Task<> AppMain::run()
     RulePackExportModel::communityShare() = [](const QString &link) { shareRulePackToCommunity(link); };
 
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
-    prepareReaderFonts();
+    CustomFontRegistry::installLookup();
     auto customFont = trace.timed(QStringLiteral("custom_font"),
                                   guard(QStringLiteral("CustomFontRegistry.loadActiveCustomFont"),
                                         [] { return CustomFontRegistry::instance().loadActiveCustomFont(); }));

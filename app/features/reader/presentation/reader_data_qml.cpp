@@ -56,6 +56,11 @@ void ReaderSession::reacquire()
     emit notifierChanged();
 }
 
+ReaderFontsQml::ReaderFontsQml(QObject *parent) : QObject(parent)
+{
+    prepareReaderFonts();
+}
+
 QVariantList ReaderFontsQml::builtIn() const
 {
     QVariantList out;
@@ -96,7 +101,8 @@ void prepareReaderFonts()
 
 void registerReaderDataQml()
 {
-    prepareReaderFonts();
+    // Only the imported-font lookup: the bundled faces wait for their first use.
+    CustomFontRegistry::installLookup();
     const char *uri = "Velmora.Reader.Data";
     qml_register_types_Velmora_Reader_Data();
     qmlRegisterSingletonType<ReaderPrefsNotifier>(uri, 1, 0, "ReaderPrefsNotifier",

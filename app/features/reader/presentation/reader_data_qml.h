@@ -57,7 +57,8 @@ class ReaderFontsQml : public QObject
     Q_PROPERTY(QStringList webFamilies READ webFamilies CONSTANT)
 
 public:
-    using QObject::QObject;
+    // The pickers show the bundled faces: they are registered (once) before the first choice is drawn.
+    explicit ReaderFontsQml(QObject *parent = nullptr);
     QVariantList builtIn() const;
     QStringList webFamilies() const;
     Q_INVOKABLE bool isChosen(const QString &key, const QString &fontFamily) const;
@@ -65,7 +66,11 @@ public:
     Q_INVOKABLE QString bodyFamily(const QString &fontFamily) const;
 };
 
-// Installs the imported-font lookup and the stand-ins of missing catalogue families (once).
+// Installs the imported-font lookup and registers the bundled reader faces with the stand-ins of missing
+// catalogue families (once). Only reader text draws them: the reader screen and the font pickers call this when
+// they are made. Registered at start-up, the hundred faces cost tens of milliseconds before the first frame and
+// slowed every font match; registered right after it, the window laid all of its text out again while the
+// launch screen played and a book named on the command line was being imported.
 void prepareReaderFonts();
 
 // Registers the reader data types with QML (module Velmora.Reader.Data).

@@ -16,6 +16,7 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/reader_data_qml.h"
 #include "core/state/novel_key.h"
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/reader_background.h"
@@ -58,6 +59,8 @@ QString optionalText(const QVariant &v)
 ReaderScreenController::ReaderScreenController(QObject *parent)
     : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this))
 {
+    // The bundled faces are registered by the first reader text that draws them.
+    prepareReaderFonts();
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
             &ReaderScreenController::byoPhaseChanged);
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
