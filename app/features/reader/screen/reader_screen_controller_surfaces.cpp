@@ -1,6 +1,7 @@
 // The reader screen's side of the reading surfaces: the shown text after the translation view and the text
 // rules, its highlights, the continuous reader's chapter loader and reports, and the selection's actions.
 #include "features/reader/screen/reader_screen_controller.h"
+#include "core/platform/freed_memory.h"
 
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
@@ -301,6 +302,8 @@ void ReaderScreenController::continuousProgress(int chapterIdx, double fraction)
 {
     if (!m_session || !mounted())
         return;
+    // The paragraphs scrolled away go with their pictures; their memory goes back once the scrolling stops.
+    FreedMemory::releaseWhenQuiet();
     const ReaderChapterState *s = currentState();
     if (s && s->chapterIdx == chapterIdx)
         setChapterProgressValue(fraction);

@@ -1,5 +1,6 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 
+#include "core/platform/freed_memory.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
@@ -461,6 +462,8 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     m_currentSheet = sheet;
     if (laidOut())
         m_placeOffset = pageAnchor().value_or(-1);
+    // The sheets the turn left go with their pages' pictures; their memory goes back once the turning stops.
+    FreedMemory::releaseWhenQuiet();
     // A turn onto the sheet speech asked for is speech follow's own; any other turn is the reader's.
     const bool bySpeech = m_speechTarget && *m_speechTarget == sheet;
     m_speechTarget.reset();
