@@ -161,6 +161,7 @@
 #include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
+#include "core/theme/interface_fonts.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/books/data/import_leftovers.h"
@@ -389,6 +390,11 @@ QCoro::Task<> AppMain::run()
 
     // No crash-report or analytics back end is started on this platform.
     trace.mark(QStringLiteral("firebase"));
+
+    // The interface faces before the window shows: a face added after the window was made has the window drop
+    // every font engine and lay all of its text out again at its next frame. Registered now, that frame is the
+    // empty one before the root view, not the root view's first.
+    loadInterfaceFonts();
 
     // The independent steps, all started now and awaited below in the order the first frame needs them.
     auto remoteConfig = trace.timed(QStringLiteral("remote_config"), RemoteConfigManager::instance().init());

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 
 void loadInterfaceFonts()
@@ -16,6 +17,13 @@ void loadInterfaceFonts()
     for (const QString &name : bundled.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         if (QFontDatabase::addApplicationFont(bundled.filePath(name)) < 0)
             logLine(QStringLiteral("Theme"), QStringLiteral("could not load bundled font ") + name);
+    }
+    // The shared views draw their icons from the Material Icons font (by ligature name).
+    if (!QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
+        const QString path =
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+        if (QFile::exists(path))
+            QFontDatabase::addApplicationFont(path);
     }
     for (const QString &family : missingInterfaceFonts())
         logLine(QStringLiteral("Theme"), QStringLiteral("interface font missing: ") + family);

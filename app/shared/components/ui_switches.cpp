@@ -4,9 +4,8 @@
 
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "core/theme/interface_fonts.h"
 
-#include <QFile>
-#include <QFontDatabase>
 #include <QQmlEngine>
 
 #include "shared/components/app_notices.h"
@@ -123,10 +122,5 @@ void registerComponentsQml()
     registerImplSingleton<AppNotices>("AppNotices");
     registerImplSingleton<UnreadNotifications>("UnreadNotifications");
     // The shared views draw their icons from the Material Icons font (by ligature name).
-    if (!QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
-        const QString path =
-            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
-        if (QFile::exists(path))
-            QFontDatabase::addApplicationFont(path);
-    }
+    loadInterfaceFonts();
 }
