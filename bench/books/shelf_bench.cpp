@@ -199,8 +199,9 @@ const QString &firstReadBook()
     return key;
 }
 
-// The first read of a section: the repository has read none of the book's sections, so each row comes from the
-// database worker in the same job as its file.
+// The first reads of a book's sections, one each: the repository has read none of the book's rows, so the first
+// read takes all of them from the database worker in the job that reads its file, and the others read only
+// their files.
 void BM_SectionText_FirstRead(benchmark::State &state)
 {
     const QString &key = firstReadBook();

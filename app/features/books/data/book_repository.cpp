@@ -75,8 +75,30 @@ std::optional<QString> readStoredUnder(const QString &base, const QString &store
     return AppPaths::readTextBelow(base, path);
 }
 
-// What a read needs of a section's row, on the database worker: the three columns as they stand, with no whole
-// row built (its time stamp alone would ask the system for the local time zone).
+// A column of the statement's current row as text or as a number (nothing of that kind: empty, 0).
+QString textColumn(SqlConnection::StatementUse &use, int column)
+{
+    const SqlValue value = use->column(column);
+    const QString *found = std::get_if<QString>(&value);
+    return found ? *found : QString();
+}
+
+qint64 numberColumn(SqlConnection::StatementUse &use, int column)
+{
+    const SqlValue value = use->column(column);
+    const qint64 *found = std::get_if<qint64>(&value);
+    return found ? *found : 0;
+}
+
+// What a read needs of a section's row (title, content path, downloaded flag from `first` on), as the columns
+// stand, with no whole row built (its time stamp alone would ask the system for the local time zone).
+BookRepository::KnownSection knownSectionAt(SqlConnection::StatementUse &use, int first)
+{
+    return BookRepository::KnownSection{textColumn(use, first), textColumn(use, first + 1),
+                                        numberColumn(use, first + 2) != 0};
+}
+
+// A section's row, on the database worker.
 std::optional<BookRepository::KnownSection> readSectionRow(SqlConnection &conn, const QString &bookKey, int idx)
 {
     SqlConnection::StatementUse use = conn.prepare(QStringLiteral(
@@ -84,20 +106,26 @@ std::optional<BookRepository::KnownSection> readSectionRow(SqlConnection &conn, 
     use->bindAll({SqlValue{bookKey}, SqlValue{qint64(idx)}});
     if (!use->step())
         return std::nullopt;
-    const auto text = [&use](int column) {
-        const SqlValue value = use->column(column);
-        const QString *found = std::get_if<QString>(&value);
-        return found ? *found : QString();
-    };
-    const SqlValue downloaded = use->column(2);
-    const qint64 *flag = std::get_if<qint64>(&downloaded);
-    return BookRepository::KnownSection{text(0), text(1), flag && *flag != 0};
+    return knownSectionAt(use, 0);
+}
+
+// Every section row of a book, for the first read of any of its sections.
+QList<std::pair<int, BookRepository::KnownSection>> readSectionRows(SqlConnection &conn, const QString &bookKey)
+{
+    SqlConnection::StatementUse use = conn.prepare(QStringLiteral(
+        "SELECT section_idx, title, content_path, is_downloaded FROM book_sections WHERE book_key = ?"));
+    use->bindAll({SqlValue{bookKey}});
+    QList<std::pair<int, BookRepository::KnownSection>> rows;
+    while (use->step())
+        rows.append({int(numberColumn(use, 0)), knownSectionAt(use, 1)});
+    return rows;
 }
 
 // A section row with the text of its stored file, when one was found (healedPath: found at its canonical place,
-// named here, rather than at the row's path).
+// named here, rather than at the row's path). bookRows: every row of the book, when the read asked for them.
 struct StoredSectionRead
 {
+    QList<std::pair<int, BookRepository::KnownSection>> bookRows;
     std::optional<BookRepository::KnownSection> row;
     std::optional<QString> text;
     std::optional<QString> healedPath;
@@ -385,9 +413,19 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     // none (the empty key) is refused here, before any job, as it always was.
     if (bookKey.isEmpty())
         (void)BookStorage::relPathFor(bookKey, idx);
-    auto job = [bookKey, idx, base = BookStorage::root()](SqlConnection &conn) {
+    // A book none of whose rows is known has all of them read in this job, so that its other sections' first
+    // reads need only their files (a reader goes on to the next section, a prefetch to the two after it).
+    auto job = [bookKey, idx, wholeBook = !m_knownSections.contains(bookKey),
+                base = BookStorage::root()](SqlConnection &conn) {
         StoredSectionRead found;
-        found.row = readSectionRow(conn, bookKey, idx);
+        if (wholeBook) {
+            found.bookRows = readSectionRows(conn, bookKey);
+            for (const auto &[rowIdx, row] : std::as_const(found.bookRows))
+                if (rowIdx == idx)
+                    found.row = row;
+        } else {
+            found.row = readSectionRow(conn, bookKey, idx);
+        }
         if (!found.row)
             return found;
         if (!found.row->contentPath.isEmpty()) {
@@ -407,6 +445,10 @@ QCoro::Task<SectionResult> BookRepository::sectionText(QString bookKey, int idx)
     auto reading = m_db.run(std::move(job));
     const StoredSectionRead stored = co_await reading;
     const std::optional<KnownSection> &row = stored.row;
+    for (const auto &[rowIdx, other] : stored.bookRows)
+        if (rowIdx != idx)
+            rememberSection(bookKey, rowIdx, other);
+    // The row read for is remembered last, so a memory started afresh at its limit still holds it.
     if (row)
         rememberSection(bookKey, idx, *row);
 

@@ -195,13 +195,16 @@ TEST_F(BookRepositoryTest, ASectionReadWhileTheWorkerIsBusyHealsInItsJob)
 TEST_F(BookRepositoryTest, ASectionReadAgainNeedsNoDatabaseAndFollowsEveryChangeOfItsRow)
 {
     const QString key = QStringLiteral("local-r");
-    addBook(key, QStringLiteral("local"), 2);
+    addBook(key, QStringLiteral("local"), 3);
     const QString first = runTask(BookStorage::write(key, 0, QStringLiteral("first")));
+    const QString third = runTask(BookStorage::write(key, 2, QStringLiteral("third")));
     writeFile(booksRoot() + QStringLiteral("/elsewhere.txt"), "second");
     addSection(key, 0, first, true, QStringLiteral("One"));
+    addSection(key, 2, third, true, QStringLiteral("Three"));
     EXPECT_EQ(runTask(repo().sectionText(key, 0)).text, QStringLiteral("first"));
 
-    // Read again while the database worker is held: the text comes without it.
+    // Read again while the database worker is held: the text comes without it, and so does the first read of
+    // another section of the book (the first read took every row of the book).
     std::atomic<bool> release{false};
     std::atomic<bool> holding{false};
     auto held = db().run([&](SqlConnection &) {
@@ -211,12 +214,16 @@ TEST_F(BookRepositoryTest, ASectionReadAgainNeedsNoDatabaseAndFollowsEveryChange
     });
     ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
     const TaskOutcome<SectionResult> again = awaitTask(repo().sectionText(key, 0), 2000);
+    const TaskOutcome<SectionResult> next = awaitTask(repo().sectionText(key, 2), 2000);
     release = true;
     runTask(held);
     ASSERT_TRUE(again.ok()) << "the second read waited for the database";
     EXPECT_EQ(again.value->text, QStringLiteral("first"));
     EXPECT_EQ(again.value->title, QStringLiteral("One"));
     EXPECT_TRUE(again.value->fromCache);
+    ASSERT_TRUE(next.ok()) << "another section's first read waited for the database";
+    EXPECT_EQ(next.value->text, QStringLiteral("third"));
+    EXPECT_EQ(next.value->title, QStringLiteral("Three"));
 
     // Changes made by anyone else: a new path and title, then the row removed.
     runTask(db().execute(QStringLiteral("UPDATE book_sections SET content_path = 'elsewhere.txt', title = 'Uno' "
