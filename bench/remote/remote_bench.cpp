@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fstream>
+#include <malloc.h>
 #include <string_view>
 #include <pugixml.hpp>
 
@@ -144,8 +145,13 @@ void BM_PugixmlSameFields(benchmark::State &state)
 }
 
 // The kernel's peak resident size is reset, so the next reading is the peak from here on.
+// The peak resident figure starts again from what is resident now. The heap pages that earlier iterations and
+// the other benchmarks of the run freed go back to the system first: the C library keeps them otherwise, an
+// upload then fills them without growing, and its growth would depend on what ran before it (0 after the first
+// of interleaved repetitions).
 void resetPeak()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
