@@ -7,7 +7,10 @@ import Velmora.App
 // registers it). A framed page pushed over the shell keeps the desktop sidebar at its left on a window at least
 // 600 wide (collapsed below 960), with the page at the top centre of the rest at its maximum width; narrower,
 // or with no shell below, it is shown alone at full width.
-Rectangle {
+// The window is cleared with the backdrop of the root navigator's top page, so the host fills its box only while
+// its page moves in or out over another, or when a page in a branch names a backdrop of its own: a full-window
+// fill under every page cost every frame its pixels once more.
+Item {
     id: host
     property var entry: ({})
     property real chromeInset: 0
@@ -21,7 +24,16 @@ Rectangle {
     // A page may name the colour painted under it (`pageBackdrop`) instead of painting a full fill of its own
     // over the theme's.
     readonly property var pageBackdrop: loader.item ? loader.item.pageBackdrop : undefined
-    color: seeThrough ? "transparent" : pageBackdrop !== undefined ? pageBackdrop : AppColors.background
+    readonly property color color: seeThrough ? "transparent" : pageBackdrop !== undefined ? pageBackdrop : AppColors.background
+    readonly property bool paintsBackdrop: !seeThrough
+                                           && (StackView.status !== StackView.Active
+                                               || (inBranch && pageBackdrop !== undefined))
+
+    Rectangle {
+        anchors.fill: parent
+        color: host.color
+        visible: host.paintsBackdrop
+    }
 
     readonly property url screenUrl: entry.screen ? ScreenRegistry.urlFor(entry.screen) : ""
     readonly property bool framedOverShell: overShell && entry.framed === true && rootShell !== null

@@ -16,10 +16,16 @@ import Velmora.Tts
 import Velmora.Achievements
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell, the
-// messages that belong to no screen, and the splash over everything while the app starts.
-Rectangle {
+// messages that belong to no screen, and the splash over everything while the app starts. It paints no fill of
+// its own: the window is cleared with the navigator's backdrop.
+Item {
     id: root
-    color: AppColors.background
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "color"
+        value: navigator.backdrop
+    }
     Material.theme: AppTheme.materialTheme
     Material.accent: AppColors.accent
     Material.primary: AppColors.accent

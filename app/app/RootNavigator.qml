@@ -2,12 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.App
 import Velmora.Components
+import Velmora.Theme
 
 // The root navigator: the tab shell and the pages above it, mirrored from the router's root stack.
 StackView {
     id: nav
     readonly property int stackIndex: -1
     property Item shell: null
+    // The colour under what the navigator shows: the one its top page names (the comic reader's black), else the
+    // theme's background. The window is cleared with it.
+    readonly property color backdrop: currentItem && currentItem.pageBackdrop !== undefined ? currentItem.pageBackdrop
+                                                                                             : AppColors.background
 
     Component {
         id: shellComponent

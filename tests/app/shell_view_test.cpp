@@ -670,8 +670,9 @@ TEST_F(ShellAtTheLibrary, NothingAPageDrawsReachesTheTitleStrip)
     EXPECT_NE(shot.pixelColor(500, 16), QColor(Qt::red)) << "the title strip";
 }
 
-// A page that names its backdrop (the comic reader: black) has its host paint that colour under it, in either
-// theme, so that it need not fill the window again itself; any other page stands on the theme's background.
+// A page that names its backdrop (the comic reader: black) stands on that colour, in either theme, so that it
+// need not fill the window again itself; any other page stands on the theme's background. Once the page is in,
+// the colour is the window's clear colour and the host paints no fill of its own under it.
 TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
 {
     QTemporaryDir dir;
@@ -696,12 +697,17 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
         settleUntil([&] { return rootPageHost(view.rootItem())->property("color").value<QColor>() == QColor(Qt::black); });
         EXPECT_EQ(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
         EXPECT_EQ(window.grabWindow().pixelColor(500, 350), QColor(Qt::black));
+        settleUntil([&] { return !rootPageHost(view.rootItem())->property("paintsBackdrop").toBool(); });
+        EXPECT_FALSE(rootPageHost(view.rootItem())->property("paintsBackdrop").toBool());
+        EXPECT_EQ(window.color(), QColor(Qt::black));
         AppRouter::instance().pop();
         AppRouter::instance().push(QStringLiteral("/notifications"));
         QTest::qWait(400);
         settleUntil([&] { return rootPageHost(view.rootItem()); });
         ASSERT_TRUE(rootPageHost(view.rootItem()));
         EXPECT_NE(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
+        settleUntil([&] { return window.color() != QColor(Qt::black); });
+        EXPECT_EQ(window.color(), rootPageHost(view.rootItem())->property("color").value<QColor>());
         AppRouter::instance().pop();
         QTest::qWait(400);
     }
