@@ -308,7 +308,8 @@ QList<ReaderAction> ReaderScreenController::offeredReaderActions() const
                                  ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
                                  ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
         // A book or a local novel has no community comments and nothing to download.
-        if (a == ReaderAction::comments && !hasCommunityComments(familyKey()))
+        // Until the screen knows what it shows, nothing is taken away.
+        if (a == ReaderAction::comments && !familyKey().isEmpty() && !hasCommunityComments(familyKey()))
             continue;
         if ((isBook() || isLocalNovel(m_novelKey)) && a == ReaderAction::download)
             continue;

@@ -41,20 +41,20 @@ Popup {
     parent: Overlay.overlay
     x: 0
     // Below the window's caption strip, which stays above every page.
-    readonly property real topInset: UiSwitches.windowTopInset
-    y: topInset
+    readonly property real captionInset: UiSwitches.windowTopInset
+    y: captionInset
     width: parent ? parent.width : 420
-    height: parent ? parent.height - topInset : 820
+    height: parent ? parent.height - captionInset : 820
     padding: 0
     modal: true
     dim: false
     focus: true
     closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape
     enter: Transition {
-        NumberAnimation { property: "y"; from: player.height; to: player.topInset; duration: player.reducedMotion ? 0 : 280; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "y"; from: player.height; to: player.captionInset; duration: player.reducedMotion ? 0 : 280; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "y"; from: player.topInset; to: player.height; duration: player.reducedMotion ? 0 : 320; easing.type: Easing.InCubic }
+        NumberAnimation { property: "y"; from: player.captionInset; to: player.height; duration: player.reducedMotion ? 0 : 320; easing.type: Easing.InCubic }
     }
     background: Rectangle { color: player.colors.bg }
     onOpened: TtsPlayback.setWordFollower(true)
