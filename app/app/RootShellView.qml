@@ -16,13 +16,15 @@ Rectangle {
 
     readonly property string layout: RootShell.layoutFor(width)
     readonly property bool sheetOpen: RootShell.sheetCount > 0
+    readonly property bool selecting: RootShell.selectionActive
     readonly property bool immersive: RootShell.onImmersivePage
     readonly property var nowPlaying: pillModel.model
     readonly property int pillKind: nowPlaying.kind
     readonly property bool einkMode: AppColors.eink
 
     // Docked layout.
-    readonly property bool dockShown: !sheetOpen && !immersive
+    // A shelf selection shows its own action bar at the bottom, where the dock would cover it.
+    readonly property bool dockShown: !sheetOpen && !immersive && !selecting
     readonly property bool scrollCollapsing: dockShown && !einkMode && RootShell.activeSlot !== -1
     readonly property bool dockCollapsed: scrollCollapsing && RootShell.collapsed
     readonly property bool pillShown: !sheetOpen && (pillKind === NowPlayingModel.Listening
@@ -57,11 +59,11 @@ Rectangle {
     Component {
         id: branchContent
         HomeGestureLayer {
-            swipeEnabled: RootShell.swipeTabs && RootShell.atTabRoot && RootShell.sheetCount === 0
+            swipeEnabled: RootShell.swipeTabs && RootShell.atTabRoot && RootShell.sheetCount === 0 && !shell.selecting
             animateSwitch: !AppColors.eink && !UiSwitches.liteTier
             swipe: direction => RootShell.swipe(direction)
             searchEnabled: RootShell.pullSearch
-            searchAllowed: RootShell.atTabRoot && RootShell.sheetCount === 0
+            searchAllowed: RootShell.atTabRoot && RootShell.sheetCount === 0 && !shell.selecting
             onSearch: {
                 if (Router.path !== "/library-search")
                     Router.push("/library-search")

@@ -2,6 +2,7 @@
 
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/book_servers/presentation/book_server_models.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 
 #include "core/platform/clock.h"
@@ -83,6 +84,9 @@ RootShell::RootShell()
     connect(&HomeGesturesNotifier::instance(), &HomeGesturesNotifier::stateChanged, this,
             &RootShell::preferencesChanged);
     connect(&BranchSheetCount::instance(), &BranchSheetCount::changed, this, &RootShell::sheetCountChanged);
+    LibrarySelections &selections = LibrarySelections::instance();
+    connect(selections.novels(), &LibrarySelection::changed, this, &RootShell::selectionChanged);
+    connect(selections.books(), &LibrarySelection::changed, this, &RootShell::selectionChanged);
     connect(&UiSwitches::instance(), &UiSwitches::changed, this, &RootShell::collapsedChanged);
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
         emit textsChanged();
@@ -163,6 +167,11 @@ bool RootShell::pullSearch() const
 int RootShell::sheetCount() const
 {
     return BranchSheetCount::instance().value();
+}
+
+bool RootShell::selectionActive() const
+{
+    return LibrarySelections::instance().any();
 }
 
 bool RootShell::collapsed() const
@@ -250,7 +259,15 @@ void RootShell::select(int position, const QString &via)
     const AppTab tab = tabs[position];
     if (AppTabs::branch(tab) != currentBranch())
         maybeShowHint(tab);
-    AppRouter::instance().selectBranch(AppTabs::branch(tab));
+    switchBranch(AppTabs::branch(tab));
+}
+
+void RootShell::switchBranch(int branch)
+{
+    // A book selection belongs to the shelf it was made on; the novel selection stays with the library.
+    if (branch != currentBranch())
+        LibrarySelections::instance().books()->clear();
+    AppRouter::instance().selectBranch(branch);
 }
 
 QCoro::Task<> RootShell::maybeShowHint(AppTab tab)
@@ -281,7 +298,7 @@ bool RootShell::swipe(int offset)
 void RootShell::selectFromSidebar(int branch, bool keepCategory)
 {
     Q_UNUSED(keepCategory); // the library's category selection belongs to the library area
-    AppRouter::instance().selectBranch(branch);
+    switchBranch(branch);
 }
 
 void RootShell::setCollapsed(bool collapsed)

@@ -33,6 +33,8 @@ class RootShell : public QObject
     Q_PROPERTY(bool onImmersivePage READ onImmersivePage NOTIFY routeFlagsChanged)
     Q_PROPERTY(bool onFloatingPage READ onFloatingPage NOTIFY routeFlagsChanged)
     Q_PROPERTY(int sheetCount READ sheetCount NOTIFY sheetCountChanged)
+    // Novels or books are selected on the library's shelves.
+    Q_PROPERTY(bool selectionActive READ selectionActive NOTIFY selectionChanged)
     Q_PROPERTY(bool collapsed READ collapsed NOTIFY collapsedChanged)
     Q_PROPERTY(QString hintText READ hintText NOTIFY textsChanged)
     Q_PROPERTY(QString hintAction READ hintAction NOTIFY textsChanged)
@@ -59,6 +61,7 @@ public:
     bool onImmersivePage() const { return m_immersive; }
     bool onFloatingPage() const { return m_floating; }
     int sheetCount() const;
+    bool selectionActive() const;
     bool collapsed() const;
     QString hintText() const;
     QString hintAction() const;
@@ -94,6 +97,7 @@ signals:
     void preferencesChanged();
     void routeFlagsChanged();
     void sheetCountChanged();
+    void selectionChanged();
     void collapsedChanged();
     void textsChanged();
     // Show the customisable-tabs hint as a message with an action.
@@ -104,6 +108,8 @@ signals:
 private:
     RootShell();
     void select(int position, const QString &via);
+    // Switches to the branch; leaving the current one ends a book selection.
+    void switchBranch(int branch);
     QCoro::Task<> maybeShowHint(AppTab tab);
     void onTabsChanged();
 

@@ -13,6 +13,7 @@
 #include "core/desktop/sidebar_layout.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/presentation/screens/library_shelf_route.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/router/app_tab.h"
 #include "core/router/route_table.h"
 #include "core/database/database_service.h"
@@ -893,4 +894,54 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     EXPECT_FALSE(rows[1]->property("selected").toBool());
     Q_UNUSED(fantasy);
     LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none
+}
+
+// A selection on the library's shelves owns the bottom of the window: the dock steps away (it would cover the
+// selection's action bar), a swipe or a pull cannot leave the tab under it, and moving to another tab ends the
+// book selection (the novel selection stays with its shelf).
+TEST_F(ShellAtTheLibrary, AShelfSelectionHidesTheDockAndLeavingTheTabEndsTheBookSelection)
+{
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 300));
+    QQuickItem *root = view.rootItem();
+    QQuickItem *dock = findByType(root, "FloatingDock");
+    QQuickItem *gestures = findByType(root, "HomeGestureLayer");
+    ASSERT_TRUE(dock && gestures);
+    ASSERT_TRUE(waitUntil([&] { return dock->isEnabled(); }));
+    EXPECT_TRUE(gestures->property("swipeEnabled").toBool());
+    EXPECT_TRUE(gestures->property("searchAllowed").toBool());
+
+    LibrarySelection &books = *LibrarySelections::instance().books();
+    LibrarySelection &novels = *LibrarySelections::instance().novels();
+    const struct {
+        const char *name;
+        LibrarySelection *selection;
+    } selections[] = {{"books", &books}, {"novels", &novels}};
+    for (const auto &selected : selections) {
+        SCOPED_TRACE(selected.name);
+        selected.selection->toggle(QStringLiteral("k1"));
+        EXPECT_TRUE(waitUntil([&] { return !dock->isEnabled(); })) << "the dock steps away while selecting";
+        EXPECT_FALSE(gestures->property("swipeEnabled").toBool());
+        EXPECT_FALSE(gestures->property("searchAllowed").toBool());
+        selected.selection->clear();
+        EXPECT_TRUE(waitUntil([&] { return dock->isEnabled(); })) << "and comes back when the selection ends";
+        EXPECT_TRUE(gestures->property("swipeEnabled").toBool());
+    }
+
+    // Leaving the tab, by the bar or by the sidebar, ends a book selection; staying on it does not.
+    books.toggle(QStringLiteral("b1"));
+    novels.toggle(QStringLiteral("n1"));
+    RootShell::instance().tap(0);
+    EXPECT_EQ(books.count(), 1) << "the tab already shown keeps its selection";
+    RootShell::instance().tap(1);
+    EXPECT_EQ(AppRouter::instance().currentBranch(), 1);
+    EXPECT_EQ(books.count(), 0);
+    EXPECT_EQ(novels.count(), 1);
+    books.toggle(QStringLiteral("b2"));
+    RootShell::instance().selectFromSidebar(0);
+    EXPECT_EQ(AppRouter::instance().currentBranch(), 0);
+    EXPECT_EQ(books.count(), 0);
+    novels.clear();
 }
