@@ -14,12 +14,16 @@ Item {
     property int maxLines: 0
     readonly property bool hasLinks: ComponentRules.hasLinks(text)
     readonly property string shownText: hasLinks ? ComponentRules.linkRichText(text, AppColors.accentText) : text
+    // Rich text has no stop per link, so the spoken text names each link as one.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: hasLinks ? ComponentRules.linkSpokenText(text) : text
     implicitWidth: selectable ? edit.implicitWidth : label.implicitWidth
     implicitHeight: selectable ? edit.implicitHeight : label.implicitHeight
 
     Text {
         id: label
         visible: !root.selectable
+        Accessible.ignored: true
         width: root.width
         text: root.shownText
         textFormat: root.hasLinks ? Text.RichText : Text.PlainText
@@ -38,6 +42,7 @@ Item {
     TextEdit {
         id: edit
         visible: root.selectable
+        Accessible.ignored: true
         width: root.width
         text: root.selectable ? root.shownText : ""
         textFormat: root.hasLinks ? TextEdit.RichText : TextEdit.PlainText

@@ -233,6 +233,11 @@ QString ComponentRules::linkRichText(const QString &text, const QColor &linkColo
     return linkSegmentsToRichText(parseLinkSegments(text), linkColor.name(QColor::HexRgb));
 }
 
+QString ComponentRules::linkSpokenText(const QString &text)
+{
+    return linkSegmentsSpokenText(parseLinkSegments(text));
+}
+
 bool ComponentRules::hasLinks(const QString &text)
 {
     const auto segments = parseLinkSegments(text);

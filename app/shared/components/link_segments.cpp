@@ -75,6 +75,17 @@ QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString
     return html;
 }
 
+QString linkSegmentsSpokenText(const QList<LinkSegment> &segments)
+{
+    QString spoken;
+    for (const LinkSegment &segment : segments) {
+        if (segment.isLink)
+            spoken += QStringLiteral("Link: ");
+        spoken += segment.text;
+    }
+    return spoken;
+}
+
 QString pathFileName(const QString &path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));

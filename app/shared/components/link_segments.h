@@ -25,6 +25,10 @@ QString normalizeLinkUrl(const QString &link);
 // Rich text (HTML) for a Text item: plain segments escaped, links as anchors whose href is the link text.
 QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor);
 
+// What a screen reader says for the text: the segments in order, each link preceded by "Link: " (fixed English,
+// as the link's own text is an address).
+QString linkSegmentsSpokenText(const QList<LinkSegment> &segments);
+
 // The last component of a path split at "/" or "\".
 QString pathFileName(const QString &path);
 // The path without its last component and the separator before it ("" when there is no separator).

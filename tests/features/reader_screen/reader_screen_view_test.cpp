@@ -41,6 +41,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QQmlComponent>
@@ -316,6 +318,58 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
 
 // The welcome-back slot: the chooser offers the installed card to the continuous reader, which makes it in its
 // card context; the slot passes that context on and takes the card's height as the card fills in.
+// A chapter picture opened from the reader: one kept on disk gives the viewer its bytes, so a strip taller than
+// 4096 pixels opens as tiles; a bundled picture gives none.
+TEST(ReaderScreenView, ChapterPicturesOpenTheViewerWithTheirBytes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerScreenQml();
+    const QString strip = data.filePath(QStringLiteral("strip.png"));
+    QImage tall(200, 5000, QImage::Format_RGB32);
+    tall.fill(Qt::darkGray);
+    ASSERT_TRUE(tall.save(strip));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> made(chooserComponent.create());
+    auto *chooser = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_NE(chooser, nullptr);
+    QQuickWindow window;
+    window.resize(420, 700);
+    chooser->setParentItem(window.contentItem());
+    window.show();
+    QSignalSpy opened(chooser, SIGNAL(panelOpened(QVariant)));
+    const auto open = [&](const QUrl &source) -> QObject * {
+        opened.clear();
+        QMetaObject::invokeMethod(chooser, "openImage", Q_ARG(QVariant, QVariant(source)));
+        return opened.size() == 1 ? opened.first().at(0).value<QObject *>() : nullptr;
+    };
+    const auto viewerOf = [](QObject *popup) -> QObject * {
+        for (QObject *child : popup->findChildren<QObject *>())
+            if (child->property("stripMode").isValid())
+                return child;
+        return nullptr;
+    };
+
+    QObject *popup = open(QUrl::fromLocalFile(strip));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->property("bytesSource").toUrl(), QUrl::fromLocalFile(strip));
+    QObject *viewer = viewerOf(popup);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return viewer->property("stripMode").toBool(); }));
+    // A closed viewer destroys itself.
+    QPointer<QObject> closing(popup);
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+
+    popup = open(QUrl(QStringLiteral("qrc:/welcome_novel/img/cover.png")));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->property("bytesSource").toUrl().isEmpty());
+    QMetaObject::invokeMethod(popup, "close");
+}
+
 TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
 {
     TempDataDir data;

@@ -38,6 +38,10 @@ TEST(LinkSegments, NormalisesEscapesAndLabels)
                                                 QStringLiteral("#abcdef"));
     EXPECT_FALSE(html.contains(QStringLiteral("<img")));
     EXPECT_TRUE(html.contains(QStringLiteral("&lt;img src=x&gt;")));
+    // Spoken: every link announced as one, the rest as written.
+    EXPECT_EQ(linkSegmentsSpokenText(parseLinkSegments(QStringLiteral("see (https://a.example/x). or www.b.example"))),
+              QStringLiteral("see (Link: https://a.example/x). or Link: www.b.example"));
+    EXPECT_EQ(linkSegmentsSpokenText(parseLinkSegments(QStringLiteral("no links"))), QStringLiteral("no links"));
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://a.example/?q=&quot;1\"")));
 
     EXPECT_EQ(savedFileLocationLabel(QStringLiteral("/home/u/Exports/book.epub")), QStringLiteral("Exports/book.epub"));

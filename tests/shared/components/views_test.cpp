@@ -103,6 +103,26 @@ Item {
     EXPECT_GE(visibleBadges(), 1);
 }
 
+// A screen reader hears each link of a linked text announced as a link.
+TEST_F(ViewsFixture, LinkedTextNamesItsLinksForScreenReaders)
+{
+    QQuickItem *root = load(R"(
+Item {
+    LinkifiedText { objectName: "linked"; width: 300; text: "Read www.a.example now" }
+    LinkifiedText { objectName: "plain"; width: 300; text: "No address" }
+}
+)");
+    ASSERT_TRUE(root);
+    const auto spoken = [&](const char *name) {
+        for (QObject *child : find(root, name)->children())
+            if (QByteArray(child->metaObject()->className()).contains("AccessibleAttached"))
+                return child->property("name").toString();
+        return QStringLiteral("(none)");
+    };
+    EXPECT_EQ(spoken("linked"), QStringLiteral("Read Link: www.a.example now"));
+    EXPECT_EQ(spoken("plain"), QStringLiteral("No address"));
+}
+
 TEST_F(ViewsFixture, PillIsEmptyWithNothingToShow)
 {
     QQuickItem *root = load("NowReadingPill {}");

@@ -37,8 +37,11 @@ Item {
         loader.item.turnPage(command === "forward" || command === "stepForward", 0)
     }
 
+    // A chapter picture kept as a file hands the viewer its bytes too, so a long strip opens as tiles instead of
+    // one image taller than the decoder allows; bundled pictures (qrc) never are strips.
     function openImage(source) {
-        chooser.panelOpened(Sheets.showImageViewer(chooser, source))
+        const onDisk = source.toString().startsWith("file:")
+        chooser.panelOpened(Sheets.showImageViewer(chooser, source, "", onDisk ? source : ""))
     }
 
     // The continuous reader follows the reader state: a chapter it holds becomes active where it is, any other
