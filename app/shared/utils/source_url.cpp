@@ -232,12 +232,10 @@ std::optional<QString> chapterImageUrlFromLine(const QString &line)
     static const QRegularExpression imageTag(
         QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']([^\"']+)[\"'][^>]*?/?>"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = imageTag.match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    QString rest = line;
-    rest.remove(imageTag);
-    if (!rest.trimmed().isEmpty())
+    // The whole line is the one tag: a second image or any text beside it keeps the line as prose.
+    const QString trimmed = line.trimmed();
+    const QRegularExpressionMatch match = imageTag.match(trimmed);
+    if (!match.hasMatch() || match.capturedStart() != 0 || match.capturedEnd() != trimmed.size())
         return std::nullopt;
     const QString src = match.captured(1).trimmed();
     const QUrl parsed(src);

@@ -204,6 +204,31 @@ TEST_F(PickerModels, CustomThemeHexWheelTargetsAndSave)
     EXPECT_EQ(prefs().customThemes[0].name, "Night");
 }
 
+// "Pronounce" on selected words edits the rule that has them as its pattern (matched exactly), else adds a rule
+// on top, and tells which.
+TEST_F(PickerModels, ASelectedPhraseEditsItsRuleOrAddsOneAndSaysWhich)
+{
+    const TtsFilterRuleList two{{"Mr.", "Mister", true, ""}, {"Dr.", "Doctor", false, "title"}};
+    change([&](const ReaderPrefs &p) { return p.copyWith({.ttsFilterRules = two}); });
+    TtsFilterRulesModel list;
+    list.setNotifier(&notifier());
+    EXPECT_EQ(list.indexOfPattern("Dr."), 1);
+    EXPECT_EQ(list.indexOfPattern("dr."), -1) << "patterns match exactly";
+    EXPECT_EQ(list.indexOfPattern("Dr. "), -1);
+
+    EXPECT_EQ(list.applyPhraseEditorResult(ttsRuleToMap({"Dr.", "Doc", true, ""}), 1), "TTS rule updated");
+    settleUntil([&] { return prefs().ttsFilterRules[1].replacement == "Doc"; });
+    ASSERT_EQ(prefs().ttsFilterRules.size(), 2);
+    EXPECT_EQ(prefs().ttsFilterRules[1].replacement, "Doc");
+
+    // Opened for a new rule, it stays a new rule on top even when its pattern was typed into an existing one's.
+    EXPECT_EQ(list.applyPhraseEditorResult(ttsRuleToMap({"Mr.", "Mr", true, ""}), -1), "TTS rule added");
+    settleUntil([&] { return prefs().ttsFilterRules.size() == 3; });
+    ASSERT_EQ(prefs().ttsFilterRules.size(), 3);
+    EXPECT_EQ(prefs().ttsFilterRules[0].replacement, "Mr");
+    EXPECT_TRUE(list.applyPhraseEditorResult({}, 0).isEmpty()) << "a dismissed editor changes nothing";
+}
+
 TEST_F(PickerModels, SpeechRuleListSearchAndEditorResults)
 {
     const TtsFilterRuleList five{{"Mr.", "Mister", true, ""},  {"---", "", true, "dashes"}, {"Dr.", "Doctor", true, ""},

@@ -8,6 +8,7 @@
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/reader_data_qml.h"
+#include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/settings/prefs/speech_settings.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
@@ -651,6 +652,7 @@ void registerSettingsSheetQml()
     registerDesignSystemQml();
     registerReaderSurfacesQml();
     registerReaderDataQml();
+    registerReaderSheetsQml();
     qml_register_types_Velmora_Settings_Prefs();
     qml_register_types_Velmora_Tts();
 }
@@ -697,6 +699,33 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
         EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// "Manage rules" opens the pronunciation rule list over the speech settings, which stay open beneath it.
+TEST_F(PlayerViewsTest, ManageRulesOpensTheRuleListOverTheSettingsSheet)
+{
+    registerSettingsSheetQml();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *content = openSettingsSheet(window);
+    ASSERT_TRUE(content);
+    QObject *row = findNamed(content, "ttsManageRules");
+    ASSERT_TRUE(row);
+    QMetaObject::invokeMethod(row, "clicked");
+    QObject *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = findNamed(window, "ttsFiltersListSheet")) != nullptr; }))
+        << "the rule list sheet did not open";
+    EXPECT_GT(list->property("height").toReal(), 0);
+    EXPECT_EQ(list->property("model").value<QObject *>()->property("ruleCount").toInt(),
+              int(ReaderPrefsNotifier::instance().state().ttsFilterRules.size()));
+    QTest::qWait(200);
+    EXPECT_TRUE(findNamed(window, "ttsSettingsSheet")) << "the settings sheet stays beneath the list";
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

@@ -167,6 +167,8 @@ TEST(ChapterImages, LoneImageTagOnly)
     EXPECT_EQ(chapterImageUrlFromLine(R"(  <img src="https://cdn.x/a.png" alt="a"/> )"), QString("https://cdn.x/a.png"));
     EXPECT_EQ(chapterImageUrlFromLine(R"(<IMG SRC='asset://assets/a.png'>)"), QString("asset://assets/a.png"));
     EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="https://x/a.png"> A caption)").has_value());
+    EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="https://x/a.png"><img src="https://x/b.png">)").has_value())
+        << "two images on one line are not one image line";
     EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="data:image/png;base64,AAAA">)").has_value());
     EXPECT_FALSE(chapterImageUrlFromLine("plain prose").has_value());
 }

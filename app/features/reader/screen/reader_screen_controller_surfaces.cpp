@@ -246,8 +246,9 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
     host.search = textEntry("selectionSearch");
     // The pronunciation rules have their editor among the reader's sheets: the surface chooser opens it.
     host.editSpeechRule = [self](const QString &text) {
-        if (self)
-            emit self->speechRuleRequested(text.trimmed());
+        const QString phrase = text.trimmed();
+        if (self && !phrase.isEmpty())
+            emit self->speechRuleRequested(phrase);
     };
     host.editTermRule = textEntry("selectionTermRule");
     // The story companion: a question about the selection, and a note on a name (with the chapter it was read in).

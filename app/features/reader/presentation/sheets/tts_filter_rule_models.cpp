@@ -132,14 +132,35 @@ void TtsFilterRulesModel::applyEditorResult(const QVariantMap &map, int editingI
                                          QStringLiteral("tts rule update"));
         return;
     }
-    const TtsFilterRuleList &list = rules();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].pattern == rule.pattern) {
-            ReaderPrefsNotifier::startLogged(notifier().updateTtsFilterRule(i, rule), QStringLiteral("tts rule update"));
-            return;
-        }
+    if (const int same = indexOfPattern(rule.pattern); same >= 0) {
+        ReaderPrefsNotifier::startLogged(notifier().updateTtsFilterRule(same, rule), QStringLiteral("tts rule update"));
+        return;
     }
     ReaderPrefsNotifier::startLogged(notifier().addTtsFilterRule(rule), QStringLiteral("tts rule add"));
+}
+
+int TtsFilterRulesModel::indexOfPattern(const QString &pattern) const
+{
+    const TtsFilterRuleList &list = rules();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].pattern == pattern)
+            return i;
+    }
+    return -1;
+}
+
+QString TtsFilterRulesModel::applyPhraseEditorResult(const QVariantMap &map, int foundIndex)
+{
+    if (map.isEmpty())
+        return {};
+    const TtsFilterRule rule = ttsRuleFromMap(map);
+    if (foundIndex >= 0) {
+        ReaderPrefsNotifier::startLogged(notifier().updateTtsFilterRule(foundIndex, rule),
+                                         QStringLiteral("tts rule update"));
+        return L10n::readerTtsRuleUpdated();
+    }
+    ReaderPrefsNotifier::startLogged(notifier().addTtsFilterRule(rule), QStringLiteral("tts rule add"));
+    return L10n::readerTtsRuleAdded();
 }
 
 QVariantMap TtsFilterRulesModel::ruleAt(int index) const

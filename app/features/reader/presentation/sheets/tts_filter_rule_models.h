@@ -45,6 +45,12 @@ public:
     // An editor's result: with `editingIndex` >= 0 it replaces that rule; a new rule replaces the first rule
     // with exactly its pattern in place, else goes on top.
     Q_INVOKABLE void applyEditorResult(const QVariantMap &rule, int editingIndex);
+    // The first rule whose pattern is exactly `pattern`; -1 when there is none.
+    Q_INVOKABLE int indexOfPattern(const QString &pattern) const;
+    // The result of the editor opened on a selected phrase: it replaces the rule at `foundIndex` (the rule that
+    // had the phrase as its pattern when the editor opened) or, with -1, goes on top. Answers the notice to
+    // show, "" for no result.
+    Q_INVOKABLE QString applyPhraseEditorResult(const QVariantMap &rule, int foundIndex);
     Q_INVOKABLE QVariantMap ruleAt(int index) const;
 
 signals:

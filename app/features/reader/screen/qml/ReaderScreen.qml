@@ -23,6 +23,14 @@ FocusScope {
     // The snack's one action (the reload offer, or the voices page of the language notice) and what it acts on.
     property string snackAction: ""
     property int snackChapter: -1
+    // A plain message at the bottom for `ms` milliseconds.
+    function showSnack(text, ms) {
+        snackAction = ""
+        snackLanguage = ""
+        snackText = text
+        snackTimer.interval = ms
+        snackTimer.restart()
+    }
     property string snackLanguage: ""
     // The heavy-voice banner's text ("" when hidden).
     property string bannerText: ""
@@ -109,13 +117,7 @@ FocusScope {
         }
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
-        function onSnackRequested(text) {
-            screen.snackAction = ""
-            screen.snackLanguage = ""
-            screen.snackText = text
-            snackTimer.interval = 4000
-            snackTimer.restart()
-        }
+        function onSnackRequested(text) { screen.showSnack(text, 4000) }
         function onHeavyVoiceNoticeShown(text) { screen.bannerText = text }
         function onLanguageNoticeShown(text, actionText, languageCode) {
             screen.snackChapter = -1
@@ -198,6 +200,8 @@ FocusScope {
                 // A surface rebuilt by a change made in an open panel leaves the focus with the panel.
                 onLoaded: Qt.callLater(() => { if (!screen.hasOpenPanel()) screen.forceActiveFocus() })
                 onPanelOpened: popup => screen.trackPanel(popup)
+                // A floating notice of two seconds (the pronunciation rule's "added" or "updated").
+                onShortNotice: text => screen.showSnack(text, 2000)
                 previewFontSize: fingers.previewSize
             }
             // Made off the critical path: a stored chapter usually arrives before the skeleton is done, and then

@@ -139,13 +139,16 @@ Item {
         function onCustomiseRequested() { SelectionToolbarSheets.show(chooser) }
     }
 
-    // "Pronounce" on a selection: a new speech filter rule for the selected words, added to the reader's rules
-    // when the editor is saved (a rule with the same pattern is replaced in place).
-    // The rules' model is made for the one edit and goes with its sheet.
+    // "Pronounce" on a selection: the speech filter rule editor on the rule that already has the selected words
+    // as its pattern, else on a new rule for them; saving replaces that rule in place or puts the new one on
+    // top, and a short notice says which. The rules' model is made for the one edit and goes with its sheet.
+    signal shortNotice(string text)
     property string ruleEditorPattern
+    property var ruleEditorInitial: ({})
     Component {
         id: speechRuleEditor
         TtsFilterRuleSheet {
+            initial: chooser.ruleEditorInitial
             initialPattern: chooser.ruleEditorPattern
             speak: (text) => ReaderScreenHooks.runAction("selectionSpeak", { text: text })
         }
@@ -157,12 +160,19 @@ Item {
     Connections {
         target: chooser.controller
         function onSpeechRuleRequested(pattern) {
+            const rules = speechRulesModel.createObject(chooser)
+            const found = rules.indexOfPattern(pattern)
             chooser.ruleEditorPattern = pattern
+            chooser.ruleEditorInitial = rules.ruleAt(found)
             const popup = Sheets.showAdaptiveSheet(chooser, speechRuleEditor, {
                 backgroundColor: SelectionToolbarSheets.palette.colors.bg, isScrollControlled: true
             })
-            const rules = speechRulesModel.createObject(popup)
-            popup.finished.connect(rule => { if (rule) rules.applyEditorResult(rule, -1) })
+            popup.finished.connect(rule => {
+                const notice = rule ? rules.applyPhraseEditorResult(rule, found) : ""
+                rules.destroy()
+                if (notice.length > 0)
+                    chooser.shortNotice(notice)
+            })
         }
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Reader.Data
+import Velmora.Reader.Sheets
 import Velmora.Settings.Prefs
 import Velmora.Tts
 
@@ -22,6 +23,11 @@ Item {
     implicitHeight: Math.min(header.height + body.contentHeight + 24, (Window.window ? Window.window.height : 800) * 0.9)
 
     SpeechSettings { id: speech }
+    ReaderSettingsSheetModel { id: readerSheetColors }
+    Component {
+        id: rulesListComponent
+        TtsFiltersListSheet { objectName: "ttsFiltersListSheet"; speak: (text) => speech.speakSample(text) }
+    }
     function setPref(field, value) {
         const change = {}
         change[field] = value
@@ -413,7 +419,10 @@ Item {
                     glyph: "record_voice_over"
                     title: AppLocalizations.of.tr("ttsSettingsManageRules")
                     subtitle: speech.filtersSummary
-                    onClicked: sheet.leaveFor(() => Navigation.push("/settings/tts-filters"))
+                    // The rule list opens over this sheet, in the reader's sheet colours; closing it comes back here.
+                    onClicked: Sheets.showAdaptiveSheet(sheet, rulesListComponent, {
+                        backgroundColor: readerSheetColors.colors.bg, isScrollControlled: true
+                    })
                 }
             }
         }
