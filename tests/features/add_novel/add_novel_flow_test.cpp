@@ -446,6 +446,16 @@ TEST_F(AddNovelTest, SaveChaptersDropsOnlyEmptyGhostRows)
         left << cell(row, 0) + ":" + cell(row, 1);
     EXPECT_EQ(left, (QStringList{"0:a", "1:b", "3:4", "4:5"}));
     EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
+
+    // The log lines print a key made from an escaped address as it is ("%2F" is not a place for the counts).
+    const QString escaped = QStringLiteral("web:https%3A%2F%2Fex.org%2Fn%1");
+    LogCapture logs;
+    runTask(AddNovelService::instance().addNovel(preview(escaped), false, five));
+    runTask(AddNovelService::instance().saveChapters({{1, "a"}}, 1, escaped));
+    for (const QString line : {"addNovel() → novelKey=" + escaped + " isAuthed=false chapters=5 isByoHtml=false",
+                               "saveChapters() → novelKey=" + escaped + " count=1 chapters=1",
+                               "dropped 4 ghost rows at idx >= 1 for novelKey=" + escaped})
+        EXPECT_TRUE(logs.contains(line)) << line.toStdString() << "\n" << logs.lines().join("\n").toStdString();
 }
 
 TEST_F(AddNovelTest, RefusedCoversAreUploadedFromTheClient)
