@@ -638,6 +638,10 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     EXPECT_EQ(r.contextSummary, "https://site.example/n/k9");
     EXPECT_EQ(r.prefill, "Failed to add this novel.\nError: " + error);
     EXPECT_EQ(r.context, (QVariantMap{{"source_url", "https://site.example/n/k9"}, {"error_detail", error}}));
+    EXPECT_EQ(model.errorTip(), ""); // a novel's address, typed: nothing to suggest
+    model.resolve("https://site.example/n/k9/chapter-12");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
+    EXPECT_EQ(model.errorTip(), "chapterUrl");
 
     // A page handed over by the browser without an address: "no URL", and no address in the context.
     m_asked.clear();
@@ -648,4 +652,14 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     ASSERT_EQ(m_asked.size(), 1);
     EXPECT_EQ(m_asked.first().contextSummary, "no URL");
     EXPECT_EQ(m_asked.first().context, (QVariantMap{{"error_detail", model.errorMessage()}}));
+    // The browser's page was not the novel's: the wrong-page tip, until the sheet opens afresh; a chapter
+    // address still gets the chapter tip.
+    EXPECT_EQ(model.errorTip(), "wrongPage");
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    model.resolveCaptured("https://site.example/n/k9/chapter-12", QStringLiteral("<html/>"));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error" && model.errorTip() == "chapterUrl"; }));
+    model.reset();
+    model.resolve("https://site.example/n/k9");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
+    EXPECT_EQ(model.errorTip(), "");
 }
