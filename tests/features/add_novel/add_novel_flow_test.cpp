@@ -446,6 +446,16 @@ TEST_F(AddNovelTest, SaveChaptersDropsOnlyEmptyGhostRows)
         left << cell(row, 0) + ":" + cell(row, 1);
     EXPECT_EQ(left, (QStringList{"0:a", "1:b", "3:4", "4:5"}));
     EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
+
+    // The log lines print a key made from an escaped address as it is ("%2F" is not a place for the counts).
+    const QString escaped = QStringLiteral("web:https%3A%2F%2Fex.org%2Fn%1");
+    LogCapture logs;
+    runTask(AddNovelService::instance().addNovel(preview(escaped), false, five));
+    runTask(AddNovelService::instance().saveChapters({{1, "a"}}, 1, escaped));
+    for (const QString line : {"addNovel() → novelKey=" + escaped + " isAuthed=false chapters=5 isByoHtml=false",
+                               "saveChapters() → novelKey=" + escaped + " count=1 chapters=1",
+                               "dropped 4 ghost rows at idx >= 1 for novelKey=" + escaped})
+        EXPECT_TRUE(logs.contains(line)) << line.toStdString() << "\n" << logs.lines().join("\n").toStdString();
 }
 
 TEST_F(AddNovelTest, RefusedCoversAreUploadedFromTheClient)
@@ -628,6 +638,10 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     EXPECT_EQ(r.contextSummary, "https://site.example/n/k9");
     EXPECT_EQ(r.prefill, "Failed to add this novel.\nError: " + error);
     EXPECT_EQ(r.context, (QVariantMap{{"source_url", "https://site.example/n/k9"}, {"error_detail", error}}));
+    EXPECT_EQ(model.errorTip(), ""); // a novel's address, typed: nothing to suggest
+    model.resolve("https://site.example/n/k9/chapter-12");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
+    EXPECT_EQ(model.errorTip(), "chapterUrl");
 
     // A page handed over by the browser without an address: "no URL", and no address in the context.
     m_asked.clear();
@@ -638,4 +652,14 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     ASSERT_EQ(m_asked.size(), 1);
     EXPECT_EQ(m_asked.first().contextSummary, "no URL");
     EXPECT_EQ(m_asked.first().context, (QVariantMap{{"error_detail", model.errorMessage()}}));
+    // The browser's page was not the novel's: the wrong-page tip, until the sheet opens afresh; a chapter
+    // address still gets the chapter tip.
+    EXPECT_EQ(model.errorTip(), "wrongPage");
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    model.resolveCaptured("https://site.example/n/k9/chapter-12", QStringLiteral("<html/>"));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error" && model.errorTip() == "chapterUrl"; }));
+    model.reset();
+    model.resolve("https://site.example/n/k9");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
+    EXPECT_EQ(model.errorTip(), "");
 }

@@ -167,6 +167,16 @@ ApplicationWindow {
                 };
                 model->reset();
                 shoot("idle");
+                // A chapter's address in the field: the hint under it; typing resolves nothing.
+                QQuickItem *field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
+                ASSERT_TRUE(field);
+                field->setProperty("text", QStringLiteral("https://site.example/n/k1/chapter-3"));
+                QQuickItem *inlineHint = findItemByName(window->contentItem(), QStringLiteral("chapterUrlInlineHint"));
+                ASSERT_TRUE(inlineHint);
+                EXPECT_TRUE(waitUntil([&] { return shownOnScreen(inlineHint); }));
+                EXPECT_EQ(model->state(), "idle");
+                field->setProperty("text", QStringLiteral("https://site.example/n/k1"));
+                EXPECT_FALSE(inlineHint->isVisible());
                 hang = true;
                 model->resolve("https://site.example/n/k1");
                 QTest::qWait(100);
@@ -176,7 +186,8 @@ ApplicationWindow {
                 hang = false;
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; })); // the hung call times out
                 fail = true;
-                model->resolve("https://site.example/n/k1");
+                const QString chapterAddress = QStringLiteral("https://site.example/n/k1/chapter-3");
+                model->resolve(chapterAddress);
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; }));
                 EXPECT_EQ(model->errorMessage(), "bad response");
                 shoot("error");
@@ -197,8 +208,12 @@ ApplicationWindow {
                                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
                     ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); })) << name;
                 };
+                // A chapter's address gets the tip to paste the novel's own page.
+                QQuickItem *tip = shownButton("resolveErrorTip");
+                ASSERT_TRUE(tip && shownOnScreen(tip));
+                EXPECT_EQ(findItemByName(tip, QStringLiteral("resolveErrorTipTitle"))->property("text").toString(), "Wrong URL?");
                 click("reportResolveErrorButton");
-                EXPECT_EQ(reports, QStringList{"https://site.example/n/k1"});
+                EXPECT_EQ(reports, QStringList{chapterAddress});
                 fail = false;
                 // Retry resolves the address that failed once more.
                 QQuickItem *retry = shownButton("retryResolveButton");
@@ -227,12 +242,24 @@ ApplicationWindow {
                 QQuickItem *chip = findItemByName(window->contentItem(), QStringLiteral("firstNovelRewardChip"));
                 ASSERT_TRUE(chip);
                 shoot("added");
+                // Both ways out of the added view: the novel (its titles are in) and "Done".
+                QQuickItem *openNovel = shownButton("addedOpenNovelButton");
+                ASSERT_TRUE(openNovel && shownOnScreen(openNovel));
+                EXPECT_TRUE(openNovel->isEnabled());
+                QQuickItem *done = shownButton("addedDoneButton");
+                ASSERT_TRUE(done && shownOnScreen(done));
                 // The dialog's chip fades in; the panel's must still be hidden once a fade would have ended.
                 if (panel)
                     QTest::qWait(350);
                 else
                     EXPECT_TRUE(waitUntil([&] { return shownOnScreen(chip); }));
                 EXPECT_EQ(shownOnScreen(chip), !panel);
+                if (!panel) {
+                    QObject *sheet = object->property("sheet").value<QObject *>();
+                    QTest::mouseClick(window, Qt::LeftButton, {},
+                                      done->mapToScene(QPointF(done->width() / 2, done->height() / 2)).toPoint());
+                    EXPECT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));
+                }
                 // A new preview clears the earned flag.
                 model->reset();
                 EXPECT_FALSE(model->rewarded());

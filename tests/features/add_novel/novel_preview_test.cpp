@@ -73,4 +73,14 @@ TEST(NovelPreviewTest, EqualityHashCopyAndText)
     EXPECT_TRUE(text.startsWith("NovelPreview(novelKey: k, title: , ")) << text.toStdString();
     EXPECT_TRUE(text.contains("tags: [a, b], status: ongoing, variants: [web], defaultVariant: null")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("aiEnabled: null, unlockCount: null)")) << text.toStdString();
+
+    // Escaped addresses hold "%2F"-like runs that must print as they are.
+    const NovelPreview escaped = read(R"({"novel_key":"web:https%3A%2F%2Fex.org%2Fn%1","title":"100%10",)"
+                                      R"("source_url":"https://ex.org/a%2Fb","status":"completed"})");
+    const QString escapedText = escaped.toString();
+    EXPECT_TRUE(escapedText.startsWith("NovelPreview(novelKey: web:https%3A%2F%2Fex.org%2Fn%1, title: 100%10, "))
+        << escapedText.toStdString();
+    EXPECT_TRUE(escapedText.contains("sourceUrl: https://ex.org/a%2Fb, cdnCoverUrl: null"))
+        << escapedText.toStdString();
+    EXPECT_TRUE(escapedText.contains("status: completed, variants: null")) << escapedText.toStdString();
 }

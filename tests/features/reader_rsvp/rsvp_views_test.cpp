@@ -442,6 +442,35 @@ TEST_F(RsvpRunTest, OpensWithTheIntroThenPlaysAndGoesBackToTheWord)
     EXPECT_EQ(session->highlightJumps.last(), std::make_tuple(2, at, false));
 }
 
+TEST_F(RsvpRunTest, PlayingKeepsTheScreenAwakePastTheIdleTime)
+{
+    ReaderPrefs prefs;
+    prefs.keepScreenOnMinutes = 5;
+    screen.setPrefs(prefs);
+    // A chapter long enough to flash for a quarter of an hour.
+    session->content = QStringLiteral("word ").repeated(5000);
+    session->showChapter(2, false, 4, QStringLiteral("The Ferry"));
+    introSeen = true;
+    ASSERT_TRUE(run->open(std::nullopt));
+    clock.advance(500ms);
+    ASSERT_TRUE(run->controller()->playing());
+    clock.advance(std::chrono::minutes(10));
+    ASSERT_TRUE(run->controller()->playing());
+    EXPECT_TRUE(screen.keepAwakeHeld()); // no touch for ten minutes, but the words keep flashing
+
+    run->controller()->pause();
+    clock.advance(std::chrono::minutes(4));
+    EXPECT_TRUE(screen.keepAwakeHeld()); // the idle time starts when playing stops
+    clock.advance(std::chrono::minutes(1));
+    EXPECT_FALSE(screen.keepAwakeHeld());
+
+    run->controller()->play();
+    EXPECT_TRUE(screen.keepAwakeHeld());
+    run->close();
+    clock.advance(std::chrono::minutes(5));
+    EXPECT_FALSE(screen.keepAwakeHeld());
+}
+
 TEST_F(RsvpRunTest, ASeenIntroPlaysHalfASecondLater)
 {
     introSeen = true;

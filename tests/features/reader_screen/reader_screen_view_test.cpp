@@ -141,6 +141,14 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     parse.chapterUrl = QStringLiteral("https://example.org/veyl/3");
                     parse.cached = true;
                     session->showError(2, QStringLiteral("parse"), parse);
+                    // A page the service could not read: the open-in-browser sign, not the offline cloud.
+                    QQuickItem *icon = nullptr;
+                    EXPECT_TRUE(waitUntil([&] {
+                        icon = findItemByName(window.contentItem(), QStringLiteral("chapterErrorIcon"));
+                        return icon != nullptr;
+                    }));
+                    if (icon)
+                        EXPECT_EQ(icon->property("name").toString(), QStringLiteral("open_in_browser"));
                 } else if (QLatin1String(state) != QLatin1String("skeleton")) {
                     session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
                     auto &shown = const_cast<ReaderChapterState &>(*session->state());

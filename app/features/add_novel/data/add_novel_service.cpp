@@ -71,7 +71,7 @@ QCoro::Task<> AddNovelService::addNovel(NovelPreview preview, bool isAuthed, QLi
 {
     const QString key = preview.novelKey();
     logLine(kServiceTag, QStringLiteral("addNovel() → novelKey=%1 isAuthed=%2 chapters=%3 isByoHtml=%4")
-                      .arg(key, boolText(isAuthed)).arg(chapters.size()).arg(boolText(isByoHtml)));
+                      .arg(key, boolText(isAuthed), QString::number(chapters.size()), boolText(isByoHtml)));
     bool inserted = false;
     try {
         AppDatabase &db = DatabaseService::instance().db();
@@ -129,7 +129,8 @@ QCoro::Task<> AddNovelService::addNovel(NovelPreview preview, bool isAuthed, QLi
 
 QCoro::Task<> AddNovelService::saveChapters(QList<ChapterHeading> chapters, int count, QString novelKey)
 {
-    logLine(kServiceTag, QStringLiteral("saveChapters() → novelKey=%1 count=%2 chapters=%3").arg(novelKey).arg(count).arg(chapters.size()));
+    logLine(kServiceTag, QStringLiteral("saveChapters() → novelKey=%1 count=%2 chapters=%3")
+                             .arg(novelKey, QString::number(count), QString::number(chapters.size())));
     AppDatabase &db = DatabaseService::instance().db();
     auto job = [chapters, count, novelKey, table = db.chapters()](SqlConnection &conn) -> std::optional<int> {
         if (!novelExists(conn, novelKey))
@@ -148,6 +149,7 @@ QCoro::Task<> AddNovelService::saveChapters(QList<ChapterHeading> chapters, int 
         co_return;
     }
     if (*dropped > 0)
-        logLine(kServiceTag, QStringLiteral("saveChapters() — dropped %1 ghost rows at idx >= %2 for novelKey=%3").arg(*dropped).arg(count).arg(novelKey));
+        logLine(kServiceTag, QStringLiteral("saveChapters() — dropped %1 ghost rows at idx >= %2 for novelKey=%3")
+                                 .arg(QString::number(*dropped), QString::number(count), novelKey));
     logLine(kServiceTag, QStringLiteral("saveChapters() — DB updated OK"));
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -150,11 +151,29 @@ QString NovelPreview::toString() const
     const auto b = [](const std::optional<bool> &v) {
         return v ? (*v ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null");
     };
-    return QStringLiteral("NovelPreview(novelKey: %1, title: %2, author: %3, coverUrl: %4, chapterCount: %5, "
-                          "sourceUrl: %6, cdnCoverUrl: %7, synopsis: %8, tags: %9, status: %10, variants: %11, "
-                          "defaultVariant: %12, aiEnabled: %13, unlockCount: %14)")
-        .arg(m_novelKey, m_title, m_author, m_coverUrl, QString::number(m_chapterCount), m_sourceUrl,
-             optText(m_cdnCoverUrl), optText(m_synopsis), listText(m_tags))
-        .arg(m_status, m_variants ? listText(*m_variants) : QStringLiteral("null"), optText(m_defaultVariant),
-             b(m_aiEnabled), m_unlockCount ? QString::number(*m_unlockCount) : QStringLiteral("null"));
+    // Joined piece by piece: a chained arg() would read a "%2F" of an escaped address in an earlier value as
+    // a place for a later one.
+    const std::pair<const char *, QString> fields[] = {
+        {"novelKey", m_novelKey},
+        {"title", m_title},
+        {"author", m_author},
+        {"coverUrl", m_coverUrl},
+        {"chapterCount", QString::number(m_chapterCount)},
+        {"sourceUrl", m_sourceUrl},
+        {"cdnCoverUrl", optText(m_cdnCoverUrl)},
+        {"synopsis", optText(m_synopsis)},
+        {"tags", listText(m_tags)},
+        {"status", m_status},
+        {"variants", m_variants ? listText(*m_variants) : QStringLiteral("null")},
+        {"defaultVariant", optText(m_defaultVariant)},
+        {"aiEnabled", b(m_aiEnabled)},
+        {"unlockCount", m_unlockCount ? QString::number(*m_unlockCount) : QStringLiteral("null")},
+    };
+    QString out = QStringLiteral("NovelPreview(");
+    for (const auto &[name, value] : fields) {
+        if (name != fields[0].first)
+            out += QStringLiteral(", ");
+        out += QLatin1String(name) + QStringLiteral(": ") + value;
+    }
+    return out + QLatin1Char(')');
 }

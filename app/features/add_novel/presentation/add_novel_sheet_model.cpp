@@ -1,6 +1,8 @@
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "shared/navigation/navigation_requests.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include "core/logging/log.h"
@@ -8,6 +10,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "l10n/gen/keys/add.h"
 #include "shared/components/feedback_sheet_door.h"
+#include "shared/utils/source_url.h"
 
 #include <QPointer>
 
@@ -141,6 +144,7 @@ void AddNovelSheetModel::resolveCaptured(const QString &address, const std::opti
         resolve(address);
         return;
     }
+    m_fromBrowser = true;
     m_added = false;
     m_address = address.trimmed();
     startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, chapterListHtml, address.trimmed()));
@@ -196,6 +200,7 @@ void AddNovelSheetModel::reset()
     m_added = false;
     m_rewarded = false;
     m_adding = false;
+    m_fromBrowser = false;
     m_coverGrace.stop();
     ResolveNotifier::instance().reset();
 }
@@ -215,6 +220,29 @@ void AddNovelSheetModel::openBrowser(const QString &address)
     if (!address.trimmed().isEmpty())
         location += QStringLiteral("?url=") + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
     NavigationRequests::instance().push(location);
+}
+
+void AddNovelSheetModel::openSearch()
+{
+    NavigationRequests::instance().push(QStringLiteral("/discover/search"));
+}
+
+QString AddNovelSheetModel::clipboardText() const
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+bool AddNovelSheetModel::looksLikeChapterAddress(const QString &text) const
+{
+    return looksLikeChapterUrl(text);
+}
+
+QString AddNovelSheetModel::errorTip() const
+{
+    if (looksLikeChapterUrl(m_address))
+        return QStringLiteral("chapterUrl");
+    return m_fromBrowser ? QStringLiteral("wrongPage") : QString();
 }
 
 namespace {

@@ -39,6 +39,7 @@ class AddNovelSheetModel : public QObject
     Q_PROPERTY(bool added READ added NOTIFY changed)
     Q_PROPERTY(bool rewarded READ rewarded NOTIFY changed)
     Q_PROPERTY(QString missingParts READ missingParts NOTIFY changed)
+    Q_PROPERTY(QString errorTip READ errorTip NOTIFY changed)
 public:
     explicit AddNovelSheetModel(QObject *parent = nullptr);
 
@@ -65,6 +66,9 @@ public:
     // What the service could not read of the preview: "title", "chapter list" (a count of 0 once chapters
     // stopped loading), both joined with " and ", or empty for a complete preview.
     QString missingParts() const;
+    // The tip under a failed resolve: "chapterUrl" when the address looks like a chapter's, else "wrongPage"
+    // when the browser handed over the page it shows, else empty.
+    QString errorTip() const;
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
@@ -82,6 +86,12 @@ public:
     Q_INVOKABLE void openNovel(bool closeScreenBelow = false);
     // Opens the in-app source browser.
     Q_INVOKABLE void openBrowser(const QString &address = QString());
+    // Opens the search across sources.
+    Q_INVOKABLE void openSearch();
+    // The clipboard's text as it is ("" without one); the view puts it in the field and resolves it.
+    Q_INVOKABLE QString clipboardText() const;
+    // Whether the field's text reads as one chapter's address rather than the novel's page.
+    Q_INVOKABLE bool looksLikeChapterAddress(const QString &text) const;
     // The feedback sheet about the novel shown: an incomplete preview, or the address that failed to resolve.
     Q_INVOKABLE void reportIncomplete();
     Q_INVOKABLE void reportResolveError();
@@ -102,6 +112,7 @@ private:
     bool m_adding = false;
     bool m_added = false;
     bool m_rewarded = false;
+    bool m_fromBrowser = false; // the browser handed over a page since the sheet opened
     QString m_address; // the address last asked to resolve, trimmed
     QTimer m_coverGrace;
     QSet<QString> m_gracedCovers;

@@ -277,9 +277,8 @@ QCoro::Task<> ResolveNotifier::resolveWithHtml(QString html, ProvideHtml provide
 {
     const quint64 generation = ++m_generation;
     logLine(kNotifierTag, QStringLiteral("resolveWithHtml() → url=\"%1\" htmlBytes=%2 nuChapterListBytes=%3")
-                      .arg(addressForLog(url))
-                      .arg(html.size())
-                      .arg(prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0));
+                      .arg(addressForLog(url), QString::number(html.size()),
+                           QString::number(prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0)));
     setStateFor(generation, ResolveLoading{});
     bool parsed = false;
     try {
@@ -305,14 +304,12 @@ void ResolveNotifier::onResolveSuccess(quint64 generation, const NovelPreview &p
     const bool isNu = isNovelUpdatesNovelKey(preview.novelKey());
     const qsizetype prefetched = prefetchedChapterListHtml ? prefetchedChapterListHtml->size() : 0;
     logLine(kNotifierTag, QStringLiteral("resolve success → novelKey=%1 chapterCount=%2 isByoHtml=%3 isNu=%4 prefetchedNuChapterListBytes=%5")
-                      .arg(preview.novelKey())
-                      .arg(preview.chapterCount())
-                      .arg(flagText(isByoHtml), flagText(isNu))
-                      .arg(prefetched));
+                      .arg(preview.novelKey(), QString::number(preview.chapterCount()), flagText(isByoHtml),
+                           flagText(isNu), QString::number(prefetched)));
     setState(ResolveSuccess{preview, true, {}, isByoHtml});
     if (prefetched > 0 && isNu) {
         const QString page = sourceUrlOverride.value_or(QString());
-        logLine(kNotifierTag, QStringLiteral("→ NU seed path (sourceUrl=%1 ajaxBytes=%2)").arg(page).arg(prefetched));
+        logLine(kNotifierTag, QStringLiteral("→ NU seed path (sourceUrl=%1 ajaxBytes=%2)").arg(page, QString::number(prefetched)));
         track(seedNovelUpdatesChapters(*prefetchedChapterListHtml, preview.novelKey(), page));
         return;
     }
@@ -463,7 +460,7 @@ QCoro::Task<bool> ResolveNotifier::applyParsedChapterList(QString novelKey, Pars
 
 QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString novelKey, QString pageUrl)
 {
-    logLine(kNotifierTag, QStringLiteral("NU seed ▶ novelKey=%1 ajaxBytes=%2").arg(novelKey).arg(html.size()));
+    logLine(kNotifierTag, QStringLiteral("NU seed ▶ novelKey=%1 ajaxBytes=%2").arg(novelKey, QString::number(html.size())));
     const OwnerGuard owner(this);
     ChaptersLoadingNovels &loading = ChaptersLoadingNovels::instance();
     loading.markLoading(novelKey);

@@ -334,6 +334,9 @@ public:
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
 
+    // Speed reading over this screen plays or stops; while it plays the screen stays awake like speech.
+    void setSpeedReadingPlaying(bool playing);
+
     // Auto-scroll (continuous mode) and its sleep timer.
     bool autoScrolling() const { return m_autoScrolling; }
     // The speed picked in the open speed sheet, else the stored one (pixels per second).
@@ -509,6 +512,7 @@ private:
     ClockTimer m_autoListen;
 
     bool m_autoScrolling = false;
+    bool m_speedReadingPlaying = false;
     std::optional<double> m_pendingAutoScrollSpeed;
     int m_sleepTimerMinutes = 0;
     int m_sleepSecondsLeft = 0;

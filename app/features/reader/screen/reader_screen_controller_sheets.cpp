@@ -218,12 +218,20 @@ void ReaderScreenController::cancelSleepTimer()
 
 void ReaderScreenController::syncBusy()
 {
-    if (!m_keepAwake || !m_speech)
+    if (!m_keepAwake)
         return;
-    const ReaderSpeechState &speech = m_speech->state();
-    const bool speaking = speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey();
-    m_keepAwake->setBusy(speaking || m_autoScrolling);
+    const bool speaking = m_speech && m_speech->state().status == ReaderSpeechState::Status::playing
+                          && m_speech->state().novelKey == familyKey();
+    m_keepAwake->setBusy(speaking || m_autoScrolling || m_speedReadingPlaying);
     emit keepAwakeChanged();
+}
+
+void ReaderScreenController::setSpeedReadingPlaying(bool playing)
+{
+    if (playing == m_speedReadingPlaying)
+        return;
+    m_speedReadingPlaying = playing;
+    syncBusy();
 }
 
 // ---- auto-scroll sheets ----

@@ -15,6 +15,9 @@ Item {
     signal openNovel(string novelKey)
     signal pickSource()
     signal openBrowser()
+    signal search()
+    // "Done" in the added view: the sheet or panel closes.
+    signal done()
 
     readonly property string viewState: model.state
     implicitHeight: column.implicitHeight + 40
@@ -55,27 +58,65 @@ Item {
 
         Label {
             textFormat: Text.PlainText
-            visible: !root.panelLayout
+            visible: !root.panelLayout && root.viewState !== "added"
             text: root.tr("addNovelTitle")
             font.pixelSize: 20
             font.weight: Font.DemiBold
             color: AppColors.text
         }
 
+        // The address row; the added view has no use for it.
         RowLayout {
+            visible: root.viewState !== "added"
             Layout.fillWidth: true
             spacing: 8
             TextField {
                 id: address
+                objectName: "addNovelAddress"
                 Layout.fillWidth: true
                 placeholderText: root.tr("addNovelUrlHint")
                 inputMethodHints: Qt.ImhUrlCharactersOnly
                 onAccepted: root.model.resolve(text)
             }
             Button {
+                objectName: "addNovelPasteButton"
+                flat: true
+                implicitWidth: implicitHeight
+                contentItem: AppIcon { name: "content_paste"; size: 20; color: AppColors.text; horizontalAlignment: Text.AlignHCenter }
+                ToolTip.visible: hovered
+                ToolTip.text: root.tr("addNovelPasteTooltip")
+                Accessible.name: root.tr("addNovelPasteTooltip")
+                onClicked: {
+                    const pasted = root.model.clipboardText()
+                    if (pasted.length === 0)
+                        return
+                    address.text = pasted
+                    address.cursorPosition = pasted.length
+                    root.model.resolve(pasted)
+                }
+            }
+            Button {
                 text: root.tr("addNovelGo")
                 enabled: address.text.trim().length > 0 && root.viewState !== "loading"
                 onClicked: root.model.resolve(address.text)
+            }
+        }
+
+        // A chapter's address where the novel's page is wanted, said before and after a failed resolve.
+        RowLayout {
+            objectName: "chapterUrlInlineHint"
+            visible: (root.viewState === "idle" || root.viewState === "error") && root.model.looksLikeChapterAddress(address.text)
+            Layout.fillWidth: true
+            Layout.topMargin: -8
+            spacing: 8
+            AppIcon { Layout.alignment: Qt.AlignTop; name: "info_outline"; size: 16; color: AppTheme.scheme.tertiary }
+            Label {
+                textFormat: Text.PlainText
+                text: root.tr("addNovelChapterUrlInlineHint")
+                color: AppTheme.scheme.tertiary
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
             }
         }
 
@@ -93,6 +134,12 @@ Item {
             }
             Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
             Button { text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
+            Button {
+                objectName: "searchNovelsButton"
+                text: root.tr("discoverSearchNovels")
+                Layout.fillWidth: true
+                onClicked: root.search()
+            }
             Button { text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
         }
 
@@ -160,8 +207,9 @@ Item {
                 Label { textFormat: Text.PlainText; text: root.model.author; color: AppColors.textSecondary; visible: text.length > 0 }
                 Label {
                     textFormat: Text.PlainText
-                    text: root.model.chaptersLoading ? root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
-                                                     : root.tr("settingsStatsChaptersCount", root.model.chapterCount)
+                    text: !root.model.chaptersLoading ? root.tr("settingsStatsChaptersCount", root.model.chapterCount)
+                          : root.model.chapterCount < 1 ? root.tr("addNovelLoadingChapters")
+                          : root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
                     color: AppColors.textMuted
                 }
                 Label {
@@ -178,8 +226,9 @@ Item {
         }
         Label {
             textFormat: Text.PlainText
-            visible: root.viewState === "success" && root.model.chaptersLoading
-            text: root.tr("addNovelBackgroundLoadingPreview")
+            objectName: "backgroundLoadingHint"
+            visible: (root.viewState === "success" || root.viewState === "added") && root.model.chaptersLoading
+            text: root.tr(root.viewState === "added" ? "addNovelBackgroundLoadingAdded" : "addNovelBackgroundLoadingPreview")
             color: AppColors.textSecondary
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
@@ -295,12 +344,27 @@ Item {
             color: AppColors.accentText
             font.weight: Font.DemiBold
         }
-        Button {
+        // Opening waits for the chapter titles; "Done" goes back to what the user was doing.
+        RowLayout {
             visible: root.viewState === "added"
             Layout.fillWidth: true
-            highlighted: true
-            text: root.tr("addNovelOpenNovel")
-            onClicked: root.openNovel(root.model.novelKey)
+            spacing: 8
+            Button {
+                objectName: "addedDoneButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: root.tr("commonDone")
+                onClicked: root.done()
+            }
+            Button {
+                objectName: "addedOpenNovelButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                highlighted: true
+                enabled: !root.model.chaptersLoading
+                text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
+                onClicked: root.openNovel(root.model.novelKey)
+            }
         }
 
         // Error.
@@ -308,6 +372,7 @@ Item {
             visible: root.viewState === "error"
             Layout.fillWidth: true
             spacing: 8
+            AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 44; color: AppColors.error }
             Label {
                 textFormat: Text.PlainText
                 text: root.tr("addNovelErrorTitle")
@@ -320,6 +385,48 @@ Item {
                 color: AppColors.textSecondary
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
+            }
+            // What to try instead: the novel's own page rather than a chapter's, or the right page in the browser.
+            Rectangle {
+                id: errorTipBox
+                objectName: "resolveErrorTip"
+                readonly property color edge: AppTheme.scheme.tertiary
+                visible: root.model.errorTip.length > 0
+                Layout.topMargin: 8
+                Layout.fillWidth: true
+                implicitHeight: tipRow.implicitHeight + 20
+                radius: 10
+                color: Qt.rgba(AppTheme.scheme.tertiaryContainer.r, AppTheme.scheme.tertiaryContainer.g,
+                               AppTheme.scheme.tertiaryContainer.b, AppTheme.scheme.tertiaryContainer.a * 0.45)
+                border.width: 1
+                border.color: Qt.rgba(edge.r, edge.g, edge.b, 0.5)
+                RowLayout {
+                    id: tipRow
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 12 }
+                    spacing: 10
+                    AppIcon { Layout.alignment: Qt.AlignTop; name: "lightbulb"; size: 18; color: errorTipBox.edge }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "resolveErrorTipTitle"
+                            text: root.model.errorTip === "chapterUrl" ? root.tr("addNovelWrongUrlTitle") : root.tr("addNovelWrongPageTitle")
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: AppTheme.scheme.onTertiaryContainer
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            text: root.model.errorTip === "chapterUrl" ? root.tr("addNovelChapterUrlErrorTip") : root.tr("addNovelWrongPageBody")
+                            font.pixelSize: 12
+                            lineHeight: 1.35
+                            color: AppColors.text
+                            wrapMode: Text.WordWrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
             }
             // Retry and report share the row in equal halves.
             RowLayout {

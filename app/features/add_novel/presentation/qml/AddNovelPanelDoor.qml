@@ -27,6 +27,8 @@ Flickable {
         onOpenNovel: { model.openNovel(); door.finished() }
         onOpenBrowser: { model.openBrowser(""); door.finished() }
         onPickSource: picker.open()
+        onSearch: { model.openSearch(); door.finished() }
+        onDone: door.finished()
     }
 
     SourcePickerSheet {

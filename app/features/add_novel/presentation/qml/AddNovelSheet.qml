@@ -23,6 +23,11 @@ AdaptiveSheet {
                 sheet.model.openBrowser("")
             }
             onPickSource: picker.open()
+            onSearch: {
+                sheet.close()
+                sheet.model.openSearch()
+            }
+            onDone: sheet.close()
         }
     }
     SourcePickerSheet {

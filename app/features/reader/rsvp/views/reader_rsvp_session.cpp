@@ -65,6 +65,8 @@ ReaderRsvpSession::~ReaderRsvpSession()
     m_requests.cancel();
     if (m_controller)
         m_controller->dispose();
+    if (m_screen)
+        m_screen->setSpeedReadingPlaying(false);
 }
 
 bool ReaderRsvpSession::available(const ReaderScreenController &screen)
@@ -171,6 +173,8 @@ void ReaderRsvpSession::close()
         controller->dispose();
         controller->deleteLater();
     }
+    if (m_screen)
+        m_screen->setSpeedReadingPlaying(false);
     m_next = NextState::none;
     emit controllerChanged();
     emit stateChanged();
@@ -181,6 +185,7 @@ void ReaderRsvpSession::onControllerChanged()
 {
     if (!m_controller || !m_screen)
         return;
+    m_screen->setSpeedReadingPlaying(m_controller->playing());
     const bool finished = m_controller->finished();
     const int paragraphs = int(m_controller->document().paragraphs().size());
     const int p = m_controller->paragraph();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Reader.Screen
 
 // A chapter that failed to load: what went wrong, the ways on (open the original page, retry, previous and
@@ -23,11 +24,11 @@ Rectangle {
             width: Math.min(view.width - 56, 520)
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
-            Text {
-                textFormat: Text.PlainText
+            AppIcon {
+                objectName: "chapterErrorIcon"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: view.e.parseFailure ? "\u2197" : "\u2601"
-                font.pixelSize: 44
+                name: view.e.parseFailure ? "open_in_browser" : "cloud_off"
+                size: 44
                 color: view.tint(view.colors.text, 0.38)
             }
             Text {
@@ -61,12 +62,14 @@ Rectangle {
             Item { width: 1; height: 8 }
             FilledButton {
                 visible: view.e.openOriginal === true
+                icon: "open_in_new"
                 text: AppLocalizations.of.tr("readerOpenOriginal")
                 onClicked: view.controller.openOriginal(view.e.chapterUrl)
             }
             OutlinedButton {
                 visible: view.e.openOriginal === true
                 width: parent.width
+                icon: "refresh"
                 text: view.e.retryAnyway ? AppLocalizations.of.tr("readerErrorRetryAnyway") : AppLocalizations.of.tr("commonRetry")
                 onClicked: view.controller.retry()
             }
@@ -82,6 +85,7 @@ Rectangle {
             }
             FilledButton {
                 visible: view.e.openOriginal !== true
+                icon: "refresh"
                 text: AppLocalizations.of.tr("commonRetry")
                 onClicked: view.controller.retry()
             }
@@ -90,13 +94,15 @@ Rectangle {
                 spacing: 10
                 OutlinedButton {
                     width: (parent.width - 10) / 2
-                    text: "\u2039 " + AppLocalizations.of.tr("readerPreviousChapter")
+                    icon: "chevron_left"
+                    text: AppLocalizations.of.tr("readerPreviousChapter")
                     enabled: view.e.previousEnabled === true
                     onClicked: view.controller.errorPrevious()
                 }
                 OutlinedButton {
                     width: (parent.width - 10) / 2
-                    text: AppLocalizations.of.tr("readerSkipAhead") + " \u203A"
+                    icon: "skip_next"
+                    text: AppLocalizations.of.tr("readerSkipAhead")
                     enabled: view.e.skipEnabled === true
                     onClicked: view.controller.errorNext()
                 }
@@ -104,8 +110,8 @@ Rectangle {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 18
-                LinkAction { text: "\u2190 " + AppLocalizations.of.tr("readerBackToNovel"); onTapped: view.controller.back() }
-                LinkAction { text: "\u2691 " + AppLocalizations.of.tr("readerReportChapter"); onTapped: view.controller.runAction("report") }
+                LinkAction { icon: "arrow_back"; text: AppLocalizations.of.tr("readerBackToNovel"); onTapped: view.controller.back() }
+                LinkAction { icon: "flag"; text: AppLocalizations.of.tr("readerReportChapter"); onTapped: view.controller.runAction("report") }
             }
         }
     }
@@ -113,32 +119,59 @@ Rectangle {
     component FilledButton: Rectangle {
         id: filled
         property string text
+        property string icon
         signal clicked()
         width: column.width; height: 44; radius: 10
         color: view.colors.accent
         opacity: filledTap.pressed ? 0.85 : 1
-        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: filled.text; color: view.colors.bg; font.pixelSize: 14; font.weight: Font.DemiBold }
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: filled.icon; size: 18; color: view.colors.bg; visible: filled.icon.length > 0 }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: filled.text; color: view.colors.bg; font.pixelSize: 14; font.weight: Font.DemiBold }
+        }
         TapHandler { id: filledTap; onTapped: filled.clicked() }
     }
     component OutlinedButton: Rectangle {
         id: outlined
         property string text
+        property string icon
         signal clicked()
         height: 42; radius: 10
         color: "transparent"
         border.width: 1
         border.color: view.tint(view.colors.text, 0.38)
         opacity: enabled ? 1 : 0.4
-        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: outlined.text; color: view.colors.text; font.pixelSize: 13; elide: Text.ElideRight; width: Math.min(implicitWidth, outlined.width - 16) }
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+            AppIcon { id: outlinedIcon; anchors.verticalCenter: parent.verticalCenter; name: outlined.icon; size: 18; color: view.colors.text; visible: outlined.icon.length > 0 }
+            Text {
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: outlined.text
+                color: view.colors.text
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, outlined.width - 16 - (outlinedIcon.visible ? outlinedIcon.width + 6 : 0))
+            }
+        }
         TapHandler { enabled: outlined.enabled; onTapped: outlined.clicked() }
     }
     component LinkAction: Rectangle {
         id: link
         property string text
+        property string icon
         signal tapped()
-        width: linkText.implicitWidth + 12; height: linkText.implicitHeight + 12; radius: 6
+        width: linkRow.implicitWidth + 12; height: linkRow.implicitHeight + 12; radius: 6
         color: linkTap.pressed ? view.tint(view.colors.text, 0.06) : "transparent"
-        Text { textFormat: Text.PlainText; id: linkText; anchors.centerIn: parent; text: link.text; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
+        Row {
+            id: linkRow
+            anchors.centerIn: parent
+            spacing: 4
+            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.icon; size: 14; color: view.tint(view.colors.text, 0.55) }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: link.text; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
+        }
         TapHandler { id: linkTap; onTapped: link.tapped() }
     }
 }

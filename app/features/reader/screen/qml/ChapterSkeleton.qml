@@ -104,16 +104,16 @@ Rectangle {
                     NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: 280; running: false }
                 }
             }
-            FooterLine { glyph: "\u2605"; text: skeleton.controller.loadingTipText(skeleton.tipIndex) }
-            FooterLine { glyph: "\u26A1"; text: AppLocalizations.of.tr("readerPreloadHint") }
+            FooterLine { icon: "lightbulb"; text: skeleton.controller.loadingTipText(skeleton.tipIndex) }
+            FooterLine { icon: "bolt"; text: AppLocalizations.of.tr("readerPreloadHint") }
         }
     }
     component FooterLine: Row {
-        property string glyph
+        property string icon
         property string text
         spacing: 6
         width: footerColumn.width
-        Text { textFormat: Text.PlainText; text: parent.glyph; font.pixelSize: 11; color: skeleton.colors.textSecondary; topPadding: 2 }
+        AppIcon { name: parent.icon; size: 14; color: skeleton.colors.textSecondary; y: 2 }
         Text {
             textFormat: Text.PlainText
             width: parent.width - 20
