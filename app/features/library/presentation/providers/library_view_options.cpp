@@ -130,6 +130,18 @@ void LibraryViewOptions::selectCategory(const std::optional<QString> &category)
     emit selectedCategoryChanged();
 }
 
+QString LibraryViewOptions::defaultCategory()
+{
+    const ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
+    return prefs ? prefs->state().libraryDefaultCategory : QString();
+}
+
+QCoro::Task<> LibraryViewOptions::saveDefaultCategory(QString uuid)
+{
+    auto saving = save(QStringLiteral("libraryDefaultCategory"), uuid);
+    co_await saving;
+}
+
 void LibraryViewOptions::setGroupSeries(bool value)
 {
     m_groupSet = true;
