@@ -1,4 +1,7 @@
 #include "features/library/data/category_queries.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_view_options.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "library_fixture.h"
 #include "support/wait_until.h"
@@ -90,19 +93,85 @@ TEST_F(CategorySheets, managerWritesAndReorders)
 {
     CategoryManager manager(db());
     QSignalSpy changed(&manager, &CategoryManager::changed);
+    // Beside the categories stands the Uncategorized row.
     manager.create("  Cosy ", "#7FB77E");
-    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 1; }));
-    manager.create("Epic", "#D4A574");
     ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 2; }));
-    manager.move(1, 0);
-    QTest::qWait(100);
+    manager.create("Epic", "#D4A574");
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 3; }));
+    // Row 0 is Uncategorized (no place stored yet): the categories follow it.
+    manager.move(2, 1);
     CategoryService categories(db());
+    ASSERT_TRUE(waitUntil([&] { return runTask(categories.getCategories()).value(0).name == "Epic"; }));
     const auto list = runTask(categories.getCategories());
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].name, "Epic");
     EXPECT_EQ(list[1].name, "Cosy");
     manager.remove(list[0].uuid);
-    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 2; }));
+}
+
+QStringList rowIds(const CategoryManager &manager)
+{
+    QStringList ids;
+    for (const QVariant &row : manager.rows())
+        ids << row.toMap().value("uuid").toString();
+    return ids;
+}
+
+// The sheet keeps the library's opening category and its selection in step with what it changes, and places the
+// Uncategorized row among the categories.
+TEST_F(CategorySheets, managerKeepsTheDefaultTheSelectionAndTheUncategorizedPlace)
+{
+    AppScope::instance().set<ReaderPrefsNotifier>(std::make_unique<ReaderPrefsNotifier>(&db()));
+    const auto storedDefault = [&] {
+        const SqlValue v = value("SELECT library_default_category FROM reader_prefs WHERE id = 1");
+        return std::holds_alternative<QString>(v) ? std::get<QString>(v) : QString();
+    };
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    addCategory("cosy", false, 0);
+    addCategory("epic", false, 1);
+    addMember("a", "cosy");
+    CategoryManager manager(db());
+    LibraryViewOptions &options = LibraryViewOptions::shared(db());
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 3; }));
+    EXPECT_EQ(rowIds(manager), (QStringList{"__uncategorized__", "cosy", "epic"}));
+    EXPECT_EQ(manager.rows()[0].toMap().value("count").toInt(), 1); // b
+    EXPECT_EQ(manager.rows()[1].toMap().value("count").toInt(), 1); // a
+    EXPECT_EQ(manager.rows()[2].toMap().value("count").toInt(), 0);
+
+    // Moving the Uncategorized row stores only its place.
+    manager.move(0, 1);
+    EXPECT_EQ(LibraryShelfPreferences::instance().uncategorizedAnchor(), std::optional<QString>("cosy"));
+    EXPECT_EQ(rowIds(manager), (QStringList{"cosy", "__uncategorized__", "epic"}));
+    manager.move(1, 0);
+    EXPECT_EQ(LibraryShelfPreferences::instance().uncategorizedAnchor(), std::nullopt);
+
+    // Hiding the category the library opens on (and shows) clears both.
+    manager.toggleDefault("epic");
+    ASSERT_TRUE(waitUntil([&] { return storedDefault() == "epic"; }));
+    ASSERT_TRUE(waitUntil([&] { return manager.rows()[2].toMap().value("isDefault").toBool(); }));
+    options.selectCategory(QStringLiteral("epic"));
+    manager.setHidden("epic", true);
+    ASSERT_TRUE(waitUntil([&] { return manager.anyHidden() && storedDefault().isEmpty(); })) << storedDefault().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !options.selectedCategory(); }));
+
+    // Revealed, a hidden category can stay selected; concealing it again goes back to All.
+    manager.toggleReveal();
+    EXPECT_TRUE(manager.hiddenRevealed());
+    options.selectCategory(QStringLiteral("epic"));
+    manager.toggleReveal();
+    EXPECT_FALSE(options.selectedCategory());
+
+    // Deleting the selected default category: All at once, then the default cleared and the category gone.
+    manager.toggleDefault("cosy");
+    ASSERT_TRUE(waitUntil([&] { return storedDefault() == "cosy"; }));
+    options.selectCategory(QStringLiteral("cosy"));
+    manager.remove("cosy");
+    EXPECT_FALSE(options.selectedCategory());
+    ASSERT_TRUE(waitUntil([&] { return rowIds(manager) == QStringList{"__uncategorized__", "epic"}; }));
+    EXPECT_EQ(storedDefault(), QString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM novel_categories WHERE category_uuid = 'cosy' AND deleted_at IS NULL"), 0);
 }
 
 } // namespace

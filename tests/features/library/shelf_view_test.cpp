@@ -441,3 +441,51 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     window.close();
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
+
+// A swipe over the shelf moves along the categories; past the last one it belongs to the home tabs, so the shelf
+// hands it to the gesture layer around the page, which moves to the next tab.
+TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppDatabase &db = DatabaseService::instance().db();
+    addNovels(db);
+    runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
+                                      "('first', 'First', '#D4A574', 0, 0), ('last', 'Last', '#7FB77E', 1, 0)")));
+    runTask(db.execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
+                                      "('tide', 'first', 0), ('ember', 'last', 0)")));
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QObject *c = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        c = shelfController(view.rootItem());
+        return c && c->property("railChips").toList().size() == 4; // All, Uncategorized, First, Last
+    }));
+    LibraryViewOptions &options = LibraryViewOptions::shared(db);
+    options.selectCategory(QStringLiteral("first"));
+    const auto swipeLeft = [&] {
+        QPoint at(360, 520);
+        QTest::mousePress(&window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 14; ++i) {
+            at.rx() -= 20;
+            QTest::mouseMove(&window, at, 8);
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, at, 8);
+    };
+    const int branch = AppRouter::instance().currentBranch();
+    swipeLeft();
+    ASSERT_TRUE(waitUntil([&] { return options.selectedCategory() == std::optional<QString>(QStringLiteral("last")); }));
+    EXPECT_EQ(AppRouter::instance().currentBranch(), branch);
+    settleForShot(300);
+    swipeLeft();
+    EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().currentBranch() != branch; }));
+    EXPECT_EQ(options.selectedCategory(), std::optional<QString>(QStringLiteral("last")));
+}

@@ -193,24 +193,27 @@ QCoro::Task<QSet<QString>> CategoryService::categoriesForBook(QString bookKey)
     co_return co_await task;
 }
 
+std::pair<QString, bool> CategoryService::sqlSavedDefault(SqlConnection &conn)
+{
+    const QList<SqlRow> rows =
+        conn.select(QStringLiteral("SELECT library_default_category AS d FROM reader_prefs WHERE id = 1"));
+    QString saved;
+    if (!rows.isEmpty()) {
+        const SqlValue stored = rows.first().value(u"d");
+        if (const auto *text = std::get_if<QString>(&stored))
+            saved = *text;
+    }
+    if (saved.isEmpty())
+        return {saved, false};
+    const SqlValue found = conn.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM library_categories WHERE uuid = ? AND deleted_at IS NULL AND is_hidden = 0"),
+        {sqlText(saved)});
+    return {saved, std::get<qint64>(found) > 0};
+}
+
 QCoro::Task<std::optional<QString>> CategoryService::resolveDefaultCategory()
 {
-    auto job = [](SqlConnection &conn) -> std::pair<QString, bool> {
-        const QList<SqlRow> rows =
-            conn.select(QStringLiteral("SELECT library_default_category AS d FROM reader_prefs WHERE id = 1"));
-        QString saved;
-        if (!rows.isEmpty()) {
-            const SqlValue stored = rows.first().value(u"d");
-            if (const auto *text = std::get_if<QString>(&stored))
-                saved = *text;
-        }
-        if (saved.isEmpty())
-            return {saved, false};
-        const SqlValue found = conn.selectValue(
-            QStringLiteral("SELECT COUNT(*) FROM library_categories WHERE uuid = ? AND deleted_at IS NULL AND is_hidden = 0"),
-            {sqlText(saved)});
-        return {saved, std::get<qint64>(found) > 0};
-    };
+    auto job = &CategoryService::sqlSavedDefault;
     auto task = m_db.run(std::move(job));
     const auto [saved, resolves] = co_await task;
     if (saved.isEmpty())

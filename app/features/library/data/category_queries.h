@@ -63,6 +63,8 @@ public:
     QCoro::Task<> addBooksToCategories(QStringList bookKeys, QSet<QString> uuids);
 
     static QList<LibraryCategoryLocal> sqlCategories(SqlConnection &conn);
+    // The saved default category ("" for none) and whether it still names a live, visible category.
+    static std::pair<QString, bool> sqlSavedDefault(SqlConnection &conn);
     static QSet<QString> sqlCategorizedNovelKeys(SqlConnection &conn);
     static QSet<QString> sqlHiddenCategoryUuids(SqlConnection &conn);
     static QSet<QString> sqlHiddenNovelKeys(SqlConnection &conn);

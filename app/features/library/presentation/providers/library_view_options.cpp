@@ -8,6 +8,8 @@
 #include "core/state/app_scope.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
+#include <tuple>
+
 namespace {
 
 struct SavedShelf {
@@ -52,20 +54,14 @@ QCoro::Task<> LibraryViewOptions::restore()
         auto read = m_db.run([](SqlConnection &conn) {
             SavedShelf s;
             const QList<SqlRow> rows = conn.select(QStringLiteral(
-                "SELECT library_sort AS s, library_group_series AS g, library_default_category AS c FROM reader_prefs "
+                "SELECT library_sort AS s, library_group_series AS g FROM reader_prefs "
                 "WHERE id = 1"));
             if (rows.isEmpty())
                 return s;
             s.sort = textOrEmpty(rows.first().value(u"s"));
             const SqlValue g = rows.first().value(u"g");
             s.groupSeries = std::holds_alternative<qint64>(g) && std::get<qint64>(g) != 0;
-            s.defaultCategory = textOrEmpty(rows.first().value(u"c"));
-            if (!s.defaultCategory.isEmpty()) {
-                const SqlValue hit = conn.selectValue(QStringLiteral(
-                    "SELECT 1 FROM library_categories WHERE uuid = ? AND deleted_at IS NULL AND is_hidden = 0"),
-                    {sqlText(s.defaultCategory)});
-                s.defaultResolves = !isSqlNull(hit);
-            }
+            std::tie(s.defaultCategory, s.defaultResolves) = CategoryService::sqlSavedDefault(conn);
             return s;
         });
         saved = co_await read;
@@ -132,6 +128,18 @@ void LibraryViewOptions::selectCategory(const std::optional<QString> &category)
         return;
     m_category = category;
     emit selectedCategoryChanged();
+}
+
+QString LibraryViewOptions::defaultCategory()
+{
+    const ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
+    return prefs ? prefs->state().libraryDefaultCategory : QString();
+}
+
+QCoro::Task<> LibraryViewOptions::saveDefaultCategory(QString uuid)
+{
+    auto saving = save(QStringLiteral("libraryDefaultCategory"), uuid);
+    co_await saving;
 }
 
 void LibraryViewOptions::setGroupSeries(bool value)

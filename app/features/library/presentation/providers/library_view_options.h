@@ -37,6 +37,10 @@ public:
     std::optional<QString> selectedCategory() const { return m_category; }
     QString selectedCategoryText() const { return m_category.value_or(QString()); }
     void selectCategory(const std::optional<QString> &category);
+    // The category the library opens on ("" for none), as the reading settings hold it now.
+    static QString defaultCategory();
+    // Saves the category the library opens on ("" for none) with the reading settings.
+    QCoro::Task<> saveDefaultCategory(QString uuid);
     bool groupSeries() const { return m_groupSeries; }
     Q_INVOKABLE void setGroupSeries(bool value);
 

@@ -29,11 +29,45 @@ Popup {
             width: parent.width
             spacing: 12
             Rectangle { width: 36; height: 4; radius: 2; color: AppColors.hairline; anchors.horizontalCenter: parent.horizontalCenter }
-            Text {
-                textFormat: Text.PlainText
-                text: AppLocalizations.of.tr("libraryCategoriesTitle")
-                font.family: AppTheme.serifFamily; font.pixelSize: 22
-                color: AppColors.text
+            Item {
+                width: parent.width
+                height: Math.max(titleText.implicitHeight, revealButton.height)
+                Text {
+                    id: titleText
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppLocalizations.of.tr("libraryCategoriesTitle")
+                    font.family: AppTheme.serifFamily; font.pixelSize: 22
+                    color: AppColors.text
+                }
+                AbstractButton {
+                    id: revealButton
+                    objectName: "categoryShowHidden"
+                    visible: popup.manager !== null && popup.manager.anyHidden
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property bool on: popup.manager !== null && popup.manager.hiddenRevealed
+                    width: revealRow.implicitWidth + 16; height: 32
+                    Accessible.name: AppLocalizations.of.tr("libraryCategoryShowHidden")
+                    onClicked: popup.manager.toggleReveal()
+                    background: Item {}
+                    contentItem: Row {
+                        id: revealRow
+                        spacing: 6
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: revealButton.on ? "visibility" : "visibility_off"; size: 16
+                            color: revealButton.on ? AppColors.accent : AppColors.textMuted
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("libraryCategoryShowHidden")
+                            font.pixelSize: 13
+                            color: revealButton.on ? AppColors.accent : AppColors.textMuted
+                        }
+                    }
+                }
             }
             Row {
                 width: parent.width
@@ -57,21 +91,15 @@ Popup {
                     onClicked: {
                         popup.manager.create(newName.text, popup.selectedColor)
                         newName.text = ""
+                        popup.selectedColor = "#D4A574"
+                        newName.focus = false
                     }
                 }
             }
-            Row {
-                spacing: 8
-                Repeater {
-                    model: popup.manager ? popup.manager.palette() : []
-                    Rectangle {
-                        width: 24; height: 24; radius: 12
-                        color: modelData
-                        border.width: popup.selectedColor === modelData ? 2 : 0
-                        border.color: AppColors.text
-                        TapHandler { onTapped: popup.selectedColor = modelData }
-                    }
-                }
+            PaletteRow {
+                colours: popup.manager ? popup.manager.palette() : []
+                selected: popup.selectedColor
+                onPicked: hex => popup.selectedColor = hex
             }
             Text {
                 textFormat: Text.PlainText
@@ -84,7 +112,7 @@ Popup {
             }
             Text {
                 textFormat: Text.PlainText
-                visible: popup.manager !== null && popup.manager.rows.length > 1
+                visible: popup.manager !== null && popup.manager.rows.length > 0
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("libraryCategoryReorderHint")
@@ -94,6 +122,10 @@ Popup {
             Repeater {
                 model: popup.manager ? popup.manager.rows : []
                 Rectangle {
+                    id: categoryRow
+                    required property var modelData
+                    required property int index
+                    readonly property bool loose: modelData.uncategorized === true
                     width: body.width
                     height: 48
                     radius: 10
@@ -104,46 +136,100 @@ Popup {
                         spacing: 10
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            AppIcon { name: "keyboard_arrow_up"; size: 16; color: index > 0 ? AppColors.textSecondary : AppColors.hairline
-                                TapHandler { onTapped: popup.manager.move(index, index - 1) } }
+                            AppIcon { name: "keyboard_arrow_up"; size: 16; color: categoryRow.index > 0 ? AppColors.textSecondary : AppColors.hairline
+                                TapHandler { onTapped: popup.manager.move(categoryRow.index, categoryRow.index - 1) } }
                             AppIcon { name: "keyboard_arrow_down"; size: 16; color: AppColors.textSecondary
-                                TapHandler { onTapped: popup.manager.move(index, index + 1) } }
+                                TapHandler { onTapped: popup.manager.move(categoryRow.index, categoryRow.index + 1) } }
+                        }
+                        AppIcon {
+                            visible: categoryRow.loose
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "inbox"; size: 16; color: AppColors.textSecondary
                         }
                         Rectangle {
+                            visible: !categoryRow.loose
                             width: 14; height: 14; radius: 7
                             anchors.verticalCenter: parent.verticalCenter
-                            color: modelData.color
-                            TapHandler { onTapped: popup.manager.recolour(modelData.uuid, popup.selectedColor) }
+                            color: categoryRow.loose ? "transparent" : categoryRow.modelData.color
+                            TapHandler {
+                                onTapped: {
+                                    recolourSheet.uuid = categoryRow.modelData.uuid
+                                    recolourSheet.current = categoryRow.modelData.colorText
+                                    recolourSheet.open()
+                                }
+                            }
+                        }
+                        Text {
+                            visible: categoryRow.loose
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("libraryCategoryUncategorized")
+                            font.pixelSize: 14
+                            color: AppColors.text
                         }
                         TextInput {
+                            visible: !categoryRow.loose
                             anchors.verticalCenter: parent.verticalCenter
-                            width: body.width - 10 - 16 - 14 - 30 - 80
-                            text: modelData.name
+                            width: body.width - 10 - 16 - 14 - 30 - 150
+                            text: categoryRow.loose ? "" : categoryRow.modelData.name
                             font.pixelSize: 14
-                            color: modelData.hidden ? AppColors.textMuted : AppColors.text
+                            color: categoryRow.modelData.hidden ? AppColors.textMuted : AppColors.text
                             clip: true
-                            onEditingFinished: if (text !== modelData.name) popup.manager.rename(modelData.uuid, text)
+                            onEditingFinished: if (!categoryRow.loose && text !== categoryRow.modelData.name)
+                                                   popup.manager.rename(categoryRow.modelData.uuid, text)
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: categoryRow.modelData.count
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11
+                            color: AppColors.textMuted
                         }
                     }
                     Row {
+                        visible: !categoryRow.loose
                         anchors.right: parent.right
                         anchors.rightMargin: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 14
                         AppIcon {
-                            name: modelData.hidden ? "visibility_off" : "visibility"
-                            size: 18; color: AppColors.textSecondary
-                            TapHandler { onTapped: popup.manager.setHidden(modelData.uuid, !modelData.hidden) }
+                            name: "home"
+                            size: 18
+                            color: categoryRow.modelData.isDefault ? AppColors.accent : AppColors.textMuted
+                            opacity: categoryRow.modelData.isDefault ? 1 : 0.7
+                            TapHandler { onTapped: popup.manager.toggleDefault(categoryRow.modelData.uuid) }
+                            HoverHandler { id: homeHover }
+                            ToolTip.visible: homeHover.hovered
+                            ToolTip.text: AppLocalizations.of.tr(categoryRow.modelData.isDefault ? "libraryCategoryDefaultOn" : "libraryCategoryMakeDefault")
                             Accessible.role: Accessible.Button
-                            Accessible.name: AppLocalizations.of.tr(modelData.hidden ? "libraryCategoryUnhide" : "libraryCategoryHide")
+                            Accessible.name: ToolTip.text
+                        }
+                        AppIcon {
+                            name: categoryRow.modelData.hidden ? "visibility_off" : "visibility"
+                            size: 18; color: categoryRow.modelData.hidden ? AppColors.accent : AppColors.textMuted
+                            TapHandler { onTapped: popup.manager.setHidden(categoryRow.modelData.uuid, !categoryRow.modelData.hidden) }
+                            HoverHandler { id: eyeHover }
+                            ToolTip.visible: eyeHover.hovered
+                            ToolTip.text: AppLocalizations.of.tr(categoryRow.modelData.hidden ? "libraryCategoryUnhide" : "libraryCategoryHide")
+                            Accessible.role: Accessible.Button
+                            Accessible.name: ToolTip.text
                         }
                         AppIcon {
                             name: "delete_outline"
                             size: 18; color: "#C97B6B"
-                            TapHandler { onTapped: { popup.confirmUuid = modelData.uuid; popup.confirmName = modelData.name } }
+                            TapHandler { onTapped: { popup.confirmUuid = categoryRow.modelData.uuid; popup.confirmName = categoryRow.modelData.name } }
                         }
                     }
                 }
+            }
+            Text {
+                textFormat: Text.PlainText
+                visible: popup.manager !== null && popup.manager.anyHidden
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("libraryCategoryHiddenNote")
+                font.pixelSize: 12
+                color: AppColors.textMuted
             }
             Rectangle {
                 // the delete confirmation
@@ -185,6 +271,59 @@ Popup {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    // One swatch row: the selected colour is ringed and checked (an exact match of its text).
+    component PaletteRow: ListView {
+        id: paletteRow
+        property string selected
+        property var colours: []
+        signal picked(string hex)
+        width: parent ? parent.width : 0
+        height: 36
+        orientation: ListView.Horizontal
+        spacing: 12
+        clip: true
+        model: colours
+        // An explicit component: the inline component type does not take a bare delegate object.
+        delegate: Component {
+            Rectangle {
+                required property string modelData
+                readonly property bool chosen: paletteRow.selected === modelData
+                y: 2
+                width: 32; height: 32; radius: 16
+                color: modelData
+                border.width: 2.5
+                border.color: chosen ? AppColors.accentText : "transparent"
+                AppIcon { anchors.centerIn: parent; visible: parent.chosen; name: "check"; size: 16; color: "#1A1714" }
+                TapHandler { onTapped: paletteRow.picked(parent.modelData) }
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData
+                Accessible.checked: chosen
+            }
+        }
+    }
+
+    // A category's new colour: picking a swatch writes it and closes; dismissing changes nothing.
+    Popup {
+        id: recolourSheet
+        objectName: "categoryRecolourSheet"
+        property string uuid
+        property string current
+        parent: Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        padding: 16
+        width: Math.min(popup.width, 8 * 32 + 7 * 12 + 32)
+        background: Rectangle { radius: 18; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+        contentItem: PaletteRow {
+            colours: popup.manager ? popup.manager.palette() : []
+            selected: recolourSheet.current
+            onPicked: hex => {
+                popup.manager.recolour(recolourSheet.uuid, hex)
+                recolourSheet.close()
             }
         }
     }

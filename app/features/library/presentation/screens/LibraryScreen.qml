@@ -489,8 +489,31 @@ Item {
 
             // the category rail
             ListView {
+                id: rail
                 objectName: "libraryCategoryRail"
                 visible: screen.c.railChips.length > 0
+                // A newly selected chip slides into the middle of the rail (not on the first build).
+                readonly property int selectedIndex: {
+                    const chips = screen.c.railChips
+                    for (let i = 0; i < chips.length; ++i)
+                        if (chips[i].selected)
+                            return i
+                    return -1
+                }
+                property bool shown: false
+                onSelectedIndexChanged: {
+                    if (!shown || selectedIndex < 0)
+                        return
+                    const from = contentX
+                    positionViewAtIndex(selectedIndex, ListView.Center)
+                    const to = contentX
+                    contentX = from
+                    revealChip.to = to
+                    revealChip.duration = UiSwitches.animationsDisabled ? 0 : 220
+                    revealChip.restart()
+                }
+                onCountChanged: if (count > 0) Qt.callLater(() => rail.shown = true)
+                NumberAnimation { id: revealChip; target: rail; property: "contentX"; easing.type: Easing.OutCubic }
                 width: parent.width
                 height: visible ? 36 + 16 : 0
                 topMargin: 8
@@ -810,9 +833,17 @@ Item {
             yAxis.enabled: false
             enabled: screen.c !== null && !screen.c.selecting && screen.c.railChips.length > 0
             onActiveChanged: {
-                if (!active)
-                    screen.c.swipeCategory(persistentTranslation.x, centroid.velocity.x,
-                                           Qt.application.layoutDirection === Qt.RightToLeft)
+                if (active)
+                    return
+                const direction = screen.c.swipeCategory(persistentTranslation.x, centroid.velocity.x,
+                                                         Qt.application.layoutDirection === Qt.RightToLeft)
+                // Past the first or last category the swipe belongs to the home tabs around the page.
+                for (let p = screen.parent; direction !== 0 && p; p = p.parent) {
+                    if (typeof p.overflow === "function") {
+                        p.overflow(direction)
+                        break
+                    }
+                }
             }
         }
     }

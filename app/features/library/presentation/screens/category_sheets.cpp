@@ -3,7 +3,15 @@
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "features/library/data/category_queries.h"
+#include "features/library/domain/novel_with_progress.h"
 #include "features/library/domain/shelf_settings.h"
+#include "features/library/domain/view_options.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_view_options.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "core/state/app_scope.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -159,8 +167,12 @@ QCoro::Task<> CategorySheet::write()
 // ---- CategoryManager ----
 
 CategoryManager::CategoryManager(AppDatabase &db, QObject *parent)
-    : QObject(parent), m_service(std::make_unique<CategoryService>(db))
+    : QObject(parent), m_db(db), m_service(std::make_unique<CategoryService>(db)), m_options(LibraryViewOptions::shared(db))
 {
+    connect(&m_options, &LibraryViewOptions::hiddenRevealedChanged, this, &CategoryManager::changed);
+    connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this, &CategoryManager::changed);
+    if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
+        connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &CategoryManager::changed);
     reload();
 }
 
@@ -171,27 +183,70 @@ CategoryManager::~CategoryManager()
 
 QStringList CategoryManager::palette()
 {
-    return {QStringLiteral("#D4A574"), QStringLiteral("#7FB77E"), QStringLiteral("#6B9AC4"), QStringLiteral("#C97B6B"),
-            QStringLiteral("#A78BC9"), QStringLiteral("#E0B84F"), QStringLiteral("#5FB3A8"), QStringLiteral("#B98A6A")};
+    return {QStringLiteral("#D4A574"), QStringLiteral("#C97B6B"), QStringLiteral("#7FB77E"), QStringLiteral("#6B8FC9"),
+            QStringLiteral("#B07FC9"), QStringLiteral("#C9A36B"), QStringLiteral("#6BC9B5"), QStringLiteral("#C96B9E")};
+}
+
+QStringList CategoryManager::rowIds() const
+{
+    if (m_categories.isEmpty())
+        return {};
+    return LibraryViewRules::withUncategorized(m_categories, LibraryShelfPreferences::instance().uncategorizedAnchor());
 }
 
 QVariantList CategoryManager::rows() const
 {
-    QVariantList out;
+    QHash<QString, const LibraryCategoryLocal *> byUuid;
     for (const LibraryCategoryLocal &category : m_categories)
-        out << rowOf(category, false);
+        byUuid.insert(category.uuid, &category);
+    const QString defaultUuid = LibraryViewOptions::defaultCategory();
+    QVariantList out;
+    for (const QString &id : rowIds()) {
+        if (id == kUncategorizedCategory) {
+            out << QVariantMap{{QStringLiteral("uuid"), id},
+                               {QStringLiteral("uncategorized"), true},
+                               {QStringLiteral("count"), m_uncategorized}};
+            continue;
+        }
+        const LibraryCategoryLocal &category = *byUuid.value(id);
+        QVariantMap row = rowOf(category, false);
+        row.insert(QStringLiteral("colorText"), category.color);
+        row.insert(QStringLiteral("count"), m_counts.value(id));
+        row.insert(QStringLiteral("isDefault"), !defaultUuid.isEmpty() && defaultUuid == id);
+        out << row;
+    }
     return out;
+}
+
+bool CategoryManager::anyHidden() const
+{
+    return std::any_of(m_categories.cbegin(), m_categories.cend(), [](const auto &c) { return c.isHidden; });
+}
+
+bool CategoryManager::hiddenRevealed() const
+{
+    return m_options.hiddenRevealed();
 }
 
 void CategoryManager::reload()
 {
     auto read = [](std::shared_ptr<bool> alive, CategoryManager *self) -> QCoro::Task<> {
         try {
-            auto task = self->m_service->getCategories();
-            QList<LibraryCategoryLocal> list = co_await task;
+            auto listing = self->m_service->getCategories();
+            QList<LibraryCategoryLocal> list = co_await listing;
+            if (!*alive)
+                co_return;
+            auto counting = self->m_service->categoryCounts();
+            QHash<QString, int> counts = co_await counting;
+            if (!*alive)
+                co_return;
+            auto uncategorized = self->m_service->uncategorizedNovelCount();
+            const int loose = co_await uncategorized;
             if (!*alive)
                 co_return;
             self->m_categories = std::move(list);
+            self->m_counts = std::move(counts);
+            self->m_uncategorized = loose;
             emit self->changed();
         } catch (...) {
             if (*alive)
@@ -243,26 +298,81 @@ void CategoryManager::recolour(const QString &uuid, const QString &color)
 
 void CategoryManager::setHidden(const QString &uuid, bool hidden)
 {
-    QCoro::Task<> running = run(m_service->setHidden(uuid, hidden));
+    // The service call starts here; after it the steps touch only the application's options.
+    auto write = [](QCoro::Task<> hiding, LibraryViewOptions *options, QString uuid, bool hidden) -> QCoro::Task<> {
+        co_await hiding;
+        if (!hidden)
+            co_return;
+        if (LibraryViewOptions::defaultCategory() == uuid) {
+            auto clearing = options->saveDefaultCategory(QString());
+            co_await clearing;
+        }
+        if (options->selectedCategory() == uuid && !options->hiddenRevealed())
+            options->selectCategory(std::nullopt);
+    }(m_service->setHidden(uuid, hidden), &m_options, uuid, hidden);
+    QCoro::Task<> running = run(std::move(write));
     Q_UNUSED(running);
 }
 
 void CategoryManager::remove(const QString &uuid)
 {
-    QCoro::Task<> running = run(m_service->deleteCategory(uuid));
+    if (m_options.selectedCategory() == uuid)
+        m_options.selectCategory(std::nullopt);
+    // Its own service, so that a sheet closed while the default is cleared still deletes what was confirmed.
+    auto write = [](AppDatabase *db, LibraryViewOptions *options, QString uuid) -> QCoro::Task<> {
+        if (LibraryViewOptions::defaultCategory() == uuid) {
+            auto clearing = options->saveDefaultCategory(QString());
+            co_await clearing;
+        }
+        CategoryService service(*db);
+        auto deleting = service.deleteCategory(uuid);
+        co_await deleting;
+    }(&m_db, &m_options, uuid);
+    QCoro::Task<> running = run(std::move(write));
     Q_UNUSED(running);
+}
+
+void CategoryManager::toggleDefault(const QString &uuid)
+{
+    const QString next = LibraryViewOptions::defaultCategory() == uuid ? QString() : uuid;
+    QCoro::Task<> running = run(m_options.saveDefaultCategory(next));
+    Q_UNUSED(running);
+}
+
+void CategoryManager::toggleReveal()
+{
+    const bool revealed = !m_options.hiddenRevealed();
+    m_options.setHiddenRevealed(revealed);
+    if (revealed || !m_options.selectedCategory())
+        return;
+    const QString selected = *m_options.selectedCategory();
+    for (const LibraryCategoryLocal &category : std::as_const(m_categories))
+        if (category.uuid == selected && category.isHidden)
+            m_options.selectCategory(std::nullopt);
 }
 
 void CategoryManager::move(int from, int to)
 {
-    if (from < 0 || to < 0 || from >= m_categories.size() || to >= m_categories.size() || from == to)
+    QStringList ids = rowIds();
+    if (from < 0 || to < 0 || from >= ids.size() || to >= ids.size() || from == to)
         return;
-    m_categories.move(from, to);
-    QStringList order;
+    const QString moved = ids.at(from);
+    ids.move(from, to);
+    const qsizetype loose = ids.indexOf(kUncategorizedCategory);
+    const std::optional<QString> anchor = loose > 0 ? std::optional<QString>(ids.at(loose - 1)) : std::nullopt;
+    ids.removeAt(loose);
+    // Shown in the new order at once; the reload after the write brings the stored one.
+    QHash<QString, LibraryCategoryLocal> byUuid;
     for (const LibraryCategoryLocal &category : std::as_const(m_categories))
-        order << category.uuid;
+        byUuid.insert(category.uuid, category);
+    m_categories.clear();
+    for (const QString &id : std::as_const(ids))
+        m_categories << byUuid.value(id);
+    LibraryShelfPreferences::instance().placeUncategorizedAfter(anchor);
     emit changed();
-    QCoro::Task<> running = run(m_service->reorderCategories(order));
+    if (moved == kUncategorizedCategory)
+        return;
+    QCoro::Task<> running = run(m_service->reorderCategories(ids));
     Q_UNUSED(running);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
@@ -11,6 +12,7 @@
 
 class AppDatabase;
 class CategoryService;
+class LibraryViewOptions;
 
 // The assign sheet (one novel's or book's categories) and the bulk sheet (several novels or books, added to or
 // moved into the ticked categories). Ticks are private until Done; Done saves once (a second press while saving does nothing)
@@ -77,11 +79,18 @@ private:
 };
 
 // The manage sheet's actions over the categories, each written at once: create, rename, recolour, hide, delete
-// and reorder. A failed write reports `failed`.
+// and reorder, the category the library opens on, and whether hidden categories show. The rows hold every
+// category (hidden ones too) with its novel count, and the Uncategorized row at its anchored place. Hiding or
+// deleting the category the library opens on clears that default, and the shelf leaves a category that is
+// deleted or goes out of sight for All. A failed write reports `failed` and the steps after it do not run.
 class CategoryManager : public QObject
 {
     Q_OBJECT
+    // { uuid, name, color, colorText, hidden, count, isDefault } per category; { uuid: "__uncategorized__",
+    // uncategorized: true, count } for the novels in no category, present while any category exists.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(bool anyHidden READ anyHidden NOTIFY changed)
+    Q_PROPERTY(bool hiddenRevealed READ hiddenRevealed NOTIFY changed)
 public:
     explicit CategoryManager(AppDatabase &db, QObject *parent = nullptr);
     ~CategoryManager() override;
@@ -89,6 +98,8 @@ public:
     // The eight colours offered for a category.
     Q_INVOKABLE static QStringList palette();
     QVariantList rows() const;
+    bool anyHidden() const;
+    bool hiddenRevealed() const;
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void create(const QString &name, const QString &color);
@@ -96,6 +107,12 @@ public:
     Q_INVOKABLE void recolour(const QString &uuid, const QString &color);
     Q_INVOKABLE void setHidden(const QString &uuid, bool hidden);
     Q_INVOKABLE void remove(const QString &uuid);
+    // Makes the category the one the library opens on, or clears that when it already is.
+    Q_INVOKABLE void toggleDefault(const QString &uuid);
+    // Shows or conceals hidden categories for the rest of the run.
+    Q_INVOKABLE void toggleReveal();
+    // Moves the row at `from` to `to` (indexes of `rows`, the Uncategorized row included). Moving the
+    // Uncategorized row stores only its place; moving a category also stores the new category order.
     Q_INVOKABLE void move(int from, int to);
 
 signals:
@@ -104,9 +121,14 @@ signals:
 
 private:
     QCoro::Task<> run(QCoro::Task<> write);
+    QStringList rowIds() const;
 
+    AppDatabase &m_db;
     std::unique_ptr<CategoryService> m_service;
+    LibraryViewOptions &m_options;
     QList<LibraryCategoryLocal> m_categories;
+    QHash<QString, int> m_counts;
+    int m_uncategorized = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
