@@ -7,6 +7,7 @@ import Velmora.App
 import Velmora.Desktop
 import Velmora.Shortcuts
 import Velmora.Library
+import Velmora.Downloads
 
 // The left navigation of wide windows: the user's places in three sections (library, find, you), the search
 // button, the settings row below; collapsed to icons (64 wide) or expanded (240). Editing shows each section
@@ -37,8 +38,11 @@ Rectangle {
         return ""
     }
     function labelOf(entry, inMenu) {
+        // "Novels" only while the shelf shows novels alone and books have a row of their own; the add menu
+        // names the entry itself.
         if (entry.id === "tab:library")
-            return inMenu || hasEntry("tab:books") ? AppLocalizations.of.tr("desktopSidebarNovels") : tabLabel(0)
+            return inMenu || (LibraryShelfKind.kind === "novels" && hasEntry("tab:books"))
+                   ? AppLocalizations.of.tr("desktopSidebarNovels") : tabLabel(0)
         return entry.labelKey !== "" ? AppLocalizations.of.tr(entry.labelKey) : tabLabel(entry.branch)
     }
     // A route entry shown now wins over the tab rows.
@@ -87,6 +91,22 @@ Rectangle {
         else
             Router.push(entry.route)
     }
+    // The downloads row counts the jobs that are queued or running.
+    readonly property int activeDownloads: DownloadEngine.activeCount
+    function trailingOf(entry) {
+        return entry.id === "tab:downloads" && activeDownloads > 0
+               ? AppLocalizations.of.tr("desktopSidebarActive", activeDownloads) : ""
+    }
+    // The sidebar row (or category row) under a point of the list's content, or null.
+    function rowAt(item, x, y) {
+        const child = item.childAt(x, y)
+        if (!child)
+            return null
+        if (child.sidebarRow === true)
+            return child
+        const p = item.mapToItem(child, x, y)
+        return rowAt(child, p.x, p.y)
+    }
     function sectionTitle(name) {
         return name === "library" ? tabLabel(0)
              : name === "find" ? AppLocalizations.of.tr("desktopSidebarFind") : AppLocalizations.of.tr("desktopSidebarYou")
@@ -107,6 +127,17 @@ Rectangle {
         contentHeight: column.height + 16
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+
+        // A secondary click on the list where no row answers it: add places or edit the sidebar.
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            enabled: !sidebar.collapsed && !sidebar.editing
+            onTapped: (point) => {
+                const p = column.mapFromItem(null, point.scenePosition.x, point.scenePosition.y)
+                if (!sidebar.rowAt(column, p.x, p.y))
+                    sidebar.openEmptyAreaMenu()
+            }
+        }
 
         Column {
             id: column
@@ -306,6 +337,8 @@ Rectangle {
                                 editing: sidebar.editing
                                 icon: sidebar.selected(modelData) ? modelData.activeIcon : modelData.icon
                                 label: sidebar.labelOf(modelData, false)
+                                trailing: sidebar.trailingOf(modelData)
+                                trailingAccent: true
                                 selected: !sidebar.editing && sidebar.selected(modelData)
                                 canMoveUp: entryColumn.index > 0
                                 canMoveDown: entryColumn.index < entryColumn.count - 1
@@ -376,7 +409,7 @@ Rectangle {
     }
 
     // Menus open at the pointer (row menus) or below the row that asked (the "Add…" rows).
-    DesktopMenu { id: menu }
+    DesktopMenu { id: menu; objectName: "sidebarMenu" }
     function openRowMenu(id, index, count) {
         menu.entries = [
             { icon: "visibility_off", label: AppLocalizations.of.tr("desktopSidebarHide"), action: () => SidebarLayoutModel.hideById(id) },
@@ -384,11 +417,21 @@ Rectangle {
               action: () => SidebarLayoutModel.moveById(id, -1) },
             { icon: "arrow_downward", label: AppLocalizations.of.tr("desktopSidebarMoveDown"), enabled: index < count - 1,
               action: () => SidebarLayoutModel.moveById(id, 1) },
-            { divider: true },
-            { icon: "add", label: AppLocalizations.of.tr("desktopSidebarAdd"), action: () => openAddMenu(DesktopMenuAnchors.pointerAnchor(), "") },
+            { divider: true }
+        ].concat(addAndEditEntries(DesktopMenuAnchors.pointerAnchor()))
+        menu.openAt(DesktopMenuAnchors.pointerAnchor())
+    }
+    // The list's empty area offers what every row menu ends with.
+    function openEmptyAreaMenu() {
+        menu.entries = addAndEditEntries(DesktopMenuAnchors.pointerAnchor())
+        menu.openAt(DesktopMenuAnchors.pointerAnchor())
+    }
+    // "Add to sidebar" opens its menu where the first menu was opened, not where its entry was clicked.
+    function addAndEditEntries(anchor) {
+        return [
+            { icon: "add", label: AppLocalizations.of.tr("desktopSidebarAdd"), action: () => openAddMenu(anchor, "") },
             { icon: "tune", label: AppLocalizations.of.tr("desktopSidebarEdit"), action: () => { SidebarLayoutModel.editing = true } }
         ]
-        menu.openAt(DesktopMenuAnchors.pointerAnchor())
     }
     function openAddMenu(anchor, section) {
         const hidden = SidebarLayoutModel.hiddenEntries

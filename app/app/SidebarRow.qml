@@ -19,6 +19,10 @@ Item {
     // A category row: a dot of its colour in place of the icon, and its count after the label.
     property color dot: "transparent"
     property string trailing: ""
+    // The trailing text in the accent colour (a live count) rather than the secondary one.
+    property bool trailingAccent: false
+    // Lets the sidebar tell a row from the empty list around it.
+    readonly property bool sidebarRow: true
     signal activated()
     signal menuRequested()
     signal moveRequested(int delta)
@@ -77,8 +81,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.trailing
         font.family: AppTheme.sansFamily
-        font.pixelSize: 12
-        color: AppColors.textSecondary
+        font.pixelSize: 11
+        color: row.trailingAccent ? AppColors.accent : AppColors.textSecondary
     }
     Row {
         id: editButtons

@@ -11,7 +11,9 @@
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/desktop/sidebar_layout.h"
+#include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/library/data/category_queries.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_route.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/router/app_tab.h"
@@ -23,6 +25,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
+#include "l10n/gen/keys/desktop.h"
 #include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
 #include "support/database_closer.h"
@@ -47,6 +50,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -606,6 +610,88 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
         EXPECT_EQ(AppRouter::instance().currentBranch(), 3);
         EXPECT_EQ(AppRouter::instance().path(), RouteTable::branchRoot(3));
     }
+}
+
+// The sidebar's rows tell what they stand for: the library row reads "Novels" only while the shelf shows novels
+// alone beside a books row, the downloads row counts the running jobs in the accent colour, and a secondary
+// click beside the rows offers adding and editing where one on a row offers that row's menu.
+TEST_F(ShellAtTheLibrary, SidebarRowsNameTheirPlaceCountDownloadsAndOfferMenus)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findByType(view.rootItem(), "DesktopSidebar");
+    ASSERT_TRUE(sidebar);
+    // Rows are delegates of repeaters: they hang in the item tree, not the object tree.
+    std::function<QQuickItem *(QQuickItem *, const QString &)> rowIn = [&](QQuickItem *item, const QString &label) {
+        if (item->property("sidebarRow").toBool() && item->isVisible() && item->property("label").toString() == label)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = rowIn(child, label))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    const auto rowLabelled = [&](const QString &label) { return rowIn(sidebar, label); };
+    const AppLocalizations &l10n = AppLocalizations::of();
+    const QString library = AppTabs::label(AppTab::library, l10n);
+    const QString novels = l10n.text(L10n::desktopSidebarNovels);
+
+    // The default layout places books beside the library.
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+    EXPECT_TRUE(waitUntil([&] { return rowLabelled(library) != nullptr; }));
+    EXPECT_FALSE(rowLabelled(novels));
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("novels"));
+    EXPECT_TRUE(waitUntil([&] { return rowLabelled(novels) != nullptr; }));
+    SidebarLayoutNotifier::instance().hide(SidebarEntry::books);
+    EXPECT_TRUE(waitUntil([&] { return rowLabelled(library) != nullptr; })) << "no books row: the library again";
+    SidebarLayoutNotifier::instance().reset();
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+
+    // Downloads: the row's count follows the engine's, and goes once no job is left.
+    QQuickItem *downloads = rowLabelled(AppTabs::label(AppTab::downloads, l10n));
+    ASSERT_TRUE(downloads);
+    EXPECT_EQ(downloads->property("trailing").toString(), QString());
+    ClientBatchOrchestrator &engine = ClientBatchOrchestrator::instance();
+    QStringList jobs;
+    for (const char *key : {"one", "two", "three"})
+        jobs << runTask(engine.enqueue(QString::fromLatin1(key), 0, 0, {false, ContentVariant::web, {}}));
+    const int active = engine.activeCount();
+    ASSERT_GT(active, 0);
+    EXPECT_EQ(downloads->property("trailing").toString(),
+              l10n.text(L10n::desktopSidebarActive, qint64(active)));
+    EXPECT_TRUE(downloads->property("trailingAccent").toBool());
+    for (const QString &job : jobs)
+        runTask(engine.cancel(job));
+    EXPECT_TRUE(waitUntil([&] { return engine.activeCount() == 0; }));
+    EXPECT_EQ(downloads->property("trailing").toString(), QString());
+
+    // Menus: below the last row there is only the list's empty area.
+    auto *menu = sidebar->findChild<QObject *>(QStringLiteral("sidebarMenu"));
+    ASSERT_TRUE(menu);
+    const auto rightClick = [&](QPointF at) {
+        const QPoint point = at.toPoint();
+        QTest::mouseMove(&window, point);
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, point);
+    };
+    const auto closeMenu = [&] {
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    };
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = rowLabelled(library)) != nullptr; }));
+    rightClick(first->mapToScene(QPointF(first->width() / 2, first->height() / 2)));
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("entries").toList().size(), 6) << "the row's own menu";
+    closeMenu();
+    const QPointF blank = sidebar->mapToScene(QPointF(sidebar->width() / 2, sidebar->height() - 120));
+    rightClick(blank);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    const QVariantList entries = menu->property("entries").toList();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].toMap().value("label").toString(), l10n.text(L10n::desktopSidebarAdd));
+    EXPECT_EQ(entries[1].toMap().value("label").toString(), l10n.text(L10n::desktopSidebarEdit));
+    closeMenu();
 }
 
 namespace {

@@ -3958,7 +3958,7 @@ const char16_t pool[] =
     u"On your other device, open"
     u"this address"
     u"Maximize"
-    u"Restore down"
+    u"Restore Down"
     u"This chapter has no AI translation yet — showing the Web version instead."
     u"Sign in with your wtr-lab account to read the AI translation. This is wtr-lab's own page — your password stays in this window and is never sent to us."
     u"wtr-lab only serves the AI translation to signed-in readers. Sign in once and it keeps working."
