@@ -785,6 +785,26 @@ TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
         root.reset();
         QTest::qWait(50);
     }
+
+    // The route itself: the page host hands the shown page the keys after its loader gave them to the reader
+    // inside, and the reader must still have them (Page Down turned nothing when the route kept them).
+    QQmlComponent routeComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Comic/qml/BookReaderRoute.qml")));
+    ASSERT_TRUE(routeComponent.isReady()) << routeComponent.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(800, 820);
+    std::unique_ptr<QObject> routeRoot(routeComponent.create());
+    ASSERT_TRUE(routeRoot);
+    auto *routeItem = qobject_cast<QQuickItem *>(routeRoot.get());
+    routeItem->setParentItem(window.contentItem());
+    routeItem->setSize(QSizeF(800, 820));
+    routeItem->setProperty("args", args);
+    window.show();
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = routeItem->findChild<QQuickItem *>(QStringLiteral("readerScreen"))) != nullptr; }));
+    routeItem->forceActiveFocus();
+    EXPECT_TRUE(screen->hasActiveFocus());
+    routeRoot.reset();
+    QTest::qWait(50);
 }
 
 // The bars with the user's buttons, edited where they sit: a hold opens a button's menu, whose choices write

@@ -2,8 +2,9 @@ import QtQuick
 import Velmora.Reader.Comic
 
 // The book route's page: the comic reader for a comic, the text reader for every other book; nothing while
-// the book's format loads.
-Item {
+// the book's format loads. A focus scope: the page host gives the page the keys once it is shown, after the
+// loader handed them to the reader, and a plain item would keep them from it.
+FocusScope {
     id: route
     objectName: "bookReaderRoute"
     property var args
