@@ -94,15 +94,20 @@ protected:
         });
     }
     // The screen on a model whose search answers from `stream`; the next search would use kHosts.
-    std::unique_ptr<QObject> show(NovelSearchModel *model, int width, QVariantMap args = {})
+    // `handedOver`: the arguments are set once the screen is made, as the program's page host does.
+    std::unique_ptr<QObject> show(NovelSearchModel *model, int width, QVariantMap args = {}, bool handedOver = false)
     {
         m_window.resize(width, 760);
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport Velmora.Discover\nNovelSearchScreen { anchors.fill: parent }",
                           QUrl(QStringLiteral("qrc:/test/Search.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{"model", QVariant::fromValue<QObject *>(model)}, {"args", args}}));
+        QVariantMap initial{{"model", QVariant::fromValue<QObject *>(model)}};
+        if (!handedOver)
+            initial.insert("args", args);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
         EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (object && handedOver)
+            object->setProperty("args", args);
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
@@ -193,6 +198,22 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         screen.reset(); // before the models it shows
     }
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(SearchScreenTest, ArgumentsHandedOverAfterTheScreenIsMadeStillSearchOnceAndKeepTheTabUnfocused)
+{
+    auto done = model(cannedStream(finishedObjects(), false));
+    auto screen = show(done.get(), 800, {{"initialQuery", "  wandering inn "}, {"asTab", false}}, true);
+    ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
+    EXPECT_EQ(m_notifier->state().query, "wandering inn");
+    EXPECT_EQ(screen->findChild<QObject *>("searchField")->property("text").toString(), "wandering inn");
+    screen.reset();
+
+    auto idle = model(cannedStream(finishedObjects(), false));
+    screen = show(idle.get(), 800, {{"asTab", true}}, true);
+    EXPECT_FALSE(screen->findChild<QObject *>("searchField")->property("focus").toBool());
+    EXPECT_FALSE(m_notifier->state().started);
+    screen.reset();
 }
 
 TEST(NovelSearchModelRules, BrowserLocationsAndChipStatuses)
