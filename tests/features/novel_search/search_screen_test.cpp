@@ -240,15 +240,21 @@ QList<NovelPreview> browseNovels(int from, int count)
 class BrowseScreenTest : public SearchScreenTest
 {
 protected:
-    std::unique_ptr<QObject> showBrowse(BrowseModel *model, int width)
+    // `handedOver`: the arguments are set once the screen is made, as the program's page host does.
+    std::unique_ptr<QObject> showBrowse(BrowseModel *model, int width, bool handedOver = false)
     {
         m_window.resize(width, 760);
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport Velmora.Discover\nBrowseScreen { anchors.fill: parent }",
                           QUrl(QStringLiteral("qrc:/test/Browse.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{"model", QVariant::fromValue<QObject *>(model)}, {"args", QVariantMap{{"sourceId", "royalroad.example"}}}}));
+        const QVariantMap args{{"sourceId", "royalroad.example"}};
+        QVariantMap initial{{"model", QVariant::fromValue<QObject *>(model)}};
+        if (!handedOver)
+            initial.insert("args", args);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
         EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (object && handedOver)
+            object->setProperty("args", args);
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
@@ -338,6 +344,17 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         screen.reset();
     }
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(BrowseScreenTest, ArgumentsHandedOverAfterTheScreenIsMadeBrowseTheirSource)
+{
+    m_repo.pages = {{1, {false, browseNovels(0, 6)}}};
+    BrowseModel model(BrowseModel::Deps{&m_repo, [this] { return m_hosts; }});
+    auto screen = showBrowse(&model, 800, true);
+    ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 6; }));
+    EXPECT_EQ(screen->findChild<QObject *>("browseTitle")->property("text").toString(), "royalroad.example");
+    EXPECT_EQ(m_repo.browseSources, QStringList{"royalroad.example"}) << "nothing is asked for without the source";
+    screen.reset();
 }
 
 TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)
