@@ -5,6 +5,7 @@
 #include "core/storage/chapter_storage.h"
 #include "features/ai/data/ai_service.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/domain/chunk_glossary.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "features/ai/presentation/bulk_translate.h"
@@ -54,6 +55,7 @@ struct BulkFixture {
     FakeClock *clock = nullptr;
     std::unique_ptr<SlowAi> ai;
     std::optional<AiException> configFailure;
+    BulkTranslate::Deps deps;
     std::unique_ptr<BulkTranslate> bulk;
 
     BulkFixture()
@@ -65,7 +67,7 @@ struct BulkFixture {
         runTask(DatabaseService::instance().init());
         ChapterStorage::setRootForTests(data.filePath(QStringLiteral("chapters")));
         ai = std::make_unique<SlowAi>(*clock);
-        BulkTranslate::Deps d;
+        BulkTranslate::Deps &d = deps;
         d.targetLang = [] { return QStringLiteral("fr"); };
         d.textMode = [](QString) -> QCoro::Task<AiTextMode> { co_return AiTextMode::translate; };
         d.config = [this]() -> QCoro::Task<AiConfig> {
@@ -152,6 +154,27 @@ TEST(BulkTranslateTest, TranslatesThePendingChaptersOfTheRangeAndCachesThem)
     // Nothing left: the finished entry goes and 0 is answered.
     EXPECT_EQ(runTask(f.bulk->start("n", 0, 9)), 0);
     EXPECT_FALSE(f.bulk->progressOf("n"));
+}
+
+TEST(BulkTranslateTest, WhileTheGlossaryIsOnOnlyTheFirstChapterIsAskedForAtFirst)
+{
+    BulkFixture f;
+    // The question the program asks goes to the glossary the scope holds.
+    class GlossaryOn : public ChunkGlossarySource
+    {
+        QCoro::Task<bool> enabledFor(QString) override { co_return true; }
+    };
+    f.scope.scope().set<ChunkGlossarySource>(std::make_unique<GlossaryOn>());
+    f.deps.glossaryEnabled = BulkTranslate::scopeDeps().glossaryEnabled;
+    f.bulk = std::make_unique<BulkTranslate>(f.deps);
+    f.store("n", BulkFixture::chapters(4));
+    EXPECT_EQ(runTask(f.bulk->start("n", 0, 3)), 4);
+    f.settle();
+    EXPECT_EQ(f.ai->calls, 1) << "the terms of the first chapter come before the other chapters";
+    const BulkTranslateProgress end = f.finish("n");
+    EXPECT_EQ(end.status, BulkTranslateStatus::done);
+    EXPECT_EQ(end.done, 4);
+    EXPECT_EQ(f.ai->mostInFlight, 2) << "then both workers run";
 }
 
 TEST(BulkTranslateTest, FailuresEndTheRunAsTheyShould)

@@ -266,6 +266,7 @@ TEST(GlossaryStore, AbsorbsRepliesWithinTheCapAndKeepsEditsLocked)
     ASSERT_TRUE(chunk);
     EXPECT_EQ(runTask(chunk->termsFor("New said it")).size(), 1);
     EXPECT_FALSE(runTask(source.open("", "fr", 7)));
+    EXPECT_TRUE(runTask(source.enabledFor("src:n")));
 }
 
 TEST(GlossaryStore, TheRemoteSwitchTurnsTheGlossaryOff)
@@ -276,6 +277,7 @@ TEST(GlossaryStore, TheRemoteSwitchTurnsTheGlossaryOff)
     GlossaryChunkSource source;
     EXPECT_FALSE(runTask(source.open("src:n", "fr", 0)));
     EXPECT_TRUE(runTask(source.lookupTerms("src:n", "fr", "Lin")).isEmpty());
+    EXPECT_FALSE(runTask(source.enabledFor("src:n")));
 }
 
 TEST(ReaderTextRulesWiring, OpenReadersGetGlossaryFixesThenTermRules)

@@ -94,15 +94,20 @@ protected:
         });
     }
     // The screen on a model whose search answers from `stream`; the next search would use kHosts.
-    std::unique_ptr<QObject> show(NovelSearchModel *model, int width, QVariantMap args = {})
+    // `handedOver`: the arguments are set once the screen is made, as the program's page host does.
+    std::unique_ptr<QObject> show(NovelSearchModel *model, int width, QVariantMap args = {}, bool handedOver = false)
     {
         m_window.resize(width, 760);
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport Velmora.Discover\nNovelSearchScreen { anchors.fill: parent }",
                           QUrl(QStringLiteral("qrc:/test/Search.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{"model", QVariant::fromValue<QObject *>(model)}, {"args", args}}));
+        QVariantMap initial{{"model", QVariant::fromValue<QObject *>(model)}};
+        if (!handedOver)
+            initial.insert("args", args);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
         EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (object && handedOver)
+            object->setProperty("args", args);
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
@@ -195,6 +200,22 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
+TEST_F(SearchScreenTest, ArgumentsHandedOverAfterTheScreenIsMadeStillSearchOnceAndKeepTheTabUnfocused)
+{
+    auto done = model(cannedStream(finishedObjects(), false));
+    auto screen = show(done.get(), 800, {{"initialQuery", "  wandering inn "}, {"asTab", false}}, true);
+    ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
+    EXPECT_EQ(m_notifier->state().query, "wandering inn");
+    EXPECT_EQ(screen->findChild<QObject *>("searchField")->property("text").toString(), "wandering inn");
+    screen.reset();
+
+    auto idle = model(cannedStream(finishedObjects(), false));
+    screen = show(idle.get(), 800, {{"asTab", true}}, true);
+    EXPECT_FALSE(screen->findChild<QObject *>("searchField")->property("focus").toBool());
+    EXPECT_FALSE(m_notifier->state().started);
+    screen.reset();
+}
+
 TEST(NovelSearchModelRules, BrowserLocationsAndChipStatuses)
 {
     EXPECT_EQ(NovelSearchModel::browserLocation(""), "");
@@ -219,15 +240,21 @@ QList<NovelPreview> browseNovels(int from, int count)
 class BrowseScreenTest : public SearchScreenTest
 {
 protected:
-    std::unique_ptr<QObject> showBrowse(BrowseModel *model, int width)
+    // `handedOver`: the arguments are set once the screen is made, as the program's page host does.
+    std::unique_ptr<QObject> showBrowse(BrowseModel *model, int width, bool handedOver = false)
     {
         m_window.resize(width, 760);
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport Velmora.Discover\nBrowseScreen { anchors.fill: parent }",
                           QUrl(QStringLiteral("qrc:/test/Browse.qml")));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{"model", QVariant::fromValue<QObject *>(model)}, {"args", QVariantMap{{"sourceId", "royalroad.example"}}}}));
+        const QVariantMap args{{"sourceId", "royalroad.example"}};
+        QVariantMap initial{{"model", QVariant::fromValue<QObject *>(model)}};
+        if (!handedOver)
+            initial.insert("args", args);
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
         EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (object && handedOver)
+            object->setProperty("args", args);
         if (auto *item = qobject_cast<QQuickItem *>(object.get()))
             item->setParentItem(m_window.contentItem());
         m_window.show();
@@ -317,6 +344,17 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         screen.reset();
     }
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(BrowseScreenTest, ArgumentsHandedOverAfterTheScreenIsMadeBrowseTheirSource)
+{
+    m_repo.pages = {{1, {false, browseNovels(0, 6)}}};
+    BrowseModel model(BrowseModel::Deps{&m_repo, [this] { return m_hosts; }});
+    auto screen = showBrowse(&model, 800, true);
+    ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 6; }));
+    EXPECT_EQ(screen->findChild<QObject *>("browseTitle")->property("text").toString(), "royalroad.example");
+    EXPECT_EQ(m_repo.browseSources, QStringList{"royalroad.example"}) << "nothing is asked for without the source";
+    screen.reset();
 }
 
 TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)

@@ -16,6 +16,7 @@ public:
     QMap<int, BrowsePage> pages;
     int failPageOnce = 0;
     QList<int> browseCalls;
+    QStringList browseSources;
     QList<NovelSearchResult> hits;
     bool failSearch = false;
     QStringList searchCalls;
@@ -36,9 +37,10 @@ public:
 
     QCoro::Task<QList<SourceModel>> getSources(bool) override { co_return QList<SourceModel>(sources); }
 
-    QCoro::Task<BrowsePage> browse(QString, int page) override
+    QCoro::Task<BrowsePage> browse(QString sourceId, int page) override
     {
         browseCalls << page;
+        browseSources << sourceId;
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
         co_await pause;
         failIfOffline(QStringLiteral("/fictions?page=%1").arg(page));

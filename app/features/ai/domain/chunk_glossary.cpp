@@ -120,6 +120,11 @@ QCoro::Task<QList<GlossaryTerm>> ChunkGlossarySource::lookupTerms(QString, QStri
     co_return QList<GlossaryTerm>();
 }
 
+QCoro::Task<bool> ChunkGlossarySource::enabledFor(QString)
+{
+    co_return false;
+}
+
 QString glossaryPromptSection(const QList<GlossaryTerm> &terms)
 {
     if (terms.isEmpty())

@@ -59,6 +59,9 @@ public:
     // The novel's terms in the language that occur in the text (titles and metadata prompts); none while the
     // glossary is off, and always none until the glossary area fills this.
     virtual QCoro::Task<QList<GlossaryTerm>> lookupTerms(QString novelKey, QString lang, QString text);
+    // Whether the novel's glossary is in use (the remote switch and the novel's own setting); false until the
+    // glossary area fills this.
+    virtual QCoro::Task<bool> enabledFor(QString novelKey);
 };
 
 inline constexpr const char *kTermsMarker = "<<<TERMS>>>";

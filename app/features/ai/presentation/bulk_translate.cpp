@@ -122,8 +122,12 @@ BulkTranslate::Deps BulkTranslate::scopeDeps()
     };
     d.service = []() -> AiService & { return AiServices::instance().service(); };
     d.backoff = {10s, 45s, 120s};
-    // No glossary on this build: the second worker never waits for the first chapter.
-    d.glossaryEnabled = [](QString) -> QCoro::Task<bool> { co_return false; };
+    // With the glossary on, the terms the first chapter brings are stored before other chapters are asked for.
+    d.glossaryEnabled = [](QString novelKey) -> QCoro::Task<bool> {
+        auto asking = ChunkGlossarySource::instance().enabledFor(novelKey);
+        const bool on = co_await asking;
+        co_return on;
+    };
     return d;
 }
 

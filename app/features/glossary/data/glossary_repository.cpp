@@ -224,6 +224,13 @@ QCoro::Task<bool> glossaryEnabledFor(QString novelKey)
     co_return on;
 }
 
+QCoro::Task<bool> GlossaryChunkSource::enabledFor(QString novelKey)
+{
+    auto checking = glossaryEnabledFor(novelKey);
+    const bool on = co_await checking;
+    co_return on;
+}
+
 QCoro::Task<std::shared_ptr<ChunkGlossary>> GlossaryChunkSource::open(QString novelKey, QString lang, int chapterIdx)
 {
     if (novelKey.isEmpty() || lang.isEmpty())

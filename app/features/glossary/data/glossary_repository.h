@@ -53,4 +53,5 @@ class GlossaryChunkSource final : public ChunkGlossarySource
 public:
     QCoro::Task<std::shared_ptr<ChunkGlossary>> open(QString novelKey, QString lang, int chapterIdx) override;
     QCoro::Task<QList<GlossaryTerm>> lookupTerms(QString novelKey, QString lang, QString text) override;
+    QCoro::Task<bool> enabledFor(QString novelKey) override;
 };

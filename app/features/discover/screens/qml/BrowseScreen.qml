@@ -25,7 +25,15 @@ Rectangle {
         screen.model.closeSearch()
         field.focus = false
     }
-    Component.onCompleted: screen.model.sourceId = args && args.sourceId ? String(args.sourceId) : ""
+    // The page host hands the route's arguments over once the screen is made: the source is taken when it
+    // arrives, and nothing is asked for before.
+    function takeSource() {
+        const id = args && args.sourceId ? String(args.sourceId) : ""
+        if (id.length > 0)
+            screen.model.sourceId = id
+    }
+    onArgsChanged: Qt.callLater(screen.takeSource)
+    Component.onCompleted: takeSource()
 
     ColumnLayout {
         anchors.fill: parent

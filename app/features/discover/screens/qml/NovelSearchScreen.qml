@@ -74,7 +74,13 @@ Rectangle {
         interval: 150
         onTriggered: if (strip.visible) screen.model.reRun()
     }
-    Component.onCompleted: {
+    // The page host hands the route's arguments over once the screen is made, so the opening query and the
+    // focus wait for them; both happen once.
+    property bool opened: false
+    function openOnce() {
+        if (opened)
+            return
+        opened = true
         const q = args && args.initialQuery ? String(args.initialQuery).trim() : ""
         if (q.length > 0) {
             field.text = q
@@ -83,6 +89,8 @@ Rectangle {
             field.forceActiveFocus()
         }
     }
+    onArgsChanged: Qt.callLater(screen.openOnce)
+    Component.onCompleted: Qt.callLater(screen.openOnce)
 
     ColumnLayout {
         anchors.fill: parent
