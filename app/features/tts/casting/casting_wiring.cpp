@@ -1,6 +1,7 @@
 #include "features/tts/casting/casting_wiring.h"
 
 #include "core/database/database_service.h"
+#include "core/desktop/desktop_window.h"
 #include "core/logging/log.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
@@ -122,6 +123,11 @@ void installCasting()
     // The screens' pool follows the engine and language in use.
     QObject::connect(&SpeechService::instance().notifier(), &TtsNotifier::stateChanged, &casting,
                      [&casting](const TtsState &previous, const TtsState &next) {
+                         // Speech stopped by the window's close sequence: nothing will show the pool, and the
+                         // system voices' answer would come after the loop's last turn, leaving its waiters
+                         // suspended for good.
+                         if (DesktopWindow::instance().closing())
+                             return;
                          if (previous.language != next.language || previous.voiceName != next.voiceName
                              || (previous.status == TtsStatus::idle) != (next.status == TtsStatus::idle)) {
                              auto reloading = casting.reloadPool();
