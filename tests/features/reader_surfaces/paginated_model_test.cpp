@@ -83,6 +83,26 @@ TEST(PaginatedReaderModel, ResizingStopsOldRuns)
     EXPECT_EQ(m.sheetCount(), (int(m.pages().size()) - 1 + 1) / 2 + 1);
 }
 
+TEST(PaginatedReaderModel, AResizeKeepsTheSameShareOfTheChapter)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setContent(chapter(200));
+    m.setViewSize(QSizeF(1200, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    ASSERT_EQ(m.columns(), 2);
+    m.setCurrentSheet(m.sheetCount() * 3 / 4);
+    const double before = m.progress();
+    ASSERT_GT(before, 0.5);
+
+    // From a spread to one column: the old pages stand until the new layout lands, then the same share shows.
+    m.setViewSize(QSizeF(700, 820));
+    ASSERT_TRUE(waitUntil([&] { return m.columns() == 1; }));
+    const int contentPages = int(m.pages().size()) - 1;
+    EXPECT_EQ(m.currentSheet(), m.sheetOfPage(std::clamp(int(std::lround(before * contentPages)), 1, contentPages)));
+    EXPECT_NEAR(m.progress(), before, 2.0 / contentPages);
+}
+
 TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
 {
     EXPECT_EQ(classifyReaderLink("https://a.b/c"), ReaderLinkKind::web);

@@ -328,10 +328,11 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
         co_return;
 
     m_appliedGeneration = g;
-    const std::optional<double> resume =
-        m_pages.isEmpty() && !m_interimPages.isEmpty() && m_interimSize != size && m_progress > 0
-            ? std::optional<double>(m_progress)
-            : std::nullopt;
+    // Pages of another size still standing (a resize keeps them until this run lands), or kept as the interim
+    // of a repagination that another size overtook: the reader stays at the same share of the chapter.
+    const bool otherSize = (m_pages.size() > 1 && m_layoutSize != size)
+                           || (m_pages.isEmpty() && !m_interimPages.isEmpty() && m_interimSize != size);
+    const std::optional<double> resume = otherSize && m_progress > 0 ? std::optional<double>(m_progress) : std::nullopt;
     m_pages = QList<ReaderPage>{ReaderPage{}} + layout.pages;
     m_interimPages.clear();
     m_layoutSize = size;
