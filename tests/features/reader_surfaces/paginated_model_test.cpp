@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/domain/reader_prefs.h"
 #include "features/reader/layout/pagination.h"
 #include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/layout/text_style.h"
@@ -101,6 +102,28 @@ TEST(PaginatedReaderModel, AResizeKeepsTheSameShareOfTheChapter)
     const int contentPages = int(m.pages().size()) - 1;
     EXPECT_EQ(m.currentSheet(), m.sheetOfPage(std::clamp(int(std::lround(before * contentPages)), 1, contentPages)));
     EXPECT_NEAR(m.progress(), before, 2.0 / contentPages);
+}
+
+TEST(PaginatedReaderModel, PagesTakeTheMarginsInsetsAndTextWidth)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setContent(chapter(40));
+    m.setViewSize(QSizeF(1400, 820));
+    ReaderPrefs prefs;
+    prefs.spreadMode = QStringLiteral("one");
+    // Each preset's own vertical inset and text width cap, the cap centring the column in a wide window.
+    struct Case {
+        const char *margin;
+        double top, width;
+    };
+    for (const Case c : {Case{"narrow", 24, 800}, Case{"normal", 28, 720}, Case{"wide", 32, 640}}) {
+        prefs.margin = QString::fromLatin1(c.margin);
+        m.applyPrefs(prefs);
+        ASSERT_TRUE(waitUntil([&] { return m.laidOut() && m.textWidth() == c.width; })) << c.margin << " " << m.textWidth();
+        EXPECT_EQ(m.padTop(), c.top) << c.margin;
+        EXPECT_EQ(m.padLeft(), (1400 - c.width) / 2) << c.margin;
+    }
 }
 
 TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)

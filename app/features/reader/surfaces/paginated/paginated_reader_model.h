@@ -261,6 +261,8 @@ private:
     QString m_align = QStringLiteral("left");
     double m_paragraphSpacing = 16;
     double m_margin = 24;
+    // The stored margin (a preset key or a number): its insets, vertical ones and text width cap included.
+    QString m_marginKey = QStringLiteral("normal");
     bool m_paragraphIndent = false;
     QString m_spreadMode = QStringLiteral("auto");
     bool m_showHeader = true;
