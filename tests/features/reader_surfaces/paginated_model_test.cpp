@@ -1,5 +1,6 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
 #include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/layout/text_style.h"
@@ -124,6 +125,22 @@ TEST(PaginatedReaderModel, PagesTakeTheMarginsInsetsAndTextWidth)
         EXPECT_EQ(m.padTop(), c.top) << c.margin;
         EXPECT_EQ(m.padLeft(), (1400 - c.width) / 2) << c.margin;
     }
+}
+
+TEST(PaginatedReaderModel, TheSpreadFoldFollowsTheTheme)
+{
+    PaginatedReaderModel m;
+    ReaderPrefs prefs;
+    struct Case {
+        const char *theme, *fold;
+    };
+    // A black shadow on a dark page, a rule on e-ink, a shadow in the text colour otherwise.
+    for (const Case c : {Case{"sepia", "shade"}, Case{"light", "shade"}, Case{"dark", "dark"}, Case{"eink", "eink"}}) {
+        prefs.theme = QString::fromLatin1(c.theme);
+        m.applyPrefs(prefs);
+        EXPECT_EQ(m.property("gutterStyle").toString(), QString::fromLatin1(c.fold)) << c.theme;
+    }
+    EXPECT_EQ(m.property("dividerColor").value<QColor>(), ReaderTheme::colorsFor(QStringLiteral("eink")).divider);
 }
 
 TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)

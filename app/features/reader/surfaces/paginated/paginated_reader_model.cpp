@@ -50,6 +50,8 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     }
     m_turnStyle = s.turnStyle;
     m_eink = s.eink;
+    m_gutterStyle = s.gutterStyle;
+    m_dividerColor = s.dividerColor;
     m_tapZoneMode = s.tapZoneMode;
     m_toolbarTapCount = s.toolbarTapCount;
     m_twoFingerGestures = s.twoFingerGestures;
