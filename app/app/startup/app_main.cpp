@@ -319,6 +319,16 @@ QCoro::Task<> AppMain::guard(QString label, std::function<QCoro::Task<>()> actio
     return guardStartupStep(std::move(label), std::move(action));
 }
 
+QCoro::Task<> AppMain::applyEinkReaderSeed(PreferenceStore &prefs, ReaderPrefsNotifier &reader)
+{
+    if (!AppEinkModeNotifier::takeReaderSeedMarker(prefs))
+        co_return;
+    auto write = reader.updatePrefs([](const ReaderPrefs &current) {
+        return current.copyWith({.theme = QStringLiteral("eink")});
+    });
+    co_await write;
+}
+
 void AppMain::start()
 {
     // Automatic downloads go through the download engine from the first request on.
@@ -706,6 +716,9 @@ void AppMain::startUi()
         disconnect(*connection);
         StartupTrace::instance().reportFirstFrame(resumed);
         emit firstFrameReported(resumed);
+        m_background.push_back(guard(QStringLiteral("eink reader seed"), [] {
+            return applyEinkReaderSeed(AppScope::instance().prefs(), ReaderPrefsNotifier::instance());
+        }));
         m_background.push_back(deferredInit(resumed));
     }, Qt::QueuedConnection);
     m_rootView->load();

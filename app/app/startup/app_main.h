@@ -10,6 +10,8 @@
 #include <memory>
 
 class QQuickWindow;
+class PreferenceStore;
+class ReaderPrefsNotifier;
 class RootView;
 
 
@@ -35,6 +37,11 @@ public:
 
     // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
     static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);
+
+    // After the first frame: a device found to be e-ink on its first start also reads on the e-ink reader theme.
+    // The one-shot marker is taken first, so the reader's theme is switched at most once and a later choice of
+    // the user stands.
+    static QCoro::Task<> applyEinkReaderSeed(PreferenceStore &prefs, ReaderPrefsNotifier &reader);
 
     const AppUpdateDecision &updateDecision() const { return m_updateDecision; }
     QStringList resumeStack() const { return m_resumeStack; }

@@ -5,6 +5,10 @@
 #include "core/router/resume_last_read_notifier.h"
 #include "app/startup/app_main.h"
 #include "core/state/app_scope.h"
+#include "core/theme/theme_mode.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "entry_api.h"
 #include "method_codec.h"
 #include "support/temp_data_dir.h"
@@ -40,6 +44,31 @@ TEST(ResumeLastReadNotifier, LoadsOnceAndWritesEveryTime)
     runTask(ResumeLastReadNotifier::instance().setEnabled(false));
     EXPECT_EQ(store.getBool("resume_last_read"), false);
     EXPECT_EQ(changed.size(), 1);
+}
+
+TEST(AppMainEinkSeed, AnEinkFirstStartSwitchesTheReaderThemeOnce)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    PreferenceStore &store = AppScope::instance().prefs();
+    ReaderPrefsNotifier reader;
+    runTask(reader.whenLoaded());
+
+    // Without the marker (a normal start) the reader keeps its theme.
+    runTask(AppMain::applyEinkReaderSeed(store, reader));
+    EXPECT_EQ(reader.state().theme, "sepia");
+
+    AppEinkModeNotifier::seedFromAutoDetect(store);
+    runTask(AppMain::applyEinkReaderSeed(store, reader));
+    EXPECT_EQ(reader.state().theme, "eink");
+    EXPECT_FALSE(store.containsKey(ThemePrefKeys::einkSeedReaderTheme)) << "the marker is taken";
+
+    // A theme the user picks later stands on the next start.
+    runTask(reader.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.theme = QStringLiteral("dark")}); }));
+    runTask(AppMain::applyEinkReaderSeed(store, reader));
+    EXPECT_EQ(reader.state().theme, "dark");
 }
 
 namespace {

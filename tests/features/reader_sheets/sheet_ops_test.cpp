@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/storage/reader_background_storage.h"
+#include "features/glossary/seams/reader_text_rules.h"
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/selection_toolbar_editor_model.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
@@ -264,6 +265,37 @@ TEST_F(SheetOps, SheetModelTabsAndTextTab)
     EXPECT_EQ(chips.size(), 18);
     change([](const ReaderPrefs &p) { return p.copyWith({.fontFamily = QStringLiteral("gf:Roboto")}); });
     EXPECT_EQ(sheet.textTab()["chips"].toList().last().toMap()["label"].toString(), "Roboto");
+}
+
+namespace {
+// A novel's rule count as the glossary area would report it.
+class FixedRuleCounts final : public TermRuleCounts
+{
+public:
+    int countFor(const QString &familyKey) override { return familyKey == QLatin1String("veyl") ? count : 0; }
+    int count = 0;
+};
+} // namespace
+
+TEST_F(SheetOps, TermReplacementLinkCountsTheNovelsRulesAndFollowsEdits)
+{
+    auto counts = std::make_unique<FixedRuleCounts>();
+    FixedRuleCounts *fixed = counts.get();
+    m_scope.scope().set<TermRuleCounts>(std::move(counts));
+    ReaderSettingsSheetModel sheet;
+    sheet.setNotifier(&notifier());
+    sheet.setProperty("familyKey", "veyl");
+    EXPECT_EQ(sheet.readingTab()["termRulesCount"].toString(), "None yet");
+
+    QSignalSpy refreshed(&sheet, &ReaderSettingsSheetModel::readingTabChanged);
+    fixed->count = 3;
+    emit fixed->changed(QStringLiteral("another"));
+    EXPECT_EQ(refreshed.size(), 0) << "another novel's edit leaves the tab alone";
+    emit fixed->changed(QStringLiteral("veyl"));
+    EXPECT_EQ(refreshed.size(), 1);
+    EXPECT_EQ(sheet.readingTab()["termRulesCount"].toString(), "3 replacements");
+    fixed->count = 1;
+    EXPECT_EQ(sheet.readingTab()["termRulesCount"].toString(), "1 replacement");
 }
 
 TEST_F(SheetOps, SheetModelReadingAndLookTabs)

@@ -100,7 +100,6 @@ int main(int argc, char **argv)
                 familyKey: "veyl"
                 hasReload: true
                 hasReport: true
-                termRuleCount: 3
             }
         })", QUrl(QStringLiteral("qrc:/view/Main.qml")));
     // Destroyed before the engine, so no binding runs against the engine's singletons as they go.

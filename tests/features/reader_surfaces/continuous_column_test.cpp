@@ -890,14 +890,29 @@ TEST(ContinuousReaderColumn, BetweenChaptersAScreenReaderGetsANextChapterButtonT
     EXPECT_EQ(open.first().at(0).toInt(), 7);
 }
 
+namespace {
+// A window of the surfaces' QML, shown on screen.
+struct SurfacesWindow {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    SurfacesWindow(const char *qml, const QString &name)
+    {
+        registerReaderSurfacesQml();
+        registerL10nQml();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/") + name));
+        root.reset(component.create());
+        if (!root)
+            ADD_FAILURE() << qPrintable(component.errorString());
+    }
+    bool exposed() { return root && QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(root.get())); }
+};
+} // namespace
+
 TEST(AutoAdvanceNextButton, RunsOnceAfterTheScreenReaderFocusRestsOnIt)
 {
-    registerReaderSurfacesQml();
-    registerL10nQml();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    SurfacesWindow window(R"(
         import QtQuick
         import Velmora.Reader.Surfaces
         Window {
@@ -911,10 +926,9 @@ TEST(AutoAdvanceNextButton, RunsOnceAfterTheScreenReaderFocusRestsOnIt)
                 AutoAdvanceNextButton { id: first; width: parent.width; focusDelay: 80; onActivated: firstRuns++ }
                 AutoAdvanceNextButton { id: second; width: parent.width; focusDelay: 80; onActivated: secondRuns++ }
             }
-        })", QUrl(QStringLiteral("qrc:/test/Advance.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(root.get())));
+        })", QStringLiteral("Advance.qml"));
+    ASSERT_TRUE(window.exposed());
+    QObject *root = window.root.get();
     auto *first = root->property("first").value<QQuickItem *>();
     auto *second = root->property("second").value<QQuickItem *>();
 
@@ -933,6 +947,54 @@ TEST(AutoAdvanceNextButton, RunsOnceAfterTheScreenReaderFocusRestsOnIt)
     settleUntil([&] { return root->property("firstRuns").toInt() == 1; });
     EXPECT_EQ(root->property("firstRuns").toInt(), 1);
     EXPECT_EQ(root->property("secondRuns").toInt(), 0);
+}
+
+TEST(ChapterEndNav, ShowsTheButtonsThereAreInTheReadersColours)
+{
+    SurfacesWindow window(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 600; height: 120; visible: true
+            property alias nav: nav
+            property int previous: 0
+            property int next: 0
+            ChapterEndNav {
+                id: nav
+                width: parent.width
+                chapterIdx: 1; chapterCount: 3
+                textColor: "#3b2f22"; accentColor: "#8a5a2b"; paperColor: "#f1e7d3"
+                onPreviousRequested: previous++
+                onNextRequested: next++
+            }
+        })", QStringLiteral("EndNav.qml"));
+    ASSERT_TRUE(window.exposed());
+    QObject *root = window.root.get();
+    auto *nav = root->property("nav").value<QQuickItem *>();
+    auto *previousButton = nav->findChild<QQuickItem *>("prevChapterButton");
+    auto *previousLabel = nav->findChild<QQuickItem *>("prevChapterLabel");
+    auto *nextLabel = nav->findChild<QQuickItem *>("nextChapterLabel");
+    ASSERT_TRUE(previousButton && previousLabel && nextLabel);
+
+    // The labels follow the page, not the application's theme (a light label on a light page vanished).
+    EXPECT_EQ(previousLabel->property("color").value<QColor>(), QColor("#3b2f22"));
+    EXPECT_EQ(nextLabel->property("color").value<QColor>(), QColor("#f1e7d3"));
+    EXPECT_EQ(previousLabel->property("text").toString(), "Prev chapter");
+    EXPECT_EQ(nextLabel->property("text").toString(), "Next chapter");
+    EXPECT_TRUE(previousButton->isVisible());
+    EXPECT_NEAR(previousButton->width(), (600 - 48 - 12) / 2.0, 0.5);
+
+    QMetaObject::invokeMethod(previousButton, "clicked");
+    EXPECT_EQ(root->property("previous").toInt(), 1);
+
+    // The first chapter has no previous one; the last has no next one, and the other button takes the row.
+    nav->setProperty("chapterIdx", 0);
+    EXPECT_FALSE(previousButton->isVisible());
+    EXPECT_TRUE(nextLabel->isVisible());
+    nav->setProperty("chapterIdx", 2);
+    EXPECT_TRUE(previousButton->isVisible());
+    EXPECT_FALSE(nextLabel->isVisible());
+    EXPECT_NEAR(previousButton->width(), 600 - 48, 0.5);
 }
 
 TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)

@@ -134,6 +134,15 @@ TEST(WheelPageTurner, GathersDropsAndCoolsDown)
     WheelPageTurner slow;
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(slow.add(i * 200, 25), 0);
+
+    // One notch of a mouse wheel turns a sheet by itself; a touchpad's small pixel steps gather first.
+    WheelPageTurner mouse;
+    EXPECT_EQ(mouse.add(0, wheelScrollPixels(QPoint(), QPoint(0, -120))), 1) << "a notch down turns forward";
+    EXPECT_EQ(mouse.add(1000, wheelScrollPixels(QPoint(), QPoint(0, 120))), -1) << "a notch up turns back";
+    EXPECT_EQ(mouse.add(2000, wheelScrollPixels(QPoint(), QPoint(-120, 0))), 1) << "sideways to the right";
+    EXPECT_DOUBLE_EQ(wheelScrollPixels(QPoint(0, -12), QPoint(0, -120)), 12) << "pixel deltas win";
+    WheelPageTurner pad;
+    EXPECT_EQ(pad.add(0, wheelScrollPixels(QPoint(0, -12), QPoint(0, -24))), 0);
 }
 
 TEST(Sheets, ArithmeticAndStyles)

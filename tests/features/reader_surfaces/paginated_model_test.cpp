@@ -1,4 +1,6 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/domain/reader_prefs.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
 #include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/layout/text_style.h"
@@ -81,6 +83,64 @@ TEST(PaginatedReaderModel, ResizingStopsOldRuns)
     ASSERT_TRUE(waitLaidOut(m));
     EXPECT_EQ(m.columns(), 2);
     EXPECT_EQ(m.sheetCount(), (int(m.pages().size()) - 1 + 1) / 2 + 1);
+}
+
+TEST(PaginatedReaderModel, AResizeKeepsTheSameShareOfTheChapter)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setContent(chapter(200));
+    m.setViewSize(QSizeF(1200, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    ASSERT_EQ(m.columns(), 2);
+    m.setCurrentSheet(m.sheetCount() * 3 / 4);
+    const double before = m.progress();
+    ASSERT_GT(before, 0.5);
+
+    // From a spread to one column: the old pages stand until the new layout lands, then the same share shows.
+    m.setViewSize(QSizeF(700, 820));
+    ASSERT_TRUE(waitUntil([&] { return m.columns() == 1; }));
+    const int contentPages = int(m.pages().size()) - 1;
+    EXPECT_EQ(m.currentSheet(), m.sheetOfPage(std::clamp(int(std::lround(before * contentPages)), 1, contentPages)));
+    EXPECT_NEAR(m.progress(), before, 2.0 / contentPages);
+}
+
+TEST(PaginatedReaderModel, PagesTakeTheMarginsInsetsAndTextWidth)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setContent(chapter(40));
+    m.setViewSize(QSizeF(1400, 820));
+    ReaderPrefs prefs;
+    prefs.spreadMode = QStringLiteral("one");
+    // Each preset's own vertical inset and text width cap, the cap centring the column in a wide window.
+    struct Case {
+        const char *margin;
+        double top, width;
+    };
+    for (const Case c : {Case{"narrow", 24, 800}, Case{"normal", 28, 720}, Case{"wide", 32, 640}}) {
+        prefs.margin = QString::fromLatin1(c.margin);
+        m.applyPrefs(prefs);
+        ASSERT_TRUE(waitUntil([&] { return m.laidOut() && m.textWidth() == c.width; })) << c.margin << " " << m.textWidth();
+        EXPECT_EQ(m.padTop(), c.top) << c.margin;
+        EXPECT_EQ(m.padLeft(), (1400 - c.width) / 2) << c.margin;
+    }
+}
+
+TEST(PaginatedReaderModel, TheSpreadFoldFollowsTheTheme)
+{
+    PaginatedReaderModel m;
+    ReaderPrefs prefs;
+    struct Case {
+        const char *theme, *fold;
+    };
+    // A black shadow on a dark page, a rule on e-ink, a shadow in the text colour otherwise.
+    for (const Case c : {Case{"sepia", "shade"}, Case{"light", "shade"}, Case{"dark", "dark"}, Case{"eink", "eink"}}) {
+        prefs.theme = QString::fromLatin1(c.theme);
+        m.applyPrefs(prefs);
+        EXPECT_EQ(m.property("gutterStyle").toString(), QString::fromLatin1(c.fold)) << c.theme;
+    }
+    EXPECT_EQ(m.property("dividerColor").value<QColor>(), ReaderTheme::colorsFor(QStringLiteral("eink")).divider);
 }
 
 TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)

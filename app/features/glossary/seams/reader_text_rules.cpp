@@ -11,3 +11,13 @@ std::unique_ptr<ReaderTextRulesSource> ReaderTextRulesSource::create(AppScope &)
 {
     return std::make_unique<ReaderTextRulesSource>();
 }
+
+TermRuleCounts &TermRuleCounts::instance()
+{
+    return AppScope::instance().get<TermRuleCounts>();
+}
+
+std::unique_ptr<TermRuleCounts> TermRuleCounts::create(AppScope &)
+{
+    return std::make_unique<TermRuleCounts>();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,4 +28,21 @@ public:
     static std::unique_ptr<ReaderTextRulesSource> create(AppScope &);
     // The rules as loaded now (none while they load).
     virtual ReaderTextRules rulesFor(const QString & /*familyKey*/) { return {}; }
+};
+
+// How many term rules each novel has, for the places that show the number (the reader settings' link). The
+// glossary area installs the live one; until then every novel has none.
+class TermRuleCounts : public QObject
+{
+    Q_OBJECT
+public:
+    static TermRuleCounts &instance();
+    static std::unique_ptr<TermRuleCounts> create(AppScope &);
+    // The novel's number of rules as last read: 0 while they load, when none are stored, or after a failed
+    // read with nothing read before. Asking follows the novel from then on, and `changed` tells when its
+    // number may have moved.
+    virtual int countFor(const QString & /*familyKey*/) { return 0; }
+
+signals:
+    void changed(const QString &familyKey);
 };

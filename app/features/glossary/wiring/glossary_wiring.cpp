@@ -113,6 +113,33 @@ private:
     std::unordered_map<QString, std::unique_ptr<NovelTextRules>> m_held;
 };
 
+// The rule counts of the novels whose readers are open: a novel's list is followed from its first question
+// on and let go when the reader closes.
+class OpenReaderRuleCounts final : public TermRuleCounts
+{
+public:
+    int countFor(const QString &familyKey) override
+    {
+        if (familyKey.isEmpty())
+            return 0;
+        std::shared_ptr<TermRules> &held = m_held[familyKey];
+        if (!held) {
+            held = TermRulesFamily::instance().acquire(familyKey);
+            connect(held.get(), &TermRules::changed, this, [this, familyKey] { emit changed(familyKey); });
+        }
+        return int(held->rules().size());
+    }
+    void release()
+    {
+        for (const auto &[key, held] : m_held)
+            disconnect(held.get(), nullptr, this, nullptr);
+        m_held.clear();
+    }
+
+private:
+    std::unordered_map<QString, std::shared_ptr<TermRules>> m_held;
+};
+
 } // namespace
 
 void installGlossary()
@@ -123,11 +150,16 @@ void installGlossary()
     auto source = std::make_unique<OpenReaderRules>();
     OpenReaderRules *rules = source.get();
     scope.set<ReaderTextRulesSource>(std::move(source));
+    auto counts = std::make_unique<OpenReaderRuleCounts>();
+    OpenReaderRuleCounts *counters = counts.get();
+    scope.set<TermRuleCounts>(std::move(counts));
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.textRulesFor = [](const QString &familyKey) { return ReaderTextRulesSource::instance().rulesFor(familyKey); };
-    QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [rules, &hooks] {
-        if (!hooks.readerActive())
+    QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [rules, counters, &hooks] {
+        if (!hooks.readerActive()) {
             rules->release();
+            counters->release();
+        }
     });
     // The library search waits for a novel's rules at most a few seconds, then searches with what it has.
     LibrarySearchRoute::termRules() = [](QString readerKey) -> QCoro::Task<QList<TermRule>> {

@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/storage/reader_background_storage.h"
+#include "features/glossary/seams/reader_text_rules.h"
 #include "features/reader/domain/reader_background.h"
 #include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"
@@ -93,6 +94,11 @@ ReaderSettingsSheetModel::ReaderSettingsSheetModel(QObject *parent)
     connect(this, &ReaderSettingsSheetModel::inputsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::lookTabChanged);
+    // The term replacement link counts the open novel's rules; edits made in the list it opens show at once.
+    connect(&TermRuleCounts::instance(), &TermRuleCounts::changed, this, [this](const QString &key) {
+        if (key == m_familyKey)
+            emit readingTabChanged();
+    });
 }
 
 void ReaderSettingsSheetModel::setFontLibrary(LocalFontLibrary *library)
@@ -322,7 +328,7 @@ QVariantMap ReaderSettingsSheetModel::readingTab() const
             {"minutes15", L10n::timeMinutesShort(15)},
             {"holdOptions", holdOptions},
             {"toolbarOptions", toolbarOptions},
-            {"termRulesCount", L10n::readerTermRulesCount(m_termRuleCount)},
+            {"termRulesCount", L10n::readerTermRulesCount(TermRuleCounts::instance().countFor(m_familyKey))},
             {"toolbarCount", SheetRules::visibleToolbarActionCount(p.visibleReaderActions, m_isBook)}};
 }
 

@@ -44,7 +44,6 @@ class ReaderSettingsSheetModel : public QObject
     Q_PROPERTY(bool hasReload MEMBER m_hasReload NOTIFY inputsChanged)
     Q_PROPERTY(bool hasReport MEMBER m_hasReport NOTIFY inputsChanged)
     Q_PROPERTY(double windowWidth MEMBER m_windowWidth NOTIFY inputsChanged)
-    Q_PROPERTY(int termRuleCount MEMBER m_termRuleCount NOTIFY inputsChanged)
 
 public:
     explicit ReaderSettingsSheetModel(QObject *parent = nullptr);
@@ -134,7 +133,6 @@ private:
     bool m_hasReload = false;
     bool m_hasReport = false;
     double m_windowWidth = 0;
-    int m_termRuleCount = 0;
     ReaderThemeEditSlot m_editSlot;
     QStringList m_backgroundFiles;
     quint64 m_listGeneration = 0;

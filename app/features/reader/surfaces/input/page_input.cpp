@@ -26,6 +26,12 @@ int WheelPageTurner::add(qint64 nowMs, double delta)
     return turn;
 }
 
+double wheelScrollPixels(QPoint pixelDelta, QPoint angleDelta)
+{
+    const QPointF d = pixelDelta.isNull() ? QPointF(angleDelta) * (100.0 / 120.0) : QPointF(pixelDelta);
+    return std::abs(d.y()) >= std::abs(d.x()) ? -d.y() : -d.x();
+}
+
 PageTapZone pageTapZone(double x, double viewWidth, const QString &tapZoneMode)
 {
     if (tapZoneMode == QLatin1String("off"))

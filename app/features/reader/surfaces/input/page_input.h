@@ -2,6 +2,7 @@
 
 #include "features/reader/domain/two_finger_tracker.h"
 
+#include <QPoint>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -24,6 +25,11 @@ private:
     std::optional<qint64> m_lastEvent;
     std::optional<qint64> m_lastTurn;
 };
+
+// A wheel event's scroll in logical pixels for `WheelPageTurner::add` (positive down or right): a touchpad's
+// pixel delta as it is; a mouse wheel's notch (120 eighths of a degree) as 100 pixels, so that one deliberate
+// notch turns one sheet.
+double wheelScrollPixels(QPoint pixelDelta, QPoint angleDelta);
 
 enum class PageTapZone { back, middle, forward };
 // Zones of a paginated page by the tap's x against the view's width; "off" makes every tap a middle tap.

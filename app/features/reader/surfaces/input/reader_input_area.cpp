@@ -104,10 +104,7 @@ void ReaderInputArea::released(QPointF local)
 
 void ReaderInputArea::wheelEvent(QWheelEvent *event)
 {
-    const QPointF d = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 * (100.0 / 15.0) / 10.0
-                                                   : QPointF(event->pixelDelta());
-    const double delta = std::abs(d.y()) >= std::abs(d.x()) ? -d.y() : -d.x();
-    const int turn = m_wheel.add(qint64(event->timestamp()), delta);
+    const int turn = m_wheel.add(qint64(event->timestamp()), wheelScrollPixels(event->pixelDelta(), event->angleDelta()));
     if (turn != 0)
         emit wheelTurned(turn > 0);
     event->accept();

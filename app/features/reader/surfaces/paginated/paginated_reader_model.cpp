@@ -2,6 +2,7 @@
 
 #include "core/platform/freed_memory.h"
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "shared/layout/breakpoints.h"
@@ -36,6 +37,7 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     set(m_align, s.textAlign);
     set(m_paragraphSpacing, s.paragraphSpacing);
     set(m_margin, s.sidePadding);
+    set(m_marginKey, s.margin);
     set(m_paragraphIndent, s.paragraphIndent);
     set(m_spreadMode, s.spreadMode);
     set(m_showHeader, s.showPageHeader);
@@ -48,6 +50,8 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     }
     m_turnStyle = s.turnStyle;
     m_eink = s.eink;
+    m_gutterStyle = s.gutterStyle;
+    m_dividerColor = s.dividerColor;
     m_tapZoneMode = s.tapZoneMode;
     m_toolbarTapCount = s.toolbarTapCount;
     m_twoFingerGestures = s.twoFingerGestures;
@@ -270,11 +274,8 @@ void PaginatedReaderModel::computeGeometry(QSizeF size, int *columns, double *te
 {
     *columns = readerSpreadColumns(size, m_spreadMode);
     const double columnWidth = size.width() / *columns;
-    const double maxText = 720;
-    double side = m_margin;
-    if (columnWidth - 2 * side > maxText)
-        side = (columnWidth - maxText) / 2;
-    QMarginsF insets(side, 28, side, 28);
+    const ReaderPadding padding = ReaderTheme::paddingFor(m_marginKey, columnWidth);
+    QMarginsF insets(padding.left, padding.top, padding.right, padding.bottom);
     if (*columns > 1) {
         insets.setLeft(std::max(insets.left(), 56.0) + 28);
         insets.setRight(std::max(insets.right(), 56.0) + 8);
@@ -328,10 +329,11 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
         co_return;
 
     m_appliedGeneration = g;
-    const std::optional<double> resume =
-        m_pages.isEmpty() && !m_interimPages.isEmpty() && m_interimSize != size && m_progress > 0
-            ? std::optional<double>(m_progress)
-            : std::nullopt;
+    // Pages of another size still standing (a resize keeps them until this run lands), or kept as the interim
+    // of a repagination that another size overtook: the reader stays at the same share of the chapter.
+    const bool otherSize = (m_pages.size() > 1 && m_layoutSize != size)
+                           || (m_pages.isEmpty() && !m_interimPages.isEmpty() && m_interimSize != size);
+    const std::optional<double> resume = otherSize && m_progress > 0 ? std::optional<double>(m_progress) : std::nullopt;
     m_pages = QList<ReaderPage>{ReaderPage{}} + layout.pages;
     m_interimPages.clear();
     m_layoutSize = size;

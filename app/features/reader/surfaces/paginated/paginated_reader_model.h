@@ -59,6 +59,8 @@ class PaginatedReaderModel : public QObject
     // Page turning as the settings ask for it (the view decides what it can show).
     Q_PROPERTY(QString turnStyle MEMBER m_turnStyle NOTIFY prefsChanged)
     Q_PROPERTY(bool eink MEMBER m_eink NOTIFY prefsChanged)
+    Q_PROPERTY(QString gutterStyle MEMBER m_gutterStyle NOTIFY prefsChanged)
+    Q_PROPERTY(QColor dividerColor MEMBER m_dividerColor NOTIFY prefsChanged)
     Q_PROPERTY(QString tapZoneMode MEMBER m_tapZoneMode NOTIFY prefsChanged)
     Q_PROPERTY(int toolbarTapCount MEMBER m_toolbarTapCount NOTIFY prefsChanged)
     // Whether a second finger starts a two-finger gesture (pinch, two-finger tap or swipe) at all.
@@ -261,6 +263,8 @@ private:
     QString m_align = QStringLiteral("left");
     double m_paragraphSpacing = 16;
     double m_margin = 24;
+    // The stored margin (a preset key or a number): its insets, vertical ones and text width cap included.
+    QString m_marginKey = QStringLiteral("normal");
     bool m_paragraphIndent = false;
     QString m_spreadMode = QStringLiteral("auto");
     bool m_showHeader = true;
@@ -271,6 +275,8 @@ private:
     QColor m_accentColor = QColor(0x9C, 0x6B, 0x3B);
     QString m_turnStyle = QStringLiteral("curl");
     bool m_eink = false;
+    QString m_gutterStyle = QStringLiteral("shade");
+    QColor m_dividerColor;
     QString m_tapZoneMode = QStringLiteral("bottomOnly");
     int m_toolbarTapCount = 1;
     QVariantMap m_prefsMap;

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
+import Velmora.Theme
+import Velmora.Reader.Surfaces
 
 // The "Next chapter" button of the continuous reader, for the end navigation and, while a screen reader is on,
 // between two chapters. It is one accessible button with that label. When the screen reader's focus (the
@@ -12,6 +14,9 @@ Item {
     property real horizontalPadding: 0
     property real verticalPadding: 0
     property int focusDelay: 1500
+    // A filled button in the reader's colours (the style's own follow the application's theme).
+    property color accentColor: "black"
+    property color labelColor: "white"
     readonly property bool fired: state.fired
     signal activated()
 
@@ -29,12 +34,32 @@ Item {
         id: button
         x: root.horizontalPadding; y: root.verticalPadding
         width: root.width - 2 * root.horizontalPadding
-        highlighted: true
+        height: 48
         focusPolicy: Qt.NoFocus
-        icon.name: "go-next"
-        icon.width: 18; icon.height: 18
         text: AppLocalizations.of.tr("readerNextChapter")
         Accessible.ignored: true
+        background: Rectangle {
+            radius: 10
+            color: root.accentColor
+            opacity: button.down ? 0.85 : 1
+        }
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                ChapterNavGlyph { name: "arrow_forward"; color: root.labelColor; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "nextChapterLabel"
+                    textFormat: Text.PlainText
+                    text: button.text
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: root.labelColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
         onClicked: root.activated()
     }
 

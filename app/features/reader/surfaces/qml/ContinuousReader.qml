@@ -97,29 +97,27 @@ Item {
             AutoAdvanceNextButton {
                 horizontalPadding: 24
                 verticalPadding: 16
+                accentColor: reader.accentColor
+                labelColor: reader.paperColor
             }
         }
         // Context: chapterIdx, chapterCount, column.
         endDelegate: Component {
             Item {
-                implicitHeight: 48 + 32
-                Row {
-                    x: 24; y: 16; width: parent.width - 48; height: 48
-                    spacing: 12
-                    readonly property int buttons: (chapterIdx > 0 ? 1 : 0) + (chapterIdx < chapterCount - 1 ? 1 : 0)
-                    Button {
-                        visible: chapterIdx > 0
-                        width: parent.buttons > 1 ? (parent.width - 12) / 2 : parent.width
-                        flat: true
-                        icon.name: "go-previous"
-                        text: AppLocalizations.of.tr("readerPrevChapter")
-                        onClicked: column.openChapterRequested(chapterIdx - 1)
-                    }
-                    AutoAdvanceNextButton {
-                        visible: chapterIdx < chapterCount - 1
-                        width: parent.buttons > 1 ? (parent.width - 12) / 2 : parent.width
-                        onActivated: column.openChapterRequested(chapterIdx + 1)
-                    }
+                id: endSlot
+                readonly property int endChapter: typeof chapterIdx === "number" ? chapterIdx : 0
+                readonly property int endCount: typeof chapterCount === "number" ? chapterCount : 0
+                implicitHeight: endNav.implicitHeight
+                ChapterEndNav {
+                    id: endNav
+                    width: parent.width
+                    chapterIdx: endSlot.endChapter
+                    chapterCount: endSlot.endCount
+                    textColor: reader.textColor
+                    accentColor: reader.accentColor
+                    paperColor: reader.paperColor
+                    onPreviousRequested: col.openChapterRequested(endSlot.endChapter - 1)
+                    onNextRequested: col.openChapterRequested(endSlot.endChapter + 1)
                 }
             }
         }

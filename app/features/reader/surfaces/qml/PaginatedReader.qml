@@ -280,28 +280,39 @@ Item {
                 }
             }
         }
-        // The fold between the two pages of a spread.
+        // The fold between the two pages of a spread: a shadow darkest at the fold (black on a dark theme, the
+        // text colour otherwise), or a one-pixel rule on e-ink.
         Row {
-            visible: sheetView.sheet > 0 && !sheetView.nextTitlePage && pager.readerModel.columns > 1
+            id: fold
+            readonly property string style: pager.readerModel ? pager.readerModel.gutterStyle : "shade"
+            readonly property color tone: style === "dark" ? "black" : reader.textColor
+            readonly property real strength: style === "dark" ? 0.35 : 0.07
+            visible: style !== "eink" && sheetView.sheet > 0 && !sheetView.nextTitlePage && pager.readerModel.columns > 1
             x: parent.width / 2 - 22; height: parent.height
             Rectangle {
                 width: 22; height: parent.height
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0) }
-                    GradientStop { position: 0.65; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07 * 0.35) }
-                    GradientStop { position: 1.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07) }
+                    GradientStop { position: 0.0; color: Qt.rgba(fold.tone.r, fold.tone.g, fold.tone.b, 0) }
+                    GradientStop { position: 0.65; color: Qt.rgba(fold.tone.r, fold.tone.g, fold.tone.b, fold.strength * 0.35) }
+                    GradientStop { position: 1.0; color: Qt.rgba(fold.tone.r, fold.tone.g, fold.tone.b, fold.strength) }
                 }
             }
             Rectangle {
                 width: 22; height: parent.height
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07) }
-                    GradientStop { position: 0.35; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.07 * 0.35) }
-                    GradientStop { position: 1.0; color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0) }
+                    GradientStop { position: 0.0; color: Qt.rgba(fold.tone.r, fold.tone.g, fold.tone.b, fold.strength) }
+                    GradientStop { position: 0.35; color: Qt.rgba(fold.tone.r, fold.tone.g, fold.tone.b, fold.strength * 0.35) }
+                    GradientStop { position: 1.0; color: Qt.rgba(fold.tone.r, fold.tone.g, fold.tone.b, 0) }
                 }
             }
+        }
+        Rectangle {
+            objectName: "einkFold"
+            visible: fold.style === "eink" && sheetView.sheet > 0 && !sheetView.nextTitlePage && pager.readerModel.columns > 1
+            x: parent.width / 2 - 0.5; width: 1; height: parent.height
+            color: pager.readerModel ? pager.readerModel.dividerColor : "black"
         }
     }
 

@@ -25,6 +25,8 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     s.textColor = colors.text;
     s.accentColor = colors.accent;
     s.eink = ReaderTheme::isEink(prefs);
+    s.gutterStyle = s.eink ? QStringLiteral("eink") : ReaderTheme::isDark(prefs) ? QStringLiteral("dark") : QStringLiteral("shade");
+    s.dividerColor = colors.divider;
     s.turnStyle = prefs.pageTurnStyle;
     s.tapZoneMode = prefs.tapZoneMode;
     s.swipeChapterNav = prefs.swipeChapterNav;

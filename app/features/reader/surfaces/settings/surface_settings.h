@@ -27,6 +27,10 @@ struct SurfaceSettings {
     QColor textColor;
     QColor accentColor;
     bool eink = false;
+    // The fold between the two pages of a spread: "eink" a one-pixel rule in the divider colour, "dark" a black
+    // shadow, "shade" a shadow in the text colour.
+    QString gutterStyle;
+    QColor dividerColor;
     QString turnStyle;
     QString tapZoneMode;
     int tapScrollPercent = 90;

@@ -19,7 +19,6 @@ Rectangle {
     property bool rightToLeft: false
     property bool hasReload: false
     property bool hasReport: false
-    property int termRuleCount: 0
     // A function (kind, multiple, done) that shows the platform's file dialog and calls done(paths) with the
     // picked paths, or [] when cancelled; kind is "image" or "font". Without one the add tiles pick nothing.
     property var filePicker: null
@@ -41,7 +40,6 @@ Rectangle {
         rightToLeft: sheet.rightToLeft
         hasReload: sheet.hasReload
         hasReport: sheet.hasReport
-        termRuleCount: sheet.termRuleCount
         windowWidth: sheet.Window.window ? sheet.Window.window.width : sheet.width
         onWebFontPickerRequested: Sheets.showAdaptiveSheet(sheet, webFontSheet,
                                                            { backgroundColor: sheet.c.bg, isScrollControlled: true })
