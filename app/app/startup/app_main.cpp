@@ -25,6 +25,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
+#include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 #include "features/tts/views/tts_playback.h"
@@ -1054,4 +1055,8 @@ void AppMain::endBeforeDatabaseClose()
     // back through the event loop, which the database's close still turns, so the coroutine waiting for it
     // ends instead of staying suspended past the last turn.
     QThreadPool::globalInstance()->waitForDone(2000);
+    // A list of voices still owed by the speech daemon is answered empty while the loop still turns, so the
+    // coroutines waiting for it end instead of staying suspended past its last turn.
+    SpeechdSynthesiser::answerAsksForExit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }

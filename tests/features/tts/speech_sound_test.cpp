@@ -294,6 +294,32 @@ TEST_F(SpeechSound, ADaemonThatStopsAnsweringIsGivenUpAndItsThreadLetGo)
     EXPECT_TRUE(session.restartSpeechDispatcher()) << session.speechDispatcherSkipReason().toStdString();
 }
 
+// At the end of the run a list of voices the daemon still owes is answered empty at once, while the loop still
+// turns, rather than when the daemon is given up (or never, once the loop has ended).
+TEST_F(SpeechSound, AListOfVoicesStillOwedAtTheEndIsAnsweredEmptyAtOnce)
+{
+    SoundSession &session = SoundSession::instance();
+    if (!session.hasSpeechDispatcher())
+        GTEST_SKIP() << session.speechDispatcherSkipReason().toStdString();
+    const ScopedEnv noSpawn("SPEECHD_CMD", "/bin/false");
+    TaskOutcome<SpeechdSynthesiser::Opening> opened = awaitTask(SpeechdSynthesiser::open(), 20000);
+    ASSERT_TRUE(opened.ok() && opened.value->synth) << (opened.ok() ? opened.value->why.toStdString() : "no answer");
+    std::unique_ptr<SpeechdSynthesiser> synth = std::move(opened.value->synth);
+    const qint64 pid = session.speechDispatcherPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGSTOP);
+    auto asking = synth->voices();
+    SpeechdSynthesiser::answerAsksForExit();
+    const TaskOutcome<QList<QVariantMap>> answered = awaitTask(std::move(asking), 20000);
+    EXPECT_FALSE(answered.timedOut);
+    EXPECT_TRUE(answered.ok() && answered.value->isEmpty());
+    EXPECT_FALSE(synth->isFailed()) << "answered only when the silent daemon was given up";
+    ::kill(pid_t(pid), SIGCONT);
+    synth.reset();
+    EXPECT_TRUE(SpeechdSynthesiser::endConnections(std::chrono::seconds(10)));
+    EXPECT_TRUE(session.restartSpeechDispatcher()) << session.speechDispatcherSkipReason().toStdString();
+}
+
 // Qt's flite plugin speaks on a thread of its own and crashes when its synthesiser is destroyed mid-utterance;
 // each way speech can end while it speaks leaves it to settle first.
 enum class Ending { engineSwitched, bookClosed, programQuits };

@@ -508,6 +508,22 @@ int SpeechdSynthesiser::threadCount()
     return int(registry().threads.size());
 }
 
+void SpeechdSynthesiser::answerAsksForExit()
+{
+    std::vector<SpeechdSynthesiser *> live;
+    {
+        const std::lock_guard lock(registry().mutex);
+        for (const std::shared_ptr<SpeechdLink> &link : registry().threads) {
+            const std::lock_guard linkLock(link->mutex);
+            if (link->receiver)
+                live.push_back(link->receiver);
+        }
+    }
+    for (SpeechdSynthesiser *synth : live)
+        for (auto &[ask, done] : std::exchange(synth->m_voiceAsks, {}))
+            done.complete({});
+}
+
 bool SpeechdSynthesiser::endConnections(std::chrono::milliseconds limit)
 {
     std::vector<std::shared_ptr<SpeechdLink>> links;

@@ -61,6 +61,9 @@ public:
     // The end of the run: every connection still open is closed (a synthesiser that outlives this call says
     // nothing more), then the threads are joined as `joinThreads` does.
     static bool endConnections(std::chrono::milliseconds limit);
+    // The run is ending: lists of voices still being asked for are answered empty now, while the event loop
+    // still turns to resume their waiters; an answer due after its last turn would leave them suspended.
+    static void answerAsksForExit();
 
     // How long a command may stay unanswered, and how often the daemon is asked while an utterance is out.
     static constexpr std::chrono::milliseconds kAnswerLimit{3500};
