@@ -183,6 +183,8 @@ ApplicationWindow {
                 settleUntil([&] { return model->state() == "loading"; });
                 EXPECT_EQ(model->state(), "loading");
                 shoot("loading");
+                QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
+                ASSERT_TRUE(status && shownOnScreen(status));
                 hang = false;
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; })); // the hung call times out
                 fail = true;
@@ -233,6 +235,10 @@ ApplicationWindow {
                 model->resolve("https://site.example/n/k1");
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->chapterCount(), 125);
+                QQuickItem *addButton = findItemByName(window->contentItem(), QStringLiteral("addToLibraryButton"));
+                ASSERT_TRUE(addButton && shownOnScreen(addButton));
+                EXPECT_EQ(addButton->property("text").toString(), "Add to Library");
+                EXPECT_TRUE(addButton->isEnabled());
                 shoot("preview");
                 payReward = !panel;
                 model->addToLibrary();
@@ -274,6 +280,55 @@ ApplicationWindow {
     AddNovelSheetHooks::instance().afterAdded = nullptr;
     feedbackSheetOpener() = savedOpener;
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// The loading skeleton's status line: the four lines in order every 1.8 s, then the first again, and the first
+// once more each time the skeleton appears.
+TEST(AddNovelViews, LoadingStatusLinesCycle)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerAddNovelQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 420; height: 400
+    color: AppColors.background
+    property alias skeleton: skeleton
+    AddNovelLoadingSkeleton { id: skeleton; x: 20; y: 20; width: 380 }
+})",
+                      QUrl(QStringLiteral("qrc:/test/Skeleton.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
+    ASSERT_TRUE(status);
+    const auto text = [&] { return status->property("text").toString(); };
+    const QStringList cycle{"Connecting to the source…", "Fetching novel info…", "Reading metadata…", "Almost done…"};
+    QStringList seen{text()};
+    EXPECT_TRUE(waitUntil([&] {
+        if (text() != seen.last())
+            seen << text();
+        return seen.size() >= 5;
+    })) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen, cycle + QStringList{cycle.first()});
+    // Shown again after it was hidden: from the first line.
+    QQuickItem *skeleton = object->property("skeleton").value<QQuickItem *>();
+    ASSERT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
+    skeleton->setVisible(false);
+    skeleton->setVisible(true);
+    EXPECT_EQ(text(), cycle.first());
 }
 
 TEST(AddNovelViews, SourcePickerSectionsLightAndDark)

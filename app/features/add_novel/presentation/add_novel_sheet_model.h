@@ -18,8 +18,8 @@ struct AddNovelSheetHooks {
 };
 
 // What the add-novel sheet shows, read from ResolveNotifier: its state, the preview's fields, the chapter
-// count (the learnt count first) and whether the novel was just added. The cover grace: 3 s after a preview
-// without a CDN cover is shown, the client fetches the cover, once per address.
+// count (the learnt count first) and whether the novel was just added. The cover grace: when a preview without
+// a CDN cover shows no cover picture 3 s after it appeared, the client fetches the cover, once per address.
 class AddNovelSheetModel : public QObject
 {
     Q_OBJECT
@@ -81,6 +81,8 @@ public:
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();
+    // The preview's cover picture is on screen: the grace ends without asking the client to fetch it.
+    Q_INVOKABLE void coverAppeared() { m_coverGrace.stop(); }
     // Opens the page of the novel just resolved or added; `closeScreenBelow` first closes the screen the sheet
     // was opened over (the source browser), when there is one to go back from.
     Q_INVOKABLE void openNovel(bool closeScreenBelow = false);
