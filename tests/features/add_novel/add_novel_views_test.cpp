@@ -48,6 +48,17 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         g_previous(type, context, message);
 }
 
+// Every item of that name in the tree under `item`.
+QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << itemsNamed(child, name);
+    return found;
+}
+
 } // namespace
 
 TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
@@ -356,6 +367,12 @@ TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
     add("romans.example", "Romans du soir", "fr", false);
     add("erzaehl.example", "Erzählwelt", "de", false);
     add("mori.example", "", "ja", false);
+    // A site icon on disk stands in for a favicon address.
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::darkGreen);
+    const QString iconPath = QDir(dataDir.path()).filePath(QStringLiteral("favicon.png"));
+    ASSERT_TRUE(icon.save(iconPath));
+    sources[0].faviconUrl = QUrl::fromLocalFile(iconPath).toString();
     SourcePickerCatalogue &catalogue = SourcePickerCatalogue::instance();
     catalogue.setServer(SourcePickerCatalogue::ServerState::Data, sources);
     catalogue.setCustom({{"https://mysite.example/", "mysite.example", "My site"}});
@@ -409,6 +426,17 @@ ApplicationWindow {
             ASSERT_EQ(sections.size(), 6);
             EXPECT_EQ(sections[0].toMap().value("titleKey").toString(), "discoverSectionFavorites");
             EXPECT_EQ(sections[1].toMap().value("count").toInt(), 2);
+            // The site's icon is loaded from its address; the custom source carries its badge.
+            EXPECT_TRUE(waitUntil([&] {
+                for (QQuickItem *item : itemsNamed(sceneRootOf(window), QStringLiteral("pickerSourceIcon")))
+                    if (item->property("status").toInt() == 1 /* Image.Ready */ && shownOnScreen(item))
+                        return true;
+                return false;
+            }));
+            bool badgeShown = false;
+            for (QQuickItem *badge : itemsNamed(sceneRootOf(window), QStringLiteral("pickerCustomBadge")))
+                badgeShown = badgeShown || (shownOnScreen(badge) && badge->property("text").toString() == "CUSTOM");
+            EXPECT_TRUE(badgeShown);
             if (QQuickItem *focused = window->activeFocusItem())
                 focused->setFocus(false);
             window->close();
