@@ -59,20 +59,29 @@ QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
     return found;
 }
 
+// A data folder, the database and the shared client on a fake service, and the sheet's QML types.
+struct SheetWorld {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    FakeApiServer api{1};
+    SheetWorld()
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerAddNovelQml();
+    }
+};
+
 } // namespace
 
 TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    FakeApiServer api(1);
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    registerAddNovelQml();
+    SheetWorld world;
+    FakeApiServer &api = world.api;
 
     bool hang = false;
     bool fail = false;
@@ -291,6 +300,24 @@ ApplicationWindow {
     AddNovelSheetHooks::instance().afterAdded = nullptr;
     feedbackSheetOpener() = savedOpener;
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// The library panel's novel door opens on the idle view, not on what the last resolve left behind.
+TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
+{
+    SheetWorld world;
+    FakeApiServer &api = world.api;
+    api.on("POST", "/novels/resolve", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500); });
+    AddNovelSheetModel earlier;
+    earlier.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(waitUntil([&] { return earlier.state() == "error"; }));
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
+    std::unique_ptr<QObject> door(component.create());
+    ASSERT_TRUE(door) << component.errorString().toStdString();
+    EXPECT_EQ(earlier.state(), "idle");
 }
 
 // The loading skeleton's status line: the four lines in order every 1.8 s, then the first again, and the first
