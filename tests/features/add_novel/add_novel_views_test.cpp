@@ -22,6 +22,7 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -117,6 +118,16 @@ TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
             throw std::runtime_error("wallet unavailable");
         co_return true;
     };
+
+    // The library's category door, stood in for: it records what it was opened for.
+    const QString doorPath = QDir(world.dataDir.path()).filePath(QStringLiteral("CategoryDoor.qml"));
+    {
+        QFile door(doorPath);
+        ASSERT_TRUE(door.open(QIODevice::WriteOnly));
+        door.write("import QtQuick\nItem { objectName: \"standInCategoryDoor\"; property string novelKey; property bool opened: false;"
+                   " function open() { opened = true } }\n");
+    }
+    AddNovelSheetHooks::instance().categoryDoor = QUrl::fromLocalFile(doorPath);
 
     g_previous = qInstallMessageHandler(collectWarnings);
     const QString dir = shotDirectory();
@@ -268,6 +279,22 @@ ApplicationWindow {
                 QQuickItem *chip = findItemByName(window->contentItem(), QStringLiteral("firstNovelRewardChip"));
                 ASSERT_TRUE(chip);
                 shoot("added");
+                // "Add to category" only while the library has a category; it opens the library's door for the novel.
+                QQuickItem *categories = findItemByName(window->contentItem(), QStringLiteral("addedCategoryButton"));
+                ASSERT_TRUE(categories);
+                EXPECT_FALSE(categories->isVisible());
+                runTask(DatabaseService::instance().db().execute(
+                    "INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES ('c1', 'Fantasy', '#aa6633', 0, 1)"));
+                ASSERT_TRUE(waitUntil([&] { return shownOnScreen(categories); }));
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  categories->mapToScene(QPointF(categories->width() / 2, categories->height() / 2)).toPoint());
+                QQuickItem *door = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return door = findItemByName(window->contentItem(), QStringLiteral("standInCategoryDoor")); }));
+                EXPECT_EQ(door->property("novelKey").toString(), "k1");
+                EXPECT_TRUE(door->property("opened").toBool());
+                delete door;
+                runTask(DatabaseService::instance().db().execute("DELETE FROM library_categories"));
+                ASSERT_TRUE(waitUntil([&] { return !categories->isVisible(); }));
                 // Both ways out of the added view: the novel (its titles are in) and "Done".
                 QQuickItem *openNovel = shownButton("addedOpenNovelButton");
                 ASSERT_TRUE(openNovel && shownOnScreen(openNovel));
@@ -298,6 +325,7 @@ ApplicationWindow {
     }
     qInstallMessageHandler(g_previous);
     AddNovelSheetHooks::instance().afterAdded = nullptr;
+    AddNovelSheetHooks::instance().categoryDoor = QUrl();
     feedbackSheetOpener() = savedOpener;
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }

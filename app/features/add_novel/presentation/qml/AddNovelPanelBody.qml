@@ -49,6 +49,18 @@ Item {
         }
     }
 
+    // The library's category sheet for the novel just added; its door goes away when the sheet closes.
+    property Component categoryDoorComponent: null
+    function openCategories() {
+        if (!categoryDoorComponent)
+            categoryDoorComponent = Qt.createComponent(root.model.categoryDoor, Component.PreferSynchronous, root)
+        if (categoryDoorComponent.status !== Component.Ready)
+            return
+        const door = categoryDoorComponent.createObject(root, { novelKey: root.model.novelKey })
+        if (door)
+            door.open()
+    }
+
     function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
 
     ColumnLayout {
@@ -394,11 +406,20 @@ Item {
             color: AppColors.accentText
             font.weight: Font.DemiBold
         }
-        // Opening waits for the chapter titles; "Done" goes back to what the user was doing.
+        // Opening waits for the chapter titles; "Done" goes back to what the user was doing; the category sheet
+        // opens over this one and leaves it open.
         RowLayout {
             visible: root.viewState === "added"
             Layout.fillWidth: true
             spacing: 8
+            Button {
+                objectName: "addedCategoryButton"
+                visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: root.tr("libraryAddToCategory")
+                onClicked: root.openCategories()
+            }
             Button {
                 objectName: "addedDoneButton"
                 Layout.fillWidth: true
