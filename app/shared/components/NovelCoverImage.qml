@@ -27,6 +27,8 @@ Item {
     readonly property bool showsPicture: chain.kind === CoverSourceChain.LocalFile
                                          || chain.kind === CoverSourceChain.Asset
                                          || chain.kind === CoverSourceChain.Network
+    // A picture (of whichever source) is on screen, not a placeholder or a painted cover.
+    readonly property bool pictureShown: showsPicture && picture.status === Image.Ready
 
     Rectangle {
         anchors.fill: parent

@@ -532,6 +532,19 @@ TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
     QTest::qWait(150);
     settleUntil([&] { return m_byo->uploads == 1; });
     EXPECT_EQ(m_byo->uploads, 1);
+
+    // A cover whose picture showed within the grace is never fetched from the client.
+    m_resolveAnswer = [](const QString &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k2"}, {"cover_url", "https://site.example/c2.jpg"}});
+    };
+    answerChapters("k2", chapterList(0, 0));
+    model.resolve("https://site.example/n/k2");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success" && model.novelKey() == "k2"; }));
+    model.coverAppeared();
+    QTest::qWait(150);
+    settle();
+    EXPECT_EQ(m_byo->uploads, 1);
+    EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
 }
 
 TEST_F(AddNovelTest, OpenNovelFromTheBrowserAlsoClosesTheBrowser)

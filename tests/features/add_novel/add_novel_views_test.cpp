@@ -22,6 +22,7 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -48,20 +49,40 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         g_previous(type, context, message);
 }
 
+// Every item of that name in the tree under `item`.
+QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << itemsNamed(child, name);
+    return found;
+}
+
+// A data folder, the database and the shared client on a fake service, and the sheet's QML types.
+struct SheetWorld {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    FakeApiServer api{1};
+    SheetWorld()
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
+        registerThemeQml();
+        registerL10nQml();
+        registerComponentsQml();
+        registerAddNovelQml();
+    }
+};
+
 } // namespace
 
 TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    FakeApiServer api(1);
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    registerAddNovelQml();
+    SheetWorld world;
+    FakeApiServer &api = world.api;
 
     bool hang = false;
     bool fail = false;
@@ -97,6 +118,16 @@ TEST(AddNovelViews, SheetStatesInBothLayoutsLightAndDark)
             throw std::runtime_error("wallet unavailable");
         co_return true;
     };
+
+    // The library's category door, stood in for: it records what it was opened for.
+    const QString doorPath = QDir(world.dataDir.path()).filePath(QStringLiteral("CategoryDoor.qml"));
+    {
+        QFile door(doorPath);
+        ASSERT_TRUE(door.open(QIODevice::WriteOnly));
+        door.write("import QtQuick\nItem { objectName: \"standInCategoryDoor\"; property string novelKey; property bool opened: false;"
+                   " function open() { opened = true } }\n");
+    }
+    AddNovelSheetHooks::instance().categoryDoor = QUrl::fromLocalFile(doorPath);
 
     g_previous = qInstallMessageHandler(collectWarnings);
     const QString dir = shotDirectory();
@@ -183,6 +214,8 @@ ApplicationWindow {
                 settleUntil([&] { return model->state() == "loading"; });
                 EXPECT_EQ(model->state(), "loading");
                 shoot("loading");
+                QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
+                ASSERT_TRUE(status && shownOnScreen(status));
                 hang = false;
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; })); // the hung call times out
                 fail = true;
@@ -233,6 +266,10 @@ ApplicationWindow {
                 model->resolve("https://site.example/n/k1");
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->chapterCount(), 125);
+                QQuickItem *addButton = findItemByName(window->contentItem(), QStringLiteral("addToLibraryButton"));
+                ASSERT_TRUE(addButton && shownOnScreen(addButton));
+                EXPECT_EQ(addButton->property("text").toString(), "Add to Library");
+                EXPECT_TRUE(addButton->isEnabled());
                 shoot("preview");
                 payReward = !panel;
                 model->addToLibrary();
@@ -242,6 +279,22 @@ ApplicationWindow {
                 QQuickItem *chip = findItemByName(window->contentItem(), QStringLiteral("firstNovelRewardChip"));
                 ASSERT_TRUE(chip);
                 shoot("added");
+                // "Add to category" only while the library has a category; it opens the library's door for the novel.
+                QQuickItem *categories = findItemByName(window->contentItem(), QStringLiteral("addedCategoryButton"));
+                ASSERT_TRUE(categories);
+                EXPECT_FALSE(categories->isVisible());
+                runTask(DatabaseService::instance().db().execute(
+                    "INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES ('c1', 'Fantasy', '#aa6633', 0, 1)"));
+                ASSERT_TRUE(waitUntil([&] { return shownOnScreen(categories); }));
+                QTest::mouseClick(window, Qt::LeftButton, {},
+                                  categories->mapToScene(QPointF(categories->width() / 2, categories->height() / 2)).toPoint());
+                QQuickItem *door = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return door = findItemByName(window->contentItem(), QStringLiteral("standInCategoryDoor")); }));
+                EXPECT_EQ(door->property("novelKey").toString(), "k1");
+                EXPECT_TRUE(door->property("opened").toBool());
+                delete door;
+                runTask(DatabaseService::instance().db().execute("DELETE FROM library_categories"));
+                ASSERT_TRUE(waitUntil([&] { return !categories->isVisible(); }));
                 // Both ways out of the added view: the novel (its titles are in) and "Done".
                 QQuickItem *openNovel = shownButton("addedOpenNovelButton");
                 ASSERT_TRUE(openNovel && shownOnScreen(openNovel));
@@ -272,8 +325,76 @@ ApplicationWindow {
     }
     qInstallMessageHandler(g_previous);
     AddNovelSheetHooks::instance().afterAdded = nullptr;
+    AddNovelSheetHooks::instance().categoryDoor = QUrl();
     feedbackSheetOpener() = savedOpener;
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// The library panel's novel door opens on the idle view, not on what the last resolve left behind.
+TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
+{
+    SheetWorld world;
+    FakeApiServer &api = world.api;
+    api.on("POST", "/novels/resolve", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500); });
+    AddNovelSheetModel earlier;
+    earlier.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(waitUntil([&] { return earlier.state() == "error"; }));
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
+    std::unique_ptr<QObject> door(component.create());
+    ASSERT_TRUE(door) << component.errorString().toStdString();
+    EXPECT_EQ(earlier.state(), "idle");
+}
+
+// The loading skeleton's status line: the four lines in order every 1.8 s, then the first again, and the first
+// once more each time the skeleton appears.
+TEST(AddNovelViews, LoadingStatusLinesCycle)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerAddNovelQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 420; height: 400
+    color: AppColors.background
+    property alias skeleton: skeleton
+    AddNovelLoadingSkeleton { id: skeleton; x: 20; y: 20; width: 380 }
+})",
+                      QUrl(QStringLiteral("qrc:/test/Skeleton.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
+    ASSERT_TRUE(status);
+    const auto text = [&] { return status->property("text").toString(); };
+    const QStringList cycle{"Connecting to the source…", "Fetching novel info…", "Reading metadata…", "Almost done…"};
+    QStringList seen{text()};
+    EXPECT_TRUE(waitUntil([&] {
+        if (text() != seen.last())
+            seen << text();
+        return seen.size() >= 5;
+    })) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen, cycle + QStringList{cycle.first()});
+    // Shown again after it was hidden: from the first line.
+    QQuickItem *skeleton = object->property("skeleton").value<QQuickItem *>();
+    ASSERT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
+    skeleton->setVisible(false);
+    skeleton->setVisible(true);
+    EXPECT_EQ(text(), cycle.first());
 }
 
 TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
@@ -301,6 +422,12 @@ TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
     add("romans.example", "Romans du soir", "fr", false);
     add("erzaehl.example", "Erzählwelt", "de", false);
     add("mori.example", "", "ja", false);
+    // A site icon on disk stands in for a favicon address.
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::darkGreen);
+    const QString iconPath = QDir(dataDir.path()).filePath(QStringLiteral("favicon.png"));
+    ASSERT_TRUE(icon.save(iconPath));
+    sources[0].faviconUrl = QUrl::fromLocalFile(iconPath).toString();
     SourcePickerCatalogue &catalogue = SourcePickerCatalogue::instance();
     catalogue.setServer(SourcePickerCatalogue::ServerState::Data, sources);
     catalogue.setCustom({{"https://mysite.example/", "mysite.example", "My site"}});
@@ -354,6 +481,17 @@ ApplicationWindow {
             ASSERT_EQ(sections.size(), 6);
             EXPECT_EQ(sections[0].toMap().value("titleKey").toString(), "discoverSectionFavorites");
             EXPECT_EQ(sections[1].toMap().value("count").toInt(), 2);
+            // The site's icon is loaded from its address; the custom source carries its badge.
+            EXPECT_TRUE(waitUntil([&] {
+                for (QQuickItem *item : itemsNamed(sceneRootOf(window), QStringLiteral("pickerSourceIcon")))
+                    if (item->property("status").toInt() == 1 /* Image.Ready */ && shownOnScreen(item))
+                        return true;
+                return false;
+            }));
+            bool badgeShown = false;
+            for (QQuickItem *badge : itemsNamed(sceneRootOf(window), QStringLiteral("pickerCustomBadge")))
+                badgeShown = badgeShown || (shownOnScreen(badge) && badge->property("text").toString() == "CUSTOM");
+            EXPECT_TRUE(badgeShown);
             if (QQuickItem *focused = window->activeFocusItem())
                 focused->setFocus(false);
             window->close();

@@ -267,12 +267,17 @@ TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
     });
     SourceBrowserModel model;
     QSignalSpy ready(&model, &SourceBrowserModel::addNovelReady);
-    model.open({{QStringLiteral("target"), at("novel/the-long-road")}});
-    waitLoaded(model, at("novel/the-long-road"));
+    // An escaped character in the address ("%3F") stays in the log line as it is.
+    const QString page = at("novel/the-long-road%3Fpart-1");
+    model.open({{QStringLiteral("target"), page}});
+    waitLoaded(model, page);
     EXPECT_EQ(model.action(), QStringLiteral("addToLibrary"));
+    LogCapture addLog;
     model.addToLibrary();
     model.addToLibrary(); // a second tap while the first is under way does nothing
     ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
+    EXPECT_TRUE(addLog.contains(QStringLiteral("[SourceBrowser] _tryAddNovel sourceUrl=") + page + QStringLiteral(" isNu=false outerHtmlBytes=")))
+        << addLog.lines().join('\n').toStdString();
     ASSERT_TRUE(model.capturedHtml().has_value());
     EXPECT_TRUE(model.capturedHtml()->contains(QStringLiteral("other")));
     EXPECT_TRUE(model.actionBusy());

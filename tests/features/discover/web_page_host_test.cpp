@@ -145,6 +145,8 @@ Window {
         WebPageHost { id: host; objectName: "host"; x: 10; y: 5; width: 300; height: 200 }
     }
     Popup { id: popup; x: 400; y: 400; width: 50; height: 50 }
+    // Kept over every popup along the window's top edge, as the caption strip is.
+    Rectangle { id: strip; objectName: "strip"; parent: Overlay.overlay; width: 600; height: 20; z: 1000000 }
 })");
     ASSERT_TRUE(w.window);
     auto *host = w.find<WebPageHost>("host");
@@ -168,6 +170,14 @@ Window {
     host->setSuspended(true);
     EXPECT_FALSE(host->pageShown());
     host->setSuspended(false);
+    // An item over the popups that leaves the page alone does not hide it; once it reaches the page it does.
+    EXPECT_TRUE(host->pageShown());
+    QQuickItem *strip = w.find<QQuickItem>("strip");
+    ASSERT_TRUE(strip);
+    strip->setHeight(50);
+    ASSERT_TRUE(waitUntil([&] { return !host->pageShown(); }));
+    strip->setHeight(20);
+    ASSERT_TRUE(waitUntil([&] { return host->pageShown(); }));
     QMetaObject::invokeMethod(w.window->property("popup").value<QObject *>(), "open");
     ASSERT_TRUE(waitUntil([&] { return !host->pageShown(); }));
     QMetaObject::invokeMethod(w.window->property("popup").value<QObject *>(), "close");

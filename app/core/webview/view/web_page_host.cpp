@@ -140,9 +140,14 @@ bool WebPageHost::coveredByPopup() const
         if (stacked[i]->isAncestorOf(this))
             ownIndex = i;
     }
+    const QRectF pageRect = mapRectToScene(QRectF(0, 0, width(), height()));
     for (qsizetype i = 0; i < stacked.size(); ++i) {
         QQuickItem *item = stacked[i];
         if (i == ownIndex || !item->isVisible() || item->opacity() <= 0.0 || item->width() <= 0 || item->height() <= 0)
+            continue;
+        // Any popup takes the page off screen; anything else kept over every popup (the window's caption strip)
+        // hides the page only where the two meet, else the page would never show under it.
+        if (!item->inherits("QQuickPopupItem") && !item->mapRectToScene(item->boundingRect()).intersects(pageRect))
             continue;
         if (ownIndex >= 0) {
             QQuickItem *own = stacked[ownIndex];

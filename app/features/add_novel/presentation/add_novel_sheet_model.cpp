@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/byo/domain/client_fetch.h"
@@ -73,7 +75,22 @@ AddNovelSheetModel::AddNovelSheetModel(QObject *parent) : QObject(parent)
     connect(&ChaptersLoadingNovels::instance(), &NovelKeySet::changed, this, &AddNovelSheetModel::changed);
     connect(&CoverUploadingNovels::instance(), &NovelKeySet::changed, this, &AddNovelSheetModel::changed);
     connect(&ResolvedChapterCounts::instance(), &ResolvedChapterCounts::changed, this, &AddNovelSheetModel::changed);
+    // Followed while the view lives, so "Add to category" comes and goes with the library's first and last category.
+    if (DatabaseService::instance().isOpen()) {
+        m_categories = DatabaseService::instance().db().watch<bool>(
+            {QStringLiteral("library_categories")},
+            [](SqlConnection &conn) {
+                return !conn.select(QStringLiteral("SELECT 1 FROM library_categories WHERE deleted_at IS NULL LIMIT 1")).isEmpty();
+            },
+            this);
+        connect(m_categories.get(), &QueryWatcherBase::updated, this, &AddNovelSheetModel::changed);
+    }
     sync();
+}
+
+bool AddNovelSheetModel::hasCategories() const
+{
+    return m_categories && m_categories->hasValue() && m_categories->value();
 }
 
 QString AddNovelSheetModel::state() const

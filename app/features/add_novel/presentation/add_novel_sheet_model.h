@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/database/query_watcher.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What follows a novel joining the library from the sheet, filled by the first-time-use area: the one-time
@@ -14,12 +18,15 @@ struct AddNovelSheetHooks {
     std::function<QCoro::Task<bool>(QString novelKey)> afterAdded;
     // The site of a novel just added shows up among the Discover sources (started, not awaited).
     std::function<QCoro::Task<>(QString sourceUrl)> coverNovelSite;
+    // The library's door to one novel's category sheet (an item with `novelKey` and `open()`); empty: the added
+    // view offers no "Add to category".
+    QUrl categoryDoor;
     static AddNovelSheetHooks &instance();
 };
 
 // What the add-novel sheet shows, read from ResolveNotifier: its state, the preview's fields, the chapter
-// count (the learnt count first) and whether the novel was just added. The cover grace: 3 s after a preview
-// without a CDN cover is shown, the client fetches the cover, once per address.
+// count (the learnt count first) and whether the novel was just added. The cover grace: when a preview without
+// a CDN cover shows no cover picture 3 s after it appeared, the client fetches the cover, once per address.
 class AddNovelSheetModel : public QObject
 {
     Q_OBJECT
@@ -40,6 +47,9 @@ class AddNovelSheetModel : public QObject
     Q_PROPERTY(bool rewarded READ rewarded NOTIFY changed)
     Q_PROPERTY(QString missingParts READ missingParts NOTIFY changed)
     Q_PROPERTY(QString errorTip READ errorTip NOTIFY changed)
+    // The added view's "Add to category": the library's door, offered while the library has a category.
+    Q_PROPERTY(QUrl categoryDoor READ categoryDoor CONSTANT)
+    Q_PROPERTY(bool hasCategories READ hasCategories NOTIFY changed)
 public:
     explicit AddNovelSheetModel(QObject *parent = nullptr);
 
@@ -69,6 +79,9 @@ public:
     // The tip under a failed resolve: "chapterUrl" when the address looks like a chapter's, else "wrongPage"
     // when the browser handed over the page it shows, else empty.
     QString errorTip() const;
+    QUrl categoryDoor() const { return AddNovelSheetHooks::instance().categoryDoor; }
+    // The library holds at least one category (none while its list has not been read or failed).
+    bool hasCategories() const;
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
@@ -81,6 +94,8 @@ public:
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();
+    // The preview's cover picture is on screen: the grace ends without asking the client to fetch it.
+    Q_INVOKABLE void coverAppeared() { m_coverGrace.stop(); }
     // Opens the page of the novel just resolved or added; `closeScreenBelow` first closes the screen the sheet
     // was opened over (the source browser), when there is one to go back from.
     Q_INVOKABLE void openNovel(bool closeScreenBelow = false);
@@ -116,4 +131,5 @@ private:
     QString m_address; // the address last asked to resolve, trimmed
     QTimer m_coverGrace;
     QSet<QString> m_gracedCovers;
+    std::unique_ptr<QueryWatcher<bool>> m_categories;
 };

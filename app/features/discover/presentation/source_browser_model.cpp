@@ -610,9 +610,10 @@ void SourceBrowserModel::addToLibrary()
         }
         if (!*alive)
             co_return;
+        // One arg() call: an escaped address ("%3F...") must not be read as a place of a later argument.
         logLine(kTag, QStringLiteral("_tryAddNovel sourceUrl=%1 isNu=%2 outerHtmlBytes=%3")
-                          .arg(url, isNovelUpdatesUrl(url) ? QStringLiteral("true") : QStringLiteral("false"))
-                          .arg(html ? html->size() : 0));
+                          .arg(url, isNovelUpdatesUrl(url) ? QStringLiteral("true") : QStringLiteral("false"),
+                               QString::number(html ? html->size() : 0)));
         std::optional<QString> chapterList;
         if (isNovelUpdatesUrl(url)) {
             try {

@@ -36,16 +36,17 @@ inline constexpr L10nKey<> addNovelReport{160};
 inline constexpr L10nKey<const QString &> addNovelReportResolveErrorMessage{161}; // (error)
 inline constexpr L10nKey<> addNovelReportTitle{162};
 inline constexpr L10nKey<> addNovelSourcePickerCoachMark{163};
-inline constexpr L10nKey<> addNovelStatusConnecting{164};
-inline constexpr L10nKey<> addNovelStatusFetching{165};
-inline constexpr L10nKey<> addNovelStatusReadingMetadata{166};
-inline constexpr L10nKey<> addNovelTitle{167};
-inline constexpr L10nKey<> addNovelUrlHint{168};
-inline constexpr L10nKey<> addNovelWrongPageBody{169};
-inline constexpr L10nKey<> addNovelWrongPageTitle{170};
-inline constexpr L10nKey<> addNovelWrongUrlTitle{171};
-inline constexpr L10nKey<> addPanelBrowserHint{172};
-inline constexpr L10nKey<> addPanelPickSourceHint{173};
-inline constexpr L10nKey<> addPanelSearchHint{174};
+inline constexpr L10nKey<> addNovelStatusAlmostDone{164};
+inline constexpr L10nKey<> addNovelStatusConnecting{165};
+inline constexpr L10nKey<> addNovelStatusFetching{166};
+inline constexpr L10nKey<> addNovelStatusReadingMetadata{167};
+inline constexpr L10nKey<> addNovelTitle{168};
+inline constexpr L10nKey<> addNovelUrlHint{169};
+inline constexpr L10nKey<> addNovelWrongPageBody{170};
+inline constexpr L10nKey<> addNovelWrongPageTitle{171};
+inline constexpr L10nKey<> addNovelWrongUrlTitle{172};
+inline constexpr L10nKey<> addPanelBrowserHint{173};
+inline constexpr L10nKey<> addPanelPickSourceHint{174};
+inline constexpr L10nKey<> addPanelSearchHint{175};
 
 } // namespace L10n

@@ -8,161 +8,161 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> aiApiKeyHint{175};
-inline constexpr L10nKey<> aiApiKeyLabel{176};
-inline constexpr L10nKey<const QString &> aiApiKeyLabelFor{177}; // (provider)
-inline constexpr L10nKey<> aiApiKeyRemove{178};
-inline constexpr L10nKey<> aiApiKeySaved{179};
-inline constexpr L10nKey<> aiApiKeyValid{180};
-inline constexpr L10nKey<> aiApiKeyValidate{181};
-inline constexpr L10nKey<> aiAutoTranslate{182};
-inline constexpr L10nKey<> aiAutoTranslateAhead{183};
-inline constexpr L10nKey<> aiBaseUrlHint{184};
-inline constexpr L10nKey<> aiBaseUrlLabel{185};
-inline constexpr L10nKey<> aiBulkPolish{186};
-inline constexpr L10nKey<> aiBulkTranslate{187};
-inline constexpr L10nKey<qint64> aiBulkTranslateDone{188}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateFootnote{189};
-inline constexpr L10nKey<> aiBulkTranslateNothingDownloaded{190};
-inline constexpr L10nKey<qint64, qint64> aiBulkTranslateProgress{191}; // (done, total)
-inline constexpr L10nKey<> aiBulkTranslateQueued{192};
-inline constexpr L10nKey<> aiBulkTranslateRangeAll{193};
-inline constexpr L10nKey<qint64, qint64> aiBulkTranslateRangeAvailable{194}; // (first, last)
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeCta{195}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeFromHere{196};
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeNext{197}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeNone{198};
-inline constexpr L10nKey<qint64> aiBulkTranslateRangeSkipping{199}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateRangeTitle{200};
-inline constexpr L10nKey<qint64> aiBulkTranslateSkipped{201}; // (count)
-inline constexpr L10nKey<> aiBulkTranslateStop{202};
-inline constexpr L10nKey<> aiBulkTranslateStopped{203};
-inline constexpr L10nKey<> aiCachedBadge{204};
-inline constexpr L10nKey<> aiCopied{205};
-inline constexpr L10nKey<> aiDeletePolished{206};
-inline constexpr L10nKey<> aiDeleteTranslation{207};
-inline constexpr L10nKey<> aiEngineAi{208};
-inline constexpr L10nKey<> aiEngineDevice{209};
-inline constexpr L10nKey<> aiEngineDeviceNote{210};
-inline constexpr L10nKey<> aiEngineGoogle{211};
-inline constexpr L10nKey<> aiEngineGoogleAction{212};
-inline constexpr L10nKey<> aiEngineGoogleNote{213};
-inline constexpr L10nKey<> aiEngineGoogleShort{214};
-inline constexpr L10nKey<> aiErrorGeneric{215};
-inline constexpr L10nKey<> aiErrorInvalidKey{216};
-inline constexpr L10nKey<> aiErrorNetwork{217};
-inline constexpr L10nKey<> aiErrorNoKey{218};
-inline constexpr L10nKey<const QString &> aiErrorNoKeyFor{219}; // (provider)
-inline constexpr L10nKey<> aiErrorNoModel{220};
-inline constexpr L10nKey<> aiErrorOverloaded{221};
-inline constexpr L10nKey<> aiErrorRateLimited{222};
-inline constexpr L10nKey<> aiErrorSafetyBlocked{223};
-inline constexpr L10nKey<> aiErrorTooLong{224};
-inline constexpr L10nKey<> aiErrorUntranslated{225};
-inline constexpr L10nKey<const QString &> aiGetKeyFor{226}; // (provider)
-inline constexpr L10nKey<> aiHighlightsUnavailable{227};
-inline constexpr L10nKey<> aiInstructionsAppliesNext{228};
-inline constexpr L10nKey<> aiInstructionsHint{229};
-inline constexpr L10nKey<> aiInstructionsOnBadge{230};
-inline constexpr L10nKey<> aiInstructionsSubtitle{231};
-inline constexpr L10nKey<> aiInstructionsTitle{232};
-inline constexpr L10nKey<> aiLayoutBilingual{233};
-inline constexpr L10nKey<> aiLayoutPolishedFirst{234};
-inline constexpr L10nKey<> aiLayoutReplace{235};
-inline constexpr L10nKey<> aiLayoutTranslationFirst{236};
-inline constexpr L10nKey<> aiModePolish{237};
-inline constexpr L10nKey<> aiModeTranslate{238};
-inline constexpr L10nKey<> aiModelChooseFromList{239};
-inline constexpr L10nKey<> aiModelEnterManually{240};
-inline constexpr L10nKey<> aiModelHint{241};
-inline constexpr L10nKey<> aiModelLabel{242};
-inline constexpr L10nKey<> aiNoKeyCta{243};
-inline constexpr L10nKey<> aiNoKeyCtaSubtitle{244};
-inline constexpr L10nKey<> aiPolishChapter{245};
-inline constexpr L10nKey<> aiPolishLayout{246};
-inline constexpr L10nKey<> aiPolishModeSubtitle{247};
-inline constexpr L10nKey<const QString &> aiPolishSuggestion{248}; // (language)
-inline constexpr L10nKey<> aiPolishSuggestionAction{249};
-inline constexpr L10nKey<> aiPolishedLabel{250};
-inline constexpr L10nKey<qint64, qint64> aiPolishingChip{251}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> aiPolishingPart{252}; // (part, parts)
-inline constexpr L10nKey<> aiPrivacyNote{253};
-inline constexpr L10nKey<> aiPrivacyNoteSessionOnly{254};
-inline constexpr L10nKey<> aiProviderLabel{255};
-inline constexpr L10nKey<> aiRegenerate{256};
-inline constexpr L10nKey<> aiRepolishChapter{257};
-inline constexpr L10nKey<> aiRetranslateChapter{258};
-inline constexpr L10nKey<> aiSettingsSubtitle{259};
-inline constexpr L10nKey<> aiSettingsTitle{260};
-inline constexpr L10nKey<> aiSheetAllChapters{261};
-inline constexpr L10nKey<> aiSheetAutoPolish{262};
-inline constexpr L10nKey<> aiSheetAutoSubtitle{263};
-inline constexpr L10nKey<> aiSheetAutoTranslate{264};
-inline constexpr L10nKey<> aiSheetBulkDone{265};
-inline constexpr L10nKey<qint64> aiSheetBulkLeft{266}; // (count)
-inline constexpr L10nKey<> aiSheetChapterInto{267};
-inline constexpr L10nKey<> aiSheetFootOndrel{268};
-inline constexpr L10nKey<> aiSheetFootOwnKey{269};
-inline constexpr L10nKey<> aiSheetForThisNovel{270};
-inline constexpr L10nKey<> aiSheetGlossarySubtitle{271};
-inline constexpr L10nKey<> aiSheetInstructions{272};
-inline constexpr L10nKey<> aiSheetInstructionsSubtitle{273};
-inline constexpr L10nKey<> aiSheetMetadataSubtitle{274};
-inline constexpr L10nKey<> aiSheetMore{275};
-inline constexpr L10nKey<> aiSheetPolishedHeading{276};
-inline constexpr L10nKey<> aiSheetShowOriginal{277};
-inline constexpr L10nKey<> aiSheetShowPolished{278};
-inline constexpr L10nKey<> aiSheetShowTranslation{279};
-inline constexpr L10nKey<> aiSheetSummarize{280};
-inline constexpr L10nKey<> aiSheetThisChapter{281};
-inline constexpr L10nKey<> aiSheetTitle{282};
-inline constexpr L10nKey<> aiSheetTranslatedInto{283};
-inline constexpr L10nKey<> aiSummarizeChapter{284};
-inline constexpr L10nKey<> aiSummaryTitle{285};
-inline constexpr L10nKey<> aiTargetLanguage{286};
-inline constexpr L10nKey<> aiTranslateChapter{287};
-inline constexpr L10nKey<> aiTranslateMetadata{288};
-inline constexpr L10nKey<const QString &> aiTranslatedChip{289}; // (language)
-inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{290}; // (language)
-inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{291}; // (language, done, total)
-inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{292}; // (part, parts)
-inline constexpr L10nKey<> aiViewOriginal{293};
-inline constexpr L10nKey<const QString &> aiWaitTipAmbience{294}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{295}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{296}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBackup{297}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBilingual{298}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{299}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{300}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{301}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCinematic{302}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCurl{303}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipDictionary{304}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipEink{305}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFolder{306}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFonts{307}; // (label)
-inline constexpr L10nKey<> aiWaitTipFootnotes{308};
-inline constexpr L10nKey<const QString &> aiWaitTipGlossary{309}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{310}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipHighlight{311}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipImport{312}; // (label)
-inline constexpr L10nKey<> aiWaitTipLabel{313};
-inline constexpr L10nKey<> aiWaitTipLibrarySearch{314};
-inline constexpr L10nKey<> aiWaitTipListen{315};
-inline constexpr L10nKey<const QString &> aiWaitTipMetadata{316}; // (label)
-inline constexpr L10nKey<> aiWaitTipOffline{317};
-inline constexpr L10nKey<> aiWaitTipPinch{318};
-inline constexpr L10nKey<const QString &> aiWaitTipPolish{319}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipRecap{320}; // (label)
-inline constexpr L10nKey<> aiWaitTipReplacements{321};
-inline constexpr L10nKey<const QString &> aiWaitTipSearch{322}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{323}; // (label)
-inline constexpr L10nKey<> aiWaitTipSleepTimer{324};
-inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{325}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSummarize{326}; // (label)
-inline constexpr L10nKey<> aiWaitTipSwipeTabs{327};
-inline constexpr L10nKey<> aiWaitTipTapParagraph{328};
-inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{329}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{330}; // (label)
+inline constexpr L10nKey<> aiApiKeyHint{176};
+inline constexpr L10nKey<> aiApiKeyLabel{177};
+inline constexpr L10nKey<const QString &> aiApiKeyLabelFor{178}; // (provider)
+inline constexpr L10nKey<> aiApiKeyRemove{179};
+inline constexpr L10nKey<> aiApiKeySaved{180};
+inline constexpr L10nKey<> aiApiKeyValid{181};
+inline constexpr L10nKey<> aiApiKeyValidate{182};
+inline constexpr L10nKey<> aiAutoTranslate{183};
+inline constexpr L10nKey<> aiAutoTranslateAhead{184};
+inline constexpr L10nKey<> aiBaseUrlHint{185};
+inline constexpr L10nKey<> aiBaseUrlLabel{186};
+inline constexpr L10nKey<> aiBulkPolish{187};
+inline constexpr L10nKey<> aiBulkTranslate{188};
+inline constexpr L10nKey<qint64> aiBulkTranslateDone{189}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateFootnote{190};
+inline constexpr L10nKey<> aiBulkTranslateNothingDownloaded{191};
+inline constexpr L10nKey<qint64, qint64> aiBulkTranslateProgress{192}; // (done, total)
+inline constexpr L10nKey<> aiBulkTranslateQueued{193};
+inline constexpr L10nKey<> aiBulkTranslateRangeAll{194};
+inline constexpr L10nKey<qint64, qint64> aiBulkTranslateRangeAvailable{195}; // (first, last)
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeCta{196}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeFromHere{197};
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeNext{198}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeNone{199};
+inline constexpr L10nKey<qint64> aiBulkTranslateRangeSkipping{200}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateRangeTitle{201};
+inline constexpr L10nKey<qint64> aiBulkTranslateSkipped{202}; // (count)
+inline constexpr L10nKey<> aiBulkTranslateStop{203};
+inline constexpr L10nKey<> aiBulkTranslateStopped{204};
+inline constexpr L10nKey<> aiCachedBadge{205};
+inline constexpr L10nKey<> aiCopied{206};
+inline constexpr L10nKey<> aiDeletePolished{207};
+inline constexpr L10nKey<> aiDeleteTranslation{208};
+inline constexpr L10nKey<> aiEngineAi{209};
+inline constexpr L10nKey<> aiEngineDevice{210};
+inline constexpr L10nKey<> aiEngineDeviceNote{211};
+inline constexpr L10nKey<> aiEngineGoogle{212};
+inline constexpr L10nKey<> aiEngineGoogleAction{213};
+inline constexpr L10nKey<> aiEngineGoogleNote{214};
+inline constexpr L10nKey<> aiEngineGoogleShort{215};
+inline constexpr L10nKey<> aiErrorGeneric{216};
+inline constexpr L10nKey<> aiErrorInvalidKey{217};
+inline constexpr L10nKey<> aiErrorNetwork{218};
+inline constexpr L10nKey<> aiErrorNoKey{219};
+inline constexpr L10nKey<const QString &> aiErrorNoKeyFor{220}; // (provider)
+inline constexpr L10nKey<> aiErrorNoModel{221};
+inline constexpr L10nKey<> aiErrorOverloaded{222};
+inline constexpr L10nKey<> aiErrorRateLimited{223};
+inline constexpr L10nKey<> aiErrorSafetyBlocked{224};
+inline constexpr L10nKey<> aiErrorTooLong{225};
+inline constexpr L10nKey<> aiErrorUntranslated{226};
+inline constexpr L10nKey<const QString &> aiGetKeyFor{227}; // (provider)
+inline constexpr L10nKey<> aiHighlightsUnavailable{228};
+inline constexpr L10nKey<> aiInstructionsAppliesNext{229};
+inline constexpr L10nKey<> aiInstructionsHint{230};
+inline constexpr L10nKey<> aiInstructionsOnBadge{231};
+inline constexpr L10nKey<> aiInstructionsSubtitle{232};
+inline constexpr L10nKey<> aiInstructionsTitle{233};
+inline constexpr L10nKey<> aiLayoutBilingual{234};
+inline constexpr L10nKey<> aiLayoutPolishedFirst{235};
+inline constexpr L10nKey<> aiLayoutReplace{236};
+inline constexpr L10nKey<> aiLayoutTranslationFirst{237};
+inline constexpr L10nKey<> aiModePolish{238};
+inline constexpr L10nKey<> aiModeTranslate{239};
+inline constexpr L10nKey<> aiModelChooseFromList{240};
+inline constexpr L10nKey<> aiModelEnterManually{241};
+inline constexpr L10nKey<> aiModelHint{242};
+inline constexpr L10nKey<> aiModelLabel{243};
+inline constexpr L10nKey<> aiNoKeyCta{244};
+inline constexpr L10nKey<> aiNoKeyCtaSubtitle{245};
+inline constexpr L10nKey<> aiPolishChapter{246};
+inline constexpr L10nKey<> aiPolishLayout{247};
+inline constexpr L10nKey<> aiPolishModeSubtitle{248};
+inline constexpr L10nKey<const QString &> aiPolishSuggestion{249}; // (language)
+inline constexpr L10nKey<> aiPolishSuggestionAction{250};
+inline constexpr L10nKey<> aiPolishedLabel{251};
+inline constexpr L10nKey<qint64, qint64> aiPolishingChip{252}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> aiPolishingPart{253}; // (part, parts)
+inline constexpr L10nKey<> aiPrivacyNote{254};
+inline constexpr L10nKey<> aiPrivacyNoteSessionOnly{255};
+inline constexpr L10nKey<> aiProviderLabel{256};
+inline constexpr L10nKey<> aiRegenerate{257};
+inline constexpr L10nKey<> aiRepolishChapter{258};
+inline constexpr L10nKey<> aiRetranslateChapter{259};
+inline constexpr L10nKey<> aiSettingsSubtitle{260};
+inline constexpr L10nKey<> aiSettingsTitle{261};
+inline constexpr L10nKey<> aiSheetAllChapters{262};
+inline constexpr L10nKey<> aiSheetAutoPolish{263};
+inline constexpr L10nKey<> aiSheetAutoSubtitle{264};
+inline constexpr L10nKey<> aiSheetAutoTranslate{265};
+inline constexpr L10nKey<> aiSheetBulkDone{266};
+inline constexpr L10nKey<qint64> aiSheetBulkLeft{267}; // (count)
+inline constexpr L10nKey<> aiSheetChapterInto{268};
+inline constexpr L10nKey<> aiSheetFootOndrel{269};
+inline constexpr L10nKey<> aiSheetFootOwnKey{270};
+inline constexpr L10nKey<> aiSheetForThisNovel{271};
+inline constexpr L10nKey<> aiSheetGlossarySubtitle{272};
+inline constexpr L10nKey<> aiSheetInstructions{273};
+inline constexpr L10nKey<> aiSheetInstructionsSubtitle{274};
+inline constexpr L10nKey<> aiSheetMetadataSubtitle{275};
+inline constexpr L10nKey<> aiSheetMore{276};
+inline constexpr L10nKey<> aiSheetPolishedHeading{277};
+inline constexpr L10nKey<> aiSheetShowOriginal{278};
+inline constexpr L10nKey<> aiSheetShowPolished{279};
+inline constexpr L10nKey<> aiSheetShowTranslation{280};
+inline constexpr L10nKey<> aiSheetSummarize{281};
+inline constexpr L10nKey<> aiSheetThisChapter{282};
+inline constexpr L10nKey<> aiSheetTitle{283};
+inline constexpr L10nKey<> aiSheetTranslatedInto{284};
+inline constexpr L10nKey<> aiSummarizeChapter{285};
+inline constexpr L10nKey<> aiSummaryTitle{286};
+inline constexpr L10nKey<> aiTargetLanguage{287};
+inline constexpr L10nKey<> aiTranslateChapter{288};
+inline constexpr L10nKey<> aiTranslateMetadata{289};
+inline constexpr L10nKey<const QString &> aiTranslatedChip{290}; // (language)
+inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{291}; // (language)
+inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{292}; // (language, done, total)
+inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{293}; // (part, parts)
+inline constexpr L10nKey<> aiViewOriginal{294};
+inline constexpr L10nKey<const QString &> aiWaitTipAmbience{295}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{296}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{297}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBackup{298}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBilingual{299}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{300}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{301}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{302}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCinematic{303}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCurl{304}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipDictionary{305}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipEink{306}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFolder{307}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFonts{308}; // (label)
+inline constexpr L10nKey<> aiWaitTipFootnotes{309};
+inline constexpr L10nKey<const QString &> aiWaitTipGlossary{310}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{311}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipHighlight{312}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipImport{313}; // (label)
+inline constexpr L10nKey<> aiWaitTipLabel{314};
+inline constexpr L10nKey<> aiWaitTipLibrarySearch{315};
+inline constexpr L10nKey<> aiWaitTipListen{316};
+inline constexpr L10nKey<const QString &> aiWaitTipMetadata{317}; // (label)
+inline constexpr L10nKey<> aiWaitTipOffline{318};
+inline constexpr L10nKey<> aiWaitTipPinch{319};
+inline constexpr L10nKey<const QString &> aiWaitTipPolish{320}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipRecap{321}; // (label)
+inline constexpr L10nKey<> aiWaitTipReplacements{322};
+inline constexpr L10nKey<const QString &> aiWaitTipSearch{323}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{324}; // (label)
+inline constexpr L10nKey<> aiWaitTipSleepTimer{325};
+inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{326}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSummarize{327}; // (label)
+inline constexpr L10nKey<> aiWaitTipSwipeTabs{328};
+inline constexpr L10nKey<> aiWaitTipTapParagraph{329};
+inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{330}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{331}; // (label)
 
 } // namespace L10n

@@ -10,19 +10,19 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> altSourcesBrokenBadge{331};
-inline constexpr L10nKey<qint64> altSourcesChaptersApprox{332}; // (count)
-inline constexpr L10nKey<> altSourcesLoadError{333};
-inline constexpr L10nKey<qint64> altSourcesMoreChapters{334}; // (count)
-inline constexpr L10nKey<> altSourcesRefresh{335};
-inline constexpr L10nKey<> altSourcesSectionLabel{336};
-inline constexpr L10nKey<> altSourcesSheetSubtitle{337};
-inline constexpr L10nKey<> altSourcesStaleNote{338};
-inline constexpr L10nKey<const QString &> altSourcesUpdated{339}; // (when)
-inline constexpr L10nKey<> altSwitchConfirmAction{340};
-inline constexpr L10nKey<> altSwitchConfirmBody{341};
-inline constexpr L10nKey<> altSwitchConfirmOffset{342};
-inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{343}; // (source)
-inline constexpr L10nKey<> altSwitchFailed{344};
+inline constexpr L10nKey<> altSourcesBrokenBadge{332};
+inline constexpr L10nKey<qint64> altSourcesChaptersApprox{333}; // (count)
+inline constexpr L10nKey<> altSourcesLoadError{334};
+inline constexpr L10nKey<qint64> altSourcesMoreChapters{335}; // (count)
+inline constexpr L10nKey<> altSourcesRefresh{336};
+inline constexpr L10nKey<> altSourcesSectionLabel{337};
+inline constexpr L10nKey<> altSourcesSheetSubtitle{338};
+inline constexpr L10nKey<> altSourcesStaleNote{339};
+inline constexpr L10nKey<const QString &> altSourcesUpdated{340}; // (when)
+inline constexpr L10nKey<> altSwitchConfirmAction{341};
+inline constexpr L10nKey<> altSwitchConfirmBody{342};
+inline constexpr L10nKey<> altSwitchConfirmOffset{343};
+inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{344}; // (source)
+inline constexpr L10nKey<> altSwitchFailed{345};
 
 } // namespace L10n

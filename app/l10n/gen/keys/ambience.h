@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ambienceAmbientSection{345};
-inline constexpr L10nKey<> ambienceAutoStart{346};
-inline constexpr L10nKey<> ambienceAutoStartSubtitle{347};
-inline constexpr L10nKey<> ambienceDeleteDownloads{348};
-inline constexpr L10nKey<> ambienceDuckUnderTts{349};
-inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{350};
-inline constexpr L10nKey<> ambienceLicenseSection{351};
-inline constexpr L10nKey<> ambienceLicenseSubtitle{352};
-inline constexpr L10nKey<> ambienceLoadFailed{353};
-inline constexpr L10nKey<> ambienceMusicSection{354};
-inline constexpr L10nKey<> ambienceNothingPlaying{355};
-inline constexpr L10nKey<> ambienceOffline{356};
-inline constexpr L10nKey<qint64> ambienceResetTo{357}; // (percent)
-inline constexpr L10nKey<> ambienceShuffle{358};
-inline constexpr L10nKey<> ambienceShuffleSubtitle{359};
-inline constexpr L10nKey<> ambienceStorageSubtitle{360};
-inline constexpr L10nKey<> ambienceTitle{361};
-inline constexpr L10nKey<> ambienceTrackBreeze{362};
-inline constexpr L10nKey<> ambienceTrackCave{363};
-inline constexpr L10nKey<> ambienceTrackFireplace{364};
-inline constexpr L10nKey<> ambienceTrackForest{365};
-inline constexpr L10nKey<> ambienceTrackRain{366};
-inline constexpr L10nKey<> ambienceTrackWind{367};
-inline constexpr L10nKey<> ambienceWifiOnly{368};
+inline constexpr L10nKey<> ambienceAmbientSection{346};
+inline constexpr L10nKey<> ambienceAutoStart{347};
+inline constexpr L10nKey<> ambienceAutoStartSubtitle{348};
+inline constexpr L10nKey<> ambienceDeleteDownloads{349};
+inline constexpr L10nKey<> ambienceDuckUnderTts{350};
+inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{351};
+inline constexpr L10nKey<> ambienceLicenseSection{352};
+inline constexpr L10nKey<> ambienceLicenseSubtitle{353};
+inline constexpr L10nKey<> ambienceLoadFailed{354};
+inline constexpr L10nKey<> ambienceMusicSection{355};
+inline constexpr L10nKey<> ambienceNothingPlaying{356};
+inline constexpr L10nKey<> ambienceOffline{357};
+inline constexpr L10nKey<qint64> ambienceResetTo{358}; // (percent)
+inline constexpr L10nKey<> ambienceShuffle{359};
+inline constexpr L10nKey<> ambienceShuffleSubtitle{360};
+inline constexpr L10nKey<> ambienceStorageSubtitle{361};
+inline constexpr L10nKey<> ambienceTitle{362};
+inline constexpr L10nKey<> ambienceTrackBreeze{363};
+inline constexpr L10nKey<> ambienceTrackCave{364};
+inline constexpr L10nKey<> ambienceTrackFireplace{365};
+inline constexpr L10nKey<> ambienceTrackForest{366};
+inline constexpr L10nKey<> ambienceTrackRain{367};
+inline constexpr L10nKey<> ambienceTrackWind{368};
+inline constexpr L10nKey<> ambienceWifiOnly{369};
 
 } // namespace L10n

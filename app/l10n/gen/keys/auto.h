@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{447};
-inline constexpr L10nKey<> autoBackupDescriptionDesktop{448};
-inline constexpr L10nKey<const QString &> autoBackupDownloading{449}; // (percent)
-inline constexpr L10nKey<> autoBackupFrequency{450};
-inline constexpr L10nKey<> autoBackupFrequencyDaily{451};
-inline constexpr L10nKey<> autoBackupFrequencyMonthly{452};
-inline constexpr L10nKey<> autoBackupFrequencyWeekly{453};
-inline constexpr L10nKey<> autoBackupIncludeBooks{454};
-inline constexpr L10nKey<> autoBackupIncludeBooksDescription{455};
-inline constexpr L10nKey<const QString &> autoBackupLastAt{456}; // (date)
-inline constexpr L10nKey<> autoBackupNever{457};
-inline constexpr L10nKey<> autoBackupNowCta{458};
-inline constexpr L10nKey<> autoBackupSignInRequired{459};
-inline constexpr L10nKey<qint64> autoBackupSkippedBooks{460}; // (count)
-inline constexpr L10nKey<> autoBackupTitle{461};
-inline constexpr L10nKey<> autoBackupToggle{462};
-inline constexpr L10nKey<const QString &> autoBackupUploading{463}; // (percent)
-inline constexpr L10nKey<> autoBackupWifiOnly{464};
-inline constexpr L10nKey<> autoBackupWifiOnlyDescription{465};
-inline constexpr L10nKey<qint64> autoDownloadAheadValue{466}; // (count)
-inline constexpr L10nKey<qint64> autoDownloadKeepValue{467}; // (count)
-inline constexpr L10nKey<> autoDownloadNewOn{468};
-inline constexpr L10nKey<> autoDownloadOff{469};
-inline constexpr L10nKey<> autoDownloadSheetSubtitle{470};
-inline constexpr L10nKey<> autoDownloadSheetTitle{471};
-inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{472}; // (value)
+inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{448};
+inline constexpr L10nKey<> autoBackupDescriptionDesktop{449};
+inline constexpr L10nKey<const QString &> autoBackupDownloading{450}; // (percent)
+inline constexpr L10nKey<> autoBackupFrequency{451};
+inline constexpr L10nKey<> autoBackupFrequencyDaily{452};
+inline constexpr L10nKey<> autoBackupFrequencyMonthly{453};
+inline constexpr L10nKey<> autoBackupFrequencyWeekly{454};
+inline constexpr L10nKey<> autoBackupIncludeBooks{455};
+inline constexpr L10nKey<> autoBackupIncludeBooksDescription{456};
+inline constexpr L10nKey<const QString &> autoBackupLastAt{457}; // (date)
+inline constexpr L10nKey<> autoBackupNever{458};
+inline constexpr L10nKey<> autoBackupNowCta{459};
+inline constexpr L10nKey<> autoBackupSignInRequired{460};
+inline constexpr L10nKey<qint64> autoBackupSkippedBooks{461}; // (count)
+inline constexpr L10nKey<> autoBackupTitle{462};
+inline constexpr L10nKey<> autoBackupToggle{463};
+inline constexpr L10nKey<const QString &> autoBackupUploading{464}; // (percent)
+inline constexpr L10nKey<> autoBackupWifiOnly{465};
+inline constexpr L10nKey<> autoBackupWifiOnlyDescription{466};
+inline constexpr L10nKey<qint64> autoDownloadAheadValue{467}; // (count)
+inline constexpr L10nKey<qint64> autoDownloadKeepValue{468}; // (count)
+inline constexpr L10nKey<> autoDownloadNewOn{469};
+inline constexpr L10nKey<> autoDownloadOff{470};
+inline constexpr L10nKey<> autoDownloadSheetSubtitle{471};
+inline constexpr L10nKey<> autoDownloadSheetTitle{472};
+inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{473}; // (value)
 
 } // namespace L10n

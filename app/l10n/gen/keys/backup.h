@@ -10,84 +10,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{473};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{474}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{475}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{476};
-inline constexpr L10nKey<> backupBusyWarning{477};
-inline constexpr L10nKey<> backupCancel{478};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{479}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{480};
-inline constexpr L10nKey<> backupChooseItemsTitle{481};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{482};
-inline constexpr L10nKey<> backupCreateCta{483};
-inline constexpr L10nKey<> backupCreateDescription{484};
-inline constexpr L10nKey<> backupCreateTitle{485};
-inline constexpr L10nKey<> backupEmptyBooks{486};
-inline constexpr L10nKey<> backupEmptyLibrary{487};
-inline constexpr L10nKey<> backupErrorCorrupt{488};
-inline constexpr L10nKey<> backupErrorDiskFull{489};
-inline constexpr L10nKey<> backupErrorGeneric{490};
-inline constexpr L10nKey<> backupErrorNotBackup{491};
-inline constexpr L10nKey<> backupErrorTooNew{492};
-inline constexpr L10nKey<> backupIncludeAudiobooks{493};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{494};
-inline constexpr L10nKey<const QString &> backupLastAt{495}; // (date)
-inline constexpr L10nKey<> backupModeMerge{496};
-inline constexpr L10nKey<> backupModeMergeDescription{497};
-inline constexpr L10nKey<> backupModeReplace{498};
-inline constexpr L10nKey<> backupModeReplaceDescription{499};
-inline constexpr L10nKey<> backupNever{500};
-inline constexpr L10nKey<> backupNoBookContent{501};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{502};
-inline constexpr L10nKey<> backupPartialNotice{503};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{504}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{505}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{506}; // (count)
-inline constexpr L10nKey<const QString &> backupPreviewMadeOn{507}; // (date)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{508}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{509}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{510}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{511};
-inline constexpr L10nKey<const QString &> backupReadySize{512}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{513};
-inline constexpr L10nKey<> backupReminderBody{514};
-inline constexpr L10nKey<> backupReminderTitle{515};
-inline constexpr L10nKey<> backupReminderToggle{516};
-inline constexpr L10nKey<> backupReminderToggleDescription{517};
-inline constexpr L10nKey<> backupReplaceWarning{518};
-inline constexpr L10nKey<> backupRestoreConfirm{519};
-inline constexpr L10nKey<> backupRestoreCta{520};
-inline constexpr L10nKey<> backupRestoreDescription{521};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{522}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{523};
-inline constexpr L10nKey<> backupRestorePrefsDescription{524};
-inline constexpr L10nKey<> backupRestorePrefsLabel{525};
-inline constexpr L10nKey<> backupRestoreTitle{526};
-inline constexpr L10nKey<> backupSelectAll{527};
-inline constexpr L10nKey<> backupSelectNone{528};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{529}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{530};
-inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{531}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{532}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{533}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{534}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{535}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFiles{536}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{537}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{538}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsUnused{539}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{540}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{541}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{542}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{543};
-inline constexpr L10nKey<> backupStageFinalizing{544};
-inline constexpr L10nKey<> backupStagePreparing{545};
-inline constexpr L10nKey<> backupStageRestoring{546};
-inline constexpr L10nKey<> backupStageWritingData{547};
-inline constexpr L10nKey<> backupTabBooks{548};
-inline constexpr L10nKey<> backupTabNovels{549};
-inline constexpr L10nKey<> backupTitle{550};
-inline constexpr L10nKey<qint64> backupTtsReinstall{551}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{474};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{475}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{476}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{477};
+inline constexpr L10nKey<> backupBusyWarning{478};
+inline constexpr L10nKey<> backupCancel{479};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{480}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{481};
+inline constexpr L10nKey<> backupChooseItemsTitle{482};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{483};
+inline constexpr L10nKey<> backupCreateCta{484};
+inline constexpr L10nKey<> backupCreateDescription{485};
+inline constexpr L10nKey<> backupCreateTitle{486};
+inline constexpr L10nKey<> backupEmptyBooks{487};
+inline constexpr L10nKey<> backupEmptyLibrary{488};
+inline constexpr L10nKey<> backupErrorCorrupt{489};
+inline constexpr L10nKey<> backupErrorDiskFull{490};
+inline constexpr L10nKey<> backupErrorGeneric{491};
+inline constexpr L10nKey<> backupErrorNotBackup{492};
+inline constexpr L10nKey<> backupErrorTooNew{493};
+inline constexpr L10nKey<> backupIncludeAudiobooks{494};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{495};
+inline constexpr L10nKey<const QString &> backupLastAt{496}; // (date)
+inline constexpr L10nKey<> backupModeMerge{497};
+inline constexpr L10nKey<> backupModeMergeDescription{498};
+inline constexpr L10nKey<> backupModeReplace{499};
+inline constexpr L10nKey<> backupModeReplaceDescription{500};
+inline constexpr L10nKey<> backupNever{501};
+inline constexpr L10nKey<> backupNoBookContent{502};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{503};
+inline constexpr L10nKey<> backupPartialNotice{504};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{505}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{506}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{507}; // (count)
+inline constexpr L10nKey<const QString &> backupPreviewMadeOn{508}; // (date)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{509}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{510}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{511}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{512};
+inline constexpr L10nKey<const QString &> backupReadySize{513}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{514};
+inline constexpr L10nKey<> backupReminderBody{515};
+inline constexpr L10nKey<> backupReminderTitle{516};
+inline constexpr L10nKey<> backupReminderToggle{517};
+inline constexpr L10nKey<> backupReminderToggleDescription{518};
+inline constexpr L10nKey<> backupReplaceWarning{519};
+inline constexpr L10nKey<> backupRestoreConfirm{520};
+inline constexpr L10nKey<> backupRestoreCta{521};
+inline constexpr L10nKey<> backupRestoreDescription{522};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{523}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{524};
+inline constexpr L10nKey<> backupRestorePrefsDescription{525};
+inline constexpr L10nKey<> backupRestorePrefsLabel{526};
+inline constexpr L10nKey<> backupRestoreTitle{527};
+inline constexpr L10nKey<> backupSelectAll{528};
+inline constexpr L10nKey<> backupSelectNone{529};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{530}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{531};
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{532}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{533}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{534}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{535}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{536}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFiles{537}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{538}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{539}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsUnused{540}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{541}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{542}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{543}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{544};
+inline constexpr L10nKey<> backupStageFinalizing{545};
+inline constexpr L10nKey<> backupStagePreparing{546};
+inline constexpr L10nKey<> backupStageRestoring{547};
+inline constexpr L10nKey<> backupStageWritingData{548};
+inline constexpr L10nKey<> backupTabBooks{549};
+inline constexpr L10nKey<> backupTabNovels{550};
+inline constexpr L10nKey<> backupTitle{551};
+inline constexpr L10nKey<qint64> backupTtsReinstall{552}; // (count)
 
 } // namespace L10n

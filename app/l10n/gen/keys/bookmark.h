@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{595}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{596}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{597};
-inline constexpr L10nKey<> bookmarkTransferEntry{598};
-inline constexpr L10nKey<> bookmarkTransferGuessed{599};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{600}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{601};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{602};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{603};
-inline constexpr L10nKey<> bookmarkTransferTitle{604};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{596}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{597}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{598};
+inline constexpr L10nKey<> bookmarkTransferEntry{599};
+inline constexpr L10nKey<> bookmarkTransferGuessed{600};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{601}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{602};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{603};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{604};
+inline constexpr L10nKey<> bookmarkTransferTitle{605};
 
 } // namespace L10n

@@ -10,124 +10,124 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{605};
-inline constexpr L10nKey<> booksBeginImport{606};
-inline constexpr L10nKey<> booksBrowseFreeBraries{607};
-inline constexpr L10nKey<> booksBrowseWeb{608};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{609};
-inline constexpr L10nKey<qint64> booksCardPercentRead{610}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{611};
-inline constexpr L10nKey<> booksComic7zError{612};
-inline constexpr L10nKey<> booksComicEmptyError{613};
-inline constexpr L10nKey<> booksComicEncryptedError{614};
-inline constexpr L10nKey<> booksComicMalformedError{615};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{616}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{617};
-inline constexpr L10nKey<> booksComicPasswordShow{618};
-inline constexpr L10nKey<> booksComicPasswordTitle{619};
-inline constexpr L10nKey<> booksComicPasswordUnlock{620};
-inline constexpr L10nKey<> booksComicPasswordWrongError{621};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{622};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{623}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{624};
-inline constexpr L10nKey<> booksDetailContents{625};
-inline constexpr L10nKey<> booksDetailContinue{626};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{627};
-inline constexpr L10nKey<> booksDetailNotFound{628};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{629}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{630};
-inline constexpr L10nKey<qint64> booksDetailSections{631}; // (count)
-inline constexpr L10nKey<> booksDetailStart{632};
-inline constexpr L10nKey<> booksDirectLinksHint{633};
-inline constexpr L10nKey<> booksDownloadError{634};
-inline constexpr L10nKey<> booksDownloadImportInstruction{635};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{636}; // (percent)
-inline constexpr L10nKey<> booksDrmError{637};
-inline constexpr L10nKey<> booksEmptyDescription{638};
-inline constexpr L10nKey<> booksEmptyDropHint{639};
-inline constexpr L10nKey<> booksEpubEmptyError{640};
-inline constexpr L10nKey<> booksEpubMalformedFileError{641};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{642};
-inline constexpr L10nKey<> booksEpubSupportedHint{643};
-inline constexpr L10nKey<qint64> booksFeaturedSection{644}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{645}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{646};
-inline constexpr L10nKey<> booksFilterFormat{647};
-inline constexpr L10nKey<qint64> booksFilterShowCount{648}; // (count)
-inline constexpr L10nKey<> booksFinishing{649};
-inline constexpr L10nKey<> booksFolderAdd{650};
-inline constexpr L10nKey<qint64> booksFolderBookCount{651}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{652};
-inline constexpr L10nKey<> booksFolderEntry{653};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{654};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{655}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{656};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{657};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{658}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{659};
-inline constexpr L10nKey<> booksFolderNeverSynced{660};
-inline constexpr L10nKey<> booksFolderNoBooks{661};
-inline constexpr L10nKey<> booksFolderPickAgain{662};
-inline constexpr L10nKey<qint64> booksFolderResult{663}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{664};
-inline constexpr L10nKey<> booksFolderStillLoading{665};
-inline constexpr L10nKey<> booksFolderSync{666};
-inline constexpr L10nKey<> booksFolderSyncAll{667};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{668}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{669};
-inline constexpr L10nKey<> booksFolderUnlink{670};
-inline constexpr L10nKey<> booksFolderUnlinkBody{671};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{672}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{673};
-inline constexpr L10nKey<> booksFromComputer{674};
-inline constexpr L10nKey<qint64> booksHeaderImports{675}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{676}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{677}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{678}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{679};
-inline constexpr L10nKey<> booksImportCancelling{680};
-inline constexpr L10nKey<> booksImportFailed{681};
-inline constexpr L10nKey<> booksImportFromWebHeading{682};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{683};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{684}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{685}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{686};
-inline constexpr L10nKey<qint64> booksImportedCount{687}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{688}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{689}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{690}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{691};
-inline constexpr L10nKey<> booksInProgress{692};
-inline constexpr L10nKey<> booksLegacyOfficeError{693};
-inline constexpr L10nKey<> booksLibraryServer{694};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{695};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{696};
-inline constexpr L10nKey<const QString &> booksNoMatches{697}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{698};
-inline constexpr L10nKey<> booksPasteLink{699};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{700};
-inline constexpr L10nKey<> booksPdfEncryptedError{701};
-inline constexpr L10nKey<> booksPdfMalformedFileError{702};
-inline constexpr L10nKey<> booksPdfScannedError{703};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{704}; // (number)
-inline constexpr L10nKey<> booksPickFile{705};
-inline constexpr L10nKey<> booksPickFileSubtitle{706};
-inline constexpr L10nKey<> booksPreparingEpub{707};
-inline constexpr L10nKey<> booksPublicDomainLibraries{708};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{709};
-inline constexpr L10nKey<> booksReadFileError{710};
-inline constexpr L10nKey<> booksReadingFile{711};
-inline constexpr L10nKey<> booksSearchHint{712};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{713};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{714};
-inline constexpr L10nKey<> booksStatusCataloguing{715};
-inline constexpr L10nKey<> booksStatusImportFailed{716};
-inline constexpr L10nKey<> booksUnknownAuthor{717};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{718};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{719};
-inline constexpr L10nKey<qint64> booksUploadingProgress{720}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{721};
-inline constexpr L10nKey<qint64> booksWaitingSummary{722}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{723}; // (percent)
+inline constexpr L10nKey<> booksAddBook{606};
+inline constexpr L10nKey<> booksBeginImport{607};
+inline constexpr L10nKey<> booksBrowseFreeBraries{608};
+inline constexpr L10nKey<> booksBrowseWeb{609};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{610};
+inline constexpr L10nKey<qint64> booksCardPercentRead{611}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{612};
+inline constexpr L10nKey<> booksComic7zError{613};
+inline constexpr L10nKey<> booksComicEmptyError{614};
+inline constexpr L10nKey<> booksComicEncryptedError{615};
+inline constexpr L10nKey<> booksComicMalformedError{616};
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{617}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{618};
+inline constexpr L10nKey<> booksComicPasswordShow{619};
+inline constexpr L10nKey<> booksComicPasswordTitle{620};
+inline constexpr L10nKey<> booksComicPasswordUnlock{621};
+inline constexpr L10nKey<> booksComicPasswordWrongError{622};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{623};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{624}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{625};
+inline constexpr L10nKey<> booksDetailContents{626};
+inline constexpr L10nKey<> booksDetailContinue{627};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{628};
+inline constexpr L10nKey<> booksDetailNotFound{629};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{630}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{631};
+inline constexpr L10nKey<qint64> booksDetailSections{632}; // (count)
+inline constexpr L10nKey<> booksDetailStart{633};
+inline constexpr L10nKey<> booksDirectLinksHint{634};
+inline constexpr L10nKey<> booksDownloadError{635};
+inline constexpr L10nKey<> booksDownloadImportInstruction{636};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{637}; // (percent)
+inline constexpr L10nKey<> booksDrmError{638};
+inline constexpr L10nKey<> booksEmptyDescription{639};
+inline constexpr L10nKey<> booksEmptyDropHint{640};
+inline constexpr L10nKey<> booksEpubEmptyError{641};
+inline constexpr L10nKey<> booksEpubMalformedFileError{642};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{643};
+inline constexpr L10nKey<> booksEpubSupportedHint{644};
+inline constexpr L10nKey<qint64> booksFeaturedSection{645}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{646}; // (number, total)
+inline constexpr L10nKey<> booksFilterAllFormats{647};
+inline constexpr L10nKey<> booksFilterFormat{648};
+inline constexpr L10nKey<qint64> booksFilterShowCount{649}; // (count)
+inline constexpr L10nKey<> booksFinishing{650};
+inline constexpr L10nKey<> booksFolderAdd{651};
+inline constexpr L10nKey<qint64> booksFolderBookCount{652}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{653};
+inline constexpr L10nKey<> booksFolderEntry{654};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{655};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{656}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{657};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{658};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{659}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{660};
+inline constexpr L10nKey<> booksFolderNeverSynced{661};
+inline constexpr L10nKey<> booksFolderNoBooks{662};
+inline constexpr L10nKey<> booksFolderPickAgain{663};
+inline constexpr L10nKey<qint64> booksFolderResult{664}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{665};
+inline constexpr L10nKey<> booksFolderStillLoading{666};
+inline constexpr L10nKey<> booksFolderSync{667};
+inline constexpr L10nKey<> booksFolderSyncAll{668};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{669}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{670};
+inline constexpr L10nKey<> booksFolderUnlink{671};
+inline constexpr L10nKey<> booksFolderUnlinkBody{672};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{673}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{674};
+inline constexpr L10nKey<> booksFromComputer{675};
+inline constexpr L10nKey<qint64> booksHeaderImports{676}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{677}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{678}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{679}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{680};
+inline constexpr L10nKey<> booksImportCancelling{681};
+inline constexpr L10nKey<> booksImportFailed{682};
+inline constexpr L10nKey<> booksImportFromWebHeading{683};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{684};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{685}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{686}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{687};
+inline constexpr L10nKey<qint64> booksImportedCount{688}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{689}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{690}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{691}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{692};
+inline constexpr L10nKey<> booksInProgress{693};
+inline constexpr L10nKey<> booksLegacyOfficeError{694};
+inline constexpr L10nKey<> booksLibraryServer{695};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{696};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{697};
+inline constexpr L10nKey<const QString &> booksNoMatches{698}; // (query)
+inline constexpr L10nKey<> booksParsingOnDevice{699};
+inline constexpr L10nKey<> booksPasteLink{700};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{701};
+inline constexpr L10nKey<> booksPdfEncryptedError{702};
+inline constexpr L10nKey<> booksPdfMalformedFileError{703};
+inline constexpr L10nKey<> booksPdfScannedError{704};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{705}; // (number)
+inline constexpr L10nKey<> booksPickFile{706};
+inline constexpr L10nKey<> booksPickFileSubtitle{707};
+inline constexpr L10nKey<> booksPreparingEpub{708};
+inline constexpr L10nKey<> booksPublicDomainLibraries{709};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{710};
+inline constexpr L10nKey<> booksReadFileError{711};
+inline constexpr L10nKey<> booksReadingFile{712};
+inline constexpr L10nKey<> booksSearchHint{713};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{714};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{715};
+inline constexpr L10nKey<> booksStatusCataloguing{716};
+inline constexpr L10nKey<> booksStatusImportFailed{717};
+inline constexpr L10nKey<> booksUnknownAuthor{718};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{719};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{720};
+inline constexpr L10nKey<qint64> booksUploadingProgress{721}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{722};
+inline constexpr L10nKey<qint64> booksWaitingSummary{723}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{724}; // (percent)
 
 } // namespace L10n

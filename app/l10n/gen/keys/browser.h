@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{724};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{725};
-inline constexpr L10nKey<> browserAdBlockOnToast{726};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{727};
-inline constexpr L10nKey<> browserAdBlockedOpen{728};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{729}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{730};
-inline constexpr L10nKey<> browserUnavailableTitle{731};
+inline constexpr L10nKey<> browserAdBlockOffToast{725};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{726};
+inline constexpr L10nKey<> browserAdBlockOnToast{727};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{728};
+inline constexpr L10nKey<> browserAdBlockedOpen{729};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{730}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{731};
+inline constexpr L10nKey<> browserUnavailableTitle{732};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{732};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{733}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{734}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{735}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{736};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{737}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{738};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{739};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{740}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{741};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{742};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{743};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{744};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{745};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{746}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{747};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{748};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{749};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{750};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{751};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{752};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{753};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{754}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{755};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{756}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{757};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{758}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{759}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{760};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{761}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{762};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{763};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{764};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{765}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{766};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{767};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{768};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{769};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{770}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{771};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{772}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{733};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{734}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{735}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{736}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{737};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{738}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{739};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{740};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{741}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{742};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{743};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{744};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{745};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{746};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{747}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{748};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{749};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{750};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{751};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{752};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{753};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{754};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{755}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{756};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{757}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{758};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{759}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{760}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{761};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{762}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{763};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{764};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{765};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{766}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{767};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{768};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{769};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{770};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{771}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{772};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{773}; // (version, detail)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{773};
-inline constexpr L10nKey<> calibreGuideFootnote{774};
-inline constexpr L10nKey<> calibreGuideIntro{775};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{776}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{777}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{778}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{779};
-inline constexpr L10nKey<> calibreGuideTitleItalic{780};
+inline constexpr L10nKey<> calibreGuideDone{774};
+inline constexpr L10nKey<> calibreGuideFootnote{775};
+inline constexpr L10nKey<> calibreGuideIntro{776};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{777}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{778}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{779}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{780};
+inline constexpr L10nKey<> calibreGuideTitleItalic{781};
 
 } // namespace L10n

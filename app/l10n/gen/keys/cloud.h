@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{916};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{917};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{918};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{919};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{920};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{921};
-inline constexpr L10nKey<> cloudBackupMilestone{922};
-inline constexpr L10nKey<> cloudBackupRestoreCta{923};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{924}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{925}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{926};
+inline constexpr L10nKey<> cloudBackupDelete{917};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{918};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{919};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{920};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{921};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{922};
+inline constexpr L10nKey<> cloudBackupMilestone{923};
+inline constexpr L10nKey<> cloudBackupRestoreCta{924};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{925}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{926}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{927};
 
 } // namespace L10n

@@ -8,74 +8,74 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{927}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{928};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{929};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{930}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{931};
-inline constexpr L10nKey<> coinsBadgeCoins{932};
-inline constexpr L10nKey<> coinsCheckInDismiss{933};
-inline constexpr L10nKey<qint64> coinsCheckInNext{934}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{935}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{936};
-inline constexpr L10nKey<> coinsCheckInWeekDone{937};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{938}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{939}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{940}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{941};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{942};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{943}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{944}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{945};
-inline constexpr L10nKey<> coinsDailyTitle{946};
-inline constexpr L10nKey<> coinsEarn{947};
-inline constexpr L10nKey<> coinsEarnMoreCoins{948};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{949};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{950};
-inline constexpr L10nKey<> coinsEarnSheetTitle{951};
-inline constexpr L10nKey<qint64> coinsEarned{952}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{953}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{954};
-inline constexpr L10nKey<> coinsGuestSignIn{955};
-inline constexpr L10nKey<> coinsGuestWarning{956};
-inline constexpr L10nKey<> coinsHistory{957};
-inline constexpr L10nKey<> coinsHistoryEmpty{958};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{959};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{960}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{961};
-inline constexpr L10nKey<> coinsLoadingAd{962};
-inline constexpr L10nKey<> coinsReadAllClaimed{963};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{964}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{965};
-inline constexpr L10nKey<> coinsRewardClaimed{966};
-inline constexpr L10nKey<> coinsStatsHave{967};
-inline constexpr L10nKey<> coinsStatsNeeded{968};
-inline constexpr L10nKey<> coinsStatsRequired{969};
-inline constexpr L10nKey<qint64> coinsStreakDays{970}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{971}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{972};
-inline constexpr L10nKey<> coinsTransAdCapped{973};
-inline constexpr L10nKey<> coinsTransAdFree{974};
-inline constexpr L10nKey<> coinsTransDaily{975};
-inline constexpr L10nKey<> coinsTransDownload{976};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{977}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{978};
-inline constexpr L10nKey<> coinsTransProgressReward{979};
-inline constexpr L10nKey<> coinsTransReading{980};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{981}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{982};
-inline constexpr L10nKey<> coinsTransTts{983};
-inline constexpr L10nKey<> coinsTransUnlock{984};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{985}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{986};
-inline constexpr L10nKey<> coinsViewWallet{987};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{988}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{989};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{990}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{991};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{992}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{993}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{994};
-inline constexpr L10nKey<> coinsWelcomeTitle{995};
+inline constexpr L10nKey<const QString &> coinsAdError{928}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{929};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{930};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{931}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{932};
+inline constexpr L10nKey<> coinsBadgeCoins{933};
+inline constexpr L10nKey<> coinsCheckInDismiss{934};
+inline constexpr L10nKey<qint64> coinsCheckInNext{935}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{936}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{937};
+inline constexpr L10nKey<> coinsCheckInWeekDone{938};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{939}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{940}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{941}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{942};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{943};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{944}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{945}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{946};
+inline constexpr L10nKey<> coinsDailyTitle{947};
+inline constexpr L10nKey<> coinsEarn{948};
+inline constexpr L10nKey<> coinsEarnMoreCoins{949};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{950};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{951};
+inline constexpr L10nKey<> coinsEarnSheetTitle{952};
+inline constexpr L10nKey<qint64> coinsEarned{953}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{954}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{955};
+inline constexpr L10nKey<> coinsGuestSignIn{956};
+inline constexpr L10nKey<> coinsGuestWarning{957};
+inline constexpr L10nKey<> coinsHistory{958};
+inline constexpr L10nKey<> coinsHistoryEmpty{959};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{960};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{961}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{962};
+inline constexpr L10nKey<> coinsLoadingAd{963};
+inline constexpr L10nKey<> coinsReadAllClaimed{964};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{965}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{966};
+inline constexpr L10nKey<> coinsRewardClaimed{967};
+inline constexpr L10nKey<> coinsStatsHave{968};
+inline constexpr L10nKey<> coinsStatsNeeded{969};
+inline constexpr L10nKey<> coinsStatsRequired{970};
+inline constexpr L10nKey<qint64> coinsStreakDays{971}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{972}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{973};
+inline constexpr L10nKey<> coinsTransAdCapped{974};
+inline constexpr L10nKey<> coinsTransAdFree{975};
+inline constexpr L10nKey<> coinsTransDaily{976};
+inline constexpr L10nKey<> coinsTransDownload{977};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{978}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{979};
+inline constexpr L10nKey<> coinsTransProgressReward{980};
+inline constexpr L10nKey<> coinsTransReading{981};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{982}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{983};
+inline constexpr L10nKey<> coinsTransTts{984};
+inline constexpr L10nKey<> coinsTransUnlock{985};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{986}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{987};
+inline constexpr L10nKey<> coinsViewWallet{988};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{989}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{990};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{991}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{992};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{993}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{994}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{995};
+inline constexpr L10nKey<> coinsWelcomeTitle{996};
 
 } // namespace L10n

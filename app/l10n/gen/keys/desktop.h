@@ -8,43 +8,43 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1184};
-inline constexpr L10nKey<qint64> desktopDropQueued{1185}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1186}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1187};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1188}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1189};
-inline constexpr L10nKey<> desktopSidebarAddHere{1190};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1191};
-inline constexpr L10nKey<> desktopSidebarCollections{1192};
-inline constexpr L10nKey<> desktopSidebarEdit{1193};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1194};
-inline constexpr L10nKey<> desktopSidebarFind{1195};
-inline constexpr L10nKey<> desktopSidebarHide{1196};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1197};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1198};
-inline constexpr L10nKey<> desktopSidebarNovels{1199};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1200}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1201};
-inline constexpr L10nKey<> desktopSidebarYou{1202};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1203}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1204};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1205};
-inline constexpr L10nKey<> desktopUpdateChecking{1206};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1207};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1208}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1209};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1210};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1211};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1212};
-inline constexpr L10nKey<> desktopUpdateInstall{1213};
-inline constexpr L10nKey<> desktopUpdateInstalling{1214};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1215};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1216};
-inline constexpr L10nKey<> desktopUpdateSkip{1217};
-inline constexpr L10nKey<> desktopUpdateTitle{1218};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1219};
-inline constexpr L10nKey<> desktopUpdateVerifying{1220};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1221};
+inline constexpr L10nKey<> desktopDropFormats{1185};
+inline constexpr L10nKey<qint64> desktopDropQueued{1186}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1187}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1188};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1189}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1190};
+inline constexpr L10nKey<> desktopSidebarAddHere{1191};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1192};
+inline constexpr L10nKey<> desktopSidebarCollections{1193};
+inline constexpr L10nKey<> desktopSidebarEdit{1194};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1195};
+inline constexpr L10nKey<> desktopSidebarFind{1196};
+inline constexpr L10nKey<> desktopSidebarHide{1197};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1198};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1199};
+inline constexpr L10nKey<> desktopSidebarNovels{1200};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1201}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1202};
+inline constexpr L10nKey<> desktopSidebarYou{1203};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1204}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1205};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1206};
+inline constexpr L10nKey<> desktopUpdateChecking{1207};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1208};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1209}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1210};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1211};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1212};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1213};
+inline constexpr L10nKey<> desktopUpdateInstall{1214};
+inline constexpr L10nKey<> desktopUpdateInstalling{1215};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1216};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1217};
+inline constexpr L10nKey<> desktopUpdateSkip{1218};
+inline constexpr L10nKey<> desktopUpdateTitle{1219};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1220};
+inline constexpr L10nKey<> desktopUpdateVerifying{1221};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1222};
 
 } // namespace L10n

@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1226};
-inline constexpr L10nKey<> discoverAddAndFavorite{1227};
-inline constexpr L10nKey<> discoverAddAnyway{1228};
-inline constexpr L10nKey<> discoverAddCustomSource{1229};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1230};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1231};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1232};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1233};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1234};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1235};
-inline constexpr L10nKey<> discoverAddSource{1236};
-inline constexpr L10nKey<> discoverAddSourceButton{1237};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1238};
-inline constexpr L10nKey<> discoverAddToLibrary{1239};
-inline constexpr L10nKey<> discoverAddingSources{1240};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1241};
-inline constexpr L10nKey<> discoverBadgeCustom{1242};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1243};
-inline constexpr L10nKey<> discoverBadgeTop{1244};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1245};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1246};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1247};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1248};
-inline constexpr L10nKey<> discoverChapterPageHint{1249};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1250};
-inline constexpr L10nKey<> discoverDisplayNameHint{1251};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1252};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1253};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1254}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1255};
-inline constexpr L10nKey<> discoverEpubDuplicate{1256};
-inline constexpr L10nKey<> discoverEpubImportFailed{1257};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1258}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1259}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1260};
-inline constexpr L10nKey<> discoverHeaderTitle{1261};
-inline constexpr L10nKey<> discoverHideAction{1262};
-inline constexpr L10nKey<> discoverHideSource{1263};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1264};
-inline constexpr L10nKey<qint64> discoverImportCount{1265}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1266}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1267};
-inline constexpr L10nKey<> discoverImportEpubsBody{1268};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1269}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1270};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1271};
-inline constexpr L10nKey<> discoverKeepTyping{1272};
-inline constexpr L10nKey<> discoverNoResults{1273};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1274}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1275}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1276};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1277};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1278};
-inline constexpr L10nKey<> discoverPaste{1279};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1280}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1281};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1282};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1283};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1284};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1285};
-inline constexpr L10nKey<> discoverSearchNovels{1286};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1287};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1288}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1289};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1290}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1291};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1292}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1293};
-inline constexpr L10nKey<> discoverSectionFavorites{1294};
-inline constexpr L10nKey<> discoverSectionHidden{1295};
-inline constexpr L10nKey<> discoverSectionTopPicks{1296};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1297};
-inline constexpr L10nKey<> discoverSelectSources{1298};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1299};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1300}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1301};
-inline constexpr L10nKey<qint64> discoverSourceCount{1302}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1303};
-inline constexpr L10nKey<> discoverSourceUrlHint{1304};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1305};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1306}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1307};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1308};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1309};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1310}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1311};
-inline constexpr L10nKey<> discoverUrlInvalid{1312};
-inline constexpr L10nKey<> discoverUrlRequired{1313};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1314}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1227};
+inline constexpr L10nKey<> discoverAddAndFavorite{1228};
+inline constexpr L10nKey<> discoverAddAnyway{1229};
+inline constexpr L10nKey<> discoverAddCustomSource{1230};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1231};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1232};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1233};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1234};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1235};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1236};
+inline constexpr L10nKey<> discoverAddSource{1237};
+inline constexpr L10nKey<> discoverAddSourceButton{1238};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1239};
+inline constexpr L10nKey<> discoverAddToLibrary{1240};
+inline constexpr L10nKey<> discoverAddingSources{1241};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1242};
+inline constexpr L10nKey<> discoverBadgeCustom{1243};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1244};
+inline constexpr L10nKey<> discoverBadgeTop{1245};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1246};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1247};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1248};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1249};
+inline constexpr L10nKey<> discoverChapterPageHint{1250};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1251};
+inline constexpr L10nKey<> discoverDisplayNameHint{1252};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1253};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1254};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1255}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1256};
+inline constexpr L10nKey<> discoverEpubDuplicate{1257};
+inline constexpr L10nKey<> discoverEpubImportFailed{1258};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1259}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1260}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1261};
+inline constexpr L10nKey<> discoverHeaderTitle{1262};
+inline constexpr L10nKey<> discoverHideAction{1263};
+inline constexpr L10nKey<> discoverHideSource{1264};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1265};
+inline constexpr L10nKey<qint64> discoverImportCount{1266}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1267}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1268};
+inline constexpr L10nKey<> discoverImportEpubsBody{1269};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1270}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1271};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1272};
+inline constexpr L10nKey<> discoverKeepTyping{1273};
+inline constexpr L10nKey<> discoverNoResults{1274};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1275}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1276}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1277};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1278};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1279};
+inline constexpr L10nKey<> discoverPaste{1280};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1281}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1282};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1283};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1284};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1285};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1286};
+inline constexpr L10nKey<> discoverSearchNovels{1287};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1288};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1289}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1290};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1291}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1292};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1293}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1294};
+inline constexpr L10nKey<> discoverSectionFavorites{1295};
+inline constexpr L10nKey<> discoverSectionHidden{1296};
+inline constexpr L10nKey<> discoverSectionTopPicks{1297};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1298};
+inline constexpr L10nKey<> discoverSelectSources{1299};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1300};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1301}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1302};
+inline constexpr L10nKey<qint64> discoverSourceCount{1303}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1304};
+inline constexpr L10nKey<> discoverSourceUrlHint{1305};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1306};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1307}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1308};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1309};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1310};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1311}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1312};
+inline constexpr L10nKey<> discoverUrlInvalid{1313};
+inline constexpr L10nKey<> discoverUrlRequired{1314};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1315}; // (count)
 
 } // namespace L10n

@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1315}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1316};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1317}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1318};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1319};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1320}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1321};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1322}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1323}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1324}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1325}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1326}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1327}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1328};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1329};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1330}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1331}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1332}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1333};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1334};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1335}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1336}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1337};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1338};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1339}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1340};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1341};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1342};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1343}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1344}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1345};
-inline constexpr L10nKey<> downloadsEmptyTitle{1346};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1347}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1348}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1349};
-inline constexpr L10nKey<> downloadsEtaExtracting{1350};
-inline constexpr L10nKey<> downloadsEtaQueued{1351};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1352}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1353};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1354}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1355};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1356};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1357}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1358};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1359};
-inline constexpr L10nKey<> downloadsNoInternet{1360};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1361};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1362}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1363}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1364}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1365}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1366}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1367}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1368}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1369};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1370}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1371};
-inline constexpr L10nKey<> downloadsRetryAll{1372};
-inline constexpr L10nKey<> downloadsSectionAhead{1373};
-inline constexpr L10nKey<> downloadsSectionCompleted{1374};
-inline constexpr L10nKey<> downloadsSectionDownloading{1375};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1376};
-inline constexpr L10nKey<> downloadsSheetTitle{1377};
-inline constexpr L10nKey<> downloadsShowAll{1378};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1379}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1380}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1381};
-inline constexpr L10nKey<> downloadsStatChapters{1382};
-inline constexpr L10nKey<> downloadsStatNovels{1383};
-inline constexpr L10nKey<> downloadsStatusDownloading{1384};
-inline constexpr L10nKey<> downloadsStatusExtracting{1385};
-inline constexpr L10nKey<> downloadsStatusQueued{1386};
-inline constexpr L10nKey<> downloadsTitleLibrary{1387};
-inline constexpr L10nKey<> downloadsTitleOffline{1388};
-inline constexpr L10nKey<> downloadsToChapterLabel{1389};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1390}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1391};
-inline constexpr L10nKey<> downloadsTranslatingSection{1392};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1393};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1316}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1317};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1318}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1319};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1320};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1321}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1322};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1323}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1324}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1325}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1326}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1327}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1328}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1329};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1330};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1331}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1332}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1333}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1334};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1335};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1336}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1337}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1338};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1339};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1340}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1341};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1342};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1343};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1344}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1345}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1346};
+inline constexpr L10nKey<> downloadsEmptyTitle{1347};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1348}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1349}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1350};
+inline constexpr L10nKey<> downloadsEtaExtracting{1351};
+inline constexpr L10nKey<> downloadsEtaQueued{1352};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1353}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1354};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1355}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1356};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1357};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1358}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1359};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1360};
+inline constexpr L10nKey<> downloadsNoInternet{1361};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1362};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1363}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1364}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1365}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1366}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1367}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1368}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1369}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1370};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1371}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1372};
+inline constexpr L10nKey<> downloadsRetryAll{1373};
+inline constexpr L10nKey<> downloadsSectionAhead{1374};
+inline constexpr L10nKey<> downloadsSectionCompleted{1375};
+inline constexpr L10nKey<> downloadsSectionDownloading{1376};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1377};
+inline constexpr L10nKey<> downloadsSheetTitle{1378};
+inline constexpr L10nKey<> downloadsShowAll{1379};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1380}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1381}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1382};
+inline constexpr L10nKey<> downloadsStatChapters{1383};
+inline constexpr L10nKey<> downloadsStatNovels{1384};
+inline constexpr L10nKey<> downloadsStatusDownloading{1385};
+inline constexpr L10nKey<> downloadsStatusExtracting{1386};
+inline constexpr L10nKey<> downloadsStatusQueued{1387};
+inline constexpr L10nKey<> downloadsTitleLibrary{1388};
+inline constexpr L10nKey<> downloadsTitleOffline{1389};
+inline constexpr L10nKey<> downloadsToChapterLabel{1390};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1391}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1392};
+inline constexpr L10nKey<> downloadsTranslatingSection{1393};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1394};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1394};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1395}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1396};
-inline constexpr L10nKey<qint64> epubExportDone{1397}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1398};
-inline constexpr L10nKey<> epubExportDownloadMore{1399};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1400}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1401};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1402};
-inline constexpr L10nKey<> epubExportErrorIo{1403};
-inline constexpr L10nKey<> epubExportFrom{1404};
-inline constexpr L10nKey<> epubExportIncludeCover{1405};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1406}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1407};
-inline constexpr L10nKey<> epubExportNoticeBody{1408};
-inline constexpr L10nKey<> epubExportNoticeTitle{1409};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1410}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1411};
-inline constexpr L10nKey<> epubExportRangeCustom{1412};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1413}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1414};
-inline constexpr L10nKey<qint64> epubExportSkipped{1415}; // (count)
-inline constexpr L10nKey<> epubExportTo{1416};
+inline constexpr L10nKey<> epubExportAction{1395};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1396}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1397};
+inline constexpr L10nKey<qint64> epubExportDone{1398}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1399};
+inline constexpr L10nKey<> epubExportDownloadMore{1400};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1401}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1402};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1403};
+inline constexpr L10nKey<> epubExportErrorIo{1404};
+inline constexpr L10nKey<> epubExportFrom{1405};
+inline constexpr L10nKey<> epubExportIncludeCover{1406};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1407}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1408};
+inline constexpr L10nKey<> epubExportNoticeBody{1409};
+inline constexpr L10nKey<> epubExportNoticeTitle{1410};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1411}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1412};
+inline constexpr L10nKey<> epubExportRangeCustom{1413};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1414}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1415};
+inline constexpr L10nKey<qint64> epubExportSkipped{1416}; // (count)
+inline constexpr L10nKey<> epubExportTo{1417};
 
 } // namespace L10n

@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1532};
-inline constexpr L10nKey<> lampsAskBody{1533};
-inline constexpr L10nKey<> lampsAskChange{1534};
-inline constexpr L10nKey<> lampsBookNone{1535};
-inline constexpr L10nKey<> lampsBookPickerTitle{1536};
-inline constexpr L10nKey<> lampsBrightest{1537};
-inline constexpr L10nKey<> lampsCardReady{1538};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1539}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1540}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1541};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1542}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1543};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1544}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1545};
-inline constexpr L10nKey<> lampsErrorLimit{1546};
-inline constexpr L10nKey<> lampsErrorLoad{1547};
-inline constexpr L10nKey<> lampsEyebrow{1548};
-inline constexpr L10nKey<> lampsFoldNote{1549};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1550};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1551}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1552};
-inline constexpr L10nKey<> lampsKeepHolding{1553};
-inline constexpr L10nKey<> lampsLeaveDone{1554};
-inline constexpr L10nKey<> lampsLeaveSub{1555};
-inline constexpr L10nKey<> lampsLeaveTitle{1556};
-inline constexpr L10nKey<const QString &> lampsLitAt{1557}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1558}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1559};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1560}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1561}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1562};
-inline constexpr L10nKey<qint64> lampsNotYet{1563}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1564};
-inline constexpr L10nKey<qint64> lampsReadToday{1565}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1566}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1567}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1568}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1569};
-inline constexpr L10nKey<> lampsRegionList{1570};
-inline constexpr L10nKey<> lampsRegionNone{1571};
-inline constexpr L10nKey<> lampsRegionNoneSub{1572};
-inline constexpr L10nKey<> lampsRegionPrivacy{1573};
-inline constexpr L10nKey<> lampsRegionSearch{1574};
-inline constexpr L10nKey<> lampsRegionSuggested{1575};
-inline constexpr L10nKey<> lampsRowCta{1576};
-inline constexpr L10nKey<> lampsRowLight{1577};
-inline constexpr L10nKey<qint64> lampsRowRead{1578}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1579};
-inline constexpr L10nKey<> lampsSeeProvinces{1580};
-inline constexpr L10nKey<> lampsSemanticsLight{1581};
-inline constexpr L10nKey<> lampsSettingsBook{1582};
-inline constexpr L10nKey<> lampsSettingsCountry{1583};
-inline constexpr L10nKey<> lampsSettingsRegion{1584};
-inline constexpr L10nKey<> lampsSettingsTitle{1585};
-inline constexpr L10nKey<> lampsSettingsTooltip{1586};
-inline constexpr L10nKey<> lampsShareBookSwitch{1587};
-inline constexpr L10nKey<> lampsShareFooter{1588};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1589}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1590};
-inline constexpr L10nKey<> lampsTitle{1591};
-inline constexpr L10nKey<qint64> lampsUnplaced{1592}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1533};
+inline constexpr L10nKey<> lampsAskBody{1534};
+inline constexpr L10nKey<> lampsAskChange{1535};
+inline constexpr L10nKey<> lampsBookNone{1536};
+inline constexpr L10nKey<> lampsBookPickerTitle{1537};
+inline constexpr L10nKey<> lampsBrightest{1538};
+inline constexpr L10nKey<> lampsCardReady{1539};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1540}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1541}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1542};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1543}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1544};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1545}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1546};
+inline constexpr L10nKey<> lampsErrorLimit{1547};
+inline constexpr L10nKey<> lampsErrorLoad{1548};
+inline constexpr L10nKey<> lampsEyebrow{1549};
+inline constexpr L10nKey<> lampsFoldNote{1550};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1551};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1552}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1553};
+inline constexpr L10nKey<> lampsKeepHolding{1554};
+inline constexpr L10nKey<> lampsLeaveDone{1555};
+inline constexpr L10nKey<> lampsLeaveSub{1556};
+inline constexpr L10nKey<> lampsLeaveTitle{1557};
+inline constexpr L10nKey<const QString &> lampsLitAt{1558}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1559}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1560};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1561}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1562}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1563};
+inline constexpr L10nKey<qint64> lampsNotYet{1564}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1565};
+inline constexpr L10nKey<qint64> lampsReadToday{1566}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1567}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1568}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1569}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1570};
+inline constexpr L10nKey<> lampsRegionList{1571};
+inline constexpr L10nKey<> lampsRegionNone{1572};
+inline constexpr L10nKey<> lampsRegionNoneSub{1573};
+inline constexpr L10nKey<> lampsRegionPrivacy{1574};
+inline constexpr L10nKey<> lampsRegionSearch{1575};
+inline constexpr L10nKey<> lampsRegionSuggested{1576};
+inline constexpr L10nKey<> lampsRowCta{1577};
+inline constexpr L10nKey<> lampsRowLight{1578};
+inline constexpr L10nKey<qint64> lampsRowRead{1579}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1580};
+inline constexpr L10nKey<> lampsSeeProvinces{1581};
+inline constexpr L10nKey<> lampsSemanticsLight{1582};
+inline constexpr L10nKey<> lampsSettingsBook{1583};
+inline constexpr L10nKey<> lampsSettingsCountry{1584};
+inline constexpr L10nKey<> lampsSettingsRegion{1585};
+inline constexpr L10nKey<> lampsSettingsTitle{1586};
+inline constexpr L10nKey<> lampsSettingsTooltip{1587};
+inline constexpr L10nKey<> lampsShareBookSwitch{1588};
+inline constexpr L10nKey<> lampsShareFooter{1589};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1590}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1591};
+inline constexpr L10nKey<> lampsTitle{1592};
+inline constexpr L10nKey<qint64> lampsUnplaced{1593}; // (count)
 
 } // namespace L10n

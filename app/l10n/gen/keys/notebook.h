@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1889};
-inline constexpr L10nKey<qint64> notebookNoteCount{1890}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1891};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1892};
-inline constexpr L10nKey<> notebookTitle{1893};
+inline constexpr L10nKey<> notebookAddNote{1890};
+inline constexpr L10nKey<qint64> notebookNoteCount{1891}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1892};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1893};
+inline constexpr L10nKey<> notebookTitle{1894};
 
 } // namespace L10n

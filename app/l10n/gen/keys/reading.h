@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2661};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2662}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2663}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2664}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2665}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2666};
-inline constexpr L10nKey<> readingStatusDroppedHint{2667};
-inline constexpr L10nKey<> readingStatusFinished{2668};
-inline constexpr L10nKey<> readingStatusFinishedHint{2669};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2670};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2671};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2672}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2673};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2674};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2675}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2676}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2677};
-inline constexpr L10nKey<> readingStatusNoneHint{2678};
-inline constexpr L10nKey<> readingStatusPlan{2679};
-inline constexpr L10nKey<> readingStatusPlanHint{2680};
-inline constexpr L10nKey<> readingStatusReading{2681};
-inline constexpr L10nKey<> readingStatusReadingHint{2682};
-inline constexpr L10nKey<> readingStatusSetButton{2683};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2684};
-inline constexpr L10nKey<> readingStatusTitle{2685};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2662};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2663}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2664}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2665}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2666}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2667};
+inline constexpr L10nKey<> readingStatusDroppedHint{2668};
+inline constexpr L10nKey<> readingStatusFinished{2669};
+inline constexpr L10nKey<> readingStatusFinishedHint{2670};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2671};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2672};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2673}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2674};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2675};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2676}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2677}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2678};
+inline constexpr L10nKey<> readingStatusNoneHint{2679};
+inline constexpr L10nKey<> readingStatusPlan{2680};
+inline constexpr L10nKey<> readingStatusPlanHint{2681};
+inline constexpr L10nKey<> readingStatusReading{2682};
+inline constexpr L10nKey<> readingStatusReadingHint{2683};
+inline constexpr L10nKey<> readingStatusSetButton{2684};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2685};
+inline constexpr L10nKey<> readingStatusTitle{2686};
 
 } // namespace L10n

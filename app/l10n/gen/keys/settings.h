@@ -10,558 +10,558 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2811};
-inline constexpr L10nKey<> settingsAccentCustom{2812};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2813};
-inline constexpr L10nKey<> settingsAccentGold{2814};
-inline constexpr L10nKey<> settingsAccentLavender{2815};
-inline constexpr L10nKey<> settingsAccentOcean{2816};
-inline constexpr L10nKey<> settingsAccentRose{2817};
-inline constexpr L10nKey<> settingsAccentSage{2818};
-inline constexpr L10nKey<> settingsAccentTeal{2819};
-inline constexpr L10nKey<> settingsAccentTitle{2820};
-inline constexpr L10nKey<> settingsAccountAnonymous{2821};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2822};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2823};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2824};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2825};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2826};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2827};
-inline constexpr L10nKey<> settingsAccountDangerZone{2828};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2829};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2830};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2831}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2832};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2833};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2834}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2835};
-inline constexpr L10nKey<> settingsAccountDeleted{2836};
-inline constexpr L10nKey<> settingsAccountDeleting{2837};
-inline constexpr L10nKey<> settingsAccountDisplayName{2838};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2839}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2840};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2841};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2842};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2843};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2844}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2845};
-inline constexpr L10nKey<> settingsAccountEmailHint{2846};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2847};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2848};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2849};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2850};
-inline constexpr L10nKey<> settingsAccountForgotBody{2851};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2852};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2853};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2854};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2855};
-inline constexpr L10nKey<> settingsAccountLossCoins{2856};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2857};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2858};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2859};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2860};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2861};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2862};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2863};
-inline constexpr L10nKey<> settingsAccountMemberSince{2864};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2865};
-inline constexpr L10nKey<> settingsAccountMetaSync{2866};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2867};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2868};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2869};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2870};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2871};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2872};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2873};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2874};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2875};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2876};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2877};
-inline constexpr L10nKey<> settingsAccountReaderCard{2878};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2879}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2880};
-inline constexpr L10nKey<> settingsAccountRevert{2881};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2882};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2883};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2884};
-inline constexpr L10nKey<> settingsAccountSaving{2885};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2886};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2887};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2888};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2889};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2890};
-inline constexpr L10nKey<> settingsAccountSignIn{2891};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2892};
-inline constexpr L10nKey<> settingsAccountSignOut{2893};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2894};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2895};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2896};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2897};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2898};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2899};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2900};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2901};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2902};
-inline constexpr L10nKey<> settingsAccountTapToChange{2903};
-inline constexpr L10nKey<> settingsAccountTermsLink{2904};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2905};
-inline constexpr L10nKey<> settingsAccountTitle{2906};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2907};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2908}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2909};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2910}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2911};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2912};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2913};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2914};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2915};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2916};
-inline constexpr L10nKey<> settingsAmoledTitle{2917};
-inline constexpr L10nKey<> settingsAppThemeTitle{2918};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2919};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2920};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2921};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2922};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2923};
-inline constexpr L10nKey<> settingsAutoNewTitle{2924};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2925}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2926};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2927};
-inline constexpr L10nKey<> settingsCommunityTitle{2928};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2929};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2930};
-inline constexpr L10nKey<> settingsEffectsAuto{2931};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2932};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2933};
-inline constexpr L10nKey<> settingsEffectsFull{2934};
-inline constexpr L10nKey<> settingsEffectsReduced{2935};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2936};
-inline constexpr L10nKey<> settingsEffectsTitle{2937};
-inline constexpr L10nKey<> settingsEinkSubtitle{2938};
-inline constexpr L10nKey<> settingsEinkTitle{2939};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2940};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2941};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2942};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2943};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2944};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2945};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2946};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2947};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2948};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2949};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2950};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2951};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2952};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2953};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2954};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2955};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2956};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2957};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2958};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2959};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2960};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2961};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2962};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2963};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2964};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2965};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2966};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2967};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2968};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2969};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2970};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2971};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2972};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2973};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2974};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2975};
-inline constexpr L10nKey<> settingsFaqSubtitle{2976};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2977};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2978};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2979};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2980};
-inline constexpr L10nKey<> settingsFaqTitle{2981};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2982};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2983};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2984};
-inline constexpr L10nKey<> settingsFeedbackTitle{2985};
-inline constexpr L10nKey<> settingsFlashcardAgain{2986};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2987};
-inline constexpr L10nKey<> settingsFlashcardEasy{2988};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2989}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2990};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2991}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2992};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2993};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2994};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{2995};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2996}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{2997};
-inline constexpr L10nKey<> settingsFlashcardShowContext{2998};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{2999};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3000};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3001};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3002};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3003};
-inline constexpr L10nKey<> settingsFlashcardTitle{3004};
-inline constexpr L10nKey<> settingsFlashcardUndo{3005};
-inline constexpr L10nKey<> settingsGesturesSection{3006};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3007};
-inline constexpr L10nKey<> settingsLanguageTitle{3008};
-inline constexpr L10nKey<> settingsNavStyleClassic{3009};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3010};
-inline constexpr L10nKey<> settingsNavStyleFloating{3011};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3012};
-inline constexpr L10nKey<> settingsNavStyleSection{3013};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3014};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3015};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3016};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3017};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3018};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3019};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3020};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3021};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3022};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3023};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3024};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3025};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3026};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3027};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3028};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3029};
-inline constexpr L10nKey<> settingsNotificationsTitle{3030};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3031};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3032};
-inline constexpr L10nKey<> settingsPullSearchDesc{3033};
-inline constexpr L10nKey<> settingsPullSearchTitle{3034};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3035};
-inline constexpr L10nKey<> settingsRateAppTitle{3036};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3037};
-inline constexpr L10nKey<> settingsRateFeedback{3038};
-inline constexpr L10nKey<> settingsRateLoveIt{3039};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3040};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3041};
-inline constexpr L10nKey<> settingsReaderLineCompact{3042};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3043};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3044};
-inline constexpr L10nKey<> settingsReaderMarginWide{3045};
-inline constexpr L10nKey<> settingsReaderModePages{3046};
-inline constexpr L10nKey<> settingsReaderModeScroll{3047};
-inline constexpr L10nKey<> settingsReaderNormal{3048};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3049};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3050};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3051};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3052};
-inline constexpr L10nKey<> settingsReaderSectionFont{3053};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3054};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3055};
-inline constexpr L10nKey<> settingsReaderSectionMode{3056};
-inline constexpr L10nKey<> settingsReaderSectionSize{3057};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3058};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3059};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3060};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3061};
-inline constexpr L10nKey<> settingsReaderThemeEink{3062};
-inline constexpr L10nKey<> settingsReaderThemeSage{3063};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3064};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3065};
-inline constexpr L10nKey<> settingsReaderTitle{3066};
-inline constexpr L10nKey<> settingsReadingAsGuest{3067};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3068};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3069};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3070};
-inline constexpr L10nKey<> settingsRequestFeature{3071};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3072};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3073};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3074};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3075};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3076};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3077}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3078};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3079};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3080}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3081};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3082};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3083};
-inline constexpr L10nKey<> settingsSectionApp{3084};
-inline constexpr L10nKey<> settingsSectionAppearance{3085};
-inline constexpr L10nKey<> settingsSectionData{3086};
-inline constexpr L10nKey<> settingsSectionPrivacy{3087};
-inline constexpr L10nKey<> settingsSectionSupport{3088};
-inline constexpr L10nKey<> settingsSectionYourReading{3089};
-inline constexpr L10nKey<> settingsSendFeedback{3090};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3091};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3092};
-inline constexpr L10nKey<> settingsShareAppTitle{3093};
-inline constexpr L10nKey<> settingsShortcutsAdd{3094};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3095}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3096};
-inline constexpr L10nKey<> settingsShortcutsFilter{3097};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3098};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3099};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3100};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3101}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3102};
-inline constexpr L10nKey<> settingsShortcutsRecording{3103};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3104}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3105};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3106}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3107};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3108};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3109};
-inline constexpr L10nKey<> settingsShortcutsTitle{3110};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3111};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3112};
-inline constexpr L10nKey<> settingsSignInRegister{3113};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3114};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3115}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3116}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3117};
-inline constexpr L10nKey<> settingsStatsAll{3118};
-inline constexpr L10nKey<> settingsStatsAllNovels{3119};
-inline constexpr L10nKey<> settingsStatsAllTime{3120};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3121}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3122}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3123};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3124};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3125};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3126};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3127}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3128}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3129}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3130};
-inline constexpr L10nKey<> settingsStatsCustom{3131};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3132}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3133};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3134}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3135};
-inline constexpr L10nKey<> settingsStatsGoal{3136};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3137};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3138}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3139}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3140};
-inline constexpr L10nKey<> settingsStatsGoalSet{3141};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3142};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3143};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3144}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3145}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3146}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3147};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3148};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3149};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3150}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3151}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3152}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3153}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3154}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3155}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3156};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3157};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3158};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3159};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3160};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3161}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3162}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3163}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3164}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3165}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3166}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3167}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3168}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3169}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3170}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3171}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3172};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3173};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3174};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3175}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3176}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3177}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3178}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3179}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3180}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3181}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3182};
-inline constexpr L10nKey<> settingsStatsLast30Days{3183};
-inline constexpr L10nKey<> settingsStatsLast7Days{3184};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3185};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3186};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3187}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3188}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3189}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3190}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3191}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3192};
-inline constexpr L10nKey<> settingsStatsListenLabel{3193};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3194}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3195};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3196};
-inline constexpr L10nKey<> settingsStatsMetricWords{3197};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3198}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3199};
-inline constexpr L10nKey<> settingsStatsMore{3200};
-inline constexpr L10nKey<> settingsStatsPace{3201};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3202}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3203};
-inline constexpr L10nKey<> settingsStatsReadLabel{3204};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3205}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3206}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3207}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3208}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3209};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3210}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3211}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3212};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3213};
-inline constexpr L10nKey<> settingsStatsRecapNext{3214};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3215};
-inline constexpr L10nKey<> settingsStatsRecapShare{3216};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3217}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3218};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3219};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3220};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3221};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3222};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3223};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3224};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3225}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3226};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3227};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3228};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3229};
-inline constexpr L10nKey<> settingsStatsRhythm{3230};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3231}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3232};
-inline constexpr L10nKey<> settingsStatsShareFinished{3233};
-inline constexpr L10nKey<> settingsStatsShareHours{3234};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3235};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3236};
-inline constexpr L10nKey<> settingsStatsShareMin{3237};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3238};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3239};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3240};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3241};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3242};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3243};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3244};
-inline constexpr L10nKey<> settingsStatsShareTitle{3245};
-inline constexpr L10nKey<> settingsStatsShareWords{3246};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3247}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3248}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3249};
-inline constexpr L10nKey<> settingsStatsTitle{3250};
-inline constexpr L10nKey<> settingsStatsWeek{3251};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3252};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3253};
-inline constexpr L10nKey<> settingsStatsYear{3254};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3255}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3256}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3257}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3258};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3259};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3260}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3261};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3262};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3263}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3264};
-inline constexpr L10nKey<> settingsStorageClearAll{3265};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3266};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3267};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3268};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3269}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3270}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3271};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3272}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3273}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3274}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3275};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3276};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3277};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3278}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3279}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3280}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3281};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3282}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3283};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3284};
-inline constexpr L10nKey<> settingsStorageReadError{3285};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3286}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3287}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3288}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3289};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3290};
-inline constexpr L10nKey<> settingsStorageTitle{3291};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3292};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3293};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3294};
-inline constexpr L10nKey<> settingsTabBarCustomize{3295};
-inline constexpr L10nKey<> settingsTabBarIntro{3296};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3297};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3298};
-inline constexpr L10nKey<> settingsTabBarSwaps{3299};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3300};
-inline constexpr L10nKey<> settingsTabBarTitle{3301};
-inline constexpr L10nKey<> settingsThemeDark{3302};
-inline constexpr L10nKey<> settingsThemeLight{3303};
-inline constexpr L10nKey<> settingsTitle{3304};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3305}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3306};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3307};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3308};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3309};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3310};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3311};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3312};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3313};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3314};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3315};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3316};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3317}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3318}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3319}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3320};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3321};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3322};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3323};
-inline constexpr L10nKey<> settingsTtsFooter{3324};
-inline constexpr L10nKey<> settingsTtsManageVoices{3325};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3326};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3327};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3328};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3329};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3330};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3331};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3332};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3333};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3334}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3335};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3336};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3337};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3338};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3339};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3340};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3341};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3342};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3343};
-inline constexpr L10nKey<> settingsTtsTitle{3344};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3345};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3346};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3347}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3348};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3349};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3350};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3351};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3352};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3353}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3354};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3355}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3356};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3357};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3358};
-inline constexpr L10nKey<> settingsVocabularyTitle{3359};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3360};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3361};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3362};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3363};
+inline constexpr L10nKey<> settingsAccentCoral{2812};
+inline constexpr L10nKey<> settingsAccentCustom{2813};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2814};
+inline constexpr L10nKey<> settingsAccentGold{2815};
+inline constexpr L10nKey<> settingsAccentLavender{2816};
+inline constexpr L10nKey<> settingsAccentOcean{2817};
+inline constexpr L10nKey<> settingsAccentRose{2818};
+inline constexpr L10nKey<> settingsAccentSage{2819};
+inline constexpr L10nKey<> settingsAccentTeal{2820};
+inline constexpr L10nKey<> settingsAccentTitle{2821};
+inline constexpr L10nKey<> settingsAccountAnonymous{2822};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2823};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2824};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2825};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2826};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2827};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2828};
+inline constexpr L10nKey<> settingsAccountDangerZone{2829};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2830};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2831};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2832}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2833};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2834};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2835}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2836};
+inline constexpr L10nKey<> settingsAccountDeleted{2837};
+inline constexpr L10nKey<> settingsAccountDeleting{2838};
+inline constexpr L10nKey<> settingsAccountDisplayName{2839};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2840}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2841};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2842};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2843};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2844};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2845}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2846};
+inline constexpr L10nKey<> settingsAccountEmailHint{2847};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2848};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2849};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2850};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2851};
+inline constexpr L10nKey<> settingsAccountForgotBody{2852};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2853};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2854};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2855};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2856};
+inline constexpr L10nKey<> settingsAccountLossCoins{2857};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2858};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2859};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2860};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2861};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2862};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2863};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2864};
+inline constexpr L10nKey<> settingsAccountMemberSince{2865};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2866};
+inline constexpr L10nKey<> settingsAccountMetaSync{2867};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2868};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2869};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2870};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2871};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2872};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2873};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2874};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2875};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2876};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2877};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2878};
+inline constexpr L10nKey<> settingsAccountReaderCard{2879};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2880}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2881};
+inline constexpr L10nKey<> settingsAccountRevert{2882};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2883};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2884};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2885};
+inline constexpr L10nKey<> settingsAccountSaving{2886};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2887};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2888};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2889};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2890};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2891};
+inline constexpr L10nKey<> settingsAccountSignIn{2892};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2893};
+inline constexpr L10nKey<> settingsAccountSignOut{2894};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2895};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2896};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2897};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2898};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2899};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2900};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2901};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2902};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2903};
+inline constexpr L10nKey<> settingsAccountTapToChange{2904};
+inline constexpr L10nKey<> settingsAccountTermsLink{2905};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2906};
+inline constexpr L10nKey<> settingsAccountTitle{2907};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2908};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2909}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2910};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2911}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2912};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2913};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2914};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2915};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2916};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2917};
+inline constexpr L10nKey<> settingsAmoledTitle{2918};
+inline constexpr L10nKey<> settingsAppThemeTitle{2919};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2920};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2921};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2922};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2923};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2924};
+inline constexpr L10nKey<> settingsAutoNewTitle{2925};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2926}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2927};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2928};
+inline constexpr L10nKey<> settingsCommunityTitle{2929};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2930};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2931};
+inline constexpr L10nKey<> settingsEffectsAuto{2932};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2933};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2934};
+inline constexpr L10nKey<> settingsEffectsFull{2935};
+inline constexpr L10nKey<> settingsEffectsReduced{2936};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2937};
+inline constexpr L10nKey<> settingsEffectsTitle{2938};
+inline constexpr L10nKey<> settingsEinkSubtitle{2939};
+inline constexpr L10nKey<> settingsEinkTitle{2940};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2941};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2942};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2943};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2944};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2945};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2946};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2947};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2948};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2949};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2950};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2951};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2952};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2953};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2954};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2955};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2956};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2957};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2958};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2959};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2960};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2961};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2962};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2963};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2964};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2965};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2966};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2967};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2968};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2969};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2970};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2971};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2972};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2973};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2974};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2975};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2976};
+inline constexpr L10nKey<> settingsFaqSubtitle{2977};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2978};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2979};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2980};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2981};
+inline constexpr L10nKey<> settingsFaqTitle{2982};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2983};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2984};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2985};
+inline constexpr L10nKey<> settingsFeedbackTitle{2986};
+inline constexpr L10nKey<> settingsFlashcardAgain{2987};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2988};
+inline constexpr L10nKey<> settingsFlashcardEasy{2989};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2990}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2991};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2992}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2993};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{2994};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{2995};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{2996};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{2997}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{2998};
+inline constexpr L10nKey<> settingsFlashcardShowContext{2999};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3000};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3001};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3002};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3003};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3004};
+inline constexpr L10nKey<> settingsFlashcardTitle{3005};
+inline constexpr L10nKey<> settingsFlashcardUndo{3006};
+inline constexpr L10nKey<> settingsGesturesSection{3007};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3008};
+inline constexpr L10nKey<> settingsLanguageTitle{3009};
+inline constexpr L10nKey<> settingsNavStyleClassic{3010};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3011};
+inline constexpr L10nKey<> settingsNavStyleFloating{3012};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3013};
+inline constexpr L10nKey<> settingsNavStyleSection{3014};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3015};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3016};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3017};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3018};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3019};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3020};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3021};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3022};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3023};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3024};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3025};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3026};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3027};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3028};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3029};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3030};
+inline constexpr L10nKey<> settingsNotificationsTitle{3031};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3032};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3033};
+inline constexpr L10nKey<> settingsPullSearchDesc{3034};
+inline constexpr L10nKey<> settingsPullSearchTitle{3035};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3036};
+inline constexpr L10nKey<> settingsRateAppTitle{3037};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3038};
+inline constexpr L10nKey<> settingsRateFeedback{3039};
+inline constexpr L10nKey<> settingsRateLoveIt{3040};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3041};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3042};
+inline constexpr L10nKey<> settingsReaderLineCompact{3043};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3044};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3045};
+inline constexpr L10nKey<> settingsReaderMarginWide{3046};
+inline constexpr L10nKey<> settingsReaderModePages{3047};
+inline constexpr L10nKey<> settingsReaderModeScroll{3048};
+inline constexpr L10nKey<> settingsReaderNormal{3049};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3050};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3051};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3052};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3053};
+inline constexpr L10nKey<> settingsReaderSectionFont{3054};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3055};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3056};
+inline constexpr L10nKey<> settingsReaderSectionMode{3057};
+inline constexpr L10nKey<> settingsReaderSectionSize{3058};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3059};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3060};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3061};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3062};
+inline constexpr L10nKey<> settingsReaderThemeEink{3063};
+inline constexpr L10nKey<> settingsReaderThemeSage{3064};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3065};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3066};
+inline constexpr L10nKey<> settingsReaderTitle{3067};
+inline constexpr L10nKey<> settingsReadingAsGuest{3068};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3069};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3070};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3071};
+inline constexpr L10nKey<> settingsRequestFeature{3072};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3073};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3074};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3075};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3076};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3077};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3078}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3079};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3080};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3081}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3082};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3083};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3084};
+inline constexpr L10nKey<> settingsSectionApp{3085};
+inline constexpr L10nKey<> settingsSectionAppearance{3086};
+inline constexpr L10nKey<> settingsSectionData{3087};
+inline constexpr L10nKey<> settingsSectionPrivacy{3088};
+inline constexpr L10nKey<> settingsSectionSupport{3089};
+inline constexpr L10nKey<> settingsSectionYourReading{3090};
+inline constexpr L10nKey<> settingsSendFeedback{3091};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3092};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3093};
+inline constexpr L10nKey<> settingsShareAppTitle{3094};
+inline constexpr L10nKey<> settingsShortcutsAdd{3095};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3096}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3097};
+inline constexpr L10nKey<> settingsShortcutsFilter{3098};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3099};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3100};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3101};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3102}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3103};
+inline constexpr L10nKey<> settingsShortcutsRecording{3104};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3105}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3106};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3107}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3108};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3109};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3110};
+inline constexpr L10nKey<> settingsShortcutsTitle{3111};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3112};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3113};
+inline constexpr L10nKey<> settingsSignInRegister{3114};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3115};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3116}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3117}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3118};
+inline constexpr L10nKey<> settingsStatsAll{3119};
+inline constexpr L10nKey<> settingsStatsAllNovels{3120};
+inline constexpr L10nKey<> settingsStatsAllTime{3121};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3122}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3123}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3124};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3125};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3126};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3127};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3128}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3129}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3130}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3131};
+inline constexpr L10nKey<> settingsStatsCustom{3132};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3133}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3134};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3135}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3136};
+inline constexpr L10nKey<> settingsStatsGoal{3137};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3138};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3139}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3140}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3141};
+inline constexpr L10nKey<> settingsStatsGoalSet{3142};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3143};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3144};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3145}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3146}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3147}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3148};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3149};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3150};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3151}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3152}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3153}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3154}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3155}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3156}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3157};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3158};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3159};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3160};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3161};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3162}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3163}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3164}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3165}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3166}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3167}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3168}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3169}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3170}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3171}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3172}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3173};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3174};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3175};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3176}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3177}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3178}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3179}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3180}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3181}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3182}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3183};
+inline constexpr L10nKey<> settingsStatsLast30Days{3184};
+inline constexpr L10nKey<> settingsStatsLast7Days{3185};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3186};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3187};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3188}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3189}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3190}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3191}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3192}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3193};
+inline constexpr L10nKey<> settingsStatsListenLabel{3194};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3195}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3196};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3197};
+inline constexpr L10nKey<> settingsStatsMetricWords{3198};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3199}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3200};
+inline constexpr L10nKey<> settingsStatsMore{3201};
+inline constexpr L10nKey<> settingsStatsPace{3202};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3203}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3204};
+inline constexpr L10nKey<> settingsStatsReadLabel{3205};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3206}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3207}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3208}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3209}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3210};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3211}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3212}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3213};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3214};
+inline constexpr L10nKey<> settingsStatsRecapNext{3215};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3216};
+inline constexpr L10nKey<> settingsStatsRecapShare{3217};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3218}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3219};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3220};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3221};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3222};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3223};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3224};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3225};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3226}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3227};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3228};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3229};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3230};
+inline constexpr L10nKey<> settingsStatsRhythm{3231};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3232}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3233};
+inline constexpr L10nKey<> settingsStatsShareFinished{3234};
+inline constexpr L10nKey<> settingsStatsShareHours{3235};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3236};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3237};
+inline constexpr L10nKey<> settingsStatsShareMin{3238};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3239};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3240};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3241};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3242};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3243};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3244};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3245};
+inline constexpr L10nKey<> settingsStatsShareTitle{3246};
+inline constexpr L10nKey<> settingsStatsShareWords{3247};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3248}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3249}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3250};
+inline constexpr L10nKey<> settingsStatsTitle{3251};
+inline constexpr L10nKey<> settingsStatsWeek{3252};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3253};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3254};
+inline constexpr L10nKey<> settingsStatsYear{3255};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3256}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3257}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3258}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3259};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3260};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3261}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3262};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3263};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3264}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3265};
+inline constexpr L10nKey<> settingsStorageClearAll{3266};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3267};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3268};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3269};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3270}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3271}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3272};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3273}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3274}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3275}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3276};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3277};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3278};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3279}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3280}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3281}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3282};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3283}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3284};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3285};
+inline constexpr L10nKey<> settingsStorageReadError{3286};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3287}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3288}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3289}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3290};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3291};
+inline constexpr L10nKey<> settingsStorageTitle{3292};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3293};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3294};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3295};
+inline constexpr L10nKey<> settingsTabBarCustomize{3296};
+inline constexpr L10nKey<> settingsTabBarIntro{3297};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3298};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3299};
+inline constexpr L10nKey<> settingsTabBarSwaps{3300};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3301};
+inline constexpr L10nKey<> settingsTabBarTitle{3302};
+inline constexpr L10nKey<> settingsThemeDark{3303};
+inline constexpr L10nKey<> settingsThemeLight{3304};
+inline constexpr L10nKey<> settingsTitle{3305};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3306}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3307};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3308};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3309};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3310};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3311};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3312};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3313};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3314};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3315};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3316};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3317};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3318}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3319}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3320}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3321};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3322};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3323};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3324};
+inline constexpr L10nKey<> settingsTtsFooter{3325};
+inline constexpr L10nKey<> settingsTtsManageVoices{3326};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3327};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3328};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3329};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3330};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3331};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3332};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3333};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3334};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3335}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3336};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3337};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3338};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3339};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3340};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3341};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3342};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3343};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3344};
+inline constexpr L10nKey<> settingsTtsTitle{3345};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3346};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3347};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3348}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3349};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3350};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3351};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3352};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3353};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3354}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3355};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3356}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3357};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3358};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3359};
+inline constexpr L10nKey<> settingsVocabularyTitle{3360};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3361};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3362};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3363};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3364};
 
 } // namespace L10n

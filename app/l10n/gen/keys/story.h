@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3499};
-inline constexpr L10nKey<qint64> storyAskEmpty{3500}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3501};
-inline constexpr L10nKey<> storyAskLastChapter{3502};
-inline constexpr L10nKey<> storyAskRetry{3503};
-inline constexpr L10nKey<> storyAskSend{3504};
-inline constexpr L10nKey<> storyAskThinking{3505};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3506}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3507}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3508};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3509}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3510}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3511}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3512}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3513};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3514}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3515}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3516};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3517}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3518};
-inline constexpr L10nKey<> storyCodexFactions{3519};
-inline constexpr L10nKey<> storyCodexFirstMet{3520};
-inline constexpr L10nKey<> storyCodexOftenWith{3521};
-inline constexpr L10nKey<> storyCodexOther{3522};
-inline constexpr L10nKey<> storyCodexPeople{3523};
-inline constexpr L10nKey<> storyCodexPlaces{3524};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3525}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3526};
-inline constexpr L10nKey<> storyCodexSortRecent{3527};
-inline constexpr L10nKey<> storyCodexTechniques{3528};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3529}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3530};
-inline constexpr L10nKey<> storyCodexWriting{3531};
-inline constexpr L10nKey<> storyEmpty{3532};
-inline constexpr L10nKey<qint64> storyGoToChapter{3533}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3534}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3535};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3536}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3537};
-inline constexpr L10nKey<> storyLastTimeListen{3538};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3539}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3540};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3541}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3542};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3543}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3544};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3545}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3546};
-inline constexpr L10nKey<> storySkimLabel{3547};
-inline constexpr L10nKey<> storySoFarTitle{3548};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3549}; // (chapter)
-inline constexpr L10nKey<> storyStop{3550};
-inline constexpr L10nKey<> storyTabAsk{3551};
-inline constexpr L10nKey<> storyTabPeople{3552};
-inline constexpr L10nKey<> storyTabRecap{3553};
+inline constexpr L10nKey<> storyAskClear{3500};
+inline constexpr L10nKey<qint64> storyAskEmpty{3501}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3502};
+inline constexpr L10nKey<> storyAskLastChapter{3503};
+inline constexpr L10nKey<> storyAskRetry{3504};
+inline constexpr L10nKey<> storyAskSend{3505};
+inline constexpr L10nKey<> storyAskThinking{3506};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3507}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3508}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3509};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3510}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3511}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3512}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3513}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3514};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3515}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3516}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3517};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3518}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3519};
+inline constexpr L10nKey<> storyCodexFactions{3520};
+inline constexpr L10nKey<> storyCodexFirstMet{3521};
+inline constexpr L10nKey<> storyCodexOftenWith{3522};
+inline constexpr L10nKey<> storyCodexOther{3523};
+inline constexpr L10nKey<> storyCodexPeople{3524};
+inline constexpr L10nKey<> storyCodexPlaces{3525};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3526}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3527};
+inline constexpr L10nKey<> storyCodexSortRecent{3528};
+inline constexpr L10nKey<> storyCodexTechniques{3529};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3530}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3531};
+inline constexpr L10nKey<> storyCodexWriting{3532};
+inline constexpr L10nKey<> storyEmpty{3533};
+inline constexpr L10nKey<qint64> storyGoToChapter{3534}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3535}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3536};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3537}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3538};
+inline constexpr L10nKey<> storyLastTimeListen{3539};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3540}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3541};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3542}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3543};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3544}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3545};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3546}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3547};
+inline constexpr L10nKey<> storySkimLabel{3548};
+inline constexpr L10nKey<> storySoFarTitle{3549};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3550}; // (chapter)
+inline constexpr L10nKey<> storyStop{3551};
+inline constexpr L10nKey<> storyTabAsk{3552};
+inline constexpr L10nKey<> storyTabPeople{3553};
+inline constexpr L10nKey<> storyTabRecap{3554};
 
 } // namespace L10n

@@ -49,6 +49,18 @@ Item {
         }
     }
 
+    // The library's category sheet for the novel just added; its door goes away when the sheet closes.
+    property Component categoryDoorComponent: null
+    function openCategories() {
+        if (!categoryDoorComponent)
+            categoryDoorComponent = Qt.createComponent(root.model.categoryDoor, Component.PreferSynchronous, root)
+        if (categoryDoorComponent.status !== Component.Ready)
+            return
+        const door = categoryDoorComponent.createObject(root, { novelKey: root.model.novelKey })
+        if (door)
+            door.open()
+    }
+
     function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
 
     ColumnLayout {
@@ -144,29 +156,9 @@ Item {
         }
 
         // Loading: a skeleton of the preview card.
-        RowLayout {
+        AddNovelLoadingSkeleton {
             visible: root.viewState === "loading" || root.viewState === "needsHtml"
             Layout.fillWidth: true
-            spacing: 16
-            Rectangle { width: 90; height: 130; radius: 8; color: AppColors.surfaceRaised }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 10
-                Rectangle { Layout.fillWidth: true; height: 18; radius: 4; color: AppColors.surfaceRaised }
-                Rectangle { Layout.preferredWidth: 140; height: 14; radius: 4; color: AppColors.surfaceRaised }
-                Label {
-                    textFormat: Text.PlainText
-                    text: root.viewState === "needsHtml" ? root.tr("addNovelStatusConnecting") : root.tr("addNovelStatusFetching")
-                    color: AppColors.textMuted
-                }
-                Label {
-                    textFormat: Text.PlainText
-                    text: root.tr("addNovelLoadingHint")
-                    color: AppColors.textSecondary
-                    wrapMode: Text.WordWrap
-                    Layout.fillWidth: true
-                }
-            }
         }
 
         // Preview and added: the card.
@@ -178,6 +170,8 @@ Item {
                 width: 90; height: 130
                 NovelCoverImage {
                     anchors.fill: parent
+                    // A cover that shows within the grace needs no fetch from the user's side.
+                    onPictureShownChanged: if (pictureShown) root.model.coverAppeared()
                     coverUrl: root.model.coverUrl
                     cdnCoverUrl: root.model.cdnCoverUrl
                     title: root.model.title
@@ -205,12 +199,24 @@ Item {
                     Layout.fillWidth: true
                 }
                 Label { textFormat: Text.PlainText; text: root.model.author; color: AppColors.textSecondary; visible: text.length > 0 }
-                Label {
-                    textFormat: Text.PlainText
-                    text: !root.model.chaptersLoading ? root.tr("settingsStatsChaptersCount", root.model.chapterCount)
-                          : root.model.chapterCount < 1 ? root.tr("addNovelLoadingChapters")
-                          : root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
-                    color: AppColors.textMuted
+                Row {
+                    spacing: 6
+                    BusyIndicator {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 10; height: 10
+                        padding: 0
+                        running: visible
+                        visible: root.model.chaptersLoading
+                    }
+                    Label {
+                        objectName: "previewChapterLine"
+                        textFormat: Text.PlainText
+                        text: !root.model.chaptersLoading ? root.tr("settingsStatsChaptersCount", root.model.chapterCount)
+                              : root.model.chapterCount < 1 ? root.tr("addNovelLoadingChapters")
+                              : root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
+                        color: AppColors.textMuted
+                        font.pixelSize: 12
+                    }
                 }
                 Label {
                     textFormat: Text.PlainText
@@ -224,14 +230,37 @@ Item {
                 }
             }
         }
-        Label {
-            textFormat: Text.PlainText
+        // Chapter titles still loading: the add need not wait for them.
+        Rectangle {
             objectName: "backgroundLoadingHint"
             visible: (root.viewState === "success" || root.viewState === "added") && root.model.chaptersLoading
-            text: root.tr(root.viewState === "added" ? "addNovelBackgroundLoadingAdded" : "addNovelBackgroundLoadingPreview")
-            color: AppColors.textSecondary
-            wrapMode: Text.WordWrap
             Layout.fillWidth: true
+            implicitHeight: backgroundRow.implicitHeight + 18
+            radius: 8
+            color: Qt.rgba(AppTheme.scheme.primaryContainer.r, AppTheme.scheme.primaryContainer.g,
+                           AppTheme.scheme.primaryContainer.b, 0.35)
+            border.width: 1
+            border.color: Qt.rgba(AppTheme.scheme.primary.r, AppTheme.scheme.primary.g, AppTheme.scheme.primary.b, 0.4)
+            RowLayout {
+                id: backgroundRow
+                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 12 }
+                spacing: 10
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignTop
+                    implicitWidth: 12; implicitHeight: 12
+                    padding: 0
+                    running: parent.visible
+                }
+                Label {
+                    textFormat: Text.PlainText
+                    text: root.tr(root.viewState === "added" ? "addNovelBackgroundLoadingAdded" : "addNovelBackgroundLoadingPreview")
+                    color: AppColors.text
+                    font.pixelSize: 12
+                    lineHeight: 1.3
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+            }
         }
         // An incomplete preview: what could not be read, and the report below the add button.
         Rectangle {
@@ -270,12 +299,45 @@ Item {
                 }
             }
         }
-        Button {
+        // Adding is allowed while chapters load and for an incomplete preview; only a running add disables it.
+        AccentButton {
+            id: addButton
+            objectName: "addToLibraryButton"
             visible: root.viewState === "success"
             Layout.fillWidth: true
-            highlighted: true
+            implicitHeight: 44
             enabled: !root.model.adding
-            text: root.model.adding ? root.tr("addNovelAdding") : root.tr("libraryAddNovel")
+            text: root.model.adding ? root.tr("addNovelAdding") : root.tr("discoverAddToLibrary")
+            contentItem: Item {
+                implicitWidth: addRow.implicitWidth
+                implicitHeight: addRow.implicitHeight
+                Row {
+                    id: addRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    BusyIndicator {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16; height: 16
+                        padding: 0
+                        visible: root.model.adding
+                        running: visible
+                    }
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !root.model.adding
+                        name: "library_add"
+                        size: 18
+                        color: addButton.ink
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: addButton.text
+                        font: AppTheme.font(AppTheme.sansFamily, 13, 600)
+                        color: addButton.enabled ? addButton.ink : AppColors.textMuted
+                    }
+                }
+            }
             onClicked: root.model.addToLibrary()
         }
         ReportButton {
@@ -344,11 +406,20 @@ Item {
             color: AppColors.accentText
             font.weight: Font.DemiBold
         }
-        // Opening waits for the chapter titles; "Done" goes back to what the user was doing.
+        // Opening waits for the chapter titles; "Done" goes back to what the user was doing; the category sheet
+        // opens over this one and leaves it open.
         RowLayout {
             visible: root.viewState === "added"
             Layout.fillWidth: true
             spacing: 8
+            Button {
+                objectName: "addedCategoryButton"
+                visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: root.tr("libraryAddToCategory")
+                onClicked: root.openCategories()
+            }
             Button {
                 objectName: "addedDoneButton"
                 Layout.fillWidth: true

@@ -14,6 +14,10 @@ Flickable {
     contentHeight: body.implicitHeight + body.y
     boundsBehavior: Flickable.StopAtBounds
 
+    // The flow's state outlives every view of it: each opening starts from the idle view, as the sheet does,
+    // not from the last novel or error shown. (An address handed over is set after this and resolved.)
+    Component.onCompleted: body.model.reset()
+
     onInitialUrlChanged: {
         if (initialUrl.trim().length > 0)
             body.model.resolve(initialUrl)

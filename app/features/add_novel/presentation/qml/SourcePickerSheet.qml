@@ -31,7 +31,14 @@ AdaptiveSheet {
                     color: AppColors.text
                     Layout.fillWidth: true
                 }
-                ToolButton { text: "✕"; onClicked: sheet.done(null) }
+                ToolButton {
+                    objectName: "pickerClose"
+                    contentItem: AppIcon { name: "close"; size: 22; color: AppColors.text; horizontalAlignment: Text.AlignHCenter }
+                    ToolTip.visible: hovered
+                    ToolTip.text: body.tr("commonClose")
+                    Accessible.name: body.tr("commonClose")
+                    onClicked: sheet.done(null)
+                }
             }
             TextField {
                 Layout.fillWidth: true
@@ -54,14 +61,38 @@ AdaptiveSheet {
                 rowSpacing: 10
                 Repeater {
                     model: 6
-                    Rectangle { Layout.fillWidth: true; height: 64; radius: 12; color: AppColors.surfaceRaised }
+                    // A tile's shape: the icon square and two bars.
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        height: 64
+                        radius: 12
+                        color: Qt.rgba(AppColors.surfaceRaised.r, AppColors.surfaceRaised.g, AppColors.surfaceRaised.b, 0.45)
+                        Rectangle { id: skeletonIcon; x: 12; anchors.verticalCenter: parent.verticalCenter; width: 40; height: 40; radius: 8; color: AppColors.surfaceRaised }
+                        Column {
+                            anchors { left: skeletonIcon.right; leftMargin: 10; right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                            spacing: 8
+                            Rectangle { width: parent.width; height: 12; radius: 4; color: AppColors.surfaceRaised }
+                            Rectangle { width: 70; height: 10; radius: 4; color: AppColors.surfaceRaised }
+                        }
+                    }
                 }
             }
             ColumnLayout {
                 visible: sheet.model.state === "error"
                 Layout.alignment: Qt.AlignHCenter
-                Label { textFormat: Text.PlainText; text: body.tr("discoverSourcesLoadFailed"); color: AppColors.textSecondary }
-                Button { text: body.tr("commonRetry"); Layout.alignment: Qt.AlignHCenter; onClicked: sheet.model.retry() }
+                Layout.topMargin: 24
+                spacing: 10
+                AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 40; color: AppColors.error }
+                Label { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: body.tr("discoverSourcesLoadFailed"); color: AppColors.textSecondary }
+                // A tonal retry: the fill is the raised surface, the label keeps the text colour.
+                Button {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: body.tr("commonRetry")
+                    background: Rectangle { implicitHeight: 40; implicitWidth: 96; radius: 8; color: AppColors.surfaceRaised; opacity: parent.down ? 0.8 : 1 }
+                    contentItem: Label { textFormat: Text.PlainText; text: parent.text; color: AppColors.text; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    onClicked: sheet.model.retry()
+                }
             }
             Label {
                 textFormat: Text.PlainText
@@ -82,15 +113,16 @@ AdaptiveSheet {
                     spacing: 10
                     RowLayout {
                         spacing: 8
-                        Label {
-                            textFormat: Text.PlainText
+                        AppIcon {
                             visible: modelData.highlighted
-                            text: "★"
+                            name: modelData.titleKey === "discoverSectionFavorites" ? "bookmark" : "star"
+                            size: 18
                             color: AppColors.accent
                         }
                         Label {
                             textFormat: Text.PlainText
                             text: modelData.titleKey ? body.tr(modelData.titleKey) : modelData.title
+                            font.pixelSize: 14
                             font.weight: Font.DemiBold
                             color: AppColors.text
                         }
@@ -98,9 +130,14 @@ AdaptiveSheet {
                             textFormat: Text.PlainText
                             text: modelData.count
                             leftPadding: 6; rightPadding: 6
+                            font.pixelSize: 11
                             color: modelData.highlighted ? AppColors.accent : AppColors.textMuted
                             font.weight: Font.DemiBold
-                            background: Rectangle { radius: 6; color: AppColors.surfaceRaised }
+                            background: Rectangle {
+                                radius: 6
+                                color: modelData.highlighted ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
+                                                             : AppColors.surfaceRaised
+                            }
                         }
                     }
                     Repeater {
@@ -127,13 +164,35 @@ AdaptiveSheet {
                                             anchors.fill: parent
                                             anchors.margins: 12
                                             spacing: 10
+                                            // The site's icon; without one, or when it fails, the globe of a custom
+                                            // source or the name's first letter.
                                             Rectangle {
                                                 width: 40; height: 40; radius: 8
                                                 color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
+                                                clip: true
+                                                Image {
+                                                    id: favicon
+                                                    objectName: "pickerSourceIcon"
+                                                    anchors.fill: parent
+                                                    anchors.margins: 4
+                                                    visible: status === Image.Ready
+                                                    source: tile && tile.favicon ? tile.favicon : ""
+                                                    fillMode: Image.PreserveAspectFit
+                                                    asynchronous: true
+                                                    cache: true
+                                                }
+                                                AppIcon {
+                                                    anchors.centerIn: parent
+                                                    visible: favicon.status !== Image.Ready && tile !== null && tile.custom
+                                                    name: "public"
+                                                    size: 22
+                                                    color: AppColors.accent
+                                                }
                                                 Label {
                                                     textFormat: Text.PlainText
                                                     anchors.centerIn: parent
-                                                    text: tile === null ? "" : (tile.custom ? "◎" : (tile.name.length ? tile.name[0].toUpperCase() : "?"))
+                                                    visible: favicon.status !== Image.Ready && tile !== null && !tile.custom
+                                                    text: tile === null ? "" : (tile.name.length ? tile.name[0].toUpperCase() : "?")
                                                     color: AppColors.accent
                                                     font.bold: true
                                                 }
@@ -145,9 +204,28 @@ AdaptiveSheet {
                                                 Label { textFormat: Text.PlainText; text: tile ? tile.host : ""; elide: Text.ElideRight; color: AppColors.textMuted; Layout.fillWidth: true }
                                             }
                                             ToolButton {
-                                                text: tile && tile.favorite ? "★" : "☆"
+                                                objectName: "pickerFavoriteToggle"
+                                                implicitWidth: 36
+                                                contentItem: AppIcon {
+                                                    name: tile && tile.favorite ? "star" : "star_border"
+                                                    size: 20
+                                                    color: tile && tile.favorite ? AppColors.accent : AppColors.textMuted
+                                                    horizontalAlignment: Text.AlignHCenter
+                                                }
                                                 onClicked: sheet.model.toggleFavorite(tile.host)
                                             }
+                                        }
+                                        Label {
+                                            objectName: "pickerCustomBadge"
+                                            visible: tile !== null && tile.custom
+                                            textFormat: Text.PlainText
+                                            x: 6; y: 4
+                                            text: body.tr("discoverBadgeCustom")
+                                            font.pixelSize: 9
+                                            font.weight: Font.DemiBold
+                                            color: AppColors.accent
+                                            leftPadding: 4; rightPadding: 4; topPadding: 1; bottomPadding: 1
+                                            background: Rectangle { radius: 4; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) }
                                         }
                                     }
                                 }
