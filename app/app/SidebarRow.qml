@@ -28,6 +28,14 @@ Item {
     signal moveRequested(int delta)
     signal hideRequested()
     height: collapsed ? 40 : (editing ? 32 : 30)
+    // Reached by the keyboard (Tab, or the pane key from the page); Enter or Space opens it.
+    activeFocusOnTab: !editing || muted
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            row.activated()
+            event.accepted = true
+        }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -36,6 +44,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: row.collapsed ? 10 : 7
+        border.width: row.activeFocus ? 2 : 0
+        border.color: AppColors.accent
         color: row.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.13)
              : hover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent"
     }

@@ -931,6 +931,36 @@ TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
     AppRouter::instance().pop();
 }
 
+// The pane key (F6) moves the keyboard from the page to the sidebar's first row and back to the page; a row
+// the keyboard reached opens with Enter.
+TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findItemByName(view.rootItem(), QStringLiteral("desktop-sidebar"));
+    QQuickItem *content = findItemByName(view.rootItem(), QStringLiteral("desktop-content"));
+    ASSERT_TRUE(sidebar && content);
+    const auto focusIn = [&](QQuickItem *pane) {
+        QQuickItem *focused = window.activeFocusItem();
+        return focused && pane->isAncestorOf(focused);
+    };
+
+    QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIn(sidebar); }, 2000));
+    EXPECT_TRUE(window.activeFocusItem()->property("sidebarRow").toBool()) << "the first row, not the list";
+    QTest::keyClick(&window, Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIn(content); }, 2000)) << "back on the page";
+
+    QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_TRUE(focusIn(sidebar));
+    QTest::keyClick(&window, Qt::Key_Tab); // Novels, then Books
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().currentBranch() == 4; }, 2000))
+        << "Enter opened the books row";
+}
+
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
 // screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.
 TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
