@@ -329,7 +329,10 @@ Rectangle {
                                                                  && !sidebar.editing && sidebar.categories.length > 0
                             width: sectionColumn.width
                             spacing: 2
+                            // A dragged row is drawn over the rows after it.
+                            z: entryRow.dragging ? 1 : 0
                             SidebarRow {
+                                id: entryRow
                                 readonly property var modelData: entryColumn.modelData
                                 visible: !entryColumn.asCategories
                                 width: parent.width
@@ -340,11 +343,12 @@ Rectangle {
                                 trailing: sidebar.trailingOf(modelData)
                                 trailingAccent: true
                                 selected: !sidebar.editing && sidebar.selected(modelData)
-                                canMoveUp: entryColumn.index > 0
-                                canMoveDown: entryColumn.index < entryColumn.count - 1
                                 onActivated: sidebar.open(modelData)
                                 onMenuRequested: sidebar.openRowMenu(modelData.id, entryColumn.index, entryColumn.count)
-                                onMoveRequested: (delta) => SidebarLayoutModel.moveById(modelData.id, delta)
+                                // Rows of a section stand one row height and the column's spacing apart.
+                                onDropped: (offset) => SidebarLayoutModel.dropInSection(sectionColumn.modelData.section,
+                                                                                        entryColumn.index, offset,
+                                                                                        height + sectionColumn.spacing)
                                 onHideRequested: SidebarLayoutModel.hideById(modelData.id)
                             }
                             Repeater {

@@ -114,6 +114,19 @@ Item {
             messages.show(message, actionLabel, 8000, false, () => BookIntake.openLocation(location))
         }
         function onDownloadConfirmationRequested(name, host) { downloadConfirm.ask(name, host) }
+        // A pasted or shared novel address opens the add-novel sheet with it.
+        function onAddNovelRequested(url) {
+            if (!root.addNovelSheet) {
+                const component = Qt.createComponent("qrc:/qt/qml/Velmora/AddNovel/AddNovelSheet.qml",
+                                                     Component.PreferSynchronous, root)
+                if (component.status !== Component.Ready) {
+                    console.warn("add-novel sheet not available:", component.errorString())
+                    return
+                }
+                root.addNovelSheet = component.createObject(root, { objectName: "rootAddNovelSheet" })
+            }
+            root.addNovelSheet.openWith(url)
+        }
         function onImportSheetRequested() {
             Sheets.showAdaptiveSheet(navigator, importSheetContent, { backgroundColor: "transparent", isScrollControlled: true })
         }
@@ -123,6 +136,8 @@ Item {
                                      { backgroundColor: "transparent", isScrollControlled: true })
         }
     }
+    // Made on the first pasted or shared address.
+    property var addNovelSheet: null
     Component {
         id: importSheetContent
         ImportSheet { id: importSheet; onCloseRequested: Sheets.close(importSheet, null) }

@@ -15,6 +15,11 @@ Rectangle {
     color: AppColors.background
 
     readonly property string layout: RootShell.layoutFor(width)
+    // The pane key (F6 by default) moves the keyboard between the sidebar and the page.
+    Keys.onPressed: (event) => {
+        if (shell.layout === "desktop" && RootShell.switchPane(event.key, event.modifiers, sidebar, contentPane))
+            event.accepted = true
+    }
     readonly property bool sheetOpen: RootShell.sheetCount > 0
     readonly property bool selecting: RootShell.selectionActive
     readonly property bool immersive: RootShell.onImmersivePage
@@ -89,6 +94,8 @@ Rectangle {
     // The branch content, made once and placed where the layout keeps it: a window resized across the layouts'
     // boundary keeps its pages, their places and the sheets opened from them. Below every layout's own chrome.
     Loader {
+        id: contentPane
+        objectName: "desktop-content"
         x: shell.layout === "desktop" ? sidebar.width : 0
         width: shell.width - x
         height: shell.layout === "desktop" ? shell.height - desktopNowPlaying.height
@@ -112,6 +119,7 @@ Rectangle {
         anchors.fill: parent
         DesktopSidebar {
             id: sidebar
+            objectName: "desktop-sidebar"
             height: parent.height
             collapsed: RootShell.sidebarCollapsed(shell.width)
         }

@@ -5,7 +5,8 @@ import Velmora.L10n
 import Velmora.Components
 
 // One sidebar row: 30 high expanded (icon, label), 40 collapsed (icon only, label as tooltip). In edit mode
-// it carries move and hide buttons instead of opening anything.
+// it carries a drag handle and a hide button instead of opening anything; while dragged it is drawn raised and
+// follows the pointer, and dropping reports how far it went.
 Item {
     id: row
     property string icon
@@ -14,8 +15,6 @@ Item {
     property bool collapsed: false
     property bool editing: false
     property bool muted: false
-    property bool canMoveUp: false
-    property bool canMoveDown: false
     // A category row: a dot of its colour in place of the icon, and its count after the label.
     property color dot: "transparent"
     property string trailing: ""
@@ -25,18 +24,43 @@ Item {
     readonly property bool sidebarRow: true
     signal activated()
     signal menuRequested()
-    signal moveRequested(int delta)
+    // Edit mode: the row was dragged `offset` pixels up (negative) or down and let go.
+    signal dropped(real offset)
     signal hideRequested()
     height: collapsed ? 40 : (editing ? 32 : 30)
+    readonly property bool draggable: editing && !muted && !collapsed
+    readonly property bool dragging: drag.active
+    property real dragOffset: 0
+    z: dragging ? 10 : 0
+    transform: Translate { y: row.dragging ? row.dragOffset : 0 }
+    // Reached by the keyboard (Tab, or the pane key from the page); Enter or Space opens it.
+    activeFocusOnTab: !editing || muted
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            row.activated()
+            event.accepted = true
+        }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.selected: selected
 
+    // The raised look of a dragged row: a soft shadow under it.
+    Rectangle {
+        visible: row.dragging
+        anchors.fill: parent
+        anchors.topMargin: 3
+        anchors.bottomMargin: -3
+        radius: 7
+        color: Qt.rgba(0, 0, 0, 0.35)
+    }
     Rectangle {
         anchors.fill: parent
         radius: row.collapsed ? 10 : 7
-        color: row.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.13)
+        border.width: row.activeFocus ? 2 : 0
+        border.color: AppColors.accent
+        color: row.dragging ? AppColors.surface : row.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.13)
              : hover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent"
     }
     Rectangle {
@@ -48,20 +72,46 @@ Item {
         x: glyph.x + (glyph.size - width) / 2
         anchors.verticalCenter: parent.verticalCenter
     }
+    // Edit mode's drag handle, before the icon.
+    Item {
+        id: handle
+        objectName: "sidebarDragHandle"
+        visible: row.draggable
+        width: 26
+        height: parent.height
+        AppIcon { anchors.centerIn: parent; name: "drag_indicator"; size: 16; color: AppColors.textSecondary }
+        HoverHandler { cursorShape: row.dragging ? Qt.ClosedHandCursor : Qt.OpenHandCursor }
+        DragHandler {
+            id: drag
+            target: null
+            xAxis.enabled: false
+            grabPermissions: PointerHandler.CanTakeOverFromAnything
+            onTranslationChanged: if (active) row.dragOffset = translation.y
+            onActiveChanged: {
+                if (active) {
+                    row.dragOffset = 0
+                } else {
+                    const offset = row.dragOffset
+                    row.dragOffset = 0
+                    row.dropped(offset)
+                }
+            }
+        }
+    }
     AppIcon {
         id: glyph
         visible: row.dot.a === 0
         name: row.icon
         size: row.collapsed ? 19 : (row.editing ? 16 : 17)
         color: row.selected ? AppColors.accent : AppColors.textSecondary
-        x: row.collapsed ? (row.width - size) / 2 : 10
+        x: row.collapsed ? (row.width - size) / 2 : row.draggable ? handle.width : 10
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
         textFormat: Text.PlainText
         visible: !row.collapsed
         anchors.left: glyph.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: row.draggable ? 9 : 10
         anchors.right: editButtons.visible ? editButtons.left : trailingText.visible ? trailingText.left : parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
@@ -89,11 +139,7 @@ Item {
         visible: row.editing && !row.muted
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        HeaderIconButton { icon: "arrow_upward"; iconSize: 14; enabled: row.canMoveUp; opacity: enabled ? 1 : 0.3
-                           tooltip: AppLocalizations.of.tr("desktopSidebarMoveUp"); onTapped: row.moveRequested(-1) }
-        HeaderIconButton { icon: "arrow_downward"; iconSize: 14; enabled: row.canMoveDown; opacity: enabled ? 1 : 0.3
-                           tooltip: AppLocalizations.of.tr("desktopSidebarMoveDown"); onTapped: row.moveRequested(1) }
-        HeaderIconButton { icon: "remove_circle_outline"; iconSize: 14
+        HeaderIconButton { icon: "close"; iconSize: 15
                            tooltip: AppLocalizations.of.tr("desktopSidebarRemoveItem", row.label); onTapped: row.hideRequested() }
     }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }

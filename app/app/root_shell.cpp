@@ -41,6 +41,10 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 
+#include "core/shortcuts/shortcut_bindings_notifier.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 RootShell &RootShell::instance()
@@ -436,4 +440,50 @@ ScreenRegistry &ScreenRegistry::instance()
 ScreenRegistry *ScreenRegistry::create(QQmlEngine *, QJSEngine *)
 {
     return qmlSingleton(instance());
+}
+
+namespace {
+
+// The item the keyboard reaches first inside a pane: among the shown, enabled items that take the focus by Tab,
+// the one with the smallest top edge, ties to the smallest left edge.
+QQuickItem *firstFocusableIn(QQuickItem *pane)
+{
+    QQuickItem *best = nullptr;
+    QPointF bestAt;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible() || !child->isEnabled())
+                continue;
+            if (child->activeFocusOnTab()) {
+                const QPointF at = child->mapToScene(QPointF(0, 0));
+                if (!best || at.y() < bestAt.y() || (at.y() == bestAt.y() && at.x() < bestAt.x())) {
+                    best = child;
+                    bestAt = at;
+                }
+            }
+            visit(child);
+        }
+    };
+    visit(pane);
+    return best;
+}
+
+} // namespace
+
+bool RootShell::switchPane(int key, int modifiers, QQuickItem *sidebar, QQuickItem *content)
+{
+    const std::optional<ShortcutChord> chord = ShortcutChord::fromKey(key, Qt::KeyboardModifiers(modifiers));
+    if (!chord || ShortcutBindingsNotifier::instance().bindings().actionFor(*chord) != AppShortcut::switchPane)
+        return false;
+    if (!sidebar || !content)
+        return true;
+    QQuickWindow *window = sidebar->window();
+    QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+    const bool inSidebar = focused && (focused == sidebar || sidebar->isAncestorOf(focused));
+    QQuickItem *target = inSidebar ? content : sidebar;
+    if (!target->isVisible())
+        return true;
+    if (QQuickItem *first = firstFocusableIn(target))
+        first->forceActiveFocus(Qt::ShortcutFocusReason);
+    return true;
 }

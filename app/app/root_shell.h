@@ -10,6 +10,7 @@
 
 class AppScope;
 class QQmlEngine;
+class QQuickItem;
 class QJSEngine;
 
 // The state of the tab shell that its views bind to: the bar order and the active position, the layout for a
@@ -88,6 +89,10 @@ public:
     Q_INVOKABLE void scrolled(double delta, double offset);
     // Pushes the tab bar settings (the hint's action).
     Q_INVOKABLE void openTabBarSettings();
+    // The root screen's pane key: a key press whose chord the bindings give to `switchPane` (in any scope)
+    // moves the keyboard focus to the other pane: to `content` when `sidebar` holds it, else to `sidebar`;
+    // inside that pane to the focusable item nearest its top, then its left. False for every other key.
+    Q_INVOKABLE bool switchPane(int key, int modifiers, QQuickItem *sidebar, QQuickItem *content);
 
     // Recomputes the route flags now (the router's changes arrive after the frame).
     void updateRouteFlags();

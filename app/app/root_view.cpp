@@ -58,6 +58,8 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     AppRouter &router = AppRouter::instance();
     QObject::connect(&requests, &NavigationRequests::pushRequested, m_engine.get(),
                      [](const QString &location) { AppRouter::instance().push(location); });
+    QObject::connect(&requests, &NavigationRequests::pushOnRootRequested, m_engine.get(),
+                     [](const QString &location) { AppRouter::instance().pushOnRoot(location); });
     QObject::connect(&requests, &NavigationRequests::pushCoverZoomRequested, m_engine.get(),
                      [](const QString &location, const QString &tag, const QRectF &rect, double radius) {
                          AppRouter::instance().push(location, QVariantMap{{QStringLiteral("coverZoomTag"), tag},

@@ -58,6 +58,8 @@ int shownPopups(QQuickWindow &window)
 
 const Opener kOpeners[] = {
     {"import sheet", [](RootView &) { BookIntakeHub::instance().showImportSheet(); }},
+    {"add-novel sheet resolving a pasted address",
+     [](RootView &) { BookIntakeHub::instance().showAddNovelSheet(QStringLiteral("https://novels.invalid/book/7")); }},
     {"book sources", [](RootView &) { BookIntakeHub::instance().showFreeSources(0); }},
     {"audiobook sources", [](RootView &) { BookIntakeHub::instance().showFreeSources(1); }},
     {"comic sources", [](RootView &) { BookIntakeHub::instance().showFreeSources(2); }},

@@ -11,6 +11,7 @@
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/desktop/sidebar_layout.h"
+#include "core/shortcuts/app_shortcuts_host.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
@@ -459,6 +460,84 @@ TEST(ShellView, ResizingAcrossTheLayoutsKeepsThePagesAndTheirSheets)
 }
 
 // The search route opens its own page over the shell, which stays drawn below it.
+namespace {
+
+// The shell's hooks are process-wide: each test that installs them leaves none behind for the next.
+struct InstalledShellHooks {
+    InstalledShellHooks() { AppMain::installShellHooks(); }
+    ~InstalledShellHooks()
+    {
+        AppShortcutsHooks::instance() = AppShortcutsHooks{};
+        LibraryShelfKindNotifier::setSidebarHasBooks({});
+    }
+};
+
+} // namespace
+
+// The application shortcuts that open the root's sheets reach them: the import chord opens the import sheet, and
+// an address pasted outside a text field opens the add-novel sheet with the address in its field.
+TEST(ShellView, TheShortcutHostOpensTheRootsImportAndAddNovelSheets)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    InstalledShellHooks hooks;
+    EXPECT_FALSE(AppShortcutsRules::run(AppShortcut::importBook)) << "nowhere to show it before the root view";
+
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 300));
+    DatabaseCloser closer;
+
+    EXPECT_TRUE(AppShortcutsRules::run(AppShortcut::importBook));
+    settleUntil([&] { return findByType(window.contentItem(), "ImportSheet") != nullptr; });
+    EXPECT_TRUE(findByType(window.contentItem(), "ImportSheet")) << "the import sheet opened";
+
+    EXPECT_TRUE(AppShortcutsRules::pasteLink(QStringLiteral("  https://novels.invalid/book/7  ")));
+    QQuickItem *field = nullptr;
+    settleUntil([&] {
+        field = findItemByName(window.contentItem(), QStringLiteral("addNovelAddress"));
+        return field && field->isVisible();
+    });
+    ASSERT_TRUE(field) << "the add-novel sheet opened";
+    EXPECT_EQ(field->property("text").toString(), "https://novels.invalid/book/7");
+    QObject *sheet = view.rootItem()->property("addNovelSheet").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->property("opened").toBool() || sheet->property("visible").toBool());
+}
+
+// With no stored shelf kind, the library starts on novels alone while the sidebar has a books row, and on
+// everything once books have no row; a stored choice wins over both.
+TEST(ShellView, TheFirstShelfKindFollowsTheSidebarsBooksRow)
+{
+    struct Case {
+        const char *name;
+        bool booksInSidebar;
+        const char *stored;
+        LibraryShelfKind expected;
+    };
+    const Case cases[] = {
+        {"books row, everything stored", true, "all", LibraryShelfKind::all},
+        {"books row, nothing stored", true, nullptr, LibraryShelfKind::novels},
+        {"no books row, nothing stored", false, nullptr, LibraryShelfKind::all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dataDir;
+        ScopedAppScope scope;
+        InstalledShellHooks hooks;
+        if (c.stored)
+            AppScope::instance().prefs().setString(QStringLiteral("library_shelf_kind_v1"), QLatin1String(c.stored));
+        LibraryShelfKindNotifier::load(AppScope::instance().prefs());
+        if (!c.booksInSidebar)
+            SidebarLayoutNotifier::instance().hide(SidebarEntry::books);
+        EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), c.expected);
+        EXPECT_EQ(LibraryShelfKindNotifier::sidebarHasBooks(), c.booksInSidebar);
+    }
+}
+
 TEST(ShellView, LibrarySearchOpensOverTheShell)
 {
     TempDataDir dataDir;
@@ -850,6 +929,36 @@ TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(page->property("escapes").toInt(), 1);
     AppRouter::instance().pop();
+}
+
+// The pane key (F6) moves the keyboard from the page to the sidebar's first row and back to the page; a row
+// the keyboard reached opens with Enter.
+TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findItemByName(view.rootItem(), QStringLiteral("desktop-sidebar"));
+    QQuickItem *content = findItemByName(view.rootItem(), QStringLiteral("desktop-content"));
+    ASSERT_TRUE(sidebar && content);
+    const auto focusIn = [&](QQuickItem *pane) {
+        QQuickItem *focused = window.activeFocusItem();
+        return focused && pane->isAncestorOf(focused);
+    };
+
+    QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIn(sidebar); }, 2000));
+    EXPECT_TRUE(window.activeFocusItem()->property("sidebarRow").toBool()) << "the first row, not the list";
+    QTest::keyClick(&window, Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusIn(content); }, 2000)) << "back on the page";
+
+    QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_TRUE(focusIn(sidebar));
+    QTest::keyClick(&window, Qt::Key_Tab); // Novels, then Books
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().currentBranch() == 4; }, 2000))
+        << "Enter opened the books row";
 }
 
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its

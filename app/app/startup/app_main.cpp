@@ -110,6 +110,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "app/root_shell.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
 #include "core/startup/startup_steps.h"
 #include "core/startup/startup_trace.h"
 #include "core/storage/book_storage.h"
@@ -456,16 +457,7 @@ QCoro::Task<> AppMain::run()
         prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
     ShortcutBindingsNotifier::load(prefs);
     SidebarLayoutNotifier::load(prefs);
-    AppShortcutsHooks::instance().toggleSidebar = [] {
-        RootShell &shell = RootShell::instance();
-        const bool collapsed = !shell.sidebarPreferenceCollapsed();
-        shell.setSidebarPreferenceCollapsed(collapsed);
-        try {
-            AppScope::instance().prefs().setBool(QStringLiteral("desktop_sidebar_collapsed_v1"), collapsed);
-        } catch (...) {
-            // Stays in effect for this session.
-        }
-    };
+    installShellHooks();
     trace.mark(QStringLiteral("prefs"));
 
     // The window keeps the bounds the user left it with and closes through the close sequence.
@@ -559,6 +551,33 @@ QCoro::Task<> AppMain::run()
     trace.mark(QStringLiteral("resume"));
 
     startUi();
+}
+
+void AppMain::installShellHooks()
+{
+    AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
+    hooks.toggleSidebar = [] {
+        RootShell &shell = RootShell::instance();
+        const bool collapsed = !shell.sidebarPreferenceCollapsed();
+        shell.setSidebarPreferenceCollapsed(collapsed);
+        try {
+            AppScope::instance().prefs().setBool(QStringLiteral("desktop_sidebar_collapsed_v1"), collapsed);
+        } catch (...) {
+            // Stays in effect for this session.
+        }
+    };
+    // Both sheets are the root view's; before it can present them the shortcut is not taken.
+    hooks.showImportSheet = [] {
+        BookIntakeHub &intake = BookIntakeHub::instance();
+        if (!intake.presenterReady())
+            return false;
+        intake.showImportSheet();
+        return true;
+    };
+    hooks.showAddNovelSheet = [](const QString &url) { BookIntakeHub::instance().showAddNovelSheet(url); };
+    // With no stored choice, the library shelf keeps to novels while the sidebar gives books a row of their own.
+    LibraryShelfKindNotifier::setSidebarHasBooks(
+        [] { return SidebarLayoutNotifier::instance().layout().contains(SidebarEntry::books); });
 }
 
 void AppMain::registerScreens()

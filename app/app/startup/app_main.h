@@ -34,6 +34,10 @@ public:
     // The screens of the areas the root view does not reach itself (backup, lamps, wallet, stats, the speech
     // voices, ...), by the names the routes give; tests that show those routes call it too.
     static void registerScreens();
+    // What the shell and the root view answer for areas below them: the shortcut host's sidebar toggle and its
+    // import and add-novel sheets, and whether the sidebar gives books a row (the library shelf's first kind).
+    // Installed before the first screen; tests that show the root call it too.
+    static void installShellHooks();
 
     // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
     static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <QSet>
 
 namespace {
@@ -231,6 +232,14 @@ SidebarLayout SidebarLayout::move(SidebarEntry entry, int delta) const
     return *this;
 }
 
+int SidebarLayout::dropGap(int oldIndex, double offset, double pitch, int count)
+{
+    if (count <= 0 || pitch <= 0)
+        return oldIndex;
+    const int slot = std::clamp(int(std::lround(oldIndex + offset / pitch)), 0, count - 1);
+    return slot > oldIndex ? slot + 1 : slot;
+}
+
 SidebarLayout SidebarLayout::reorder(SidebarSection section, int oldIndex, int newIndex) const
 {
     QList<SidebarEntry> list = of(section);
@@ -353,4 +362,12 @@ void SidebarLayoutNotifier::moveById(const QString &id, int delta)
 {
     if (const auto entry = entryById(id))
         move(*entry, delta);
+}
+
+void SidebarLayoutNotifier::dropInSection(const QString &section, int oldIndex, double offset, double pitch)
+{
+    const std::optional<SidebarSection> place = sectionByName(section);
+    if (!place)
+        return;
+    reorder(*place, oldIndex, SidebarLayout::dropGap(oldIndex, offset, pitch, int(m_layout.of(*place).size())));
 }

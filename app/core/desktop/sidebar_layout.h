@@ -69,6 +69,9 @@ public:
     SidebarLayout add(SidebarEntry entry, std::optional<SidebarSection> section = std::nullopt) const;
     SidebarLayout move(SidebarEntry entry, int delta) const;
     SidebarLayout reorder(SidebarSection section, int oldIndex, int newIndex) const;
+    // Where a row dragged `offset` pixels from its place `oldIndex` lands among `count` rows `pitch` apart, as the
+    // gap index `reorder` takes: the slot its middle reaches, counted past the row itself when it moved down.
+    static int dropGap(int oldIndex, double offset, double pitch, int count);
 
     bool operator==(const SidebarLayout &other) const { return toJson() == other.toJson(); }
     bool operator!=(const SidebarLayout &other) const { return !(*this == other); }
@@ -113,6 +116,8 @@ public:
     Q_INVOKABLE void addById(const QString &id, const QString &section = QString());
     Q_INVOKABLE void hideById(const QString &id);
     Q_INVOKABLE void moveById(const QString &id, int delta);
+    // Edit mode's drop: the row at `oldIndex` of the named section, dragged by `offset` over rows `pitch` apart.
+    Q_INVOKABLE void dropInSection(const QString &section, int oldIndex, double offset, double pitch);
     Q_INVOKABLE void resetLayout() { reset(); }
 
 signals:

@@ -125,6 +125,11 @@ void AppRouter::push(const QString &location, const QVariant &extra)
     navigate(location, extra, Mode::push);
 }
 
+void AppRouter::pushOnRoot(const QString &location, const QVariant &extra)
+{
+    navigate(location, extra, Mode::pushOnRoot);
+}
+
 void AppRouter::navigate(const QString &location, const QVariant &extra, Mode mode)
 {
     const Resolution resolution = resolve(location);
@@ -183,7 +188,7 @@ void AppRouter::apply(const Resolution &resolution, const QVariant &extra, Mode 
     }
     const RouteMatch &match = *resolution.match;
     const int branch = match.route->branch;
-    if (branch < 0) {
+    if (branch < 0 || mode == Mode::pushOnRoot) {
         if (mode == Mode::go)
             resetStack(kRootStack, {makeEntry(match, extra)});
         else

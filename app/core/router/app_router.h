@@ -38,6 +38,9 @@ public:
     // Adds a page on top: inside the shell onto the location's branch (which becomes current), else onto the
     // root stack.
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
+    // Adds a page on the root stack, over the shell and whatever branch it shows, so that closing it returns
+    // to the very page it was opened from (a browser or settings page opened from a novel page).
+    Q_INVOKABLE void pushOnRoot(const QString &location, const QVariant &extra = {});
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const;
     // A reader's way out: the page below when there is one, else the library (a reader opened by a link or
@@ -87,7 +90,7 @@ signals:
     void locationChanged();
 
 private:
-    enum class Mode { go, push };
+    enum class Mode { go, push, pushOnRoot };
     struct Resolution {
         QString location;
         std::optional<RouteMatch> match;

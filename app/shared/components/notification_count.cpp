@@ -55,6 +55,11 @@ void NavigationQml::push(const QString &location)
     NavigationRequests::instance().push(location);
 }
 
+void NavigationQml::pushOnRoot(const QString &location)
+{
+    NavigationRequests::instance().pushOnRoot(location);
+}
+
 void NavigationQml::back()
 {
     NavigationRequests::instance().back();
@@ -66,9 +71,9 @@ void NavigationQml::pushCoverZoom(const QString &location, const QString &tag, c
     NavigationRequests::instance().pushCoverZoom(location, tag, launchRect, launchRadius);
 }
 
-bool NavigationQml::openInAppBrowser(const QString &link)
+bool NavigationQml::openInAppBrowser(const QString &link, bool rootNavigator)
 {
-    return ::openInAppBrowser(link);
+    return ::openInAppBrowser(link, rootNavigator);
 }
 
 void NavigationQml::openExternal(const QString &link)

@@ -46,13 +46,15 @@ public:
     explicit NavigationQml(QObject *parent = nullptr);
     QString currentLocation() const;
     Q_INVOKABLE void push(const QString &location);
+    // Over the shell, whichever branch it shows: closing the page returns to the page it was opened from.
+    Q_INVOKABLE void pushOnRoot(const QString &location);
     Q_INVOKABLE void back();
     Q_INVOKABLE void pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect,
                                    double launchRadius);
     // The platform opens an address in the application registered for it; failures are ignored.
     Q_INVOKABLE void openExternal(const QString &link);
     // Opens an http(s) link in the in-app browser; false when the link is refused (see openInAppBrowser).
-    Q_INVOKABLE bool openInAppBrowser(const QString &link);
+    Q_INVOKABLE bool openInAppBrowser(const QString &link, bool rootNavigator = false);
     // Reveals a saved file in the file manager (through the navigation requests, which the desktop layer serves).
     Q_INVOKABLE void revealFile(const QString &path);
     // While held, going back from the page at `path` is refused and leaveRefused(path) tells the page.

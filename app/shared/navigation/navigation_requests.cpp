@@ -14,6 +14,11 @@ void NavigationRequests::push(const QString &location)
     emit pushRequested(location);
 }
 
+void NavigationRequests::pushOnRoot(const QString &location)
+{
+    emit pushOnRootRequested(location);
+}
+
 void NavigationRequests::pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect,
                                        double launchRadius)
 {
@@ -67,11 +72,14 @@ std::optional<QString> inAppBrowserLocation(const QString &link)
     return QStringLiteral("/discover/browser?browseOnly=true&url=") + QString::fromLatin1(QUrl::toPercentEncoding(address));
 }
 
-bool openInAppBrowser(const QString &link)
+bool openInAppBrowser(const QString &link, bool rootNavigator)
 {
     const std::optional<QString> location = inAppBrowserLocation(link);
     if (!location)
         return false;
-    NavigationRequests::instance().push(*location);
+    if (rootNavigator)
+        NavigationRequests::instance().pushOnRoot(*location);
+    else
+        NavigationRequests::instance().push(*location);
     return true;
 }

@@ -16,6 +16,9 @@ public:
 
     // Pushes a location on the router's current stack.
     Q_INVOKABLE void push(const QString &location);
+    // Pushes a location on the root stack, over the shell and its branches: closing it returns to the page it
+    // was opened from, whichever branch that page is on.
+    Q_INVOKABLE void pushOnRoot(const QString &location);
     // Pushes a location that opens with the cover zoom from the cover tagged `tag`. `launchRect` (global
     // coordinates, may be empty) and `launchRadius` describe a cover that is not a registered source.
     Q_INVOKABLE void pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect = {},
@@ -37,6 +40,7 @@ public:
 
 signals:
     void pushRequested(const QString &location);
+    void pushOnRootRequested(const QString &location);
     void pushCoverZoomRequested(const QString &location, const QString &tag, const QRectF &launchRect,
                                 double launchRadius);
     void backRequested();
@@ -53,6 +57,7 @@ private:
 // address with a host opens (as plain browsing, without the add actions). None for anything else.
 std::optional<QString> inAppBrowserLocation(const QString &link);
 // Opens the link in the in-app browser; false (nothing opened) when it is not an http(s) address with a host,
-// and the caller shows "Couldn't open URL: " with the link.
-bool openInAppBrowser(const QString &link);
+// and the caller shows "Couldn't open URL: " with the link. With `rootNavigator` the browser opens over the
+// shell, so that closing it returns to the page the link was on rather than to the browser's own tab.
+bool openInAppBrowser(const QString &link, bool rootNavigator = false);
 

@@ -62,6 +62,24 @@ TEST(SidebarLayoutTest, EditsMoveReorderAddAndHide)
     for (const Case &c : cases)
         EXPECT_EQ(abc.reorder(S::library, c.from, c.to).of(S::library), c.expected) << c.from << "→" << c.to;
 
+    // A drop in edit mode: rows 34 apart, the dragged row's middle decides its slot.
+    struct Drop {
+        int from;
+        double offset;
+        QList<E> expected;
+    };
+    const Drop drops[] = {
+        {0, 10, {E::novels, E::books, E::highlights}},   // not past half a row: stays
+        {0, 52, {E::books, E::highlights, E::novels}},   // two rows down
+        {2, -40, {E::novels, E::highlights, E::books}},  // one row up
+        {1, 900, {E::novels, E::highlights, E::books}},  // past the end: last
+        {1, -900, {E::books, E::novels, E::highlights}}, // past the start: first
+    };
+    for (const Drop &d : drops)
+        EXPECT_EQ(abc.reorder(S::library, d.from, SidebarLayout::dropGap(d.from, d.offset, 34, 3)).of(S::library),
+                  d.expected)
+            << d.from << " by " << d.offset;
+
     const SidebarLayout withWallet = base.add(E::wallet);
     EXPECT_EQ(withWallet.of(S::you).last(), E::wallet);
     const SidebarLayout moved = withWallet.add(E::wallet, S::library);

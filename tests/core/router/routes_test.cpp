@@ -185,6 +185,24 @@ TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
     EXPECT_EQ(router.stack(AppRouter::kRootStack).last().kind, "notFound");
 }
 
+// A page opened over the shell from a novel page (its source in the browser, the AI settings) closes back to the
+// novel page: a plain push would move to the page's own tab and leave the user there.
+TEST_F(RouterFixture, APagePushedOnTheRootClosesBackToWhereItWasOpened)
+{
+    onboarding.setRow(true);
+    for (const char *over : {"/discover/browser?browseOnly=true&url=https%3A%2F%2Fsite.example%2Fn", "/settings/ai"}) {
+        SCOPED_TRACE(over);
+        router.go("/");
+        router.push("/novel/abc");
+        router.pushOnRoot(over);
+        EXPECT_EQ(router.location(), over);
+        EXPECT_EQ(locations(AppRouter::kRootStack), (QStringList{"shell", over}));
+        EXPECT_EQ(router.currentBranch(), 0) << "the novel's tab stays the shell's";
+        router.pop();
+        EXPECT_EQ(router.location(), "/novel/abc");
+    }
+}
+
 TEST_F(RouterFixture, ForcedUpdatePinsEveryLocation)
 {
     router.setUpdateDecision(ForcedUpdate{});

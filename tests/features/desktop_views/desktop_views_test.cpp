@@ -38,6 +38,7 @@
 #include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <functional>
 #include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QScreen>
@@ -92,6 +93,48 @@ struct ShownRoot {
 };
 
 } // namespace
+
+// In edit mode a row moves by its drag handle: dragged two rows down and let go, it lands there, and the
+// layout keeps the new order.
+TEST(DesktopViews, EditModeRowsMoveByDraggingTheirHandle)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1400);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    SidebarLayoutNotifier::instance().setEditing(true);
+    QTest::qWait(300);
+
+    QQuickItem *handle = nullptr;
+    double top = 1e9;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("sidebarDragHandle") && item->isVisible()
+            && item->mapToScene(QPointF(0, 0)).y() < top) {
+            top = item->mapToScene(QPointF(0, 0)).y();
+            handle = item;
+        }
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(window.contentItem());
+    ASSERT_TRUE(handle) << "the first row of the library section has a handle";
+    const double pitch = handle->height() + 2;
+    const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(&window, start + QPoint(0, int(step * 2 * pitch / 10)));
+        QTest::qWait(16);
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(0, int(2 * pitch)));
+    QTest::qWait(100);
+    EXPECT_EQ(SidebarLayoutNotifier::instance().layout().of(SidebarSection::library),
+              (QList<SidebarEntry>{SidebarEntry::books, SidebarEntry::highlights, SidebarEntry::novels,
+                                   SidebarEntry::collections}));
+    SidebarLayoutNotifier::instance().setEditing(false);
+}
 
 TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
 {

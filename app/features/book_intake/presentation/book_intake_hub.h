@@ -74,6 +74,8 @@ public:
     }
     // The import sheet and the free-sources sheets (0 ebooks, 1 audiobooks, 2 comics), shown by the root view.
     Q_INVOKABLE void showImportSheet() { emit importSheetRequested(); }
+    // The add-novel sheet with an address filled in (a pasted link); a shared address opens it the same way.
+    void showAddNovelSheet(const QString &url) { emit addNovelRequested(url); }
     Q_INVOKABLE void showFreeSources(int variant) { emit freeSourcesSheetRequested(variant); }
 
 signals:

@@ -12,6 +12,18 @@ Item {
     id: root
     property AddNovelSheetModel model: AddNovelSheetModel {}
     property bool panelLayout: false
+    // An address handed over by whoever opened the sheet (a pasted link): shown in the field and resolved.
+    property string initialUrl: ""
+    onInitialUrlChanged: startWithInitialUrl()
+    Component.onCompleted: startWithInitialUrl()
+    function startWithInitialUrl() {
+        const text = initialUrl.trim()
+        if (text.length === 0)
+            return
+        address.text = text
+        address.cursorPosition = text.length
+        model.resolve(text)
+    }
     signal openNovel(string novelKey)
     signal pickSource()
     signal openBrowser()

@@ -9,11 +9,19 @@ AdaptiveSheet {
     property AddNovelSheetModel model: AddNovelSheetModel {}
     // "Open Novel" also closes the screen under the sheet (the source browser it was opened from).
     property bool closeBrowserOnReadNow: false
+    // Set by openWith: the address the sheet starts resolving as it opens.
+    property string initialUrl: ""
     isScrollControlled: true
     onAboutToShow: model.reset()
+    function openWith(url) {
+        initialUrl = ""
+        open()
+        initialUrl = url
+    }
     sheetContent: Component {
         AddNovelPanelBody {
             model: sheet.model
+            initialUrl: sheet.initialUrl
             onOpenNovel: {
                 sheet.close()
                 sheet.model.openNovel(sheet.closeBrowserOnReadNow)

@@ -103,6 +103,6 @@ QtObject {
     function openAiSettings(context, closeSheet) {
         if (closeSheet !== false && context)
             Sheets.close(context)
-        Navigation.push("/settings/ai")
+        Navigation.pushOnRoot("/settings/ai")
     }
 }

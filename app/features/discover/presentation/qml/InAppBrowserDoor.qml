@@ -10,7 +10,7 @@ Item {
     property string title
     property int chapterCount
     function open() {
-        Navigation.openInAppBrowser(door.address)
+        Navigation.openInAppBrowser(door.address, true)
         door.destroy()
     }
 }

@@ -56,6 +56,6 @@ QtObject {
 
     // The AI settings over the sheet, which stays.
     function openAiSettings(context) {
-        Navigation.push("/settings/ai")
+        Navigation.pushOnRoot("/settings/ai")
     }
 }
