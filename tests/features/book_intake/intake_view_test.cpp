@@ -94,6 +94,32 @@ protected:
         BookStorage::setRootForTests(QString());
     }
 
+    // A books root, a database, the importer, the queue and three import sheets on it (the tear-down expects
+    // three).
+    void makeSheets()
+    {
+        QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+        BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+        db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
+        importer = std::make_unique<LocalBookImporter>(*db);
+        queue = std::make_unique<LocalImportQueue>(*importer);
+        for (int i = 0; i < 3; ++i) {
+            sheets->push_back(std::make_unique<ImportSheetController>());
+            sheets->back()->setQueueForTests(queue.get());
+        }
+    }
+
+    // Puts the loaded view in a window of its own, `width` wide, and shows it.
+    bool showInWindow(QObject *root, int width)
+    {
+        window = std::make_unique<QQuickWindow>();
+        qobject_cast<QQuickItem *>(root)->setParentItem(window->contentItem());
+        window->resize(width, 820);
+        window->show();
+        window->requestActivate();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<LocalBookImporter> importer;
@@ -105,15 +131,7 @@ protected:
 TEST_F(IntakeViews, RenderInBothPalettesAtThreeWidths)
 {
     // Three sheets: the menu, a link import that hangs (busy), and a failed batch (banner).
-    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
-    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
-    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
-    importer = std::make_unique<LocalBookImporter>(*db);
-    queue = std::make_unique<LocalImportQueue>(*importer);
-    for (int i = 0; i < 3; ++i) {
-        sheets->push_back(std::make_unique<ImportSheetController>());
-        sheets->back()->setQueueForTests(queue.get());
-    }
+    makeSheets();
     ImportSheetController &menuSheet = *(*sheets)[0];
     ImportSheetController &busySheet = *(*sheets)[1];
     ImportSheetController &bannerSheet = *(*sheets)[2];
@@ -216,11 +234,7 @@ Rectangle {
 )");
     ASSERT_TRUE(root);
     auto *item = qobject_cast<QQuickItem *>(root);
-    window = std::make_unique<QQuickWindow>();
-    item->setParentItem(window->contentItem());
-    window->resize(800, 820);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(showInWindow(root, 800));
     const QString outDir = shotDirectory();
     const struct {
         const char *name;
@@ -257,15 +271,7 @@ Rectangle {
 // once the opening is over every piece stands in place. The bottom sheet shows everything at once.
 TEST_F(IntakeViews, ThePanelBodyEntersStaggered)
 {
-    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
-    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
-    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
-    importer = std::make_unique<LocalBookImporter>(*db);
-    queue = std::make_unique<LocalImportQueue>(*importer);
-    for (int i = 0; i < 3; ++i) {  // the fixture's tear-down expects three
-        sheets->push_back(std::make_unique<ImportSheetController>());
-        sheets->back()->setQueueForTests(queue.get());
-    }
+    makeSheets();
     engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), (*sheets)[0].get());
     QObject *root = loadObject(R"(
 import QtQuick
@@ -281,12 +287,7 @@ Item {
 }
 )");
     ASSERT_TRUE(root);
-    auto *item = qobject_cast<QQuickItem *>(root);
-    window = std::make_unique<QQuickWindow>();
-    item->setParentItem(window->contentItem());
-    window->resize(480, 820);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(showInWindow(root, 480));
 
     // Repeater delegates are child items, not child objects: walk the item tree.
     std::function<QQuickItem *(QQuickItem *, const QString &)> findItem = [&](QQuickItem *from, const QString &name) -> QQuickItem * {
@@ -332,6 +333,35 @@ Item {
     settleUntil([&] { return qFuzzyCompare(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0); });
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0);
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importFootnote")), 1.0);
+}
+
+// Opening the link form puts the caret in its field, so the link can be typed or pasted at once; back in the menu
+// and into the form again, it has it again.
+TEST_F(IntakeViews, TheLinkFormTakesTheKeyboardFocus)
+{
+    makeSheets();
+    ImportSheetController &sheet = *(*sheets)[0];
+    engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), &sheet);
+    QObject *root = loadObject(R"(
+import QtQuick
+import Velmora.BookIntake
+Item {
+    width: 480; height: 820
+    ImportSheet { width: 460; controller: menuSheet }
+}
+)");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(showInWindow(root, 480));
+    auto *field = root->findChild<QQuickItem *>(QStringLiteral("importLinkField"));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->hasActiveFocus());
+    for (int round = 0; round < 2; ++round) {
+        sheet.showLinkForm();
+        settleUntil([&] { return field->hasActiveFocus(); });
+        EXPECT_TRUE(field->hasActiveFocus()) << "round " << round;
+        sheet.backToMenu();
+        settleUntil([&] { return !field->isVisible(); });
+    }
 }
 
 } // namespace

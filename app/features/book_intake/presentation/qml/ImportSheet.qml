@@ -228,11 +228,13 @@ Rectangle {
             }
         }
 
-        // The link form.
+        // The link form. Its field takes the keyboard focus as the form opens, so a link can be typed or pasted
+        // at once.
         Column {
             visible: sheet.controller.mode === "url"
             width: parent.width
             spacing: 10
+            onVisibleChanged: if (visible) linkField.forceActiveFocus()
             TextField {
                 id: linkField
                 objectName: "importLinkField"
