@@ -364,4 +364,53 @@ Item {
     }
 }
 
+// A folder card's menu opens below its button and ends at the button's right edge, inside the window, and is wide
+// enough for "Include subfolders" (it ran past the window's edge with that entry cut short).
+TEST_F(IntakeViews, AFolderMenuStaysInTheWindowAndShowsItsEntriesWhole)
+{
+    engine->rootContext()->setContextProperty(
+        QStringLiteral("fakeFolders"), QVariantList{folder(QStringLiteral("Downloads"), QStringLiteral("14 books"), false, false, false, 0)});
+    QObject *root = loadObject(R"(
+import QtQuick
+import Velmora.BookIntake
+LinkedFoldersScreen { width: 1000; height: 600; folders: fakeFolders; loaded: true }
+)");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(showInWindow(root, 1000));
+    std::function<QQuickItem *(QQuickItem *)> findButton = [&](QQuickItem *from) -> QQuickItem * {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == QLatin1String("folderMenuButton"))
+                return child;
+            if (QQuickItem *found = findButton(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *button = findButton(qobject_cast<QQuickItem *>(root));
+    ASSERT_TRUE(button);
+    auto *menu = button->findChild<QObject *>(QStringLiteral("folderMenu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(button, "clicked");
+    settleUntil([&] { return menu->property("opened").toBool(); });
+    ASSERT_TRUE(menu->property("opened").toBool());
+    const QPointF topLeft = button->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+    const qreal width = menu->property("width").toReal();
+    EXPECT_NEAR(topLeft.x() + width, button->mapToScene(QPointF(button->width(), 0)).x(), 1.0);
+    EXPECT_LE(topLeft.x() + width, window->width());
+    EXPECT_GE(topLeft.y(), button->mapToScene(QPointF(0, button->height())).y() - 1.0);
+    QQuickItem *content = menu->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    std::function<qreal(QQuickItem *)> widestEntry = [&](QQuickItem *from) -> qreal {
+        qreal widest = 0;
+        for (QQuickItem *child : from->childItems()) {
+            if (child->inherits("QQuickMenuItem"))
+                widest = std::max(widest, child->implicitWidth());
+            widest = std::max(widest, widestEntry(child));
+        }
+        return widest;
+    };
+    EXPECT_GT(widestEntry(content), 0.0);
+    EXPECT_GE(menu->property("availableWidth").toReal() + 0.5, widestEntry(content));
+}
+
 } // namespace
