@@ -268,7 +268,8 @@ Rectangle {
 }
 
 // The panel body enters piece by piece: the header first, the choices after it in order, the footnote last;
-// once the opening is over every piece stands in place. The bottom sheet shows everything at once.
+// once the opening is over every piece stands in place. The bottom sheet shows everything at once. The panel's
+// header names the library it adds to; the sheet's, its step.
 TEST_F(IntakeViews, ThePanelBodyEntersStaggered)
 {
     makeSheets();
@@ -327,12 +328,23 @@ Item {
     EXPECT_DOUBLE_EQ(last, 0.0);
     EXPECT_DOUBLE_EQ(footnote, 0.0);
     panelBody->setProperty("entrance", 1.0);
+    // The panel's page is headed by the tab it adds to, in the menu and in the link form alike.
+    auto eyebrowOf = [&](const char *loader) {
+        auto *body = root->findChild<QObject *>(QString::fromLatin1(loader))->property("item").value<QQuickItem *>();
+        QQuickItem *eyebrow = body ? findItem(body, QStringLiteral("importEyebrow")) : nullptr;
+        return eyebrow && eyebrow->isVisible() ? eyebrow->property("text").toString() : QString();
+    };
+    EXPECT_EQ(eyebrowOf("panelLoader"), "LIBRARY");
+    (*sheets)[0]->showLinkForm();
+    EXPECT_EQ(eyebrowOf("panelLoader"), "LIBRARY");
+    (*sheets)[0]->backToMenu();
 
     root->setProperty("showSheet", true);
     QTest::qWait(20);
     settleUntil([&] { return qFuzzyCompare(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0); });
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0);
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importFootnote")), 1.0);
+    EXPECT_EQ(eyebrowOf("sheetLoader"), "INTAKE");
 }
 
 // Opening the link form puts the caret in its field, so the link can be typed or pasted at once; back in the menu

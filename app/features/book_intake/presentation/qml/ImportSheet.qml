@@ -85,10 +85,12 @@ Rectangle {
                 onClicked: sheet.backRequested()
             }
             Column {
+                // The panel's page names the tab it adds to; the sheet names its step.
                 Text {
+                    objectName: "importEyebrow"
                     textFormat: Text.PlainText
-                    visible: sheet.controller.mode === "url" || !sheet.panel
-                    text: sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
+                    text: sheet.panel ? sheet.controller.panelEyebrow(true).toUpperCase()
+                        : sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
                     font.letterSpacing: 1.2
