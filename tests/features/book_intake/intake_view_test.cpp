@@ -94,6 +94,32 @@ protected:
         BookStorage::setRootForTests(QString());
     }
 
+    // A books root, a database, the importer, the queue and three import sheets on it (the tear-down expects
+    // three).
+    void makeSheets()
+    {
+        QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+        BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+        db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
+        importer = std::make_unique<LocalBookImporter>(*db);
+        queue = std::make_unique<LocalImportQueue>(*importer);
+        for (int i = 0; i < 3; ++i) {
+            sheets->push_back(std::make_unique<ImportSheetController>());
+            sheets->back()->setQueueForTests(queue.get());
+        }
+    }
+
+    // Puts the loaded view in a window of its own, `width` wide, and shows it.
+    bool showInWindow(QObject *root, int width)
+    {
+        window = std::make_unique<QQuickWindow>();
+        qobject_cast<QQuickItem *>(root)->setParentItem(window->contentItem());
+        window->resize(width, 820);
+        window->show();
+        window->requestActivate();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<LocalBookImporter> importer;
@@ -105,15 +131,7 @@ protected:
 TEST_F(IntakeViews, RenderInBothPalettesAtThreeWidths)
 {
     // Three sheets: the menu, a link import that hangs (busy), and a failed batch (banner).
-    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
-    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
-    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
-    importer = std::make_unique<LocalBookImporter>(*db);
-    queue = std::make_unique<LocalImportQueue>(*importer);
-    for (int i = 0; i < 3; ++i) {
-        sheets->push_back(std::make_unique<ImportSheetController>());
-        sheets->back()->setQueueForTests(queue.get());
-    }
+    makeSheets();
     ImportSheetController &menuSheet = *(*sheets)[0];
     ImportSheetController &busySheet = *(*sheets)[1];
     ImportSheetController &bannerSheet = *(*sheets)[2];
@@ -216,11 +234,7 @@ Rectangle {
 )");
     ASSERT_TRUE(root);
     auto *item = qobject_cast<QQuickItem *>(root);
-    window = std::make_unique<QQuickWindow>();
-    item->setParentItem(window->contentItem());
-    window->resize(800, 820);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(showInWindow(root, 800));
     const QString outDir = shotDirectory();
     const struct {
         const char *name;
@@ -254,18 +268,11 @@ Rectangle {
 }
 
 // The panel body enters piece by piece: the header first, the choices after it in order, the footnote last;
-// once the opening is over every piece stands in place. The bottom sheet shows everything at once.
+// once the opening is over every piece stands in place. The bottom sheet shows everything at once. The panel's
+// header names the library it adds to; the sheet's, its step.
 TEST_F(IntakeViews, ThePanelBodyEntersStaggered)
 {
-    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
-    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
-    db = std::make_unique<AppDatabase>(dataDir.filePath(AppDatabase::fileName()));
-    importer = std::make_unique<LocalBookImporter>(*db);
-    queue = std::make_unique<LocalImportQueue>(*importer);
-    for (int i = 0; i < 3; ++i) {  // the fixture's tear-down expects three
-        sheets->push_back(std::make_unique<ImportSheetController>());
-        sheets->back()->setQueueForTests(queue.get());
-    }
+    makeSheets();
     engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), (*sheets)[0].get());
     QObject *root = loadObject(R"(
 import QtQuick
@@ -281,12 +288,7 @@ Item {
 }
 )");
     ASSERT_TRUE(root);
-    auto *item = qobject_cast<QQuickItem *>(root);
-    window = std::make_unique<QQuickWindow>();
-    item->setParentItem(window->contentItem());
-    window->resize(480, 820);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(showInWindow(root, 480));
 
     // Repeater delegates are child items, not child objects: walk the item tree.
     std::function<QQuickItem *(QQuickItem *, const QString &)> findItem = [&](QQuickItem *from, const QString &name) -> QQuickItem * {
@@ -326,12 +328,101 @@ Item {
     EXPECT_DOUBLE_EQ(last, 0.0);
     EXPECT_DOUBLE_EQ(footnote, 0.0);
     panelBody->setProperty("entrance", 1.0);
+    // The panel's page is headed by the tab it adds to, in the menu and in the link form alike.
+    auto eyebrowOf = [&](const char *loader) {
+        auto *body = root->findChild<QObject *>(QString::fromLatin1(loader))->property("item").value<QQuickItem *>();
+        QQuickItem *eyebrow = body ? findItem(body, QStringLiteral("importEyebrow")) : nullptr;
+        return eyebrow && eyebrow->isVisible() ? eyebrow->property("text").toString() : QString();
+    };
+    EXPECT_EQ(eyebrowOf("panelLoader"), "LIBRARY");
+    (*sheets)[0]->showLinkForm();
+    EXPECT_EQ(eyebrowOf("panelLoader"), "LIBRARY");
+    (*sheets)[0]->backToMenu();
 
     root->setProperty("showSheet", true);
     QTest::qWait(20);
     settleUntil([&] { return qFuzzyCompare(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0); });
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importChoice_8")), 1.0);
     EXPECT_DOUBLE_EQ(opacityOf("sheetLoader", QStringLiteral("importFootnote")), 1.0);
+    EXPECT_EQ(eyebrowOf("sheetLoader"), "INTAKE");
+}
+
+// Opening the link form puts the caret in its field, so the link can be typed or pasted at once; back in the menu
+// and into the form again, it has it again.
+TEST_F(IntakeViews, TheLinkFormTakesTheKeyboardFocus)
+{
+    makeSheets();
+    ImportSheetController &sheet = *(*sheets)[0];
+    engine->rootContext()->setContextProperty(QStringLiteral("menuSheet"), &sheet);
+    QObject *root = loadObject(R"(
+import QtQuick
+import Velmora.BookIntake
+Item {
+    width: 480; height: 820
+    ImportSheet { width: 460; controller: menuSheet }
+}
+)");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(showInWindow(root, 480));
+    auto *field = root->findChild<QQuickItem *>(QStringLiteral("importLinkField"));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->hasActiveFocus());
+    for (int round = 0; round < 2; ++round) {
+        sheet.showLinkForm();
+        settleUntil([&] { return field->hasActiveFocus(); });
+        EXPECT_TRUE(field->hasActiveFocus()) << "round " << round;
+        sheet.backToMenu();
+        settleUntil([&] { return !field->isVisible(); });
+    }
+}
+
+// A folder card's menu opens below its button and ends at the button's right edge, inside the window, and is wide
+// enough for "Include subfolders" (it ran past the window's edge with that entry cut short).
+TEST_F(IntakeViews, AFolderMenuStaysInTheWindowAndShowsItsEntriesWhole)
+{
+    engine->rootContext()->setContextProperty(
+        QStringLiteral("fakeFolders"), QVariantList{folder(QStringLiteral("Downloads"), QStringLiteral("14 books"), false, false, false, 0)});
+    QObject *root = loadObject(R"(
+import QtQuick
+import Velmora.BookIntake
+LinkedFoldersScreen { width: 1000; height: 600; folders: fakeFolders; loaded: true }
+)");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(showInWindow(root, 1000));
+    std::function<QQuickItem *(QQuickItem *)> findButton = [&](QQuickItem *from) -> QQuickItem * {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == QLatin1String("folderMenuButton"))
+                return child;
+            if (QQuickItem *found = findButton(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *button = findButton(qobject_cast<QQuickItem *>(root));
+    ASSERT_TRUE(button);
+    auto *menu = button->findChild<QObject *>(QStringLiteral("folderMenu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(button, "clicked");
+    settleUntil([&] { return menu->property("opened").toBool(); });
+    ASSERT_TRUE(menu->property("opened").toBool());
+    const QPointF topLeft = button->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+    const qreal width = menu->property("width").toReal();
+    EXPECT_NEAR(topLeft.x() + width, button->mapToScene(QPointF(button->width(), 0)).x(), 1.0);
+    EXPECT_LE(topLeft.x() + width, window->width());
+    EXPECT_GE(topLeft.y(), button->mapToScene(QPointF(0, button->height())).y() - 1.0);
+    QQuickItem *content = menu->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    std::function<qreal(QQuickItem *)> widestEntry = [&](QQuickItem *from) -> qreal {
+        qreal widest = 0;
+        for (QQuickItem *child : from->childItems()) {
+            if (child->inherits("QQuickMenuItem"))
+                widest = std::max(widest, child->implicitWidth());
+            widest = std::max(widest, widestEntry(child));
+        }
+        return widest;
+    };
+    EXPECT_GT(widestEntry(content), 0.0);
+    EXPECT_GE(menu->property("availableWidth").toReal() + 0.5, widestEntry(content));
 }
 
 } // namespace

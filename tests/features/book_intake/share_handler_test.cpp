@@ -1,4 +1,5 @@
 #include "core/logging/log.h"
+#include "core/router/route_table.h"
 #include "features/book_intake/data/share_import_handler.h"
 #include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
@@ -82,7 +83,11 @@ TEST_F(ShareHandler, TheSameShareWithinTenSecondsIsActedOnOnce)
     m_handler.handle(title);
     m_clock.advance(std::chrono::seconds(1));
     m_handler.handle(title);
-    EXPECT_EQ(m_env.events.count(QStringLiteral("push /discover/search?q=The+Name+of+the+Wind")), 2);
+    EXPECT_EQ(m_env.events.count(QStringLiteral("push /discover/search?q=The%20Name%20of%20the%20Wind")), 2);
+    // The search screen gets the phrase as it was shared, blanks and all.
+    const std::optional<RouteMatch> search = RouteTable::match(QStringLiteral("/discover/search?q=The%20Name%20of%20the%20Wind"));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->queryValue(QStringLiteral("q")), QStringLiteral("The Name of the Wind"));
     EXPECT_TRUE(m_log.contains(QStringLiteral("[ShareImport] duplicate dropped")));
 
     m_env.events.clear();
@@ -111,7 +116,7 @@ TEST_F(ShareHandler, WaitsFiftyTimesAHundredMillisecondsForTheNavigator)
     m_clock.advance(std::chrono::milliseconds(300));
     m_env.ready = true;
     m_clock.advance(std::chrono::milliseconds(100));
-    EXPECT_TRUE(m_env.events.contains(QStringLiteral("push /discover/search?q=one+two")));
+    EXPECT_TRUE(m_env.events.contains(QStringLiteral("push /discover/search?q=one%20two")));
 
     m_env.ready = false;
     m_handler.handle(SharedContent{std::nullopt, QStringLiteral("three four"), std::nullopt, std::nullopt});

@@ -187,6 +187,37 @@ TEST(PdfTextLayout, SectionsFromOutlineAndAutomaticSplit)
     EXPECT_TRUE(auto_[0].paragraphs.first().startsWith(anchor("pdf#p0")));
 }
 
+TEST(PdfTextLayout, PrintedContentsOnTheHeadingsPageAreNotTheHeadings)
+{
+    // A LaTeX article prints its contents on the page where its first sections begin.
+    const QStringList first{"Contents",
+                            "1 First Light 1",
+                            "1.1 Down the Stairs . . . . . . . . . . 1",
+                            "2 Second Light 2",
+                            "1 First Light",
+                            "It was a dark night.",
+                            "1.1 Down the Stairs",
+                            "The keeper went down."};
+    const PdfPages pages{first, {"2 Second Light", "The second section."}};
+    const QList<PdfOutlineEntry> outline{{"First Light", 0, 0}, {"Down the Stairs", 0, 1}, {"Second Light", 1, 0}};
+
+    const QList<SectionText> sections = sectionsFromPdfOutline(pages, outline);
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections[0].title, "First Light");
+    EXPECT_TRUE(sections[0].paragraphs.join(" ").contains("It was a dark night.")) << sections[0].paragraphs.join("|").toStdString();
+    EXPECT_EQ(sections[1].paragraphs, (QStringList{"1.1 Down the Stairs", "The keeper went down."}));
+    EXPECT_EQ(sections[2].paragraphs, (QStringList{"2 Second Light", "The second section."}));
+
+    // The contents anchors stand at the headings too; an entry only the contents name still finds that line.
+    PdfPages anchored = pages;
+    EXPECT_EQ(anchorPdfPages(anchored, outline), (QStringList{"pdf#o0", "pdf#o1", "pdf#o2"}));
+    EXPECT_TRUE(anchored[0][4].startsWith(anchor("pdf#o0")));
+    EXPECT_TRUE(anchored[0][6].startsWith(anchor("pdf#o1")));
+    PdfPages onlyContents{{"Contents", "1 First Light 1", "Other text."}};
+    EXPECT_EQ(anchorPdfPages(onlyContents, {{"First Light", 0, 0}}), QStringList{"pdf#o0"});
+    EXPECT_TRUE(onlyContents[0][1].startsWith(anchor("pdf#o0")));
+}
+
 // ---- Reader -----------------------------------------------------------------------------------------
 
 TEST(PdfParser, OutlineLinksMetadataAndCover)

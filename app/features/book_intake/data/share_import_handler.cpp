@@ -13,14 +13,13 @@ namespace {
 
 const QString kShareTag = QStringLiteral("ShareImport");
 
+// Every value percent-encoded, a blank as "%20": the router reads query values by percent-decoding alone, so a
+// "+" for a blank would reach the search field as a "+".
 QString withQuery(const QString &path, const QList<QPair<QString, QString>> &params)
 {
     QStringList parts;
-    for (const auto &[key, value] : params) {
-        QString k = QString::fromUtf8(QUrl::toPercentEncoding(key, " ")).replace(u' ', u'+');
-        QString v = QString::fromUtf8(QUrl::toPercentEncoding(value, " ")).replace(u' ', u'+');
-        parts << k + u'=' + v;
-    }
+    for (const auto &[key, value] : params)
+        parts << QString::fromUtf8(QUrl::toPercentEncoding(key)) + u'=' + QString::fromUtf8(QUrl::toPercentEncoding(value));
     return path + u'?' + parts.join(u'&');
 }
 

@@ -1,6 +1,7 @@
 #include "features/book_intake/presentation/import_sheet_controller.h"
 
 #include "core/logging/log.h"
+#include "core/router/app_tab.h"
 #include "core/platform/signal_wait.h"
 #include "core/desktop/file_dialogs.h"
 #include "features/book_intake/domain/import_error_copy.h"
@@ -79,6 +80,11 @@ void ImportSheetController::setUrlText(const QString &text)
         return;
     m_urlText = text;
     emit urlTextChanged();
+}
+
+QString ImportSheetController::panelEyebrow(bool withBack)
+{
+    return AppTabs::label(withBack ? AppTab::library : AppTab::books, AppLocalizations::of());
 }
 
 void ImportSheetController::showLinkForm()

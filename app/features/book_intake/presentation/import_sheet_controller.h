@@ -38,6 +38,9 @@ public:
     QString urlText() const { return m_urlText; }
     void setUrlText(const QString &text);
 
+    // The eyebrow of the desktop add panel's page: the label of the tab the panel adds to (the library's; the
+    // Books tab's for a panel without a way back).
+    Q_INVOKABLE static QString panelEyebrow(bool withBack = true);
     Q_INVOKABLE void showLinkForm();
     Q_INVOKABLE void backToMenu();
     Q_INVOKABLE void pickFiles();

@@ -138,9 +138,25 @@ QString withoutNumbering(const QString &spacedKey)
     return runs.mid(n).join(u' ');
 }
 
+// Whether a line is the title's entry in a printed table of contents: the title (with or without its number),
+// then blanks or dot leaders and a page number ("1.1 Down the Stairs . . . . 3").
+bool isContentsLineFor(const QString &line, const QString &key, const QString &bareKey)
+{
+    static const QRegularExpression trailingPage(QStringLiteral("^(.*\\S)[\\s.\u00B7\u2026]*[\\s.\u00B7\u2026](\\d{1,4}|[ivxlcdm]{1,7})$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = trailingPage.match(trimmed(stripNavMarkers(line)));
+    if (!m.hasMatch())
+        return false;
+    const QString spaced = titleKey(m.captured(1), 1000);
+    const QString rest = QString(spaced).remove(u' ');
+    const QString bareRest = withoutNumbering(spaced).remove(u' ');
+    return rest == key || bareRest == key || (!bareKey.isEmpty() && bareRest == bareKey);
+}
+
 // The line of a page where an outline entry's title starts, searched from `from` on: the first line whose letters
 // and digits begin the title's (or the title's begin the line's, for a heading the line cuts short); -1 when the
-// title does not occur. Blanks between the runs do not count ("Nonregular" is found as "Non-regular").
+// title does not occur. Blanks between the runs do not count ("Nonregular" is found as "Non-regular"). A printed
+// table of contents on the same page names the title first: its entry is taken only when no other line matches.
 qsizetype headingLineOf(const QStringList &lines, const QString &title, qsizetype from = 0)
 {
     const QString spacedTitle = titleKey(title);
@@ -153,16 +169,23 @@ qsizetype headingLineOf(const QStringList &lines, const QString &title, qsizetyp
         return lineKey.size() >= minimum && !titleKey.isEmpty()
             && (lineKey.startsWith(titleKey) || titleKey.startsWith(lineKey));
     };
+    const QString wholeKey = titleKey(title, 1000).remove(u' ');
+    const QString wholeBareKey = withoutNumbering(titleKey(title, 1000)).remove(u' ');
+    qsizetype contentsEntry = -1;
     for (qsizetype l = std::max<qsizetype>(0, from); l < lines.size(); ++l) {
         const QString spaced = titleKey(stripNavMarkers(lines[l]));
         // A heading may carry a number or label the outline's title has not, or another one ("2.1 ASN.1
         // syntax" for "ASN.1 syntax", "Appendix A Copying" for "A Copying").
         const QString lineKey = QString(spaced).remove(u' ');
         const QString bareLine = withoutNumbering(spaced).remove(u' ');
-        if (matches(lineKey, key) || matches(bareLine, key) || (bareKey.size() >= minimum && matches(bareLine, bareKey)))
+        if (!matches(lineKey, key) && !matches(bareLine, key) && !(bareKey.size() >= minimum && matches(bareLine, bareKey)))
+            continue;
+        if (!isContentsLineFor(lines[l], wholeKey, wholeBareKey))
             return l;
+        if (contentsEntry < 0)
+            contentsEntry = l;
     }
-    return -1;
+    return contentsEntry;
 }
 
 // How many lines from `first` on a heading spans: a title wrapped over lines goes on while the lines read so far

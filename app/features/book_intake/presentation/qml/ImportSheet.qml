@@ -85,10 +85,12 @@ Rectangle {
                 onClicked: sheet.backRequested()
             }
             Column {
+                // The panel's page names the tab it adds to; the sheet names its step.
                 Text {
+                    objectName: "importEyebrow"
                     textFormat: Text.PlainText
-                    visible: sheet.controller.mode === "url" || !sheet.panel
-                    text: sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
+                    text: sheet.panel ? sheet.controller.panelEyebrow(true).toUpperCase()
+                        : sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
                     font.letterSpacing: 1.2
@@ -228,11 +230,13 @@ Rectangle {
             }
         }
 
-        // The link form.
+        // The link form. Its field takes the keyboard focus as the form opens, so a link can be typed or pasted
+        // at once.
         Column {
             visible: sheet.controller.mode === "url"
             width: parent.width
             spacing: 10
+            onVisibleChanged: if (visible) linkField.forceActiveFocus()
             TextField {
                 id: linkField
                 objectName: "importLinkField"

@@ -136,13 +136,19 @@ FloatingSubpageScaffold {
                         }
                         ToolButton {
                             id: menuButton
+                            objectName: "folderMenuButton"
                             anchors.verticalCenter: parent.verticalCenter
                             enabled: !modelData.syncing
                             contentItem: AppIcon { name: "more_vert"; size: 20; color: parent.enabled ? AppColors.text : AppColors.textMuted }
-                            onClicked: menu.open()
+                            // The menu opens below the button with its right edge on the button's, so it stays
+                            // on the card and in the window, and is as wide as its longest entry.
+                            onClicked: menu.popup(menuButton, menuButton.width - menu.width, menuButton.height)
                             Menu {
                                 id: menu
+                                objectName: "folderMenu"
+                                width: Math.max(200, subfoldersEntry.implicitWidth, unlinkEntry.implicitWidth)
                                 MenuItem {
+                                    id: subfoldersEntry
                                     height: 48
                                     checkable: true
                                     checked: modelData.includeSubfolders
@@ -150,6 +156,7 @@ FloatingSubpageScaffold {
                                     onTriggered: LinkedFolders.toggleSubfolders(modelData.uuid)
                                 }
                                 MenuItem {
+                                    id: unlinkEntry
                                     height: 48
                                     text: AppLocalizations.of.tr("booksFolderUnlink")
                                     onTriggered: unlinkDialog.askFor(modelData.uuid)
