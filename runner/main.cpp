@@ -71,12 +71,20 @@ int main(int argc, char **argv)
     // The application shows web pages in widget views (native child windows of its Quick window): that takes
     // a QApplication, and the web engine wants shared OpenGL contexts set before it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chromium's sandbox cannot run as root, and the web engine then ends the whole process with the first web
+    // page shown. Run as root (a container, a build machine) the web views go without it, as Chromium's own
+    // switch allows; the log says so.
+    const bool unsandboxed = ::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    if (unsandboxed)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(qtArgc, qtArgv);
     // On every way out of main (a hand-over, a missing library, the end of the event loop), while the
     // application object still lives.
     const auto pinDriver = qScopeGuard([] { pinGraphicsDriverForLeakCheck(); });
     for (const QString &problem : problems)
         hostLog(problem);
+    if (unsandboxed)
+        hostLog(QStringLiteral("running as root: web pages are shown without Chromium's sandbox"));
 
     SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
     if (instance.claim() == SingleInstance::Role::Secondary) {
