@@ -250,6 +250,7 @@ SpeechService::~SpeechService()
             speech->startHandler = {};
             speech->stopHandler = {};
             speech->dismissHeavyVoiceHandler = {};
+            speech->metadataHandler = {};
             speech->languageDisplayName = {};
         }
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
@@ -491,6 +492,9 @@ void SpeechService::wire()
     };
     speech.stopHandler = [&notifier] { notifier.stop(); };
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
+    speech.metadataHandler = [&notifier](const QString &coverUri, const QString &workTitle) {
+        notifier.updateNowPlayingMetadata(coverUri, workTitle);
+    };
     // The language notice names a language as the voice lists do: in that language's own words.
     speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
     // The selection's Speak (and a pronunciation rule's preview): the passage once, in place of the chapter.

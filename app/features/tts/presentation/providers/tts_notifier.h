@@ -18,6 +18,17 @@
 
 class Clock;
 
+// What the system's now-playing item shows while a chapter is spoken: the chapter ("Chapter N" when it has no
+// title), the work and the paragraph being spoken, cut to 140 characters.
+struct TtsNowReading {
+    QString title;
+    QString album;
+    QString snippet;
+    bool operator==(const TtsNowReading &) const = default;
+};
+QString ttsMediaChapterTitle(const QString &chapterTitle, int chapterIdx);
+TtsNowReading ttsNowReadingOf(const TtsState &state);
+
 // The speech settings of the preferences row (row 1) the controller owns.
 struct TtsSettingsRow {
     double speed = 1.0;
@@ -158,6 +169,9 @@ public:
     void dismissHeavyVoiceNotice();
     // The Supertonic quality changed: the bound engine synthesises with it from now on.
     void setSupertonicQuality(SupertonicQuality quality);
+    // The work's artwork address and title as the reader or the library knows them now (a rename or a new
+    // cover while listening); the system's now-playing item follows while speech is not idle.
+    void updateNowPlayingMetadata(const QString &coverUrl, const QString &novelTitle);
 
     // The reader's chapter loader (stored text, else the chapter opened on screen); installed by the reader.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(int chapterIdx)> chapterLoader;
@@ -178,6 +192,9 @@ private:
     void watchVoiceCost();
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
+    // The paragraph about to be spoken, for the media session's now-reading line.
+    void pushNowReading();
+    void updateMediaItem(const QString &novelTitle, const QString &chapterTitle, int chapterIdx, const QString &coverUrl);
     void onVoiceCost(double cost);
 
     struct Utterance {
