@@ -443,6 +443,24 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     controller.toggleSearch();
     EXPECT_EQ(controller.sections().size(), 20);
 
+    // The header's status button asks for the book's status; the primary button reads as the catalogue writes it.
+    auto *statusButton = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailStatusButton"));
+    ASSERT_TRUE(statusButton);
+    ASSERT_TRUE(waitFor([&] { return statusButton->isVisible() && statusButton->width() > 0; }));
+    QMetaObject::invokeMethod(statusButton, "clicked");
+    auto *sheets = screen->findChild<QObject *>(QStringLiteral("bookDetailSheets"));
+    ASSERT_TRUE(sheets);
+    EXPECT_TRUE(waitFor([&] {
+        auto *item = sheets->property("item").value<QObject *>();
+        auto *picker = item ? item->property("status").value<QObject *>() : nullptr;
+        return picker && picker->property("opened").toBool();
+    })) << "the status picker opens";
+    auto *primary = screen->findChild<QObject *>(QStringLiteral("bookDetailPrimaryAction"));
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(300);
+
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")
                                                      ? AppThemeModeNotifier::Dark
