@@ -3,6 +3,7 @@
 // the first-use offer, and the page pictured at three widths in both palettes (failing on any QML warning).
 // Pictures go to $VELMORA_VOICES_SHOTS (else "voices_shots" beside the test program).
 #include "core/config/preference_store.h"
+#include <QFont>
 #include "core/database/database_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
@@ -560,6 +561,10 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
         QTest::qWait(80);
         settleUntil([&] { return findNamed(window->contentItem(), "voicesErrorView"); });
         ASSERT_TRUE(findNamed(window->contentItem(), "voicesErrorView"));
+        QObject *retry = findNamed(window->contentItem(), "voicesRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+            << "Retry reads as the catalogue writes it";
         saveShot(*window, dir + "/dark-800-error.png");
     }
     library().downloads().dispose();
