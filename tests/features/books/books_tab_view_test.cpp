@@ -221,6 +221,58 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
     ChapterStorage::setRootForTests(QString());
 }
 
+// Hidden statuses stand above the shelf as pills in the statuses' order; a pill's tap shows its status again,
+// and a filter that hides every book says so and offers to show them all.
+TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
+{
+    useDataRoots();
+    AppDatabase db(dataDir.filePath(QStringLiteral("pills.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    DatabaseCloser closer(db);
+    BooksTabController::resetSessionForTests();
+    seed(db);
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'reading' WHERE book_key = 'local-1'")));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    QQuickWindow window;
+    window.resize(800, 820);
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(800, 820));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 6; }));
+    auto visibleNamed = [&](const QString &name) {
+        QQuickItem *item = findItemByName(screen, name);
+        return item && item->isVisible();
+    };
+
+    controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    EXPECT_EQ(controller.statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
+    EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
+    controller.showStatus(QStringLiteral("none"));
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
+    EXPECT_EQ(controller.statusPills(), QStringList{QStringLiteral("finished")});
+    EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
+
+    controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished"), QStringLiteral("reading")});
+    ASSERT_TRUE(waitFor([&] { return controller.books().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksFilteredEmpty")); })) << "the shelf says why it is empty";
+    EXPECT_FALSE(controller.showEmpty()) << "not the empty library";
+    controller.clearStatuses();
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.statusPills().isEmpty(); }));
+    EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
 {
     useDataRoots();

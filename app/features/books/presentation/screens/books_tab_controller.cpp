@@ -271,6 +271,32 @@ QStringList BooksTabController::hiddenStatuses() const
     return out;
 }
 
+QStringList BooksTabController::statusPills() const
+{
+    QStringList out;
+    if (!m_state)
+        return out;
+    for (const QString &key : ReadingStatuses::filterKeys())
+        if (m_state->filters().hiddenStatuses.contains(key))
+            out << key;
+    return out;
+}
+
+void BooksTabController::showStatus(const QString &status)
+{
+    if (!m_state)
+        return;
+    QSet<QString> hidden = m_state->filters().hiddenStatuses;
+    if (hidden.remove(status))
+        m_state->setStatusFilter(hidden);
+}
+
+void BooksTabController::clearStatuses()
+{
+    if (m_state)
+        m_state->setStatusFilter({});
+}
+
 QVariantList BooksTabController::facets() const
 {
     QVariantList out;

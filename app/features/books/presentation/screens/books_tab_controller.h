@@ -47,6 +47,8 @@ class BooksTabController : public QObject, public QQmlParserStatus
     // The sort sheet's inputs: the current choices, every facet, the status options.
     Q_PROPERTY(QStringList formatFilter READ formatFilter NOTIFY changed)
     Q_PROPERTY(QStringList hiddenStatuses READ hiddenStatuses NOTIFY changed)
+    // The hidden statuses in the shelves' order (the statuses, then "none"): one pill each above the shelf.
+    Q_PROPERTY(QStringList statusPills READ statusPills NOTIFY changed)
     Q_PROPERTY(QVariantList facets READ facets NOTIFY changed)
     Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
@@ -78,6 +80,7 @@ public:
     QString sortKey() const;
     QStringList formatFilter() const;
     QStringList hiddenStatuses() const;
+    QStringList statusPills() const;
     QVariantList facets() const;
     static QVariantList statusOptions();
     QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
@@ -91,6 +94,9 @@ public:
     Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
     Q_INVOKABLE void toggleFormat(const QString &format);
     Q_INVOKABLE void clearFormats();
+    // A hidden status shows again (its pill's tap).
+    Q_INVOKABLE void showStatus(const QString &status);
+    Q_INVOKABLE void clearStatuses();
     Q_INVOKABLE void setSort(const QString &sortKey);
     Q_INVOKABLE void toggleSelected(const QString &bookKey);
     Q_INVOKABLE void selectAll();

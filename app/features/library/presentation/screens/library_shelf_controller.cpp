@@ -62,9 +62,7 @@ QStringList sorted(const QSet<QString> &set)
 
 const QStringList &statusRowKeys()
 {
-    static const QStringList keys{QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"),
-                                  QStringLiteral("finished"), QStringLiteral("dropped"), ReadingStatuses::kNoStatusKey};
-    return keys;
+    return ReadingStatuses::filterKeys();
 }
 
 bool foldedStatus(const QString &key)
