@@ -36,6 +36,9 @@ struct NotifierFixture : ::testing::Test {
     VoicePlanHub plans;
     // What the reader's translation gives speech (none: no translation).
     std::function<std::optional<TtsNarratorText>(int chapter, int paragraph)> narrator;
+    // Place writes wait for this while it is set; `events` records their ends and the pushes' flushes in order.
+    std::optional<TtsCompleter<bool>> writeGate;
+    QStringList events;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -59,9 +62,16 @@ struct NotifierFixture : ::testing::Test {
             co_return;
         };
         deps.readerPrefs = [this] { return readerPrefs; };
-        deps.saveProgress = [this](const QString &key, int chapter, int paragraph, int) {
+        deps.saveProgress = [this](QString key, int chapter, int paragraph, int) -> QCoro::Task<> {
             progress << std::tuple{key, chapter, paragraph};
+            if (writeGate) {
+                TtsCompleter<bool> gate = *writeGate;
+                auto waiting = gate.wait();
+                co_await waiting;
+            }
+            events << QStringLiteral("written %1").arg(paragraph);
         };
+        deps.flushProgressPush = [this] { events << QStringLiteral("flush"); };
         deps.recordVoiceCost = [this](TtsModelEngine, const QString &id, double cost, bool saver) {
             costs << std::tuple{id, cost, saver};
         };
@@ -531,6 +541,26 @@ TEST_F(NotifierFixture, ARenameOrANewCoverWhileListeningReachesTheStateOnce)
     notifier->stop();
     settleEvents();
     EXPECT_EQ(notifier->state().novelTitle, QStringLiteral("Renamed")) << "a stop keeps the work's title";
+}
+
+TEST_F(NotifierFixture, APauseSendsTheHeldBackPushOnlyOnceThePausedPlaceIsWritten)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo.\nThree."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    settleUntil([&] { return events.contains(QStringLiteral("written 0")); });
+    events.clear();
+    writeGate = TtsCompleter<bool>();
+    notifier->pause();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    EXPECT_TRUE(events.isEmpty()) << "nothing is sent before the paused place is stored: " << events.join(", ").toStdString();
+    writeGate->complete(true);
+    settleUntil([&] { return events.size() >= 2; });
+    EXPECT_EQ(events, (QStringList{QStringLiteral("written 0"), QStringLiteral("flush")}));
+    writeGate.reset();
+    notifier->stop();
+    settleEvents();
 }
 
 TEST_F(NotifierFixture, SkipsCountFromTheParagraphJustFinishedWithin350Ms)

@@ -350,9 +350,7 @@ QCoro::Task<> TtsNotifier::pause()
     next.status = TtsStatus::paused;
     setState(std::move(next));
     clearWord();
-    persistProgress(false);
-    if (m_deps.flushProgressPush)
-        m_deps.flushProgressPush();
+    settleProgress();
     if (m_service) {
         auto stopping = m_service->stop();
         co_await stopping;
@@ -457,6 +455,22 @@ void TtsNotifier::persistProgress(bool throttled)
         m_progressTimerRunning = true;
         trailingProgress(++m_progressGeneration);
     }
+}
+
+QCoro::Task<> TtsNotifier::settleProgress()
+{
+    // The trailing write would only repeat this one.
+    ++m_progressGeneration;
+    m_progressTimerRunning = false;
+    // Nothing of the controller is touched after the write: it may be gone by then.
+    const std::function<void()> flush = m_deps.flushProgressPush;
+    if (m_deps.saveProgress && !m_state.novelKey.isEmpty() && !m_state.paragraphs.isEmpty()) {
+        auto writing = m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx,
+                                           int(m_state.paragraphs.size()));
+        co_await writing;
+    }
+    if (flush)
+        flush();
 }
 
 QCoro::Task<> TtsNotifier::trailingProgress(int generation)

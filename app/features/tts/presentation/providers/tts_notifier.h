@@ -73,8 +73,9 @@ struct TtsNotifierDeps {
     std::function<std::function<QString(const QString &)>(const QString &novelKey)> textRulesFor;
     // A chapter fetched without the reader (the chapter or book store); none when it cannot be had.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
-    // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds).
-    std::function<void(const QString &novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
+    // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds); settles
+    // once the place is written (a failure is the hook's to log).
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
     // Where an offline voice's measured cost goes (`saverQuality`: a Supertonic voice at the saver quality).
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
@@ -268,6 +269,9 @@ private:
     void onWordEvent(const TtsWordEvent &event);
     void clearWord();
     void persistProgress(bool throttled);
+    // A pause's place: written at once, and only then is a push held back for the server sent, so the push is
+    // of the paused paragraph.
+    QCoro::Task<> settleProgress();
     QCoro::Task<> trailingProgress(int generation);
     QCoro::Task<> writeSettings(TtsSettingsWrite write);
     // A settings change: the state first, then the bound engine, then the stored columns.
