@@ -273,6 +273,56 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     ChapterStorage::setRootForTests(QString());
 }
 
+// By status: the statuses being read get rails of covers in the statuses' order, the others one line each (no
+// status last) that opens their own page.
+TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
+{
+    useDataRoots();
+    AppDatabase db(dataDir.filePath(QStringLiteral("byStatus.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    DatabaseCloser closer(db);
+    BooksTabController::resetSessionForTests();
+    seed(db);
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'plan' WHERE book_key = 'local-3'")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'reading' WHERE book_key = 'local-1'")));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    QQuickWindow window;
+    window.resize(800, 820);
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(800, 820));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 6; }));
+
+    QStringList order;
+    for (const QVariant &row : controller.statusRows()) {
+        const QVariantMap map = row.toMap();
+        order << map.value(QStringLiteral("status")).toString() + QLatin1Char(':') + map.value(QStringLiteral("count")).toString()
+                     + (map.value(QStringLiteral("folded")).toBool() ? QStringLiteral(" folded") : QString());
+    }
+    EXPECT_EQ(order, (QStringList{"reading:1", "plan:1", "finished:2 folded", "none:2 folded"}));
+
+    controller.setViewMode(QStringLiteral("status"));
+    auto shown = [&](const QString &name) {
+        QQuickItem *item = findItemByName(screen, name);
+        return item && item->isVisible();
+    };
+    EXPECT_TRUE(waitFor([&] { return shown(QStringLiteral("booksStatusRow_reading")) && shown(QStringLiteral("booksStatusFolded_none")); }));
+    EXPECT_FALSE(shown(QStringLiteral("booksGrid")));
+    EXPECT_TRUE(shown(QStringLiteral("booksViewMode_status")));
+    controller.setViewMode(QStringLiteral("grid"));
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
 {
     useDataRoots();

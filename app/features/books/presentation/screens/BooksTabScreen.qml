@@ -406,10 +406,17 @@ Item {
                 MouseArea { anchors.fill: parent; onClicked: sortSheet.openWithCurrent() }
             }
             Repeater {
-                model: [{ mode: "grid", icon: "grid_view" }, { mode: "list", icon: "view_list" }]
+                model: [{ mode: "grid", icon: "grid_view", label: "" }, { mode: "list", icon: "view_list", label: "" },
+                        { mode: "status", icon: "bookmarks", label: AppLocalizations.of.tr("libraryViewByStatus") }]
                 delegate: Rectangle {
                     required property var modelData
                     objectName: "booksViewMode_" + modelData.mode
+                    ToolTip.visible: modelData.label.length > 0 && modeHover.hovered
+                    ToolTip.text: modelData.label
+                    HoverHandler { id: modeHover }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    Accessible.checked: root.controller.viewMode === modelData.mode
                     width: 36; height: 36; radius: 10
                     color: root.controller.viewMode === modelData.mode ? AppColors.surfaceRaised : "transparent"
                     border.width: 0.5
@@ -757,6 +764,58 @@ Item {
                                     root.controller.openBook(root.controller.featured.key)
                             }
                             onPressAndHold: root.longPress(root.controller.featured.key)
+                        }
+                    }
+
+                    // By status: the statuses being read as rails of covers, the others one line each that
+                    // opens their own page.
+                    Column {
+                        objectName: "booksStatusView"
+                        visible: root.controller.viewMode === "status"
+                        Layout.fillWidth: true
+                        Repeater {
+                            model: root.controller.viewMode === "status" ? root.controller.statusRows : []
+                            delegate: Loader {
+                                id: statusSlot
+                                required property var modelData
+                                width: flick.width
+                                sourceComponent: modelData.folded ? foldedRow : railRow
+                                Component {
+                                    id: railRow
+                                    StatusShelfRow {
+                                        objectName: "booksStatusRow_" + statusSlot.modelData.status
+                                        width: statusSlot.width
+                                        status: statusSlot.modelData.status
+                                        items: statusSlot.modelData.items
+                                        metaFontSize: 10
+                                        sidePad: root.gutter
+                                        card: Component {
+                                            Item {
+                                                id: railCell
+                                                property var item
+                                                BookGridCard {
+                                                    anchors.fill: parent
+                                                    book: railCell.item || ({})
+                                                    selectionMode: root.controller.selectionMode
+                                                    onTapped: root.tap(railCell.item.key)
+                                                    onLongPressed: root.longPress(railCell.item.key)
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                                Component {
+                                    id: foldedRow
+                                    StatusShelfFoldedRow {
+                                        objectName: "booksStatusFolded_" + statusSlot.modelData.status
+                                        width: statusSlot.width
+                                        statusKey: statusSlot.modelData.status
+                                        count: statusSlot.modelData.count
+                                        sidePad: root.gutter
+                                        onOpened: root.controller.openStatusShelf(statusSlot.modelData.status)
+                                    }
+                                }
+                            }
                         }
                     }
 

@@ -250,7 +250,28 @@ void BooksTabController::rebuild()
                 m_shelf.append(m_books.at(own++));
         }
     }
+    // The status view groups the own books by status (books on another device have none here).
+    m_statusRows.clear();
+    for (const QString &key : ReadingStatuses::filterKeys()) {
+        QVariantList items;
+        for (qsizetype i = 0; i < m_listed.size(); ++i)
+            if (ReadingStatuses::filterKey(m_listed[i].book.readingStatus) == key)
+                items.append(m_books.at(i));
+        if (items.isEmpty())
+            continue;
+        const bool folded = key == QLatin1String("finished") || key == QLatin1String("dropped")
+                            || key == ReadingStatuses::kNoStatusKey;
+        m_statusRows.append(QVariantMap{{QStringLiteral("status"), key},
+                                        {QStringLiteral("count"), items.size()},
+                                        {QStringLiteral("folded"), folded},
+                                        {QStringLiteral("items"), folded ? QVariantList() : items}});
+    }
     emit changed();
+}
+
+void BooksTabController::openStatusShelf(const QString &status)
+{
+    AppRouter::instance().push(QStringLiteral("/books/shelf/") + status);
 }
 
 QStringList BooksTabController::formatFilter() const
