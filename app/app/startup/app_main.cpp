@@ -25,6 +25,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
+#include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 #include "features/tts/views/tts_playback.h"
@@ -651,6 +652,12 @@ void AppMain::startUi()
     NowReadingFeed::instance();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
+    // Back in front, an automatic move to the next chapter that could not be made in the background (the reader
+    // opens a chapter that is not stored only in the foreground) is tried again.
+    LifecycleConductor::instance().onResume([] {
+        auto retrying = SpeechService::instance().notifier().resumePendingAutoAdvance();
+        Q_UNUSED(retrying);
+    });
     // Chapters with dialogue are planned in their characters' voices.
     installCasting();
     // The reader's speech control bar, and the prompt of a computer without any voice.
