@@ -384,6 +384,8 @@ void AppMain::start()
     AppScope::instance().set<LifecycleBookCloud>(std::make_unique<LifecycleBookCloudBridge>());
     // Cloud-only books take their places on the library shelf too, with the Books tab's cards.
     AppScope::instance().set<LibraryRemoteBooks>(std::make_unique<BookCloudLibraryShelf>());
+    // The books join the novels on the library's mixed shelf.
+    AppScope::instance().set<LibraryShelfBooksFeed>(std::make_unique<BooksLibraryShelfFeed>());
     m_running.emplace(run());
 }
 

@@ -164,6 +164,11 @@ QVariantList BooksTabController::formatPills() const
 
 QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
 {
+    return cardMap(item, m_selected.contains(item.book.bookKey));
+}
+
+QVariantMap BooksTabController::cardMap(const BookLibraryItem &item, bool selected)
+{
     const Book &book = item.book;
     const bool local = book.source == QLatin1String("local");
     const QList<BookViewRules::CoverSource> covers = BookViewRules::coverSources(
@@ -200,7 +205,7 @@ QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
             {QStringLiteral("coverPath"), coverPath},
             {QStringLiteral("coverUrl"), coverUrl},
             {QStringLiteral("status"), book.readingStatus.value_or(QString())},
-            {QStringLiteral("selected"), m_selected.contains(book.bookKey)}};
+            {QStringLiteral("selected"), selected}};
 }
 
 void BooksTabController::rebuild()

@@ -148,6 +148,8 @@ public:
                                            const QString &status);
     // The label of a stored status ("" for none or an unknown one).
     Q_INVOKABLE static QString statusLabelOf(const QString &status);
+    // What a book's card reads (the cover, labels, progress and status), also on the library's mixed shelf.
+    static QVariantMap cardMap(const BookLibraryItem &item, bool selected);
     // The same for the selection, cleared before anything is written.
     Q_INVOKABLE void setSelectedStatus(const QString &status);
     // The snack bar's action (undo), and its dismissal.
