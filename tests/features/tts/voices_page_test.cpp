@@ -536,6 +536,12 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(window, "openOffer", Q_RETURN_ARG(QVariant, popup));
             auto *offer = qobject_cast<FirstUseVoicePromptModel *>(findNamed(window, "firstUseModel"));
             EXPECT_TRUE(waitUntil([&] { return offer && !offer->loading(); }));
+            for (const char *name : {"firstUseChooseAnother", "firstUseNotNow", "voiceQuestionNo", "voiceQuestionYes"}) {
+                QObject *button = findNamed(window, name);
+                ASSERT_TRUE(button) << name;
+                EXPECT_EQ(button->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+                    << name << " reads as the catalogue writes it";
+            }
             QTest::qWait(80);
             saveShot(*window, base + "-offer.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
