@@ -26,6 +26,7 @@
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/data/speechd_synthesiser.h"
+#include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 #include "features/tts/views/tts_playback.h"
@@ -385,6 +386,8 @@ void AppMain::start()
     AppScope::instance().set<LifecycleBookCloud>(std::make_unique<LifecycleBookCloudBridge>());
     // Cloud-only books take their places on the library shelf too, with the Books tab's cards.
     AppScope::instance().set<LibraryRemoteBooks>(std::make_unique<BookCloudLibraryShelf>());
+    // The books join the novels on the library's mixed shelf.
+    AppScope::instance().set<LibraryShelfBooksFeed>(std::make_unique<BooksLibraryShelfFeed>());
     m_running.emplace(run());
 }
 
@@ -671,6 +674,12 @@ void AppMain::startUi()
     NowReadingFeed::instance();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
     SpeechService::instance().wire();
+    // Back in front, an automatic move to the next chapter that could not be made in the background (the reader
+    // opens a chapter that is not stored only in the foreground) is tried again.
+    LifecycleConductor::instance().onResume([] {
+        auto retrying = SpeechService::instance().notifier().resumePendingAutoAdvance();
+        Q_UNUSED(retrying);
+    });
     // Chapters with dialogue are planned in their characters' voices.
     installCasting();
     // The reader's speech control bar, and the prompt of a computer without any voice.

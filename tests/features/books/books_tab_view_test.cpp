@@ -221,6 +221,108 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
     ChapterStorage::setRootForTests(QString());
 }
 
+// Hidden statuses stand above the shelf as pills in the statuses' order; a pill's tap shows its status again,
+// and a filter that hides every book says so and offers to show them all.
+TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
+{
+    useDataRoots();
+    AppDatabase db(dataDir.filePath(QStringLiteral("pills.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    DatabaseCloser closer(db);
+    BooksTabController::resetSessionForTests();
+    seed(db);
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'reading' WHERE book_key = 'local-1'")));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    QQuickWindow window;
+    window.resize(800, 820);
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(800, 820));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 6; }));
+    auto visibleNamed = [&](const QString &name) {
+        QQuickItem *item = findItemByName(screen, name);
+        return item && item->isVisible();
+    };
+
+    controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    EXPECT_EQ(controller.statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
+    EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
+    controller.showStatus(QStringLiteral("none"));
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
+    EXPECT_EQ(controller.statusPills(), QStringList{QStringLiteral("finished")});
+    EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
+
+    controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished"), QStringLiteral("reading")});
+    ASSERT_TRUE(waitFor([&] { return controller.books().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksFilteredEmpty")); })) << "the shelf says why it is empty";
+    EXPECT_FALSE(controller.showEmpty()) << "not the empty library";
+    controller.clearStatuses();
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.statusPills().isEmpty(); }));
+    EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// By status: the statuses being read get rails of covers in the statuses' order, the others one line each (no
+// status last) that opens their own page.
+TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
+{
+    useDataRoots();
+    AppDatabase db(dataDir.filePath(QStringLiteral("byStatus.sqlite")));
+    HttpClient client;
+    BookRepository repository(db, client);
+    DatabaseCloser closer(db);
+    BooksTabController::resetSessionForTests();
+    seed(db);
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'plan' WHERE book_key = 'local-3'")));
+    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'reading' WHERE book_key = 'local-1'")));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    QQuickWindow window;
+    window.resize(800, 820);
+    std::unique_ptr<QObject> object = createTab();
+    ASSERT_TRUE(object);
+    auto *screen = qobject_cast<QQuickItem *>(object.get());
+    auto &controller = *object->property("controller").value<BooksTabController *>();
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(800, 820));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 6; }));
+
+    QStringList order;
+    for (const QVariant &row : controller.statusRows()) {
+        const QVariantMap map = row.toMap();
+        order << map.value(QStringLiteral("status")).toString() + QLatin1Char(':') + map.value(QStringLiteral("count")).toString()
+                     + (map.value(QStringLiteral("folded")).toBool() ? QStringLiteral(" folded") : QString());
+    }
+    EXPECT_EQ(order, (QStringList{"reading:1", "plan:1", "finished:2 folded", "none:2 folded"}));
+
+    controller.setViewMode(QStringLiteral("status"));
+    auto shown = [&](const QString &name) {
+        QQuickItem *item = findItemByName(screen, name);
+        return item && item->isVisible();
+    };
+    EXPECT_TRUE(waitFor([&] { return shown(QStringLiteral("booksStatusRow_reading")) && shown(QStringLiteral("booksStatusFolded_none")); }));
+    EXPECT_FALSE(shown(QStringLiteral("booksGrid")));
+    EXPECT_TRUE(shown(QStringLiteral("booksViewMode_status")));
+    controller.setViewMode(QStringLiteral("grid"));
+    screen->setParentItem(nullptr);
+    object.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
 {
     useDataRoots();
@@ -442,6 +544,24 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     EXPECT_EQ(controller.sections().size(), 11);  // 1 and 10 to 19
     controller.toggleSearch();
     EXPECT_EQ(controller.sections().size(), 20);
+
+    // The header's status button asks for the book's status; the primary button reads as the catalogue writes it.
+    auto *statusButton = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailStatusButton"));
+    ASSERT_TRUE(statusButton);
+    ASSERT_TRUE(waitFor([&] { return statusButton->isVisible() && statusButton->width() > 0; }));
+    QMetaObject::invokeMethod(statusButton, "clicked");
+    auto *sheets = screen->findChild<QObject *>(QStringLiteral("bookDetailSheets"));
+    ASSERT_TRUE(sheets);
+    EXPECT_TRUE(waitFor([&] {
+        auto *item = sheets->property("item").value<QObject *>();
+        auto *picker = item ? item->property("status").value<QObject *>() : nullptr;
+        return picker && picker->property("opened").toBool();
+    })) << "the status picker opens";
+    auto *primary = screen->findChild<QObject *>(QStringLiteral("bookDetailPrimaryAction"));
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(primary->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(300);
 
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark")

@@ -2,6 +2,8 @@
 
 #include "features/library/presentation/providers/now_reading_feed.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "core/network/http_client.h"
+#include "features/reader/data/chapter_service.h"
 #include "shared/components/now_playing.h"
 #include "support/wait_until.h"
 
@@ -47,4 +49,22 @@ TEST_F(NowReadingFeedTest, PillsGetTheCurrentReadAndItsTranslatedTitle)
     pending.undo(batch);
     settleUntil([&] { return bool(hub.currentRead()); });
     EXPECT_TRUE(hub.currentRead());
+}
+
+TEST_F(NowReadingFeedTest, PillsAskTheChapterStoreWhetherAChapterIsOnTheDevice)
+{
+    NowPlayingHub &hub = NowPlayingHub::instance();
+    insert(novel("n", "Source", 50));
+    const QString path = runTask(ChapterStorage::write(QStringLiteral("n"), 2, QStringLiteral("Stored body.")));
+    addChapter("n", 2, true, QStringLiteral("Two"), path);
+    addChapter("n", 3, false);
+    HttpClient api;
+    ChapterService chapters(api, &db());
+    {
+        NowReadingFeed feed(db(), pending, hub, &chapters);
+        EXPECT_TRUE(runTask(hub.hasLocalContent(QStringLiteral("n"), 2)));
+        EXPECT_FALSE(runTask(hub.hasLocalContent(QStringLiteral("n"), 3)));
+        EXPECT_FALSE(runTask(hub.hasLocalContent(QStringLiteral("other"), 0)));
+    }
+    EXPECT_FALSE(runTask(hub.hasLocalContent(QStringLiteral("n"), 2))) << "the check goes with the feed";
 }

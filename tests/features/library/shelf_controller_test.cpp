@@ -1,4 +1,5 @@
 #include "features/library/presentation/providers/library_remote_books.h"
+#include "features/library/presentation/providers/library_shelf_books_feed.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
@@ -189,6 +190,83 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
         n.off();
         QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 4, kPatienceMs);
     }
+}
+
+// The books area's books for the mixed shelf, as given; the last choices asked for are kept.
+class FakeBooksFeed final : public LibraryShelfBooksFeed
+{
+public:
+    QList<BookLibraryItem> books;
+    int count = 0;
+    std::optional<Query> asked;
+    void watch(const Query &query) override { asked = query; }
+    QList<BookLibraryItem> items() const override { return asked && asked->sourceFilterActive ? QList<BookLibraryItem>() : books; }
+    int total() const override { return count; }
+    QVariantMap cardOf(const BookLibraryItem &item) const override
+    {
+        return {{"key", item.book.bookKey}, {"title", item.book.title}, {"status", item.book.readingStatus.value_or(QString())}};
+    }
+    bool matches(const BookLibraryItem &item, const QString &query) const override
+    {
+        return item.book.title.toLower().contains(query) || item.book.author.value_or(QString()).toLower().contains(query);
+    }
+};
+
+BookLibraryItem shelfBook(const QString &key, const QString &title, const QString &author)
+{
+    BookLibraryItem item;
+    item.book.bookKey = key;
+    item.book.title = title;
+    item.book.author = author;
+    item.book.format = QStringLiteral("epub");
+    item.book.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    return item;
+}
+
+TEST_F(ShelfController, theMixedShelfShowsTheImportedBooksAfterTheNovels)
+{
+    auto fake = std::make_unique<FakeBooksFeed>();
+    FakeBooksFeed *feed = fake.get();
+    feed->books = {shelfBook("local-1", "Salt and Iron", "Mira Sol"), shelfBook("local-2", "Glass Cities", "R. Okafor")};
+    feed->count = 2;
+    m_scope.scope().set<LibraryShelfBooksFeed>(std::move(fake));
+    {
+        // A library of books only is not an empty library.
+        auto c = open();
+        EXPECT_EQ(c->state(), "content");
+        EXPECT_EQ(itemKeys(*c), (QStringList{"local-1", "local-2"}));
+    }
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), (QStringList{"a", "local-1", "local-2"}), kPatienceMs);
+    EXPECT_TRUE(c->items().at(1).toMap().value("book").toBool());
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
+    ASSERT_TRUE(feed->asked);
+    EXPECT_FALSE(feed->asked->sourceFilterActive);
+
+    // The search narrows books by title or author; the library's choices reach the books.
+    c->toggleSearch();
+    c->setSearchQuery(" okafor ");
+    EXPECT_EQ(itemKeys(*c), QStringList{"local-2"});
+    c->toggleSearch();
+    c->options().setStatusFilter({QStringLiteral("plan")});
+    settleUntil([&] { return feed->asked && feed->asked->hiddenStatuses == QSet<QString>{QStringLiteral("plan")}; });
+    EXPECT_EQ(feed->asked->hiddenStatuses, QSet<QString>{QStringLiteral("plan")});
+    c->clearStatusFilter();
+    c->focusSource("one.com");
+    settleUntil([&] { return feed->asked && feed->asked->sourceFilterActive; });
+    EXPECT_EQ(itemKeys(*c), QStringList{"a"}) << "a source filter hides every book";
+    c->clearSourceFilter();
+    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 3, kPatienceMs);
+
+    // Only the mixed shelf has books; a book's card opens its page.
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), QStringList{"a"}, kPatienceMs);
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
+    QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
+    c->tapBook("local-2");
+    ASSERT_EQ(navigate.size(), 1);
+    EXPECT_EQ(navigate.first().at(0).toString(), "/books/local-2");
 }
 
 TEST(ShelfCardText, chapterLines)

@@ -37,7 +37,19 @@ public:
     void setPitch(double pitch) override { calls << QStringLiteral("pitch:") + QString::number(pitch); }
     void setRate(double rate) override { calls << QStringLiteral("rate:") + QString::number(rate); }
     void setProgressReporting(bool on) override { calls << QStringLiteral("progress:") + (on ? "on" : "off"); }
-    QCoro::Task<QList<QVariantMap>> voices() override { co_return voiceList; }
+    int voiceListings = 0;
+    // While set, a listing waits for it (a daemon taking its time).
+    std::optional<TtsCompleter<bool>> listingGate;
+    QCoro::Task<QList<QVariantMap>> voices() override
+    {
+        ++voiceListings;
+        if (listingGate) {
+            TtsCompleter<bool> gate = *listingGate;
+            auto waiting = gate.wait();
+            co_await waiting;
+        }
+        co_return voiceList;
+    }
     QStringList spoken() const { return calls.filter(QStringLiteral("speak:")); }
 };
 
@@ -282,6 +294,33 @@ TEST_F(EngineFixture, VoiceListHasFourTextKeysAndDropsNamelessEntries)
     settleUntil([&] { return voices.size() == 1; });
     ASSERT_EQ(voices.size(), 1);
     EXPECT_EQ(voices.first(), (QVariantMap{{"name", "Anna"}, {"locale", "de-DE"}, {"gender", ""}, {"quality", ""}}));
+}
+
+TEST_F(EngineFixture, TheVoicesAreListedOnceAndAsksDuringTheListingShareIt)
+{
+    auto list = [](DeviceTtsEngine *e, QList<QVariantMap> *out) -> QCoro::Task<> {
+        auto task = e->getVoices();
+        *out = co_await task;
+    };
+    // Nothing yet (a daemon still starting): asked again next time.
+    QList<QVariantMap> none;
+    list(engine.get(), &none);
+    settleEvents();
+    EXPECT_TRUE(none.isEmpty());
+    synth->voiceList = {QVariantMap{{"name", "Anna"}, {"locale", "de-DE"}}};
+    synth->listingGate = TtsCompleter<bool>();
+    QList<QVariantMap> first, second, third;
+    list(engine.get(), &first);
+    list(engine.get(), &second);
+    settleEvents();
+    synth->listingGate->complete(true);
+    settleUntil([&] { return first.size() == 1 && second.size() == 1; });
+    EXPECT_EQ(first, second);
+    synth->listingGate.reset();
+    list(engine.get(), &third);
+    settleEvents();
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(synth->voiceListings, 2) << "one listing for the empty answer, one shared by the three asks after it";
 }
 
 TEST(SystemSynthesiserScale, RateAndPitchMapOntoTheSignedRange)

@@ -36,6 +36,9 @@ struct NotifierFixture : ::testing::Test {
     VoicePlanHub plans;
     // What the reader's translation gives speech (none: no translation).
     std::function<std::optional<TtsNarratorText>(int chapter, int paragraph)> narrator;
+    // Place writes wait for this while it is set; `events` records their ends and the pushes' flushes in order.
+    std::optional<TtsCompleter<bool>> writeGate;
+    QStringList events;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -59,9 +62,16 @@ struct NotifierFixture : ::testing::Test {
             co_return;
         };
         deps.readerPrefs = [this] { return readerPrefs; };
-        deps.saveProgress = [this](const QString &key, int chapter, int paragraph, int) {
+        deps.saveProgress = [this](QString key, int chapter, int paragraph, int) -> QCoro::Task<> {
             progress << std::tuple{key, chapter, paragraph};
+            if (writeGate) {
+                TtsCompleter<bool> gate = *writeGate;
+                auto waiting = gate.wait();
+                co_await waiting;
+            }
+            events << QStringLiteral("written %1").arg(paragraph);
         };
+        deps.flushProgressPush = [this] { events << QStringLiteral("flush"); };
         deps.recordVoiceCost = [this](TtsModelEngine, const QString &id, double cost, bool saver) {
             costs << std::tuple{id, cost, saver};
         };
@@ -479,6 +489,78 @@ TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
     EXPECT_EQ(s.sleepChaptersLeft, 0);
     EXPECT_EQ(s.chapterIdx, -1);
     EXPECT_TRUE(s.paragraphs.isEmpty());
+}
+
+TEST(NowReading, TheChapterLineAndTheSpokenParagraphAsTheMediaSessionShowsThem)
+{
+    const QString p140 = QString(139, QLatin1Char('a')) + QLatin1Char('z');
+    const QString p141 = QString(138, QLatin1Char('a')) + QStringLiteral("  b");
+    struct Case {
+        QString chapterTitle;
+        int chapterIdx;
+        QStringList paragraphs;
+        int paragraphIdx;
+        TtsNowReading expected;
+    };
+    const QList<Case> cases{
+        {QString(), 2, {QStringLiteral("Hello.")}, 0, {QStringLiteral("Chapter 3"), QStringLiteral("Novel"), QStringLiteral("Hello.")}},
+        {QStringLiteral("The Gate"), 0, {p140}, 0, {QStringLiteral("The Gate"), QStringLiteral("Novel"), p140}},
+        {QStringLiteral("The Gate"), 0, {p141}, 0,
+         {QStringLiteral("The Gate"), QStringLiteral("Novel"), QString(138, QLatin1Char('a')) + QChar(0x2026)}},
+        {QStringLiteral("End"), 4, {QStringLiteral("Only.")}, 1, {QStringLiteral("End"), QStringLiteral("Novel"), QString()}},
+    };
+    for (const Case &c : cases) {
+        TtsState state;
+        state.status = TtsStatus::playing;
+        state.novelTitle = QStringLiteral("Novel");
+        state.chapterTitle = c.chapterTitle;
+        state.chapterIdx = c.chapterIdx;
+        state.paragraphs = c.paragraphs;
+        state.paragraphIdx = c.paragraphIdx;
+        const TtsNowReading line = ttsNowReadingOf(state);
+        EXPECT_EQ(line, c.expected) << line.title.toStdString() << " / " << line.snippet.toStdString();
+    }
+}
+
+TEST_F(NotifierFixture, ARenameOrANewCoverWhileListeningReachesTheStateOnce)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."), 1, 0, QStringLiteral("The Gate"));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    int changes = 0;
+    QObject::connect(notifier.get(), &TtsNotifier::stateChanged, [&] { ++changes; });
+    notifier->updateNowPlayingMetadata(notifier->state().coverUrl, notifier->state().novelTitle);
+    EXPECT_EQ(changes, 0) << "the values it already holds change nothing";
+
+    notifier->updateNowPlayingMetadata(QStringLiteral("file:///covers/n.png"), QStringLiteral("Renamed"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(notifier->state().novelTitle, QStringLiteral("Renamed"));
+    EXPECT_EQ(notifier->state().coverUrl, QStringLiteral("file:///covers/n.png"));
+    EXPECT_EQ(notifier->state().chapterTitle, QStringLiteral("The Gate")) << "the chapter title stays";
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    notifier->stop();
+    settleEvents();
+    EXPECT_EQ(notifier->state().novelTitle, QStringLiteral("Renamed")) << "a stop keeps the work's title";
+}
+
+TEST_F(NotifierFixture, APauseSendsTheHeldBackPushOnlyOnceThePausedPlaceIsWritten)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo.\nThree."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    settleUntil([&] { return events.contains(QStringLiteral("written 0")); });
+    events.clear();
+    writeGate = TtsCompleter<bool>();
+    notifier->pause();
+    settleEvents();
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+    EXPECT_TRUE(events.isEmpty()) << "nothing is sent before the paused place is stored: " << events.join(", ").toStdString();
+    writeGate->complete(true);
+    settleUntil([&] { return events.size() >= 2; });
+    EXPECT_EQ(events, (QStringList{QStringLiteral("written 0"), QStringLiteral("flush")}));
+    writeGate.reset();
+    notifier->stop();
+    settleEvents();
 }
 
 TEST_F(NotifierFixture, SkipsCountFromTheParagraphJustFinishedWithin350Ms)

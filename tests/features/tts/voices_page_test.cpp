@@ -3,6 +3,7 @@
 // the first-use offer, and the page pictured at three widths in both palettes (failing on any QML warning).
 // Pictures go to $VELMORA_VOICES_SHOTS (else "voices_shots" beside the test program).
 #include "core/config/preference_store.h"
+#include <QFont>
 #include "core/database/database_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
@@ -535,6 +536,12 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(window, "openOffer", Q_RETURN_ARG(QVariant, popup));
             auto *offer = qobject_cast<FirstUseVoicePromptModel *>(findNamed(window, "firstUseModel"));
             EXPECT_TRUE(waitUntil([&] { return offer && !offer->loading(); }));
+            for (const char *name : {"firstUseChooseAnother", "firstUseNotNow", "voiceQuestionNo", "voiceQuestionYes"}) {
+                QObject *button = findNamed(window, name);
+                ASSERT_TRUE(button) << name;
+                EXPECT_EQ(button->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+                    << name << " reads as the catalogue writes it";
+            }
             QTest::qWait(80);
             saveShot(*window, base + "-offer.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
@@ -560,6 +567,10 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
         QTest::qWait(80);
         settleUntil([&] { return findNamed(window->contentItem(), "voicesErrorView"); });
         ASSERT_TRUE(findNamed(window->contentItem(), "voicesErrorView"));
+        QObject *retry = findNamed(window->contentItem(), "voicesRetry");
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+            << "Retry reads as the catalogue writes it";
         saveShot(*window, dir + "/dark-800-error.png");
     }
     library().downloads().dispose();

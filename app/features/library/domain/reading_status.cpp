@@ -68,3 +68,15 @@ QString ReadingStatuses::filterKey(const std::optional<QString> &stored)
     const auto status = fromId(stored);
     return status ? id(*status) : kNoStatusKey;
 }
+
+const QStringList &ReadingStatuses::filterKeys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const ReadingStatus status : all)
+            out << id(status);
+        out << kNoStatusKey;
+        return out;
+    }();
+    return keys;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A user's reading status of a novel or book. The id is what the row stores and the sync sends.
@@ -18,6 +19,8 @@ QString iconName(ReadingStatus status);
 // The shelf filter key of a stored status: its id, or "none" for no (recognised) status.
 QString filterKey(const std::optional<QString> &stored);
 inline const QString kNoStatusKey = QStringLiteral("none");
+// Every filter key in the shelves' order: the statuses' ids, then "none".
+const QStringList &filterKeys();
 } // namespace ReadingStatuses
 
 // Which table a status operation addresses.

@@ -35,6 +35,12 @@ void ReaderSpeech::stop()
     setState({});
 }
 
+void ReaderSpeech::updateNowPlayingMetadata(const QString &coverUri, const QString &workTitle)
+{
+    if (metadataHandler)
+        metadataHandler(coverUri, workTitle);
+}
+
 void ReaderSpeech::dismissHeavyVoiceNotice()
 {
     if (dismissHeavyVoiceHandler) {

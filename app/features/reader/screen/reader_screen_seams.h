@@ -65,10 +65,14 @@ public:
     void startChapter(StartRequest request);
     // The heavy-voice banner was dismissed: the notice ends (the speech side clears it, else the seam does).
     void dismissHeavyVoiceNotice();
+    // The open work's artwork address and title as they are known now, so a rename or a new cover reaches
+    // what plays.
+    void updateNowPlayingMetadata(const QString &coverUri, const QString &workTitle);
 
     std::function<void()> stopHandler;
     std::function<void(const StartRequest &)> startHandler;
     std::function<void()> dismissHeavyVoiceHandler;
+    std::function<void(const QString &coverUri, const QString &workTitle)> metadataHandler;
     // The name of a language the language notice shows; without one, the language's own name from the
     // platform, else the code.
     std::function<QString(const QString &code)> languageDisplayName;

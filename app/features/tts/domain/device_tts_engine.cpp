@@ -425,14 +425,29 @@ QCoro::Task<> DeviceTtsEngine::setPitch(double pitch)
 
 QCoro::Task<QList<QVariantMap>> DeviceTtsEngine::getVoices()
 {
+    // The voices a system synthesiser offers do not change while it lives, and speech-dispatcher with
+    // espeak-ng lists thousands, taking seconds on the connection that also speaks: a listing at every start
+    // or end of a chapter held the next utterance back past its watch. They are listed once and kept.
+    if (m_voices)
+        co_return *m_voices;
+    if (m_voicesListing) {
+        TtsCompleter<QList<QVariantMap>> listing = *m_voicesListing;
+        auto waiting = listing.wait();
+        co_return co_await waiting;
+    }
     const OwnerGuard self(this);
+    TtsCompleter<QList<QVariantMap>> listing;
+    m_voicesListing = listing;
     QList<QVariantMap> out;
+    bool listed = false;
     try {
         ensureInit();
         auto asking = m_synth->voices();
         const QList<QVariantMap> entries = co_await asking;
-        if (!self)
+        if (!self) {
+            listing.complete(out);
             co_return out;
+        }
         for (const QVariantMap &entry : entries) {
             QVariantMap voice;
             for (const char *key : {"name", "locale", "gender", "quality"})
@@ -440,9 +455,17 @@ QCoro::Task<QList<QVariantMap>> DeviceTtsEngine::getVoices()
             if (!voice.value(QStringLiteral("name")).toString().isEmpty())
                 out.append(voice);
         }
+        listed = true;
     } catch (const std::exception &) {
         out.clear();
     }
+    if (self) {
+        m_voicesListing.reset();
+        // An empty or failed answer (a daemon still starting) is asked again next time.
+        if (listed && !out.isEmpty())
+            m_voices = out;
+    }
+    listing.complete(out);
     co_return out;
 }
 

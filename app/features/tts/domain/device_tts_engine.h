@@ -105,4 +105,8 @@ private:
     double m_pitch = 1.0;
     QString m_language;
     std::optional<std::tuple<double, double, QString>> m_applied;
+    // The system's voices, listed once per engine (a listing can take seconds on the connection that speaks),
+    // and the listing under way that later asks share.
+    std::optional<QList<QVariantMap>> m_voices;
+    std::optional<TtsCompleter<QList<QVariantMap>>> m_voicesListing;
 };

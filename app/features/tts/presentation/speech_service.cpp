@@ -250,6 +250,7 @@ SpeechService::~SpeechService()
             speech->startHandler = {};
             speech->stopHandler = {};
             speech->dismissHeavyVoiceHandler = {};
+            speech->metadataHandler = {};
             speech->languageDisplayName = {};
         }
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
@@ -371,10 +372,10 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     });
     deps.flushProgressPush = [pushes] { pushes->flush(); };
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
-    deps.saveProgress = [database, pushes](const QString &key, int chapterIdx, int paragraphIdx, int paragraphCount) {
+    deps.saveProgress = [database, pushes](QString key, int chapterIdx, int paragraphIdx, int paragraphCount) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
-        [](AppDatabase *db, std::shared_ptr<ProgressPushThrottle> throttle, QString familyKey, int chapter,
-           double place) -> QCoro::Task<> {
+        return [](AppDatabase *db, std::shared_ptr<ProgressPushThrottle> throttle, QString familyKey, int chapter,
+                  double place) -> QCoro::Task<> {
             try {
                 const QDateTime now = QDateTime::currentDateTimeUtc();
                 auto write = writeReadingPlace(*db, familyKey, chapter, place);
@@ -382,7 +383,7 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
                 if (isSyncableNovelKey(familyKey) && AccountStateSource::instance().current().signedIn())
                     throttle->offer(ProgressPush{familyKey, chapter, place, now});
             } catch (const std::exception &e) {
-                logLine(QStringLiteral("TtsNotifier"), QStringLiteral("progress write failed: ") + QString::fromUtf8(e.what()));
+                logLine(QStringLiteral("TTS"), QStringLiteral("persist reading progress failed: ") + QString::fromUtf8(e.what()));
             }
         }(database, pushes, key, chapterIdx, fraction);
     };
@@ -491,6 +492,9 @@ void SpeechService::wire()
     };
     speech.stopHandler = [&notifier] { notifier.stop(); };
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
+    speech.metadataHandler = [&notifier](const QString &coverUri, const QString &workTitle) {
+        notifier.updateNowPlayingMetadata(coverUri, workTitle);
+    };
     // The language notice names a language as the voice lists do: in that language's own words.
     speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
     // The selection's Speak (and a pronunciation rule's preview): the passage once, in place of the chapter.

@@ -6,6 +6,7 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
 import Velmora.Novel.Page
+import Velmora.Library
 
 // The page of one book ("/books/<key>"): the header (cover, tags, title, author, progress line and bar,
 // synopsis) and the contents with their search, in one column or, on a wide window, in two panes; a bottom
@@ -105,6 +106,11 @@ Item {
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
+                }
+                ReadingStatusButton {
+                    objectName: "bookDetailStatusButton"
+                    status: root.controller.book.status || ""
+                    onClicked: root.pickReadingStatus()
                 }
                 Text {
                     textFormat: Text.PlainText
@@ -320,6 +326,26 @@ Item {
         if (door)
             door.open()
     }
+    // The status picker of this book; a pick that differs from its status is set with an undo.
+    function pickReadingStatus() {
+        ensureActions()
+        detailSheets.active = true
+        detailSheets.item.status.openForBook(root.controller.bookKey, root.controller.book.status || "",
+                                             root.controller.book.title || "")
+    }
+    // The in-book search, from the area that owns it; a picked hit opens the reader there.
+    property Component searchDoor: null
+    function openBookSearch() {
+        if (!searchDoor)
+            searchDoor = Qt.createComponent(NovelPageDoors.door("bookSearch"), Component.PreferSynchronous, root)
+        if (searchDoor.status !== Component.Ready)
+            return
+        const door = searchDoor.createObject(root, { novelKey: "book:" + root.controller.bookKey,
+                                                     title: root.controller.book.title || "",
+                                                     chapterCount: root.controller.sections.length })
+        if (door)
+            door.open()
+    }
     function openMore() {
         ensureActions()
         moreMenu.popup(moreButton, moreButton.width - 250, moreButton.height + 4)
@@ -337,6 +363,45 @@ Item {
         TapHandler { onTapped: Navigation.back() }
         Accessible.role: Accessible.Button
         Accessible.name: AppLocalizations.of.tr("readerBack")
+    }
+    // The page's actions beside more actions; each shows only where its area is installed.
+    component ChromeButton: Rectangle {
+        id: chromeButton
+        property string glyph
+        property string label
+        signal tapped()
+        width: 36; height: 36; radius: 18
+        color: chromeHover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.12)
+                                   : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
+        AppIcon { anchors.centerIn: parent; name: chromeButton.glyph; size: 20; color: AppColors.text }
+        HoverHandler { id: chromeHover; cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: chromeButton.tapped() }
+        ToolTip.visible: chromeHover.hovered
+        ToolTip.text: chromeButton.label
+        ToolTip.delay: 500
+        Accessible.role: Accessible.Button
+        Accessible.name: chromeButton.label
+    }
+    Row {
+        anchors { top: parent.top; right: moreButton.left; topMargin: 14; rightMargin: 8 }
+        spacing: 8
+        visible: root.controller.found
+        ChromeButton {
+            objectName: "bookDetailStory"
+            visible: root.controller.book.storySoFar === true && typeof NovelPageDoors !== "undefined"
+                     && NovelPageDoors.has("storySoFar")
+            glyph: "auto_stories"
+            label: AppLocalizations.of.tr("storySoFarTitle")
+            onTapped: root.openStorySoFar()
+        }
+        ChromeButton {
+            objectName: "bookDetailSearch"
+            visible: root.controller.book.bookSearch === true && typeof NovelPageDoors !== "undefined"
+                     && NovelPageDoors.has("bookSearch")
+            glyph: "search"
+            label: AppLocalizations.of.tr("searchInBookHint")
+            onTapped: root.openBookSearch()
+        }
     }
     Rectangle {
         id: moreButton
@@ -356,26 +421,12 @@ Item {
         background: Rectangle { implicitWidth: 250; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
         BookMenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.actions.openBookmarks(root.controller.bookKey) }
         BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.actions.openNotebook(root.controller.bookKey) }
-        BookMenuEntry {
-            objectName: "bookDetailStory"
-            // The door is named by the story area when it is installed (not in every test of this page).
-            visible: root.controller.book.storySoFar === true && typeof NovelPageDoors !== "undefined"
-                     && NovelPageDoors.has("storySoFar")
-            height: visible ? implicitHeight : 0
-            glyph: "auto_stories"
-            text: AppLocalizations.of.tr("storySoFarTitle")
-            onTriggered: root.openStorySoFar()
-        }
         MenuSeparator {}
         BookMenuEntry {
             glyph: "bookmark"
             text: AppLocalizations.of.tr("libraryStatStatus")
             trailing: root.actions ? root.actions.statusLabelOf(root.controller.book.status || "") : ""
-            onTriggered: {
-                detailSheets.active = true
-                detailSheets.item.status.openForBook(root.controller.bookKey, root.controller.book.status || "",
-                                                     root.controller.book.title || "")
-            }
+            onTriggered: root.pickReadingStatus()
         }
         BookMenuEntry {
             glyph: "edit"
@@ -405,6 +456,7 @@ Item {
     // The sheets and the snack bar, made with the controller they use.
     Loader {
         id: detailSheets
+        objectName: "bookDetailSheets"
         anchors.fill: parent
         active: false
         sourceComponent: Item {
@@ -487,6 +539,8 @@ Item {
             anchors.centerIn: parent
             width: Math.min(parent.width - 40, 420)
             highlighted: true
+            // As the catalogue writes it, not in the control style's capitals.
+            font.capitalization: Font.MixedCase
             text: root.controller.book.actionLabel || ""
             onClicked: root.controller.openReader(-1)
         }

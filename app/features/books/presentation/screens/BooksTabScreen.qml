@@ -6,6 +6,7 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
 import Velmora.BookIntake
+import Velmora.Library
 
 // The Books tab: a header with the add button, the search field and the view switch, the format pills, the
 // imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
@@ -405,10 +406,17 @@ Item {
                 MouseArea { anchors.fill: parent; onClicked: sortSheet.openWithCurrent() }
             }
             Repeater {
-                model: [{ mode: "grid", icon: "grid_view" }, { mode: "list", icon: "view_list" }]
+                model: [{ mode: "grid", icon: "grid_view", label: "" }, { mode: "list", icon: "view_list", label: "" },
+                        { mode: "status", icon: "bookmarks", label: AppLocalizations.of.tr("libraryViewByStatus") }]
                 delegate: Rectangle {
                     required property var modelData
                     objectName: "booksViewMode_" + modelData.mode
+                    ToolTip.visible: modelData.label.length > 0 && modeHover.hovered
+                    ToolTip.text: modelData.label
+                    HoverHandler { id: modeHover }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    Accessible.checked: root.controller.viewMode === modelData.mode
                     width: 36; height: 36; radius: 10
                     color: root.controller.viewMode === modelData.mode ? AppColors.surfaceRaised : "transparent"
                     border.width: 0.5
@@ -465,6 +473,48 @@ Item {
                         color: modelData.selected ? AppColors.onAccent : AppColors.textSecondary
                     }
                     MouseArea { anchors.fill: parent; onClicked: root.controller.toggleFormat(modelData.format) }
+                }
+            }
+        }
+
+        // The hidden statuses, one pill each; a tap shows that status again.
+        Flow {
+            objectName: "booksStatusPills"
+            visible: root.controller.statusPills.length > 0 && !root.controller.showEmpty
+            Layout.fillWidth: true
+            Layout.leftMargin: root.gutter
+            Layout.rightMargin: root.gutter
+            Layout.topMargin: 10
+            spacing: 8
+            Repeater {
+                model: root.controller.statusPills
+                delegate: Rectangle {
+                    id: statusPill
+                    required property string modelData
+                    objectName: "booksStatusPill_" + modelData
+                    height: 28
+                    width: hidingRow.implicitWidth + 22
+                    radius: 14
+                    color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+                    border.width: 1
+                    border.color: AppColors.accent
+                    Row {
+                        id: hidingRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { name: "visibility_off"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
+                            font.pointSize: 9
+                            color: AppColors.accentText
+                        }
+                        AppIcon { name: "close"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: root.controller.showStatus(statusPill.modelData) }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
                 }
             }
         }
@@ -569,7 +619,42 @@ Item {
                 }
             }
 
-            // Only a search can empty a shelf that is not empty (imports running keep the empty view away too).
+            // A filter that hides every book says so and offers to show them again (the search has its own line).
+            Column {
+                objectName: "booksFilteredEmpty"
+                readonly property bool byStatus: root.controller.statusPills.length > 0
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 420)
+                spacing: 10
+                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
+                         && root.controller.shelf.length === 0 && !root.controller.hasFeatured
+                         && root.controller.searchQuery.trim().length === 0
+                         && (byStatus || root.controller.formatFilter.length > 0)
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: parent.byStatus ? "bookmark_border" : "description"
+                    size: 32
+                    color: AppColors.textMuted
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr(parent.byStatus ? "libraryStatusFilterEmpty" : "libraryFilterEmpty")
+                    color: AppColors.textMuted
+                }
+                Button {
+                    objectName: "booksFilteredEmptyShowAll"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: AppLocalizations.of.tr(parent.byStatus ? "libraryStatusFilterShowAll" : "libraryFilterShowAll")
+                    onClicked: parent.byStatus ? root.controller.clearStatuses() : root.controller.clearFormats()
+                }
+            }
+
+            // A search that matches nothing (imports running keep the empty view away too).
             Text {
                 textFormat: Text.PlainText
                 objectName: "booksNoMatches"
@@ -679,6 +764,58 @@ Item {
                                     root.controller.openBook(root.controller.featured.key)
                             }
                             onPressAndHold: root.longPress(root.controller.featured.key)
+                        }
+                    }
+
+                    // By status: the statuses being read as rails of covers, the others one line each that
+                    // opens their own page.
+                    Column {
+                        objectName: "booksStatusView"
+                        visible: root.controller.viewMode === "status"
+                        Layout.fillWidth: true
+                        Repeater {
+                            model: root.controller.viewMode === "status" ? root.controller.statusRows : []
+                            delegate: Loader {
+                                id: statusSlot
+                                required property var modelData
+                                width: flick.width
+                                sourceComponent: modelData.folded ? foldedRow : railRow
+                                Component {
+                                    id: railRow
+                                    StatusShelfRow {
+                                        objectName: "booksStatusRow_" + statusSlot.modelData.status
+                                        width: statusSlot.width
+                                        status: statusSlot.modelData.status
+                                        items: statusSlot.modelData.items
+                                        metaFontSize: 10
+                                        sidePad: root.gutter
+                                        card: Component {
+                                            Item {
+                                                id: railCell
+                                                property var item
+                                                BookGridCard {
+                                                    anchors.fill: parent
+                                                    book: railCell.item || ({})
+                                                    selectionMode: root.controller.selectionMode
+                                                    onTapped: root.tap(railCell.item.key)
+                                                    onLongPressed: root.longPress(railCell.item.key)
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                                Component {
+                                    id: foldedRow
+                                    StatusShelfFoldedRow {
+                                        objectName: "booksStatusFolded_" + statusSlot.modelData.status
+                                        width: statusSlot.width
+                                        statusKey: statusSlot.modelData.status
+                                        count: statusSlot.modelData.count
+                                        sidePad: root.gutter
+                                        onOpened: root.controller.openStatusShelf(statusSlot.modelData.status)
+                                    }
+                                }
+                            }
                         }
                     }
 

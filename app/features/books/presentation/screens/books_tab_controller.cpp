@@ -164,6 +164,11 @@ QVariantList BooksTabController::formatPills() const
 
 QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
 {
+    return cardMap(item, m_selected.contains(item.book.bookKey));
+}
+
+QVariantMap BooksTabController::cardMap(const BookLibraryItem &item, bool selected)
+{
     const Book &book = item.book;
     const bool local = book.source == QLatin1String("local");
     const QList<BookViewRules::CoverSource> covers = BookViewRules::coverSources(
@@ -200,7 +205,7 @@ QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
             {QStringLiteral("coverPath"), coverPath},
             {QStringLiteral("coverUrl"), coverUrl},
             {QStringLiteral("status"), book.readingStatus.value_or(QString())},
-            {QStringLiteral("selected"), m_selected.contains(book.bookKey)}};
+            {QStringLiteral("selected"), selected}};
 }
 
 void BooksTabController::rebuild()
@@ -250,7 +255,28 @@ void BooksTabController::rebuild()
                 m_shelf.append(m_books.at(own++));
         }
     }
+    // The status view groups the own books by status (books on another device have none here).
+    m_statusRows.clear();
+    for (const QString &key : ReadingStatuses::filterKeys()) {
+        QVariantList items;
+        for (qsizetype i = 0; i < m_listed.size(); ++i)
+            if (ReadingStatuses::filterKey(m_listed[i].book.readingStatus) == key)
+                items.append(m_books.at(i));
+        if (items.isEmpty())
+            continue;
+        const bool folded = key == QLatin1String("finished") || key == QLatin1String("dropped")
+                            || key == ReadingStatuses::kNoStatusKey;
+        m_statusRows.append(QVariantMap{{QStringLiteral("status"), key},
+                                        {QStringLiteral("count"), items.size()},
+                                        {QStringLiteral("folded"), folded},
+                                        {QStringLiteral("items"), folded ? QVariantList() : items}});
+    }
     emit changed();
+}
+
+void BooksTabController::openStatusShelf(const QString &status)
+{
+    AppRouter::instance().push(QStringLiteral("/books/shelf/") + status);
 }
 
 QStringList BooksTabController::formatFilter() const
@@ -269,6 +295,32 @@ QStringList BooksTabController::hiddenStatuses() const
     QStringList out(m_state->filters().hiddenStatuses.cbegin(), m_state->filters().hiddenStatuses.cend());
     out.sort();
     return out;
+}
+
+QStringList BooksTabController::statusPills() const
+{
+    QStringList out;
+    if (!m_state)
+        return out;
+    for (const QString &key : ReadingStatuses::filterKeys())
+        if (m_state->filters().hiddenStatuses.contains(key))
+            out << key;
+    return out;
+}
+
+void BooksTabController::showStatus(const QString &status)
+{
+    if (!m_state)
+        return;
+    QSet<QString> hidden = m_state->filters().hiddenStatuses;
+    if (hidden.remove(status))
+        m_state->setStatusFilter(hidden);
+}
+
+void BooksTabController::clearStatuses()
+{
+    if (m_state)
+        m_state->setStatusFilter({});
 }
 
 QVariantList BooksTabController::facets() const

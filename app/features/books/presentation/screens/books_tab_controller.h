@@ -47,6 +47,11 @@ class BooksTabController : public QObject, public QQmlParserStatus
     // The sort sheet's inputs: the current choices, every facet, the status options.
     Q_PROPERTY(QStringList formatFilter READ formatFilter NOTIFY changed)
     Q_PROPERTY(QStringList hiddenStatuses READ hiddenStatuses NOTIFY changed)
+    // The status view: { status, count, folded, items } per status with books, in the statuses' order;
+    // reading, marinating and plan carry their books, finished, dropped and no status fold to one line.
+    Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
+    // The hidden statuses in the shelves' order (the statuses, then "none"): one pill each above the shelf.
+    Q_PROPERTY(QStringList statusPills READ statusPills NOTIFY changed)
     Q_PROPERTY(QVariantList facets READ facets NOTIFY changed)
     Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
@@ -78,6 +83,8 @@ public:
     QString sortKey() const;
     QStringList formatFilter() const;
     QStringList hiddenStatuses() const;
+    QStringList statusPills() const;
+    QVariantList statusRows() const { return m_statusRows; }
     QVariantList facets() const;
     static QVariantList statusOptions();
     QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
@@ -91,6 +98,11 @@ public:
     Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
     Q_INVOKABLE void toggleFormat(const QString &format);
     Q_INVOKABLE void clearFormats();
+    // A hidden status shows again (its pill's tap).
+    Q_INVOKABLE void showStatus(const QString &status);
+    Q_INVOKABLE void clearStatuses();
+    // A folded status line's tap: the books of that status on a page of their own.
+    Q_INVOKABLE void openStatusShelf(const QString &status);
     Q_INVOKABLE void setSort(const QString &sortKey);
     Q_INVOKABLE void toggleSelected(const QString &bookKey);
     Q_INVOKABLE void selectAll();
@@ -136,6 +148,8 @@ public:
                                            const QString &status);
     // The label of a stored status ("" for none or an unknown one).
     Q_INVOKABLE static QString statusLabelOf(const QString &status);
+    // What a book's card reads (the cover, labels, progress and status), also on the library's mixed shelf.
+    static QVariantMap cardMap(const BookLibraryItem &item, bool selected);
     // The same for the selection, cleared before anything is written.
     Q_INVOKABLE void setSelectedStatus(const QString &status);
     // The snack bar's action (undo), and its dismissal.
@@ -165,6 +179,7 @@ private:
     QList<BookLibraryItem> m_listed;
     QVariantList m_books;
     QVariantList m_shelf;
+    QVariantList m_statusRows;
     int m_remoteCount = 0;
     QVariantMap m_featured;
     QSet<QString> m_selected;

@@ -4,6 +4,9 @@
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
 #include "features/books/domain/remote_shelf.h"
+#include "core/database/query_watcher.h"
+#include "core/logging/log.h"
+#include "features/books/presentation/screens/books_tab_controller.h"
 
 BookCloudLibraryShelf::BookCloudLibraryShelf() = default;
 
@@ -43,4 +46,48 @@ QUrl BookCloudLibraryShelf::card() const
 QUrl BookCloudLibraryShelf::sheets() const
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/RemoteBookSheet.qml"));
+}
+
+BooksLibraryShelfFeed::BooksLibraryShelfFeed(AppDatabase *db) : m_db(db) {}
+
+BooksLibraryShelfFeed::~BooksLibraryShelfFeed() = default;
+
+void BooksLibraryShelfFeed::watch(const Query &query)
+{
+    if (m_query == query && m_watch)
+        return;
+    if (!m_db && !DatabaseService::instance().isOpen())
+        return;
+    m_query = query;
+    AppDatabase &db = m_db ? *m_db : DatabaseService::instance().db();
+    m_watch = std::make_unique<QueryWatcher<LibraryShelfBooks>>(db, BookShelfQueries::shelfTables(), [query](SqlConnection &conn) {
+        return BookShelfQueries::libraryShelfBooks(conn, query.category, query.sort, query.hiddenStatuses,
+                                                   query.sourceFilterActive);
+    });
+    connect(m_watch.get(), &QueryWatcherBase::updated, this, &LibraryShelfBooksFeed::changed);
+    // A failed read keeps the books shown last; the novels do not wait for them.
+    connect(m_watch.get(), &QueryWatcherBase::failed, this, [](const QString &error) {
+        logLine(QStringLiteral("LibraryShelfBooks"), QStringLiteral("books not read: ") + error);
+    });
+}
+
+bool BooksLibraryShelfFeed::loaded() const { return m_watch && (m_watch->hasValue() || !m_watch->error().isEmpty()); }
+
+QList<BookLibraryItem> BooksLibraryShelfFeed::items() const { return m_watch ? m_watch->value().items : QList<BookLibraryItem>(); }
+
+int BooksLibraryShelfFeed::total() const { return m_watch ? m_watch->value().total : 0; }
+
+QVariantMap BooksLibraryShelfFeed::cardOf(const BookLibraryItem &item) const
+{
+    return BooksTabController::cardMap(item, false);
+}
+
+bool BooksLibraryShelfFeed::matches(const BookLibraryItem &item, const QString &query) const
+{
+    return item.book.displayTitle().toLower().contains(query) || item.book.displayAuthor().toLower().contains(query);
+}
+
+QUrl BooksLibraryShelfFeed::card() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookGridCard.qml"));
 }

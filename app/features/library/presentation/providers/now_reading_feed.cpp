@@ -6,18 +6,31 @@
 #include "features/library/presentation/providers/pending_novel_removals.h"
 
 #include "core/database/database_service.h"
+#include "features/reader/data/chapter_service.h"
 #include "core/state/app_scope.h"
 #include "shared/components/now_playing.h"
 
-NowReadingFeed::NowReadingFeed(AppDatabase &db, PendingNovelRemovals &pending, NowPlayingHub &hub, QObject *parent)
+NowReadingFeed::NowReadingFeed(AppDatabase &db, PendingNovelRemovals &pending, NowPlayingHub &hub,
+                               ChapterService *chapters, QObject *parent)
     : QObject(parent), m_hub(hub), m_current(std::make_unique<CurrentReadWatch>(db, pending)),
       m_titles(std::make_unique<TranslatedNovelTitles>(db))
 {
+    if (chapters) {
+        // The store is made before the feed, so it outlives it; the feed takes the check away when it goes.
+        m_hasLocalCheck = true;
+        m_hub.setLocalContentCheck([chapters](QString novelKey, int index) {
+            return chapters->hasLocalContent(std::move(novelKey), index);
+        });
+    }
     connect(m_current.get(), &CurrentReadWatch::changed, this, &NowReadingFeed::publishRead);
     connect(m_titles.get(), &TranslatedNovelTitles::changed, this, &NowReadingFeed::publishTitles);
 }
 
-NowReadingFeed::~NowReadingFeed() = default;
+NowReadingFeed::~NowReadingFeed()
+{
+    if (m_hasLocalCheck)
+        m_hub.setLocalContentCheck({});
+}
 
 NowReadingFeed &NowReadingFeed::instance()
 {
@@ -27,7 +40,7 @@ NowReadingFeed &NowReadingFeed::instance()
 std::unique_ptr<NowReadingFeed> NowReadingFeed::create(AppScope &scope)
 {
     return std::make_unique<NowReadingFeed>(DatabaseService::instance().db(), scope.get<PendingNovelRemovals>(),
-                                            scope.get<NowPlayingHub>());
+                                            scope.get<NowPlayingHub>(), &scope.get<ChapterService>());
 }
 
 void NowReadingFeed::publishRead()

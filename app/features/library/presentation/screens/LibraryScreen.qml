@@ -866,7 +866,7 @@ Item {
                         required property var modelData
                         width: cellWidth
                         height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                        sourceComponent: modelData.remote ? remoteGridCard : novelGridCard
+                        sourceComponent: modelData.remote ? remoteGridCard : (modelData.book ? bookGridCard : novelGridCard)
                         Component {
                             id: novelGridCard
                             NovelCard {
@@ -886,6 +886,10 @@ Item {
                             id: remoteGridCard
                             RemoteSlot { row: gridCell.modelData; layout: "grid" }
                         }
+                        Component {
+                            id: bookGridCard
+                            BookSlot { book: gridCell.modelData }
+                        }
                     }
                 }
             }
@@ -898,16 +902,59 @@ Item {
             property var data0
             readonly property var rowItem: data0 ? data0.item : ({})
             readonly property bool remote: !!rowItem.remote
-            height: remote ? 102 : novelRow.height + 0.5
+            readonly property bool book: !!rowItem.book
+            height: remote || book ? 102 : novelRow.height + 0.5
             RemoteSlot {
                 active: listCell.remote
                 anchors.fill: parent
                 row: listCell.remote ? listCell.rowItem : ({})
                 layout: "list"
             }
+            // An imported book: its cover card beside its title and author.
+            Row {
+                visible: listCell.book
+                x: screen.sidePad
+                height: parent.height
+                spacing: 14
+                Item {
+                    width: 56
+                    height: 84
+                    anchors.verticalCenter: parent.verticalCenter
+                    clip: true
+                    BookSlot {
+                        active: listCell.book
+                        width: 56
+                        height: 84 + 60
+                        book: listCell.book ? listCell.rowItem : ({})
+                    }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: listCell.width - 2 * screen.sidePad - 70
+                    spacing: 4
+                    Text {
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        text: listCell.rowItem.title || ""
+                        elide: Text.ElideRight
+                        font.family: AppTheme.serifFamily; font.pixelSize: 16
+                        color: AppColors.text
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        visible: text.length > 0
+                        text: listCell.rowItem.author || ""
+                        elide: Text.ElideRight
+                        font.pixelSize: 13
+                        color: AppColors.textSecondary
+                    }
+                }
+                TapHandler { onTapped: screen.c.tapBook(listCell.rowItem.key) }
+            }
             Loader {
                 id: novelRow
-                active: listCell.data0 !== undefined && !listCell.remote
+                active: listCell.data0 !== undefined && !listCell.remote && !listCell.book
                 width: parent.width
                 sourceComponent: NovelCard {
                     width: listCell.width
@@ -933,15 +980,31 @@ Item {
             status: data0 ? data0.row.status : ""
             items: data0 ? data0.row.items : []
             sidePad: screen.sidePad
-            card: NovelCard {
+            // A novel's card, or on the mixed shelf an imported book's.
+            card: Item {
+                id: statusCell
+                property var item
+                readonly property bool book: !!item && !!item.book
                 height: 96 * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
-                mode: "grid"
-                showRibbon: false
-                downloadedCount: screen.c.downloadCounts[item.key] || 0
-                selecting: screen.c.selecting
-                onTapped: screen.c.tapNovel(item.key)
-                onLongPressed: screen.longPress(item)
-                onGroupTapped: screen.openGroup(item.key)
+                Loader {
+                    anchors.fill: parent
+                    active: !!statusCell.item && !statusCell.book
+                    sourceComponent: NovelCard {
+                        item: statusCell.item
+                        mode: "grid"
+                        showRibbon: false
+                        downloadedCount: screen.c.downloadCounts[item.key] || 0
+                        selecting: screen.c.selecting
+                        onTapped: screen.c.tapNovel(item.key)
+                        onLongPressed: screen.longPress(item)
+                        onGroupTapped: screen.openGroup(item.key)
+                    }
+                }
+                BookSlot {
+                    anchors.fill: parent
+                    active: statusCell.book
+                    book: statusCell.book ? statusCell.item : ({})
+                }
             }
         }
     }
@@ -994,6 +1057,20 @@ Item {
                     color: AppColors.hairline
                 }
             }
+        }
+    }
+
+    // An imported book on the mixed shelf, drawn by the books area's card; a tap, a long press or a right click
+    // opens its page.
+    component BookSlot: Loader {
+        id: bookSlot
+        property var book: ({})
+        source: screen.c ? screen.c.bookCard : ""
+        onLoaded: {
+            item.objectName = Qt.binding(() => "book:" + (bookSlot.book.key || ""))
+            item.book = Qt.binding(() => bookSlot.book)
+            item.tapped.connect(() => screen.c.tapBook(bookSlot.book.key))
+            item.longPressed.connect(() => screen.c.tapBook(bookSlot.book.key))
         }
     }
 

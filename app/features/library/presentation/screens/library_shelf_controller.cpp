@@ -25,6 +25,7 @@
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/library/presentation/providers/library_remote_books.h"
+#include "features/library/presentation/providers/library_shelf_books_feed.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
@@ -62,9 +63,7 @@ QStringList sorted(const QSet<QString> &set)
 
 const QStringList &statusRowKeys()
 {
-    static const QStringList keys{QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"),
-                                  QStringLiteral("finished"), QStringLiteral("dropped"), ReadingStatuses::kNoStatusKey};
-    return keys;
+    return ReadingStatuses::filterKeys();
 }
 
 bool foldedStatus(const QString &key)
@@ -135,7 +134,8 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
       m_selections(LibrarySelections::instance()),
       m_kind(LibraryShelfKindNotifier::instance()),
       m_columns(ShelfColumnsNotifier::instance()),
-      m_remote(LibraryRemoteBooks::instance())
+      m_remote(LibraryRemoteBooks::instance()),
+      m_books(LibraryShelfBooksFeed::instance())
 {
     m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, m_pending);
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
@@ -197,6 +197,8 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     // Books of the account's shelf that live on another device take their places among the novels.
     connect(&m_remote, &LibraryRemoteBooks::changed, this, &LibraryShelfController::rebuild);
     m_remote.watch();
+    // The imported books of the "all" shelf follow the same choices.
+    connect(&m_books, &LibraryShelfBooksFeed::changed, this, &LibraryShelfController::rebuild);
 
     // The view mode follows the reading settings' saved library view ("grid" for anything unknown). It is read
     // and written only through the settings notifier: that notifier saves its whole row, so a value written
@@ -216,9 +218,13 @@ QString LibraryShelfController::state() const
         return QStringLiteral("books");
     if (!m_notifier->hasValue())
         return m_notifier->error().isEmpty() ? QStringLiteral("loading") : QStringLiteral("error");
+    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
+    // The mixed shelf waits for its books too, so it does not flash empty before them.
+    if (mixed && !m_books.loaded())
+        return QStringLiteral("loading");
     const bool narrowed = m_options->selectedCategory() || !m_options->sourceFilter().isEmpty()
                           || !m_options->statusFilter().isEmpty() || m_options->downloadedOnly();
-    if (m_notifier->rows().isEmpty() && !narrowed && !m_hasRemote)
+    if (m_notifier->rows().isEmpty() && !narrowed && !m_hasRemote && (!mixed || m_books.total() == 0))
         return QStringLiteral("empty");
     return QStringLiteral("content");
 }
@@ -226,6 +232,7 @@ QString LibraryShelfController::state() const
 QString LibraryShelfController::error() const { return m_notifier->error(); }
 QUrl LibraryShelfController::remoteCard() const { return m_remote.card(); }
 QUrl LibraryShelfController::remoteSheets() const { return m_remote.sheets(); }
+QUrl LibraryShelfController::bookCard() const { return m_books.card(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
@@ -361,6 +368,14 @@ void LibraryShelfController::rebuild()
                           || !m_options->statusFilter().isEmpty() || m_options->downloadedOnly();
     const bool hideRemote = narrowed || m_kind.kind() != LibraryShelfKind::all;
     m_hasRemote = !hideRemote && !m_remote.place({}, false, QString(), m_options->sort()).isEmpty();
+    if (m_kind.kind() == LibraryShelfKind::all) {
+        LibraryShelfBooksFeed::Query query;
+        query.category = m_options->selectedCategory();
+        query.sort = m_options->sort();
+        query.hiddenStatuses = m_options->statusFilter();
+        query.sourceFilterActive = !m_options->sourceFilter().isEmpty();
+        m_books.watch(query);
+    }
     if (state() != QLatin1String("content")) {
         emit changed();
         return;
@@ -379,8 +394,14 @@ void LibraryShelfController::rebuild()
             || NovelDisplay::displayAuthor(n).toLower().contains(q))
             kept << row;
     }
-    // Books join the mixed shelf once the books shelf supplies them.
-    m_entries = mergeShelfEntries(kept, {}, m_options->sort());
+    // The mixed shelf's books, narrowed by the same search (title or author).
+    QList<BookLibraryItem> books;
+    if (m_kind.kind() == LibraryShelfKind::all) {
+        for (const BookLibraryItem &item : m_books.items())
+            if (!searching || m_books.matches(item, q))
+                books << item;
+    }
+    m_entries = mergeShelfEntries(kept, books, m_options->sort());
     for (const ShelfEntry &entry : m_entries)
         m_entryKeys << entry.key();
 
@@ -390,6 +411,14 @@ void LibraryShelfController::rebuild()
         if (m_current->value())
             current = CurrentSelection{m_current->value()->isBook, m_current->value()->key};
         featured = featuredShelfEntry(m_entries, current);
+        // The featured card shows a novel: when a book was read last, the novel read last takes the place.
+        if (featured && featured->isBook()) {
+            QList<ShelfEntry> novels;
+            for (const ShelfEntry &entry : std::as_const(m_entries))
+                if (!entry.isBook())
+                    novels << entry;
+            featured = featuredShelfEntry(novels, current && !current->isBook ? current : std::nullopt);
+        }
     }
     if (featured && !featured->isBook())
         m_featured = itemMap(featured->novel());
@@ -403,9 +432,14 @@ void LibraryShelfController::rebuild()
             continue;
         }
         const ShelfEntry &entry = m_entries.at(place.entry);
-        if (entry.isBook())
+        if (entry.isBook()) {
+            // The featured card is a novel's; a book read last stays on the shelf.
+            QVariantMap card = m_books.cardOf(entry.book());
+            card.insert(QStringLiteral("book"), true);
+            m_items << card;
             continue;
-        if (featured && !keepCurrent && entry.key() == featured->key())
+        }
+        if (featured && !featured->isBook() && !keepCurrent && entry.key() == featured->key())
             continue;
         m_items << itemMap(entry.novel());
         ++m_novelItemCount;
@@ -699,6 +733,13 @@ QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) c
 void LibraryShelfController::clearSelections()
 {
     m_selections.clearAll();
+}
+
+void LibraryShelfController::tapBook(const QString &key)
+{
+    if (selecting())
+        return;
+    emit navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)));
 }
 
 void LibraryShelfController::tapNovel(const QString &key)

@@ -22,6 +22,7 @@ class PendingNovelRemovals;
 class CurrentReadWatch;
 class LibraryViewMode;
 class LibraryRemoteBooks;
+class LibraryShelfBooksFeed;
 class TranslatedNovelTitles;
 class DistinctWatchBase;
 class LibrarySelections;
@@ -55,6 +56,8 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
     Q_PROPERTY(QUrl remoteCard READ remoteCard CONSTANT)
     Q_PROPERTY(QUrl remoteSheets READ remoteSheets CONSTANT)
+    // The card of an imported book on the "all" shelf (items with "book" true); empty without the books area.
+    Q_PROPERTY(QUrl bookCard READ bookCard CONSTANT)
     // The status view: { status, items, count, folded, route, subtitle } per status with items; reading,
     // marinating and plan as full rows, then finished, dropped and no status folded to one line each.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
@@ -127,6 +130,7 @@ public:
     bool canPick() const { return m_entryKeys.size() >= 2 && !selecting(); }
     bool canArrange() const { return m_novelItemCount >= 2; }
     QUrl remoteCard() const;
+    QUrl bookCard() const;
     QUrl remoteSheets() const;
     QStringList sourceFilter() const;
     QStringList statusFilter() const;
@@ -141,6 +145,8 @@ public:
 
     // A tap: toggles the novel while selecting, else opens its page.
     Q_INVOKABLE void tapNovel(const QString &key);
+    // An imported book's card on the mixed shelf: its page (novel cards stand back while novels are selected).
+    Q_INVOKABLE void tapBook(const QString &key);
     // A long press or secondary click: toggles while selecting, else starts a selection with the novel.
     Q_INVOKABLE void pressNovel(const QString &key);
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
@@ -245,6 +251,7 @@ private:
     LibraryShelfKindNotifier &m_kind;
     ShelfColumnsNotifier &m_columns;
     LibraryRemoteBooks &m_remote;
+    LibraryShelfBooksFeed &m_books;
     std::unique_ptr<TranslatedNovelTitles> m_titles;
     std::unique_ptr<DistinctWatchBase> m_downloads;
 

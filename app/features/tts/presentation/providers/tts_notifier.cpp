@@ -70,6 +70,64 @@ void TtsNotifier::publishStatus(TtsStatus previous)
     }
 }
 
+QString ttsMediaChapterTitle(const QString &chapterTitle, int chapterIdx)
+{
+    return chapterTitle.isEmpty() ? QStringLiteral("Chapter %1").arg(chapterIdx + 1) : chapterTitle;
+}
+
+TtsNowReading ttsNowReadingOf(const TtsState &state)
+{
+    constexpr qsizetype kSnippetLength = 140;
+    QString snippet = state.paragraphIdx >= 0 && state.paragraphIdx < state.paragraphs.size()
+                          ? state.paragraphs.at(state.paragraphIdx)
+                          : QString();
+    if (snippet.size() > kSnippetLength) {
+        snippet.truncate(kSnippetLength);
+        while (!snippet.isEmpty() && snippet.back().isSpace())
+            snippet.chop(1);
+        snippet += QChar(0x2026);
+    }
+    return {ttsMediaChapterTitle(state.chapterTitle, state.chapterIdx), state.novelTitle, snippet};
+}
+
+void TtsNotifier::pushNowReading()
+{
+    if (m_state.status == TtsStatus::idle)
+        return;
+    if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler()) {
+        const TtsNowReading line = ttsNowReadingOf(m_state);
+        try {
+            handler->updateNowReading(line.title, line.album, line.snippet);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void TtsNotifier::updateMediaItem(const QString &novelTitle, const QString &chapterTitle, int chapterIdx,
+                                  const QString &coverUrl)
+{
+    if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler()) {
+        try {
+            handler->setMediaItem(coverUrl, novelTitle, ttsMediaChapterTitle(chapterTitle, chapterIdx));
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+void TtsNotifier::updateNowPlayingMetadata(const QString &coverUrl, const QString &novelTitle)
+{
+    if (coverUrl == m_state.coverUrl && novelTitle == m_state.novelTitle)
+        return;
+    TtsState next = m_state;
+    next.coverUrl = coverUrl;
+    next.novelTitle = novelTitle;
+    setState(std::move(next));
+    if (m_state.status == TtsStatus::idle)
+        return;
+    updateMediaItem(m_state.novelTitle, m_state.chapterTitle, m_state.chapterIdx, m_state.coverUrl);
+    pushNowReading();
+}
+
 ReaderPrefs TtsNotifier::prefs() const
 {
     return m_deps.readerPrefs ? m_deps.readerPrefs() : ReaderPrefs{};
@@ -292,9 +350,7 @@ QCoro::Task<> TtsNotifier::pause()
     next.status = TtsStatus::paused;
     setState(std::move(next));
     clearWord();
-    persistProgress(false);
-    if (m_deps.flushProgressPush)
-        m_deps.flushProgressPush();
+    settleProgress();
     if (m_service) {
         auto stopping = m_service->stop();
         co_await stopping;
@@ -399,6 +455,22 @@ void TtsNotifier::persistProgress(bool throttled)
         m_progressTimerRunning = true;
         trailingProgress(++m_progressGeneration);
     }
+}
+
+QCoro::Task<> TtsNotifier::settleProgress()
+{
+    // The trailing write would only repeat this one.
+    ++m_progressGeneration;
+    m_progressTimerRunning = false;
+    // Nothing of the controller is touched after the write: it may be gone by then.
+    const std::function<void()> flush = m_deps.flushProgressPush;
+    if (m_deps.saveProgress && !m_state.novelKey.isEmpty() && !m_state.paragraphs.isEmpty()) {
+        auto writing = m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx,
+                                           int(m_state.paragraphs.size()));
+        co_await writing;
+    }
+    if (flush)
+        flush();
 }
 
 QCoro::Task<> TtsNotifier::trailingProgress(int generation)

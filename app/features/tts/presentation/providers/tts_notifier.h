@@ -18,6 +18,17 @@
 
 class Clock;
 
+// What the system's now-playing item shows while a chapter is spoken: the chapter ("Chapter N" when it has no
+// title), the work and the paragraph being spoken, cut to 140 characters.
+struct TtsNowReading {
+    QString title;
+    QString album;
+    QString snippet;
+    bool operator==(const TtsNowReading &) const = default;
+};
+QString ttsMediaChapterTitle(const QString &chapterTitle, int chapterIdx);
+TtsNowReading ttsNowReadingOf(const TtsState &state);
+
 // The speech settings of the preferences row (row 1) the controller owns.
 struct TtsSettingsRow {
     double speed = 1.0;
@@ -62,8 +73,9 @@ struct TtsNotifierDeps {
     std::function<std::function<QString(const QString &)>(const QString &novelKey)> textRulesFor;
     // A chapter fetched without the reader (the chapter or book store); none when it cannot be had.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
-    // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds).
-    std::function<void(const QString &novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
+    // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds); settles
+    // once the place is written (a failure is the hook's to log).
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
     // Where an offline voice's measured cost goes (`saverQuality`: a Supertonic voice at the saver quality).
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
@@ -158,6 +170,9 @@ public:
     void dismissHeavyVoiceNotice();
     // The Supertonic quality changed: the bound engine synthesises with it from now on.
     void setSupertonicQuality(SupertonicQuality quality);
+    // The work's artwork address and title as the reader or the library knows them now (a rename or a new
+    // cover while listening); the system's now-playing item follows while speech is not idle.
+    void updateNowPlayingMetadata(const QString &coverUrl, const QString &novelTitle);
 
     // The reader's chapter loader (stored text, else the chapter opened on screen); installed by the reader.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(int chapterIdx)> chapterLoader;
@@ -178,6 +193,9 @@ private:
     void watchVoiceCost();
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
+    // The paragraph about to be spoken, for the media session's now-reading line.
+    void pushNowReading();
+    void updateMediaItem(const QString &novelTitle, const QString &chapterTitle, int chapterIdx, const QString &coverUrl);
     void onVoiceCost(double cost);
 
     struct Utterance {
@@ -251,6 +269,9 @@ private:
     void onWordEvent(const TtsWordEvent &event);
     void clearWord();
     void persistProgress(bool throttled);
+    // A pause's place: written at once, and only then is a push held back for the server sent, so the push is
+    // of the paused paragraph.
+    QCoro::Task<> settleProgress();
     QCoro::Task<> trailingProgress(int generation);
     QCoro::Task<> writeSettings(TtsSettingsWrite write);
     // A settings change: the state first, then the bound engine, then the stored columns.

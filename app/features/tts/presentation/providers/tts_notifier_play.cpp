@@ -85,6 +85,7 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     next.sleepChaptersLeft = m_state.sleepChaptersLeft;
     next.language = language;
     setState(std::move(next));
+    updateMediaItem(novelTitle, args.chapterTitle, args.chapterIdx, coverUrl);
 
     auto bind = ensureService(language);
     co_await bind;
@@ -406,6 +407,7 @@ QCoro::Task<> TtsNotifier::playLoop()
                 }
                 continue;
             }
+            pushNowReading();
             m_speakingParagraph = i;
             m_speakingText = text;
             applyWordEventsWanted();

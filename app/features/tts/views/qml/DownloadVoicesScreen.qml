@@ -118,6 +118,8 @@ Rectangle {
                     objectName: "voicesRetry"
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
+                    // As the catalogue writes it, not in the control style's capitals.
+                    font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("commonRetry")
                     onClicked: voices.refresh()
                 }

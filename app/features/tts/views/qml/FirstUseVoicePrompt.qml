@@ -63,6 +63,8 @@ Column {
         x: 24
         width: parent.width - 48
         flat: true
+        // As the catalogue writes it, not in the control style's capitals.
+        font.capitalization: Font.MixedCase
         text: AppLocalizations.of.tr("ttsFirstUseChooseAnother")
         onClicked: {
             prompt.close()
@@ -75,6 +77,7 @@ Column {
         width: parent.width - 48
         flat: true
         Material.foreground: AppColors.textMuted
+        font.capitalization: Font.MixedCase
         text: AppLocalizations.of.tr("ttsFirstUseNotNow")
         onClicked: prompt.close()
     }

@@ -36,6 +36,8 @@ Dialog {
         Button {
             objectName: "voiceQuestionNo"
             flat: true
+            // Both read as the catalogue writes them, not in the control style's capitals.
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("commonCancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
@@ -43,6 +45,7 @@ Dialog {
             objectName: "voiceQuestionYes"
             flat: !dialog.filled
             highlighted: dialog.filled
+            font.capitalization: Font.MixedCase
             text: dialog.confirmLabel
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "features/books/domain/book_shelf.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class AppScope;
+
+// The imported books the library's "all" shelf shows after its novels. The books area sits above the library
+// and installs the real feed in the application scope at start-up; this default has no books.
+class LibraryShelfBooksFeed : public QObject
+{
+    Q_OBJECT
+public:
+    // The library's choices the books follow.
+    struct Query
+    {
+        std::optional<QString> category;
+        QString sort;
+        QSet<QString> hiddenStatuses;
+        // Any source selection is a novel filter: it hides every book, while `total` still counts them.
+        bool sourceFilterActive = false;
+        bool operator==(const Query &) const = default;
+    };
+
+    static LibraryShelfBooksFeed &instance();
+    static std::unique_ptr<LibraryShelfBooksFeed> create(AppScope &);
+    LibraryShelfBooksFeed() = default;
+
+    // The books for these choices, read now and kept up to date until the choices change.
+    virtual void watch(const Query &) {}
+    // False until the first answer for the current choices.
+    virtual bool loaded() const { return true; }
+    // The books in shelf order (most recently read first, or the custom order), and the number of the
+    // category's visible books before the status and source filters.
+    virtual QList<BookLibraryItem> items() const { return {}; }
+    virtual int total() const { return 0; }
+    // What the book card reads of one book, and the card itself (property `book`, signals `tapped` and
+    // `longPressed`); empty without the books area.
+    virtual QVariantMap cardOf(const BookLibraryItem &) const { return {}; }
+    // Whether the shelf's search (trimmed and lower-cased) finds a book: by its shown title or author.
+    virtual bool matches(const BookLibraryItem &, const QString &) const { return false; }
+    virtual QUrl card() const { return {}; }
+
+signals:
+    void changed();
+};
