@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.L10n
 import Velmora.Reader.Surfaces
@@ -505,8 +506,11 @@ Item {
                 footer: DialogButtonBox {
                     Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
                     Button {
+                        objectName: "removeSwatchConfirm"
                         text: AppLocalizations.of.tr("commonRemove")
-                        highlighted: true
+                        // The one destructive answer: filled in the warning red, with a black label.
+                        background: Rectangle { color: "#E57373"; radius: 4 }
+                        Material.foreground: "black"
                         onClicked: { removeConfirm.close(); overlay.scope.removeSwatch(removeConfirm.key) }
                     }
                     onRejected: removeConfirm.close()
