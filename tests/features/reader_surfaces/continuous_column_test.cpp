@@ -1125,3 +1125,56 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     EXPECT_FALSE(scope->registry()->isEmpty()) << "closed by the popup's layer, the selection kept";
     ReaderSelectionScope::setQuickCard(QUrl());
 }
+
+// The selection's dialogs stand in the page's colours even under a dark app theme, their buttons read as the
+// catalogue writes them, and removing a colour is answered with the warning-red button.
+TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
+{
+    TempDataDir data;
+    loadReaderTestFonts();
+    registerReaderSurfacesQml();
+    registerL10nQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls.Material
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 500; height: 600; visible: true
+            Material.theme: Material.Dark
+            property alias scope: scope
+            ReaderSelectionRegistry { id: reg }
+            ReaderSelectionScope { id: scope; anchors.fill: parent; registry: reg }
+            SelectionOverlay {
+                anchors.fill: parent; scope: scope
+                paperColor: "#F4ECD8"; textColor: "#3B2F25"; accentColor: "#9C6B3B"
+            }
+        })", QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    auto *scope = root->property("scope").value<ReaderSelectionScope *>();
+
+    scope->requestNote();
+    QObject *prompt = root->findChild<QObject *>(QStringLiteral("notePrompt"));
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->property("opened").toBool(); }));
+    auto *frame = prompt->property("background").value<QQuickItem *>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->property("color").value<QColor>(), QColor("#F4ECD8")) << "the page's paper, not the app's dark";
+    auto *save = root->findChild<QQuickItem *>(QStringLiteral("noteSave"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    QMetaObject::invokeMethod(prompt, "close");
+
+    emit scope->removeSwatchRequested(QStringLiteral("gold"));
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (remove = root->findChild<QQuickItem *>(QStringLiteral("removeSwatchConfirm"))); }));
+    auto *fill = remove->property("background").value<QQuickItem *>();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->property("color").value<QColor>(), QColor("#E57373"));
+    EXPECT_EQ(remove->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+}
