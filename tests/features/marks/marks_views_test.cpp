@@ -457,4 +457,35 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     EXPECT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
 }
 
+
+// In the reader the sheet's header buttons carry their icons and read as the catalogue writes them; a click on
+// "Add here" adds the place and the sheet stays open.
+TEST_F(MarksViews, InTheReaderTheSheetAddsABookmarkHereAndOffersThisChaptersNote)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showReaderBookmarkSheet(contentItem, "
+                                "{familyKey: 'veyl', chapterIdx: 2, progress: 0.456, chapterTitle: 'Ash'})");
+    ASSERT_TRUE(window);
+    QQuickItem *add = waitFor(window, QStringLiteral("addBookmarkHere"));
+    ASSERT_TRUE(add);
+    QQuickItem *label = findItemByName(add, QStringLiteral("label"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(textOf(label), "Add here");
+    EXPECT_EQ(label->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    EXPECT_EQ(add->property("glyph").toString(), "bookmark_add");
+    click(add);
+    EXPECT_TRUE(waitUntil([&] {
+        return value(QStringLiteral("SELECT label FROM bookmarks WHERE novel_key = 'veyl' AND chapter_idx = 2"))
+            == SqlValue(QStringLiteral("Ash \u2013 46%"));
+    }));
+    EXPECT_TRUE(waitFor(window, QStringLiteral("bookmarkSheet")));
+
+    QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+    ASSERT_TRUE(tabs);
+    tabs->setProperty("currentIndex", 2);
+    QQuickItem *note = waitFor(window, QStringLiteral("chapterNoteButton"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(textOf(findItemByName(note, QStringLiteral("label"))), "Note for this chapter");
+    EXPECT_EQ(note->property("glyph").toString(), "note_add");
+}
+
 } // namespace

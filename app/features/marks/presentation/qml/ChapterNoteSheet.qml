@@ -84,7 +84,7 @@ Item {
                     textFormat: Text.PlainText
                 }
             }
-            ToolButton { text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
+            ToolButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
             AccentButton {
                 objectName: "noteSaveButton"
                 text: sheet.tr("commonSave")
@@ -129,6 +129,7 @@ Item {
             visible: sheet.exists || sheet.onGoToChapter !== null
             Item { Layout.fillWidth: true; visible: !sheet.exists }
             ToolButton {
+                font.capitalization: Font.MixedCase
                 objectName: "chapterNoteDelete"
                 visible: sheet.exists
                 text: AppLocalizations.of.tr("commonDelete")
@@ -138,6 +139,7 @@ Item {
             }
             Item { Layout.fillWidth: true; visible: sheet.exists }
             ToolButton {
+                font.capitalization: Font.MixedCase
                 visible: sheet.onGoToChapter !== null
                 text: sheet.tr("readerChapterNoteGoToChapter")
                 onClicked: {
@@ -157,8 +159,9 @@ Item {
         title: sheet.tr("readerChapterNoteDiscardTitle")
         Label { textFormat: Text.PlainText; text: sheet.tr("readerChapterNoteDiscardBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: sheet.tr("readerChapterNoteKeepEditing"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: sheet.tr("readerChapterNoteKeepEditing"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 text: sheet.tr("readerChapterNoteDiscard")
                 flat: true
                 Material.foreground: sheet.danger
@@ -179,8 +182,9 @@ Item {
         title: sheet.tr("readerChapterNoteDeleteTitle")
         Label { textFormat: Text.PlainText; text: sheet.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "chapterNoteConfirmDelete"
                 text: AppLocalizations.of.tr("commonDelete")
                 flat: true

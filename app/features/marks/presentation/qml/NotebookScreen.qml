@@ -119,6 +119,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         Button {
+                            font.capitalization: Font.MixedCase
                             objectName: "notebookChapterChip"
                             flat: true
                             readonly property bool chosen: screen.model.chapter >= 0
