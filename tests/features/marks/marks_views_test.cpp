@@ -488,4 +488,28 @@ TEST_F(MarksViews, InTheReaderTheSheetAddsABookmarkHereAndOffersThisChaptersNote
     EXPECT_EQ(note->property("glyph").toString(), "note_add");
 }
 
+
+// A notebook entry: the passage and the note, or the invitation to add one; a mark not yet placed in this copy
+// says so. The section heading already names the chapter, so the entry does not repeat it.
+TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
+{
+    exec(QStringLiteral("UPDATE highlights SET text_rev = 'r2' WHERE id = 4"));
+    QQuickWindow *window = show("NotebookScreen { anchors.fill: parent; args: ({ novelKey: 'veyl' }) }");
+    ASSERT_TRUE(window);
+    QQuickItem *plain = waitFor(window, QStringLiteral("nb-hl-1"));
+    QQuickItem *noted = waitFor(window, QStringLiteral("nb-hl-3"));
+    QQuickItem *away = waitFor(window, QStringLiteral("nb-hl-4"));
+    ASSERT_TRUE(plain && noted && away);
+    EXPECT_EQ(textOf(findItemByName(plain, QStringLiteral("noteLine"))), "+ Add note");
+    EXPECT_EQ(textOf(findItemByName(noted, QStringLiteral("noteLine"))), "Who?");
+    QQuickItem *notFound = findItemByName(away, QStringLiteral("unanchoredLine"));
+    ASSERT_TRUE(notFound);
+    EXPECT_TRUE(notFound->isVisible());
+    EXPECT_EQ(textOf(notFound), "Not found in your copy of this book");
+    EXPECT_FALSE(findItemByName(plain, QStringLiteral("unanchoredLine"))->isVisible());
+    QQuickItem *chip = waitFor(window, QStringLiteral("notebookChapterChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(findItemByName(chip, QStringLiteral("chipIcon")));
+}
+
 } // namespace

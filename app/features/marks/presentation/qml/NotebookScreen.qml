@@ -124,7 +124,27 @@ Rectangle {
                             flat: true
                             readonly property bool chosen: screen.model.chapter >= 0
                             text: chosen ? screen.tr("libraryChapterNumber", screen.model.chapter + 1) : screen.tr("readerFilterAllChapters")
-                            Material.foreground: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
+                            readonly property color ink: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
+                            Material.foreground: ink
+                            // A chip: the book icon and the filter's words in a rounded border, all in the accent
+                            // while a chapter is chosen.
+                            background: Rectangle {
+                                implicitHeight: 34
+                                radius: 17
+                                color: "transparent"
+                                border.width: 1
+                                border.color: parent.chosen ? parent.ink : AppColors.border
+                            }
+                            contentItem: RowLayout {
+                                spacing: 6
+                                AppIcon { objectName: "chipIcon"; name: "menu_book"; size: 16; color: parent.parent.ink }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: parent.parent.text
+                                    color: parent.parent.ink
+                                    font: AppTheme.font(AppTheme.sansFamily, 13)
+                                }
+                            }
                             onClicked: chapterMenu.open()
                             Menu {
                                 id: chapterMenu
