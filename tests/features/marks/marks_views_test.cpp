@@ -512,4 +512,19 @@ TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
     EXPECT_TRUE(findItemByName(chip, QStringLiteral("chipIcon")));
 }
 
+
+// The note editor's delete and go-to-chapter actions carry their icons beside their words.
+TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
+{
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES ('veyl', 2, 'Ash', 0)"));
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl', "
+                                "function () {})");
+    ASSERT_TRUE(window);
+    QQuickItem *remove = waitFor(window, QStringLiteral("chapterNoteDelete"));
+    QQuickItem *go = waitFor(window, QStringLiteral("chapterNoteGoTo"));
+    ASSERT_TRUE(remove && go);
+    EXPECT_EQ(textOf(findItemByName(remove, QStringLiteral("actionIcon"))), "delete_outline");
+    EXPECT_EQ(textOf(findItemByName(go, QStringLiteral("actionIcon"))), "arrow_forward");
+}
+
 } // namespace

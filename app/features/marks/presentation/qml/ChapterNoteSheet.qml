@@ -129,19 +129,18 @@ Item {
             visible: sheet.exists || sheet.onGoToChapter !== null
             Item { Layout.fillWidth: true; visible: !sheet.exists }
             ToolButton {
-                font.capitalization: Font.MixedCase
                 objectName: "chapterNoteDelete"
                 visible: sheet.exists
                 text: AppLocalizations.of.tr("commonDelete")
-                // The style colours a button's label from its foreground, not from the palette.
-                Material.foreground: sheet.danger
+                contentItem: IconLabelRow { glyph: "delete_outline"; label: parent.text; ink: sheet.danger }
                 onClicked: deleteDialog.open()
             }
             Item { Layout.fillWidth: true; visible: sheet.exists }
             ToolButton {
-                font.capitalization: Font.MixedCase
+                objectName: "chapterNoteGoTo"
                 visible: sheet.onGoToChapter !== null
                 text: sheet.tr("readerChapterNoteGoToChapter")
+                contentItem: IconLabelRow { glyph: "arrow_forward"; label: parent.text; ink: AppColors.text; iconAfter: true }
                 onClicked: {
                     const go = sheet.onGoToChapter
                     sheet.leave(function () { go() })
@@ -193,5 +192,22 @@ Item {
             }
         }
         onAccepted: editor.remove()
+    }
+
+    // An action of the row: its icon and its words as the catalogue writes them.
+    component IconLabelRow: RowLayout {
+        property string glyph
+        property string label
+        property color ink
+        property bool iconAfter: false
+        spacing: 6
+        layoutDirection: iconAfter ? Qt.RightToLeft : Qt.LeftToRight
+        AppIcon { objectName: "actionIcon"; name: parent.glyph; size: 18; color: parent.ink }
+        Text {
+            textFormat: Text.PlainText
+            text: parent.label
+            color: parent.ink
+            font: AppTheme.font(AppTheme.sansFamily, 14, 500)
+        }
     }
 }
