@@ -156,6 +156,14 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     QQuickItem *passage = waitFor(window, QStringLiteral("detailPassage"));
     ASSERT_TRUE(passage);
     EXPECT_EQ(textOf(passage), kChapter.mid(kStart, kEnd - kStart));
+    // The action row's tooltips, in order: share, change colour, copy, delete.
+    const QStringList tips{"Share", "Change colour", "Copy text", "Delete"};
+    const QStringList names{"detail-share", "detail-colour", "detail-copy", "detail-delete"};
+    for (int i = 0; i < names.size(); ++i) {
+        QQuickItem *button = findItemByName(rootOf(window), names[i]);
+        ASSERT_TRUE(button) << qPrintable(names[i]);
+        EXPECT_EQ(button->property("tip").toString(), tips[i]);
+    }
 
     // The save button shows only while the field differs from the saved note; the note is stored untrimmed.
     QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
