@@ -692,13 +692,13 @@ TEST(ContinuousReaderColumn, SelectionEditsRefreshTheHighlightsOfTheRightBlocks)
     const ReaderSelectionActions actions = continuousSelectionActions(&c.view, host);
     EXPECT_FALSE(actions.speedRead.has_value()) << "speed reading unavailable: not offered";
 
-    actions.addHighlight(1, 0, 5, QStringLiteral("gold"), std::nullopt);
+    actions.createHighlight(1, 0, 5, QStringLiteral("gold"), std::nullopt);
     EXPECT_EQ(loaded, QList<int>{1}) << "only the edited chapter's block is refreshed";
     EXPECT_EQ(c.view.blocks()[1].highlights.size(), 1);
     EXPECT_TRUE(c.view.blocks()[0].highlights.isEmpty());
 
     loaded.clear();
-    actions.removeHighlight(7);
+    actions.deleteHighlight(7);
     QList<int> all;
     for (const ContinuousBlock &b : c.view.blocks())
         all << b.chapterIdx;
