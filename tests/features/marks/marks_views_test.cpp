@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/desktop/exported_file_delivery.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_qml.h"
@@ -19,12 +20,16 @@
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
+
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -222,15 +227,13 @@ TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndShares
 TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
 {
     int deliveries = 0;
-    QString delivered;
-    QByteArray png;
-    HighlightShareModel::setDeliver([&](QString path) -> QCoro::Task<std::optional<QString>> {
+    QString offered;
+    QTemporaryDir downloads;
+    ExportedFiles::setDownloadsDirectory(downloads.path());
+    ExportedFiles::setSaveDialog([&](QString name, QString folder, QString) -> QCoro::Task<std::optional<QString>> {
         ++deliveries;
-        delivered = path;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            png = file.readAll();
-        co_return std::optional<QString>(path);
+        offered = name;
+        co_return folder + QStringLiteral("/") + name;
     });
     QQuickWindow *window = show("Component.onCompleted: MarksSheets.showHighlightShare(contentItem, "
                                 "{ quote: 'The keeper stood at the rail.', title: 'The Lantern Keeper', author: '', "
@@ -246,12 +249,18 @@ TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
     QTest::qWait(100);
     settleUntil([&] { return deliveries == 1; });
     EXPECT_EQ(deliveries, 1);
-    EXPECT_TRUE(delivered.endsWith(QStringLiteral("/velmora_reading_recap.png")));
-    EXPECT_EQ(QFileInfo(QFileInfo(delivered).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    QBuffer buffer(&png);
-    QImageReader reader(&buffer, "png");
-    EXPECT_EQ(reader.size(), QSize(1080, 1350));
-    HighlightShareModel::setDeliver({});
+    EXPECT_EQ(offered, QStringLiteral("velmora_reading_recap.png"));
+    EXPECT_EQ(QImageReader(downloads.filePath(offered)).size(), QSize(1080, 1350));
+    // The saved file is told on the share page itself, which lies over the window's snack bar.
+    QQuickItem *snack = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        snack = findItemByName(rootOf(window), QStringLiteral("appSnackBar"));
+        return snack && snack->property("message").toString().startsWith(QStringLiteral("Saved to "));
+    }));
+    // The card goes out with the shared cards' caption, as the reading recap does.
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("My reading recap on Velmora\n")));
+    ExportedFiles::setSaveDialog({});
+    ExportedFiles::setDownloadsDirectory(std::nullopt);
 }
 
 TEST_F(MarksViews, TheReadersShareQuotesTheShownWordsElseTheSnippetElseTheStoredText)
@@ -307,9 +316,10 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
     for (const Case c : {Case{"slow.png", true}, Case{"never.png", false}}) {
         SCOPED_TRACE(c.path);
         QImage delivered;
-        HighlightShareModel::setDeliver([&](QString path) -> QCoro::Task<std::optional<QString>> {
-            delivered = QImage(path);
-            co_return std::optional<QString>(path);
+        QTemporaryDir downloads;
+        ExportedFiles::setDownloadsDirectory(downloads.path());
+        ExportedFiles::setSaveDialog([](QString name, QString folder, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(folder + QStringLiteral("/") + name);
         });
         const QString cover = server.origin() + QString::fromLatin1(c.path);
         QQuickWindow *window = show(QByteArray("Component.onCompleted: { const s = MarksSheets.showHighlightShare(contentItem, "
@@ -320,7 +330,10 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
         QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
         ASSERT_TRUE(button);
         click(button);
-        ASSERT_TRUE(waitUntil([&] { return !delivered.isNull(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            delivered = QImage(downloads.filePath(QStringLiteral("velmora_reading_recap.png")));
+            return !delivered.isNull();
+        }));
         const QColor thumb = delivered.pixelColor(46 * 3, 54 * 3);
         if (c.coverDrawn) {
             EXPECT_GT(thumb.red(), 150);
@@ -330,7 +343,8 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
         }
         window->hide();
     }
-    HighlightShareModel::setDeliver({});
+    ExportedFiles::setSaveDialog({});
+    ExportedFiles::setDownloadsDirectory(std::nullopt);
 }
 
 TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNinetyTwoPercent)
