@@ -532,6 +532,20 @@ TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
     QQuickItem *chip = waitFor(window, QStringLiteral("notebookChapterChip"));
     ASSERT_TRUE(chip);
     EXPECT_TRUE(findItemByName(chip, QStringLiteral("chipIcon")));
+    // The chapter filter is chosen in a dialog: all chapters checked first, then a chapter narrows the page.
+    click(chip);
+    QQuickItem *all = waitFor(window, QStringLiteral("chapterChoice-1"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(findItemByName(all, QStringLiteral("check"))->isVisible());
+    click(waitFor(window, QStringLiteral("chapterChoice2")));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("nb-hl-1"), 200); }));
+    EXPECT_TRUE(waitFor(window, QStringLiteral("nb-hl-3")));
+    QTest::qWait(400); // the dialog's closing transition
+    // The export menu's one entry carries its notes icon.
+    click(waitFor(window, QStringLiteral("notebookExport")));
+    QQuickItem *entry = waitFor(window, QStringLiteral("exportMarkdown"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(textOf(findItemByName(entry, QStringLiteral("exportMarkdownIcon"))), "notes");
 }
 
 

@@ -81,10 +81,15 @@ Rectangle {
                     id: exportMenu
                     y: exportButton.height
                     MenuItem {
-                        contentItem: ColumnLayout {
-                            spacing: 2
-                            Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdown"); color: AppColors.text; font: AppTheme.font(AppTheme.sansFamily, 14) }
-                            Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdownHint"); color: AppColors.textMuted; font: AppTheme.font(AppTheme.sansFamily, 12) }
+                        objectName: "exportMarkdown"
+                        contentItem: RowLayout {
+                            spacing: 12
+                            AppIcon { objectName: "exportMarkdownIcon"; name: "notes"; size: 20; color: AppColors.textSecondary }
+                            ColumnLayout {
+                                spacing: 2
+                                Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdown"); color: AppColors.text; font: AppTheme.font(AppTheme.sansFamily, 14) }
+                                Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdownHint"); color: AppColors.textMuted; font: AppTheme.font(AppTheme.sansFamily, 12) }
+                            }
                         }
                         onTriggered: screen.model.exportMarkdown()
                     }
@@ -145,26 +150,12 @@ Rectangle {
                                     font: AppTheme.font(AppTheme.sansFamily, 13)
                                 }
                             }
-                            onClicked: chapterMenu.open()
-                            Menu {
-                                id: chapterMenu
-                                Material.foreground: AppColors.text
-                                MenuItem {
-                                    text: screen.tr("readerFilterAllChapters")
-                                    checkable: true
-                                    checked: screen.model.chapter < 0
-                                    onTriggered: screen.model.chapter = -1
-                                }
-                                Repeater {
-                                    model: screen.model.chapterIndexes
-                                    MenuItem {
-                                        required property int modelData
-                                        text: screen.tr("libraryChapterNumber", modelData + 1)
-                                        checkable: true
-                                        checked: screen.model.chapter === modelData
-                                        onTriggered: screen.model.chapter = modelData
-                                    }
-                                }
+                            onClicked: chapterPicker.open()
+                            ChapterFilterPicker {
+                                id: chapterPicker
+                                chapters: screen.model.chapterIndexes
+                                current: screen.model.chapter
+                                onChosen: chapterIdx => screen.model.chapter = chapterIdx
                             }
                         }
                         Item { Layout.fillWidth: true }
