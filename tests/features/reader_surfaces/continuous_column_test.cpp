@@ -1055,6 +1055,24 @@ TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
     BookStorage::setRootForTests(QString());
 }
 
+namespace {
+// A window of the surfaces' views made from QML source, shown on screen; null (with the error) when it does not load.
+std::unique_ptr<QObject> showOverlayWindow(QQmlEngine &engine, const char *qml, const char *name)
+{
+    loadReaderTestFonts();
+    registerReaderSurfacesQml();
+    registerL10nQml();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/") + QString::fromLatin1(name)));
+    std::unique_ptr<QObject> root(component.create());
+    EXPECT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window, kPatienceMs));
+    return root;
+}
+} // namespace
+
 // The quick translation popup over a page: its card above the selection within the width the window leaves, a
 // held press outside keeps it, a quick tap outside closes it.
 TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOutsideClosesIt)
@@ -1067,13 +1085,8 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
                "  width: maxWidth; height: 60; color: 'gold' }\n");
     card.close();
     ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
-    loadReaderTestFonts();
-    registerReaderSurfacesQml();
-    registerL10nQml();
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
         import QtQuick
         import Velmora.Reader.Surfaces
         Window {
@@ -1091,11 +1104,9 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
                 }
             }
             SelectionOverlay { anchors.fill: parent; scope: scope }
-        })", QUrl(QStringLiteral("qrc:/test/Quick.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+        })", "Quick.qml");
+    ASSERT_NE(root, nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
     ReaderSelectionActions actions;
     actions.translate = [](const QString &) {};
@@ -1131,13 +1142,8 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
 TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
 {
     TempDataDir data;
-    loadReaderTestFonts();
-    registerReaderSurfacesQml();
-    registerL10nQml();
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
         import QtQuick
         import QtQuick.Controls.Material
         import Velmora.Reader.Surfaces
@@ -1151,11 +1157,8 @@ TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
                 anchors.fill: parent; scope: scope
                 paperColor: "#F4ECD8"; textColor: "#3B2F25"; accentColor: "#9C6B3B"
             }
-        })", QUrl(QStringLiteral("qrc:/test/Dialogs.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+        })", "Dialogs.qml");
+    ASSERT_NE(root, nullptr);
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
 
     scope->requestNote();
