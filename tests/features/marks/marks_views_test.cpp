@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/desktop/exported_file_delivery.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_qml.h"
@@ -19,12 +20,16 @@
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
+
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -156,6 +161,14 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     QQuickItem *passage = waitFor(window, QStringLiteral("detailPassage"));
     ASSERT_TRUE(passage);
     EXPECT_EQ(textOf(passage), kChapter.mid(kStart, kEnd - kStart));
+    // The action row's tooltips, in order: share, change colour, copy, delete.
+    const QStringList tips{"Share", "Change colour", "Copy text", "Delete"};
+    const QStringList names{"detail-share", "detail-colour", "detail-copy", "detail-delete"};
+    for (int i = 0; i < names.size(); ++i) {
+        QQuickItem *button = findItemByName(rootOf(window), names[i]);
+        ASSERT_TRUE(button) << qPrintable(names[i]);
+        EXPECT_EQ(button->property("tip").toString(), tips[i]);
+    }
 
     // The save button shows only while the field differs from the saved note; the note is stored untrimmed.
     QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
@@ -214,15 +227,13 @@ TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndShares
 TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
 {
     int deliveries = 0;
-    QString delivered;
-    QByteArray png;
-    HighlightShareModel::setDeliver([&](QString path) -> QCoro::Task<std::optional<QString>> {
+    QString offered;
+    QTemporaryDir downloads;
+    ExportedFiles::setDownloadsDirectory(downloads.path());
+    ExportedFiles::setSaveDialog([&](QString name, QString folder, QString) -> QCoro::Task<std::optional<QString>> {
         ++deliveries;
-        delivered = path;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            png = file.readAll();
-        co_return std::optional<QString>(path);
+        offered = name;
+        co_return folder + QStringLiteral("/") + name;
     });
     QQuickWindow *window = show("Component.onCompleted: MarksSheets.showHighlightShare(contentItem, "
                                 "{ quote: 'The keeper stood at the rail.', title: 'The Lantern Keeper', author: '', "
@@ -238,12 +249,18 @@ TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
     QTest::qWait(100);
     settleUntil([&] { return deliveries == 1; });
     EXPECT_EQ(deliveries, 1);
-    EXPECT_TRUE(delivered.endsWith(QStringLiteral("/velmora_reading_recap.png")));
-    EXPECT_EQ(QFileInfo(QFileInfo(delivered).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    QBuffer buffer(&png);
-    QImageReader reader(&buffer, "png");
-    EXPECT_EQ(reader.size(), QSize(1080, 1350));
-    HighlightShareModel::setDeliver({});
+    EXPECT_EQ(offered, QStringLiteral("velmora_reading_recap.png"));
+    EXPECT_EQ(QImageReader(downloads.filePath(offered)).size(), QSize(1080, 1350));
+    // The saved file is told on the share page itself, which lies over the window's snack bar.
+    QQuickItem *snack = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        snack = findItemByName(rootOf(window), QStringLiteral("appSnackBar"));
+        return snack && snack->property("message").toString().startsWith(QStringLiteral("Saved to "));
+    }));
+    // The card goes out with the shared cards' caption, as the reading recap does.
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("My reading recap on Velmora\n")));
+    ExportedFiles::setSaveDialog({});
+    ExportedFiles::setDownloadsDirectory(std::nullopt);
 }
 
 TEST_F(MarksViews, TheReadersShareQuotesTheShownWordsElseTheSnippetElseTheStoredText)
@@ -299,9 +316,10 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
     for (const Case c : {Case{"slow.png", true}, Case{"never.png", false}}) {
         SCOPED_TRACE(c.path);
         QImage delivered;
-        HighlightShareModel::setDeliver([&](QString path) -> QCoro::Task<std::optional<QString>> {
-            delivered = QImage(path);
-            co_return std::optional<QString>(path);
+        QTemporaryDir downloads;
+        ExportedFiles::setDownloadsDirectory(downloads.path());
+        ExportedFiles::setSaveDialog([](QString name, QString folder, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(folder + QStringLiteral("/") + name);
         });
         const QString cover = server.origin() + QString::fromLatin1(c.path);
         QQuickWindow *window = show(QByteArray("Component.onCompleted: { const s = MarksSheets.showHighlightShare(contentItem, "
@@ -312,7 +330,10 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
         QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
         ASSERT_TRUE(button);
         click(button);
-        ASSERT_TRUE(waitUntil([&] { return !delivered.isNull(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            delivered = QImage(downloads.filePath(QStringLiteral("velmora_reading_recap.png")));
+            return !delivered.isNull();
+        }));
         const QColor thumb = delivered.pixelColor(46 * 3, 54 * 3);
         if (c.coverDrawn) {
             EXPECT_GT(thumb.red(), 150);
@@ -322,7 +343,8 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
         }
         window->hide();
     }
-    HighlightShareModel::setDeliver({});
+    ExportedFiles::setSaveDialog({});
+    ExportedFiles::setDownloadsDirectory(std::nullopt);
 }
 
 TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNinetyTwoPercent)
@@ -455,6 +477,90 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     // A tap on a row shows its detail.
     click(waitFor(window, QStringLiteral("hl-4")));
     EXPECT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
+}
+
+
+// In the reader the sheet's header buttons carry their icons and read as the catalogue writes them; a click on
+// "Add here" adds the place and the sheet stays open.
+TEST_F(MarksViews, InTheReaderTheSheetAddsABookmarkHereAndOffersThisChaptersNote)
+{
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showReaderBookmarkSheet(contentItem, "
+                                "{familyKey: 'veyl', chapterIdx: 2, progress: 0.456, chapterTitle: 'Ash'})");
+    ASSERT_TRUE(window);
+    QQuickItem *add = waitFor(window, QStringLiteral("addBookmarkHere"));
+    ASSERT_TRUE(add);
+    QQuickItem *label = findItemByName(add, QStringLiteral("label"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(textOf(label), "Add here");
+    EXPECT_EQ(label->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    EXPECT_EQ(add->property("glyph").toString(), "bookmark_add");
+    click(add);
+    EXPECT_TRUE(waitUntil([&] {
+        return value(QStringLiteral("SELECT label FROM bookmarks WHERE novel_key = 'veyl' AND chapter_idx = 2"))
+            == SqlValue(QStringLiteral("Ash \u2013 46%"));
+    }));
+    EXPECT_TRUE(waitFor(window, QStringLiteral("bookmarkSheet")));
+
+    QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+    ASSERT_TRUE(tabs);
+    tabs->setProperty("currentIndex", 2);
+    QQuickItem *note = waitFor(window, QStringLiteral("chapterNoteButton"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(textOf(findItemByName(note, QStringLiteral("label"))), "Note for this chapter");
+    EXPECT_EQ(note->property("glyph").toString(), "note_add");
+}
+
+
+// A notebook entry: the passage and the note, or the invitation to add one; a mark not yet placed in this copy
+// says so. The section heading already names the chapter, so the entry does not repeat it.
+TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
+{
+    exec(QStringLiteral("UPDATE highlights SET text_rev = 'r2' WHERE id = 4"));
+    QQuickWindow *window = show("NotebookScreen { anchors.fill: parent; args: ({ novelKey: 'veyl' }) }");
+    ASSERT_TRUE(window);
+    QQuickItem *plain = waitFor(window, QStringLiteral("nb-hl-1"));
+    QQuickItem *noted = waitFor(window, QStringLiteral("nb-hl-3"));
+    QQuickItem *away = waitFor(window, QStringLiteral("nb-hl-4"));
+    ASSERT_TRUE(plain && noted && away);
+    EXPECT_EQ(textOf(findItemByName(plain, QStringLiteral("noteLine"))), "+ Add note");
+    EXPECT_EQ(textOf(findItemByName(noted, QStringLiteral("noteLine"))), "Who?");
+    QQuickItem *notFound = findItemByName(away, QStringLiteral("unanchoredLine"));
+    ASSERT_TRUE(notFound);
+    EXPECT_TRUE(notFound->isVisible());
+    EXPECT_EQ(textOf(notFound), "Not found in your copy of this book");
+    EXPECT_FALSE(findItemByName(plain, QStringLiteral("unanchoredLine"))->isVisible());
+    QQuickItem *chip = waitFor(window, QStringLiteral("notebookChapterChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(findItemByName(chip, QStringLiteral("chipIcon")));
+    // The chapter filter is chosen in a dialog: all chapters checked first, then a chapter narrows the page.
+    click(chip);
+    QQuickItem *all = waitFor(window, QStringLiteral("chapterChoice-1"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(findItemByName(all, QStringLiteral("check"))->isVisible());
+    click(waitFor(window, QStringLiteral("chapterChoice2")));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("nb-hl-1"), 200); }));
+    EXPECT_TRUE(waitFor(window, QStringLiteral("nb-hl-3")));
+    QTest::qWait(400); // the dialog's closing transition
+    // The export menu's one entry carries its notes icon.
+    click(waitFor(window, QStringLiteral("notebookExport")));
+    QQuickItem *entry = waitFor(window, QStringLiteral("exportMarkdown"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(textOf(findItemByName(entry, QStringLiteral("exportMarkdownIcon"))), "notes");
+}
+
+
+// The note editor's delete and go-to-chapter actions carry their icons beside their words.
+TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
+{
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES ('veyl', 2, 'Ash', 0)"));
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl', "
+                                "function () {})");
+    ASSERT_TRUE(window);
+    QQuickItem *remove = waitFor(window, QStringLiteral("chapterNoteDelete"));
+    QQuickItem *go = waitFor(window, QStringLiteral("chapterNoteGoTo"));
+    ASSERT_TRUE(remove && go);
+    EXPECT_EQ(textOf(findItemByName(remove, QStringLiteral("actionIcon"))), "delete_outline");
+    EXPECT_EQ(textOf(findItemByName(go, QStringLiteral("actionIcon"))), "arrow_forward");
 }
 
 } // namespace

@@ -117,6 +117,7 @@ TEST(SheetChoices, SelectionOptionsInTheirOrders)
     const auto toolbar = selectionToolbarActionOptions();
     ASSERT_EQ(toolbar.size(), 12);
     EXPECT_EQ(toolbar.first().action, SelectionQuickAction::copy);
+    EXPECT_EQ(toolbar.first().label, "Copy") << "the editor's chip reads as the toolbar's pill";
     EXPECT_EQ(toolbar.last().action, SelectionQuickAction::highlight);
     EXPECT_EQ(toolbar.last().icon, "brush");
 }

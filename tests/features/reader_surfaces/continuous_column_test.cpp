@@ -692,13 +692,13 @@ TEST(ContinuousReaderColumn, SelectionEditsRefreshTheHighlightsOfTheRightBlocks)
     const ReaderSelectionActions actions = continuousSelectionActions(&c.view, host);
     EXPECT_FALSE(actions.speedRead.has_value()) << "speed reading unavailable: not offered";
 
-    actions.addHighlight(1, 0, 5, QStringLiteral("gold"), std::nullopt);
+    actions.createHighlight(1, 0, 5, QStringLiteral("gold"), std::nullopt);
     EXPECT_EQ(loaded, QList<int>{1}) << "only the edited chapter's block is refreshed";
     EXPECT_EQ(c.view.blocks()[1].highlights.size(), 1);
     EXPECT_TRUE(c.view.blocks()[0].highlights.isEmpty());
 
     loaded.clear();
-    actions.removeHighlight(7);
+    actions.deleteHighlight(7);
     QList<int> all;
     for (const ContinuousBlock &b : c.view.blocks())
         all << b.chapterIdx;
@@ -1055,6 +1055,24 @@ TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
     BookStorage::setRootForTests(QString());
 }
 
+namespace {
+// A window of the surfaces' views made from QML source, shown on screen; null (with the error) when it does not load.
+std::unique_ptr<QObject> showOverlayWindow(QQmlEngine &engine, const char *qml, const char *name)
+{
+    loadReaderTestFonts();
+    registerReaderSurfacesQml();
+    registerL10nQml();
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/") + QString::fromLatin1(name)));
+    std::unique_ptr<QObject> root(component.create());
+    EXPECT_NE(root, nullptr) << qPrintable(component.errorString());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    EXPECT_TRUE(window && QTest::qWaitForWindowExposed(window, kPatienceMs));
+    return root;
+}
+} // namespace
+
 // The quick translation popup over a page: its card above the selection within the width the window leaves, a
 // held press outside keeps it, a quick tap outside closes it.
 TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOutsideClosesIt)
@@ -1067,13 +1085,8 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
                "  width: maxWidth; height: 60; color: 'gold' }\n");
     card.close();
     ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
-    loadReaderTestFonts();
-    registerReaderSurfacesQml();
-    registerL10nQml();
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
         import QtQuick
         import Velmora.Reader.Surfaces
         Window {
@@ -1091,11 +1104,9 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
                 }
             }
             SelectionOverlay { anchors.fill: parent; scope: scope }
-        })", QUrl(QStringLiteral("qrc:/test/Quick.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_NE(root, nullptr) << qPrintable(component.errorString());
+        })", "Quick.qml");
+    ASSERT_NE(root, nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     auto *scope = root->property("scope").value<ReaderSelectionScope *>();
     ReaderSelectionActions actions;
     actions.translate = [](const QString &) {};
@@ -1124,4 +1135,49 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     EXPECT_TRUE(waitUntil([&] { return scope->quickText().isEmpty(); }));
     EXPECT_FALSE(scope->registry()->isEmpty()) << "closed by the popup's layer, the selection kept";
     ReaderSelectionScope::setQuickCard(QUrl());
+}
+
+// The selection's dialogs stand in the page's colours even under a dark app theme, their buttons read as the
+// catalogue writes them, and removing a colour is answered with the warning-red button.
+TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
+{
+    TempDataDir data;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
+        import QtQuick
+        import QtQuick.Controls.Material
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 500; height: 600; visible: true
+            Material.theme: Material.Dark
+            property alias scope: scope
+            ReaderSelectionRegistry { id: reg }
+            ReaderSelectionScope { id: scope; anchors.fill: parent; registry: reg }
+            SelectionOverlay {
+                anchors.fill: parent; scope: scope
+                paperColor: "#F4ECD8"; textColor: "#3B2F25"; accentColor: "#9C6B3B"
+            }
+        })", "Dialogs.qml");
+    ASSERT_NE(root, nullptr);
+    auto *scope = root->property("scope").value<ReaderSelectionScope *>();
+
+    scope->requestNote();
+    QObject *prompt = root->findChild<QObject *>(QStringLiteral("notePrompt"));
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->property("opened").toBool(); }));
+    auto *frame = prompt->property("background").value<QQuickItem *>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->property("color").value<QColor>(), QColor("#F4ECD8")) << "the page's paper, not the app's dark";
+    auto *save = root->findChild<QQuickItem *>(QStringLiteral("noteSave"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    QMetaObject::invokeMethod(prompt, "close");
+
+    emit scope->removeSwatchRequested(QStringLiteral("gold"));
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (remove = root->findChild<QQuickItem *>(QStringLiteral("removeSwatchConfirm"))); }));
+    auto *fill = remove->property("background").value<QQuickItem *>();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->property("color").value<QColor>(), QColor("#E57373"));
+    EXPECT_EQ(remove->property("font").value<QFont>().capitalization(), QFont::MixedCase);
 }

@@ -277,7 +277,7 @@ struct ScopeFixture {
             paras << p;
         }
         ReaderSelectionActions a;
-        a.addHighlight = [this](int c, int s, int e, const QString &color, std::optional<QString> note) {
+        a.createHighlight = [this](int c, int s, int e, const QString &color, std::optional<QString> note) {
             added << QVariantMap{{"chapter", c}, {"start", s}, {"end", e}, {"color", color},
                                  {"note", note.value_or(QStringLiteral("<none>"))}};
         };

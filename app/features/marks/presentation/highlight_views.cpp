@@ -10,9 +10,9 @@
 #include "features/reader/presentation/highlight_share.h"
 #include "features/reader/presentation/providers/highlight_providers.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/stats/presentation/stats_card_share.h"
 #include "l10n/gen/keys/export.h"
 #include "shared/components/app_notices.h"
-#include "shared/components/card_image_render.h"
 #include "shared/components/link_segments.h"
 
 #include <QClipboard>
@@ -41,12 +41,6 @@ HighlightPassage::Reader &chapterReader()
 {
     static HighlightPassage::Reader reader;
     return reader;
-}
-
-HighlightShareModel::Deliver &cardDeliver()
-{
-    static HighlightShareModel::Deliver deliver;
-    return deliver;
 }
 
 QCoro::Task<> fill(std::shared_ptr<ChapterTextRead> read, QString key, int idx)
@@ -369,11 +363,6 @@ qreal HighlightShareModel::pointSize(qreal pixels)
     return pointSizeOf(pixels);
 }
 
-void HighlightShareModel::setDeliver(Deliver deliver)
-{
-    cardDeliver() = std::move(deliver);
-}
-
 QVariantMap HighlightShareModel::fitPassage(const QString &text, const QString &family, qreal width, qreal height) const
 {
     constexpr qreal lineHeight = 1.45;
@@ -428,20 +417,11 @@ void HighlightShareModel::share(QQuickItem *card)
         QString error;
         std::optional<QString> notSaved;
         std::optional<QString> saved;
-        PrivateCardFile file;
         try {
-            auto render = renderItemImage(card, pixelRatio);
-            const QImage image = co_await std::move(render);
-            file = writePrivateCardPng(image, QStringLiteral("velmora_reading_recap.png"));
-            if (file.path.isEmpty())
-                throw std::runtime_error("the card could not be drawn");
-            if (const Deliver &deliver = cardDeliver()) {
-                auto out = deliver(file.path);
-                saved = co_await std::move(out);
-            } else {
-                auto out = ExportedFiles::deliverExportedFile(QStringLiteral("image/png"), file.path);
-                saved = co_await std::move(out);
-            }
+            // The card goes out the way every shared card does: drawn at three times its size, written privately
+            // as PNG and handed to the file delivery, with the cards' caption on the clipboard.
+            auto sharing = StatsCardShareService::instance().shareCard(card);
+            saved = co_await std::move(sharing);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
             notSaved = ExportedFiles::notSavedText(e);

@@ -161,7 +161,6 @@ class HighlightShareModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
-    static constexpr qreal pixelRatio = 3;
     explicit HighlightShareModel(QObject *parent = nullptr);
     bool busy() const { return m_busy; }
 
@@ -170,13 +169,9 @@ public:
     // A size in pixels as the point size the card sets (half sizes survive).
     Q_INVOKABLE static qreal pointSize(qreal pixels);
     Q_INVOKABLE QVariantMap fitPassage(const QString &text, const QString &family, qreal width, qreal height) const;
-    // Renders `card` and hands the PNG on; a second press while one is on its way does nothing.
+    // Shares `card` as the other cards are shared (`StatsCardShareService::shareCard`); a second press while one
+    // is on its way does nothing.
     Q_INVOKABLE void share(QQuickItem *card);
-
-    // Where the rendered card goes; by default the exported-file delivery. Returns the saved path, none when
-    // cancelled.
-    using Deliver = std::function<QCoro::Task<std::optional<QString>>(QString pngPath)>;
-    static void setDeliver(Deliver deliver);
 
 signals:
     void busyChanged();

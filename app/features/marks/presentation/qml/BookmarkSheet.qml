@@ -109,17 +109,22 @@ Item {
                     Layout.fillWidth: true
                     Layout.margins: 8
                     visible: sheet.inReader || marks.transferSources.length > 0
-                    ToolButton {
+                    HeaderButton {
+                        objectName: "bookmarkTransferButton"
                         visible: marks.transferSources.length > 0
+                        Layout.maximumWidth: implicitWidth
+                        Layout.fillWidth: true
+                        glyph: "move_down"
+                        tonal: false
                         text: sheet.tr("bookmarkTransferEntry")
                         onClicked: marks.openTransfer()
                     }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    HeaderButton {
                         objectName: "addBookmarkHere"
                         visible: sheet.inReader
+                        glyph: "bookmark_add"
                         text: sheet.tr("readerBookmarkAddHere")
-                        flat: false
                         onClicked: {
                             const here = sheet.place ? sheet.place() : { chapterIdx: sheet.chapterIdx,
                                 chapterTitle: sheet.chapterTitle, scrollPercent: sheet.scrollPercent }
@@ -178,10 +183,12 @@ Item {
                         onOpening: Sheets.close(sheet)
                     }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    HeaderButton {
                         objectName: "chapterNoteButton"
                         visible: sheet.inReader
-                        text: sheet.tr(marks.notes.length >= 0 && marks.hasNoteFor(sheet.chapterIdx) ? "readerChapterNoteEdit" : "readerChapterNoteAdd")
+                        readonly property bool hasNote: marks.notes.length >= 0 && marks.hasNoteFor(sheet.chapterIdx)
+                        glyph: hasNote ? "edit_note" : "note_add"
+                        text: sheet.tr(hasNote ? "readerChapterNoteEdit" : "readerChapterNoteAdd")
                         onClicked: MarksSheets.showChapterNoteSheet(sheet, sheet.chapterIdx, sheet.chapterTitle, sheet.novelKey, null)
                     }
                 }
@@ -211,6 +218,40 @@ Item {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    // The panes' header buttons: an icon and the catalogue's words (not the style's capitals), tonal (a soft accent
+    // fill) or plain text.
+    component HeaderButton: AbstractButton {
+        id: hb
+        property string glyph
+        property bool tonal: true
+        padding: 8
+        leftPadding: 12
+        rightPadding: 14
+        implicitHeight: 36
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        Accessible.name: text
+        background: Rectangle {
+            radius: 8
+            color: hb.tonal ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, hb.down ? 0.26 : 0.16)
+                            : (hb.down ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.10) : "transparent")
+        }
+        contentItem: RowLayout {
+            spacing: 6
+            AppIcon { name: hb.glyph; size: 18; color: AppColors.accentText }
+            Text {
+                objectName: "label"
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                text: hb.text
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: AppColors.accentText
+                font: AppTheme.font(AppTheme.sansFamily, 13, 600)
             }
         }
     }

@@ -84,7 +84,7 @@ Item {
                     textFormat: Text.PlainText
                 }
             }
-            ToolButton { text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
+            ToolButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.leave(null) }
             AccentButton {
                 objectName: "noteSaveButton"
                 text: sheet.tr("commonSave")
@@ -132,14 +132,15 @@ Item {
                 objectName: "chapterNoteDelete"
                 visible: sheet.exists
                 text: AppLocalizations.of.tr("commonDelete")
-                // The style colours a button's label from its foreground, not from the palette.
-                Material.foreground: sheet.danger
+                contentItem: IconLabelRow { glyph: "delete_outline"; label: parent.text; ink: sheet.danger }
                 onClicked: deleteDialog.open()
             }
             Item { Layout.fillWidth: true; visible: sheet.exists }
             ToolButton {
+                objectName: "chapterNoteGoTo"
                 visible: sheet.onGoToChapter !== null
                 text: sheet.tr("readerChapterNoteGoToChapter")
+                contentItem: IconLabelRow { glyph: "arrow_forward"; label: parent.text; ink: AppColors.text; iconAfter: true }
                 onClicked: {
                     const go = sheet.onGoToChapter
                     sheet.leave(function () { go() })
@@ -157,8 +158,9 @@ Item {
         title: sheet.tr("readerChapterNoteDiscardTitle")
         Label { textFormat: Text.PlainText; text: sheet.tr("readerChapterNoteDiscardBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: sheet.tr("readerChapterNoteKeepEditing"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: sheet.tr("readerChapterNoteKeepEditing"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 text: sheet.tr("readerChapterNoteDiscard")
                 flat: true
                 Material.foreground: sheet.danger
@@ -179,8 +181,9 @@ Item {
         title: sheet.tr("readerChapterNoteDeleteTitle")
         Label { textFormat: Text.PlainText; text: sheet.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "chapterNoteConfirmDelete"
                 text: AppLocalizations.of.tr("commonDelete")
                 flat: true
@@ -189,5 +192,22 @@ Item {
             }
         }
         onAccepted: editor.remove()
+    }
+
+    // An action of the row: its icon and its words as the catalogue writes them.
+    component IconLabelRow: RowLayout {
+        property string glyph
+        property string label
+        property color ink
+        property bool iconAfter: false
+        spacing: 6
+        layoutDirection: iconAfter ? Qt.RightToLeft : Qt.LeftToRight
+        AppIcon { objectName: "actionIcon"; name: parent.glyph; size: 18; color: parent.ink }
+        Text {
+            textFormat: Text.PlainText
+            text: parent.label
+            color: parent.ink
+            font: AppTheme.font(AppTheme.sansFamily, 14, 500)
+        }
     }
 }

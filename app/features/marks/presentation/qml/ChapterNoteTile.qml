@@ -69,8 +69,9 @@ ItemDelegate {
         title: AppLocalizations.of.tr("readerChapterNoteDeleteTitle")
         Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerChapterNoteDeleteBody"); wrapMode: Text.Wrap; width: 280 }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 text: AppLocalizations.of.tr("commonDelete")
                 flat: true
                 Material.foreground: "#C97B6B"

@@ -22,7 +22,7 @@ Dialog {
         width: Math.min(300, (dialog.parent ? dialog.parent.width : 340) - 80)
     }
     footer: DialogButtonBox {
-        Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         AccentButton {
             objectName: "confirmDeleteHighlight"
             text: AppLocalizations.of.tr("commonDelete")

@@ -226,8 +226,8 @@ Item {
                 }
             }
             Repeater {
-                model: [["share", "readerShareHighlightTitle", "share"], ["palette", "readerChangeColour", "colour"],
-                        ["content_copy", "readerSelectionCopy", "copy"], ["delete", "commonDelete", "delete"]]
+                model: [["share", "commonShare", "share"], ["palette", "readerChangeColour", "colour"],
+                        ["content_copy", "rulePackCopyText", "copy"], ["delete", "commonDelete", "delete"]]
                 ToolButton {
                     required property var modelData
                     objectName: "detail-" + modelData[2]
@@ -235,8 +235,9 @@ Item {
                         name: modelData[0]; size: 20
                         color: modelData[2] === "delete" ? sheet.danger : AppColors.textSecondary
                     }
+                    readonly property string tip: sheet.tr(modelData[1])
                     ToolTip.visible: hovered
-                    ToolTip.text: sheet.tr(modelData[1])
+                    ToolTip.text: tip
                     Accessible.name: ToolTip.text
                     onClicked: sheet.act(modelData[2])
                 }

@@ -5,8 +5,8 @@ import Velmora.L10n
 import Velmora.Theme
 import Velmora.Marks
 
-// A highlight in a marks list: its colour bar, the passage on one line or "Highlighted text not available",
-// the chapter, and the note.
+// A highlight of the notebook: its colour bar, the passage on one line or "Highlighted text not available",
+// the not-found line of a mark not yet placed in this copy, and the note (or the invitation to add one).
 ItemDelegate {
     id: row
     property var item: ({})
@@ -49,23 +49,26 @@ ItemDelegate {
                 color: missing ? AppColors.textMuted : AppColors.text
             }
             Text {
+                objectName: "unanchoredLine"
                 Layout.fillWidth: true
-                text: AppLocalizations.of.tr("libraryChapterNumber", row.item.chapterIdx + 1)
-                      + (row.item.chapterTitle ? " \u00B7 " + row.item.chapterTitle : "")
+                visible: row.item.unanchored === true
+                text: AppLocalizations.of.tr("bookSyncMarkNotFound")
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: AppColors.textMuted
-                font: AppTheme.font(AppTheme.monoFamily, 10)
+                font: AppTheme.font(AppTheme.sansFamily, 11)
             }
             Text {
+                objectName: "noteLine"
                 Layout.fillWidth: true
-                visible: (row.item.note || "").trim() !== ""
-                text: (row.item.note || "").trim()
+                readonly property string note: (row.item.note || "").trim()
+                // Without a note the entry invites one; a tap opens the note sheet.
+                text: note !== "" ? note : "+ " + AppLocalizations.of.tr("notebookAddNote")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
-                color: AppColors.textSecondary
+                color: note !== "" ? AppColors.textSecondary : AppColors.textMuted
                 font: AppTheme.font(AppTheme.sansFamily, 13)
             }
         }

@@ -112,6 +112,17 @@ Popup {
                 }
             }
         }
+        // The window's snack bar lies under this page: its "Saved to" notice shows here, above the button.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 0
+            z: 2
+            AppSnackBar {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+            }
+        }
         Button {
             id: shareButton
             objectName: "shareImageButton"

@@ -153,27 +153,11 @@ ColumnLayout {
     }
 
     // The chapter picker: every chapter with highlights, or all.
-    Menu {
+    ChapterFilterPicker {
         id: chapterPicker
-        objectName: "chapterPicker"
-        MenuItem {
-            text: pane.tr("readerFilterAllChapters")
-            checkable: true
-            checked: pane.marks.chapterFilter === -1
-            onTriggered: pane.marks.chapterFilter = -1
-        }
-        Instantiator {
-            model: pane.marks.highlightChapters
-            delegate: MenuItem {
-                required property var modelData
-                text: pane.tr("libraryChapterNumber", modelData + 1)
-                checkable: true
-                checked: pane.marks.chapterFilter === modelData
-                onTriggered: pane.marks.chapterFilter = modelData
-            }
-            onObjectAdded: (index, object) => chapterPicker.insertItem(index + 1, object)
-            onObjectRemoved: (index, object) => chapterPicker.removeItem(object)
-        }
+        chapters: pane.marks.highlightChapters
+        current: pane.marks.chapterFilter
+        onChosen: chapterIdx => pane.marks.chapterFilter = chapterIdx
     }
 
     // The colour picker: all, then every colour the highlights use.

@@ -81,10 +81,15 @@ Rectangle {
                     id: exportMenu
                     y: exportButton.height
                     MenuItem {
-                        contentItem: ColumnLayout {
-                            spacing: 2
-                            Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdown"); color: AppColors.text; font: AppTheme.font(AppTheme.sansFamily, 14) }
-                            Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdownHint"); color: AppColors.textMuted; font: AppTheme.font(AppTheme.sansFamily, 12) }
+                        objectName: "exportMarkdown"
+                        contentItem: RowLayout {
+                            spacing: 12
+                            AppIcon { objectName: "exportMarkdownIcon"; name: "notes"; size: 20; color: AppColors.textSecondary }
+                            ColumnLayout {
+                                spacing: 2
+                                Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdown"); color: AppColors.text; font: AppTheme.font(AppTheme.sansFamily, 14) }
+                                Text { textFormat: Text.PlainText; text: screen.tr("notebookShareAsMarkdownHint"); color: AppColors.textMuted; font: AppTheme.font(AppTheme.sansFamily, 12) }
+                            }
                         }
                         onTriggered: screen.model.exportMarkdown()
                     }
@@ -119,31 +124,38 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         Button {
+                            font.capitalization: Font.MixedCase
                             objectName: "notebookChapterChip"
                             flat: true
                             readonly property bool chosen: screen.model.chapter >= 0
                             text: chosen ? screen.tr("libraryChapterNumber", screen.model.chapter + 1) : screen.tr("readerFilterAllChapters")
-                            Material.foreground: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
-                            onClicked: chapterMenu.open()
-                            Menu {
-                                id: chapterMenu
-                                Material.foreground: AppColors.text
-                                MenuItem {
-                                    text: screen.tr("readerFilterAllChapters")
-                                    checkable: true
-                                    checked: screen.model.chapter < 0
-                                    onTriggered: screen.model.chapter = -1
+                            readonly property color ink: chosen ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
+                            Material.foreground: ink
+                            // A chip: the book icon and the filter's words in a rounded border, all in the accent
+                            // while a chapter is chosen.
+                            background: Rectangle {
+                                implicitHeight: 34
+                                radius: 17
+                                color: "transparent"
+                                border.width: 1
+                                border.color: parent.chosen ? parent.ink : AppColors.border
+                            }
+                            contentItem: RowLayout {
+                                spacing: 6
+                                AppIcon { objectName: "chipIcon"; name: "menu_book"; size: 16; color: parent.parent.ink }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: parent.parent.text
+                                    color: parent.parent.ink
+                                    font: AppTheme.font(AppTheme.sansFamily, 13)
                                 }
-                                Repeater {
-                                    model: screen.model.chapterIndexes
-                                    MenuItem {
-                                        required property int modelData
-                                        text: screen.tr("libraryChapterNumber", modelData + 1)
-                                        checkable: true
-                                        checked: screen.model.chapter === modelData
-                                        onTriggered: screen.model.chapter = modelData
-                                    }
-                                }
+                            }
+                            onClicked: chapterPicker.open()
+                            ChapterFilterPicker {
+                                id: chapterPicker
+                                chapters: screen.model.chapterIndexes
+                                current: screen.model.chapter
+                                onChosen: chapterIdx => screen.model.chapter = chapterIdx
                             }
                         }
                         Item { Layout.fillWidth: true }

@@ -42,7 +42,7 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         AccentButton {
             text: AppLocalizations.of.tr("commonSave")
             enabled: dialog.canSave

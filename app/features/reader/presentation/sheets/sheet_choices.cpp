@@ -1,16 +1,14 @@
 #include "features/reader/presentation/sheets/sheet_choices.h"
 
 #include "l10n/gen/keys/reader.h"
-#include "l10n/gen/keys/rule.h"
 
 QList<SelectionChoice> selectionQuickActionOptions()
 {
     using A = SelectionQuickAction;
-    // The catalogue has no bare "Copy" label; the copy action uses its "Copy text".
     return {
         {A::off, "block", L10n::readerSelectionLongPressOff()},
         {A::highlight, "brush", L10n::readerSelectionHighlight()},
-        {A::copy, "content_copy", L10n::rulePackCopyText()},
+        {A::copy, "content_copy", L10n::readerSelectionCopy()},
         {A::translate, "translate", L10n::readerTranslate()},
         {A::quickTranslate, "bolt", L10n::readerSelectionQuickTranslate()},
         {A::systemTranslate, "language", L10n::readerSelectionSystemTranslate()},

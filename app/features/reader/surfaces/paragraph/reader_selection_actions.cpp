@@ -16,23 +16,23 @@ ReaderSelectionActions commonActions(const std::shared_ptr<ReaderSelectionHost> 
     if (host->shareHighlight)
         a.shareHighlight = [host](const QVariantMap &row) { host->shareHighlight(row); };
     if (host->addCustomHighlightColor)
-        a.addCustomHighlightColor = [host](QRgb c) { host->addCustomHighlightColor(c); };
+        a.addCustomColor = [host](QRgb c) { host->addCustomHighlightColor(c); };
     if (host->removeCustomHighlightColor)
-        a.removeCustomHighlightColor = [host](QRgb c) { host->removeCustomHighlightColor(c); };
+        a.removeCustomColor = [host](QRgb c) { host->removeCustomHighlightColor(c); };
     if (host->hideBuiltInHighlightColor)
-        a.hideBuiltInHighlightColor = [host](const QString &k) { host->hideBuiltInHighlightColor(k); };
+        a.hideBuiltInColor = [host](const QString &k) { host->hideBuiltInHighlightColor(k); };
     if (host->translate)
         a.translate = [host](const QString &t) { host->translate(t); };
     if (host->lookUp)
         a.lookUp = [host](const QString &t, const QString &s) { host->lookUp(t, s); };
     if (host->search)
-        a.search = [host](const QString &t) { host->search(t); };
+        a.searchInBook = [host](const QString &t) { host->search(t); };
     if (host->speak)
         a.speak = [host](const QString &t) { host->speak(t); };
     if (host->editSpeechRule)
-        a.editSpeechRule = [host](const QString &t) { host->editSpeechRule(t); };
+        a.ttsRule = [host](const QString &t) { host->editSpeechRule(t); };
     if (host->editTermRule)
-        a.editTermRule = [host](const QString &t) { host->editTermRule(t); };
+        a.termRule = [host](const QString &t) { host->editTermRule(t); };
     if (host->characterNote)
         a.characterNote = [host](int c, const QString &t) { host->characterNote(c, t); };
     if (host->characterNoteCandidate)
@@ -91,13 +91,13 @@ ReaderSelectionActions continuousSelectionActions(ContinuousReaderColumn *column
     auto host = std::make_shared<ReaderSelectionHost>(std::move(hostIn));
     QPointer<ContinuousReaderColumn> view(column);
     ReaderSelectionActions a = commonActions(host);
-    a.addHighlight = [host, view](int c, int start, int end, const QString &color, std::optional<QString> note) {
+    a.createHighlight = [host, view](int c, int start, int end, const QString &color, std::optional<QString> note) {
         reloadBlocks(view, host, host->addHighlight(c, start, end, color, note), c);
     };
     a.updateHighlight = [host, view](qint64 id, std::optional<QString> color, std::optional<QString> note) {
         reloadBlocks(view, host, host->updateHighlight(id, color, note), std::nullopt);
     };
-    a.removeHighlight = [host, view](qint64 id) {
+    a.deleteHighlight = [host, view](qint64 id) {
         reloadBlocks(view, host, host->removeHighlight(id), std::nullopt);
     };
     a.readFromHere = [view](int c, const ParagraphSlice &slice) {
@@ -127,13 +127,13 @@ ReaderSelectionActions paginatedSelectionActions(PaginatedReaderModel *model, Re
     QPointer<PaginatedReaderModel> view(model);
     ReaderSelectionActions a = commonActions(host);
     // The open chapter's highlights come back through the reader state: nothing is reloaded here.
-    a.addHighlight = [host](int c, int start, int end, const QString &color, std::optional<QString> note) {
+    a.createHighlight = [host](int c, int start, int end, const QString &color, std::optional<QString> note) {
         host->addHighlight(c, start, end, color, note);
     };
     a.updateHighlight = [host](qint64 id, std::optional<QString> color, std::optional<QString> note) {
         host->updateHighlight(id, color, note);
     };
-    a.removeHighlight = [host](qint64 id) { host->removeHighlight(id); };
+    a.deleteHighlight = [host](qint64 id) { host->removeHighlight(id); };
     if (host->shareHighlight)
         a.shareHighlight = [host, view](const QVariantMap &row) {
             // A page shows one chapter: the highlights it holds are that chapter's.

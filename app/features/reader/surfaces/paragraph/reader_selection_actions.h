@@ -18,21 +18,21 @@ class PaginatedReaderModel;
 // the paginated reader shows only the open chapter, whose highlights come back through the reader state.
 struct ReaderSelectionActions {
     std::function<void(int chapterIdx, int start, int end, const QString &color, std::optional<QString> note)>
-        addHighlight;
+        createHighlight;
     std::function<void(qint64 id, std::optional<QString> color, std::optional<QString> note)> updateHighlight;
-    std::function<void(qint64 id)> removeHighlight;
+    std::function<void(qint64 id)> deleteHighlight;
     std::function<void(const QVariantMap &row)> shareHighlight;
-    std::function<void(QRgb color)> addCustomHighlightColor;
-    std::function<void(QRgb color)> removeCustomHighlightColor;
-    std::function<void(const QString &key)> hideBuiltInHighlightColor;
+    std::function<void(QRgb color)> addCustomColor;
+    std::function<void(QRgb color)> removeCustomColor;
+    std::function<void(const QString &key)> hideBuiltInColor;
     std::function<void(const QString &text)> translate;
     std::function<void(const QString &text, const QString &sentence)> lookUp;
-    std::function<void(const QString &text)> search;
+    std::function<void(const QString &text)> searchInBook;
     std::function<void(const QString &text)> speak;
     std::function<void(int chapterIdx, const ParagraphSlice &slice)> readFromHere;
     std::optional<std::function<void(int chapterIdx, int offset)>> speedRead; // absent: not offered
-    std::function<void(const QString &text)> editSpeechRule;
-    std::function<void(const QString &text)> editTermRule;
+    std::function<void(const QString &text)> ttsRule;
+    std::function<void(const QString &text)> termRule;
     // The story companion's entries: a note on the name selected in a chapter, a question about the text.
     std::function<void(int chapterIdx, const QString &text)> characterNote;
     std::function<bool(const QString &text)> characterNoteCandidate; // absent: every one-paragraph text

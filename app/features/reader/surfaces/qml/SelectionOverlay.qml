@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.L10n
 import Velmora.Reader.Surfaces
@@ -27,6 +28,16 @@ Item {
     property bool expanded: false
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    // The dialogs over the page (note, colour removal, colour mixer, hold picker) take the reader's colours, not
+    // the app's: a dark app theme must not put a black dialog over a sepia page.
+    readonly property bool darkPaper: (0.299 * paperColor.r + 0.587 * paperColor.g + 0.114 * paperColor.b) < 0.5
+    component PageDialog: Dialog {
+        Material.theme: overlay.darkPaper ? Material.Dark : Material.Light
+        Material.background: overlay.cardColor
+        Material.foreground: overlay.textColor
+        Material.accent: overlay.accentColor
+    }
 
     Connections {
         target: overlay.scope
@@ -438,7 +449,7 @@ Item {
     }
 
     // ---- the note prompt ----
-    Dialog {
+    PageDialog {
         id: notePrompt
         objectName: "notePrompt"
         anchors.centerIn: Overlay.overlay
@@ -466,10 +477,11 @@ Item {
             }
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
                 objectName: "noteSave"
                 text: AppLocalizations.of.tr("commonSave")
+                font.capitalization: Font.MixedCase
                 highlighted: true
                 onClicked: {
                     const text = field.text // as typed: may be empty, never trimmed
@@ -487,7 +499,7 @@ Item {
         active: false
         function ask(key) { active = true; item.ask(key) }
         sourceComponent: Component {
-            Dialog {
+            PageDialog {
                 id: removeConfirm
                 anchors.centerIn: Overlay.overlay
                 width: Math.min(400, overlay.width - 32)
@@ -503,10 +515,14 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 footer: DialogButtonBox {
-                    Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                    Button { text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
                     Button {
+                        objectName: "removeSwatchConfirm"
                         text: AppLocalizations.of.tr("commonRemove")
-                        highlighted: true
+                        font.capitalization: Font.MixedCase
+                        // The one destructive answer: filled in the warning red, with a black label.
+                        background: Rectangle { color: "#E57373"; radius: 4 }
+                        Material.foreground: "black"
                         onClicked: { removeConfirm.close(); overlay.scope.removeSwatch(removeConfirm.key) }
                     }
                     onRejected: removeConfirm.close()
@@ -517,7 +533,7 @@ Item {
 
     // ---- mixing a new highlight colour ----
     HighlightColorMixer { id: mixer }
-    Dialog {
+    PageDialog {
         id: colourDialog
         objectName: "colourDialog"
         anchors.centerIn: Overlay.overlay
@@ -580,10 +596,11 @@ Item {
             }
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
                 objectName: "colourAdd"
                 text: AppLocalizations.of.tr("commonAdd")
+                font.capitalization: Font.MixedCase
                 highlighted: true
                 onClicked: { const c = mixer.color; colourDialog.close(); overlay.scope.addColor(c) }
             }
@@ -653,7 +670,7 @@ Item {
     }
 
     // ---- choosing the hold action ----
-    Dialog {
+    PageDialog {
         id: holdPicker
         objectName: "holdPicker"
         anchors.centerIn: Overlay.overlay

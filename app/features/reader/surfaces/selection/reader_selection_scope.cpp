@@ -147,10 +147,10 @@ SelectionOffers ReaderSelectionScope::offers() const
     o.speak = bool(m_actions.speak);
     o.readFromHere = bool(m_actions.readFromHere);
     o.lookUp = bool(m_actions.lookUp);
-    o.search = bool(m_actions.search);
+    o.search = bool(m_actions.searchInBook);
     o.speedRead = m_actions.speedRead.has_value();
-    o.ttsRule = bool(m_actions.editSpeechRule);
-    o.termRule = bool(m_actions.editTermRule);
+    o.ttsRule = bool(m_actions.ttsRule);
+    o.termRule = bool(m_actions.termRule);
     o.ask = bool(m_actions.ask);
     o.characterNote = bool(m_actions.characterNote);
     o.characterNoteCandidate = m_actions.characterNoteCandidate;
@@ -585,8 +585,8 @@ bool ReaderSelectionScope::runAction(SelectionQuickAction action, const ReaderSe
             m_actions.ask(trimmed);
         break;
     case SelectionQuickAction::search:
-        if (m_actions.search)
-            m_actions.search(trimmed);
+        if (m_actions.searchInBook)
+            m_actions.searchInBook(trimmed);
         break;
     case SelectionQuickAction::speak:
         if (m_actions.speak)
@@ -601,16 +601,16 @@ bool ReaderSelectionScope::runAction(SelectionQuickAction action, const ReaderSe
             (*m_actions.speedRead)(sel.first().chapterIdx, sel.first().slice.start + sel.first().start);
         break;
     case SelectionQuickAction::ttsRule:
-        if (m_actions.editSpeechRule)
-            m_actions.editSpeechRule(trimmed);
+        if (m_actions.ttsRule)
+            m_actions.ttsRule(trimmed);
         break;
     case SelectionQuickAction::termRule:
-        if (m_actions.editTermRule)
-            m_actions.editTermRule(trimmed);
+        if (m_actions.termRule)
+            m_actions.termRule(trimmed);
         break;
     case SelectionQuickAction::highlight:
-        if (m_actions.addHighlight)
-            m_actions.addHighlight(sel.chapterIdx, sel.startOffset, sel.endOffset,
+        if (m_actions.createHighlight)
+            m_actions.createHighlight(sel.chapterIdx, sel.startOffset, sel.endOffset,
                                    defaultHighlightKey(colorList(m_prefs.value(QStringLiteral("customHighlightColors"))),
                                                        m_prefs.value(QStringLiteral("hiddenBuiltInHighlightKeys")).toStringList()),
                                    QString());
@@ -721,8 +721,8 @@ void ReaderSelectionScope::pickColor(const QString &key)
         return;
     }
     const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
-    if (sel && !sel->spansChapters && m_actions.addHighlight)
-        m_actions.addHighlight(sel->chapterIdx, sel->startOffset, sel->endOffset, key, QString());
+    if (sel && !sel->spansChapters && m_actions.createHighlight)
+        m_actions.createHighlight(sel->chapterIdx, sel->startOffset, sel->endOffset, key, QString());
 }
 
 void ReaderSelectionScope::requestNote()
@@ -741,8 +741,8 @@ void ReaderSelectionScope::noteEntered(const QString &text)
     }
     // The note pill always makes a gold highlight, an empty note included.
     const std::optional<ReaderSelection> sel = m_registry ? m_registry->resolve() : std::nullopt;
-    if (sel && !sel->spansChapters && m_actions.addHighlight)
-        m_actions.addHighlight(sel->chapterIdx, sel->startOffset, sel->endOffset, QStringLiteral("gold"), text);
+    if (sel && !sel->spansChapters && m_actions.createHighlight)
+        m_actions.createHighlight(sel->chapterIdx, sel->startOffset, sel->endOffset, QStringLiteral("gold"), text);
 }
 
 void ReaderSelectionScope::clearNote()
@@ -755,8 +755,8 @@ void ReaderSelectionScope::clearNote()
 void ReaderSelectionScope::removeHighlight()
 {
     hideMenu();
-    if (m_managed && m_actions.removeHighlight)
-        m_actions.removeHighlight(m_managed->value(QStringLiteral("id")).toLongLong());
+    if (m_managed && m_actions.deleteHighlight)
+        m_actions.deleteHighlight(m_managed->value(QStringLiteral("id")).toLongLong());
     clearSelection();
 }
 
@@ -769,17 +769,17 @@ void ReaderSelectionScope::shareHighlight()
 
 void ReaderSelectionScope::addColor(const QColor &color)
 {
-    if (color.isValid() && m_actions.addCustomHighlightColor)
-        m_actions.addCustomHighlightColor(color.rgba());
+    if (color.isValid() && m_actions.addCustomColor)
+        m_actions.addCustomColor(color.rgba());
 }
 
 void ReaderSelectionScope::removeSwatch(const QString &key)
 {
     const std::optional<QRgb> custom = colorFromHexKey(key);
     if (key.startsWith(QLatin1Char('#')) && custom) {
-        if (m_actions.removeCustomHighlightColor)
-            m_actions.removeCustomHighlightColor(*custom);
-    } else if (m_actions.hideBuiltInHighlightColor) {
-        m_actions.hideBuiltInHighlightColor(key);
+        if (m_actions.removeCustomColor)
+            m_actions.removeCustomColor(*custom);
+    } else if (m_actions.hideBuiltInColor) {
+        m_actions.hideBuiltInColor(key);
     }
 }
