@@ -2,6 +2,7 @@
 // in $VELMORA_READER_SHOTS when it is set (run under xvfb-run to see them as a user would).
 #include "core/database/database_service.h"
 #include "core/router/route_table.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/storage/book_storage.h"
 #include "features/books/data/local_book_importer.h"
 #include "core/storage/app_paths.h"
@@ -550,8 +551,8 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
     }
 }
 
-// Keys go to the window, as a user's do: the surface takes only plain turning keys, every chord reaches the
-// screen, and Escape closes an open panel before anything else.
+// Keys go to the window, as a user's do: the surface takes only the chords bound to turning a page (the user's,
+// once changed), every other chord reaches the screen, and Escape closes an open panel before anything else.
 TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
 {
     ReaderScreenStage stage;
@@ -576,6 +577,17 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 3; }));
         QTest::keyClick(&w.window, Qt::Key_Left);
         ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
+        // The user moved "next page" from Right to J: the page follows the new chord only.
+        ShortcutBindingsNotifier &bindings = ShortcutBindingsNotifier::instance();
+        bindings.assign(AppShortcut::pageForward, ShortcutChord::plain('j'), ShortcutChord::plain(ShortcutChord::kArrowRight));
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        QTest::qWait(300);
+        EXPECT_EQ(m->currentSheet(), 2);
+        QTest::keyClick(&w.window, Qt::Key_J);
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 3; }));
+        QTest::keyClick(&w.window, Qt::Key_Left);
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
+        bindings.resetAll();
 
         // Ctrl+Right is the screen's "next chapter", not a page turn.
         QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);

@@ -326,6 +326,9 @@ void ReaderScreenController::start()
 
     scheduleHide();
     startReadingTracking();
+    // The command palette and any other caller of the reader's actions reach this screen's while it is open.
+    m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
+        ShortcutScope::reader, [this](AppShortcut shortcut) { return runShortcut(shortcut); });
 
     // After the first frame: speech of another novel stops (never this one's), and the reader counts as open.
     afterFrame([this, key] {
@@ -347,6 +350,8 @@ void ReaderScreenController::end()
         return;
     m_ended = true;
     openReaders().removeAll(this);
+    if (m_unregisterShortcuts && !AppScope::instance().isResetting())
+        std::exchange(m_unregisterShortcuts, {})();
     m_hideBars.cancel();
     m_autoListen.cancel();
     m_sleepTicker.cancel();
