@@ -1,5 +1,7 @@
 #include "core/logging/log.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
+#include "features/byo/data/byo_keep_alive.h"
+#include "features/reader/domain/chapter_parse.h"
 #include "core/state/app_scope.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
@@ -501,6 +503,37 @@ TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
     EXPECT_EQ(m_session->remoteTaken, QList<int>{3});
     ASSERT_EQ(c->returnPlaces().size(), 1);
     EXPECT_EQ(c->returnPlaces().first().fraction, 0.5);
+}
+
+// A chapter that fell back from its AI translation says so once; a novel fetched through the hidden browser keeps
+// that browser while it is read, and lets it go when the reader closes.
+TEST_F(ReaderScreenControllerTest, FallbackNoticeAndTheHiddenBrowserOfAClientFetchedNovel)
+{
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(1)); // left from before this screen
+    auto c = open();
+    EXPECT_FALSE(ReaderFetchSignals::instance().variantFallbackNotice());
+    QSignalSpy snacks(c.get(), &ReaderScreenController::snackRequested);
+    m_session->showChapter(4);
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(4));
+    ASSERT_EQ(snacks.count(), 1);
+    EXPECT_EQ(snacks.at(0).at(0).toString(),
+              QString::fromUtf8("This chapter has no AI translation yet — showing the Web version instead."));
+    EXPECT_FALSE(ReaderFetchSignals::instance().variantFallbackNotice());
+
+    ByoWebviewKeepAlive &browser = ByoWebviewKeepAlive::instance();
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    c->setNovelRow(row);
+    EXPECT_EQ(browser.holderCount(), 0);
+    row.isByoHtml = true;
+    c->setNovelRow(row);
+    c->setNovelRow(row); // held once
+    EXPECT_EQ(browser.holderCount(), 1);
+    c->end();
+    EXPECT_EQ(browser.holderCount(), 0);
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(5));
+    EXPECT_EQ(snacks.count(), 1); // an ended screen no longer listens
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant());
 }
 
 TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)

@@ -523,6 +523,10 @@ private:
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;
     std::function<void()> m_unregisterShortcuts;
+    QMetaObject::Connection m_variantFallbackConnection;
+    void onVariantFallback();
+    // Releases the hidden browser held for a client-fetched novel.
+    std::function<void()> m_releaseFetcher;
     std::optional<double> m_pendingAutoScrollSpeed;
     int m_sleepTimerMinutes = 0;
     int m_sleepSecondsLeft = 0;
