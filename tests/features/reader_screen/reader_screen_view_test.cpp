@@ -727,6 +727,59 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
 }
 
 // What a user does: import a book file, then open it at "/book/<key>"; the reader shows its first section.
+// The return chip stands above the search's hit bar, never under it; the hit bar gives way to speech of this
+// novel and the chips come down in its place.
+TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    QFile barFile(data.filePath(QStringLiteral("HitBar.qml")));
+    ASSERT_TRUE(barFile.open(QIODevice::WriteOnly));
+    barFile.write("import QtQuick\nRectangle { objectName: 'stubHitBar'; property var controller: null; height: 56 }\n");
+    barFile.close();
+    ReaderScreenHooks::instance().setSearchHitBar(QUrl::fromLocalFile(barFile.fileName()));
+
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("stubHitBar"));
+    ASSERT_NE(bar, nullptr);
+    w.controller->jumpInBook(2, 10);
+    // The chip goes by itself after a while: held by a guard.
+    QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
+    ASSERT_NE(chip, nullptr);
+    const auto chipBottom = [&] { return chip ? chip->mapToScene(QPointF(0, chip->height())).y() : qInf(); };
+    const auto barTop = [&] { return bar->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_TRUE(waitUntil([&] { return chipBottom() <= barTop(); })) << chipBottom() << " over " << barTop();
+
+    speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0});
+    EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(bar); }));
+    EXPECT_TRUE(waitUntil([&] { return chipBottom() > barTop(); }));
+    speech.setState({});
+    EXPECT_TRUE(waitUntil([&] { return shownOnScreen(bar); }));
+    ReaderScreenHooks::instance().setSearchHitBar(QUrl());
+}
+
+// Bars pinned for a screen reader: the column keeps every chapter's start below the top bar, not only the first.
+TEST(ReaderScreenView, BarsPinnedForAScreenReaderCoverTheColumnsChapterStarts)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    ContinuousReaderColumn *column = w.column();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->property("screenReaderObstruction").toDouble(), 0);
+    w.controller->setScreenReader(true);
+    QQuickItem *topBar = findItemByName(qobject_cast<QQuickItem *>(w.root.get()), QStringLiteral("readerTopBar"));
+    ASSERT_NE(topBar, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        const double covered = column->property("screenReaderObstruction").toDouble();
+        return covered > 0 && covered == topBar->height();
+    }));
+}
+
 TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
 {
     TempDataDir data;
