@@ -760,6 +760,60 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ReaderScreenHooks::instance().setSearchHitBar(QUrl());
 }
 
+// The pill of a chapter swipe says where letting go leads: the next or previous chapter and its number, "Release"
+// once it would change the chapter, "At first" / "At last" at the ends; it slides in as the drag grows.
+TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
+{
+    ReaderScreenStage stage;
+    QQmlComponent made(&stage.engine);
+    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: 800; height: 600 }\n", QUrl());
+    std::unique_ptr<QObject> overlay(made.create());
+    ASSERT_TRUE(overlay) << made.errorString().toStdString();
+    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
+                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
+                                               {"textSecondary", QColor("#7a6a58")}});
+    auto *root = qobject_cast<QQuickItem *>(overlay.get());
+    QQuickItem *pill = findItemByName(root, QStringLiteral("swipeHintPill"));
+    QQuickItem *line = findItemByName(root, QStringLiteral("swipeHintLine"));
+    QQuickItem *chapter = findItemByName(root, QStringLiteral("swipeHintChapter"));
+    ASSERT_TRUE(pill && line && chapter);
+    struct Case {
+        int direction;
+        double progress;
+        bool canGo, armed;
+        const char *line;
+        const char *chapter; // "" when the chapter line is hidden
+    };
+    const QList<Case> cases{
+        {-1, 0.5, true, false, "Next", "Chapter 6"},
+        {-1, 1.0, true, true, "Release", "Chapter 6"},
+        {1, 0.5, true, false, "Prev chapter", "Chapter 6"},
+        {1, 0.8, false, false, "At first", ""},
+        {-1, 1.4, false, false, "At last", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        overlay->setProperty("hint", QVariantMap{{"direction", c.direction}, {"progress", c.progress}, {"canGo", c.canGo},
+                                                 {"armed", c.armed}, {"targetChapter", 5}});
+        EXPECT_TRUE(pill->isVisible());
+        EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(c.line));
+        EXPECT_EQ(chapter->isVisible(), *c.chapter != 0);
+        if (*c.chapter)
+            EXPECT_EQ(chapter->property("text").toString(), QString::fromUtf8(c.chapter));
+    }
+    // Half the commit distance towards the next chapter: 0.875 opaque, 14.75 px short of its place at the right
+    // edge; past the commit distance it stands up to 8 px further in.
+    overlay->setProperty("hint", QVariantMap{{"direction", -1}, {"progress", 0.5}, {"canGo", true}, {"armed", false},
+                                             {"targetChapter", 5}});
+    EXPECT_NEAR(pill->opacity(), 0.875, 1e-9);
+    EXPECT_NEAR(pill->x(), 800 - pill->width() - 8 + 14.75, 1e-6);
+    overlay->setProperty("hint", QVariantMap{{"direction", -1}, {"progress", 1.4}, {"canGo", true}, {"armed", true},
+                                             {"targetChapter", 5}});
+    EXPECT_NEAR(pill->x(), 800 - pill->width() - 8 - 8, 1e-6);
+    overlay->setProperty("hint", QVariantMap{});
+    EXPECT_FALSE(pill->isVisible());
+}
+
 // Bars pinned for a screen reader: the column keeps every chapter's start below the top bar, not only the first.
 TEST(ReaderScreenView, BarsPinnedForAScreenReaderCoverTheColumnsChapterStarts)
 {
