@@ -96,8 +96,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
 
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
-            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton",
-                                      "notices", "band", "highlight", "searchMark", "footnote", "curl", "curlBack"}) {
+            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "drawerFailed", "error",
+                                      "skeleton", "notices", "band", "highlight", "searchMark", "footnote", "curl", "curlBack"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -175,6 +175,13 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
                     controller->openChapters();
+                if (QLatin1String(state) == QLatin1String("drawerFailed")) {
+                    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> {
+                        throw std::runtime_error("offline");
+                        co_return {};
+                    };
+                    controller->openChapters();
+                }
                 if (notices) {
                     ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
                     s.heavyVoiceNotice = QStringLiteral("Aria (studio)");
@@ -217,6 +224,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     for (int i = 1; i <= 12; ++i)
                         QTest::mouseMove(&window, QPoint(from + (to - from) * i / 12, y + i), 16);
                     QTest::qWait(100);
+                }
+                if (QLatin1String(state) == QLatin1String("drawerFailed")) {
+                    // The list failed: the no-connection mark, the message and Retry.
+                    EXPECT_TRUE(waitForShownItem(&window, QStringLiteral("chapterListErrorIcon"))) << name.toStdString();
+                    ChapterDrawerModel::listSource() = sampleList;
                 }
                 if (!outDir.isEmpty())
                     saveShot(window, outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
