@@ -2,6 +2,7 @@
 // loads each is drawn off and says why, once it has loaded each is drawn on and a click does what its key does
 // (the chapter drawer, a stored bookmark through the real bookmark sheet, speech, the display panel, the real
 // comments sheet, the download sheet and the other areas' handlers), and a failed load turns them off again.
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/network/http_client.h"
 #include "core/storage/chapter_storage.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
@@ -360,6 +361,17 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
             for (const QString &a : keys) {
                 EXPECT_TRUE(screen.drawnOn(a)) << where << " " << a.toStdString();
                 EXPECT_EQ(screen.reason(a), "") << where << " " << a.toStdString();
+            }
+            // A button whose action has a key names its chord, the one the user bound last.
+            if (keys.contains(QLatin1String("toc"))) {
+                QQuickItem *toc = Screen::look(screen.slot(QStringLiteral("toc")));
+                EXPECT_EQ(toc->property("tooltipText").toString(), QStringLiteral("Chapters  Ctrl+Shift+C"));
+                ShortcutBindingsNotifier::instance().assign(AppShortcut::contents, ShortcutChord::primary('l'),
+                                                            ShortcutChord::primary('c', false, true));
+                EXPECT_EQ(toc->property("tooltipText").toString(), QStringLiteral("Chapters  Ctrl+L"));
+                ShortcutBindingsNotifier::instance().resetAll();
+                EXPECT_EQ(Screen::look(screen.slot(QStringLiteral("bookmark")))->property("tooltipText").toString(),
+                          QStringLiteral("Bookmark"));
             }
             for (const QString &a : keys)
                 clickAndCheck(stage, screen, a, where + " " + a.toStdString());
