@@ -2,6 +2,7 @@
 // loads each is drawn off and says why, once it has loaded each is drawn on and a click does what its key does
 // (the chapter drawer, a stored bookmark through the real bookmark sheet, speech, the display panel, the real
 // comments sheet, the download sheet and the other areas' handlers), and a failed load turns them off again.
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/network/http_client.h"
 #include "core/storage/chapter_storage.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
@@ -267,12 +268,12 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
     if (a == QLatin1String("toc")) {
         EXPECT_TRUE(drawerOpened(screen.root.get())) << what;
         screen.closePanels();
-        EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("contents")));
+        EXPECT_TRUE(screen.controller->runShortcut(AppShortcut::contents));
         EXPECT_TRUE(drawerOpened(screen.root.get())) << what << " (key)";
     } else if (a == QLatin1String("display")) {
         EXPECT_TRUE(settingsShown(screen.root.get())) << what;
         screen.closePanels();
-        EXPECT_TRUE(screen.controller->runShortcut(QStringLiteral("displayOptions")));
+        EXPECT_TRUE(screen.controller->runShortcut(AppShortcut::displayOptions));
         EXPECT_TRUE(settingsShown(screen.root.get())) << what << " (key)";
     } else if (a == QLatin1String("tts")) {
         // Speech starts on this chapter; the button turns into the listening one and stops it.
@@ -284,9 +285,9 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         screen.click(a);
         EXPECT_EQ(stage.stops, stops + 1) << what;
         EXPECT_EQ(screen.look(screen.slot(a))->property("label").toString(), "Listen");
-        screen.controller->runShortcut(QStringLiteral("toggleTts"));
+        screen.controller->runShortcut(AppShortcut::toggleTts);
         EXPECT_EQ(stage.started.size(), 2) << what << " (key)";
-        screen.controller->runShortcut(QStringLiteral("toggleTts"));
+        screen.controller->runShortcut(AppShortcut::toggleTts);
     } else if (a == QLatin1String("bookmark")) {
         // The bookmark sheet of this chapter, and its button stores the place the reader is at when it is
         // pressed (here moved on since the sheet opened).
@@ -318,8 +319,8 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         EXPECT_EQ(stage.ran.first().second.value("familyKey").toString(), "n1") << what;
         if (a == QLatin1String("search") || a == QLatin1String("rsvp")) {
             stage.ran.clear();
-            EXPECT_TRUE(screen.controller->runShortcut(a == QLatin1String("search") ? QStringLiteral("findInBook")
-                                                                                   : QStringLiteral("speedRead")));
+            EXPECT_TRUE(screen.controller->runShortcut(a == QLatin1String("search") ? AppShortcut::findInBook
+                                                                                   : AppShortcut::speedRead));
             EXPECT_EQ(stage.ran.size(), 1) << what << " (key)";
         }
     }
@@ -351,7 +352,7 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 EXPECT_FALSE(screen.drawnOn(a)) << where << " " << a.toStdString();
                 EXPECT_EQ(screen.reason(a), "Available once the chapter has loaded") << where << " " << a.toStdString();
             }
-            EXPECT_FALSE(screen.controller->runShortcut(QStringLiteral("contents")));
+            EXPECT_FALSE(screen.controller->runShortcut(AppShortcut::contents));
             EXPECT_FALSE(findItemByName(screen.item, QStringLiteral("readerSearchButton"))->isVisible());
 
             // Loaded: every button is on and does what it stands for.
@@ -360,6 +361,17 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
             for (const QString &a : keys) {
                 EXPECT_TRUE(screen.drawnOn(a)) << where << " " << a.toStdString();
                 EXPECT_EQ(screen.reason(a), "") << where << " " << a.toStdString();
+            }
+            // A button whose action has a key names its chord, the one the user bound last.
+            if (keys.contains(QLatin1String("toc"))) {
+                QQuickItem *toc = Screen::look(screen.slot(QStringLiteral("toc")));
+                EXPECT_EQ(toc->property("tooltipText").toString(), QStringLiteral("Chapters  Ctrl+Shift+C"));
+                ShortcutBindingsNotifier::instance().assign(AppShortcut::contents, ShortcutChord::primary('l'),
+                                                            ShortcutChord::primary('c', false, true));
+                EXPECT_EQ(toc->property("tooltipText").toString(), QStringLiteral("Chapters  Ctrl+L"));
+                ShortcutBindingsNotifier::instance().resetAll();
+                EXPECT_EQ(Screen::look(screen.slot(QStringLiteral("bookmark")))->property("tooltipText").toString(),
+                          QStringLiteral("Bookmark"));
             }
             for (const QString &a : keys)
                 clickAndCheck(stage, screen, a, where + " " + a.toStdString());
@@ -406,7 +418,7 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
             EXPECT_EQ(stage.bookmarks(), marks);
             EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet")), nullptr) << where;
             if (keys.contains(QLatin1String("search"))) {
-                EXPECT_FALSE(screen.controller->runShortcut(QStringLiteral("findInBook")));
+                EXPECT_FALSE(screen.controller->runShortcut(AppShortcut::findInBook));
                 EXPECT_TRUE(stage.ran.isEmpty());
             }
         }

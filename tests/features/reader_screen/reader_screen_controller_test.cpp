@@ -1,4 +1,7 @@
 #include "core/logging/log.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
+#include "features/byo/data/byo_keep_alive.h"
+#include "features/reader/domain/chapter_parse.h"
 #include "core/state/app_scope.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
@@ -177,10 +180,65 @@ TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
     EXPECT_FALSE(c->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
 
     // Speed reading without a handler does nothing and reports false; search needs a loaded chapter.
-    EXPECT_FALSE(c->runShortcut("speedRead"));
+    EXPECT_FALSE(c->runShortcut(AppShortcut::speedRead));
     m_session->showLoading();
-    EXPECT_FALSE(c->runShortcut("findInBook"));
-    EXPECT_FALSE(c->runShortcut("goToChapter"));
+    EXPECT_FALSE(c->runShortcut(AppShortcut::findInBook));
+    EXPECT_FALSE(c->runShortcut(AppShortcut::goToChapter));
+}
+
+TEST_F(ReaderScreenControllerTest, KeysFollowTheUsersBindingsAndTheDispatcherReachesTheOpenScreen)
+{
+    ShortcutBindingsNotifier &bindings = ShortcutBindingsNotifier::instance();
+    // Page forward moved from Right to J; Ctrl+G no longer opens the go-to dialog, Ctrl+J does.
+    bindings.assign(AppShortcut::pageForward, ShortcutChord::plain('j'), ShortcutChord::plain(ShortcutChord::kArrowRight));
+    bindings.assign(AppShortcut::goToChapter, ShortcutChord::primary('j'), ShortcutChord::primary('g'));
+    ShortcutDispatcher &dispatcher = ShortcutDispatcher::instance();
+    EXPECT_FALSE(dispatcher.hasHandler(ShortcutScope::reader));
+
+    auto c = open();
+    m_session->showChapter(4);
+    QSignalSpy nav(c.get(), &ReaderScreenController::navCommand);
+    QSignalSpy goTo(c.get(), &ReaderScreenController::goToChapterDialogRequested);
+    EXPECT_FALSE(c->handleKey(Qt::Key_Right, Qt::NoModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_J, Qt::NoModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_PageDown, Qt::NoModifier, false, false)); // the other defaults stay
+    EXPECT_FALSE(c->handleKey(Qt::Key_G, Qt::ControlModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_J, Qt::ControlModifier, false, false));
+    EXPECT_EQ(nav.count(), 2);
+    EXPECT_EQ(goTo.count(), 1);
+
+    // The palette runs reader actions through the open screen; app actions are not the reader's.
+    ASSERT_TRUE(dispatcher.hasHandler(ShortcutScope::reader));
+    EXPECT_TRUE(dispatcher.dispatch(AppShortcut::stepBack));
+    ASSERT_EQ(nav.count(), 3);
+    EXPECT_EQ(nav.last().at(0).toString(), "stepBack");
+    EXPECT_FALSE(c->runShortcut(AppShortcut::openSettings));
+
+    // Speed reading open: the bars go, only its keys close it, and the others do nothing behind it (still taken).
+    QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
+    int closes = 0;
+    c->setSpeedReadingCloser([&] {
+        ++closes;
+        c->setSpeedReadingCloser({});
+    });
+    EXPECT_TRUE(c->handleKey(Qt::Key_Return, Qt::NoModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_J, Qt::NoModifier, false, false));
+    EXPECT_TRUE(c->handleKey(Qt::Key_R, Qt::NoModifier, true, false)); // held down: not a press
+    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->hideTimerActive());
+    EXPECT_EQ(nav.count(), 3);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(c->handleKey(Qt::Key_R, Qt::NoModifier, false, false));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(c->speedReadingOpen());
+    c->setSpeedReadingCloser([&] { ++closes; });
+    EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(leave.count(), 0); // Escape closed speed reading, not the reader
+    c->setSpeedReadingCloser({});
+
+    c->end();
+    EXPECT_FALSE(dispatcher.hasHandler(ShortcutScope::reader));
 }
 
 TEST_F(ReaderScreenControllerTest, SwipesChangeChapterOnlyWhenFarOrFastAndFlat)
@@ -445,6 +503,37 @@ TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
     EXPECT_EQ(m_session->remoteTaken, QList<int>{3});
     ASSERT_EQ(c->returnPlaces().size(), 1);
     EXPECT_EQ(c->returnPlaces().first().fraction, 0.5);
+}
+
+// A chapter that fell back from its AI translation says so once; a novel fetched through the hidden browser keeps
+// that browser while it is read, and lets it go when the reader closes.
+TEST_F(ReaderScreenControllerTest, FallbackNoticeAndTheHiddenBrowserOfAClientFetchedNovel)
+{
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(1)); // left from before this screen
+    auto c = open();
+    EXPECT_FALSE(ReaderFetchSignals::instance().variantFallbackNotice());
+    QSignalSpy snacks(c.get(), &ReaderScreenController::snackRequested);
+    m_session->showChapter(4);
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(4));
+    ASSERT_EQ(snacks.count(), 1);
+    EXPECT_EQ(snacks.at(0).at(0).toString(),
+              QString::fromUtf8("This chapter has no AI translation yet — showing the Web version instead."));
+    EXPECT_FALSE(ReaderFetchSignals::instance().variantFallbackNotice());
+
+    ByoWebviewKeepAlive &browser = ByoWebviewKeepAlive::instance();
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    c->setNovelRow(row);
+    EXPECT_EQ(browser.holderCount(), 0);
+    row.isByoHtml = true;
+    c->setNovelRow(row);
+    c->setNovelRow(row); // held once
+    EXPECT_EQ(browser.holderCount(), 1);
+    c->end();
+    EXPECT_EQ(browser.holderCount(), 0);
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(5));
+    EXPECT_EQ(snacks.count(), 1); // an ended screen no longer listens
+    ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant());
 }
 
 TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)

@@ -2,6 +2,7 @@
 // in $VELMORA_READER_SHOTS when it is set (run under xvfb-run to see them as a user would).
 #include "core/database/database_service.h"
 #include "core/router/route_table.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/storage/book_storage.h"
 #include "features/books/data/local_book_importer.h"
 #include "core/storage/app_paths.h"
@@ -95,8 +96,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
 
     for (const char *theme : {"sepia", "dark"}) {
         for (int width : {420, 800, 1400}) {
-            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "error", "skeleton",
-                                      "notices", "band", "highlight", "searchMark", "footnote", "curl", "curlBack"}) {
+            for (const char *state : {"reading", "scroll", "settings", "speed", "sleep", "drawer", "drawerFailed", "error",
+                                      "skeleton", "notices", "band", "highlight", "searchMark", "footnote", "curl", "curlBack"}) {
                 QQuickWindow window;
                 window.resize(width, 820);
                 auto session = std::make_shared<FakeReaderSession>();
@@ -174,6 +175,13 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
                     controller->openChapters();
+                if (QLatin1String(state) == QLatin1String("drawerFailed")) {
+                    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> {
+                        throw std::runtime_error("offline");
+                        co_return {};
+                    };
+                    controller->openChapters();
+                }
                 if (notices) {
                     ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
                     s.heavyVoiceNotice = QStringLiteral("Aria (studio)");
@@ -216,6 +224,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     for (int i = 1; i <= 12; ++i)
                         QTest::mouseMove(&window, QPoint(from + (to - from) * i / 12, y + i), 16);
                     QTest::qWait(100);
+                }
+                if (QLatin1String(state) == QLatin1String("drawerFailed")) {
+                    // The list failed: the no-connection mark, the message and Retry.
+                    EXPECT_TRUE(waitForShownItem(&window, QStringLiteral("chapterListErrorIcon"))) << name.toStdString();
+                    ChapterDrawerModel::listSource() = sampleList;
                 }
                 if (!outDir.isEmpty())
                     saveShot(window, outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -550,8 +563,8 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
     }
 }
 
-// Keys go to the window, as a user's do: the surface takes only plain turning keys, every chord reaches the
-// screen, and Escape closes an open panel before anything else.
+// Keys go to the window, as a user's do: the surface takes only the chords bound to turning a page (the user's,
+// once changed), every other chord reaches the screen, and Escape closes an open panel before anything else.
 TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
 {
     ReaderScreenStage stage;
@@ -576,6 +589,17 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 3; }));
         QTest::keyClick(&w.window, Qt::Key_Left);
         ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
+        // The user moved "next page" from Right to J: the page follows the new chord only.
+        ShortcutBindingsNotifier &bindings = ShortcutBindingsNotifier::instance();
+        bindings.assign(AppShortcut::pageForward, ShortcutChord::plain('j'), ShortcutChord::plain(ShortcutChord::kArrowRight));
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        QTest::qWait(300);
+        EXPECT_EQ(m->currentSheet(), 2);
+        QTest::keyClick(&w.window, Qt::Key_J);
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 3; }));
+        QTest::keyClick(&w.window, Qt::Key_Left);
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
+        bindings.resetAll();
 
         // Ctrl+Right is the screen's "next chapter", not a page turn.
         QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);
@@ -715,6 +739,113 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
 }
 
 // What a user does: import a book file, then open it at "/book/<key>"; the reader shows its first section.
+// The return chip stands above the search's hit bar, never under it; the hit bar gives way to speech of this
+// novel and the chips come down in its place.
+TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    QFile barFile(data.filePath(QStringLiteral("HitBar.qml")));
+    ASSERT_TRUE(barFile.open(QIODevice::WriteOnly));
+    barFile.write("import QtQuick\nRectangle { objectName: 'stubHitBar'; property var controller: null; height: 56 }\n");
+    barFile.close();
+    ReaderScreenHooks::instance().setSearchHitBar(QUrl::fromLocalFile(barFile.fileName()));
+
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("stubHitBar"));
+    ASSERT_NE(bar, nullptr);
+    w.controller->jumpInBook(2, 10);
+    // The chip goes by itself after a while: held by a guard.
+    QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
+    ASSERT_NE(chip, nullptr);
+    const auto chipBottom = [&] { return chip ? chip->mapToScene(QPointF(0, chip->height())).y() : qInf(); };
+    const auto barTop = [&] { return bar->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_TRUE(waitUntil([&] { return chipBottom() <= barTop(); })) << chipBottom() << " over " << barTop();
+
+    speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0});
+    EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(bar); }));
+    EXPECT_TRUE(waitUntil([&] { return chipBottom() > barTop(); }));
+    speech.setState({});
+    EXPECT_TRUE(waitUntil([&] { return shownOnScreen(bar); }));
+    ReaderScreenHooks::instance().setSearchHitBar(QUrl());
+}
+
+// The pill of a chapter swipe says where letting go leads: the next or previous chapter and its number, "Release"
+// once it would change the chapter, "At first" / "At last" at the ends; it slides in as the drag grows.
+TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
+{
+    ReaderScreenStage stage;
+    QQmlComponent made(&stage.engine);
+    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: 800; height: 600 }\n", QUrl());
+    std::unique_ptr<QObject> overlay(made.create());
+    ASSERT_TRUE(overlay) << made.errorString().toStdString();
+    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
+                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
+                                               {"textSecondary", QColor("#7a6a58")}});
+    auto *root = qobject_cast<QQuickItem *>(overlay.get());
+    QQuickItem *pill = findItemByName(root, QStringLiteral("swipeHintPill"));
+    QQuickItem *line = findItemByName(root, QStringLiteral("swipeHintLine"));
+    QQuickItem *chapter = findItemByName(root, QStringLiteral("swipeHintChapter"));
+    ASSERT_TRUE(pill && line && chapter);
+    struct Case {
+        int direction;
+        double progress;
+        bool canGo, armed;
+        const char *line;
+        const char *chapter; // "" when the chapter line is hidden
+    };
+    const QList<Case> cases{
+        {-1, 0.5, true, false, "Next", "Chapter 6"},
+        {-1, 1.0, true, true, "Release", "Chapter 6"},
+        {1, 0.5, true, false, "Prev chapter", "Chapter 6"},
+        {1, 0.8, false, false, "At first", ""},
+        {-1, 1.4, false, false, "At last", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        overlay->setProperty("hint", QVariantMap{{"direction", c.direction}, {"progress", c.progress}, {"canGo", c.canGo},
+                                                 {"armed", c.armed}, {"targetChapter", 5}});
+        EXPECT_TRUE(pill->isVisible());
+        EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(c.line));
+        EXPECT_EQ(chapter->isVisible(), *c.chapter != 0);
+        if (*c.chapter)
+            EXPECT_EQ(chapter->property("text").toString(), QString::fromUtf8(c.chapter));
+    }
+    // Half the commit distance towards the next chapter: 0.875 opaque, 14.75 px short of its place at the right
+    // edge; past the commit distance it stands up to 8 px further in.
+    overlay->setProperty("hint", QVariantMap{{"direction", -1}, {"progress", 0.5}, {"canGo", true}, {"armed", false},
+                                             {"targetChapter", 5}});
+    EXPECT_NEAR(pill->opacity(), 0.875, 1e-9);
+    EXPECT_NEAR(pill->x(), 800 - pill->width() - 8 + 14.75, 1e-6);
+    overlay->setProperty("hint", QVariantMap{{"direction", -1}, {"progress", 1.4}, {"canGo", true}, {"armed", true},
+                                             {"targetChapter", 5}});
+    EXPECT_NEAR(pill->x(), 800 - pill->width() - 8 - 8, 1e-6);
+    overlay->setProperty("hint", QVariantMap{});
+    EXPECT_FALSE(pill->isVisible());
+}
+
+// Bars pinned for a screen reader: the column keeps every chapter's start below the top bar, not only the first.
+TEST(ReaderScreenView, BarsPinnedForAScreenReaderCoverTheColumnsChapterStarts)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    ContinuousReaderColumn *column = w.column();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->property("screenReaderObstruction").toDouble(), 0);
+    w.controller->setScreenReader(true);
+    QQuickItem *topBar = findItemByName(qobject_cast<QQuickItem *>(w.root.get()), QStringLiteral("readerTopBar"));
+    ASSERT_NE(topBar, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        const double covered = column->property("screenReaderObstruction").toDouble();
+        return covered > 0 && covered == topBar->height();
+    }));
+}
+
 TEST(ReaderScreenView, AnImportedBookOpensAtItsFirstSectionThroughTheRoute)
 {
     TempDataDir data;

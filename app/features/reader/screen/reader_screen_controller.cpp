@@ -23,6 +23,8 @@
 #include "features/reader/screen/reader_wpm.h"
 #include "shared/utils/text_utils.h"
 #include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/wtr.h"
+#include "features/byo/data/byo_keep_alive.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -324,8 +326,16 @@ void ReaderScreenController::start()
     m_keepAwake->touch();
     emit keepAwakeChanged();
 
+    // A chapter that had to fall back from its AI translation to the web version says so once, here.
+    m_variantFallbackConnection = connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::variantFallbackNoticeChanged,
+                                          this, &ReaderScreenController::onVariantFallback);
+    onVariantFallback();
+
     scheduleHide();
     startReadingTracking();
+    // The command palette and any other caller of the reader's actions reach this screen's while it is open.
+    m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
+        ShortcutScope::reader, [this](AppShortcut shortcut) { return runShortcut(shortcut); });
 
     // After the first frame: speech of another novel stops (never this one's), and the reader counts as open.
     afterFrame([this, key] {
@@ -347,6 +357,11 @@ void ReaderScreenController::end()
         return;
     m_ended = true;
     openReaders().removeAll(this);
+    if (m_unregisterShortcuts && !AppScope::instance().isResetting())
+        std::exchange(m_unregisterShortcuts, {})();
+    disconnect(m_variantFallbackConnection);
+    if (m_releaseFetcher && !AppScope::instance().isResetting())
+        std::exchange(m_releaseFetcher, {})();
     m_hideBars.cancel();
     m_autoListen.cancel();
     m_sleepTicker.cancel();
@@ -642,6 +657,20 @@ void ReaderScreenController::setNovelRow(const NovelLocal &row)
     storage.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
     m_novelHeader = std::pair{ttsCoverUriForRow(row, storage).value_or(QString()), NovelDisplay::displayTitle(row)};
     setDirectionSample((row.title + QLatin1Char('\n') + row.synopsis).trimmed());
+    // A novel fetched through the hidden browser keeps that browser between chapters while it is read, so the
+    // next chapter does not start it (and its site's challenge) again.
+    if (row.isByoHtml && !m_releaseFetcher && mounted())
+        m_releaseFetcher = ByoWebviewKeepAlive::instance().acquire(QStringLiteral("reader:") + familyKey());
+}
+
+void ReaderScreenController::onVariantFallback()
+{
+    ReaderFetchSignals &signals_ = ReaderFetchSignals::instance();
+    if (!signals_.variantFallbackNotice())
+        return;
+    signals_.setVariantFallbackNotice(QVariant());
+    if (mounted())
+        emit snackRequested(L10n::wtrLabChapterLockedFellBack());
 }
 
 void ReaderScreenController::loadNovelRow()

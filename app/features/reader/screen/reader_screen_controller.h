@@ -3,6 +3,7 @@
 #include "core/database/tables/generated/novels_table.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
+#include "core/shortcuts/shortcuts.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -203,9 +204,11 @@ public:
     Q_INVOKABLE void setPointerOverBars(bool over);
     Q_INVOKABLE void setEditingActions(bool editing);
     Q_INVOKABLE void setBarDragging(bool dragging);
-    // A key press of the reader's focus; true when the screen took it.
+    // A key press of the reader's focus, looked up in the user's bindings; true when the screen took it.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool inTextField);
-    Q_INVOKABLE bool runShortcut(const QString &action);
+    // Runs one reader action; true when it was carried out. Also what the shortcut dispatcher runs while the
+    // screen is open.
+    bool runShortcut(AppShortcut action);
     Q_INVOKABLE void pointerActivity();
 
     // Navigation.
@@ -336,6 +339,11 @@ public:
 
     // Speed reading over this screen plays or stops; while it plays the screen stays awake like speech.
     void setSpeedReadingPlaying(bool playing);
+    // Speed reading opened over this screen (how to close it) or closed (empty). While it is open the reader's
+    // keys only close it, so keys its stage leaves alone never turn the pages or toggle the bars behind it.
+    // Opening it hides the bars.
+    void setSpeedReadingCloser(std::function<void()> close);
+    bool speedReadingOpen() const { return bool(m_closeSpeedReading); }
 
     // Auto-scroll (continuous mode) and its sleep timer.
     bool autoScrolling() const { return m_autoScrolling; }
@@ -513,6 +521,12 @@ private:
 
     bool m_autoScrolling = false;
     bool m_speedReadingPlaying = false;
+    std::function<void()> m_closeSpeedReading;
+    std::function<void()> m_unregisterShortcuts;
+    QMetaObject::Connection m_variantFallbackConnection;
+    void onVariantFallback();
+    // Releases the hidden browser held for a client-fetched novel.
+    std::function<void()> m_releaseFetcher;
     std::optional<double> m_pendingAutoScrollSpeed;
     int m_sleepTimerMinutes = 0;
     int m_sleepSecondsLeft = 0;

@@ -8,80 +8,13 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/reader/domain/reader_actions.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
 
 #include <utility>
 
 using namespace ReaderScreenRules;
 
 namespace {
-
-// The reader scope's default chords; the desktop catalogue's bindings take over once it exists.
-std::optional<QString> readerShortcutFor(int key, int modifiers)
-{
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool alt = modifiers & (Qt::AltModifier | Qt::MetaModifier);
-    if (alt)
-        return std::nullopt;
-    if (ctrl) {
-        switch (key) {
-        case Qt::Key_Right:
-        case Qt::Key_BracketRight:
-            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("nextChapter"));
-        case Qt::Key_Left:
-        case Qt::Key_BracketLeft:
-            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("previousChapter"));
-        case Qt::Key_F:
-            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("findInBook"));
-        case Qt::Key_G:
-            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("goToChapter"));
-        case Qt::Key_C:
-            return shift ? std::optional<QString>(QStringLiteral("contents")) : std::nullopt;
-        case Qt::Key_D:
-            return shift ? std::optional<QString>(QStringLiteral("displayOptions")) : std::nullopt;
-        case Qt::Key_Equal:
-        case Qt::Key_Plus:
-            return QStringLiteral("fontBigger");
-        case Qt::Key_Minus:
-            return shift ? std::nullopt : std::optional<QString>(QStringLiteral("fontSmaller"));
-        default:
-            return std::nullopt;
-        }
-    }
-    switch (key) {
-    case Qt::Key_Right:
-    case Qt::Key_PageDown:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("pageForward"));
-    case Qt::Key_Space:
-        return shift ? QStringLiteral("pageBack") : QStringLiteral("pageForward");
-    case Qt::Key_Left:
-    case Qt::Key_PageUp:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("pageBack"));
-    case Qt::Key_Down:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("stepForward"));
-    case Qt::Key_Up:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("stepBack"));
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("toggleToolbars"));
-    case Qt::Key_Escape:
-        return QStringLiteral("dismiss");
-    case Qt::Key_P:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("toggleTts"));
-    case Qt::Key_R:
-        return shift ? std::nullopt : std::optional<QString>(QStringLiteral("speedRead"));
-    default:
-        return std::nullopt;
-    }
-}
-
-bool repeats(const QString &action)
-{
-    static const QStringList repeating{QStringLiteral("pageForward"), QStringLiteral("pageBack"),
-                                       QStringLiteral("stepForward"), QStringLiteral("stepBack"),
-                                       QStringLiteral("fontBigger"), QStringLiteral("fontSmaller")};
-    return repeating.contains(action);
-}
 
 // The handler another area installs for a bar action (its own name where the two differ).
 QString hookOf(const QString &action)
@@ -207,66 +140,98 @@ bool ReaderScreenController::handleKey(int key, int modifiers, bool autoRepeat, 
 {
     if (inTextField)
         return false;
-    const std::optional<QString> action = readerShortcutFor(key, modifiers);
+    const std::optional<ShortcutChord> chord = ShortcutChord::fromKey(key, Qt::KeyboardModifiers(modifiers));
+    if (!chord)
+        return false;
+    const std::optional<AppShortcut> action =
+        ShortcutBindingsNotifier::instance().bindings().actionFor(*chord, ShortcutScope::reader);
     if (!action)
         return false;
-    if (autoRepeat && !repeats(*action))
+    if (m_closeSpeedReading) {
+        if (!autoRepeat && (*action == AppShortcut::speedRead || *action == AppShortcut::dismiss)) {
+            // Closing clears the closer while it runs: run a copy.
+            const std::function<void()> close = m_closeSpeedReading;
+            close();
+        }
+        return true;
+    }
+    if (autoRepeat && !shortcutInfo(*action).repeatable)
         return true;
     runShortcut(*action);
     return true;
 }
 
-bool ReaderScreenController::runShortcut(const QString &action)
+bool ReaderScreenController::runShortcut(AppShortcut action)
 {
     if (!mounted())
         return false;
     const ReaderChapterState *s = currentState();
     const bool loaded = s && m_session->status() == ReaderScreenSession::Status::data;
-    if (action == QLatin1String("pageForward")) {
+    switch (action) {
+    case AppShortcut::pageForward:
         emit navCommand(QStringLiteral("forward"));
-    } else if (action == QLatin1String("pageBack")) {
+        return true;
+    case AppShortcut::pageBack:
         emit navCommand(QStringLiteral("back"));
-    } else if (action == QLatin1String("stepForward")) {
+        return true;
+    case AppShortcut::stepForward:
         emit navCommand(QStringLiteral("stepForward"));
-    } else if (action == QLatin1String("stepBack")) {
+        return true;
+    case AppShortcut::stepBack:
         emit navCommand(QStringLiteral("stepBack"));
-    } else if (action == QLatin1String("nextChapter")) {
+        return true;
+    case AppShortcut::nextChapter:
         goToAdjacentChapter(true);
-    } else if (action == QLatin1String("previousChapter")) {
+        return true;
+    case AppShortcut::previousChapter:
         goToAdjacentChapter(false);
-    } else if (action == QLatin1String("findInBook")) {
+        return true;
+    case AppShortcut::findInBook:
         return runReaderAction(QStringLiteral("search"));
-    } else if (action == QLatin1String("goToChapter")) {
+    case AppShortcut::goToChapter:
         if (!loaded)
             return false;
         emit goToChapterDialogRequested(s->chapterIdx + 1, s->chapterCount);
-    } else if (action == QLatin1String("contents")) {
+        return true;
+    case AppShortcut::contents:
         if (!s)
             return false;
         openChapters();
-    } else if (action == QLatin1String("displayOptions")) {
+        return true;
+    case AppShortcut::displayOptions:
         if (!s)
             return false;
         openDisplaySettings();
-    } else if (action == QLatin1String("fontBigger")) {
+        return true;
+    case AppShortcut::fontBigger:
         applyFontStep(1);
-    } else if (action == QLatin1String("fontSmaller")) {
+        return true;
+    case AppShortcut::fontSmaller:
         applyFontStep(-1);
-    } else if (action == QLatin1String("toggleToolbars")) {
+        return true;
+    case AppShortcut::toggleToolbars:
         toggleToolbars();
-    } else if (action == QLatin1String("dismiss")) {
+        return true;
+    case AppShortcut::dismiss:
         if (m_barsVisible)
             setBarsVisible(false);
         else
             emit leaveRequested();
-    } else if (action == QLatin1String("toggleTts")) {
+        return true;
+    case AppShortcut::toggleTts:
         speak();
-    } else if (action == QLatin1String("speedRead")) {
+        return true;
+    case AppShortcut::speedRead:
+        if (m_closeSpeedReading) {
+            const std::function<void()> close = m_closeSpeedReading;
+            close();
+            return true;
+        }
         return runReaderAction(QStringLiteral("rsvp"));
-    } else {
+    default:
+        // The application's own actions are not the reader's.
         return false;
     }
-    return true;
 }
 
 void ReaderScreenController::applyFontStep(int delta)

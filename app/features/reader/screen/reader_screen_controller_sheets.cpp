@@ -234,6 +234,16 @@ void ReaderScreenController::setSpeedReadingPlaying(bool playing)
     syncBusy();
 }
 
+void ReaderScreenController::setSpeedReadingCloser(std::function<void()> close)
+{
+    const bool opening = close && !m_closeSpeedReading;
+    m_closeSpeedReading = std::move(close);
+    if (opening) {
+        m_hideBars.cancel();
+        setBarsVisible(false);
+    }
+}
+
 // ---- auto-scroll sheets ----
 
 double ReaderScreenController::measureWordsPerPixel(double viewportWidth) const

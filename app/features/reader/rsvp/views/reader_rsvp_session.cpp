@@ -65,8 +65,11 @@ ReaderRsvpSession::~ReaderRsvpSession()
     m_requests.cancel();
     if (m_controller)
         m_controller->dispose();
-    if (m_screen)
+    if (m_screen) {
+        if (m_open)
+            m_screen->setSpeedReadingCloser({});
         m_screen->setSpeedReadingPlaying(false);
+    }
 }
 
 bool ReaderRsvpSession::available(const ReaderScreenController &screen)
@@ -99,6 +102,7 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
         offset = p >= 0 && p < slices.size() ? slices.at(p).start : 0;
     }
     m_open = true;
+    m_screen->setSpeedReadingCloser([this] { close(); });
     m_text = text;
     m_chapterIdx = m_screen->chapterIdx();
     m_chunkSetting = m_screen->prefs().rsvpChunk;
@@ -173,8 +177,10 @@ void ReaderRsvpSession::close()
         controller->dispose();
         controller->deleteLater();
     }
-    if (m_screen)
+    if (m_screen) {
+        m_screen->setSpeedReadingCloser({});
         m_screen->setSpeedReadingPlaying(false);
+    }
     m_next = NextState::none;
     emit controllerChanged();
     emit stateChanged();

@@ -1,5 +1,9 @@
 #include "features/reader/screen/bars/reader_bar_rules.h"
 
+#include "core/shortcuts/app_shortcuts_host.h"
+#include "core/shortcuts/shortcut_bindings_notifier.h"
+#include "core/state/app_scope.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -179,6 +183,28 @@ QString ReaderBarsQml::labelKey(const QString &action) const
         {"terms", "readerActionTerms"}, {"ambience", "readerActionAmbience"}, {"search", "readerActionSearch"},
         {"story", "readerActionStory"}, {"rsvp", "readerActionSpeedRead"}, {"display", "readerActionDisplay"}};
     return keys.value(action);
+}
+
+ReaderBarsQml::ReaderBarsQml(QObject *parent) : QObject(parent)
+{
+    connect(&ShortcutBindingsNotifier::instance(), &ShortcutBindingsNotifier::bindingsChanged, this, [this] {
+        ++m_shortcutsRevision;
+        emit shortcutsChanged();
+    });
+}
+
+QString ReaderBarsQml::tooltipFor(const QString &label, const QString &action, int revision) const
+{
+    Q_UNUSED(revision);
+    static const QHash<QString, AppShortcut> keys{{QStringLiteral("toc"), AppShortcut::contents},
+                                                  {QStringLiteral("display"), AppShortcut::displayOptions},
+                                                  {QStringLiteral("tts"), AppShortcut::toggleTts},
+                                                  {QStringLiteral("rsvp"), AppShortcut::speedRead},
+                                                  {QStringLiteral("search"), AppShortcut::findInBook}};
+    const auto it = keys.constFind(action);
+    if (it == keys.constEnd())
+        return label;
+    return AppScope::instance().get<ShortcutsQml>().tooltipText(label, QString::fromLatin1(shortcutInfo(*it).id));
 }
 
 bool ReaderBarsQml::chapterPanelFromLeft(const QStringList &rendered, bool rightToLeft) const

@@ -72,8 +72,15 @@ class ReaderBarsQml : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(ReaderBars)
     QML_SINGLETON
+    // Raised when the user's key bindings change, so the tooltips that name a chord read it again.
+    Q_PROPERTY(int shortcutsRevision READ shortcutsRevision NOTIFY shortcutsChanged)
 public:
-    using QObject::QObject;
+    explicit ReaderBarsQml(QObject *parent = nullptr);
+    int shortcutsRevision() const { return m_shortcutsRevision; }
+    // A bar action's tooltip: its label, then two spaces and the first chord bound to the reader key that does
+    // the same (contents, display options, listening, speed reading, search); the label alone for the others.
+    // A binding passes `shortcutsRevision` as `revision`, so it is evaluated again when the bindings change.
+    Q_INVOKABLE QString tooltipFor(const QString &label, const QString &action, int revision = 0) const;
     Q_INVOKABLE QString sleepRemaining(int seconds) const { return ReaderBarRules::sleepRemaining(seconds); }
     Q_INVOKABLE bool topBarSplitsAt(const QRectF &crease, double screenWidth) const
     {
@@ -97,4 +104,10 @@ public:
         return readerBarContentWidth(margin, spread, viewportWidth);
     }
     Q_INVOKABLE bool chapterPanelFromLeft(const QStringList &rendered, bool rightToLeft) const;
+
+signals:
+    void shortcutsChanged();
+
+private:
+    int m_shortcutsRevision = 0;
 };

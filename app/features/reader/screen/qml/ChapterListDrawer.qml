@@ -77,14 +77,19 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: rows.descending ? AppLocalizations.of.tr("libraryChapterSortNewestFirst")
                                                  : AppLocalizations.of.tr("libraryChapterSortOldestFirst")
-                Text {
-                    textFormat: Text.PlainText
+                AppIcon {
+                    objectName: "chapterSortIcon"
                     anchors.centerIn: parent
-                    text: "\u21C5"
-                    font.pixelSize: 18
+                    name: "sort"
+                    size: 20
                     color: drawer.colors.text
+                    // Upright for newest first, flipped for oldest first.
                     transform: Scale { origin.y: 10; yScale: rows.descending ? 1 : -1 }
                 }
+                HoverHandler { id: sortHover }
+                ToolTip.visible: sortHover.hovered
+                ToolTip.delay: 500
+                ToolTip.text: Accessible.name
                 TapHandler { id: sortTap; onTapped: rows.toggleSort() }
             }
         }
@@ -100,6 +105,14 @@ Item {
                 sourceComponent: Column {
                     spacing: 12
                     BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: rows.status === "fetching"; visible: running }
+                    AppIcon {
+                        visible: rows.status === "error"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        objectName: "chapterListErrorIcon"
+                        name: "wifi_off"
+                        size: 48
+                        color: drawer.tint(drawer.colors.text, 0.4)
+                    }
                     Text {
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -110,8 +123,20 @@ Item {
                     Button {
                         visible: rows.status === "error"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "\u21BB " + AppLocalizations.of.tr("commonRetry")
+                        text: AppLocalizations.of.tr("commonRetry")
+                        icon.source: ""
                         flat: true
+                        contentItem: Row {
+                            spacing: 6
+                            AppIcon { name: "refresh"; size: 18; color: drawer.colors.accent; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                textFormat: Text.PlainText
+                                text: AppLocalizations.of.tr("commonRetry")
+                                color: drawer.colors.accent
+                                font.pixelSize: 14; font.weight: Font.Medium
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
                         onClicked: rows.load()
                     }
                 }

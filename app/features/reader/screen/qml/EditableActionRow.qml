@@ -91,6 +91,7 @@ Item {
                 pressedOutside: mouse.pressed && !slot.lifted
                 available: slot.look.enabled
                 reason: slot.look.reason
+                action: slot.action
                 icon: slot.look.icon
                 label: slot.look.label
                 hint: slot.look.hint

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Reader.Screen
 
 // One icon button of the reader's bars and strip: a press highlight, a tooltip with its label, and a disabled
 // look (40 % of its colour) while it has nothing to do. An unavailable button still hovers, so its tooltip can
@@ -61,7 +62,12 @@ Item {
                 button.tapped()
         }
     }
+    // The bar action this button stands for ("" for the others): its tooltip names the key that does the same.
+    property string action
+    readonly property string tooltipText: reasonText.length > 0 ? label + "\n" + reasonText
+                                          : action.length > 0 ? ReaderBars.tooltipFor(label, action, ReaderBars.shortcutsRevision)
+                                          : label
     ToolTip.visible: hover.hovered && label.length > 0
     ToolTip.delay: 600
-    ToolTip.text: reasonText.length > 0 ? label + "\n" + reasonText : label
+    ToolTip.text: tooltipText
 }

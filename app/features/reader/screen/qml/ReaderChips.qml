@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Reader.Screen
 
 // The remote-position chip and the return chip, stacked above the bottom bar.
@@ -15,16 +16,18 @@ Item {
         anchors.bottomMargin: chips.bottomLimit + 16
         spacing: 10
         Chip {
+            objectName: "remoteChip"
             visible: chips.controller.remoteChipText.length > 0
-            glyph: "\u21C6"
+            icon: "devices"
             text: chips.controller.remoteChipText
             hint: AppLocalizations.of.tr("readerRemoteProgressHint")
             onTapped: chips.controller.takeRemotePlace()
             onDismissed: chips.controller.dismissRemoteChip()
         }
         Chip {
+            objectName: "returnChip"
             visible: chips.controller.returnChipText.length > 0
-            glyph: "\u21B6"
+            icon: "undo"
             text: chips.controller.returnChipText
             onTapped: chips.controller.returnFromJump()
             onDismissed: chips.controller.dismissReturnChip()
@@ -33,7 +36,7 @@ Item {
 
     component Chip: Rectangle {
         id: chip
-        property string glyph
+        property string icon
         property string text
         property string hint
         signal tapped()
@@ -48,15 +51,14 @@ Item {
             id: content
             x: 12; anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Text { textFormat: Text.PlainText; text: chip.glyph; color: chips.colors.accent; font.pixelSize: 15; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { name: chip.icon; size: 18; color: chips.colors.accent; anchors.verticalCenter: parent.verticalCenter }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 Text { textFormat: Text.PlainText; text: chip.text; color: chips.colors.text; font.pixelSize: 13; font.weight: Font.Medium; elide: Text.ElideRight; width: Math.min(implicitWidth, chips.width - 90) }
                 Text { textFormat: Text.PlainText; visible: chip.hint.length > 0; text: chip.hint; color: chips.colors.textSecondary; font.pixelSize: 11 }
             }
-            Text {
-                textFormat: Text.PlainText
-                text: "\u2715"; color: chips.colors.textSecondary; font.pixelSize: 13
+            AppIcon {
+                name: "close"; size: 16; color: chips.colors.textSecondary
                 anchors.verticalCenter: parent.verticalCenter
                 TapHandler { onTapped: chip.dismissed() }
             }

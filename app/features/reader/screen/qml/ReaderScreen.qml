@@ -282,7 +282,9 @@ FocusScope {
         active: screen.controller.remoteChipText.length > 0 || screen.controller.returnChipText.length > 0
         sourceComponent: ReaderChips {
             controller: screen.controller
-            bottomLimit: screen.controller.barsShown ? bottomBar.height : 0
+            // Stacked above the hit bar when it shows, never under it.
+            bottomLimit: (screen.controller.barsShown ? bottomBar.height : 0)
+                         + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
         }
     }
 
@@ -298,6 +300,9 @@ FocusScope {
         objectName: "searchHitBarSlot"
         active: ReaderScreenHooks.searchHitBar.toString().length > 0
         source: ReaderScreenHooks.searchHitBar
+        // It gives way to the speech bar while this novel is read aloud, and comes back when speech stops.
+        visible: !screen.controller.speechPosition.active
+        readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
         y: screen.height - height - 16 - (screen.controller.barsShown ? bottomBar.height : 0)

@@ -90,6 +90,7 @@ Item {
                 delegate: StripButton {
                     required property var modelData
                     objectName: "strip-" + modelData.action
+                    action: modelData.action
                     icon: modelData.icon
                     label: modelData.label
                     color: modelData.accent ? strip.colors.accent : strip.ink
@@ -118,6 +119,7 @@ Item {
                 required property string modelData
                 readonly property bool tts: modelData === "tts"
                 objectName: "strip-" + modelData
+                action: modelData
                 icon: ReaderBars.icon(modelData, tts && strip.listening)
                 label: tts && strip.listening ? AppLocalizations.of.tr("readerActionListening")
                                               : AppLocalizations.of.tr(ReaderBars.labelKey(modelData))

@@ -351,6 +351,8 @@ Item {
             id: reader
             prefs: chooser.prefs
             topPadding: chooser.topInset
+            // A chapter brought up later starts below the pinned top bar too.
+            screenReaderObstruction: chooser.topInset
             paperFill: !chooser.controller || chooser.controller.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
             Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScrolling }

@@ -100,6 +100,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "search"; iconSize: 22; boxSize: 44; round: true
             label: AppLocalizations.of.tr("searchInBookHint")
+            action: "search"
             color: bar.colors.text
             onTapped: bar.controller.runReaderAction("search")
         }

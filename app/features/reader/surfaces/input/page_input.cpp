@@ -1,5 +1,7 @@
 #include "features/reader/surfaces/input/page_input.h"
 
+#include "core/shortcuts/shortcut_bindings_notifier.h"
+
 #include <QEasingCurve>
 #include <algorithm>
 #include <cmath>
@@ -72,22 +74,20 @@ int sheetOfPage(int page, int columns)
 
 QString surfaceKeyCommand(int key, Qt::KeyboardModifiers modifiers)
 {
-    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
-    if (key == Qt::Key_Space && held == Qt::ShiftModifier)
-        return QStringLiteral("back");
-    if (held != Qt::NoModifier)
+    // The user's chords for the reader's page and step actions; every other chord goes on to the screen.
+    const std::optional<ShortcutChord> chord = ShortcutChord::fromKey(key, modifiers);
+    if (!chord)
         return {};
-    switch (key) {
-    case Qt::Key_Right:
-    case Qt::Key_PageDown:
-    case Qt::Key_Space:
+    const std::optional<AppShortcut> action =
+        ShortcutBindingsNotifier::instance().bindings().actionFor(*chord, ShortcutScope::reader);
+    switch (action.value_or(AppShortcut::dismiss)) {
+    case AppShortcut::pageForward:
         return QStringLiteral("forward");
-    case Qt::Key_Left:
-    case Qt::Key_PageUp:
+    case AppShortcut::pageBack:
         return QStringLiteral("back");
-    case Qt::Key_Down:
+    case AppShortcut::stepForward:
         return QStringLiteral("stepForward");
-    case Qt::Key_Up:
+    case AppShortcut::stepBack:
         return QStringLiteral("stepBack");
     default:
         return {};

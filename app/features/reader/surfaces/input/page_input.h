@@ -50,9 +50,9 @@ int sheetCount(int pages, int columns);
 int firstPageOfSheet(int sheet, int columns);
 int sheetOfPage(int page, int columns);
 
-// The page command a reading surface carries out for a key itself: "forward" (Right, Page Down, Space), "back"
-// (Left, Page Up, Shift+Space), "stepForward" (Down), "stepBack" (Up); "" for anything else. Only unmodified
-// keys count (the keypad flag aside) and Shift only with Space, so every other chord reaches the reader screen.
+// The page command a reading surface carries out for a key itself: "forward", "back", "stepForward" or
+// "stepBack" for a chord the user's bindings give to the reader's page or step actions (by default Right, Page
+// Down, Space; Left, Page Up, Shift+Space; Down; Up); "" for anything else, which reaches the reader screen.
 QString surfaceKeyCommand(int key, Qt::KeyboardModifiers modifiers);
 
 // The turn style shown: "curl" is "slide" on e-ink; every style is "fade" under reduced motion.

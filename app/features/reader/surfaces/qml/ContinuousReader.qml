@@ -52,7 +52,7 @@ Item {
         focus: true
         onTwoFingerStarted: (x, y) => reader.twoFingerStarted(x, y)
         onTwoFingerEnded: reader.twoFingerEnded()
-        // Unmodified keys only (Shift+Space goes back); every other chord goes on to the reader screen.
+        // The chords bound to the page and step actions; every other chord goes on to the reader screen.
         Keys.onPressed: event => {
             const command = col.keyCommand(event.key, event.modifiers)
             if (command.length > 0) { col.navCommand(command); event.accepted = true }

@@ -174,7 +174,7 @@ Item {
         }
         pager.currentIndex = target
     }
-    // Unmodified turning keys only (Shift+Space turns back); every other chord goes on to the reader screen.
+    // The chords bound to turning a page; every other chord goes on to the reader screen.
     Keys.onPressed: event => {
         const command = pager.readerModel ? pager.readerModel.keyCommand(event.key, event.modifiers) : ""
         if (command === "forward" || command === "back") { turnPage(command === "forward", 0); event.accepted = true }
