@@ -81,6 +81,7 @@
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/glossary/wiring/glossary_wiring.h"
 #include "features/story/ask/presentation/story_ask_wiring.h"
+#include "features/story/codex/presentation/story_codex_wiring.h"
 #include "features/story/notes/presentation/story_notes_wiring.h"
 #include "features/story/summary/story_summary_wiring.h"
 #include "features/story/wiring/story_wiring.h"
@@ -373,6 +374,7 @@ void AppMain::start()
     installStory();
     installStoryNotes();
     installStoryAsk();
+    installStoryCodex();
     installStorySummary();
     // The in-book search from the reader, the novel page and the library search.
     installBookSearch();

@@ -6,6 +6,8 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/story/ask/presentation/ask_ondrel_model.h"
 #include "features/story/ask/presentation/story_ask_wiring.h"
+#include "features/story/codex/presentation/story_codex_wiring.h"
+#include "features/story/presentation/story_ui_hooks.h"
 #include "support/fake_remote_config.h"
 #include "support/wait_until.h"
 #include "features/story/codex/presentation/codex_models.h"
@@ -64,6 +66,44 @@ TEST_F(StorySheetSlots, TheAskAndPeoplePanesFillTheirSlots)
     ASSERT_TRUE(profile);
     CodexProfileModel *p = profile->findChild<CodexProfileModel *>();
     EXPECT_EQ(p->entryMap().value("name"), "Mara Venn");
+}
+
+TEST_F(StorySheetSlots, AShortQuoteNamingAnEntryOpensItInsteadOfTheAskPane)
+{
+    useProvider(QStringLiteral("ondrel"));
+    const QString longName = QStringLiteral("Ilse of the Long Harbour and the Old Tower"); // 42 characters
+    seedNovel(4, {digest("s1", {entity("Mara Venn", "character", {"the Fox"})}), digest("s2", {entity(longName)})});
+    installStoryCodex();
+    int reads = 0;
+    const auto names = StoryUiHooks::instance().namesCodexEntry;
+    StoryUiHooks::instance().namesCodexEntry = [&reads, names](QString key, QString text) {
+        ++reads;
+        return names(key, text);
+    };
+
+    QQuickWindow *window = openSheet("{ tab: 'ask', quote: ' the fox ' }");
+    ASSERT_TRUE(window);
+    QQuickItem *profile = waitForShownItem(window, "codexProfileSheet");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->findChild<CodexProfileModel *>()->entryMap().value("name"), "Mara Venn");
+    QObject *sheet = window->findChild<QObject *>("storySoFarSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->property("tab"), "people");
+    // The Ask pane behind it still holds the quote.
+    AskOndrelModel *ask = window->findChild<AskOndrelModel *>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->quote().trimmed(), "the fox");
+    window->close();
+
+    // Past 40 characters a quote is a passage to ask about, even when it is an entry's name.
+    reads = 0;
+    window = openSheet("{ tab: 'ask', quote: '" + longName.toUtf8() + "' }");
+    ASSERT_TRUE(window);
+    QQuickItem *askView = waitForShownItem(window, "askOndrelView");
+    ASSERT_TRUE(askView);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(window->findChild<QObject *>("storySoFarSheet")->property("tab"), "ask");
+    StoryUiHooks::instance().namesCodexEntry = {};
 }
 
 TEST_F(StorySheetSlots, TheSelectionsAskOpensTheStorySheetWithItsQuoteWhileSwitchedOn)

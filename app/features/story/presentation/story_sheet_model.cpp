@@ -212,6 +212,31 @@ void StorySheetModel::open(const QString &familyKey)
     load(true);
 }
 
+void StorySheetModel::matchQuote(const QString &quote)
+{
+    const QString name = quote.trimmed();
+    // A longer selection, or one over several lines, is a passage to ask about rather than a name.
+    if (name.isEmpty() || name.size() > 40 || name.contains(u'\n') || name.contains(u'\r'))
+        return;
+    findQuoteEntry(name);
+}
+
+QCoro::Task<> StorySheetModel::findQuoteEntry(QString name)
+{
+    const OwnerGuard self(this);
+    const auto names = StoryUiHooks::instance().namesCodexEntry;
+    if (!names || m_familyKey.isEmpty())
+        co_return;
+    try {
+        auto reading = names(m_familyKey, name);
+        const bool known = co_await reading;
+        if (self && !m_closed && known)
+            emit quoteNamesEntry(name);
+    } catch (const std::exception &) {
+        // The quote then only goes to the Ask pane.
+    }
+}
+
 void StorySheetModel::stop()
 {
     if (!m_running)

@@ -83,6 +83,9 @@ public:
 
     // Starts the first load of the novel's timeline.
     Q_INVOKABLE void open(const QString &familyKey);
+    // A short one-line quote that names a known character or place opens its entry: quoteNamesEntry follows
+    // once the codex has been read (a failed read is ignored).
+    Q_INVOKABLE void matchQuote(const QString &quote);
     Q_INVOKABLE void catchUpRecent() { startRun(false, true); }
     Q_INVOKABLE void catchUpOlder() { startRun(true, true); }
     Q_INVOKABLE void stop();
@@ -98,11 +101,14 @@ signals:
     void aiSettingsRequested();
     // A run stored digests: views built from them (people and places) rebuild.
     void digestsChanged();
+    // The quote handed to the sheet names a codex entry: the people pane should open it.
+    void quoteNamesEntry(const QString &name);
 
 private:
     QCoro::Task<> load(bool firstLoad);
     QCoro::Task<> run(bool older, bool ask);
     QCoro::Task<> refreshTimeline();
+    QCoro::Task<> findQuoteEntry(QString name);
     void startRun(bool older, bool ask);
 
     QString m_familyKey;

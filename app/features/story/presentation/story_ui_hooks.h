@@ -18,6 +18,8 @@ struct StoryUiHooks {
     std::function<double()> speechRate;
     // The reader's translation target, the language of a recap spoken without an engine.
     std::function<QString()> targetLanguage;
+    // Whether a text is the name or another name of an entry of the novel's codex (the codex area fills it).
+    std::function<QCoro::Task<bool>(QString familyKey, QString text)> namesCodexEntry;
 
     static StoryUiHooks &instance();
     bool canSpeak() const { return bool(speak) && bool(stopSpeaking); }

@@ -32,8 +32,15 @@ Item {
     StorySheetModel {
         id: story
         onAiSettingsRequested: StorySheets.openAiSettings(root)
+        onQuoteNamesEntry: name => {
+            root.openName = name
+            root.tab = "people"
+        }
     }
-    Component.onCompleted: story.open(args.familyKey || "")
+    Component.onCompleted: {
+        story.open(args.familyKey || "")
+        story.matchQuote(root.askQuote)
+    }
     Component.onDestruction: story.close()
 
     // Closes the sheet, then moves the reader (or opens it) at a chapter.
@@ -205,6 +212,9 @@ Item {
             objectName: "storyPeopleSlot"
             anchors.fill: parent
             visible: root.tab === "people"
+            // A name found later (a quote naming an entry) makes the pane again around it.
+            readonly property string name: root.openName
+            onNameChanged: { active = false; active = true }
             sourceComponent: StorySheets.peoplePane
             onLoaded: item.paneArgs = {
                 familyKey: root.args.familyKey, colors: root.c, accent: root.accent, openName: root.openName,
