@@ -83,8 +83,6 @@ int main(int argc, char **argv)
     const auto pinDriver = qScopeGuard([] { pinGraphicsDriverForLeakCheck(); });
     for (const QString &problem : problems)
         hostLog(problem);
-    if (unsandboxed)
-        hostLog(QStringLiteral("running as root: web pages are shown without Chromium's sandbox"));
 
     SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
     if (instance.claim() == SingleInstance::Role::Secondary) {
@@ -101,6 +99,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora: %s\n", qPrintable(library.errorString()));
         return 1;
     }
+    if (unsandboxed)
+        hostLog(QStringLiteral("running as root: web pages are shown without Chromium's sandbox"));
 
     // Before the window: its scene graph picks the render loop when it is made.
     const QString renderer = chooseRenderLoop();
