@@ -32,6 +32,7 @@ struct NotifierFixture : ::testing::Test {
     std::optional<int> chapterCount = 100; // the novel's row; none: no row
     QList<int> fetchedAhead;
     QList<int> handedOff;
+    QList<std::tuple<QString, int, int>> credited; // chapters heard to their end: key, chapter, words
     int failAheadAt = -1;
     VoicePlanHub plans;
     // What the reader's translation gives speech (none: no translation).
@@ -91,6 +92,7 @@ struct NotifierFixture : ::testing::Test {
             handedOff << idx;
             co_return;
         };
+        deps.creditListened = [this](const QString &key, int idx, int words) { credited << std::tuple{key, idx, words}; };
         deps.factory = std::make_shared<TtsEngineFactory>(
             []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
             [this]() -> QCoro::Task<std::unique_ptr<TtsService>> {
@@ -172,6 +174,8 @@ TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTh
     EXPECT_EQ(s.novelKey, QStringLiteral("novel-1"));
     EXPECT_FALSE(progress.isEmpty());
     EXPECT_EQ(std::get<2>(progress.last()), 4);
+    // The chapter heard to its end counts as listened, over all its paragraphs (the heading too).
+    EXPECT_EQ(credited, (QList<std::tuple<QString, int, int>>{{QStringLiteral("novel-1"), 3, 13}}));
 }
 
 TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagraphsNotYetThere)
@@ -833,6 +837,8 @@ TEST_F(NotifierFixture, SleepTimersStopPlayback)
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
     pumpClockFor(clock, 2000, 100);
     EXPECT_EQ(notifier->state().chapterIdx, -1) << "stopped, not advanced";
+    ASSERT_FALSE(credited.isEmpty());
+    EXPECT_EQ(credited.last(), (std::tuple{QStringLiteral("novel-1"), 3, 1})) << "the chapter the sleep stops at counts too";
 }
 
 TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)

@@ -5,6 +5,7 @@
 #include "features/auth/data/progress_push_throttle.h"
 #include "features/auth/domain/account_state.h"
 #include "features/books/data/book_repository.h"
+#include "features/cultivation/seams/cultivation_tracker.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/tts/data/offline/espeak_data_resolver.h"
@@ -423,6 +424,9 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     deps.handOffAutoDownload = [](QString key, int idx) -> QCoro::Task<> {
         auto handing = AutoDownloadManager::instance().onReaderChapter(key, idx);
         co_await handing;
+    };
+    deps.creditListened = [](const QString &novelKey, int chapterIdx, int wordCount) {
+        CultivationTracker::instance().commitChapter(chapterIdx, novelKey, wordCount, true);
     };
     // While the reader shows a chapter translated, speech reads the translation (and waits for a free
     // engine's paragraph).

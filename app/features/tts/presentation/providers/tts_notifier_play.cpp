@@ -9,6 +9,7 @@
 #include "features/tts/domain/speech_text.h"
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/presentation/providers/tts_notifier_shared.h"
+#include "shared/utils/text_utils.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -557,6 +558,8 @@ QCoro::Task<> TtsNotifier::offerCue(TtsCueMoment moment, int paragraphIdx)
 
 QCoro::Task<> TtsNotifier::chapterEnd()
 {
+    if (m_deps.creditListened)
+        m_deps.creditListened(m_state.novelKey, m_state.chapterIdx, estimateWordCount(m_state.paragraphs.join(u'\n')));
     if (m_state.sleepChaptersLeft == 1) {
         fireSleepStop();
         co_return;
