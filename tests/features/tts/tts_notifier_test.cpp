@@ -727,6 +727,7 @@ TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSp
     QObject::connect(&plans, &VoicePlanHub::speakerChanged, [&] { speakers << plans.speaker(); });
 
     autoFinish = false;
+    readerPrefs.ttsWordHighlight = true;
     start(quoted + QStringLiteral("\nPlain."));
     EXPECT_EQ(plans.currentPlan(), plan) << "the plan is published for the player screens";
     ASSERT_EQ(engine().spoken, QStringList{QStringLiteral("\"Run,\"")});
@@ -739,6 +740,13 @@ TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSp
     EXPECT_GE(clock.monotonicMs(), 120) << "a change of speaker takes a breath";
     EXPECT_EQ(engine().spoken.last(), QStringLiteral("she said.")) << "the empty run is dropped";
     EXPECT_TRUE(speakers.last()->isNarrator());
+    // The utterance's words are counted among the paragraph's, and an engine's index past them stays inside.
+    for (const auto &[eventIndex, published] : {std::pair{1, 2}, std::pair{5, 2}, std::pair{0, 1}}) {
+        engine().word(QStringLiteral("she said."), eventIndex);
+        ASSERT_TRUE(notifier->wordPosition().has_value());
+        EXPECT_EQ(notifier->wordPosition()->words, (QStringList{"run", "she", "said"}));
+        EXPECT_EQ(notifier->wordPosition()->wordIndex, published) << "engine index " << eventIndex;
+    }
 
     // A pause keeps the utterance: the resume speaks it again, not the whole paragraph.
     notifier->pause();

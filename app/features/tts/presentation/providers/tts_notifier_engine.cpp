@@ -510,10 +510,11 @@ void TtsNotifier::onWordEvent(const TtsWordEvent &event)
     if (sender() != m_service.get() || m_speakingParagraph < 0 || event.text != m_speakingText
         || m_state.status != TtsStatus::playing)
         return;
-    // In a multi-voice paragraph the utterance's words are placed among the paragraph's.
+    // In a multi-voice paragraph the utterance's words are placed among the paragraph's; the engine counts its
+    // own words, so its index is kept inside the paragraph's list.
     if (!m_paragraphWords.isEmpty())
         m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, m_paragraphWords,
-                                 m_utteranceWordOffset + event.index};
+                                 std::clamp(m_utteranceWordOffset + event.index, 0, int(m_paragraphWords.size()) - 1)};
     else
         m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
     emit wordPositionChanged();
