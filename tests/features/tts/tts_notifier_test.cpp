@@ -1,6 +1,7 @@
 #include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/tts_test_support.h"
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -493,6 +494,53 @@ TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
     EXPECT_EQ(s.sleepChaptersLeft, 0);
     EXPECT_EQ(s.chapterIdx, -1);
     EXPECT_TRUE(s.paragraphs.isEmpty());
+}
+
+// The usage events speech reports, recorded for the whole test program (the service keeps the first backend).
+QList<std::pair<QString, QVariantMap>> &analyticsEvents()
+{
+    static QList<std::pair<QString, QVariantMap>> events;
+    struct Recording : AnalyticsBackend {
+        void logEvent(const QString &name, const AnalyticsParams &params) override
+        {
+            QVariantMap map;
+            for (const auto &[key, value] : params)
+                map.insert(key, value);
+            events.append({name, map});
+        }
+        void setUserId(const std::optional<QString> &) override {}
+        void setUserProperty(const QString &, const std::optional<QString> &) override {}
+    };
+    AnalyticsService::instance().setBackendFactory([] { return std::make_unique<Recording>(); });
+    AnalyticsService::instance().init();
+    return events;
+}
+
+TEST_F(NotifierFixture, ListeningReportsItsLanguageItsStartAndItsStop)
+{
+    auto &events = analyticsEvents();
+    events.clear();
+    autoFinish = false;
+    notifier->setSpeed(1.25);
+    settleEvents();
+    start(QStringLiteral("One.\nTwo."), 4);
+    settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
+    notifier->stop();
+    settleEvents();
+    settleUntil([&] { return !events.isEmpty() && events.last().first == QLatin1String("tts_stop"); });
+    QStringList names;
+    for (const auto &[name, params] : events)
+        names << name;
+    ASSERT_EQ(names, (QStringList{"tts_language", "tts_start", "tts_stop"}));
+    const QVariantMap language = events[0].second;
+    EXPECT_EQ(language.value("language").toString(), QStringLiteral("en"));
+    EXPECT_EQ(language.value("source").toString(), QStringLiteral("auto"));
+    const QVariantMap started = events[1].second;
+    EXPECT_EQ(started.value("novel_key").toString(), QStringLiteral("novel-1"));
+    EXPECT_EQ(started.value("chapter_idx").toInt(), 4);
+    EXPECT_EQ(started.value("engine").toString(), QString::fromLatin1(engine().metaObject()->className()));
+    EXPECT_FALSE(started.contains("voice")) << "no voice chosen";
+    EXPECT_DOUBLE_EQ(started.value("speed").toDouble(), 1.25);
 }
 
 TEST(NowReading, TheChapterLineAndTheSpokenParagraphAsTheMediaSessionShowsThem)

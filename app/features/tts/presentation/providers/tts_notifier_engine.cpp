@@ -2,6 +2,7 @@
 // asides), the voice-cost notice and the spoken word.
 #include "features/tts/presentation/providers/tts_notifier.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "features/tts/data/models/installed_model.h"
 #include "core/state/owner_guard.h"
@@ -48,6 +49,10 @@ QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
     else
         next.languageNotice.reset();
     setState(std::move(next));
+    if (!wanted.isEmpty())
+        AnalyticsService::instance().logTtsLanguage(ttsPrimarySubtag(wanted),
+                                                    m_state.autoLanguage ? QStringLiteral("auto") : QStringLiteral("pref"),
+                                                    resolution.reason);
     auto retiring = retireEngine(std::move(old));
     co_await retiring;
 }

@@ -2,6 +2,7 @@
 // within the chapter.
 #include "features/tts/presentation/providers/tts_notifier.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
@@ -131,6 +132,9 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     m_abortedParagraph = -1;
     m_pendingTitle = title;
     persistProgress(false);
+    AnalyticsService::instance().logTtsStart(
+        args.novelKey, args.chapterIdx, m_service ? QString::fromLatin1(m_service->metaObject()->className()) : QStringLiteral("unknown"),
+        m_state.voiceName.isEmpty() ? std::nullopt : std::optional<QString>(m_state.voiceName), m_state.speed);
     prefetchUpcomingChapters(args.chapterIdx, args.novelKey);
     handOffAutoDownload(args.chapterIdx, args.novelKey);
     runPlayLoop();
