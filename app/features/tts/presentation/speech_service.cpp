@@ -506,6 +506,16 @@ void SpeechService::wire()
         auto speaking = notifier.speakSnippet(context.value(QStringLiteral("text")).toString());
         Q_UNUSED(speaking);
     });
+    // Turning character voices on or off recasts the chapter being spoken; other preference changes leave the
+    // cast alone.
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    connect(&prefs, &ReaderPrefsNotifier::stateChanged, &notifier,
+            [&notifier, multiVoice = prefs.state().ttsMultiVoice](const ReaderPrefs &next) mutable {
+                if (std::exchange(multiVoice, next.ttsMultiVoice) == next.ttsMultiVoice)
+                    return;
+                auto recasting = notifier.refreshVoices();
+                Q_UNUSED(recasting);
+            });
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
     notifier.chapterLoader = [&notifier](int chapterIdx) { return speechChapterFromReader(notifier.state().novelKey, chapterIdx); };
 
