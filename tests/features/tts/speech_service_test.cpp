@@ -15,6 +15,7 @@
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/domain/voice_plan.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/speech_service_support.h"
 #include "shared/components/now_playing.h"
@@ -88,7 +89,7 @@ struct CountingPlanSource : VoicePlanSource {
     }
 };
 
-TEST_F(SpeechServiceTest, TurningCharacterVoicesOnOrOffRecastsTheChapterBeingSpoken)
+TEST_F(SpeechServiceTest, SpeechFollowsTheSoundAndCharacterVoicePreferencesWhileAChapterIsSpoken)
 {
     int casts = 0;
     VoicePlanHub::instance().setSource(std::make_unique<CountingPlanSource>(&casts));
@@ -108,6 +109,13 @@ TEST_F(SpeechServiceTest, TurningCharacterVoicesOnOrOffRecastsTheChapterBeingSpo
     ASSERT_TRUE(pumpUntil(*clock, [&] { return casts == 2; }));
     ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", before}});
     ASSERT_TRUE(pumpUntil(*clock, [&] { return casts == 3; }));
+    // Mixing with and ducking other sound follow the preferences too.
+    const bool mix = !ReaderPrefsNotifier::instance().state().ttsMixWithOtherAudio;
+    const bool duck = !ReaderPrefsNotifier::instance().state().ttsDuckOtherAudio;
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMixWithOtherAudio", mix}, {"ttsDuckOtherAudio", duck}});
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsAudioSession::instance().mixWithOthers() == mix; }));
+    EXPECT_EQ(TtsAudioSession::instance().duckOthers(), duck);
+    EXPECT_EQ(casts, 3);
     speech().stop();
     settleEvents();
     VoicePlanHub::instance().setSource(nullptr);

@@ -12,6 +12,7 @@
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/voice_perf_store.h"
 #include "features/tts/domain/voice_filters.h"
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/voice_library.h"
 #include "shared/components/qml_opener.h"
 
@@ -506,11 +507,15 @@ void SpeechService::wire()
         auto speaking = notifier.speakSnippet(context.value(QStringLiteral("text")).toString());
         Q_UNUSED(speaking);
     });
-    // Turning character voices on or off recasts the chapter being spoken; other preference changes leave the
-    // cast alone.
+    // Whether speech mixes with or ducks other sound follows the preferences from now on. Turning character
+    // voices on or off recasts the chapter being spoken; other preference changes leave the cast alone.
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    TtsAudioSession::instance().setMixWithOthers(prefs.state().ttsMixWithOtherAudio);
+    TtsAudioSession::instance().setDuckOthers(prefs.state().ttsDuckOtherAudio);
     connect(&prefs, &ReaderPrefsNotifier::stateChanged, &notifier,
             [&notifier, multiVoice = prefs.state().ttsMultiVoice](const ReaderPrefs &next) mutable {
+                TtsAudioSession::instance().setMixWithOthers(next.ttsMixWithOtherAudio);
+                TtsAudioSession::instance().setDuckOthers(next.ttsDuckOtherAudio);
                 if (std::exchange(multiVoice, next.ttsMultiVoice) == next.ttsMultiVoice)
                     return;
                 auto recasting = notifier.refreshVoices();
