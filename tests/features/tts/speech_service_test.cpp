@@ -13,6 +13,9 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
+#include "features/tts/domain/voice_plan.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/speech_service_support.h"
 #include "shared/components/now_playing.h"
@@ -72,6 +75,50 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     settleUntil([&] { return speech().state().idle(); });
     EXPECT_TRUE(speech().state().idle());
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
+}
+
+// Counts the casts asked for; gives none (the chapter stays in one voice).
+struct CountingPlanSource : VoicePlanSource {
+    int *calls;
+    explicit CountingPlanSource(int *to) : calls(to) {}
+    QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> planFor(int, std::function<bool(const QString &)>, QString, QString,
+                                                                QStringList, TtsService *) override
+    {
+        ++*calls;
+        co_return std::shared_ptr<const ChapterVoicePlan>();
+    }
+};
+
+TEST_F(SpeechServiceTest, SpeechFollowsTheSoundAndCharacterVoicePreferencesWhileAChapterIsSpoken)
+{
+    int casts = 0;
+    VoicePlanHub::instance().setSource(std::make_unique<CountingPlanSource>(&casts));
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("local:welcome");
+    request.content = QStringLiteral("\"Run,\" she said.");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    EXPECT_EQ(casts, 1) << "the chapter start";
+    const bool before = ReaderPrefsNotifier::instance().state().ttsMultiVoice;
+    const bool highlight = !ReaderPrefsNotifier::instance().state().ttsWordHighlight;
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsWordHighlight", highlight}});
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return ReaderPrefsNotifier::instance().state().ttsWordHighlight == highlight; }));
+    settleEvents();
+    EXPECT_EQ(casts, 1) << "another preference leaves the cast alone";
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", !before}});
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return casts == 2; }));
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", before}});
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return casts == 3; }));
+    // Mixing with and ducking other sound follow the preferences too.
+    const bool mix = !ReaderPrefsNotifier::instance().state().ttsMixWithOtherAudio;
+    const bool duck = !ReaderPrefsNotifier::instance().state().ttsDuckOtherAudio;
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMixWithOtherAudio", mix}, {"ttsDuckOtherAudio", duck}});
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsAudioSession::instance().mixWithOthers() == mix; }));
+    EXPECT_EQ(TtsAudioSession::instance().duckOthers(), duck);
+    EXPECT_EQ(casts, 3);
+    speech().stop();
+    settleEvents();
+    VoicePlanHub::instance().setSource(nullptr);
 }
 
 // The reader replaces its chapter moves as it and speech move on; the controller makes the one installed when the

@@ -59,11 +59,28 @@ TEST(SystemVoiceRules, VoicesReadTheirLanguageRegionGenderAndQuality)
     EXPECT_EQ(v.regionCode(), QStringLiteral("US"));
     EXPECT_FALSE(v.gender) << "a blank gender is none";
     EXPECT_TRUE(v.isNetwork());
-    EXPECT_EQ(v.displayName(), QStringLiteral("Iol"));
+    EXPECT_EQ(v.displayName(), QStringLiteral("IOL"));
     EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Microsoft Aria Online (Natural)", "en-US")).displayName(),
               QStringLiteral("Microsoft Aria Online (Natural)"));
     EXPECT_TRUE(DeviceVoice::fromMap(voiceMap("a#network", "en")).isNetwork());
-    EXPECT_TRUE(DeviceVoice::fromMap(voiceMap("Premium Zoe", "en")).isEnhanced());
+    EXPECT_TRUE(DeviceVoice::fromMap(voiceMap("Zoe premium", "en")).isEnhanced());
+    EXPECT_FALSE(DeviceVoice::fromMap(voiceMap("Premium Zoe", "en")).isEnhanced()) << "the name is matched as written";
+    EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Jorge", "es", " Female ")).gender, std::optional<QString>("female"));
+    EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Jorge", "es", " Female ")).resolvedGender(), std::optional<QString>("female"));
+    // Readable names: the voice's own part of an identifier, a bare locale as its language and region.
+    const QList<std::tuple<QString, QString, QString>> names{
+        {"en-us-x-sfg-local", "en-US", "SFG"},
+        {"en-us-x-iom#male_1-local", "en-US", "Male 1"},
+        {"de-de-x-deb#female-network", "de-DE", "Female"},
+        {"en-US-language", "en-US", "English (US)"},
+        {"ja_JP", "ja-JP", QStringLiteral("日本語 (JP)")},
+        {"com.apple.voice.premium.en-GB.Narrator", "en-GB", "Narrator"},
+        {"com.apple.ttsbundle.siri_Narrator_en-US_compact", "en-US", "Narrator (Siri)"},
+        {"  Microsoft Example Desktop ", "en-US", "Microsoft Example Desktop"},
+        {"English (America)+Andy", "en-US", "English (America)+Andy"},
+    };
+    for (const auto &[name, locale, shown] : names)
+        EXPECT_EQ(DeviceVoice::fromMap({{"name", name}, {"locale", locale}}).displayName(), shown) << name.toStdString();
     EXPECT_TRUE(DeviceVoice::fromMap(voiceMap("Zoe", "en", "", "premium")).isEnhanced());
     EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Monica female", "es")).resolvedGender(), std::optional<QString>("female"));
     EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Jorge male", "es")).resolvedGender(), std::optional<QString>("male"));

@@ -1,6 +1,7 @@
 #include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/tts_test_support.h"
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -32,6 +33,7 @@ struct NotifierFixture : ::testing::Test {
     std::optional<int> chapterCount = 100; // the novel's row; none: no row
     QList<int> fetchedAhead;
     QList<int> handedOff;
+    QList<std::tuple<QString, int, int>> credited; // chapters heard to their end: key, chapter, words
     int failAheadAt = -1;
     VoicePlanHub plans;
     // What the reader's translation gives speech (none: no translation).
@@ -91,6 +93,7 @@ struct NotifierFixture : ::testing::Test {
             handedOff << idx;
             co_return;
         };
+        deps.creditListened = [this](const QString &key, int idx, int words) { credited << std::tuple{key, idx, words}; };
         deps.factory = std::make_shared<TtsEngineFactory>(
             []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; },
             [this]() -> QCoro::Task<std::unique_ptr<TtsService>> {
@@ -172,6 +175,8 @@ TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTh
     EXPECT_EQ(s.novelKey, QStringLiteral("novel-1"));
     EXPECT_FALSE(progress.isEmpty());
     EXPECT_EQ(std::get<2>(progress.last()), 4);
+    // The chapter heard to its end counts as listened, over all its paragraphs (the heading too).
+    EXPECT_EQ(credited, (QList<std::tuple<QString, int, int>>{{QStringLiteral("novel-1"), 3, 13}}));
 }
 
 TEST_F(NotifierFixture, AChapterShownTranslatedIsReadTranslatedWaitingForParagraphsNotYetThere)
@@ -491,6 +496,53 @@ TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
     EXPECT_TRUE(s.paragraphs.isEmpty());
 }
 
+// The usage events speech reports, recorded for the whole test program (the service keeps the first backend).
+QList<std::pair<QString, QVariantMap>> &analyticsEvents()
+{
+    static QList<std::pair<QString, QVariantMap>> events;
+    struct Recording : AnalyticsBackend {
+        void logEvent(const QString &name, const AnalyticsParams &params) override
+        {
+            QVariantMap map;
+            for (const auto &[key, value] : params)
+                map.insert(key, value);
+            events.append({name, map});
+        }
+        void setUserId(const std::optional<QString> &) override {}
+        void setUserProperty(const QString &, const std::optional<QString> &) override {}
+    };
+    AnalyticsService::instance().setBackendFactory([] { return std::make_unique<Recording>(); });
+    AnalyticsService::instance().init();
+    return events;
+}
+
+TEST_F(NotifierFixture, ListeningReportsItsLanguageItsStartAndItsStop)
+{
+    auto &events = analyticsEvents();
+    events.clear();
+    autoFinish = false;
+    notifier->setSpeed(1.25);
+    settleEvents();
+    start(QStringLiteral("One.\nTwo."), 4);
+    settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
+    notifier->stop();
+    settleEvents();
+    settleUntil([&] { return !events.isEmpty() && events.last().first == QLatin1String("tts_stop"); });
+    QStringList names;
+    for (const auto &[name, params] : events)
+        names << name;
+    ASSERT_EQ(names, (QStringList{"tts_language", "tts_start", "tts_stop"}));
+    const QVariantMap language = events[0].second;
+    EXPECT_EQ(language.value("language").toString(), QStringLiteral("en"));
+    EXPECT_EQ(language.value("source").toString(), QStringLiteral("auto"));
+    const QVariantMap started = events[1].second;
+    EXPECT_EQ(started.value("novel_key").toString(), QStringLiteral("novel-1"));
+    EXPECT_EQ(started.value("chapter_idx").toInt(), 4);
+    EXPECT_EQ(started.value("engine").toString(), QString::fromLatin1(engine().metaObject()->className()));
+    EXPECT_FALSE(started.contains("voice")) << "no voice chosen";
+    EXPECT_DOUBLE_EQ(started.value("speed").toDouble(), 1.25);
+}
+
 TEST(NowReading, TheChapterLineAndTheSpokenParagraphAsTheMediaSessionShowsThem)
 {
     const QString p140 = QString(139, QLatin1Char('a')) + QLatin1Char('z');
@@ -723,6 +775,7 @@ TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSp
     QObject::connect(&plans, &VoicePlanHub::speakerChanged, [&] { speakers << plans.speaker(); });
 
     autoFinish = false;
+    readerPrefs.ttsWordHighlight = true;
     start(quoted + QStringLiteral("\nPlain."));
     EXPECT_EQ(plans.currentPlan(), plan) << "the plan is published for the player screens";
     ASSERT_EQ(engine().spoken, QStringList{QStringLiteral("\"Run,\"")});
@@ -735,6 +788,13 @@ TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSp
     EXPECT_GE(clock.monotonicMs(), 120) << "a change of speaker takes a breath";
     EXPECT_EQ(engine().spoken.last(), QStringLiteral("she said.")) << "the empty run is dropped";
     EXPECT_TRUE(speakers.last()->isNarrator());
+    // The utterance's words are counted among the paragraph's, and an engine's index past them stays inside.
+    for (const auto &[eventIndex, published] : {std::pair{1, 2}, std::pair{5, 2}, std::pair{0, 1}}) {
+        engine().word(QStringLiteral("she said."), eventIndex);
+        ASSERT_TRUE(notifier->wordPosition().has_value());
+        EXPECT_EQ(notifier->wordPosition()->words, (QStringList{"run", "she", "said"}));
+        EXPECT_EQ(notifier->wordPosition()->wordIndex, published) << "engine index " << eventIndex;
+    }
 
     // A pause keeps the utterance: the resume speaks it again, not the whole paragraph.
     notifier->pause();
@@ -833,6 +893,8 @@ TEST_F(NotifierFixture, SleepTimersStopPlayback)
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
     pumpClockFor(clock, 2000, 100);
     EXPECT_EQ(notifier->state().chapterIdx, -1) << "stopped, not advanced";
+    ASSERT_FALSE(credited.isEmpty());
+    EXPECT_EQ(credited.last(), (std::tuple{QStringLiteral("novel-1"), 3, 1})) << "the chapter the sleep stops at counts too";
 }
 
 TEST_F(NotifierFixture, SettingsAreClampedStoredAndSentToTheEngine)

@@ -5,12 +5,14 @@
 #include "features/auth/data/progress_push_throttle.h"
 #include "features/auth/domain/account_state.h"
 #include "features/books/data/book_repository.h"
+#include "features/cultivation/seams/cultivation_tracker.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/tts/data/offline/espeak_data_resolver.h"
 #include "features/tts/data/offline/offline_tts_engine.h"
 #include "features/tts/data/voice_perf_store.h"
 #include "features/tts/domain/voice_filters.h"
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/voice_library.h"
 #include "shared/components/qml_opener.h"
 
@@ -424,6 +426,9 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         auto handing = AutoDownloadManager::instance().onReaderChapter(key, idx);
         co_await handing;
     };
+    deps.creditListened = [](const QString &novelKey, int chapterIdx, int wordCount) {
+        CultivationTracker::instance().commitChapter(chapterIdx, novelKey, wordCount, true);
+    };
     // While the reader shows a chapter translated, speech reads the translation (and waits for a free
     // engine's paragraph).
     deps.narratorText = [](const QString &novelKey, int chapterIdx, int paragraphIdx) -> std::optional<TtsNarratorText> {
@@ -502,6 +507,20 @@ void SpeechService::wire()
         auto speaking = notifier.speakSnippet(context.value(QStringLiteral("text")).toString());
         Q_UNUSED(speaking);
     });
+    // Whether speech mixes with or ducks other sound follows the preferences from now on. Turning character
+    // voices on or off recasts the chapter being spoken; other preference changes leave the cast alone.
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    TtsAudioSession::instance().setMixWithOthers(prefs.state().ttsMixWithOtherAudio);
+    TtsAudioSession::instance().setDuckOthers(prefs.state().ttsDuckOtherAudio);
+    connect(&prefs, &ReaderPrefsNotifier::stateChanged, &notifier,
+            [&notifier, multiVoice = prefs.state().ttsMultiVoice](const ReaderPrefs &next) mutable {
+                TtsAudioSession::instance().setMixWithOthers(next.ttsMixWithOtherAudio);
+                TtsAudioSession::instance().setDuckOthers(next.ttsDuckOtherAudio);
+                if (std::exchange(multiVoice, next.ttsMultiVoice) == next.ttsMultiVoice)
+                    return;
+                auto recasting = notifier.refreshVoices();
+                Q_UNUSED(recasting);
+            });
     // The reader's navigators and loader are read when used: the open reader replaces them as it moves.
     notifier.chapterLoader = [&notifier](int chapterIdx) { return speechChapterFromReader(notifier.state().novelKey, chapterIdx); };
 

@@ -11,7 +11,7 @@ namespace {
 
 std::optional<QString> blankAsNone(const QVariant &value)
 {
-    const QString text = value.toString().trimmed();
+    const QString text = value.toString().trimmed().toLower();
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
@@ -58,10 +58,9 @@ std::optional<QString> DeviceVoice::resolvedGender() const
 
 bool DeviceVoice::isEnhanced() const
 {
-    const QString q = quality.value_or(QString()).toLower();
-    const QString lower = name.toLower();
-    return q == QLatin1String("enhanced") || q == QLatin1String("premium") || lower.contains(QLatin1String("enhanced"))
-           || lower.contains(QLatin1String("premium"));
+    const QString q = quality.value_or(QString());
+    return q == QLatin1String("enhanced") || q == QLatin1String("premium") || name.contains(QLatin1String("enhanced"))
+           || name.contains(QLatin1String("premium"));
 }
 
 bool DeviceVoice::isNetwork() const
@@ -71,30 +70,52 @@ bool DeviceVoice::isNetwork() const
 
 QString prettifyVoiceName(const QString &name, const QString &languageCode)
 {
-    QString s = name.trimmed();
-    // Engine suffixes and the "x" private-use marker of locale-shaped names.
-    static const QRegularExpression suffix(QStringLiteral("([-#](network|local|embedded))+$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    s.remove(suffix);
-    if (!languageCode.isEmpty()) {
-        // One expression a language, made once: a list of thousands of voices names each of them.
-        thread_local QHash<QString, QRegularExpression> prefixes;
-        auto prefix = prefixes.find(languageCode);
-        if (prefix == prefixes.end())
-            prefix = prefixes.insert(languageCode, QRegularExpression(QStringLiteral("^%1([-_][a-z0-9]{2,4})?([-_]x)?[-_]")
-                                                                          .arg(QRegularExpression::escape(languageCode)),
-                                                                      QRegularExpression::CaseInsensitiveOption));
-        s.remove(*prefix);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return name;
+    // Apple voice identifiers: the voice's own name among the identifier's pieces.
+    if (trimmed.startsWith(QLatin1String("com.apple."))) {
+        static const QRegularExpression variant(QStringLiteral("[-_](compact|premium|enhanced|super-compact)$"));
+        static const QRegularExpression siriPrefix(QStringLiteral("^siri[-_]"));
+        static const QRegularExpression localeLike(QStringLiteral("^[a-z]{2}([-_][A-Za-z]{2,4})?$"));
+        const bool siri = trimmed.contains(QLatin1String("siri_")) || trimmed.contains(QLatin1String(".siri"));
+        QString last = trimmed.split(u'.').last();
+        last.remove(variant);
+        last.remove(siriPrefix);
+        const QStringList pieces = last.split(u'_', Qt::SkipEmptyParts);
+        QString picked;
+        if (!pieces.isEmpty()) {
+            const auto named = std::find_if(pieces.begin(), pieces.end(),
+                                            [](const QString &p) { return !localeLike.match(p).hasMatch(); });
+            picked = (named != pieces.end() ? *named : pieces.first()).trimmed();
+        }
+        if (picked.isEmpty())
+            return name;
+        return siri ? picked + QStringLiteral(" (Siri)") : picked;
     }
-    if (s.contains(u' ') || s.isEmpty())
-        return s.isEmpty() ? name : s;
-    static const QRegularExpression separators(QStringLiteral("[-_.]+"));
-    QStringList words = s.split(separators, Qt::SkipEmptyParts);
-    for (QString &w : words)
-        if (!w.isEmpty() && w.at(0).isLower())
-            w[0] = w.at(0).toUpper();
-    const QString joined = words.join(u' ');
-    return joined.isEmpty() ? name : joined;
+    // Locale identifiers with an extension part ("en-us-x-sfg-local"): the extension names the voice.
+    static const QRegularExpression extension(QStringLiteral("^([a-z]{2,3})[-_]([a-z]{2,3})[-_]x[-_](.+)$"));
+    if (const QRegularExpressionMatch m = extension.match(trimmed.toLower()); m.hasMatch()) {
+        static const QRegularExpression where(QStringLiteral("[-_](local|network)$"));
+        static const QRegularExpression genderNumber(QStringLiteral("^(male|female)[-_]?(\\d+)?$"));
+        QString part = m.captured(3);
+        part.remove(where);
+        part = part.trimmed();
+        if (const qsizetype hash = part.lastIndexOf(u'#'); hash >= 0)
+            part = part.mid(hash + 1);
+        if (const QRegularExpressionMatch g = genderNumber.match(part); g.hasMatch()) {
+            QString word = g.captured(1);
+            word[0] = word.at(0).toUpper();
+            return g.captured(2).isEmpty() ? word : word + u' ' + g.captured(2);
+        }
+        return part.isEmpty() ? name : part.toUpper();
+    }
+    // A bare locale: the language's own name and the region.
+    static const QRegularExpression localeOnly(QStringLiteral("^([a-z]{2,3})[-_]([a-z]{2,3})([-_](language|local|network))?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = localeOnly.match(trimmed); m.hasMatch())
+        return ttsLanguageDisplayName(languageCode) + QStringLiteral(" (") + m.captured(2).toUpper() + u')';
+    return trimmed;
 }
 
 QString ttsPreviewText(const QString &languageCode)

@@ -1,5 +1,6 @@
 #include "features/tts/presentation/providers/tts_notifier.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "features/tts/presentation/media_session.h"
 #include "core/platform/clock.h"
@@ -340,6 +341,7 @@ QCoro::Task<> TtsNotifier::stop()
 {
     auto task = stopInternal(false);
     co_await task;
+    AnalyticsService::instance().logTtsStop();
 }
 
 QCoro::Task<> TtsNotifier::pause()

@@ -94,6 +94,9 @@ struct TtsNotifierDeps {
     std::function<std::optional<TtsNarratorText>(const QString &novelKey, int chapterIdx, int paragraphIdx)> narratorText;
     // Tells the automatic downloads which chapter is being listened to.
     std::function<QCoro::Task<>(QString novelKey, int chapterIdx)> handOffAutoDownload;
+    // A chapter heard to its end, with its word count: credited as listened (not awaited). Speech goes on
+    // with the reader closed, so the credit cannot wait for the reader to see the move.
+    std::function<void(const QString &novelKey, int chapterIdx, int wordCount)> creditListened;
 };
 
 // The one speech controller: speaks a chapter paragraph by paragraph through the bound engine, keeps its

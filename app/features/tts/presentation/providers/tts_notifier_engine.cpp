@@ -2,6 +2,7 @@
 // asides), the voice-cost notice and the spoken word.
 #include "features/tts/presentation/providers/tts_notifier.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "features/tts/data/models/installed_model.h"
 #include "core/state/owner_guard.h"
@@ -48,6 +49,10 @@ QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
     else
         next.languageNotice.reset();
     setState(std::move(next));
+    if (!wanted.isEmpty())
+        AnalyticsService::instance().logTtsLanguage(ttsPrimarySubtag(wanted),
+                                                    m_state.autoLanguage ? QStringLiteral("auto") : QStringLiteral("pref"),
+                                                    resolution.reason);
     auto retiring = retireEngine(std::move(old));
     co_await retiring;
 }
@@ -510,10 +515,11 @@ void TtsNotifier::onWordEvent(const TtsWordEvent &event)
     if (sender() != m_service.get() || m_speakingParagraph < 0 || event.text != m_speakingText
         || m_state.status != TtsStatus::playing)
         return;
-    // In a multi-voice paragraph the utterance's words are placed among the paragraph's.
+    // In a multi-voice paragraph the utterance's words are placed among the paragraph's; the engine counts its
+    // own words, so its index is kept inside the paragraph's list.
     if (!m_paragraphWords.isEmpty())
         m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, m_paragraphWords,
-                                 m_utteranceWordOffset + event.index};
+                                 std::clamp(m_utteranceWordOffset + event.index, 0, int(m_paragraphWords.size()) - 1)};
     else
         m_word = TtsWordPosition{m_state.novelKey, m_state.chapterIdx, m_speakingParagraph, event.words, event.index};
     emit wordPositionChanged();

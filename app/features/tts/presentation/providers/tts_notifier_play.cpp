@@ -2,6 +2,7 @@
 // within the chapter.
 #include "features/tts/presentation/providers/tts_notifier.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
@@ -9,6 +10,7 @@
 #include "features/tts/domain/speech_text.h"
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/presentation/providers/tts_notifier_shared.h"
+#include "shared/utils/text_utils.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -130,6 +132,9 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     m_abortedParagraph = -1;
     m_pendingTitle = title;
     persistProgress(false);
+    AnalyticsService::instance().logTtsStart(
+        args.novelKey, args.chapterIdx, m_service ? QString::fromLatin1(m_service->metaObject()->className()) : QStringLiteral("unknown"),
+        m_state.voiceName.isEmpty() ? std::nullopt : std::optional<QString>(m_state.voiceName), m_state.speed);
     prefetchUpcomingChapters(args.chapterIdx, args.novelKey);
     handOffAutoDownload(args.chapterIdx, args.novelKey);
     runPlayLoop();
@@ -557,6 +562,8 @@ QCoro::Task<> TtsNotifier::offerCue(TtsCueMoment moment, int paragraphIdx)
 
 QCoro::Task<> TtsNotifier::chapterEnd()
 {
+    if (m_deps.creditListened)
+        m_deps.creditListened(m_state.novelKey, m_state.chapterIdx, estimateWordCount(m_state.paragraphs.join(u'\n')));
     if (m_state.sleepChaptersLeft == 1) {
         fireSleepStop();
         co_return;
