@@ -154,6 +154,31 @@ TEST_F(RulePackViews, MarkupInASharedPackIsShownAsItCame)
     EXPECT_FALSE(probe.imageFetched());
 }
 
+// Deleting from the list asks first: Cancel keeps the rule, the light red Remove deletes it.
+TEST_F(RulePackViews, TheListAsksBeforeItRemovesARule)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    click(waitForShownItem(window, "termRuleRemove0"));
+    QQuickItem *remove = waitForShownItem(window, "termRuleConfirmRemove");
+    ASSERT_TRUE(remove);
+    auto *background = remove->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->property("color").value<QColor>(), QColor("#E57373"));
+    auto *label = remove->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shownOnScreen(remove); }));
+    EXPECT_EQ(rules->rules().size(), 2);
+
+    click(waitForShownItem(window, "termRuleRemove0"));
+    click(waitForShownItem(window, "termRuleConfirmRemove"));
+    ASSERT_TRUE(waitUntil([&] { return rules->rules().size() == 1; }));
+    EXPECT_EQ(rules->rules().at(0).pattern, QStringLiteral("Veyl"));
+}
+
 TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)
 {
     installTermRuleSheets();
