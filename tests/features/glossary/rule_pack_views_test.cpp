@@ -12,6 +12,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/markup_probe.h"
@@ -24,6 +25,7 @@
 #include "core/theme/theme_mode.h"
 
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -71,9 +73,10 @@ protected:
             "    Sheets.showAdaptiveSheet(contentItem, speechSheet, { isScrollControlled: true }).finished.connect(() => w.speechClosed = true)\n  }\n"
             "  Component { id: speechSheet; TtsFiltersListSheet {} }\n"
             "  function openExport() { TermRuleSheets.showRulePackExport(contentItem, 'term', 'src:veyl', 'Veyl') }\n"
-            "  function openLink(payload) {\n"
+            "  function openLink(payload, canGoBack) {\n"
             "    const c = Qt.createComponent('qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml')\n"
-            "    c.createObject(contentItem, { width: w.width, height: w.height, args: { payload: payload } })\n  }\n"
+            "    c.createObject(contentItem, { width: w.width, height: w.height, args: { payload: payload },\n"
+            "                                  canGoBack: !!canGoBack })\n  }\n"
             "}"));
         EXPECT_TRUE(window);
         if (window) {
@@ -179,6 +182,23 @@ TEST_F(RulePackViews, TheListAsksBeforeItRemovesARule)
     EXPECT_EQ(rules->rules().at(0).pattern, QStringLiteral("Veyl"));
 }
 
+// A bad link ends in its notice and the landing page leaves: back to the page below, or, when the link
+// started the program on it, to the start.
+TEST_F(RulePackViews, TheLinkPageLeavesBackOrToTheStart)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QSignalSpy back(&NavigationRequests::instance(), &NavigationRequests::backRequested);
+    QSignalSpy went(&NavigationRequests::instance(), &NavigationRequests::goRequested);
+    QMetaObject::invokeMethod(window, "openLink", Q_ARG(QVariant, QString()), Q_ARG(QVariant, true));
+    ASSERT_TRUE(waitUntil([&] { return back.size() == 1; }));
+    EXPECT_TRUE(went.isEmpty());
+    QMetaObject::invokeMethod(window, "openLink", Q_ARG(QVariant, QStringLiteral("%%%")), Q_ARG(QVariant, false));
+    ASSERT_TRUE(waitUntil([&] { return went.size() == 1; }));
+    EXPECT_EQ(went.first().first().toString(), QStringLiteral("/"));
+    EXPECT_EQ(back.size(), 1);
+}
+
 TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)
 {
     installTermRuleSheets();
@@ -257,7 +277,7 @@ TEST_F(RulePackViews, Screenshots)
             exporting->close();
 
             QQuickWindow *linked = show(width);
-            QMetaObject::invokeMethod(linked, "openLink", Q_ARG(QVariant, payload));
+            QMetaObject::invokeMethod(linked, "openLink", Q_ARG(QVariant, payload), Q_ARG(QVariant, true));
             ASSERT_TRUE(waitForShownItem(linked, "rulePackPreview"));
             grab(linked, "link", look);
             linked->close();
