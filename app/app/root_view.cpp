@@ -67,6 +67,8 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
                                                                           {QStringLiteral("launchRadius"), radius}});
                      });
     QObject::connect(&requests, &NavigationRequests::backRequested, m_engine.get(), [] { AppRouter::instance().pop(); });
+    QObject::connect(&requests, &NavigationRequests::goRequested, m_engine.get(),
+                     [](const QString &location) { AppRouter::instance().go(location); });
     router.setPopGuard([](const QString &path) { return NavigationRequests::instance().allowLeaving(path); });
     // "Show in folder" on a saved file: the file manager's own call, else the folder opened.
     QObject::connect(&requests, &NavigationRequests::revealRequested, m_engine.get(),

@@ -66,6 +66,7 @@
 #include "features/ai/wiring/ai_wiring.h"
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/dictionary/presentation/dictionary_qml.h"
+#include "features/dictionary/presentation/dictionary_sheet_model.h"
 #include "features/auth/presentation/auth_notifier.h"
 #include "features/circles/presentation/circles_screens.h"
 #include "features/lamps/presentation/providers/lamps_providers.h"
@@ -718,10 +719,13 @@ void AppMain::startUi()
     CommentBlocklist::install(new BlockedAuthorsOfComments(this));
     // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
     AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());
-    // The flashcards say their word through speech.
+    // The flashcards and the dictionary sheet say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
         Q_UNUSED(speaking);
+    };
+    DictionarySheetModel::pronouncer() = [](const QString &word, const QString &locale) {
+        return SpeechService::instance().notifier().pronounce(word, locale);
     };
     // The soundscape follows speech and the reader; it rests while the window is away and speech is not playing.
     installAmbience();

@@ -60,6 +60,11 @@ void NavigationQml::pushOnRoot(const QString &location)
     NavigationRequests::instance().pushOnRoot(location);
 }
 
+void NavigationQml::go(const QString &location)
+{
+    NavigationRequests::instance().go(location);
+}
+
 void NavigationQml::back()
 {
     NavigationRequests::instance().back();

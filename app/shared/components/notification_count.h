@@ -49,6 +49,7 @@ public:
     // Over the shell, whichever branch it shows: closing the page returns to the page it was opened from.
     Q_INVOKABLE void pushOnRoot(const QString &location);
     Q_INVOKABLE void back();
+    Q_INVOKABLE void go(const QString &location);
     Q_INVOKABLE void pushCoverZoom(const QString &location, const QString &tag, const QRectF &launchRect,
                                    double launchRadius);
     // The platform opens an address in the application registered for it; failures are ignored.

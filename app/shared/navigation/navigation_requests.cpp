@@ -30,6 +30,11 @@ void NavigationRequests::back()
     emit backRequested();
 }
 
+void NavigationRequests::go(const QString &location)
+{
+    emit goRequested(location);
+}
+
 void NavigationRequests::holdPage(const QString &path, bool held)
 {
     if (held)

@@ -25,6 +25,8 @@ public:
                                    double launchRadius = 6);
     // Goes back one page when the current stack can.
     Q_INVOKABLE void back();
+    // Replaces the pages with the location's (a page that was the first one shown leaves this way).
+    Q_INVOKABLE void go(const QString &location);
     // A page that must not be left while a job of its own runs holds its path; going back from it is refused
     // (leaveRefused) until it lets go. Nothing else is stopped by the attempt.
     void holdPage(const QString &path, bool held);
@@ -44,6 +46,7 @@ signals:
     void pushCoverZoomRequested(const QString &location, const QString &tag, const QRectF &launchRect,
                                 double launchRadius);
     void backRequested();
+    void goRequested(const QString &location);
     void revealRequested(const QString &path);
     void currentLocationChanged(const QString &location);
     void leaveRefused(const QString &path);

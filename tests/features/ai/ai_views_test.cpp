@@ -384,6 +384,11 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     QQuickItem *tile = waitFor(window, "storyTile");
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->property("subtitle").toString(), QString::fromUtf8("Recap · Ask Ondrel · People & places"));
+    // Its neighbour summarises the chapter on screen (offered only where summaries can be written).
+    QQuickItem *summary = findItemByName(rootOf(window), "summaryTile");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->property("title").toString(), QStringLiteral("Summarize"));
+    EXPECT_EQ(summary->property("subtitle").toString(), QStringLiteral("This chapter"));
     click(tile);
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
     EXPECT_EQ(asked[0].value(QStringLiteral("familyKey")).toString(), kNovel);

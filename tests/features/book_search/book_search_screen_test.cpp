@@ -33,6 +33,34 @@ struct ScreenFixture {
 
 } // namespace
 
+TEST(BookSearchScreen, OutsideLookUpsAddressTheQueryAndNeedSomethingTyped)
+{
+    ScreenFixture f;
+    BookSearchScreenModel screen;
+    screen.setNovelKey("book:b1");
+    screen.start(QString());
+    // Nothing typed: nothing to open, nothing remembered.
+    screen.setText("  \n ");
+    for (int tab : {0, 1, 2})
+        EXPECT_EQ(screen.outsideLookup(tab, "en"), QString()) << tab;
+    EXPECT_TRUE(screen.recent().isEmpty());
+
+    screen.setText(" Ye Fan\n&co ");
+    EXPECT_EQ(screen.outsideLookup(0, "en"), QStringLiteral("https://www.google.com/search?q=Ye%20Fan%20%26co"));
+    EXPECT_EQ(screen.outsideLookup(2, "en"), QStringLiteral("Ye Fan &co"));
+    EXPECT_EQ(screen.recent(), QStringList{"Ye Fan &co"});
+    const struct {
+        const char *locale;
+        const char *host;
+    } editions[] = {{"de", "de"}, {"pt_BR", "pt"}, {"zh-TW", "zh"}, {"in", "id"}, {"iw", "he"},
+                    {"jw", "jv"}, {"mo", "ro"}, {"", "en"}, {"x.evil.org/", "en"}};
+    for (const auto &e : editions)
+        EXPECT_EQ(screen.outsideLookup(1, QString::fromLatin1(e.locale)),
+                  QStringLiteral("https://%1.wikipedia.org/w/index.php?search=Ye%20Fan%20%26co").arg(QLatin1String(e.host)))
+            << e.locale;
+    EXPECT_EQ(screen.outsideLookup(3, "en"), QString());
+}
+
 TEST(BookSearchScreen, TypingRunsAfterThePauseAndOnlySubmitsAreRemembered)
 {
     ScreenFixture f;

@@ -99,6 +99,7 @@ public:
     {
         calls << QStringLiteral("bySlug ") + slug;
         co_await pause();
+        failIfSet(failNext);
         for (const SocialChannel &c : channels)
             if (c.slug == slug)
                 co_return c;

@@ -1,6 +1,7 @@
 // The community screens' logic over in-memory repositories: composer limits and refusals, reply deletion with
 // its thread, the channel list's administrator actions, the channel's posts with failed deletes and reactions,
 // the rule-pack body and the safe web links.
+#include "core/logging/log.h"
 #include "features/auth/domain/account_state.h"
 #include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
@@ -356,6 +357,15 @@ TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)
         QTest::qWait(20);
         EXPECT_TRUE(pushes.isEmpty()) << type;
         EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules-id")), QString());
+    }
+    // A lookup that fails for another reason is logged; nothing opens either.
+    {
+        LogCapture log;
+        m_fakes.channels->calls.clear();
+        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("503 busy"));
+        shareRulePackToCommunity(link);
+        ASSERT_TRUE(waitUntil([&] { return log.contains("[RulePack] channel lookup failed: 503 busy"); }));
+        EXPECT_TRUE(pushes.isEmpty());
     }
     SocialChannel rules = channel("rules id", "text");
     rules.slug = QStringLiteral("tts-rules");

@@ -4,6 +4,7 @@
 // reader themes.
 #include "core/database/database_service.h"
 #include "core/database/query_watcher.h"
+#include "core/platform/signal_wait.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_qml.h"
 #include "features/ai/presentation/ai_sheets_qml.h"
@@ -15,6 +16,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/fake_http_server.h"
@@ -27,6 +29,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTimer>
+#include <stdexcept>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -405,6 +410,40 @@ TEST_F(DictionaryViews, TappingABaseWordPushesItAndBackReturns)
     // Saving from the sheet's button.
     click(waitForShownItem(window, "dictionarySave"));
     ASSERT_TRUE(waitUntil([&] { return dict->saved(); }));
+}
+
+// The speak button says the word in its language's voice once at a time; "Open vocabulary" makes way for the
+// saved words.
+TEST_F(DictionaryViews, TheWordIsSaidOnceAtATimeAndTheVocabularyOpensInItsPlace)
+{
+    QStringList said;
+    QTimer finish; // says the word until it fires
+    finish.setSingleShot(true);
+    DictionarySheetModel::pronouncer() = [&](const QString &word, const QString &locale) -> QCoro::Task<> {
+        said << word + u' ' + locale;
+        auto finished = nextSignal(&finish, &QTimer::timeout);
+        co_await finished;
+        throw std::runtime_error("no voice"); // a failure only ends the speaking
+    };
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("Ran,")));
+    DictionarySheetModel *dict = modelOf(window);
+    ASSERT_TRUE(dict);
+    ASSERT_TRUE(waitUntil([&] { return dict->status() == "found"; }));
+    click(waitForShownItem(window, "dictionarySpeak"));
+    ASSERT_TRUE(waitUntil([&] { return dict->speaking(); }));
+    click(waitForShownItem(window, "dictionarySpeak"));
+    EXPECT_EQ(said, QStringList{"ran en-US"});
+    finish.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !dict->speaking(); }));
+
+    QSignalSpy pushed(&NavigationRequests::instance(), &NavigationRequests::pushOnRootRequested);
+    click(waitForShownItem(window, "dictionaryVocabulary"));
+    ASSERT_TRUE(waitUntil([&] { return !pushed.isEmpty(); }));
+    EXPECT_EQ(pushed.first().first().toString(), QStringLiteral("/settings/vocabulary"));
+    EXPECT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "dictionarySheet"); }));
+    DictionarySheetModel::pronouncer() = nullptr;
 }
 
 // Screenshots of the sheet's states at three widths in the sepia and dark reader themes (only with

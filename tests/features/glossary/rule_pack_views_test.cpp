@@ -12,6 +12,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/markup_probe.h"
@@ -24,6 +25,7 @@
 #include "core/theme/theme_mode.h"
 
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -71,9 +73,10 @@ protected:
             "    Sheets.showAdaptiveSheet(contentItem, speechSheet, { isScrollControlled: true }).finished.connect(() => w.speechClosed = true)\n  }\n"
             "  Component { id: speechSheet; TtsFiltersListSheet {} }\n"
             "  function openExport() { TermRuleSheets.showRulePackExport(contentItem, 'term', 'src:veyl', 'Veyl') }\n"
-            "  function openLink(payload) {\n"
+            "  function openLink(payload, canGoBack) {\n"
             "    const c = Qt.createComponent('qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml')\n"
-            "    c.createObject(contentItem, { width: w.width, height: w.height, args: { payload: payload } })\n  }\n"
+            "    c.createObject(contentItem, { width: w.width, height: w.height, args: { payload: payload },\n"
+            "                                  canGoBack: !!canGoBack })\n  }\n"
             "}"));
         EXPECT_TRUE(window);
         if (window) {
@@ -154,6 +157,48 @@ TEST_F(RulePackViews, MarkupInASharedPackIsShownAsItCame)
     EXPECT_FALSE(probe.imageFetched());
 }
 
+// Deleting from the list asks first: Cancel keeps the rule, the light red Remove deletes it.
+TEST_F(RulePackViews, TheListAsksBeforeItRemovesARule)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    click(waitForShownItem(window, "termRuleRemove0"));
+    QQuickItem *remove = waitForShownItem(window, "termRuleConfirmRemove");
+    ASSERT_TRUE(remove);
+    auto *background = remove->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->property("color").value<QColor>(), QColor("#E57373"));
+    auto *label = remove->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shownOnScreen(remove); }));
+    EXPECT_EQ(rules->rules().size(), 2);
+
+    click(waitForShownItem(window, "termRuleRemove0"));
+    click(waitForShownItem(window, "termRuleConfirmRemove"));
+    ASSERT_TRUE(waitUntil([&] { return rules->rules().size() == 1; }));
+    EXPECT_EQ(rules->rules().at(0).pattern, QStringLiteral("Veyl"));
+}
+
+// A bad link ends in its notice and the landing page leaves: back to the page below, or, when the link
+// started the program on it, to the start.
+TEST_F(RulePackViews, TheLinkPageLeavesBackOrToTheStart)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QSignalSpy back(&NavigationRequests::instance(), &NavigationRequests::backRequested);
+    QSignalSpy went(&NavigationRequests::instance(), &NavigationRequests::goRequested);
+    QMetaObject::invokeMethod(window, "openLink", Q_ARG(QVariant, QString()), Q_ARG(QVariant, true));
+    ASSERT_TRUE(waitUntil([&] { return back.size() == 1; }));
+    EXPECT_TRUE(went.isEmpty());
+    QMetaObject::invokeMethod(window, "openLink", Q_ARG(QVariant, QStringLiteral("%%%")), Q_ARG(QVariant, false));
+    ASSERT_TRUE(waitUntil([&] { return went.size() == 1; }));
+    EXPECT_EQ(went.first().first().toString(), QStringLiteral("/"));
+    EXPECT_EQ(back.size(), 1);
+}
+
 TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)
 {
     installTermRuleSheets();
@@ -232,7 +277,7 @@ TEST_F(RulePackViews, Screenshots)
             exporting->close();
 
             QQuickWindow *linked = show(width);
-            QMetaObject::invokeMethod(linked, "openLink", Q_ARG(QVariant, payload));
+            QMetaObject::invokeMethod(linked, "openLink", Q_ARG(QVariant, payload), Q_ARG(QVariant, true));
             ASSERT_TRUE(waitForShownItem(linked, "rulePackPreview"));
             grab(linked, "link", look);
             linked->close();

@@ -5,6 +5,10 @@
 #include "core/state/started_task.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 
+#include <QHash>
+#include <QUrl>
+#include <algorithm>
+
 namespace {
 
 // A search started from the screen and not awaited: a failure to list the chapters is logged.
@@ -226,6 +230,44 @@ void BookSearchScreenModel::clearRecent()
     BookSearchPrefs::clearRecent();
     m_recent.clear();
     emit recentChanged();
+}
+
+QString BookSearchScreenModel::webSearchAddress(const QString &query)
+{
+    return QStringLiteral("https://www.google.com/search?q=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+}
+
+QString BookSearchScreenModel::wikipediaAddress(const QString &query, const QString &localeName)
+{
+    QString lang = localeName.section(u'_', 0, 0).section(u'-', 0, 0).trimmed().toLower();
+    // Codes the platform replaced long ago still name the same editions under their new codes.
+    static const QHash<QString, QString> kReplaced{{QStringLiteral("in"), QStringLiteral("id")},
+                                                   {QStringLiteral("iw"), QStringLiteral("he")},
+                                                   {QStringLiteral("ji"), QStringLiteral("yi")},
+                                                   {QStringLiteral("jw"), QStringLiteral("jv")},
+                                                   {QStringLiteral("mo"), QStringLiteral("ro")}};
+    lang = kReplaced.value(lang, lang);
+    // The language becomes part of the host: anything but letters would lead elsewhere.
+    if (lang.isEmpty() || !std::all_of(lang.begin(), lang.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+        lang = QStringLiteral("en");
+    return QStringLiteral("https://") + lang + QStringLiteral(".wikipedia.org/w/index.php?search=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(query));
+}
+
+QString BookSearchScreenModel::outsideLookup(int tab, const QString &localeName)
+{
+    const QString q = normalizeSearchQuery(m_text);
+    if (q.isEmpty() || tab < 0 || tab > 2)
+        return QString();
+    if (isSearchableQuery(q)) {
+        m_recent = BookSearchPrefs::addRecent(q);
+        emit recentChanged();
+    }
+    if (tab == 0)
+        return webSearchAddress(q);
+    if (tab == 1)
+        return wikipediaAddress(q, localeName);
+    return q;
 }
 
 QVariantMap BookSearchScreenModel::pick(int index)

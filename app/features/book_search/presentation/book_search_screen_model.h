@@ -80,6 +80,12 @@ public:
     Q_INVOKABLE void useRecent(const QString &query);
     Q_INVOKABLE void clearRecent();
     Q_INVOKABLE void remember();
+    // The outside look-ups of the field's text, by tab: 0 a web search, 1 the Wikipedia edition of the interface
+    // language `localeName`, 2 the translation sheet. Remembers the query and answers the address to open (the
+    // query itself for the translation), or "" when the field holds nothing to look up.
+    Q_INVOKABLE QString outsideLookup(int tab, const QString &localeName);
+    static QString webSearchAddress(const QString &query);
+    static QString wikipediaAddress(const QString &query, const QString &localeName);
     // Remembers the query and selects the hit; its chapter and offset ({chapterIdx, start}), empty when the
     // index is out of range.
     Q_INVOKABLE QVariantMap pick(int index);

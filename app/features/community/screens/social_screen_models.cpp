@@ -1,5 +1,6 @@
 #include "features/community/screens/social_screen_models.h"
 
+#include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
 #include "features/comments/presentation/comments_feed_model.h"
@@ -296,8 +297,10 @@ QCoro::Task<std::optional<QString>> rulePackChannelId()
         const SocialChannel c = co_await pending;
         if (c.type == QLatin1String("text") || c.type == QLatin1String("novel-tagged"))
             co_return c.id;
-    } catch (...) {
-        // unavailable
+    } catch (const SocialNotFoundException &) {
+        // The community has no rules channel yet: only the notice tells.
+    } catch (const std::exception &e) {
+        logRaw(QStringLiteral("[RulePack] channel lookup failed: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

@@ -2,10 +2,12 @@
 
 #include "core/database/query_watcher.h"
 #include "core/logging/log.h"
+#include "core/state/owner_guard.h"
 #include "features/dictionary/data/dictionary_service.h"
 #include "features/dictionary/data/saved_words.h"
 #include "features/dictionary/presentation/dictionary_view.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_rules.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -191,6 +193,38 @@ void DictionarySheetModel::toggleSave()
                QStringLiteral("save"));
     else
         logged(m_actions->save(c->lang, *o->value, c->word), QStringLiteral("save"));
+}
+
+std::function<QCoro::Task<>(const QString &, const QString &)> &DictionarySheetModel::pronouncer()
+{
+    static std::function<QCoro::Task<>(const QString &, const QString &)> say;
+    return say;
+}
+
+void DictionarySheetModel::speak()
+{
+    const Lookup *c = current();
+    if (!c || c->word.isEmpty() || m_speaking || !pronouncer())
+        return;
+    m_speaking = true;
+    emit speakingChanged();
+    auto saying = sayWord(c->word, ReaderScreenRules::ttsLocaleForLang(c->lang));
+    Q_UNUSED(saying);
+}
+
+QCoro::Task<> DictionarySheetModel::sayWord(QString word, QString locale)
+{
+    const OwnerGuard owner(this);
+    try {
+        auto said = pronouncer()(word, locale);
+        co_await said;
+    } catch (...) {
+        // Nothing to tell: the button only stops showing the word being said.
+    }
+    if (!owner)
+        co_return;
+    m_speaking = false;
+    emit speakingChanged();
 }
 
 QVariantMap DictionarySheetModel::baseCard(const QString &word) const

@@ -3,6 +3,7 @@
 #include "features/dictionary/domain/dictionary_model.h"
 #include "features/dictionary/presentation/dictionary_view.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +42,9 @@ class DictionarySheetModel : public QObject
     Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY changed)
     // Words in the body follow taps unless assistive technology navigates the sheet.
     Q_PROPERTY(bool tappable READ tappable CONSTANT)
+    // The word is being said; the speak button shows it and ignores another press meanwhile.
+    Q_PROPERTY(bool speaking READ speaking NOTIFY speakingChanged)
+    Q_PROPERTY(bool canSpeak READ canSpeak CONSTANT)
     // Bumped whenever a base word's preview look-up ends.
     Q_PROPERTY(int baseCardsRevision READ baseCardsRevision NOTIFY baseCardsChanged)
 public:
@@ -76,6 +81,12 @@ public:
     Q_INVOKABLE void retry();
     // Saves the current result, or removes the current word when it is saved.
     Q_INVOKABLE void toggleSave();
+    // Says the current word in the voice of its look-up language; a failure only ends the speaking.
+    Q_INVOKABLE void speak();
+    bool speaking() const { return m_speaking; }
+    bool canSpeak() const { return bool(pronouncer()); }
+    // Speech, installed by the application: says a word in a voice locale and completes when it is said.
+    static std::function<QCoro::Task<>(const QString &word, const QString &locale)> &pronouncer();
     // The search field's word in the current language; false (the field stays open) when it was not pushed.
     Q_INVOKABLE bool submitSearch(const QString &text, qreal scrollOffset);
     // Looks the current word up again in `code` in place of the current look-up and makes it the reader's
@@ -97,6 +108,7 @@ signals:
     void changed();
     void savedChanged();
     void baseCardsChanged();
+    void speakingChanged();
 
 private:
     struct Lookup {
@@ -118,6 +130,7 @@ private:
     void currentChanged();
     void watchSaved();
     void startBasePreviews();
+    QCoro::Task<> sayWord(QString word, QString locale);
 
     DictionaryService *m_service;
     SavedWordActions *m_actions;
@@ -130,6 +143,7 @@ private:
     int m_chapterIdx = -1;
     QString m_contextSentence;
     bool m_searching = false;
+    bool m_speaking = false;
     bool m_tappable = true;
     int m_baseRevision = 0;
 };

@@ -319,9 +319,9 @@ Item {
                     objectName: "summaryTile"
                     visible: m.summaryOffered
                     width: parent.width
-                    icon: "auto_awesome"
-                    title: root.tr("aiSummaryTitle")
-                    subtitle: m.chapterTitle
+                    icon: "notes"
+                    title: root.tr("aiSheetSummarize")
+                    subtitle: root.tr("aiSheetThisChapter")
                     onTapped: {
                         const popup = Sheets.popupOf(root)
                         const host = popup ? popup.parent : root.parent

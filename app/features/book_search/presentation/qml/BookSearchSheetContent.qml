@@ -6,6 +6,7 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.BookSearch
+import Velmora.Reader.Screen
 
 // The in-book search: the field with Cancel, the progress strip, the recent queries or the hits with their
 // chapter and marked snippet, and a footer with what was not searched, the status and the match mode.
@@ -22,6 +23,21 @@ Item {
                                                 divider: AppColors.hairline, border: AppColors.border, accent: AppColors.accent })
     readonly property var modeKeys: ["searchMatchAnyCase", "searchMatchWholeWord", "searchMatchExact"]
     function close(value) { Sheets.close(content, value) }
+    // A web search or Wikipedia in the in-app browser, or the translation sheet, for the field's text; with
+    // nothing typed the reader is asked to type first.
+    function lookOutside(tab) {
+        const target = searchModel.outsideLookup(tab, AppLocalizations.of.localeName)
+        if (target.length === 0) {
+            AppNotices.showText(AppLocalizations.of.tr("searchInBookTypeFirst"))
+            field.forceActiveFocus()
+            return
+        }
+        content.close(null)
+        if (tab === 2)
+            ReaderScreenHooks.runAction("selectionTranslate", { text: target })
+        else
+            Navigation.openInAppBrowser(target, true)
+    }
     Material.foreground: c.text
     Material.accent: c.accent
 
@@ -90,7 +106,11 @@ Item {
                     visible: field.text.length > 0
                     width: visible ? 36 : 0
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    icon.name: "edit-clear"
+                    objectName: "bookSearchClear"
+                    // The icon font: the platform's icon theme may have no such icon, which left an empty button.
+                    contentItem: AppIcon { name: "close"; size: 18; color: content.c.textTertiary }
+                    ToolTip.visible: hovered
+                    ToolTip.text: AppLocalizations.of.tr("libraryFilterClear")
                     Accessible.name: AppLocalizations.of.tr("libraryFilterClear")
                     onClicked: {
                         field.text = ""
@@ -108,6 +128,63 @@ Item {
             }
         }
 
+        // This book, and the outside look-ups of the query. The sheet makes way for the page or sheet a look-up
+        // opens; the search goes on in the novel's session and shows again when the search is reopened.
+        Flickable {
+            Layout.fillWidth: true
+            implicitHeight: tabRow.height
+            contentWidth: tabRow.width
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: tabRow
+                leftPadding: 8
+                Repeater {
+                    model: [{ key: "searchInBookTabBook", tab: -1, outside: false },
+                            { key: "searchInBookTabWeb", tab: 0, outside: true },
+                            { key: "searchInBookTabWikipedia", tab: 1, outside: true },
+                            { key: "readerTranslate", tab: 2, outside: false }]
+                    delegate: AbstractButton {
+                        id: tabButton
+                        required property var modelData
+                        readonly property bool selected: modelData.tab < 0
+                        objectName: "bookSearchTab" + (modelData.tab + 1)
+                        implicitHeight: 44
+                        implicitWidth: tabLabel.implicitWidth + 28
+                        Accessible.role: Accessible.Button
+                        Accessible.name: tabLabel.text
+                        Accessible.selected: selected
+                        contentItem: Item {
+                            Label {
+                                id: tabLabel
+                                textFormat: Text.PlainText
+                                anchors.centerIn: parent
+                                text: AppLocalizations.of.tr(tabButton.modelData.key) + (tabButton.modelData.outside ? " ↗" : "")
+                                color: tabButton.selected ? content.c.accent : content.c.textSecondary
+                                font.family: AppTheme.sansFamily
+                                font.pixelSize: 14
+                                font.weight: tabButton.selected ? Font.DemiBold : Font.Normal
+                            }
+                        }
+                        background: Rectangle {
+                            color: "transparent"
+                            Rectangle {
+                                visible: tabButton.selected
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: tabLabel.implicitWidth + 8
+                                height: 2
+                                color: content.c.accent
+                            }
+                        }
+                        onClicked: if (!selected) content.lookOutside(modelData.tab)
+                    }
+                }
+            }
+        }
+
+        // The hairline under the tabs, and the search's progress over it.
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 2

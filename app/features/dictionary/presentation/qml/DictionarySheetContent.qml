@@ -50,6 +50,11 @@ Item {
             flick.contentY = 0
         }
     }
+    // The saved words, over the page the sheet was opened on, once the sheet has made way.
+    function openVocabulary() {
+        Sheets.close(content, null)
+        Navigation.pushOnRoot("/settings/vocabulary")
+    }
     function pickLanguage() {
         const popup = AiSheets.showLanguagePicker(content, false, dict.lang)
         popup.finished.connect(code => { if (code) dict.changeLanguage(code) })
@@ -413,14 +418,51 @@ Item {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
                     spacing: 4
-                    Label {
-                        objectName: "dictionaryHeadword"
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: dict.word
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: content.c.text
-                        font: AppTheme.font(AppTheme.serifFamily, 28, 600)
+                        spacing: 8
+                        Label {
+                            objectName: "dictionaryHeadword"
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            text: dict.word
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: content.c.text
+                            font: AppTheme.font(AppTheme.serifFamily, 28, 600)
+                        }
+                        // Says the word; while it is said the button is filled and another press does nothing.
+                        Rectangle {
+                            id: speakButton
+                            objectName: "dictionarySpeak"
+                            visible: dict.canSpeak
+                            Layout.alignment: Qt.AlignVCenter
+                            implicitWidth: 36
+                            implicitHeight: 36
+                            radius: 18
+                            color: dict.speaking ? Qt.alpha(content.c.accent, 0.12) : "transparent"
+                            border.color: dict.speaking ? "transparent" : content.c.border
+                            AppIcon {
+                                anchors.centerIn: parent
+                                name: "volume_up"
+                                size: 20
+                                color: dict.speaking ? content.c.accent : content.c.textSecondary
+                            }
+                            ToolTip.visible: speakMouse.containsMouse
+                            ToolTip.text: AppLocalizations.of.tr("readerDictListenPronunciation")
+                            ToolTip.delay: 600
+                            Accessible.role: Accessible.Button
+                            Accessible.name: AppLocalizations.of.tr("readerDictListenPronunciation")
+                            Accessible.onPressAction: dict.speak()
+                            MouseArea {
+                                id: speakMouse
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: dict.speak()
+                            }
+                        }
+                        Item { Layout.fillWidth: true }
                     }
                     Flow {
                         Layout.fillWidth: true
@@ -451,6 +493,13 @@ Item {
                             }
                         }
                     }
+                }
+                PillButton {
+                    Layout.alignment: Qt.AlignTop
+                    objectName: "dictionaryVocabulary"
+                    iconName: "collections_bookmark"
+                    tip: AppLocalizations.of.tr("readerDictOpenVocabulary")
+                    onActivated: content.openVocabulary()
                 }
                 // Save (or remove) the current word; only a found entry can be saved.
                 Rectangle {

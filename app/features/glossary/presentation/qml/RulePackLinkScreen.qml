@@ -13,6 +13,8 @@ Rectangle {
     objectName: "rulePackLinkScreen"
     property var args: ({})
     property bool leaving: false
+    // Set by the page host: false when a link started the program on this page.
+    property bool canGoBack: false
     color: AppColors.background
 
     RulePackImportModel {
@@ -39,7 +41,10 @@ Rectangle {
         if (screen.leaving)
             return
         screen.leaving = true
-        Navigation.back()
+        if (screen.canGoBack)
+            Navigation.back()
+        else
+            Navigation.go("/")
     }
 
     ToolButton {

@@ -106,39 +106,25 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         flat: true
         font.capitalization: Font.MixedCase
-        icon.name: "delete"
         Material.foreground: "#E57373"
-        icon.color: "#E57373"
         text: AppLocalizations.of.tr("readerTermRemoveRule")
-        onClicked: confirm.open()
+        contentItem: Row {
+            spacing: 6
+            AppIcon { name: "delete"; size: 18; color: "#E57373"; anchors.verticalCenter: parent.verticalCenter }
+            Label {
+                textFormat: Text.PlainText
+                text: AppLocalizations.of.tr("readerTermRemoveRule")
+                color: "#E57373"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        onClicked: confirm.ask(content.initial)
     }
     Item { implicitHeight: 12 }
 
-    Dialog {
+    ConfirmDeleteTermRule {
         id: confirm
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: AppLocalizations.of.tr("readerTermRemoveRuleTitle")
-        Label {
-            textFormat: Text.PlainText
-            text: content.initial ? AppLocalizations.of.tr("readerTermRemoveRuleBody", content.initial.pattern) : ""
-            wrapMode: Text.Wrap
-            color: AppColors.text
-        }
-        footer: DialogButtonBox {
-            Button {
-                flat: true
-                font.capitalization: Font.MixedCase
-                text: AppLocalizations.of.tr("commonCancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                font.capitalization: Font.MixedCase
-                text: AppLocalizations.of.tr("commonRemove")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: content.close({ deleted: true })
+        objectName: "termRuleEditorConfirm"
+        onConfirmed: content.close({ deleted: true })
     }
 }

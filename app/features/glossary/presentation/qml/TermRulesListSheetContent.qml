@@ -163,6 +163,7 @@ ColumnLayout {
                     onToggled: rules.toggle(row.modelData.index, checked)
                 }
                 ToolButton {
+                    objectName: "termRuleRemove" + row.index
                     icon.name: "window-close"
                     text: "✕"
                     display: AbstractButton.TextOnly
@@ -183,33 +184,9 @@ ColumnLayout {
     }
     Item { implicitHeight: 12 }
 
-    Dialog {
+    ConfirmDeleteTermRule {
         id: confirm
-        property var row: null
-        function ask(r) { confirm.row = r; confirm.open() }
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        title: AppLocalizations.of.tr("readerTermRemoveRuleTitle")
-        Label {
-            textFormat: Text.PlainText
-            text: confirm.row ? AppLocalizations.of.tr("readerTermRemoveRuleBody", confirm.row.pattern) : ""
-            wrapMode: Text.Wrap
-            color: AppColors.text
-        }
-        footer: DialogButtonBox {
-            Button {
-                flat: true
-                font.capitalization: Font.MixedCase
-                text: AppLocalizations.of.tr("commonCancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                font.capitalization: Font.MixedCase
-                text: AppLocalizations.of.tr("commonRemove")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: if (confirm.row) rules.remove(confirm.row.index)
+        objectName: "termRulesConfirm"
+        onConfirmed: row => rules.remove(row.index)
     }
 }
