@@ -63,6 +63,28 @@ TEST_F(EnginePlayer, OnePartOpensAtItsOffsetAndPlaysToTheEnd)
     EXPECT_EQ(completed.size(), 1);
 }
 
+// A book that played to its end starts again when asked: the engine has let go of its last source by then,
+// so a seek back must load it again rather than seek in nothing.
+TEST_F(EnginePlayer, AFinishedBookPlaysAgainFromWhereItIsSent)
+{
+    for (const bool twoParts : {false, true}) {
+        SCOPED_TRACE(twoParts ? "two parts" : "one part");
+        EngineAudiobookPlayer player;
+        QList<AudiobookPart> parts{localPart("again-a.mp3", 0.6, 0)};
+        if (twoParts)
+            parts.append(localPart("again-b.mp3", 0.6, parts[0].durationMs));
+        QSignalSpy completed(&player, &AudiobookPlayer::completed);
+        runTask(player.open(parts, 0));
+        player.setSpeed(2.0);
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return completed.size() == 1; }));
+        const qint64 from = parts.last().startMs + 100;
+        player.seek(from);
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return completed.size() == 2; })) << "stayed at " << player.position();
+    }
+}
+
 TEST_F(EnginePlayer, PartsAreOneTimeline)
 {
     EngineAudiobookPlayer player;

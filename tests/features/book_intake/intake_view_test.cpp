@@ -9,6 +9,7 @@
 #include "features/book_intake/domain/import_card_state.h"
 #include "features/book_intake/presentation/import_sheet_controller.h"
 #include <QCoro/QCoroTimer>
+#include <QFont>
 #include "features/books/domain/local_import_queue.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -259,6 +260,12 @@ Rectangle {
                     ASSERT_TRUE(unlock && wrong);
                     EXPECT_FALSE(unlock->property("enabled").toBool());
                     EXPECT_EQ(wrong->property("visible").toBool(), QByteArray(view) == "password-wrong");
+                    for (const char *button : {"comicPasswordCancel", "comicPasswordUnlock"}) {
+                        QObject *shown = dialog->findChild<QObject *>(QString::fromLatin1(button));
+                        ASSERT_TRUE(shown) << button;
+                        EXPECT_EQ(shown->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+                            << button << " reads as the catalogue writes it";
+                    }
                 }
                 saveShot(*window,
                     outDir + QStringLiteral("/%1-%2-%3.png").arg(QLatin1String(view)).arg(width).arg(QLatin1String(theme.name)));

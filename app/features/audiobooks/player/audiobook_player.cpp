@@ -191,7 +191,9 @@ void EngineAudiobookPlayer::seek(qint64 positionMs)
     if (!m_mpv || m_parts.isEmpty())
         return;
     const AudiobookPartOffset at = partAt(m_parts, positionMs);
-    if (at.index != m_index) {
+    // Once the last source has played out the engine holds no file to seek in: the sources are laid out again
+    // from the wanted place, so a finished book plays again when asked.
+    if (at.index != m_index || m_ended || m_idle) {
         goTo(at.index, at.offsetMs);
         return;
     }
@@ -283,6 +285,7 @@ void EngineAudiobookPlayer::drainEvents()
                     m_soughtSeconds = -1;  // moved on to the next source by itself
                 m_index = int(i);
             }
+            m_ended = false;
             m_loading = true;
             setBuffering(true);
             break;
@@ -314,6 +317,7 @@ void EngineAudiobookPlayer::drainEvents()
                 emit playbackError(message);
             } else if (end->reason == MPV_END_FILE_REASON_EOF && m_index == int(m_parts.size()) - 1) {
                 m_timeSeconds = m_parts.isEmpty() ? 0 : m_parts.last().durationMs / 1000.0;
+                m_ended = true;
                 emit completed();
             }
             break;

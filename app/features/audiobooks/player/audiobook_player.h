@@ -101,4 +101,6 @@ private:
     bool m_buffering = false;
     bool m_playing = false;
     bool m_idle = true;
+    // The last source played to its end: the engine lets go of it, before it reports going idle.
+    bool m_ended = false;
 };

@@ -117,13 +117,17 @@ Dialog {
     }
     footer: DialogButtonBox {
         background: Item {}
+        // Both read as the catalogue writes them, not in the control style's capitals.
         Button {
+            objectName: "comicPasswordCancel"
             flat: true
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: dialog.close()
         }
         Button {
             objectName: "comicPasswordUnlock"
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("booksComicPasswordUnlock")
             enabled: field.text.length > 0
             onClicked: dialog.unlock()
