@@ -302,6 +302,44 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// The controls sheet's sliders say where they stand, and the remaining line what is left, as the state moves.
+TEST_F(PlayerViewsTest, TheControlsSheetLabelsItsSlidersAndWhatRemains)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    notifier().setSpeed(1.25);
+    notifier().setSleepTimer(std::chrono::minutes(30));
+    settleEvents();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
+    ASSERT_TRUE(root);
+    QVariant sheet;
+    QMetaObject::invokeMethod(root.get(), "openControls", Q_RETURN_ARG(QVariant, sheet));
+    QObject *content = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsControlsSheet")) != nullptr; }));
+    auto valueOf = [&](const char *section) {
+        QObject *label = findNamed(findNamed(content, section), "sliderSectionValue");
+        return label ? label->property("text").toString() : QStringLiteral("<no value label>");
+    };
+    auto remaining = [&] {
+        QObject *row = findNamed(content, "ttsControlsRemaining");
+        QObject *text = findNamed(row, "ttsControlsRemainingText");
+        if (!text)
+            return QStringLiteral("<no remaining text>");
+        return row->property("visible").toBool() ? text->property("text").toString() : QString();
+    };
+    EXPECT_EQ(valueOf("ttsControlsSpeed"), QStringLiteral("1.25\u00D7"));
+    EXPECT_EQ(valueOf("ttsControlsSleep"), QStringLiteral("30m"));
+    EXPECT_EQ(remaining(), QStringLiteral("Remaining 30:00"));
+    // A chapter count leaves the minutes slider at Off while the line names the chapter.
+    notifier().setSleepAfterChapters(1);
+    EXPECT_TRUE(waitUntil([&] { return valueOf("ttsControlsSleep") == QStringLiteral("Off"); })) << valueOf("ttsControlsSleep").toStdString();
+    EXPECT_EQ(remaining(), QStringLiteral("End of chapter"));
+    notifier().setSleepTimer(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return remaining().isEmpty(); }));
+    QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+}
+
 // Saves the window in the application's light and then dark look ("%1" in the path takes "light" or "dark")
 // and returns to the light one.
 void saveBothLooks(QQuickWindow &window, const QString &path)
