@@ -16,6 +16,7 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/speech_service_support.h"
+#include "features/tts/domain/voice_filters.h"
 #include "features/tts/domain/voice_plan.h"
 #include "features/tts/views/cover_portrait_model.h"
 #include "features/tts/views/spoken_paragraphs_model.h"
@@ -728,6 +729,16 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
             << "the system engine has a pitch";
         QTest::qWait(300);
         EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
+        // The system voice row: its title, the chosen voice (none: the default) and "Change" before the chevron.
+        QObject *voiceButton = findNamed(content, "ttsSystemVoiceButton");
+        EXPECT_EQ(voiceButton->property("title").toString(), QStringLiteral("System voice"));
+        EXPECT_EQ(voiceButton->property("subtitle").toString(), QStringLiteral("System default"));
+        EXPECT_EQ(voiceButton->property("trailing").toString(), QStringLiteral("Change"));
+        notifier().setDeviceVoice(QStringLiteral("Anna"), QStringLiteral("de-DE"));
+        const QString anna = ttsFlagEmoji("de", "DE") + QStringLiteral(" Anna \u00B7 Deutsch");
+        EXPECT_TRUE(waitUntil([&] { return voiceButton->property("subtitle").toString() == anna; }))
+            << voiceButton->property("subtitle").toString().toStdString();
+        notifier().setDeviceVoice(QString(), QString());
         saveShot(*window, dir + QStringLiteral("/%1-700-settings-system.png").arg(look));
         SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
         ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
