@@ -227,7 +227,7 @@ ApplicationWindow {
     function openSettings() { return TtsScreens.showSettings(contentItem, controller) }
     function openChapters() { return TtsScreens.showChapterSheet(contentItem, controller) }
     function openSleep() { return TtsScreens.showSleepPicker(contentItem, controller.colors) }
-    function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, controller.colors, true) }
+    function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, true) }
 }
 )";
 
@@ -275,6 +275,10 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
                 QMetaObject::invokeMethod(window, "openAnchored", Q_RETURN_ARG(QVariant, popup),
                                           Q_ARG(QVariant, QVariant::fromValue(speed)), Q_ARG(QVariant, QStringLiteral("timer")));
                 QTest::qWait(80);
+                // An opaque card in the sheet colours, so the page's text does not show through it.
+                const QColor card = popup.value<QObject *>()->property("background").value<QObject *>()->property("color").value<QColor>();
+                EXPECT_EQ(card, playback->readerSheetColors().value("bg").value<QColor>());
+                EXPECT_EQ(card.alpha(), 255);
                 saveShot(*window, base + "-timer-popup.png");
                 QMetaObject::invokeMethod(popup.value<QObject *>(), "close");
                 QTest::qWait(120);

@@ -35,9 +35,9 @@ Row {
         if (id === "chapters")
             root.chaptersRequested()
         else if (id === "speed")
-            TtsScreens.showAnchored(item, "speed", root.colors, root.reducedMotion)
+            TtsScreens.showAnchored(item, "speed", root.reducedMotion)
         else if (id === "timer")
-            TtsScreens.showAnchored(item, "timer", root.colors, root.reducedMotion)
+            TtsScreens.showAnchored(item, "timer", root.reducedMotion)
         else
             TtsScreens.showControls(item, root.controller, () => root.stopRequested())
     }

@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQuick
 import Velmora.Components
+import Velmora.Tts
 
 // The openers of the listening screens: the player over the reader, the controls and settings sheets, the
 // sleep picker, the anchored speed and timer popups, and the chapter sheet. Each view loads by address when
@@ -32,9 +33,15 @@ QtObject {
         popup.open()
         return popup
     }
-    function showAnchored(item, kind, colors, reducedMotion) {
+    // The speed and sleep popups are cards in the sheet colours of the reader's theme: opaque, unlike the reader
+    // page's own surface, which lets the text beneath show through.
+    function popupColors() {
+        const s = TtsPlayback.readerSheetColors()
+        return { surface: s.bg, divider: s.divider, text: s.text, textSecondary: s.textSecondary, accent: s.accent }
+    }
+    function showAnchored(item, kind, reducedMotion) {
         const popup = component("TtsAnchoredPopup.qml").createObject(item, {
-            anchorItem: item, kind: kind, colors: colors, reducedMotion: reducedMotion
+            anchorItem: item, kind: kind, colors: popupColors(), reducedMotion: reducedMotion
         })
         popup.open()
         return popup
