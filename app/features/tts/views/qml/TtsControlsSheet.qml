@@ -129,6 +129,7 @@ Item {
             width: parent.width
             active: TtsLinks.ambienceQuickRows.toString().length > 0
             source: TtsLinks.ambienceQuickRows
+            onLoaded: if (item.colors !== undefined) item.colors = Qt.binding(() => sheet.colors)
         }
         ItemDelegate {
             objectName: "ttsControlsVoiceEngine"
