@@ -293,11 +293,15 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             QVariant sheet;
             QMetaObject::invokeMethod(window, "openControls", Q_RETURN_ARG(QVariant, sheet));
             QTest::qWait(300);
+            EXPECT_EQ(sheet.value<QObject *>()->property("backgroundColor").value<QColor>(),
+                      playback->readerSheetColors().value("bg").value<QColor>()) << "an opaque sheet";
             saveShot(*window, base + "-controls.png");
             QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(300);
             QMetaObject::invokeMethod(window, "openSleep", Q_RETURN_ARG(QVariant, sheet));
             QTest::qWait(300);
+            EXPECT_EQ(sheet.value<QObject *>()->property("backgroundColor").value<QColor>(),
+                      playback->readerSheetColors().value("bg").value<QColor>());
             saveShot(*window, base + "-sleep.png");
             QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(300);
