@@ -562,6 +562,32 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     EXPECT_TRUE(waitUntil([&] { return !player || !player->property("visible").toBool(); }));
 }
 
+// A popup opened from a quick action stays open while the state moves (a sleep timer's second, a new speed).
+TEST_F(PlayerViewsTest, AQuickActionsPopupOutlivesStateChanges)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    ShownPlayer shown = showPlayer(engine);
+    ASSERT_TRUE(shown.player);
+    QObject *actions = findNamed(shown.player, "ttsQuickActions");
+    ASSERT_TRUE(actions);
+    QPointer<QObject> timer = findNamed(actions, "ttsQuick_timer");
+    ASSERT_TRUE(timer);
+    QMetaObject::invokeMethod(actions, "run", Q_ARG(QVariant, QStringLiteral("timer")),
+                              Q_ARG(QVariant, QVariant::fromValue(timer.data())));
+    QPointer<QObject> popup = findNamed(timer, "ttsAnchoredPopup");
+    ASSERT_TRUE(popup);
+    notifier().setSleepTimer(std::chrono::minutes(10));
+    notifier().setSpeed(1.5);
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(timer) << "the action's delegate is kept";
+    ASSERT_TRUE(popup) << "the popup is kept";
+    EXPECT_TRUE(popup->property("visible").toBool());
+    QMetaObject::invokeMethod(popup, "close");
+}
+
 // The player's texts follow the environment's text scale, but never past 1.3.
 TEST_F(PlayerViewsTest, ThePlayersTextsScaleWithTheEnvironmentUpToOnePointThree)
 {
