@@ -151,10 +151,12 @@ TEST_F(AmbienceViews, ThePillNamesWhatPlaysAndStopsEverything)
 
 TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
 {
-    QQuickWindow *window = show(420, "  AmbienceQuickRows { width: parent.width }");
+    // Given the colours of the sheet they stand in (the reader's, over the reader), the rows are drawn in them.
+    QQuickWindow *window = show(420, "  AmbienceQuickRows { width: parent.width; colors: ({ text: '#102030', textSecondary: '#405060', accent: '#a01010' }) }");
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitForShownItem(window, "quickRow_ambient"));
     ASSERT_TRUE(waitForShownItem(window, "quickRow_music"));
+    EXPECT_EQ(findItemByName(sceneRootOf(window), "quickTitle_ambient")->property("color").value<QColor>(), QColor("#102030"));
     click(waitForShownItem(window, "quickSwitch_ambient"));
     ASSERT_TRUE(waitUntil([&] { return controller().state().ambient.enabled; }));
     QMetaObject::invokeMethod(window, "openLicense");

@@ -16,6 +16,7 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/speech_service_support.h"
+#include "features/tts/domain/voice_filters.h"
 #include "features/tts/domain/voice_plan.h"
 #include "features/tts/views/cover_portrait_model.h"
 #include "features/tts/views/spoken_paragraphs_model.h"
@@ -226,7 +227,7 @@ ApplicationWindow {
     function openSettings() { return TtsScreens.showSettings(contentItem, controller) }
     function openChapters() { return TtsScreens.showChapterSheet(contentItem, controller) }
     function openSleep() { return TtsScreens.showSleepPicker(contentItem, controller.colors) }
-    function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, controller.colors, true) }
+    function openAnchored(item, kind) { return TtsScreens.showAnchored(item, kind, true) }
 }
 )";
 
@@ -274,6 +275,10 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
                 QMetaObject::invokeMethod(window, "openAnchored", Q_RETURN_ARG(QVariant, popup),
                                           Q_ARG(QVariant, QVariant::fromValue(speed)), Q_ARG(QVariant, QStringLiteral("timer")));
                 QTest::qWait(80);
+                // An opaque card in the sheet colours, so the page's text does not show through it.
+                const QColor card = popup.value<QObject *>()->property("background").value<QObject *>()->property("color").value<QColor>();
+                EXPECT_EQ(card, playback->readerSheetColors().value("bg").value<QColor>());
+                EXPECT_EQ(card.alpha(), 255);
                 saveShot(*window, base + "-timer-popup.png");
                 QMetaObject::invokeMethod(popup.value<QObject *>(), "close");
                 QTest::qWait(120);
@@ -288,11 +293,15 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
             QVariant sheet;
             QMetaObject::invokeMethod(window, "openControls", Q_RETURN_ARG(QVariant, sheet));
             QTest::qWait(300);
+            EXPECT_EQ(sheet.value<QObject *>()->property("backgroundColor").value<QColor>(),
+                      playback->readerSheetColors().value("bg").value<QColor>()) << "an opaque sheet";
             saveShot(*window, base + "-controls.png");
             QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(300);
             QMetaObject::invokeMethod(window, "openSleep", Q_RETURN_ARG(QVariant, sheet));
             QTest::qWait(300);
+            EXPECT_EQ(sheet.value<QObject *>()->property("backgroundColor").value<QColor>(),
+                      playback->readerSheetColors().value("bg").value<QColor>());
             saveShot(*window, base + "-sleep.png");
             QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(300);
@@ -300,6 +309,44 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// The controls sheet's sliders say where they stand, and the remaining line what is left, as the state moves.
+TEST_F(PlayerViewsTest, TheControlsSheetLabelsItsSlidersAndWhatRemains)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    notifier().setSpeed(1.25);
+    notifier().setSleepTimer(std::chrono::minutes(30));
+    settleEvents();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
+    ASSERT_TRUE(root);
+    QVariant sheet;
+    QMetaObject::invokeMethod(root.get(), "openControls", Q_RETURN_ARG(QVariant, sheet));
+    QObject *content = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (content = findNamed(sheet.value<QObject *>(), "ttsControlsSheet")) != nullptr; }));
+    auto valueOf = [&](const char *section) {
+        QObject *label = findNamed(findNamed(content, section), "sliderSectionValue");
+        return label ? label->property("text").toString() : QStringLiteral("<no value label>");
+    };
+    auto remaining = [&] {
+        QObject *row = findNamed(content, "ttsControlsRemaining");
+        QObject *text = findNamed(row, "ttsControlsRemainingText");
+        if (!text)
+            return QStringLiteral("<no remaining text>");
+        return row->property("visible").toBool() ? text->property("text").toString() : QString();
+    };
+    EXPECT_EQ(valueOf("ttsControlsSpeed"), QStringLiteral("1.25\u00D7"));
+    EXPECT_EQ(valueOf("ttsControlsSleep"), QStringLiteral("30m"));
+    EXPECT_EQ(remaining(), QStringLiteral("Remaining 30:00"));
+    // A chapter count leaves the minutes slider at Off while the line names the chapter.
+    notifier().setSleepAfterChapters(1);
+    EXPECT_TRUE(waitUntil([&] { return valueOf("ttsControlsSleep") == QStringLiteral("Off"); })) << valueOf("ttsControlsSleep").toStdString();
+    EXPECT_EQ(remaining(), QStringLiteral("End of chapter"));
+    notifier().setSleepTimer(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return remaining().isEmpty(); }));
+    QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
 }
 
 // Saves the window in the application's light and then dark look ("%1" in the path takes "light" or "dark")
@@ -515,6 +562,32 @@ TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)
     EXPECT_TRUE(waitUntil([&] { return !player || !player->property("visible").toBool(); }));
 }
 
+// A popup opened from a quick action stays open while the state moves (a sleep timer's second, a new speed).
+TEST_F(PlayerViewsTest, AQuickActionsPopupOutlivesStateChanges)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    ShownPlayer shown = showPlayer(engine);
+    ASSERT_TRUE(shown.player);
+    QObject *actions = findNamed(shown.player, "ttsQuickActions");
+    ASSERT_TRUE(actions);
+    QPointer<QObject> timer = findNamed(actions, "ttsQuick_timer");
+    ASSERT_TRUE(timer);
+    QMetaObject::invokeMethod(actions, "run", Q_ARG(QVariant, QStringLiteral("timer")),
+                              Q_ARG(QVariant, QVariant::fromValue(timer.data())));
+    QPointer<QObject> popup = findNamed(timer, "ttsAnchoredPopup");
+    ASSERT_TRUE(popup);
+    notifier().setSleepTimer(std::chrono::minutes(10));
+    notifier().setSpeed(1.5);
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(timer) << "the action's delegate is kept";
+    ASSERT_TRUE(popup) << "the popup is kept";
+    EXPECT_TRUE(popup->property("visible").toBool());
+    QMetaObject::invokeMethod(popup, "close");
+}
+
 // The player's texts follow the environment's text scale, but never past 1.3.
 TEST_F(PlayerViewsTest, ThePlayersTextsScaleWithTheEnvironmentUpToOnePointThree)
 {
@@ -690,6 +763,16 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
             << "the system engine has a pitch";
         QTest::qWait(300);
         EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
+        // The system voice row: its title, the chosen voice (none: the default) and "Change" before the chevron.
+        QObject *voiceButton = findNamed(content, "ttsSystemVoiceButton");
+        EXPECT_EQ(voiceButton->property("title").toString(), QStringLiteral("System voice"));
+        EXPECT_EQ(voiceButton->property("subtitle").toString(), QStringLiteral("System default"));
+        EXPECT_EQ(voiceButton->property("trailing").toString(), QStringLiteral("Change"));
+        notifier().setDeviceVoice(QStringLiteral("Anna"), QStringLiteral("de-DE"));
+        const QString anna = ttsFlagEmoji("de", "DE") + QStringLiteral(" Anna \u00B7 Deutsch");
+        EXPECT_TRUE(waitUntil([&] { return voiceButton->property("subtitle").toString() == anna; }))
+            << voiceButton->property("subtitle").toString().toStdString();
+        notifier().setDeviceVoice(QString(), QString());
         saveShot(*window, dir + QStringLiteral("/%1-700-settings-system.png").arg(look));
         SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
         ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));

@@ -4,6 +4,7 @@
 #include "core/theme/theme_mode.h"
 #include "core/storage/app_paths.h"
 #include "features/tts/domain/system_synthesiser.h"
+#include "features/tts/domain/voice_filters.h"
 #include "features/tts/speech_service_support.h"
 #include "features/tts/views/system_voice_picker_model.h"
 #include "features/tts/views/system_voice_rules.h"
@@ -100,6 +101,21 @@ TEST(SystemVoiceRules, VoicesReadTheirLanguageRegionGenderAndQuality)
     EXPECT_EQ(ttsPreviewText("de-DE"), ttsPreviewText("en"));
     EXPECT_EQ(ttsPreviewText("ms"), ttsPreviewText("id"));
     EXPECT_TRUE(ttsPreviewText("fa").contains(QChar(0x200C)));
+}
+
+// The speech settings name the chosen voice by flag, readable name and language, never by its raw key.
+TEST(SystemVoiceRules, TheChosenVoiceReadsAsFlagNameAndLanguage)
+{
+    const QString us = ttsFlagEmoji("en", "US");
+    ASSERT_FALSE(us.isEmpty());
+    const QList<std::pair<QString, QString>> cases{
+        {"en-us-x-iol-network|en_US", us + " " + prettifyVoiceName("en-us-x-iol-network", "en") + " \u00B7 English"},
+        {"Anna|de-DE", ttsFlagEmoji("de", "DE") + " Anna \u00B7 Deutsch"},
+        {"", "System default"},
+        {"no-locale-given", "System default"},
+    };
+    for (const auto &[key, line] : cases)
+        EXPECT_EQ(SystemVoiceRules::voiceLine(key), line) << key.toStdString();
 }
 
 TEST(SystemVoiceRules, LanguagesStartWithTheChosenVoiceThenTheAppsThenByNativeName)

@@ -13,6 +13,13 @@ Column {
     id: rows
     objectName: "ambienceQuickRows"
     AmbienceModel { id: ambience }
+    // The colours of the sheet the rows stand in ({text, textSecondary, accent}), so that over the reader they
+    // read on the reader's sheet; without them, the application's.
+    property var colors: null
+    readonly property color textColor: colors ? colors.text : AppColors.text
+    readonly property color mutedColor: colors ? colors.textSecondary : AppColors.textMuted
+    readonly property color iconColor: colors ? colors.textSecondary : AppColors.textSecondary
+    readonly property color accentColor: colors ? colors.accent : AppColors.accent
     readonly property var beds: (ambience.ambientShown ? ["ambient"] : []).concat(ambience.musicShown ? ["music"] : [])
 
     Repeater {
@@ -33,7 +40,7 @@ Column {
                 AppIcon {
                     name: row.bed.icon
                     size: 24
-                    color: row.bed.enabled ? AppColors.accent : AppColors.textSecondary
+                    color: row.bed.enabled ? rows.accentColor : rows.iconColor
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -41,10 +48,11 @@ Column {
                     Label {
                         textFormat: Text.PlainText
                         id: title
+                        objectName: "quickTitle_" + row.modelData
                         Layout.fillWidth: true
                         text: row.modelData === "music" ? AppLocalizations.of.tr("ambienceMusicSection")
                                                         : AppLocalizations.of.tr("ambienceAmbientSection")
-                        color: AppColors.text
+                        color: rows.textColor
                         font.pixelSize: 15
                         elide: Text.ElideRight
                     }
@@ -53,7 +61,7 @@ Column {
                         id: subtitle
                         Layout.fillWidth: true
                         text: row.bed.trackLabel
-                        color: row.bed.enabled ? AppColors.accent : AppColors.textMuted
+                        color: row.bed.enabled ? rows.accentColor : rows.mutedColor
                         font.pixelSize: 12
                         elide: Text.ElideRight
                     }
@@ -65,12 +73,12 @@ Column {
                     Layout.preferredHeight: 16
                     Layout.rightMargin: 8
                     padding: 0
-                    Material.accent: AppColors.accent
+                    Material.accent: rows.accentColor
                 }
                 Switch {
                     objectName: "quickSwitch_" + row.modelData
                     checked: row.bed.enabled
-                    Material.accent: AppColors.accent
+                    Material.accent: rows.accentColor
                     Accessible.name: title.text
                     onToggled: ambience.setEnabled(row.modelData, checked)
                 }

@@ -1,6 +1,7 @@
 #include "features/tts/views/system_voice_rules.h"
 
 #include "features/tts/domain/voice_filters.h"
+#include "l10n/gen/keys/settings.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -253,6 +254,20 @@ std::optional<QString> genderBadge(const DeviceVoice &voice, const QHash<QString
 double previewRate(double speed)
 {
     return std::clamp(0.5 * speed, 0.1, 1.5);
+}
+
+QString voiceLine(const QString &voiceKey)
+{
+    const qsizetype bar = voiceKey.indexOf(QLatin1Char('|'));
+    if (voiceKey.isEmpty() || bar < 0)
+        return L10n::settingsLanguageSystemDefault();
+    DeviceVoice voice;
+    voice.name = voiceKey.left(bar);
+    voice.locale = voiceKey.mid(bar + 1);
+    const QString language = voice.languageCode();
+    const QString flag = ttsFlagEmoji(language, voice.regionCode());
+    return (flag.isEmpty() ? QString() : flag + QLatin1Char(' ')) + prettifyVoiceName(voice.name, language)
+           + QStringLiteral(" · ") + ttsLanguageDisplayName(language);
 }
 
 } // namespace SystemVoiceRules

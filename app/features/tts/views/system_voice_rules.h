@@ -50,5 +50,8 @@ QList<DeviceVoice> filtered(const QList<DeviceVoice> &voices, const QString &que
 std::optional<QString> genderBadge(const DeviceVoice &voice, const QHash<QString, QString> &tags);
 // The preview synthesiser's rate (0.5 normal) for a speech speed.
 double previewRate(double speed);
+// The chosen system voice as the speech settings show it: its flag and a space (when there is one), the
+// readable name, " · " and the language's own name; "System default" for no voice or a key without "|".
+QString voiceLine(const QString &voiceKey);
 
 } // namespace SystemVoiceRules

@@ -8,6 +8,7 @@
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/domain/tts_language.h"
 #include "features/tts/domain/voice_filters.h"
+#include "features/tts/views/system_voice_rules.h"
 #include "features/tts/views/tts_player_rules.h"
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "l10n/gen/keys/tts.h"
@@ -346,6 +347,11 @@ QStringList TtsPlayback::loadingTips() const
             L10n::ttsLoadingTip22(),
             L10n::ttsLoadingTip23(),
             L10n::ttsLoadingTip24()};
+}
+
+QString TtsPlayback::systemVoiceLine(const QString &voiceKey) const
+{
+    return SystemVoiceRules::voiceLine(voiceKey);
 }
 
 QString TtsPlayback::languageNameOf(const QString &tag) const

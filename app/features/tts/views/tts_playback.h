@@ -153,6 +153,8 @@ public:
     // data folder, http(s) addresses as given; anything else (or an empty address) is none, and the placeholder
     // shows.
     Q_INVOKABLE QString coverSource(const QString &address) const;
+    // The chosen system voice ("name|locale", or "") as one readable line: flag, name and language.
+    Q_INVOKABLE QString systemVoiceLine(const QString &voiceKey) const;
     // A speech language by its own name (of its primary subtag); "" for none.
     Q_INVOKABLE QString languageNameOf(const QString &tag) const;
     // The languages the Supertonic voices speak ({code, name}, in their fixed order) and the one in force (the

@@ -44,6 +44,15 @@ Item {
             width: parent.width
             height: 22
             Text { textFormat: Text.PlainText; text: section.title.toUpperCase(); color: sheet.colors.textSecondary; font.pixelSize: 12; font.letterSpacing: 1 }
+            Text {
+                objectName: "sliderSectionValue"
+                anchors.right: parent.right
+                text: section.valueLabel
+                textFormat: Text.PlainText
+                color: sheet.colors.accent
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
         }
         Slider {
             width: parent.width
@@ -104,6 +113,7 @@ Item {
             spacing: 8
             AppIcon { name: "bedtime"; size: 18; color: sheet.colors.accent }
             Text {
+                objectName: "ttsControlsRemainingText"
                 textFormat: Text.PlainText
                 text: TtsPlayback.sleepChaptersLeft < 1
                       ? AppLocalizations.of.tr("ttsControlsRemaining", TtsPlayback.remainingLabel(TtsPlayback.sleepRemainingMs))
@@ -119,6 +129,7 @@ Item {
             width: parent.width
             active: TtsLinks.ambienceQuickRows.toString().length > 0
             source: TtsLinks.ambienceQuickRows
+            onLoaded: if (item.colors !== undefined) item.colors = Qt.binding(() => sheet.colors)
         }
         ItemDelegate {
             objectName: "ttsControlsVoiceEngine"

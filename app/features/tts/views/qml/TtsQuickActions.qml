@@ -7,6 +7,7 @@ import Velmora.Tts
 // and the timer are tinted while they differ from normal.
 Row {
     id: root
+    objectName: "ttsQuickActions"
     property var colors
     property var controller
     property bool reducedMotion: false
@@ -15,39 +16,49 @@ Row {
     signal chaptersRequested()
     readonly property bool timerActive: TtsPlayback.hasSleepTimer
                                         && (TtsPlayback.sleepRemainingMs >= 0 || TtsPlayback.sleepChaptersLeft > 0)
-    readonly property var actions: {
-        const list = []
-        if (TtsPlayback.novelKey.length > 0)
-            list.push({ id: "chapters", icon: "format_list_bulleted", label: AppLocalizations.of.tr("readerActionChapters"), active: false })
-        const speed = TtsPlayback.speedLabel(TtsPlayback.speed)
-        list.push({ id: "speed", icon: "speed", label: speed, active: Math.round(TtsPlayback.speed * 100) !== 100,
-                    a11y: AppLocalizations.of.tr("settingsTtsSectionSpeed") + " " + speed })
-        let timer = AppLocalizations.of.tr("ttsPlayerTimer")
-        if (root.timerActive)
-            timer = TtsPlayback.sleepRemainingMs >= 0 ? TtsPlayback.clockLabel(TtsPlayback.sleepRemainingMs)
-                                                      : TtsPlayback.sleepChaptersChoice(TtsPlayback.sleepChaptersLeft)
-        list.push({ id: "timer", icon: root.timerActive ? "bedtime" : "nightlight", label: timer, active: root.timerActive,
-                    a11y: AppLocalizations.of.tr("ttsSleepTimer") })
-        list.push({ id: "controls", icon: "tune", label: AppLocalizations.of.tr("settingsStatsMore"), active: false })
-        return list
+    readonly property bool hasChapters: TtsPlayback.novelKey.length > 0
+    // The actions in their order. The row's delegates stay for as long as that order does (only the chapters
+    // action comes and goes): a popup or sheet an action opened is owned by its delegate, and a delegate made
+    // again at each state change (every second of a sleep timer, every paragraph) took it away at once.
+    function idAt(i) { return (hasChapters ? ["chapters", "speed", "timer", "controls"] : ["speed", "timer", "controls"])[i] }
+    // What an action shows now: icon, label, tint and accessible label.
+    function info(id) {
+        if (id === "chapters")
+            return { icon: "format_list_bulleted", label: AppLocalizations.of.tr("readerActionChapters"), active: false }
+        if (id === "speed") {
+            const speed = TtsPlayback.speedLabel(TtsPlayback.speed)
+            return { icon: "speed", label: speed, active: Math.round(TtsPlayback.speed * 100) !== 100,
+                     a11y: AppLocalizations.of.tr("settingsTtsSectionSpeed") + " " + speed }
+        }
+        if (id === "timer") {
+            let timer = AppLocalizations.of.tr("ttsPlayerTimer")
+            if (root.timerActive)
+                timer = TtsPlayback.sleepRemainingMs >= 0 ? TtsPlayback.clockLabel(TtsPlayback.sleepRemainingMs)
+                                                          : TtsPlayback.sleepChaptersChoice(TtsPlayback.sleepChaptersLeft)
+            return { icon: root.timerActive ? "bedtime" : "nightlight", label: timer, active: root.timerActive,
+                     a11y: AppLocalizations.of.tr("ttsSleepTimer") }
+        }
+        return { icon: "tune", label: AppLocalizations.of.tr("settingsStatsMore"), active: false }
     }
     function run(id, item) {
         if (id === "chapters")
             root.chaptersRequested()
         else if (id === "speed")
-            TtsScreens.showAnchored(item, "speed", root.colors, root.reducedMotion)
+            TtsScreens.showAnchored(item, "speed", root.reducedMotion)
         else if (id === "timer")
-            TtsScreens.showAnchored(item, "timer", root.colors, root.reducedMotion)
+            TtsScreens.showAnchored(item, "timer", root.reducedMotion)
         else
             TtsScreens.showControls(item, root.controller, () => root.stopRequested())
     }
     Repeater {
-        model: root.actions
+        model: root.hasChapters ? 4 : 3
         delegate: Rectangle {
             id: action
-            required property var modelData
-            objectName: "ttsQuick_" + modelData.id
-            width: root.width / root.actions.length
+            required property int index
+            readonly property string actionId: root.idAt(index)
+            readonly property var modelData: root.info(actionId)
+            objectName: "ttsQuick_" + actionId
+            width: root.width / (root.hasChapters ? 4 : 3)
             height: 56
             radius: 12
             color: modelData.active ? Qt.rgba(root.colors.accent.r, root.colors.accent.g, root.colors.accent.b, 0.12) : "transparent"
@@ -74,10 +85,10 @@ Row {
                     elide: Text.ElideRight
                 }
             }
-            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.run(action.modelData.id, action) }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.run(action.actionId, action) }
             Accessible.role: Accessible.Button
             Accessible.name: action.modelData.a11y || action.modelData.label
-            Accessible.onPressAction: root.run(action.modelData.id, action)
+            Accessible.onPressAction: root.run(action.actionId, action)
         }
     }
 }

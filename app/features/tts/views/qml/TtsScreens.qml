@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQuick
 import Velmora.Components
+import Velmora.Tts
 
 // The openers of the listening screens: the player over the reader, the controls and settings sheets, the
 // sleep picker, the anchored speed and timer popups, and the chapter sheet. Each view loads by address when
@@ -24,6 +25,10 @@ QtObject {
     function colorsOf(controller) {
         return controller ? controller.colors : null
     }
+    // A sheet's background over the reader; none (the application's) elsewhere.
+    function sheetBackground(readerColors) {
+        return readerColors ? popupColors().surface : undefined
+    }
     function openPlayer(context, controller) {
         // Inside the desktop side strip the player keeps its buttons in the strip.
         const popup = component("TtsPlayerScreen.qml").createObject(context, {
@@ -32,9 +37,15 @@ QtObject {
         popup.open()
         return popup
     }
-    function showAnchored(item, kind, colors, reducedMotion) {
+    // The sheets and the speed and sleep popups over the reader are drawn in the sheet colours of its theme:
+    // opaque, unlike the reader page's own surface, which lets the text beneath show through.
+    function popupColors() {
+        const s = TtsPlayback.readerSheetColors()
+        return { surface: s.bg, divider: s.divider, text: s.text, textSecondary: s.textSecondary, accent: s.accent }
+    }
+    function showAnchored(item, kind, reducedMotion) {
         const popup = component("TtsAnchoredPopup.qml").createObject(item, {
-            anchorItem: item, kind: kind, colors: colors, reducedMotion: reducedMotion
+            anchorItem: item, kind: kind, colors: popupColors(), reducedMotion: reducedMotion
         })
         popup.open()
         return popup
@@ -44,27 +55,27 @@ QtObject {
         pendingOnStop = onStop
         const c = colorsOf(controller)
         return Sheets.showAdaptiveSheet(context, component("TtsControlsSheet.qml"), {
-            backgroundColor: c ? c.surface : undefined, isScrollControlled: true
+            backgroundColor: sheetBackground(c), isScrollControlled: true
         })
     }
     function showSettings(context, controller) {
         pendingController = controller
         const c = colorsOf(controller)
         return Sheets.showAdaptiveSheet(context, component("TtsSettingsSheet.qml"), {
-            backgroundColor: c ? c.surface : undefined, isScrollControlled: true, constraints: { maxWidth: 640 }
+            backgroundColor: sheetBackground(c), isScrollControlled: true, constraints: { maxWidth: 640 }
         })
     }
     function showSleepPicker(context, colors) {
         pendingColors = colors
         return Sheets.showAdaptiveSheet(context, component("TtsSleepPicker.qml"), {
-            backgroundColor: colors ? colors.surface : undefined
+            backgroundColor: sheetBackground(colors)
         })
     }
     function showChapterSheet(context, controller) {
         pendingController = controller
         const c = colorsOf(controller)
         return Sheets.showAdaptiveSheet(context, component("TtsChapterSheet.qml"), {
-            backgroundColor: c ? c.surface : undefined, isScrollControlled: true
+            backgroundColor: sheetBackground(c), isScrollControlled: true
         })
     }
 }

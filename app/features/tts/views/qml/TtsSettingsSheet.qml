@@ -86,14 +86,26 @@ Item {
         property string glyph
         property string title
         property string subtitle
+        // A word before the chevron that says what the tap does (the system voice's "Change").
+        property string trailing
         width: parent ? parent.width : 0
         contentItem: Row {
             spacing: 12
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.glyph; size: 20; color: sheet.colors.textSecondary }
             Column {
-                width: link.width - 80
+                width: link.width - 80 - (trailingText.visible ? trailingText.implicitWidth + 12 : 0)
                 Text { textFormat: Text.PlainText; width: parent.width; text: link.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
                 Text { textFormat: Text.PlainText; width: parent.width; visible: link.subtitle.length > 0; text: link.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
+            }
+            Text {
+                id: trailingText
+                objectName: "linkRowTrailing"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: link.trailing.length > 0
+                text: link.trailing
+                textFormat: Text.PlainText
+                color: sheet.colors.accent
+                font.pixelSize: 14
             }
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: sheet.colors.textSecondary }
         }
@@ -223,8 +235,9 @@ Item {
                     objectName: "ttsSystemVoiceButton"
                     visible: sheet.device
                     glyph: "record_voice_over"
-                    title: AppLocalizations.of.tr("ttsSystemVoicesTileTitle") + "  ·  " + AppLocalizations.of.tr("ttsSystemVoicesChange")
-                    subtitle: speech.systemVoiceLine
+                    title: AppLocalizations.of.tr("ttsSystemVoicesTileTitle")
+                    trailing: AppLocalizations.of.tr("ttsSystemVoicesChange")
+                    subtitle: TtsPlayback.systemVoiceLine(TtsPlayback.voiceName)
                     onClicked: sheet.leaveFor(() => Navigation.push("/tts-system-voices"))
                 }
                 // The installed offline voices, one tile each (scrolling inside 220 from five on), then the way to
