@@ -486,6 +486,8 @@ TEST_F(ServerScreenShots, AddServerFormLoginErrorAndFound)
         QMetaObject::invokeMethod(s.page, "connectNow");
         ASSERT_TRUE(waitUntil([&] { return form->found(); }));
         EXPECT_TRUE(named(s.page, "foundView")->isVisible());
+        // The name asked for is the one the shelf shows, not the server's own.
+        EXPECT_EQ(findNamed(s.page, "nameField")->property("label").toString(), QStringLiteral("Name on your shelf"));
         shoot(s, "add-found", width);
     }
     // Edit mode: no Calibre card.
