@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
+#include <QFont>
 #include <QImage>
 
 namespace {
@@ -151,6 +152,8 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     auto *message = qobject_cast<QQuickItem *>(findNamed(screen, "catalogFirstPageMessage"));
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(findNamed(message, "catalogRetry")->property("visible").toBool());
+    // Retry reads as the catalogue writes it, not in the control style's capitals.
+    EXPECT_EQ(findNamed(message, "catalogRetry")->property("font").value<QFont>().capitalization(), QFont::MixedCase);
     shoot(QStringLiteral("catalog-failed"), 800);
     failSearch = false;
     QMetaObject::invokeMethod(search, "retry");
