@@ -11,6 +11,7 @@
 #include <QCoro/QCoroDBusPendingCall>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 struct SerialQueue::Turn
@@ -162,6 +163,30 @@ ScreenWakeLock::ScreenWakeLock()
 }
 
 ScreenWakeLock::ScreenWakeLock(Toggle toggle) : m_toggle(std::move(toggle)) {}
+
+namespace {
+
+void runQuietly(QCoro::Task<> step)
+{
+    [](QCoro::Task<> running) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception &) {
+        }
+    }(std::move(step));
+}
+
+}  // namespace
+
+void ScreenWakeLock::hold(const void *holder)
+{
+    runQuietly(acquire(holder));
+}
+
+void ScreenWakeLock::letGo(const void *holder)
+{
+    runQuietly(release(holder));
+}
 
 ScreenWakeLock &ScreenWakeLock::instance()
 {

@@ -86,6 +86,9 @@ public:
     // the caller's task and is logged; the next step tries again.
     QCoro::Task<> acquire(const void *holder);
     QCoro::Task<> release(const void *holder);
+    // The same without waiting, for callers that go on either way (the lock has logged a failure already).
+    void hold(const void *holder);
+    void letGo(const void *holder);
     bool applied() const { return m_applied; }
 
 private:

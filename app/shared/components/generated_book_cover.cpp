@@ -90,14 +90,14 @@ QStringList breakLines(const QString &text, const QFont &font, double width, int
     return lines;
 }
 
+} // namespace
+
 QString firstGrapheme(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const int end = finder.toNextBoundary();
     return end > 0 ? text.left(end) : text.left(1);
 }
-
-} // namespace
 
 GeneratedBookCover::GeneratedBookCover(QQuickItem *parent)
     : QQuickPaintedItem(parent)

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+// The first character of `text` as a reader sees it: a combined emoji or a letter with its marks stays whole.
+QString firstGrapheme(const QString &text);
+
 // The painted cloth-bound cover shown when a novel or book has no picture: a tone picked from the title's
 // hash, a gold frame, the title in serif italic, the author in small capitals and a gold rule. Covers
 // narrower than 72 show only the title's initial.

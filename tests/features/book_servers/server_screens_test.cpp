@@ -6,6 +6,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
+#include "core/desktop/screen_services.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/book_servers/data/library_servers.h"
@@ -106,6 +107,10 @@ protected:
         UiSwitches::instance().setAnimationsDisabled(true);
         AppScope &scope = m_scope.scope();
         scope.set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+        scope.set<ScreenWakeLock>(std::make_unique<ScreenWakeLock>([this](bool on) -> QCoro::Task<> {
+            m_wakeToggles.append(on);
+            co_return;
+        }));
         scope.set<LocalImportQueue>(std::make_unique<LocalImportQueue>(importer()));
         scope.set<ServerLibrary>(std::make_unique<ServerLibrary>(db()));
         EpubFixture epub;
@@ -117,6 +122,7 @@ protected:
     ~ServerScreensTest() override { m_scope.scope().reset(); }
 
     LibraryServers &servers() { return AppScope::instance().get<LibraryServers>(); }
+    QList<bool> m_wakeToggles;
     QString origin() const { return m_http.origin(); }
 
     FakeHttpReply answer(const FakeHttpRequest &r)
@@ -149,6 +155,16 @@ protected:
     QByteArray m_epub;
     QString m_shots = shotDirectory("VELMORA_SERVER_SHOTS", "server_shots");
 };
+
+TEST_F(ServerScreensTest, TheTransferKeepsTheScreenAwakeWhileItIsOpen)
+{
+    {
+        WifiTransferModel model;
+        model.setAddressChooser([] { return std::optional<QHostAddress>(); });
+        ASSERT_TRUE(waitUntil([&] { return m_wakeToggles == QList<bool>{true}; }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return m_wakeToggles == (QList<bool>{true, false}); }));
+}
 
 TEST(AddServerNames, TitleThenKindThenAddress)
 {
@@ -470,6 +486,8 @@ TEST_F(ServerScreenShots, AddServerFormLoginErrorAndFound)
         QMetaObject::invokeMethod(s.page, "connectNow");
         ASSERT_TRUE(waitUntil([&] { return form->found(); }));
         EXPECT_TRUE(named(s.page, "foundView")->isVisible());
+        // The name asked for is the one the shelf shows, not the server's own.
+        EXPECT_EQ(findNamed(s.page, "nameField")->property("label").toString(), QStringLiteral("Name on your shelf"));
         shoot(s, "add-found", width);
     }
     // Edit mode: no Calibre card.

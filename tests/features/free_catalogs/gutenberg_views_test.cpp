@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
+#include <QFont>
 #include <QImage>
 
 namespace {
@@ -151,6 +152,8 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     auto *message = qobject_cast<QQuickItem *>(findNamed(screen, "catalogFirstPageMessage"));
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(findNamed(message, "catalogRetry")->property("visible").toBool());
+    // Retry reads as the catalogue writes it, not in the control style's capitals.
+    EXPECT_EQ(findNamed(message, "catalogRetry")->property("font").value<QFont>().capitalization(), QFont::MixedCase);
     shoot(QStringLiteral("catalog-failed"), 800);
     failSearch = false;
     QMetaObject::invokeMethod(search, "retry");
@@ -162,6 +165,29 @@ TEST_F(GutenbergViews, SearchPagesFailuresAndTheirPictures)
     EXPECT_EQ(findNamed(screen, "catalogSectionLabel")->property("text").toString(), QStringLiteral("RESULTS"));
     EXPECT_FALSE(findNamed(message, "catalogRetry")->property("visible").toBool());
     shoot(QStringLiteral("catalog-no-results"), 800);
+}
+
+TEST_F(GutenbergViews, CoverPlaceholderShowsTheTitlesWholeFirstCharacter)
+{
+    // A reader sees one character where the title starts with a joined emoji, a flag or a letter with a mark
+    // that has no composed form; cutting at the first code point would leave half of it.
+    const struct {
+        QString title;
+        QString initial;
+    } cases[] = {
+        {QStringLiteral("emma"), QStringLiteral("E")},
+        {QString::fromUtf8("\U0001F469\u200D\U0001F467 Tales"), QString::fromUtf8("\U0001F469\u200D\U0001F467")},
+        {QString::fromUtf8("\U0001F1E9\U0001F1EA Lieder"), QString::fromUtf8("\U0001F1E9\U0001F1EA")},
+        {QString::fromUtf8("x\u0304 marks"), QString::fromUtf8("X\u0304")},
+        {QString(), QString()},
+    };
+    QQuickItem *cover = showScreen("CatalogCover", 200, 300);
+    for (const auto &c : cases) {
+        cover->setProperty("book", QVariantMap{{QStringLiteral("title"), c.title}});
+        QObject *initial = findNamed(cover, "catalogCoverInitial");
+        ASSERT_TRUE(initial);
+        EXPECT_EQ(initial->property("text").toString(), c.initial) << c.title.toStdString();
+    }
 }
 
 TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)

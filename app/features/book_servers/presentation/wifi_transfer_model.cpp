@@ -1,5 +1,6 @@
 #include "features/book_servers/presentation/wifi_transfer_model.h"
 
+#include "core/desktop/screen_services.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/book_intake/domain/import_error_copy.h"
@@ -57,10 +58,14 @@ QString workingDirectory()
 WifiTransferModel::WifiTransferModel(QObject *parent)
     : QObject(parent), m_choose([] { return pickLanAddress(lanInterfaces()); })
 {
+    // A computer sending a large book can take minutes; a screen that blanks meanwhile may put the machine to
+    // sleep and drop the upload.
+    ScreenWakeLock::instance().hold(this);
 }
 
 WifiTransferModel::~WifiTransferModel()
 {
+    ScreenWakeLock::instance().letGo(this);
     if (m_server)
         disconnect(m_server.get(), nullptr, this, nullptr);
     m_server.reset();

@@ -6,21 +6,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-// Runs a wake-lock step without waiting for it; the lock has logged a failure already.
-void startQuietly(QCoro::Task<> step)
-{
-    [](QCoro::Task<> running) -> QCoro::Task<> {
-        try {
-            co_await running;
-        } catch (const std::exception &) {
-        }
-    }(std::move(step));
-}
-
-} // namespace
-
 ReaderWakeLock &ReaderWakeLock::instance()
 {
     return AppScope::instance().get<ReaderWakeLock>();
@@ -33,12 +18,12 @@ std::unique_ptr<ReaderWakeLock> ReaderWakeLock::create(AppScope &)
 
 void DesktopReaderWakeLock::acquire(const void *holder)
 {
-    startQuietly(ScreenWakeLock::instance().acquire(holder));
+    ScreenWakeLock::instance().hold(holder);
 }
 
 void DesktopReaderWakeLock::release(const void *holder)
 {
-    startQuietly(ScreenWakeLock::instance().release(holder));
+    ScreenWakeLock::instance().letGo(holder);
 }
 
 void ReaderKeepAwake::configure(int minutes)

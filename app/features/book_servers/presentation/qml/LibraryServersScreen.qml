@@ -195,8 +195,8 @@ FloatingSubpageScaffold {
             onAccepted: renameDialog.accept()
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true }
-            Button { text: AppLocalizations.of.tr("commonSave"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; flat: true }
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; font.capitalization: Font.MixedCase }
+            Button { text: AppLocalizations.of.tr("commonSave"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole; flat: true; font.capitalization: Font.MixedCase }
         }
         onAccepted: if (page.editing) servers.rename(page.editing.id, renameField.text)
     }
@@ -216,9 +216,10 @@ FloatingSubpageScaffold {
             text: AppLocalizations.of.tr("libraryServerRemoveBody")
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true }
+            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true; font.capitalization: Font.MixedCase }
             Button {
                 text: AppLocalizations.of.tr("commonRemove")
+                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 flat: true
                 Material.foreground: "#C97B6B"

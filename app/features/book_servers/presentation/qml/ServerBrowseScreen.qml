@@ -93,6 +93,7 @@ FloatingSubpageScaffold {
                 visible: browse.moreFailed
                 flat: true
                 text: AppLocalizations.of.tr("commonRetry")
+                font.capitalization: Font.MixedCase
                 onClicked: browse.load(true)
             }
             BusyIndicator {
@@ -154,6 +155,7 @@ FloatingSubpageScaffold {
                         Button {
                             objectName: "errorRetry"
                             text: AppLocalizations.of.tr("commonRetry")
+                            font.capitalization: Font.MixedCase
                             flat: false
                             onClicked: browse.load(false)
                         }
@@ -162,6 +164,7 @@ FloatingSubpageScaffold {
                             visible: browse.error === "auth"
                             flat: true
                             text: AppLocalizations.of.tr("libraryServerSignInAgain")
+                            font.capitalization: Font.MixedCase
                             onClicked: Navigation.push("/books/servers/add?edit=" + encodeURIComponent(browse.serverId))
                         }
                     }

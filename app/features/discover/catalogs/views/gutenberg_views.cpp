@@ -11,6 +11,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/catalog.h"
 #include "shared/components/app_notices.h"
+#include "shared/components/generated_book_cover.h"
 #include "shared/components/qml_opener.h"
 
 #include <QLocale>
@@ -90,6 +91,11 @@ QString GutenbergCatalogHub::defaultLanguage() const
 QString GutenbergCatalogHub::languageName(const QString &code) const
 {
     return ttsLanguageDisplayName(code);
+}
+
+QString GutenbergCatalogHub::coverInitial(const QString &title) const
+{
+    return title.isEmpty() ? QString() : firstGrapheme(title).toUpper();
 }
 
 QString GutenbergCatalogHub::bookKeyOf(int id) const

@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE QString defaultLanguage() const;
     // The language's own name, or the code in capitals when the table lacks it.
     Q_INVOKABLE QString languageName(const QString &code) const;
+    // What a cover shows until its picture arrives: the title's first character, whole, in capitals.
+    Q_INVOKABLE QString coverInitial(const QString &title) const;
     // The library key of a book, "" when it is not on the shelf.
     Q_INVOKABLE QString bookKeyOf(int id) const;
     // The download progress of a book, -1 when none runs.

@@ -135,6 +135,7 @@ Rectangle {
                                 objectName: "discoverRetry"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: screen.tr("commonRetry")
+                                font.capitalization: Font.MixedCase
                                 highlighted: true
                                 onClicked: listRoot.model.retry()
                             }

@@ -66,12 +66,14 @@ FloatingSubpageScaffold {
         footer: DialogButtonBox {
             Button {
                 text: screen.tr("commonCancel")
+                font.capitalization: Font.MixedCase
                 flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 objectName: "audiobookWholeDownloadContinue"
                 text: screen.tr("readerAdContinue")
+                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
             onAccepted: {

@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Components
+import Velmora.Catalogs
 
 // A book's cover from the catalogue, 1.5 times as high as wide, cut to rounded corners; the title's first
 // character stands in until the picture arrives (and for good when it cannot be loaded).
@@ -21,14 +22,8 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent
-            // The first character as a reader sees it (a combined emoji or accented letter stays whole).
-            text: {
-                const t = cover.book && cover.book.title ? String(cover.book.title) : ""
-                if (t.length === 0)
-                    return ""
-                const first = Array.from(t.normalize("NFC"))[0]
-                return first.toUpperCase()
-            }
+            objectName: "catalogCoverInitial"
+            text: GutenbergCatalogHub.coverInitial(cover.book && cover.book.title ? String(cover.book.title) : "")
             font: AppTheme.font(AppTheme.serifFamily, Math.max(1, cover.width * 0.45), 500)
             color: AppColors.textSecondary
         }

@@ -22,6 +22,8 @@ Column {
         objectName: "catalogRetry"
         visible: message.retryable
         text: AppLocalizations.of.tr("commonRetry")
+        // As the catalogue writes it, not in the control style's capitals.
+        font.capitalization: Font.MixedCase
         flat: true
         onClicked: message.retryRequested()
     }
