@@ -1280,11 +1280,12 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
 
     // Handlers that belong to other areas: the action runs when installed, else nothing.
     bool bookmarked = false;
-    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmark"), [&](const QVariantMap &) { bookmarked = true; });
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), [&](const QVariantMap &) { bookmarked = true; });
     prefs.twoFingerTapAction = QStringLiteral("bookmark");
     c->setPrefs(prefs);
     EXPECT_TRUE(c->twoFingerTap());
     EXPECT_TRUE(bookmarked);
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), {});
     prefs.twoFingerTapAction = QStringLiteral("rsvp");
     c->setPrefs(prefs);
     EXPECT_FALSE(c->twoFingerTap());
