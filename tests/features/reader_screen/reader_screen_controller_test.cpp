@@ -703,6 +703,14 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
     m_session->showChapter(2);
     c->chapterMetricLabel();
     EXPECT_EQ(c->wordCountRuns(), runs + 1);
+
+    // The label counts the words the page shows, here the text after the rules.
+    ReaderScreenHooks::instance().textRulesFor = [](const QString &) {
+        return ReaderTextRules{1, [](const QString &) { return QStringLiteral("one two three"); }};
+    };
+    m_session->showChapter(0);
+    EXPECT_EQ(c->chapterMetricLabel(), "3 words");
+    ReaderScreenHooks::instance().textRulesFor = {};
 }
 
 TEST_F(ReaderScreenControllerTest, ReadingSpeedSumsTheLastThirtyDaysOfStatistics)
