@@ -1058,6 +1058,12 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     EXPECT_EQ(c->speechPosition()->paragraphIdx(), 2);
     m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 5}); // past the end: itself
     EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    // A tap on a reader paragraph (here the translation line of the second pair) reads from its source paragraph.
+    QList<int> startedAt;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { startedAt.append(r.paragraphIdx); };
+    c->readFromSurfaceParagraph(0, 3);
+    EXPECT_EQ(startedAt, QList<int>{1});
+    m_speech.startHandler = {};
     // Rebuilds with the same text keep the map.
     const int builds = c->displayedText().mapBuilds();
     emit m_session->changed();
