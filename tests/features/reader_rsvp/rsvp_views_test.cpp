@@ -553,3 +553,26 @@ TEST_F(RsvpRunTest, ANewChunkSettingCutsTheChapterAgainInPlace)
     EXPECT_EQ(player->token()->text, QStringLiteral("Second line,"));
     EXPECT_EQ(player->token()->paragraph, 1);
 }
+
+TEST_F(RsvpRunTest, TheChapterShownAnewIsReadOnInItsNewTextButAnotherChapterIsNot)
+{
+    introSeen = true;
+    ASSERT_TRUE(run->open(session->content.indexOf(QStringLiteral("Second"))));
+    RsvpController *player = run->controller();
+    ASSERT_NE(player, nullptr);
+
+    // The same chapter with another text (a translation view, changed rules): the same player, the new words,
+    // at the same paragraph.
+    session->content = QStringLiteral("Erste Zeile des Kapitels.\nZweite Zeile und mehr Worte.");
+    session->showChapter(2, false, 4, QStringLiteral("The Ferry"));
+    ASSERT_TRUE(waitUntil([&] { return player->token() && player->token()->text.startsWith(QStringLiteral("Zweite")); }));
+    EXPECT_EQ(run->controller(), player);
+    EXPECT_EQ(player->token()->paragraph, 1);
+
+    // Another chapter shown meanwhile is not taken into the player.
+    session->content = QStringLiteral("Nothing of this.\nNor this.");
+    session->showChapter(3, false, 4, QStringLiteral("The Lock"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(player->token()->text.startsWith(QStringLiteral("Zweite")));
+}

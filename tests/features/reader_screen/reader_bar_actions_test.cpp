@@ -17,6 +17,7 @@
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "features/reader_screen/reader_screen_view_support.h"
+#include "shared/components/app_notices.h"
 #include "support/fake_http_server.h"
 #include "support/fake_realtime_server.h"
 #include "support/quick_items.h"
@@ -31,6 +32,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -117,7 +119,7 @@ struct Stage {
     {
         for (const QString &hook : kHooked)
             ReaderScreenHooks::instance().setActionHandler(hook, {});
-        for (const char *hook : {"bookmark", "comments"})
+        for (const char *hook : {"bookmark", "bookmarkHere", "comments"})
             ReaderScreenHooks::instance().setActionHandler(QString::fromLatin1(hook), {});
         CommentsList::useForTests(nullptr, std::nullopt);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -449,6 +451,37 @@ TEST(ReaderBarActions, TheSideStripsButtonsDoWhatTheyStandFor)
         clickAndCheck(stage, screen, a, "strip " + a.toStdString());
     }
     screen.closePanels();
+}
+
+// The two-finger tap set to bookmark stores the place the reader is at, with no sheet, and says so briefly.
+TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
+{
+    Stage stage;
+    ASSERT_TRUE(stage.component.isReady()) << stage.component.errorString().toStdString();
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::bookmark, ReaderAction::display});
+    ASSERT_TRUE(screen.root);
+    ReaderPrefs prefs;
+    prefs.scrollMode = QStringLiteral("continuous");
+    prefs.twoFingerTapAction = QStringLiteral("bookmark");
+    screen.controller->setPrefs(prefs);
+    screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+    ASSERT_TRUE(waitUntil([&] { return screen.controller->hasChapter(); }));
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
+    const qint64 before = stage.bookmarks();
+
+    // The place at the moment of the tap (the column reports its own place as it lays out).
+    screen.controller->setProgress(0.37);
+    EXPECT_TRUE(screen.controller->twoFingerTap());
+    ASSERT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1 && notices.size() == 1; }));
+    const QList<SqlRow> placed = runTask(DatabaseService::instance().db().select(
+        QStringLiteral("SELECT scroll_percent, chapter_idx FROM bookmarks WHERE novel_key = 'n1' ORDER BY id DESC LIMIT 1")));
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_DOUBLE_EQ(std::get<double>(placed.first().values().at(0)), 0.37);
+    EXPECT_EQ(std::get<qint64>(placed.first().values().at(1)), 2);
+    EXPECT_EQ(notices.first().at(1).toString(), "Bookmark added");
+    EXPECT_EQ(notices.first().at(3).toInt(), 2000);
+    for (QObject *o : screen.root->findChildren<QObject *>())
+        EXPECT_FALSE(o->inherits("QQuickPopup") && o->property("visible").toBool()) << "no sheet opens";
 }
 
 // A local novel has no community comments and nothing to download: neither action is offered, and the bar

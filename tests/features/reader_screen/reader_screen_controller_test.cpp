@@ -703,6 +703,14 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
     m_session->showChapter(2);
     c->chapterMetricLabel();
     EXPECT_EQ(c->wordCountRuns(), runs + 1);
+
+    // The label counts the words the page shows, here the text after the rules.
+    ReaderScreenHooks::instance().textRulesFor = [](const QString &) {
+        return ReaderTextRules{1, [](const QString &) { return QStringLiteral("one two three"); }};
+    };
+    m_session->showChapter(0);
+    EXPECT_EQ(c->chapterMetricLabel(), "3 words");
+    ReaderScreenHooks::instance().textRulesFor = {};
 }
 
 TEST_F(ReaderScreenControllerTest, ReadingSpeedSumsTheLastThirtyDaysOfStatistics)
@@ -1050,6 +1058,12 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     EXPECT_EQ(c->speechPosition()->paragraphIdx(), 2);
     m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 5}); // past the end: itself
     EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    // A tap on a reader paragraph (here the translation line of the second pair) reads from its source paragraph.
+    QList<int> startedAt;
+    m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { startedAt.append(r.paragraphIdx); };
+    c->readFromSurfaceParagraph(0, 3);
+    EXPECT_EQ(startedAt, QList<int>{1});
+    m_speech.startHandler = {};
     // Rebuilds with the same text keep the map.
     const int builds = c->displayedText().mapBuilds();
     emit m_session->changed();
@@ -1280,11 +1294,12 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
 
     // Handlers that belong to other areas: the action runs when installed, else nothing.
     bool bookmarked = false;
-    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmark"), [&](const QVariantMap &) { bookmarked = true; });
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), [&](const QVariantMap &) { bookmarked = true; });
     prefs.twoFingerTapAction = QStringLiteral("bookmark");
     c->setPrefs(prefs);
     EXPECT_TRUE(c->twoFingerTap());
     EXPECT_TRUE(bookmarked);
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), {});
     prefs.twoFingerTapAction = QStringLiteral("rsvp");
     c->setPrefs(prefs);
     EXPECT_FALSE(c->twoFingerTap());

@@ -869,12 +869,33 @@ QCoro::Task<> shareFromReader(QVariantMap row)
     }
 }
 
+// A bookmark at the reader's place, without a sheet (the two-finger tap): stored, then said so while the
+// reader that asked is still open.
+QCoro::Task<> bookmarkFromReader(QVariantMap c)
+{
+    const QPointer<QObject> reader = c.value(QStringLiteral("controller")).value<QObject *>();
+    try {
+        BookmarkNotifier bookmarks(DatabaseService::instance().db());
+        auto add = bookmarks.addBookmark(c.value(QStringLiteral("chapterIdx")).toInt(),
+                                         c.value(QStringLiteral("chapterTitle")).toString(),
+                                         c.value(QStringLiteral("familyKey")).toString(),
+                                         c.value(QStringLiteral("progress")).toDouble());
+        co_await add;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("Marks"), QStringLiteral("bookmark add failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (reader)
+        AppNotices::instance().showText(L10n::readerBookmarkAdded(), 2000);
+}
+
 } // namespace
 
 void installMarksIntoReader()
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.setActionHandler(QStringLiteral("bookmark"), [](const QVariantMap &c) { openFromReader("bookmarks", c); });
+    hooks.setActionHandler(QStringLiteral("bookmarkHere"), [](const QVariantMap &c) { bookmarkFromReader(c); });
     hooks.setActionHandler(QStringLiteral("chapterNote"), [](const QVariantMap &c) { openFromReader("chapterNote", c); });
     hooks.setActionHandler(QStringLiteral("selectionShare"),
                            [](const QVariantMap &row) { shareFromReader(row); });

@@ -632,11 +632,12 @@ QString ReaderScreenController::chapterMetricLabel() const
     const ReaderChapterState *s = currentState();
     if (!s)
         return QString();
-    const int n = wordsIn(s->content);
+    // The words the page shows: a translation or the text rules change them.
+    const int n = wordsIn(m_displayed ? m_displayed->displayedContent : s->content);
     if (n < 1)
         return QString();
     if (metric == QLatin1String("words"))
-        return L10n::readerWordCount(ReaderScreenRules::compactWordCount(n));
+        return L10n::readerWordCount(formatCompactWordCount(n));
     return L10n::readerMinutesLeft(ReaderScreenRules::remainingReadMinutes(n, m_wpm, m_chapterProgress));
 }
 

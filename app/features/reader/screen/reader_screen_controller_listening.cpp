@@ -68,8 +68,9 @@ void ReaderScreenController::readFromParagraph(int paragraphIdx)
 void ReaderScreenController::readFromSurfaceParagraph(int chapterIdx, int paragraphIdx)
 {
     const ReaderChapterState *s = currentState();
+    // The surfaces count the paragraphs they show; speech reads the source text, where a bilingual pair is one.
     if (s && s->chapterIdx == chapterIdx)
-        readFromParagraph(paragraphIdx);
+        readFromParagraph(m_displayed ? m_displayed->paragraphMap.toMono(paragraphIdx) : paragraphIdx);
 }
 
 void ReaderScreenController::syncSpeechPosition()

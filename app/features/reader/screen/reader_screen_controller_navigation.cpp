@@ -418,8 +418,11 @@ bool ReaderScreenController::twoFingerTap()
         toggleToolbars();
         return true;
     }
-    // Bookmarks, the day/night switch and speed reading belong to their areas' handlers.
-    if (action == QLatin1String("bookmark") || action == QLatin1String("nightDay") || action == QLatin1String("rsvp"))
+    // Bookmarks, the day/night switch and speed reading belong to their areas' handlers; the tap bookmarks the
+    // place at once rather than opening the bookmark sheet.
+    if (action == QLatin1String("bookmark"))
+        return runAction(QStringLiteral("bookmarkHere"));
+    if (action == QLatin1String("nightDay") || action == QLatin1String("rsvp"))
         return runAction(action);
     return false;
 }

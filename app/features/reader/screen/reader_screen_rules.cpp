@@ -319,20 +319,6 @@ int bookContentsCurrentEntry(const QList<BookTocEntry> &toc, int currentSection)
     return current;
 }
 
-QString compactWordCount(qint64 count)
-{
-    if (count < 1000)
-        return QString::number(count);
-    if (count < 10000) {
-        const qint64 tenths = std::llround(double(count) / 100);
-        if (tenths % 10 == 0)
-            return QString::number(tenths / 10) + QLatin1Char('k');
-        return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) + QLatin1Char('k');
-    }
-    return QString::number(std::llround(double(count) / 1000)) + QLatin1Char('k');
-}
-
-
 QString footnoteTextAt(const QString &text, int offset)
 {
     constexpr int kShortLine = 12;

@@ -36,8 +36,6 @@ double stepFontSize(double current, int delta);
 
 // Reading speed.
 int resolveWpm(double seconds, double words);
-// A word count in the short form of the length label: 950, 1.2k, 12k.
-QString compactWordCount(qint64 count);
 int remainingReadMinutes(int words, int wpm, double fraction);
 QString ttsLocaleForLang(const QString &code);
 

@@ -253,8 +253,10 @@ void ReaderRsvpSession::onScreenChapterChanged()
     if (!m_screen || !m_open)
         return;
     emit chapterChanged();
-    if (!m_readOnIdx)
+    if (!m_readOnIdx) {
+        followShownText();
         return;
+    }
     const int idx = *m_readOnIdx;
     if (m_screen->statusText() == QLatin1String("error") && m_screen->errorChapterIdx() == idx) {
         m_readOnIdx.reset();
@@ -287,6 +289,28 @@ void ReaderRsvpSession::onScreenChapterChanged()
         emit chapterChanged();
         lookUpNextTitle();
         playLater();
+    });
+}
+
+void ReaderRsvpSession::followShownText()
+{
+    // The chapter being read shown anew (a translation turned on, the text rules changed): the flashes follow
+    // what the page shows, from the same place in the paragraph. Another chapter is not followed here.
+    if (!m_controller || !m_screen->hasChapter() || m_screen->chapterIdx() != m_chapterIdx)
+        return;
+    const QString text = m_screen->content();
+    if (text == m_text || text.trimmed().isEmpty())
+        return;
+    m_text = text;
+    const int idx = m_chapterIdx;
+    // After the frame that shows the new text, as a new chunk setting does.
+    QTimer::singleShot(0, this, [this, idx] {
+        if (!m_open || !m_controller || m_chapterIdx != idx)
+            return;
+        m_requests.request(m_text, chunkFor(m_text), [this, idx](RsvpDocument document) {
+            if (m_open && m_controller && m_chapterIdx == idx && !document.isEmpty())
+                m_controller->replaceDocument(std::move(document));
+        });
     });
 }
 

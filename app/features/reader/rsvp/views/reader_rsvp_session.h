@@ -97,6 +97,7 @@ signals:
 
 private:
     void onScreenChapterChanged();
+    void followShownText();
     void onScreenPrefsChanged();
     void onControllerChanged();
     void arrived(RsvpDocument document, int startOffset);
