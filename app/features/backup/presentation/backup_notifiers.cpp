@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -66,8 +65,14 @@ QCoro::Task<std::optional<QString>> backupDeviceId()
 
 QString formatBackupTime(const QDateTime &at)
 {
-    const QLocale locale;
-    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
+    return formatBackupTime(at, AppLocalizations::of().localeName());
+}
+
+QString formatBackupTime(const QDateTime &at, const QString &localeName)
+{
+    // In the catalogue's language, not the system's: the line sits among the catalogue's own texts.
+    const QDateTime local = at.toLocalTime();
+    return l10nDate(localeName, local.date(), "yMMMd") + QLatin1Char(' ') + l10nTime(localeName, local.time(), "jm");
 }
 
 namespace {
