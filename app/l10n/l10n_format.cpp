@@ -153,6 +153,19 @@ QString l10nDate(const QString &localeName, const QDate &date, const char *skele
     return fromIcu(out);
 }
 
+QString l10nTime(const QString &localeName, const QTime &time, const char *skeleton)
+{
+    const std::shared_ptr<const icu::SimpleDateFormat> format = dateFormatFor(localeName, skeleton);
+    if (!format || !time.isValid())
+        return QString();
+    // The formatter speaks UTC: that time of any day in UTC shows as itself.
+    const UDate at = UDate(QDateTime(QDate(2000, 1, 1), time, Qt::UTC).toMSecsSinceEpoch());
+    std::unique_ptr<icu::SimpleDateFormat> copy(format->clone());
+    icu::UnicodeString out;
+    copy->format(at, out);
+    return fromIcu(out);
+}
+
 QString l10nPluralCategory(const QString &localeName, qint64 count)
 {
     return categoryOf(rulesFor(localeName), count);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <QVariant>
 
@@ -38,6 +39,10 @@ QString l10nGrouped(const QString &localeName, qint64 value);
 // A date in the language's own best pattern for a CLDR skeleton ("yMMMd": "Jan 5, 2024", "5. Jan. 2024",
 // "2024年1月5日"); the empty text for an invalid date. The date as it is, whatever the time zone.
 QString l10nDate(const QString &localeName, const QDate &date, const char *skeleton);
+
+// A wall-clock time in the language's own best pattern for a CLDR skeleton ("jm": "4:05 PM", "16:05"); the
+// empty text for an invalid time. The time as it is, whatever the time zone.
+QString l10nTime(const QString &localeName, const QTime &time, const char *skeleton);
 
 // Any value by its text form.
 QString l10nText(const QVariant &value);

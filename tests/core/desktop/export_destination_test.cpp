@@ -9,6 +9,8 @@
 #include "core/database/database_service.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "core/desktop/file_dialogs.h"
+#include "core/desktop/screen_services.h"
+#include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
@@ -168,6 +170,22 @@ TEST_F(ExportDestinationTest, WithoutADownloadFolderBackupAndNotesAreSavedWhereT
                                   NotesExportFormat::markdown, std::nullopt)),
               std::nullopt);
     EXPECT_TRUE(cancel.seen);
+}
+
+// Without a wake lock (no session bus) the backup runs anyway and the log names the job that went without it.
+TEST_F(ExportDestinationTest, AnExportWithoutAWakeLockGoesOnAndSaysSoUnderItsOwnName)
+{
+    AppScope::instance().set(std::make_unique<ScreenWakeLock>([](bool) -> QCoro::Task<> {
+        throw std::runtime_error("no session bus");
+        co_return;
+    }));
+    LogCapture log;
+    DialogAnswer dismiss([](QFileDialog *dialog) { dialog->reject(); });
+    BackupExportNotifier &backup = BackupExportNotifier::instance();
+    runTask(backup.exportAndShare(std::nullopt));
+    EXPECT_TRUE(dismiss.seen) << "the archive was made and offered";
+    EXPECT_EQ(backup.state(), QStringLiteral("idle"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupExport] wakelock unavailable: no session bus"))) << log.lines().join('\n').toStdString();
 }
 
 TEST_F(ExportDestinationTest, TheDownloadFolderWhenThereIsOneAndAFailureNamesTheFile)

@@ -31,10 +31,12 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +61,10 @@ class BackupScreenViewTest : public ::testing::Test
 protected:
     BackupScreenViewTest()
     {
+        // The program's control style (it capitalises button texts unless told not to); it can be chosen only
+        // before the first engine of the process loads controls.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         AppPaths::resetForTests();
@@ -226,6 +232,13 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
                 return summary && summary->property("visible").toBool();
             }));
             EXPECT_EQ(findNamed(sheet, "selectionSummary")->property("text").toString(), QString::fromUtf8("4 selected · 238 KB"));
+            // The tabs and the footer's buttons read as the catalogue writes them ("Novels (4)", "Select all"), not in
+            // the control style's capitals.
+            for (const char *button : {"selectionTabNovels", "selectionTabBooks", "selectAll", "selectNone"}) {
+                QObject *item = findNamed(sheet, button);
+                ASSERT_TRUE(item) << button;
+                EXPECT_EQ(item->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+            }
             QTest::qWait(200);
             saveShot(*window, base + "-selection.png");
             QMetaObject::invokeMethod(findNamed(sheet, "selectionTabs"), "setCurrentIndex", Q_ARG(int, 1));

@@ -130,6 +130,19 @@ TEST(CloudBackupRecords, ReadingRulesAndErrorMapping)
     EXPECT_FALSE(isAllowedStorageAddress("file:///etc/passwd"));
 }
 
+// The last-backup lines speak the catalogue's language whatever the system's locale is.
+TEST(BackupTimes, AbbreviatedDateThenHourAndMinuteInTheCataloguesLanguage)
+{
+    const QDateTime at(QDate(2026, 12, 31), QTime(16, 5, 42));
+    const QString english = formatBackupTime(at, QStringLiteral("en"));
+    EXPECT_TRUE(english.startsWith(QStringLiteral("Dec 31, 2026 4:05"))) << english.toStdString();
+    EXPECT_TRUE(english.endsWith(QStringLiteral("PM"))) << english.toStdString();
+    EXPECT_EQ(formatBackupTime(at, QStringLiteral("de")), QStringLiteral("31. Dez. 2026 16:05"));
+    // The local wall clock of an instant, not its UTC reading.
+    const QDateTime utc = at.toUTC();
+    EXPECT_EQ(formatBackupTime(utc, QStringLiteral("de")), QStringLiteral("31. Dez. 2026 16:05"));
+}
+
 TEST(PresignedTransfer, RetriesOnTheClockAndMapsRefusals)
 {
     CloudSetup s;

@@ -350,13 +350,16 @@ BackupCard {
         footer: DialogButtonBox {
             Material.background: "transparent"
             Button {
+                objectName: "cloudBackupDeleteCancel"
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: AppLocalizations.of.tr("backupCancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 objectName: "cloudBackupDeleteConfirm"
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: AppLocalizations.of.tr("cloudBackupDelete")
                 Material.foreground: section.failure
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

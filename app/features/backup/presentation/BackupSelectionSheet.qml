@@ -46,14 +46,17 @@ ColumnLayout {
         background: Rectangle { color: "transparent" }
         Repeater {
             model: [
-                { key: "backupTabNovels", list: sheet.novels },
-                { key: "backupTabBooks", list: sheet.books }
+                { key: "backupTabNovels", name: "selectionTabNovels", list: sheet.novels },
+                { key: "backupTabBooks", name: "selectionTabBooks", list: sheet.books }
             ]
             delegate: TabButton {
                 required property var modelData
+                objectName: modelData.name
                 text: AppLocalizations.of.tr(modelData.key) + (sheet.loaded ? " (" + modelData.list.count + ")" : "")
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
+                // As the catalogue writes it, not in the control style's capitals.
+                font.capitalization: Font.MixedCase
             }
         }
     }
@@ -177,6 +180,7 @@ ColumnLayout {
         Button {
             objectName: "selectAll"
             flat: true
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("backupSelectAll")
             Material.foreground: AppColors.accent
             onClicked: sheet.selectAll()
@@ -184,6 +188,7 @@ ColumnLayout {
         Button {
             objectName: "selectNone"
             flat: true
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("backupSelectNone")
             Material.foreground: AppColors.accent
             onClicked: sheet.clear()

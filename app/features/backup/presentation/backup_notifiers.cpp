@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -66,20 +65,27 @@ QCoro::Task<std::optional<QString>> backupDeviceId()
 
 QString formatBackupTime(const QDateTime &at)
 {
-    const QLocale locale;
-    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(at.time(), QLocale::ShortFormat);
+    return formatBackupTime(at, AppLocalizations::of().localeName());
+}
+
+QString formatBackupTime(const QDateTime &at, const QString &localeName)
+{
+    // In the catalogue's language, not the system's: the line sits among the catalogue's own texts.
+    const QDateTime local = at.toLocalTime();
+    return l10nDate(localeName, local.date(), "yMMMd") + QLatin1Char(' ') + l10nTime(localeName, local.time(), "jm");
 }
 
 namespace {
 
-QCoro::Task<> holdWakeLock(const void *holder, bool on)
+// `job` tags the log line, so a missing wake lock is told under the job that went on without it.
+QCoro::Task<> holdWakeLock(const void *holder, bool on, QString job)
 {
     try {
         auto task = on ? ScreenWakeLock::instance().acquire(holder) : ScreenWakeLock::instance().release(holder);
         co_await task;
     } catch (const std::exception &error) {
         if (on)
-            logLine(QStringLiteral("Backup"), QStringLiteral("wakelock unavailable: ") + QString::fromUtf8(error.what()));
+            logLine(job, QStringLiteral("wakelock unavailable: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -281,7 +287,7 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
     m_errorKey.clear();
     m_errorFile.clear();
     setRunning(BackupProgress::at(BackupStage::preparing));
-    auto acquire = holdWakeLock(this, true);
+    auto acquire = holdWakeLock(this, true, QStringLiteral("BackupExport"));
     co_await acquire;
     QString jobDir;
     try {
@@ -336,7 +342,7 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
     if (!jobDir.isEmpty())
         QDir(jobDir).removeRecursively();
     m_token.reset();
-    auto release = holdWakeLock(this, false);
+    auto release = holdWakeLock(this, false, QStringLiteral("BackupExport"));
     co_await release;
     emit changed();
 }
@@ -513,7 +519,7 @@ QCoro::Task<> BackupRestoreNotifier::confirmWith(BackupRestoreOptions options)
     const std::shared_ptr<BackupReader> reader = m_reader;
     m_progress = BackupProgress::at(BackupStage::preparing);
     setState(QStringLiteral("running"));
-    auto acquire = holdWakeLock(this, true);
+    auto acquire = holdWakeLock(this, true, QStringLiteral("BackupRestore"));
     co_await acquire;
     try {
         BackupRestoreRequest request;
@@ -540,7 +546,7 @@ QCoro::Task<> BackupRestoreNotifier::confirmWith(BackupRestoreOptions options)
         setState(QStringLiteral("failed"));
     }
     closeReader();
-    auto release = holdWakeLock(this, false);
+    auto release = holdWakeLock(this, false, QStringLiteral("BackupRestore"));
     co_await release;
 }
 

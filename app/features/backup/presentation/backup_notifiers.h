@@ -43,8 +43,10 @@ void sweepAbandoned();
 
 // This installation's cross-device id through the hooks; none when unknown (logged).
 QCoro::Task<std::optional<QString>> backupDeviceId();
-// A backup time as the cards show it: the locale's short date and time.
+// A backup time as the cards show it, in the catalogue's language: its abbreviated date, then its hour and
+// minute ("Dec 31, 2026 4:48 PM", "31. Dez. 2026 16:48").
 QString formatBackupTime(const QDateTime &at);
+QString formatBackupTime(const QDateTime &at, const QString &localeName);
 
 // The catalogue key that names a failure on the screens.
 QString backupErrorTextKey(BackupErrorKind kind);
