@@ -132,6 +132,49 @@ protected:
     }
 
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
+
+    // The tab shown at 800 × 820 over a seeded database of its own with the given reading statuses, its six
+    // books loaded; it goes before its database, as the program's screens do.
+    struct ShownTab {
+        explicit ShownTab(const QString &path) : db(path), repository(db, client), closer(db) {}
+        ~ShownTab()
+        {
+            if (screen)
+                screen->setParentItem(nullptr);
+            object.reset();
+        }
+        AppDatabase db;
+        HttpClient client;
+        BookRepository repository;
+        DatabaseCloser closer;
+        QQuickWindow window;
+        std::unique_ptr<QObject> object;
+        QQuickItem *screen = nullptr;
+        BooksTabController *controller = nullptr;
+    };
+    std::unique_ptr<ShownTab> showTab(const QString &name, const QList<QPair<QString, QString>> &statuses)
+    {
+        useDataRoots();
+        auto tab = std::make_unique<ShownTab>(dataDir.filePath(name));
+        BooksTabController::resetSessionForTests();
+        seed(tab->db);
+        for (const auto &[status, keys] : statuses)
+            runTask(tab->db.execute(QStringLiteral("UPDATE user_books SET reading_status = '%1' WHERE book_key IN (%2)").arg(status, keys)));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(tab->db, tab->repository));
+        tab->window.resize(800, 820);
+        tab->object = createTab();
+        if (!tab->object)
+            return nullptr;
+        tab->screen = qobject_cast<QQuickItem *>(tab->object.get());
+        tab->controller = tab->object->property("controller").value<BooksTabController *>();
+        tab->screen->setParentItem(tab->window.contentItem());
+        tab->screen->setSize(QSizeF(800, 820));
+        tab->window.show();
+        const bool shown = QTest::qWaitForWindowExposed(&tab->window, kPatienceMs)
+                           && waitFor([&] { return !tab->controller->loading() && tab->controller->books().size() == 6; });
+        EXPECT_TRUE(shown) << "the tab did not show its six books";
+        return shown ? std::move(tab) : nullptr;
+    }
 };
 
 TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
@@ -225,27 +268,11 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
 // and a filter that hides every book says so and offers to show them all.
 TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
 {
-    useDataRoots();
-    AppDatabase db(dataDir.filePath(QStringLiteral("pills.sqlite")));
-    HttpClient client;
-    BookRepository repository(db, client);
-    DatabaseCloser closer(db);
-    BooksTabController::resetSessionForTests();
-    seed(db);
-    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
-    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'reading' WHERE book_key = 'local-1'")));
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
-    QQuickWindow window;
-    window.resize(800, 820);
-    std::unique_ptr<QObject> object = createTab();
-    ASSERT_TRUE(object);
-    auto *screen = qobject_cast<QQuickItem *>(object.get());
-    auto &controller = *object->property("controller").value<BooksTabController *>();
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(800, 820));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
-    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 6; }));
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("pills.sqlite"),
+        {{QStringLiteral("finished"), QStringLiteral("'local-2', 'local-6'")}, {QStringLiteral("reading"), QStringLiteral("'local-1'")}});
+    ASSERT_TRUE(tab);
+    QQuickItem *screen = tab->screen;
+    BooksTabController &controller = *tab->controller;
     auto visibleNamed = [&](const QString &name) {
         QQuickItem *item = findItemByName(screen, name);
         return item && item->isVisible();
@@ -267,8 +294,7 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     controller.clearStatuses();
     EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.statusPills().isEmpty(); }));
     EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
-    screen->setParentItem(nullptr);
-    object.reset();
+    tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
 }
@@ -277,28 +303,12 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
 // status last) that opens their own page.
 TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
 {
-    useDataRoots();
-    AppDatabase db(dataDir.filePath(QStringLiteral("byStatus.sqlite")));
-    HttpClient client;
-    BookRepository repository(db, client);
-    DatabaseCloser closer(db);
-    BooksTabController::resetSessionForTests();
-    seed(db);
-    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
-    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'plan' WHERE book_key = 'local-3'")));
-    runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'reading' WHERE book_key = 'local-1'")));
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
-    QQuickWindow window;
-    window.resize(800, 820);
-    std::unique_ptr<QObject> object = createTab();
-    ASSERT_TRUE(object);
-    auto *screen = qobject_cast<QQuickItem *>(object.get());
-    auto &controller = *object->property("controller").value<BooksTabController *>();
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(800, 820));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
-    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.books().size() == 6; }));
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("byStatus.sqlite"),
+        {{QStringLiteral("finished"), QStringLiteral("'local-2', 'local-6'")}, {QStringLiteral("plan"), QStringLiteral("'local-3'")},
+         {QStringLiteral("reading"), QStringLiteral("'local-1'")}});
+    ASSERT_TRUE(tab);
+    QQuickItem *screen = tab->screen;
+    BooksTabController &controller = *tab->controller;
 
     QStringList order;
     for (const QVariant &row : controller.statusRows()) {
@@ -317,8 +327,7 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
     EXPECT_FALSE(shown(QStringLiteral("booksGrid")));
     EXPECT_TRUE(shown(QStringLiteral("booksViewMode_status")));
     controller.setViewMode(QStringLiteral("grid"));
-    screen->setParentItem(nullptr);
-    object.reset();
+    tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
 }
