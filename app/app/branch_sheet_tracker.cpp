@@ -1,19 +1,14 @@
 #include "app/branch_sheet_tracker.h"
 
+#include "core/desktop/overlay_popups.h"
 #include "core/router/branch_sheets.h"
 
 #include <QQuickItem>
 
 void BranchSheetTracker::setOverlay(QQuickItem *overlay)
 {
-    if (m_overlay == overlay)
+    if (!OverlayPopups::followOverlay(this, m_overlay, overlay, [this] { scan(); }))
         return;
-    if (m_overlay)
-        disconnect(m_overlay, nullptr, this, nullptr);
-    m_overlay = overlay;
-    if (overlay)
-        // Once the popup has settled (its item enters the overlay while it opens).
-        connect(overlay, &QQuickItem::childrenChanged, this, &BranchSheetTracker::scan, Qt::QueuedConnection);
     emit overlayChanged();
     scan();
 }

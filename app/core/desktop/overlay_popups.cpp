@@ -110,16 +110,24 @@ void OverlayPopups::closeByEscape(QObject *popup)
         QMetaObject::invokeMethod(popup, "close");
 }
 
+bool OverlayPopups::followOverlay(QObject *owner, QPointer<QQuickItem> &followed, QQuickItem *next,
+                                  std::function<void()> changed)
+{
+    if (followed == next)
+        return false;
+    if (followed)
+        QObject::disconnect(followed, nullptr, owner, nullptr);
+    followed = next;
+    if (next)
+        QObject::connect(next, &QQuickItem::childrenChanged, owner, std::move(changed), Qt::QueuedConnection);
+    return true;
+}
+
 void OverlayScrims::setOverlay(QQuickItem *overlay)
 {
-    if (m_overlay == overlay)
-        return;
-    if (m_overlay)
-        disconnect(m_overlay, nullptr, this, nullptr);
-    m_overlay = overlay;
     // Once the scrim is made: it enters the overlay while its popup opens, its colour bound after.
-    if (overlay)
-        connect(overlay, &QQuickItem::childrenChanged, this, &OverlayScrims::darken, Qt::QueuedConnection);
+    if (!OverlayPopups::followOverlay(this, m_overlay, overlay, [this] { darken(); }))
+        return;
     emit overlayChanged();
     darken();
 }

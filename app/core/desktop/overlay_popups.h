@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 class QQuickWindow;
@@ -35,6 +36,10 @@ void closeByEscape(QObject *popup);
 // pointer, a page was pushed over it, the pointer left the window: the item's hover never ended), or every
 // tooltip at all when `pointer` is none (a press: the tooltip's moment is over).
 void hideStrayToolTips(const QQuickWindow &window, std::optional<QPointF> pointer);
+// Follows a new overlay for `owner`: the old one's connections to `owner` go, and `changed` runs on each change
+// of the new one's children, queued, once the popup whose item entered has settled. False when `next` is the
+// overlay already followed.
+bool followOverlay(QObject *owner, QPointer<QQuickItem> &followed, QQuickItem *next, std::function<void()> changed);
 
 } // namespace OverlayPopups
 
