@@ -45,6 +45,9 @@ REPORT_MARKERS = (
     "SUMMARY: UndefinedBehaviorSanitizer",
     "WARNING: ThreadSanitizer",
 )
+# LeakSanitizer's own tracer sometimes fails while it stops the threads for the leak check at the exit. The
+# program has then shut down cleanly and nothing was checked: said apart from a crash or a leak report.
+TRACER_FAILURE = ("Tracer caught signal", "LeakSanitizer has encountered a fatal error")
 # Keys a user presses anywhere (xdotool's names); Ctrl+Q is kept for the end of a session.
 KEYS = ["Escape", "Escape", "Left", "Right", "Up", "Down", "space", "Tab", "shift+Tab", "Return", "Next", "Prior",
         "Home", "End", "BackSpace", "ctrl+f", "ctrl+k", "F11"]
@@ -352,6 +355,7 @@ class Exerciser:
         self.keys = {}
         self.window = None
         self.leaks = []
+        self.unchecked = []  # sessions whose leak check at the exit failed inside the sanitizer
 
     # The log: one line a step, "<n> +<wait ms> <action> <arguments> # <what it aimed at>".
     def record(self, wait_ms, action, note=""):
@@ -458,6 +462,13 @@ class Exerciser:
         if code is None:
             return True
         if p.leaked:
+            return False
+        out = p.output()
+        if code > 0 and SHUTDOWN_LINE in out and all(m in out[out.rindex(SHUTDOWN_LINE):] for m in TRACER_FAILURE):
+            self.unchecked.append(f"session {self.session} ({os.path.basename(p.log_path)})")
+            self.record(0, "pause", f"the leak check at the exit failed inside the sanitizer, in "
+                        f"{os.path.basename(p.log_path)}")
+            p.quitting = p.leaked = True
             return False
         if code == 0 and (expect_quit or p.quitting):
             return False
@@ -657,6 +668,9 @@ class Exerciser:
                 print(f"exercise: {len(opened)} link(s) went to the stubbed opener (links.log), none left the machine")
         if self.leaks:
             print(f"exercise: leak reports at exit in {len(self.leaks)} session(s): {', '.join(self.leaks)}")
+        if self.unchecked:
+            print(f"exercise: the leak check at the exit could not run in {len(self.unchecked)} session(s) (the "
+                  f"sanitizer's tracer failed after a clean shut-down; not a crash): {', '.join(self.unchecked)}")
         if outcome is None and self.leaks:
             outcome = Stop("report", f"leak reports at exit in {len(self.leaks)} session(s)")
         if outcome is None:
