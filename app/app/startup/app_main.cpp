@@ -1092,5 +1092,8 @@ void AppMain::endBeforeDatabaseClose()
     // A list of voices still owed by the speech daemon is answered empty while the loop still turns, so the
     // coroutines waiting for it end instead of staying suspended past its last turn.
     SpeechdSynthesiser::answerAsksForExit();
+    // Likewise the update check or download still out (a launch prompt waits for it).
+    if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())
+        updates->abortForExit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }

@@ -255,7 +255,13 @@ HttpClient::~HttpClient()
     // waiting request suspended for good (at exit, every request the application's scope still had out). They
     // are aborted first, so each request ends as cancelled.
     m_closing = true;
-    const QList<QNetworkReply *> replies = m_network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    abortUnfinishedReplies(m_network);
+}
+
+void abortUnfinishedReplies(QNetworkAccessManager &network)
+{
+    // Guarded: an abort resumes its waiter at once, which may delete other replies.
+    const QList<QNetworkReply *> replies = network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
     for (const QPointer<QNetworkReply> reply : replies) {
         if (reply && !reply->isFinished())
             reply->abort();

@@ -34,6 +34,10 @@ public:
     virtual bool hasRequestStage() const { return false; }
 };
 
+// Aborts every reply of `network` still out, so each coroutine waiting for one ends now, as failed. The manager
+// itself deletes its replies unfinished, which leaves their waiters suspended for good.
+void abortUnfinishedReplies(QNetworkAccessManager &network);
+
 // An HTTP client over QNetworkAccessManager: base options, per-request options, JSON/plain/bytes answers,
 // connect/send/receive time-outs, cancellation and an interceptor chain. Any status outside 200-299 fails
 // with HttpRequestError of kind BadResponse carrying the response.

@@ -15,6 +15,7 @@
 #include "support/https_fake.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -499,4 +500,21 @@ TEST_F(LaunchCheckTest, UnsupportedCopiesAndUnreachableManifestsShowNothing)
     EXPECT_EQ(missing->currentUpdater()->state().phase, DesktopUpdatePhase::failed);
     EXPECT_TRUE(log.contains("[DesktopUpdater] check failed: "));
     EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(LaunchCheckTest, ACheckStillOutAtTheExitEndsWhileTheLoopTurns)
+{
+    // The manifest's answer stops before its body: the check waits for it as for a slow network.
+    fake.stallAfter["/desktop/latest.json"] = 0;
+    auto c = center(DesktopInstallKind::linuxDeb);
+    auto prompt = c->launchPrompt();
+    ASSERT_TRUE(waitUntil([&] { return fake.requested.contains("/desktop/latest.json"); }));
+    QTest::qWait(50);
+    ASSERT_FALSE(prompt.isReady());
+
+    c->abortForExit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_TRUE(prompt.isReady());
+    EXPECT_FALSE(runTask(prompt));
+    EXPECT_EQ(c->currentUpdater()->state().phase, DesktopUpdatePhase::failed);
 }

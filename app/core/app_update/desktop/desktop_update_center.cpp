@@ -3,6 +3,7 @@
 #include "core/app_update/app_update_service.h"
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
+#include "core/network/http_client.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
@@ -33,6 +34,11 @@ DesktopUpdateCenter::DesktopUpdateCenter(DesktopInstallKind kind)
 }
 
 DesktopUpdateCenter::~DesktopUpdateCenter() = default;
+
+void DesktopUpdateCenter::abortForExit()
+{
+    abortUnfinishedReplies(m_network);
+}
 
 bool DesktopUpdateCenter::supported() const
 {

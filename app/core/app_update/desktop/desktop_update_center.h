@@ -62,6 +62,10 @@ public:
     // when it closed; at once when no view can present it or a dialog is already open.
     QCoro::Task<> showDialog();
 
+    // At the exit, while the event loop still turns: a check or download still out is aborted, so what waits
+    // for it (the launch prompt) ends now instead of staying suspended past the loop's last turn.
+    void abortForExit();
+
     bool presenterReady() const { return m_presenterReady; }
     void setPresenterReady(bool ready);
     bool dialogOpen() const { return m_open; }
