@@ -59,28 +59,44 @@ Item {
             }
         }
 
-        MessageBar {
-            id: messages
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 96
-        }
-
-        // The points and coins lines over the reader (the progress views' own overlay, loaded by address).
-        Loader {
-            objectName: "progressGainToast"
+        // The messages and notices that belong to no screen. While one shows they lie on the window's overlay,
+        // above a sheet or dialog open at the time (a notice given from a sheet was dimmed under its scrim); the
+        // rest of the time the overlay keeps only its popups.
+        Item {
+            id: noticeHome
             anchors.fill: parent
-            enabled: false
-            source: "qrc:/qt/qml/Velmora/Cultivation/ProgressGainToast.qml"
         }
+        Item {
+            id: notices
+            parent: (messages.visibleMessage || snackBar.showing) && root.Overlay.overlay ? root.Overlay.overlay
+                                                                                          : noticeHome
+            anchors.fill: parent
+            z: 1000
 
-        // Notices of every screen (AppNotices), above every page; they stay when the screen that gave them closes.
-        AppSnackBar {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: messages.top
-            anchors.bottomMargin: messages.height > 0 ? 8 : 0
+            MessageBar {
+                id: messages
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 96
+            }
+
+            // The points and coins lines over the reader (the progress views' own overlay, loaded by address).
+            Loader {
+                objectName: "progressGainToast"
+                anchors.fill: parent
+                enabled: false
+                source: "qrc:/qt/qml/Velmora/Cultivation/ProgressGainToast.qml"
+            }
+
+            // Notices of every screen (AppNotices), above every page; they stay when the screen that gave them closes.
+            AppSnackBar {
+                id: snackBar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: messages.top
+                anchors.bottomMargin: messages.height > 0 ? 8 : 0
+            }
         }
     }
 

@@ -28,6 +28,7 @@
 #include "core/theme/theme_mode.h"
 #include "l10n/gen/keys/desktop.h"
 #include "l10n/localizations.h"
+#include "shared/components/app_notices.h"
 #include "shared/components/now_playing.h"
 #include "support/database_closer.h"
 #include "support/message_collector.h"
@@ -929,6 +930,45 @@ TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(page->property("escapes").toInt(), 1);
     AppRouter::instance().pop();
+}
+
+// A notice given while a sheet is open shows above the sheet's scrim, not dimmed under it; once it has gone,
+// the window's overlay keeps only its popups again.
+TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveIt)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQmlComponent component(qmlEngine(view.rootItem()));
+    component.setData("import QtQuick.Controls\nPopup { modal: true; width: 300; height: 200 }", QUrl());
+    std::unique_ptr<QObject> sheet(component.createWithInitialProperties(
+        {{QStringLiteral("parent"), QVariant::fromValue(view.rootItem())}}));
+    ASSERT_TRUE(sheet) << qPrintable(component.errorString());
+    QMetaObject::invokeMethod(sheet.get(), "open");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem *snack = findItemByName(view.rootItem(), QStringLiteral("appSnackBar"));
+    ASSERT_TRUE(snack);
+    const auto onOverlay = [&] {
+        for (QQuickItem *up = snack->parentItem(); up; up = up->parentItem())
+            if (up->inherits("QQuickOverlay"))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(onOverlay());
+
+    AppNotices::instance().showText(QStringLiteral("Saved to your notebook"));
+    ASSERT_TRUE(waitUntil([&] { return snack->property("showing").toBool(); }));
+    ASSERT_TRUE(onOverlay());
+    QQuickItem *layer = snack->parentItem();
+    while (layer->parentItem() && !layer->parentItem()->inherits("QQuickOverlay"))
+        layer = layer->parentItem();
+    auto *popupItem = sheet->property("contentItem").value<QQuickItem *>()->parentItem();
+    EXPECT_GT(layer->z(), popupItem->z()) << "above the sheet";
+
+    AppNotices::instance().hideCurrent();
+    ASSERT_TRUE(waitUntil([&] { return !snack->property("showing").toBool(); }));
+    EXPECT_FALSE(onOverlay());
 }
 
 // The pane key (F6) moves the keyboard from the page to the sidebar's first row and back to the page; a row
