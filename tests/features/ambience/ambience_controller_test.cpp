@@ -30,6 +30,7 @@ struct Soundscape {
     std::map<int, FakeBedAudio *> audios;  // by creation order: the first bed made, the second
     std::optional<AmbienceDownloadError> downloadFails;
     bool slowDownload = false;  // a download takes 10 s on the clock
+    std::optional<bool> prefsRead;  // set: whether the stored preferences have been read (none: from the start)
     QStringList downloaded;
     std::unique_ptr<AmbienceController> controller;
 
@@ -39,6 +40,8 @@ struct Soundscape {
         deps.clock = &clock;
         deps.tracks = &tracks;
         deps.readPrefs = [this] { return prefs; };
+        if (prefsRead)
+            deps.prefsLoaded = [this] { return *prefsRead; };
         deps.updatePrefs = [this](std::function<ReaderPrefs(const ReaderPrefs &)> change) -> QCoro::Task<> {
             prefs = change(prefs);
             ++prefWrites;
@@ -120,6 +123,41 @@ TEST(AmbienceController, WithoutAutoStartAStoredBedWaitsForTheUser)
     EXPECT_TRUE(s.ambient().isPlaying);
     EXPECT_DOUBLE_EQ(s.audio(AmbienceBed::ambient)->gain(), 0.25);
     EXPECT_TRUE(TtsAudioSession::instance().claims().contains(AudioClaim::ambience));
+}
+
+// The controller can be made before the stored preferences are read (it is, at start-up): it waits for them,
+// so a bed left on stays silent with auto-start off, and one left on plays with auto-start on. When the read
+// finds nothing stored, the user's own switch afterwards is not taken back.
+TEST(AmbienceController, PreferencesReadAfterTheBuildKeepTheStartHold)
+{
+    for (const bool autoStart : {false, true}) {
+        SCOPED_TRACE(autoStart ? "auto-start on" : "auto-start off");
+        Soundscape s;
+        s.prefsRead = false;
+        s.build();
+        s.tracks.setCatalogue({});
+        s.controller->onTracksChanged();
+        s.settle();
+        s.prefs.ambientEnabled = true;
+        s.prefs.ambientTrack = "rain";
+        s.prefs.ambienceAutoStart = autoStart;
+        s.prefsRead = true;
+        s.controller->onPrefsChanged(s.prefs);
+        s.controller->onPrefsLoaded(s.prefs);
+        s.settle();
+        EXPECT_EQ(s.controller->startHeld(), !autoStart);
+        EXPECT_EQ(s.ambient().enabled, autoStart);
+        EXPECT_EQ(s.ambient().isPlaying, autoStart);
+        EXPECT_EQ(s.audio(AmbienceBed::ambient) != nullptr, autoStart);
+    }
+    Soundscape s;
+    s.prefsRead = false;
+    s.build();
+    s.prefsRead = true;
+    s.controller->onPrefsLoaded(s.prefs);
+    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
+    EXPECT_TRUE(s.ambient().enabled);
+    EXPECT_TRUE(s.ambient().isPlaying);
 }
 
 TEST(AmbienceController, AutoStartPlaysTheStoredCatalogueTrackOnceTheCatalogueArrives)

@@ -18,6 +18,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
+#include "support/design_system_qml.h"
 #include "support/fake_http_server.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
@@ -25,6 +26,8 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QFont>
+#include <QJSValue>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -44,9 +47,8 @@ class AmbienceViews : public QmlFixture
 protected:
     void registerModules() override
     {
-        registerThemeQml();
-        registerL10nQml();
-        registerComponentsQml();
+        // In the program's control style, whose buttons would set their texts in capitals.
+        registerDesignSystemQml();
         registerReaderSheetsQml();
         qml_register_types_Velmora_Ambience();
     }
@@ -124,6 +126,46 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
     click(reset);
     ASSERT_TRUE(waitUntil([&] { return std::abs(ReaderPrefsNotifier::instance().state().ambientVolume - 0.25) < 1e-9; }));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "resetVolume_ambient")->isVisible());
+}
+
+// Opened from the settings in the application's colours, the sheet keeps them under the licence sheet it opens
+// (and after it closes); the band above its content that holds the handle is in its colour; "Done" reads as the
+// catalogue writes it.
+TEST_F(AmbienceViews, TheSheetKeepsItsColoursUnderTheLicenceSheet)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
+    QQuickItem *sheet = waitForShownItem(window, "ambienceSheet");
+    ASSERT_TRUE(sheet);
+    const auto colourOf = [](QQuickItem *content, const char *role) {
+        const QVariant c = content->property("c");
+        return c.metaType() == QMetaType::fromType<QJSValue>() ? c.value<QJSValue>().property(role).toVariant().value<QColor>()
+                                                                : c.toMap().value(role).value<QColor>();
+    };
+    const auto popupFill = [](QQuickItem *content) {
+        for (QQuickItem *p = content; p; p = p->parentItem())
+            if (QObject *popup = p->property("sheetPopup").value<QObject *>())
+                return popup->property("backgroundColor").value<QColor>();
+        return QColor();
+    };
+    const QColor appBackground = colourOf(sheet, "bg");
+    ASSERT_TRUE(appBackground.isValid());
+    EXPECT_EQ(popupFill(sheet), appBackground);
+    QQuickItem *done = findItemByName(sheet, "doneButton");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+
+    click(findItemByName(sheet, "licenseButton"));
+    QQuickItem *licence = waitForShownItem(window, "ambienceLicenseSheet");
+    ASSERT_TRUE(licence);
+    EXPECT_FALSE(sheet->property("readerPalette").toBool());
+    EXPECT_EQ(colourOf(sheet, "bg"), appBackground);
+    EXPECT_EQ(colourOf(licence, "bg"), appBackground);
+    EXPECT_EQ(popupFill(licence), appBackground);
+    click(findItemByName(licence, "doneButton"));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(sceneRootOf(window), "ambienceLicenseSheet"); }));
+    EXPECT_EQ(colourOf(sheet, "bg"), appBackground);
 }
 
 TEST_F(AmbienceViews, ThePillNamesWhatPlaysAndStopsEverything)

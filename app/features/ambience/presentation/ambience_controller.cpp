@@ -45,14 +45,23 @@ ReaderPrefs withBedPrefs(ReaderPrefs p, AmbienceBed bed, const BedState &s)
 AmbienceController::AmbienceController(AmbienceControllerDeps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps))
 {
-    const ReaderPrefs prefs = m_deps.readPrefs();
-    m_duckUnderTts = prefs.ambienceDuckUnderTts;
-    m_shuffle = prefs.musicShuffle;
     m_ttsPlaying = m_deps.initialSpeech == TtsStatus::playing;
     if (m_deps.initialSpeech == TtsStatus::paused)
         m_pauseGate.add(kTtsReason);
     if (m_deps.session)
         m_removeInterruptionListener = m_deps.session->addInterruptionListener([](bool) {});
+    // Made before the stored preferences were read, the controller would take the defaults for them, and the
+    // stored "on" arriving later would then start a bed that the start hold must keep silent.
+    if (m_deps.prefsLoaded && !m_deps.prefsLoaded())
+        m_waitingForPrefs = true;
+    else
+        takeStoredPrefs(m_deps.readPrefs());
+}
+
+void AmbienceController::takeStoredPrefs(const ReaderPrefs &prefs)
+{
+    m_duckUnderTts = prefs.ambienceDuckUnderTts;
+    m_shuffle = prefs.musicShuffle;
     m_startHeld = !prefs.ambienceAutoStart && (prefs.ambientEnabled || prefs.musicEnabled);
     for (AmbienceBed bed : kAmbienceBeds) {
         const BedPrefs stored = bedPrefs(prefs, bed);
@@ -61,6 +70,18 @@ AmbienceController::AmbienceController(AmbienceControllerDeps deps, QObject *par
         s.volume = stored.volume;
         s.enabled = prefs.ambienceAutoStart && stored.enabled;
     }
+}
+
+void AmbienceController::onPrefsLoaded(const ReaderPrefs &prefs)
+{
+    if (m_disposed || !m_waitingForPrefs)
+        return;
+    m_waitingForPrefs = false;
+    const AmbienceState before = m_state;
+    takeStoredPrefs(prefs);
+    if (m_state != before)
+        emit stateChanged();
+    apply();
 }
 
 AmbienceController::~AmbienceController() { dispose(); }
@@ -128,6 +149,10 @@ void AmbienceController::onPrefsChanged(const ReaderPrefs &prefs)
 {
     if (m_disposed)
         return;
+    if (m_waitingForPrefs) {
+        onPrefsLoaded(prefs);
+        return;
+    }
     m_duckUnderTts = prefs.ambienceDuckUnderTts;
     if (prefs.musicShuffle != m_shuffle) {
         m_shuffle = prefs.musicShuffle;

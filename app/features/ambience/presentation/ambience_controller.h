@@ -45,6 +45,9 @@ struct AmbienceControllerDeps {
     Clock *clock = nullptr;
     AmbienceTracks *tracks = nullptr;
     std::function<ReaderPrefs()> readPrefs;
+    // Whether the stored preferences have been read yet (absent: they are there from the start). Until they
+    // are, the controller waits for them before it takes the beds' stored state and the start hold.
+    std::function<bool()> prefsLoaded;
     std::function<QCoro::Task<>(std::function<ReaderPrefs(const ReaderPrefs &)>)> updatePrefs;
     std::function<std::unique_ptr<BedAudio>()> makeAudio;
     // Where a catalogue track's download lies, and its address.
@@ -85,6 +88,8 @@ public:
 
     // What the controller listens to (the wiring connects them).
     void onPrefsChanged(const ReaderPrefs &prefs);
+    // The stored preferences have been read (also when there were none to read).
+    void onPrefsLoaded(const ReaderPrefs &prefs);
     void onSpeechStatus(TtsStatus status);
     void onTracksChanged();
 
@@ -107,6 +112,8 @@ signals:
     void stateChanged();
 
 private:
+    // The build's reading of the preferences: ducking, shuffle, the start hold and each bed's stored state.
+    void takeStoredPrefs(const ReaderPrefs &prefs);
     bool wants(AmbienceBed bed) const;
     std::optional<AmbienceTrack> effectiveTrack(AmbienceBed bed) const;
     double targetGain(AmbienceBed bed) const;
@@ -130,6 +137,7 @@ private:
     bool m_shuffle = false;
     bool m_disposed = false;
     bool m_startHeld = false;
+    bool m_waitingForPrefs = false;
     std::optional<QString> m_sceneAmbient;
     std::function<void()> m_removeInterruptionListener;
 };

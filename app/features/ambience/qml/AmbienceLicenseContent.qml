@@ -13,7 +13,17 @@ Item {
     objectName: "ambienceLicenseSheet"
     width: parent ? parent.width : 420
     height: parent ? parent.height : 500
-    readonly property var c: AmbienceSheets.pending.colors || AmbienceSheets.appPalette(AppColors)
+    // The colours it was opened with, kept once it is made (another sheet opened later changes the singleton's).
+    property var opening: null
+    readonly property var args: opening || AmbienceSheets.pending
+    readonly property var c: args.colors || AmbienceSheets.appPalette(AppColors)
+    Component.onCompleted: {
+        opening = AmbienceSheets.pending
+        // The sheet's band above this content, with its handle, in the sheet's colour.
+        const popup = Sheets.popupOf(content)
+        if (popup)
+            popup.backgroundColor = Qt.binding(() => content.c.bg)
+    }
     Material.foreground: c.text
     Material.accent: c.accent
 

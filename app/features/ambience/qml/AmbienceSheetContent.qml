@@ -16,8 +16,12 @@ Item {
     width: parent ? parent.width : 420
     height: parent ? parent.height : 600
 
-    readonly property bool readerPalette: AmbienceSheets.pending.readerPalette !== false
-    readonly property string focusBed: AmbienceSheets.pending.focusBed || ""
+    // The arguments this sheet was opened with, kept once it is made: a sheet opened over it (the licence sheet)
+    // puts its own in the singleton, which must not recolour this one.
+    property var opening: null
+    readonly property var args: opening || AmbienceSheets.pending
+    readonly property bool readerPalette: args.readerPalette !== false
+    readonly property string focusBed: args.focusBed || ""
     ReaderSettingsSheetModel { id: readerSheet }
     readonly property var c: readerPalette ? readerSheet.colors : AmbienceSheets.appPalette(AppColors)
     Material.foreground: c.text
@@ -26,7 +30,14 @@ Item {
 
     AmbienceModel { id: ambience }
     readonly property var beds: ambience.musicShown ? ["ambient", "music"] : ["ambient"]
-    Component.onCompleted: strip.currentIndex = Math.max(0, content.beds.indexOf(content.focusBed))
+    Component.onCompleted: {
+        opening = AmbienceSheets.pending
+        strip.currentIndex = Math.max(0, content.beds.indexOf(content.focusBed))
+        // The sheet's own band above this content, where its handle sits, takes the sheet's colour too.
+        const popup = Sheets.popupOf(content)
+        if (popup)
+            popup.backgroundColor = Qt.binding(() => content.c.bg)
+    }
 
     // The two top corners rounded: a rounded rectangle with its lower corners squared by a second one.
     Rectangle {

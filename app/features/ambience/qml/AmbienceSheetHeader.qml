@@ -50,6 +50,8 @@ ColumnLayout {
             Layout.preferredWidth: 64
             flat: true
             text: AppLocalizations.of.tr("commonDone")
+            // As the catalogue writes it, not in the control style's capitals.
+            font.capitalization: Font.MixedCase
             Material.foreground: header.c.accent
             onClicked: header.done()
         }

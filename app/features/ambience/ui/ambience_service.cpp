@@ -114,6 +114,7 @@ AmbienceService::AmbienceService()
     deps.clock = &AppScope::instance().clock();
     deps.tracks = &m_tracks;
     deps.readPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
+    deps.prefsLoaded = [] { return ReaderPrefsNotifier::instance().loaded(); };
     deps.updatePrefs = [](std::function<ReaderPrefs(const ReaderPrefs &)> change) -> QCoro::Task<> {
         auto updating = ReaderPrefsNotifier::instance().updatePrefs(std::move(change));
         co_await updating;
@@ -156,6 +157,11 @@ void AmbienceService::wire()
     AmbienceController *controller = m_controller.get();
     connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::stateChanged, controller,
             [controller](const ReaderPrefs &prefs) { controller->onPrefsChanged(prefs); });
+    // A first read that finds no stored row changes no value, so only this says the preferences are in.
+    connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, controller, [controller] {
+        if (ReaderPrefsNotifier::instance().loaded())
+            controller->onPrefsLoaded(ReaderPrefsNotifier::instance().state());
+    });
     TtsNotifier &speech = SpeechService::instance().notifier();
     connect(&speech, &TtsNotifier::stateChanged, controller, [this, controller](const TtsState &previous, const TtsState &next) {
         controller->onSpeechStatus(next.status);
