@@ -107,6 +107,14 @@ protected:
         runTask(casting.reloadPool());
     }
     NovelCastRepository &repo() { return CastingServices::instance().repository(); }
+    // The cast screen's model once its list holds that many named characters; none when it never does.
+    static CastScreenModel *castListing(QQuickWindow &window, int rows)
+    {
+        auto *cast = qobject_cast<CastScreenModel *>(findNamed(window.contentItem(), "castScreenModel"));
+        if (!cast || !waitUntil([&] { return !cast->loading() && cast->rows().size() == rows; }))
+            return nullptr;
+        return cast;
+    }
 };
 
 TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
@@ -265,9 +273,8 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
     std::unique_ptr<QObject> root = showCastWindow(engine, 420);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     ASSERT_TRUE(window);
-    auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
+    CastScreenModel *cast = castListing(*window, 3);
     ASSERT_TRUE(cast);
-    ASSERT_TRUE(waitUntil([&] { return !cast->loading() && cast->rows().size() == 3; }));
 
     struct Case {
         const char *id;
@@ -303,6 +310,67 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
     QStringList others = messages.messages();
     others.removeIf([](const QString &m) { return m.contains(QStringLiteral("Error decoding")) && m.contains(QStringLiteral("ruz")); });
     EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
+}
+
+// A row's actions sheet stays open while the list behind it is rebuilt (a rename, or counts the planner adds
+// while speech plays), and the sheets it leads to open and stay after it has closed.
+TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    runTask(repo().upsertCharacters(kNovel, {
+        NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}},
+        NewCastRecord{QStringLiteral("ruz"), QStringLiteral("Ruz"), {}, QStringLiteral("m"), {}},
+    }));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    CastScreenModel *cast = castListing(*window, 2);
+    ASSERT_TRUE(cast);
+    const auto click = [&](const char *name) {
+        QObject *item = nullptr;
+        if (!waitUntil([&] { return (item = findNamed(window, name)) != nullptr; }))
+            return false;
+        return QMetaObject::invokeMethod(item, "clicked");
+    };
+    // Still there a moment after it was asked for: a sheet made inside a view that goes away goes with it.
+    const auto staysOpen = [&](const char *name) {
+        if (!waitUntil([&] { return findNamed(window, name) != nullptr; }))
+            return false;
+        QTest::qWait(150);
+        return findNamed(window, name) != nullptr;
+    };
+
+    ASSERT_TRUE(click("castRow_mei"));
+    ASSERT_TRUE(staysOpen("castActionsSheet"));
+    // Renamed in the header: the list follows, the sheet stays and shows the new name.
+    findNamed(window, "castActionsSheet")->setProperty("editing", true);
+    QObject *field = findNamed(window, "castRenameField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("  Mei Lin "));
+    QMetaObject::invokeMethod(field, "accepted");
+    ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 2 && cast->rows()[0].toMap().value("name").toString() == u"Mei Lin"; }));
+    EXPECT_TRUE(staysOpen("castActionsSheet"));
+    EXPECT_EQ(findNamed(window, "castActionsName")->property("text").toString(), QStringLiteral("Mei Lin"));
+
+    ASSERT_TRUE(click("castPickVoice"));
+    EXPECT_TRUE(staysOpen("characterVoiceSheet"));
+    if (QObject *sheet = findNamed(window, "characterVoiceSheet"))
+        QMetaObject::invokeMethod(sheet->property("model").value<QObject *>(), "closeRequested");
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "characterVoiceSheet") == nullptr; }));
+
+    ASSERT_TRUE(click("castRow_mei"));
+    ASSERT_TRUE(click("castMerge"));
+    EXPECT_TRUE(staysOpen("castPickOtherSheet"));
+    ASSERT_TRUE(click("pickOther_ruz"));
+    ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 1; }));
+    EXPECT_EQ(cast->rows()[0].toMap().value("characterId").toString(), QStringLiteral("ruz"));
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
 // The gender sheet's preview says the fixed sample sentence of the voice's language.
