@@ -9,6 +9,8 @@
 #include "core/theme/theme_mode.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/cast_views/cast_models.h"
+#include "features/tts/presentation/voice_library.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -29,6 +31,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -359,6 +362,18 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
 
     ASSERT_TRUE(click("castPickVoice"));
     EXPECT_TRUE(staysOpen("characterVoiceSheet"));
+    // A voice another character takes meanwhile names them.
+    if (QObject *sheet = findNamed(window, "characterVoiceSheet")) {
+        auto *voice = qobject_cast<CharacterVoiceSheetModel *>(sheet->property("model").value<QObject *>());
+        ASSERT_TRUE(voice && waitUntil([&] { return voice->ready(); }));
+        runTask(repo().setVoice(kNovel, QStringLiteral("ruz"), false, QStringLiteral("Brian|en-US"), 1.0, 1.0));
+        EXPECT_TRUE(waitUntil([&] {
+            for (const QVariant &v : voice->voices())
+                if (v.toMap().value("id").toString() == u"Brian|en-US")
+                    return v.toMap().value("subtitle").toString().contains(QStringLiteral("Also: Ruz"));
+            return false;
+        }));
+    }
     if (QObject *sheet = findNamed(window, "characterVoiceSheet"))
         QMetaObject::invokeMethod(sheet->property("model").value<QObject *>(), "closeRequested");
     ASSERT_TRUE(waitUntil([&] { return findNamed(window, "characterVoiceSheet") == nullptr; }));
@@ -371,6 +386,36 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     EXPECT_EQ(cast->rows()[0].toMap().value("characterId").toString(), QStringLiteral("ruz"));
     window->close();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Putting a pack to use switches speech to the offline engine when it was on the system's voices, and makes the
+// pack's model the active one.
+TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)
+{
+    DatabaseCloser closer;
+    class Engines final : public SpeechSettingsSource
+    {
+    public:
+        QString engine;
+        QStringList chosen;
+        QString preferredEngine() const override { return engine; }
+        void choosePreferredEngine(const QString &name) override { chosen << name; engine = name; }
+    };
+    for (const char *before : {"device", "offline"}) {
+        SCOPED_TRACE(before);
+        auto made = std::make_unique<Engines>();
+        Engines *engines = made.get();
+        engines->engine = QString::fromLatin1(before);
+        m_scope.scope().set<SpeechSettingsSource>(std::move(made));
+        VoicePacksModel packs;
+        QSignalSpy used(&packs, &VoicePacksModel::used);
+        packs.use(QStringLiteral("piper-trio-b"), QStringLiteral("Ada, Ben, Cy"));
+        ASSERT_TRUE(waitUntil([&] { return used.count() == 1; }));
+        EXPECT_EQ(used.first().first().toString(),
+                  QStringLiteral("Now reading with Ada, Ben, Cy. Characters get their own voices from the next line."));
+        EXPECT_EQ(engines->chosen, before == std::string_view("device") ? QStringList{QStringLiteral("offline")} : QStringList());
+        EXPECT_EQ(VoiceLibrary::instance().activeModelId(), QStringLiteral("piper-trio-b"));
+    }
 }
 
 // The gender sheet's preview says the fixed sample sentence of the voice's language.

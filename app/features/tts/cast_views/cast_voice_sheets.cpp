@@ -137,6 +137,12 @@ QCoro::Task<> CharacterVoiceSheetModel::start()
     m_cast = co_await castRead;
     if (!*alive)
         co_return;
+    // Other characters change voices while the sheet is open (an automatic casting, a shared voice set).
+    m_castWatch = repo.watchCast(m_novelKey, this);
+    connect(m_castWatch.get(), &QueryWatcherBase::updated, this, [this] {
+        m_cast = m_castWatch->value();
+        emit changed();
+    });
     std::optional<VoicePool> pool = m_casting.pool();
     if (!pool) {
         auto loading = m_casting.reloadPool();
