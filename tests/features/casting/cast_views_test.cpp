@@ -35,6 +35,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 void qml_register_types_Velmora_Cast();
 
 namespace {
@@ -364,6 +366,16 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     EXPECT_TRUE(staysOpen("characterVoiceSheet"));
     // A voice another character takes meanwhile names them.
     if (QObject *sheet = findNamed(window, "characterVoiceSheet")) {
+        // Its buttons read as the catalogue writes them, not in the control style's capitals.
+        QStringList capitalised;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->inherits("QQuickButton") && item->property("font").value<QFont>().capitalization() != QFont::MixedCase)
+                capitalised << item->property("text").toString();
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(qobject_cast<QQuickItem *>(sheet));
+        EXPECT_TRUE(capitalised.isEmpty()) << capitalised.join(", ").toStdString();
         auto *voice = qobject_cast<CharacterVoiceSheetModel *>(sheet->property("model").value<QObject *>());
         ASSERT_TRUE(voice && waitUntil([&] { return voice->ready(); }));
         runTask(repo().setVoice(kNovel, QStringLiteral("ruz"), false, QStringLiteral("Brian|en-US"), 1.0, 1.0));

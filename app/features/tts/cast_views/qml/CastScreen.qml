@@ -246,6 +246,7 @@ FloatingSubpageScaffold {
                     color: AppColors.textSecondary
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "castEmptyAi"
                     visible: cast.showAiButton
                     anchors.horizontalCenter: parent.horizontalCenter
