@@ -209,6 +209,11 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             QTest::qWait(150);
             settleUntil([&] { return findNamed(window, "voiceGenderSheet"); });
             ASSERT_TRUE(findNamed(window, "voiceGenderSheet"));
+            // Each voice is a stop of its own for Tab and screen readers, named by its voice.
+            QObject *genderRow = findNamed(window, "genderRow_Brian|en-US");
+            ASSERT_TRUE(genderRow);
+            EXPECT_TRUE(genderRow->property("activeFocusOnTab").toBool());
+            EXPECT_EQ(genderRow->property("label").toString(), QStringLiteral("Brian"));
             saveShot(*window, base + "-genders.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(80);
