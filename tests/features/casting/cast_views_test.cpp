@@ -405,6 +405,28 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// Before any speech engine is bound no voice is known: the voice sheet does not stay open claiming there is a
+// single one.
+TEST_F(CastViews, WithoutASpeechEngineTheVoiceSheetDoesNotStay)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    CastingServices &casting = CastingServices::instance();
+    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw NoSpeechEngineYet(); co_return VoicePool(); };
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 1));
+    QVariant popup;
+    QMetaObject::invokeMethod(window, "openVoice", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("mei")));
+    EXPECT_TRUE(waitUntil([&] { return findNamed(window, "characterVoiceSheet") == nullptr; }));
+    window->close();
+}
+
 // Putting a pack to use switches speech to the offline engine when it was on the system's voices, and makes the
 // pack's model the active one.
 TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)

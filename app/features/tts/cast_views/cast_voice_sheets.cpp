@@ -149,6 +149,12 @@ QCoro::Task<> CharacterVoiceSheetModel::start()
         pool = co_await loading;
         if (!*alive)
             co_return;
+        // No voices known (no speech engine bound yet, or the engine's list failed): there is nothing to choose
+        // from, and an empty list would claim the engine has a single voice. The sheet closes again.
+        if (!m_casting.pool()) {
+            emit closeRequested();
+            co_return;
+        }
     }
     m_pool = pool;
     m_voices.clear();
