@@ -463,7 +463,8 @@ TEST_F(AudioPartsImport, FetchedPartsCorrectTheListedLengths)
     runTask(importer().fetchAudioPart(key, 0, nullptr, {}));
     runTask(importer().fetchAudioPart(key, 7, nullptr, {}));
     EXPECT_TRUE(m_requests.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_0.part"));
+    // Nothing staged is left, not even the folder.
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir()));
 }
 
 TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
@@ -480,7 +481,7 @@ TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
     };
     EXPECT_EQ(failureOf([&] { runTask(importer().fetchAudioPart(key, 0, nullptr, {})); }),
               QStringLiteral("part 1 is not MP3"));
-    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_0.part"));
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir()));
     EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/001.mp3"));
 
     // The book is gone by the time its part arrives: nothing is stored, no directory comes back.
