@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,10 +133,21 @@ TEST_F(EnginePlayer, AStartPlaceNeverCarriesIntoTheNextOpen)
 
 TEST_F(EnginePlayer, APausedSeekReportsThePlaceAskedFor)
 {
-    // Chapter starts rarely fall on a frame's start: the position reported after the seek (and after a change
-    // of speed) must not fall back into the chapter before.
+    // Chapter starts rarely fall on a frame's start: the position reported after the seek (and after changes
+    // of speed, each of which lays the engine's audio out again) must not fall back into the chapter before.
+    // An MP3 of silence, and an M4B of AAC at 22,050 Hz (frames of 46 ms, as a spoken book has them).
+    QList<AudiobookPart> parts{localPart("a.mp3", 4.0, 0)};
+    const QString m4b = m_dir.filePath(QStringLiteral("a.m4b"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=4:sample_rate=22050",
+                                            "-c:a", "aac", "-b:a", "48k", "-f", "mp4", m4b});
+    if (ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        parts.append({m4b, 0, 4000, std::nullopt});
+    else
+        ADD_FAILURE() << "ffmpeg could not make the M4B: " << ffmpeg.readAllStandardError().toStdString();
+    for (const AudiobookPart &part : parts) {
+    SCOPED_TRACE(part.path.toStdString());
     EngineAudiobookPlayer player;
-    const AudiobookPart part = localPart("a.mp3", 4.0, 0);
     QSignalSpy positions(&player, &AudiobookPlayer::positionChanged);
     runTask(player.open({part}, 0));
     for (const qint64 target : {1013, 2089, 3111}) {
@@ -143,8 +155,12 @@ TEST_F(EnginePlayer, APausedSeekReportsThePlaceAskedFor)
         player.seek(target);
         ASSERT_TRUE(waitFor([&] { return !positions.isEmpty(); }));
         QTest::qWait(150);
-        player.setSpeed(1.5);
-        QTest::qWait(150);
+        // The speed popup's slider sets the speed at every step of a drag.
+        for (int step = 21; step <= 40; ++step) {
+            player.setSpeed(step / 20.0);
+            QTest::qWait(10);
+        }
+        QTest::qWait(300);
         for (const QList<QVariant> &p : positions)
             EXPECT_GE(p.value(0).toLongLong(), target) << target;
         EXPECT_GE(player.position(), target);
@@ -155,6 +171,7 @@ TEST_F(EnginePlayer, APausedSeekReportsThePlaceAskedFor)
             seen = positions.size();
             QTest::qWait(150);
         }
+    }
     }
 }
 

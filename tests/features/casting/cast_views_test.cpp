@@ -9,6 +9,8 @@
 #include "core/theme/theme_mode.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/cast_views/cast_models.h"
+#include "features/tts/presentation/voice_library.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -29,8 +31,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 void qml_register_types_Velmora_Cast();
 
@@ -107,6 +112,14 @@ protected:
         runTask(casting.reloadPool());
     }
     NovelCastRepository &repo() { return CastingServices::instance().repository(); }
+    // The cast screen's model once its list holds that many named characters; none when it never does.
+    static CastScreenModel *castListing(QQuickWindow &window, int rows)
+    {
+        auto *cast = qobject_cast<CastScreenModel *>(findNamed(window.contentItem(), "castScreenModel"));
+        if (!cast || !waitUntil([&] { return !cast->loading() && cast->rows().size() == rows; }))
+            return nullptr;
+        return cast;
+    }
 };
 
 TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
@@ -196,6 +209,11 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             QTest::qWait(150);
             settleUntil([&] { return findNamed(window, "voiceGenderSheet"); });
             ASSERT_TRUE(findNamed(window, "voiceGenderSheet"));
+            // Each voice is a stop of its own for Tab and screen readers, named by its voice.
+            QObject *genderRow = findNamed(window, "genderRow_Brian|en-US");
+            ASSERT_TRUE(genderRow);
+            EXPECT_TRUE(genderRow->property("activeFocusOnTab").toBool());
+            EXPECT_EQ(genderRow->property("label").toString(), QStringLiteral("Brian"));
             saveShot(*window, base + "-genders.png");
             QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
             QTest::qWait(80);
@@ -265,9 +283,8 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
     std::unique_ptr<QObject> root = showCastWindow(engine, 420);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     ASSERT_TRUE(window);
-    auto *cast = qobject_cast<CastScreenModel *>(findNamed(window->contentItem(), "castScreenModel"));
+    CastScreenModel *cast = castListing(*window, 3);
     ASSERT_TRUE(cast);
-    ASSERT_TRUE(waitUntil([&] { return !cast->loading() && cast->rows().size() == 3; }));
 
     struct Case {
         const char *id;
@@ -303,6 +320,141 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
     QStringList others = messages.messages();
     others.removeIf([](const QString &m) { return m.contains(QStringLiteral("Error decoding")) && m.contains(QStringLiteral("ruz")); });
     EXPECT_TRUE(others.isEmpty()) << others.join('\n').toStdString();
+}
+
+// A row's actions sheet stays open while the list behind it is rebuilt (a rename, or counts the planner adds
+// while speech plays), and the sheets it leads to open and stay after it has closed.
+TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    runTask(repo().upsertCharacters(kNovel, {
+        NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}},
+        NewCastRecord{QStringLiteral("ruz"), QStringLiteral("Ruz"), {}, QStringLiteral("m"), {}},
+    }));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    CastScreenModel *cast = castListing(*window, 2);
+    ASSERT_TRUE(cast);
+    const auto click = [&](const char *name) {
+        QObject *item = nullptr;
+        if (!waitUntil([&] { return (item = findNamed(window, name)) != nullptr; }))
+            return false;
+        return QMetaObject::invokeMethod(item, "clicked");
+    };
+    // Still there a moment after it was asked for: a sheet made inside a view that goes away goes with it.
+    const auto staysOpen = [&](const char *name) {
+        if (!waitUntil([&] { return findNamed(window, name) != nullptr; }))
+            return false;
+        QTest::qWait(150);
+        return findNamed(window, name) != nullptr;
+    };
+
+    ASSERT_TRUE(click("castRow_mei"));
+    ASSERT_TRUE(staysOpen("castActionsSheet"));
+    // Renamed in the header: the list follows, the sheet stays and shows the new name.
+    findNamed(window, "castActionsSheet")->setProperty("editing", true);
+    QObject *field = findNamed(window, "castRenameField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("  Mei Lin "));
+    QMetaObject::invokeMethod(field, "accepted");
+    ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 2 && cast->rows()[0].toMap().value("name").toString() == u"Mei Lin"; }));
+    EXPECT_TRUE(staysOpen("castActionsSheet"));
+    EXPECT_EQ(findNamed(window, "castActionsName")->property("text").toString(), QStringLiteral("Mei Lin"));
+
+    ASSERT_TRUE(click("castPickVoice"));
+    EXPECT_TRUE(staysOpen("characterVoiceSheet"));
+    // A voice another character takes meanwhile names them.
+    if (QObject *sheet = findNamed(window, "characterVoiceSheet")) {
+        // Its buttons read as the catalogue writes them, not in the control style's capitals.
+        QStringList capitalised;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->inherits("QQuickButton") && item->property("font").value<QFont>().capitalization() != QFont::MixedCase)
+                capitalised << item->property("text").toString();
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(qobject_cast<QQuickItem *>(sheet));
+        EXPECT_TRUE(capitalised.isEmpty()) << capitalised.join(", ").toStdString();
+        auto *voice = qobject_cast<CharacterVoiceSheetModel *>(sheet->property("model").value<QObject *>());
+        ASSERT_TRUE(voice && waitUntil([&] { return voice->ready(); }));
+        runTask(repo().setVoice(kNovel, QStringLiteral("ruz"), false, QStringLiteral("Brian|en-US"), 1.0, 1.0));
+        EXPECT_TRUE(waitUntil([&] {
+            for (const QVariant &v : voice->voices())
+                if (v.toMap().value("id").toString() == u"Brian|en-US")
+                    return v.toMap().value("subtitle").toString().contains(QStringLiteral("Also: Ruz"));
+            return false;
+        }));
+    }
+    if (QObject *sheet = findNamed(window, "characterVoiceSheet"))
+        QMetaObject::invokeMethod(sheet->property("model").value<QObject *>(), "closeRequested");
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "characterVoiceSheet") == nullptr; }));
+
+    ASSERT_TRUE(click("castRow_mei"));
+    ASSERT_TRUE(click("castMerge"));
+    EXPECT_TRUE(staysOpen("castPickOtherSheet"));
+    ASSERT_TRUE(click("pickOther_ruz"));
+    ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 1; }));
+    EXPECT_EQ(cast->rows()[0].toMap().value("characterId").toString(), QStringLiteral("ruz"));
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Before any speech engine is bound no voice is known: the voice sheet does not stay open claiming there is a
+// single one.
+TEST_F(CastViews, WithoutASpeechEngineTheVoiceSheetDoesNotStay)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    CastingServices &casting = CastingServices::instance();
+    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw NoSpeechEngineYet(); co_return VoicePool(); };
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 1));
+    QVariant popup;
+    QMetaObject::invokeMethod(window, "openVoice", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("mei")));
+    EXPECT_TRUE(waitUntil([&] { return findNamed(window, "characterVoiceSheet") == nullptr; }));
+    window->close();
+}
+
+// Putting a pack to use switches speech to the offline engine when it was on the system's voices, and makes the
+// pack's model the active one.
+TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)
+{
+    DatabaseCloser closer;
+    class Engines final : public SpeechSettingsSource
+    {
+    public:
+        QString engine;
+        QStringList chosen;
+        QString preferredEngine() const override { return engine; }
+        void choosePreferredEngine(const QString &name) override { chosen << name; engine = name; }
+    };
+    for (const char *before : {"device", "offline"}) {
+        SCOPED_TRACE(before);
+        auto made = std::make_unique<Engines>();
+        Engines *engines = made.get();
+        engines->engine = QString::fromLatin1(before);
+        m_scope.scope().set<SpeechSettingsSource>(std::move(made));
+        VoicePacksModel packs;
+        QSignalSpy used(&packs, &VoicePacksModel::used);
+        packs.use(QStringLiteral("piper-trio-b"), QStringLiteral("Ada, Ben, Cy"));
+        ASSERT_TRUE(waitUntil([&] { return used.count() == 1; }));
+        EXPECT_EQ(used.first().first().toString(),
+                  QStringLiteral("Now reading with Ada, Ben, Cy. Characters get their own voices from the next line."));
+        EXPECT_EQ(engines->chosen, before == std::string_view("device") ? QStringList{QStringLiteral("offline")} : QStringList());
+        EXPECT_EQ(VoiceLibrary::instance().activeModelId(), QStringLiteral("piper-trio-b"));
+    }
 }
 
 // The gender sheet's preview says the fixed sample sentence of the voice's language.

@@ -205,8 +205,17 @@ void EngineAudiobookPlayer::seek(qint64 positionMs)
 
 void EngineAudiobookPlayer::setSpeed(double speed)
 {
-    if (m_mpv)
-        m_engine->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+    if (!m_mpv)
+        return;
+    m_engine->setPropertyAsync(m_mpv, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
+    // A change of speed lays the engine's audio out again, and a paused engine then stands a little before the
+    // place it held, further with every change (a drag of the speed slider makes dozens): it is sent back to
+    // that place, so a chapter start stays in its chapter and playback resumes where it was left.
+    if (m_paused && !m_loading && !m_ended && !m_idle) {
+        m_soughtSeconds = m_timeSeconds;
+        const QByteArray seconds = QByteArray::number(m_timeSeconds, 'f', 3);
+        command({"seek", seconds.constData(), "absolute+exact"});
+    }
 }
 
 double EngineAudiobookPlayer::speed() const

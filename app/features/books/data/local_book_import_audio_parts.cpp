@@ -596,6 +596,9 @@ QCoro::Task<> LocalBookImporter::fetchAudioPart(QString bookKey, int index, Canc
         failure = std::current_exception();
     }
     QFile::remove(staged);
+    // The folder goes with its last file (it stays while another part is staged in it), so no hidden folder is
+    // left in the books directory once the book is complete.
+    QDir().rmdir(staging);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -210,6 +210,8 @@ private:
     std::optional<VoicePool> m_pool;
     QList<CastableVoice> m_voices;
     QList<NovelCastMemberLocal> m_cast;
+    // The cast as it changes while the sheet is open (who else speaks in a voice).
+    std::unique_ptr<QueryWatcher<QList<NovelCastMemberLocal>>> m_castWatch;
     std::optional<QString> m_selected;
     VoiceFilter m_filter;
     double m_pitch = 1.0;

@@ -4,6 +4,8 @@
 #include "cast_models_shared.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
+#include "core/state/app_scope.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/presentation/voice_library.h"
 #include "l10n/gen/keys/tts.h"
@@ -90,7 +92,12 @@ void VoicePacksModel::use(const QString &entryId, const QString &title)
     const QString message = L10n::ttsCastPackSwitched(title);
     auto run = [](VoicePacksModel *self, std::shared_ptr<bool> alive, QString id, QString message) -> QCoro::Task<> {
         try {
-            // Storing the active offline voice binds the speech engine to it again.
+            // A pack is an offline voice model: speech read with the system's voices moves to the offline engine
+            // first, or the model stored below would never be heard. Both writes go in order, and storing the
+            // active model binds the speech engine to it again.
+            if (auto *settings = AppScope::instance().find<SpeechSettingsSource>();
+                settings && settings->preferredEngine() != QLatin1String("offline"))
+                settings->choosePreferredEngine(QStringLiteral("offline"));
             auto activating = VoiceLibrary::instance().setActiveOfflineModel(id);
             co_await activating;
             CastingServices &casting = CastingServices::instance();

@@ -137,12 +137,24 @@ QCoro::Task<> CharacterVoiceSheetModel::start()
     m_cast = co_await castRead;
     if (!*alive)
         co_return;
+    // Other characters change voices while the sheet is open (an automatic casting, a shared voice set).
+    m_castWatch = repo.watchCast(m_novelKey, this);
+    connect(m_castWatch.get(), &QueryWatcherBase::updated, this, [this] {
+        m_cast = m_castWatch->value();
+        emit changed();
+    });
     std::optional<VoicePool> pool = m_casting.pool();
     if (!pool) {
         auto loading = m_casting.reloadPool();
         pool = co_await loading;
         if (!*alive)
             co_return;
+        // No voices known (no speech engine bound yet, or the engine's list failed): there is nothing to choose
+        // from, and an empty list would claim the engine has a single voice. The sheet closes again.
+        if (!m_casting.pool()) {
+            emit closeRequested();
+            co_return;
+        }
     }
     m_pool = pool;
     m_voices.clear();

@@ -183,6 +183,27 @@ TEST(AudioInfoFile, FormsAndUnsafeNames)
     EXPECT_FALSE(parseAudioInfo(numberUrl));
 }
 
+// A file edited by hand (or written by an older build) still plays: fractions of times are dropped, and a
+// chapter without a title or a part without an address reads as empty. A value of the wrong kind does not.
+TEST(AudioInfoFile, LooseValuesReadAsEmptyOrWhole)
+{
+    const auto parse = [](const char *text) { return parseAudioInfo(QJsonDocument::fromJson(text).object()); };
+    const std::optional<AudioInfo> info = parse(R"({"duration_ms": 2500.7,
+        "chapters": [{"start_ms": 0, "end_ms": 1000.9}, {"title": null, "start_ms": 1000, "end_ms": 2500}],
+        "parts": [{"file": "parts/001.mp3", "start_ms": 0, "duration_ms": 1000},
+                  {"file": "parts/002.mp3", "url": null, "start_ms": 1000.2, "duration_ms": 1500}]})");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->durationMs, 2500);
+    EXPECT_EQ(info->chapters, (QList<AudiobookChapter>{{"", 0, 1000}, {"", 1000, 2500}}));
+    EXPECT_EQ(info->parts, (QList<AudioInfoPart>{{"parts/001.mp3", "", 0, 1000}, {"parts/002.mp3", "", 1000, 1500}}));
+
+    for (const char *bad : {R"({"duration_ms": "2500"})",
+                            R"({"duration_ms": 2500, "chapters": [{"title": 3, "start_ms": 0, "end_ms": 1}]})",
+                            R"({"duration_ms": 2500, "chapters": [{"title": "A", "start_ms": "0", "end_ms": 1}]})",
+                            R"({"duration_ms": 2500, "parts": [{"file": 7, "start_ms": 0, "duration_ms": 1}]})"})
+        EXPECT_FALSE(parse(bad)) << bad;
+}
+
 namespace {
 
 // A recording served by the loopback stand-in: part i at "/p<i>.mp3", counting the requests of each path.
@@ -442,7 +463,8 @@ TEST_F(AudioPartsImport, FetchedPartsCorrectTheListedLengths)
     runTask(importer().fetchAudioPart(key, 0, nullptr, {}));
     runTask(importer().fetchAudioPart(key, 7, nullptr, {}));
     EXPECT_TRUE(m_requests.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_0.part"));
+    // Nothing staged is left, not even the folder.
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir()));
 }
 
 TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
@@ -459,7 +481,7 @@ TEST_F(AudioPartsImport, FetchRefusesOtherAudioAndForgetsDeletedBooks)
     };
     EXPECT_EQ(failureOf([&] { runTask(importer().fetchAudioPart(key, 0, nullptr, {})); }),
               QStringLiteral("part 1 is not MP3"));
-    EXPECT_FALSE(QFileInfo::exists(streamStagingDir() + "/stream_0.part"));
+    EXPECT_FALSE(QFileInfo::exists(streamStagingDir()));
     EXPECT_FALSE(QFileInfo::exists(booksRoot() + u'/' + key + "/parts/001.mp3"));
 
     // The book is gone by the time its part arrives: nothing is stored, no directory comes back.

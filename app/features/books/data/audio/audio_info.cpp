@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace {
 
 QJsonArray chaptersJson(const QList<AudiobookChapter> &chapters)
@@ -17,14 +19,25 @@ QJsonArray chaptersJson(const QList<AudiobookChapter> &chapters)
     return out;
 }
 
+// A time in milliseconds: any JSON number, its fraction dropped (a file edited by hand may hold 8507.5).
 std::optional<qint64> integer(const QJsonValue &v)
 {
     if (!v.isDouble())
         return std::nullopt;
     const double d = v.toDouble();
-    if (d != double(qint64(d)))
+    if (!std::isfinite(d) || std::abs(d) >= 9.0e18)
         return std::nullopt;
-    return qint64(d);
+    return qint64(std::trunc(d));
+}
+
+// A text that may be left out or null (read as empty); any other kind of value makes the file unusable.
+std::optional<QString> optionalText(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull())
+        return QString();
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
 }
 
 }  // namespace
@@ -97,19 +110,21 @@ std::optional<AudioInfo> parseAudioInfo(const QJsonObject &json)
         const QJsonObject c = v.toObject();
         const std::optional<qint64> start = integer(c.value(QStringLiteral("start_ms")));
         const std::optional<qint64> end = integer(c.value(QStringLiteral("end_ms")));
-        if (!c.value(QStringLiteral("title")).isString() || !start || !end)
+        const std::optional<QString> title = optionalText(c.value(QStringLiteral("title")));
+        if (!title || !start || !end)
             return std::nullopt;
-        info.chapters.append({c.value(QStringLiteral("title")).toString(), *start, *end});
+        info.chapters.append({*title, *start, *end});
     }
     for (const QJsonValue &v : json.value(QStringLiteral("parts")).toArray()) {
         const QJsonObject p = v.toObject();
         const QJsonValue file = p.value(QStringLiteral("file"));
-        const QJsonValue url = p.value(QStringLiteral("url"));
+        // A part without an address plays only from its file.
+        const std::optional<QString> url = optionalText(p.value(QStringLiteral("url")));
         const std::optional<qint64> start = integer(p.value(QStringLiteral("start_ms")));
         const std::optional<qint64> length = integer(p.value(QStringLiteral("duration_ms")));
-        if (!file.isString() || !url.isString() || !start || !length || !isBookRelativePath(file.toString()))
+        if (!file.isString() || !url || !start || !length || !isBookRelativePath(file.toString()))
             return std::nullopt;
-        info.parts.append({file.toString(), url.toString(), *start, *length});
+        info.parts.append({file.toString(), *url, *start, *length});
     }
     return info;
 }

@@ -38,9 +38,10 @@ QJsonObject singleFileAudioInfoJson(const QString &format, qint64 durationMs, co
 QJsonObject partsAudioInfoJson(const QList<AudioInfoPart> &parts, const QList<AudiobookChapter> &chapters);
 QJsonObject audioInfoJson(const AudioInfo &info);
 
-// Reads audio.json for playing. None when it is unusable: no positive "duration_ms", a chapter without its three
-// keys, a part without a string "file", "url" or integer times, or any file name leading outside the book's
-// directory (then nothing of the book may be read, moved or written through it).
+// Reads audio.json for playing (times are numbers with any fraction dropped; a chapter's "title" and a part's
+// "url" may be missing or null, read as empty). None when it is unusable: no positive "duration_ms", a chapter
+// without its times, a part without a string "file" or its times, a value of the wrong kind, or any file name
+// leading outside the book's directory (then nothing of the book may be read, moved or written through it).
 std::optional<AudioInfo> parseAudioInfo(const QJsonObject &json);
 
 // meta.json of an audiobook: key, source "local", format, the sections by index and title, the local time.

@@ -129,7 +129,7 @@ FocusScope {
         anchors.fill: parent
         visible: screen.controller.ready && screen.controller.vertical
         model: visible ? screen.controller.count : 0
-        cacheBuffer: height * 2
+        cacheBuffer: height * 1.5
         boundsBehavior: Flickable.StopAtBounds
         readonly property real pageWidth: Math.min(width, 760)
         delegate: ComicPageImage {

@@ -14,6 +14,11 @@ Item {
     readonly property string characterId: CastSheets.pending.characterId
     property var info: cast ? cast.actionsFor(characterId) : ({})
     property bool editing: false
+    // The name as last entered here: the sheet stays open after a rename and shows it.
+    property string enteredName: ""
+    // The screen it was opened from: the next sheet opens there, since this one is closing.
+    property Item origin: null
+    Component.onCompleted: origin = CastSheets.pending.context || null
     width: parent ? parent.width : 420
     implicitHeight: column.implicitHeight + 16
     height: implicitHeight
@@ -31,7 +36,11 @@ Item {
             return
         editing = false
         const name = nameField.text.trim()
-        if (name !== "" && name !== info.name)
+        if (name === "")
+            return
+        const before = enteredName !== "" ? enteredName : info.name
+        enteredName = name
+        if (name !== before)
             cast.rename(characterId, name)
     }
 
@@ -97,14 +106,14 @@ Item {
                     spacing: 6
                     Text {
                         objectName: "castActionsName"
-                        text: sheet.info.title || ""
+                        text: sheet.enteredName !== "" ? sheet.enteredName : (sheet.info.title || "")
                         textFormat: Text.PlainText
                         font.pixelSize: 18
                         font.weight: Font.DemiBold
                         color: AppColors.text
                         TapHandler {
                             enabled: !sheet.info.unnamed
-                            onTapped: { nameField.text = sheet.info.name; sheet.editing = true; nameField.selectAll(); nameField.forceActiveFocus() }
+                            onTapped: { nameField.text = sheet.enteredName !== "" ? sheet.enteredName : sheet.info.name; sheet.editing = true; nameField.selectAll(); nameField.forceActiveFocus() }
                         }
                         Accessible.description: AppLocalizations.of.tr("ttsCastRename")
                     }
@@ -172,7 +181,7 @@ Item {
             objectName: "castPickVoice"
             iconName: "record_voice_over"
             titleText: AppLocalizations.of.tr("ttsCastPickVoice")
-            onClicked: { const ctx = sheet.parent; sheet.close(); CastSheets.characterVoice(ctx, cast.novelKey, sheet.characterId) }
+            onClicked: { const ctx = sheet.origin; sheet.close(); CastSheets.characterVoice(ctx, cast.novelKey, sheet.characterId) }
         }
         ActionRow {
             objectName: "castResetVoice"
@@ -201,7 +210,7 @@ Item {
             titleText: AppLocalizations.of.tr("ttsCastMerge")
             subtitleText: AppLocalizations.of.tr("ttsCastMergeSubtitle")
             onClicked: {
-                const ctx = sheet.parent
+                const ctx = sheet.origin
                 const model = cast
                 const from = sheet.characterId
                 sheet.close()

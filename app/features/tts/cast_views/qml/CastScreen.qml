@@ -45,7 +45,7 @@ FloatingSubpageScaffold {
         objectName: "castRow_" + (row ? row.characterId : "")
         width: ListView.view ? ListView.view.width : 0
         height: Math.max(64, body.implicitHeight + 20)
-        onClicked: CastSheets.characterActions(tile, cast, row.characterId)
+        onClicked: CastSheets.characterActions(screen, cast, row.characterId)
         contentItem: Item {
             CastAvatar {
                 id: face
@@ -184,7 +184,7 @@ FloatingSubpageScaffold {
                 iconName: "wc"
                 titleText: AppLocalizations.of.tr("ttsVoiceGendersTitle")
                 subtitleText: cast.gendersSubtitle
-                onClicked: CastSheets.voiceGenders(this, cast.novelKey)
+                onClicked: CastSheets.voiceGenders(screen, cast.novelKey)
                 AppIcon { anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
             }
             Divider { visible: cast.showGenders; width: parent.width }
@@ -196,7 +196,7 @@ FloatingSubpageScaffold {
                 active: cast.everyoneActive
                 titleText: AppLocalizations.of.tr("ttsCastEveryoneTitle")
                 subtitleText: cast.everyoneSubtitle
-                onClicked: CastSheets.characterVoice(this, cast.novelKey, "*everyone")
+                onClicked: CastSheets.characterVoice(screen, cast.novelKey, "*everyone")
                 AppIcon {
                     visible: !cast.everyoneActive
                     anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
@@ -246,6 +246,7 @@ FloatingSubpageScaffold {
                     color: AppColors.textSecondary
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "castEmptyAi"
                     visible: cast.showAiButton
                     anchors.horizontalCenter: parent.horizontalCenter

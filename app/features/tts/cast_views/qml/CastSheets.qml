@@ -3,7 +3,10 @@ import QtQuick
 import Velmora.Theme
 import Velmora.Components
 
-// The cast screens' sheets and dialogs. A sheet's content reads what it is for from `pending` when it is made.
+// The cast screens' sheets and dialogs. A sheet's content reads what it is for from `pending` when it is made;
+// `pending.context` is the view it was opened from, which a sheet opening the next one passes on: a sheet is a
+// child of its context and goes when that goes, so neither a list row (rebuilt on every change of the cast)
+// nor the content of a closing sheet may be one.
 QtObject {
     id: sheets
     property var pending: ({})
@@ -20,6 +23,7 @@ QtObject {
     }
 
     function open(context, file, args, onResult) {
+        args.context = context
         pending = args
         const popup = Sheets.showAdaptiveSheet(context, component(file), {
             isScrollControlled: true,

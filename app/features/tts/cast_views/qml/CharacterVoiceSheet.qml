@@ -171,6 +171,7 @@ Item {
             onFinished: voice.tuned()
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "useForEveryone"
             visible: !voice.isEveryone && voice.selected !== ""
             x: 8
@@ -182,6 +183,7 @@ Item {
             width: parent.width
             height: 52
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "resetTuning"
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -191,6 +193,7 @@ Item {
                 onClicked: voice.resetTuning()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "previewSelected"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
@@ -223,8 +226,8 @@ Item {
             text: AppLocalizations.of.tr("ttsCastEveryoneConfirmBody", voice.selectedLabel)
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("ttsCastEveryoneConfirmAction"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("ttsCastEveryoneConfirmAction"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: voice.useForEveryone()
     }

@@ -62,6 +62,7 @@ Column {
                 Text { textFormat: Text.PlainText; width: parent.width; text: modelData.subtitle; font.pixelSize: 13; color: AppColors.textSecondary }
             }
             Button {
+                font.capitalization: Font.MixedCase
                 id: action
                 anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
                 highlighted: modelData.onDisk
@@ -79,6 +80,7 @@ Column {
         }
     }
     Button {
+        font.capitalization: Font.MixedCase
         objectName: "castBrowseVoices"
         visible: !notice.compact
         x: 8

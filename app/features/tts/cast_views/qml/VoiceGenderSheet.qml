@@ -39,30 +39,38 @@ Item {
             interactive: contentHeight > height
             ScrollBar.vertical: ScrollBar {}
             model: genders.voices
-            delegate: Column {
+            // Each row is a stop of its own for screen readers and Tab, and the list scrolls it into view.
+            delegate: ScreenReaderAutoScroll {
+                id: genderRow
                 required property var modelData
                 objectName: "genderRow_" + modelData.id
                 width: list.width
-                bottomPadding: 8
-                Item {
+                height: rowColumn.implicitHeight
+                label: modelData.label
+                Column {
+                    id: rowColumn
                     width: parent.width
-                    height: 40
-                    Text {
-                        x: 16; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 72
-                        text: modelData.label; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 15; color: AppColors.text
+                    bottomPadding: 8
+                    Item {
+                        width: parent.width
+                        height: 40
+                        Text {
+                            x: 16; anchors.verticalCenter: parent.verticalCenter; width: parent.width - 72
+                            text: modelData.label; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 15; color: AppColors.text
+                        }
+                        HeaderIconButton {
+                            anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                            icon: modelData.previewing ? "stop" : "play_arrow"
+                            tooltip: modelData.previewing ? AppLocalizations.of.tr("ttsCastStopPreview") : AppLocalizations.of.tr("readerActionListen")
+                            onTapped: genders.preview(modelData.id)
+                        }
                     }
-                    HeaderIconButton {
-                        anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                        icon: modelData.previewing ? "stop" : "play_arrow"
-                        tooltip: modelData.previewing ? AppLocalizations.of.tr("ttsCastStopPreview") : AppLocalizations.of.tr("readerActionListen")
-                        onTapped: genders.preview(modelData.id)
+                    GenderSegments {
+                        x: 16
+                        property string voiceId: genderRow.modelData.id
+                        gender: genderRow.modelData.gender
+                        onChosen: code => genders.tag(voiceId, code)
                     }
-                }
-                GenderSegments {
-                    x: 16
-                    property string voiceId: parent.modelData.id
-                    gender: parent.modelData.gender
-                    onChosen: code => genders.tag(voiceId, code)
                 }
             }
         }
