@@ -58,6 +58,10 @@ StackView {
         clear(StackView.Immediate)
         for (let i = 0; i < entries.length; ++i)
             push(itemFor(entries[i]), {}, StackView.Immediate)
+        // A page the new stack shows on top takes the keyboard, as a pushed one does: the focus stayed with the
+        // item the clear took away.
+        if (currentItem && currentItem !== shell)
+            currentItem.takeKeyboard()
     }
 
     Component.onCompleted: rebuild()

@@ -905,7 +905,7 @@ TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
 
 // A page pushed over the shell takes the keyboard focus, so its own keys answer at once: the audiobook player's
 // Escape leaves it, also when the focus was nowhere before (a file handed over while the window sat idle).
-TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
+TEST_F(ShellAtTheLibrary, APageShownOverTheShellTakesTheKeyboard)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("KeyedPage.qml"));
@@ -930,6 +930,16 @@ TEST_F(ShellAtTheLibrary, APagePushedOverTheShellTakesTheKeyboard)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(page->property("escapes").toInt(), 1);
     AppRouter::instance().pop();
+
+    // Reached by replacing the stack (the router's go, as a link or the launch's resume does), it takes the
+    // keyboard too.
+    ASSERT_TRUE(waitUntil([&] { return !findByType(view.rootItem(), "KeyedPage"); }));
+    AppRouter::instance().go(QStringLiteral("/audiobook/local-k"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = findByType(view.rootItem(), "KeyedPage")) != nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->hasActiveFocus(); }, 3000));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(page->property("escapes").toInt(), 1);
+    AppRouter::instance().go(QStringLiteral("/"));
 }
 
 // A notice given while a sheet is open shows above the sheet's scrim, not dimmed under it; once it has gone,
