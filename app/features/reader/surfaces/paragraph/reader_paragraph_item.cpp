@@ -299,11 +299,11 @@ ParagraphSpec ReaderParagraphItem::currentSpec() const
         spec.runs.append({l.start, l.end, true, {}});
     for (const QVariant &v : m_highlights) {
         const QVariantMap h = v.toMap();
-        // A colour key ("gold", "#60FFC857"); one that names no colour is drawn in the accent at 40 %.
+        // A colour key ("gold", "#60FFC857"); one that names no colour is not drawn.
         const std::optional<QRgb> rgba = resolveHighlightColor(h.value(QStringLiteral("color")).toString());
-        QColor color = rgba ? QColor::fromRgba(*rgba) : m_accent;
         if (!rgba)
-            color.setAlphaF(0.4f);
+            continue;
+        const QColor color = QColor::fromRgba(*rgba);
         const int a = std::clamp(h.value(QStringLiteral("start")).toInt() - m_sliceStart, 0, int(m_text.size()));
         const int b = std::clamp(h.value(QStringLiteral("end")).toInt() - m_sliceStart, 0, int(m_text.size()));
         if (b > a)
