@@ -436,8 +436,9 @@ TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOne
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 170}) - 205) < 1; }));
 }
 
-// In a bilingual chapter each line is followed by its translation: the two sit close together, and speech,
-// which reads them as one paragraph, marks both (so the translation of the spoken line is not dimmed).
+// The spacing between paragraphs. In a bilingual chapter each line is followed by its translation: the two sit
+// close together, and speech, which reads them as one paragraph, marks both (so the translation of the spoken line
+// is not dimmed).
 TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph)
 {
     Column c;
@@ -466,6 +467,17 @@ TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph
         EXPECT_EQ(lines[i]->property("spoken").toBool(), spoken[i]) << i;
         EXPECT_EQ(lines[i]->property("dimmed").toBool(), !spoken[i]) << i;
     }
+
+    // The chapter's end follows its last paragraph directly: a wider spacing adds one gap between each two of
+    // six paragraphs, none below the last.
+    Column tall(420, 200);
+    tall.view.setProperty("paragraphSpacing", 20.0);
+    tall.view.open(0, QStringLiteral("One"), chapter(6), 1, 0);
+    tall.frames();
+    const double narrow = tall.view.maxExtent();
+    tall.view.setProperty("paragraphSpacing", 60.0);
+    tall.frames();
+    EXPECT_NEAR(tall.view.maxExtent() - narrow, 5 * 40, 0.01);
 }
 
 TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)

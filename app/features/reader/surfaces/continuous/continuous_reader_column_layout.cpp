@@ -157,10 +157,10 @@ void ContinuousReaderColumn::measure(int i)
         auto *p = static_cast<ReaderParagraphItem *>(e.item);
         p->setHeight(p->layoutHeight());
         // A piece of a cut paragraph runs on into the next one without a paragraph's spacing; a line and its
-        // translation under it stay close together.
+        // translation under it stay close together; the chapter's end views follow its last paragraph directly.
         const QList<ParagraphSlice> &slices = m_blocks[e.block].slices;
         const ParagraphSlice *next = e.para + 1 < slices.size() ? &slices[e.para + 1] : nullptr;
-        const double spacing = next && next->continued ? 0.0
+        const double spacing = !next || next->continued ? 0.0
                                : next && next->isTranslationLine && !slices[e.para].isTranslationLine
                                    ? 0.35 * m_paragraphSpacing
                                    : m_paragraphSpacing;
