@@ -270,6 +270,30 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
 }
 
+// A bilingual chapter: speech reads a line and its translation as one paragraph, so both are marked as spoken and a
+// tap on the translation of the spoken line is an ordinary tap.
+TEST(PaginatedReaderModel, TheTranslationOfTheSpokenLineIsSpokenToo)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    SpeechPosition speech;
+    m.setSpeech(&speech);
+    const QString t(QChar(0x2063));
+    const QString content = QStringList{"The first line.", t + "Die erste Zeile.", "The second line.", t + "Die zweite."}
+                                .join(QLatin1Char('\n'));
+    m.setContent(content);
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    const QList<ParagraphSlice> slices = sliceParagraphs(content);
+    speech.set(true, 0, 2);
+    const QVariantMap marks = m.speechMarks();
+    EXPECT_EQ(marks.value("start").toInt(), slices[2].start);
+    EXPECT_EQ(marks.value("end").toInt(), slices[3].end) << "the translation line is inside the spoken range";
+    m.setProperty("ttsTapToJump", true);
+    EXPECT_FALSE(m.tapToJump(slices[3].start));
+    EXPECT_TRUE(m.tapToJump(slices[1].start));
+}
+
 namespace {
 // A paginated reader in a window, laid out and showing sheet 2.
 struct ReaderWindow {
