@@ -10,6 +10,7 @@
 #include "features/cultivation/views/progress_terms.h"
 #include "features/cultivation/views/rank_orb.h"
 #include "features/stats/data/stats_repository.h"
+#include "shared/components/app_notices.h"
 #include "../stats/stats_fixture.h"
 
 #include "core/network/http_client.h"
@@ -540,6 +541,24 @@ TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderI
     EXPECT_TRUE(waitFor([&] { return !model.showGainInReader(); }));
     model.creditShown(credit(1400, 1450), true);
     EXPECT_EQ(gains.size(), 1);
+
+    // A new level inside the rank: a 3 s notice with the standing line (also while speech plays), and that level
+    // is celebrated; a credit that stays in its level says nothing.
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
+    qint64 x = 10;
+    while (Standing::of(x + 10, kConfig).level == Standing::of(x, kConfig).level)
+        x += 10;
+    const Standing reached = Standing::of(x + 10, kConfig);
+    ASSERT_EQ(reached.rank, 1);
+    model.creditShown(credit(x - 10, x), false);
+    EXPECT_TRUE(notices.isEmpty());
+    model.creditShown(credit(x, x + 10), false);
+    ASSERT_EQ(notices.size(), 1);
+    const QString notice = notices.first().at(1).toString();
+    EXPECT_TRUE(notice.endsWith(" reached") && notice.contains(QString::number(reached.level))) << qPrintable(notice);
+    EXPECT_EQ(notices.first().at(3).toInt(), 3000);
+    EXPECT_TRUE(waitFor([&] { return value("SELECT celebrated_ordinal FROM cultivation_state") == reached.ordinal(); }));
+    EXPECT_TRUE(pushed.isEmpty()) << "a level is no rank-up";
 
     // A credit that reaches rank 2 shows the rank-up page only while the reader is free (speech not playing).
     setXp(1600);

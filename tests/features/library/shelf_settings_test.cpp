@@ -42,6 +42,11 @@ TEST(LibrarySelectionTest, changesAndTheirNotifications)
     EXPECT_EQ(changed.size(), before); // nothing dropped: no rebuild
     selection.retainOnly({"d"});
     EXPECT_EQ(selection.keys(), QStringList{"d"});
+
+    // The toggle line names the key as it is, also one made from an escaped address.
+    LogCapture log;
+    selection.toggle("web:https%3A%2F%2Fex.org%2Fn1");
+    EXPECT_TRUE(log.contains("toggle(web:https%3A%2F%2Fex.org%2Fn1) → 2 selected")) << qPrintable(log.lines().join('\n'));
 }
 
 class ShelfPrefs : public ::testing::Test

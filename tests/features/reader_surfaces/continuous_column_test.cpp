@@ -436,6 +436,50 @@ TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOne
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 170}) - 205) < 1; }));
 }
 
+// The spacing between paragraphs. In a bilingual chapter each line is followed by its translation: the two sit
+// close together, and speech, which reads them as one paragraph, marks both (so the translation of the spoken line
+// is not dimmed).
+TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph)
+{
+    Column c;
+    SpeechPosition speech;
+    c.view.setSpeech(&speech);
+    c.view.setProperty("paragraphSpacing", 20.0);
+    c.view.setProperty("dimInactiveText", true);
+    const QString t(QChar(0x2063));
+    c.view.open(0, QStringLiteral("One"),
+                QStringList{"The first line of the story.", t + "Die erste Zeile.", "The second line.", t + "Die zweite."}
+                    .join(QLatin1Char('\n')),
+                1, 0);
+    c.frames();
+    QList<QQuickItem *> lines;
+    for (int i = 0; i < 4; ++i)
+        lines << c.view.paragraphItem({0, i});
+    ASSERT_FALSE(lines.contains(nullptr));
+    const auto gapAbove = [&](int i) { return columnY(c.view, lines[i]) - columnY(c.view, lines[i - 1]) - lines[i - 1]->height(); };
+    EXPECT_NEAR(gapAbove(1), 7, 0.01) << "a line and its translation: 0.35 of the paragraph spacing";
+    EXPECT_NEAR(gapAbove(2), 20, 0.01) << "a translation and the next line: the whole spacing";
+    EXPECT_NEAR(gapAbove(3), 7, 0.01);
+
+    speech.set(true, 0, 2);
+    const QList<bool> spoken{false, false, true, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i]->property("spoken").toBool(), spoken[i]) << i;
+        EXPECT_EQ(lines[i]->property("dimmed").toBool(), !spoken[i]) << i;
+    }
+
+    // The chapter's end follows its last paragraph directly: a wider spacing adds one gap between each two of
+    // six paragraphs, none below the last.
+    Column tall(420, 200);
+    tall.view.setProperty("paragraphSpacing", 20.0);
+    tall.view.open(0, QStringLiteral("One"), chapter(6), 1, 0);
+    tall.frames();
+    const double narrow = tall.view.maxExtent();
+    tall.view.setProperty("paragraphSpacing", 60.0);
+    tall.frames();
+    EXPECT_NEAR(tall.view.maxExtent() - narrow, 5 * 40, 0.01);
+}
+
 TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
 {
     Column c;
@@ -995,6 +1039,32 @@ TEST(ChapterEndNav, ShowsTheButtonsThereAreInTheReadersColours)
     EXPECT_TRUE(previousButton->isVisible());
     EXPECT_FALSE(nextLabel->isVisible());
     EXPECT_NEAR(previousButton->width(), 600 - 48, 0.5);
+}
+
+TEST(JumpToSpokenPill, PointsTowardsTheSpokenLineWithTheIconFontAndHidesAtZero)
+{
+    SurfacesWindow window(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 400; height: 100; visible: true
+            property alias pill: pill
+            JumpToSpokenPill { id: pill; direction: -1 }
+        })", QStringLiteral("Pill.qml"));
+    ASSERT_TRUE(window.exposed());
+    auto *pill = window.root->property("pill").value<QQuickItem *>();
+    auto *arrow = pill->findChild<QQuickItem *>("spokenPillArrow");
+    ASSERT_TRUE(arrow);
+    const QList<std::tuple<int, bool, QString>> cases{
+        {-1, false, "arrow_upward"}, {1, false, "arrow_downward"}, {-1, true, "arrow_back"}, {1, true, "arrow_forward"}};
+    for (const auto &[direction, horizontal, icon] : cases) {
+        pill->setProperty("direction", direction);
+        pill->setProperty("horizontal", horizontal);
+        EXPECT_EQ(arrow->property("text").toString(), icon) << direction << horizontal;
+        EXPECT_EQ(arrow->property("font").value<QFont>().family(), "Material Icons");
+    }
+    pill->setProperty("direction", 0);
+    EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); })) << "it fades out";
 }
 
 TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)

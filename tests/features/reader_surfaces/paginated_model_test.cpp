@@ -172,6 +172,21 @@ TEST(ReaderParagraph, LinksAreCheckedAndMeasuredHeightIsPainted)
     EXPECT_EQ(registry.selectedText(), "see");
     item.select(2, 2);
     EXPECT_TRUE(registry.isEmpty());
+
+    // Highlights are clipped to the paragraph and drawn in their colour; a key that names no colour is not drawn.
+    item.setProperty("sliceStart", 100);
+    item.setProperty("highlights", QVariantList{QVariantMap{{"start", 90}, {"end", 103}, {"color", "gold"}},
+                                                QVariantMap{{"start", 104}, {"end", 110}, {"color", "plum-ish"}},
+                                                QVariantMap{{"start", 120}, {"end", 130}, {"color", "#607FB77E"}}});
+    QList<std::pair<int, int>> ranges;
+    QList<QRgb> colors;
+    for (const auto &run : item.currentSpec().runs)
+        if (!run.link) {
+            ranges << std::pair{run.start, run.end};
+            colors << run.highlight.rgba();
+        }
+    EXPECT_EQ(ranges, (QList<std::pair<int, int>>{{0, 3}, {20, 30}}));
+    EXPECT_EQ(colors, (QList<QRgb>{0x60D4A574u, 0x607FB77Eu}));
 }
 
 TEST(PaginatedReaderModel, TakesTheReaderSettingsAndRecoloursWithoutALayoutRun)
@@ -255,6 +270,30 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
 }
 
+// A bilingual chapter: speech reads a line and its translation as one paragraph, so both are marked as spoken and a
+// tap on the translation of the spoken line is an ordinary tap.
+TEST(PaginatedReaderModel, TheTranslationOfTheSpokenLineIsSpokenToo)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    SpeechPosition speech;
+    m.setSpeech(&speech);
+    const QString t(QChar(0x2063));
+    const QString content = QStringList{"The first line.", t + "Die erste Zeile.", "The second line.", t + "Die zweite."}
+                                .join(QLatin1Char('\n'));
+    m.setContent(content);
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    const QList<ParagraphSlice> slices = sliceParagraphs(content);
+    speech.set(true, 0, 2);
+    const QVariantMap marks = m.speechMarks();
+    EXPECT_EQ(marks.value("start").toInt(), slices[2].start);
+    EXPECT_EQ(marks.value("end").toInt(), slices[3].end) << "the translation line is inside the spoken range";
+    m.setProperty("ttsTapToJump", true);
+    EXPECT_FALSE(m.tapToJump(slices[3].start));
+    EXPECT_TRUE(m.tapToJump(slices[1].start));
+}
+
 namespace {
 // A paginated reader in a window, laid out and showing sheet 2.
 struct ReaderWindow {
@@ -263,13 +302,16 @@ struct ReaderWindow {
     QQuickWindow *window = nullptr;
     PaginatedReaderModel *m = nullptr;
 
-    bool open(int width = 420)
+    // staged: the reader body inside the chapter curl stage, as the reader screen builds it.
+    bool open(int width = 420, bool staged = false)
     {
         loadReaderTestFonts();
         registerL10nQml();
         registerReaderSurfacesQml();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
+        const QByteArray reader = R"(
+                PaginatedReader { id: reader; anchors.fill: parent; model: model; handoff: handoff })";
         component.setData(R"(
             import QtQuick
             import Velmora.Reader.Surfaces
@@ -279,9 +321,14 @@ struct ReaderWindow {
                 property alias reader: reader
                 property alias handoff: handoff
                 PaginatedReaderModel { id: model; chapterTitle: "A"; chapterCount: 3 }
-                ChapterCurlHandoff { id: handoff }
-                PaginatedReader { id: reader; anchors.fill: parent; model: model; handoff: handoff }
-            })", QUrl(QStringLiteral("qrc:/test/Reader.qml")));
+                ChapterCurlHandoff { id: handoff })"
+                              + (staged ? R"(
+                ChapterCurlStage {
+                    anchors.fill: parent; handoff: handoff; chapterIdx: model.chapterIdx)" + reader + R"(
+                })"
+                                        : reader)
+                              + "\n            }",
+                          QUrl(QStringLiteral("qrc:/test/Reader.qml")));
         root.reset(component.create());
         if (!root)
             return false;
@@ -615,6 +662,35 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     EXPECT_FALSE(curl->active());
     // The leave is asked for once the page's picture is taken, on the next frame.
     EXPECT_TRUE(waitUntil([&] { return next.size() == 2; }));
+}
+
+// The reader inside the chapter curl stage, as the reader screen has it: a curl turn back past the chapter's
+// first sheet leaves its page over the reader, and once the previous chapter is laid out beneath that page its
+// shown sheet is handed over and the stage plays the curl between the two.
+TEST(PaginatedReaderView, ACurlPastTheChaptersStartIsPlayedOntoTheArrivingChapter)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open(420, true));
+    auto *handoff = r.root->property("handoff").value<ChapterCurlHandoff *>();
+    auto *stage = r.root->findChild<ChapterCurlStageState *>();
+    ASSERT_TRUE(stage);
+    r.m->setChapterIdx(1);
+    r.m->setCurrentSheet(0);
+    ASSERT_TRUE(waitUntil([&] { return r.m->currentSheet() == 0; }));
+    QObject::connect(r.m, &PaginatedReaderModel::previousChapterRequested, r.m, [&] {
+        r.m->setChapterIdx(0);
+        r.m->setContent(chapter(61));
+    });
+    bool curled = false;
+    QObject::connect(stage, &ChapterCurlStageState::changed, stage, [&] { curled = curled || stage->curling(); });
+
+    QTest::keyClick(r.window, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return handoff->hasLeave(); })) << "the page left is handed over";
+    EXPECT_EQ(handoff->currentLeave()->chapterIdx, 1);
+    EXPECT_FALSE(handoff->currentLeave()->forward);
+    ASSERT_TRUE(waitUntil([&] { return curled || !handoff->hasLeave(); }));
+    EXPECT_TRUE(curled) << "the arriving chapter's sheet was handed over and curled onto, not timed out";
+    EXPECT_TRUE(waitUntil([&] { return !handoff->hasLeave() && !stage->showing(); }));
 }
 
 TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)

@@ -161,6 +161,23 @@ TEST(TranslationMotionItem, ThreadWhileInFlightThenTheTextIsWrittenIn)
     EXPECT_TRUE(f.anyInkShown());
 }
 
+TEST(ReaderParagraphShading, SpeechDimmingFadesOnceDrawnAndChangesAtOnceOtherwise)
+{
+    UiSwitches::instance().setAnimationsDisabled(false);
+    MotionFixture f;
+    // A paragraph not yet drawn (one scrolled in while speech runs) shows its state at once.
+    f.para->setProperty("dimmed", true);
+    EXPECT_DOUBLE_EQ(f.para->opacity(), 0.4);
+    EXPECT_TRUE(f.anyInkShown());
+    f.para->setProperty("dimmed", false);
+    EXPECT_LT(f.para->opacity(), 1.0) << "a drawn paragraph fades back";
+    EXPECT_TRUE(waitUntil([&] { return f.para->opacity() == 1.0; }));
+    UiSwitches::instance().setAnimationsDisabled(true);
+    f.para->setProperty("dimmed", true);
+    EXPECT_DOUBLE_EQ(f.para->opacity(), 0.4) << "without motion, at once";
+    UiSwitches::instance().setAnimationsDisabled(false);
+}
+
 TEST(TranslationMotionItem, WithoutMotionAStillThreadAndNoWriteIn)
 {
     UiSwitches::instance().setAnimationsDisabled(true);

@@ -376,7 +376,8 @@ TEST_F(VoicesPageTest, ADownloadShowsItsProgressThenTheVoiceCanBeActivatedAndRem
     EXPECT_TRUE(QDir(dir).exists());
     page->remove("piper-libri-b");
     ASSERT_TRUE(waitUntil([&] { return !rowOf(*page, "piper-libri-b").value("installed").toBool(); }));
-    EXPECT_EQ(m_reloads, 2);
+    // The list follows the table at once; the active voice is cleared and the engine bound again right after.
+    EXPECT_TRUE(waitUntil([&] { return m_reloads == 2; }));
     EXPECT_EQ(library().activeModelId(), "");
     EXPECT_FALSE(QDir(dir).exists());
     EXPECT_EQ(kinds(rowsOf(*page, 3)), QStringList{"empty"});
@@ -404,6 +405,29 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     page->refresh();
     ASSERT_TRUE(waitUntil([&] { return page->status() != "loading"; }));
     EXPECT_EQ(page->status(), "ready");
+}
+
+// A voice the library did not install or remove itself (the engine choice drops a voice whose folder is gone,
+// a restore writes rows) still reaches its list.
+TEST_F(VoicesPageTest, VoicesWrittenElsewhereReachTheInstalledList)
+{
+    VoiceLibrary &voices = library();
+    const auto listed = [&] {
+        const QList<InstalledModel> all = voices.installed();
+        return std::any_of(all.begin(), all.end(), [](const InstalledModel &m) { return m.id == "piper-elsewhere"; });
+    };
+    InstalledModelRegistry elsewhere(DatabaseService::instance().db());
+    InstalledModel m;
+    m.id = "piper-elsewhere";
+    m.name = m.id;
+    m.engine = TtsModelEngine::piper;
+    m.language = "en-US";
+    m.checksumSha256 = "e1";
+    m.installedAt = QDateTime::currentDateTimeUtc();
+    runTask(elsewhere.registerModel(m));
+    EXPECT_TRUE(waitUntil(listed)) << "an install made elsewhere is listed";
+    runTask(elsewhere.unregister(m.id));
+    EXPECT_TRUE(waitUntil([&] { return !listed(); })) << "a removal made elsewhere is dropped";
 }
 
 TEST_F(VoicesPageTest, OneSampleAtATime)

@@ -7,6 +7,7 @@
 #include "features/stats/data/stats_history_source.h"
 #include "features/stats/presentation/stats_card_share.h"
 #include "features/stats/presentation/stats_format.h"
+#include "shared/components/app_notices.h"
 
 #include "core/logging/log.h"
 #include "core/remote_config/remote_config_manager.h"
@@ -593,8 +594,21 @@ void ProgressModel::lifetimeLoaded()
 void ProgressModel::creditShown(const CreditOutcome &outcome, bool readerFree)
 {
     const std::optional<ProgressView> &view = currentView();
-    if (view && view->enabled && view->revealed && view->showGainInReader && outcome.gained > 0)
+    if (!view || !view->enabled || !view->revealed)
+        return;
+    if (view->showGainInReader && outcome.gained > 0)
         emit gainShown(ProgressTerms(view->style).gain(outcome.gained), outcome.after.rank);
+    if (!outcome.leveledUp())
+        return;
+    if (outcome.after.rank == outcome.before.rank) {
+        // A new level inside the same rank: a short notice, and the level counts as celebrated (only a new rank
+        // gets the rank-up page).
+        auto marking = ProgressSource::instance().markCelebrated(outcome.after.ordinal());
+        Q_UNUSED(marking);
+        const QString line = ProgressTerms(view->style).standing(outcome.after.rank, outcome.after.level);
+        AppNotices::instance().showText(AppLocalizations::of().text(L10n::progressReached, line), 3000);
+        return;
+    }
     if (!readerFree || outcome.after.rank <= outcome.before.rank)
         return;
     // The view follows the credit's write; the rank-up waits for it.

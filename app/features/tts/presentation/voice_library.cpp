@@ -33,6 +33,12 @@ VoiceLibrary::VoiceLibrary(AppDatabase &db, HttpClient &catalogClient, Preferenc
                 if (event.phase == DownloadPhase::installed)
                     refreshInstalled();
             });
+    // The table is written elsewhere too (the engine choice drops a voice whose folder is gone, a restore
+    // writes rows): the lists follow every committed change of it.
+    connect(&m_db, &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
+        if (tables.contains(QStringLiteral("installed_tts_models")))
+            refreshInstalled();
+    });
     refreshInstalled();
     readActive();
 }

@@ -20,7 +20,8 @@ void LibrarySelection::toggle(const QString &key)
     QStringList next = m_keys;
     if (!next.removeOne(key))
         next << key;
-    logLine(m_tag, QStringLiteral("toggle(%1) → %2 selected").arg(key).arg(next.size()));
+    // Joined, not filled in: a key made from an escaped address holds "%2F"-like runs.
+    logLine(m_tag, QStringLiteral("toggle(") + key + QStringLiteral(") → ") + QString::number(next.size()) + QStringLiteral(" selected"));
     assign(std::move(next));
 }
 

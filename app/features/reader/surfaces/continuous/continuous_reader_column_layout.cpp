@@ -103,8 +103,9 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
     const bool speaking = m_speech && m_speech->active();
-    const bool spoken = speaking && m_speech->chapterIdx() == b.chapterIdx
-                        && m_speech->paragraphIdx() == b.paragraphOfPiece(e.para);
+    // Speech reads a bilingual pair as one paragraph: the translation line under the spoken line is spoken too.
+    const int paragraph = b.paragraphOfPiece(e.para) - (s.isTranslationLine ? 1 : 0);
+    const bool spoken = speaking && m_speech->chapterIdx() == b.chapterIdx && m_speech->paragraphIdx() == paragraph;
     item->setProperty("spoken", spoken);
     item->setProperty("dimmed", m_dimInactive && speaking && !spoken);
     item->setProperty("spokenWordStart", spoken ? m_speech->wordStart() : -1);
@@ -155,10 +156,15 @@ void ContinuousReaderColumn::measure(int i)
         configureParagraph(e.item, e);
         auto *p = static_cast<ReaderParagraphItem *>(e.item);
         p->setHeight(p->layoutHeight());
-        // A piece of a cut paragraph runs on into the next one without a paragraph's spacing.
+        // A piece of a cut paragraph runs on into the next one without a paragraph's spacing; a line and its
+        // translation under it stay close together; the chapter's end views follow its last paragraph directly.
         const QList<ParagraphSlice> &slices = m_blocks[e.block].slices;
-        const bool runsOn = e.para + 1 < slices.size() && slices[e.para + 1].continued;
-        e.height = p->layoutHeight() + (runsOn ? 0.0 : m_paragraphSpacing);
+        const ParagraphSlice *next = e.para + 1 < slices.size() ? &slices[e.para + 1] : nullptr;
+        const double spacing = !next || next->continued ? 0.0
+                               : next && next->isTranslationLine && !slices[e.para].isTranslationLine
+                                   ? 0.35 * m_paragraphSpacing
+                                   : m_paragraphSpacing;
+        e.height = p->layoutHeight() + spacing;
         break;
     }
     case EntryKind::opener: {

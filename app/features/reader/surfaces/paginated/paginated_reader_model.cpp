@@ -590,7 +590,9 @@ std::optional<std::pair<int, int>> PaginatedReaderModel::spokenRange() const
     const int p = m_speech->paragraphIdx();
     if (p < 0 || p >= slices().size())
         return std::nullopt;
-    return std::pair{slices().at(p).start, slices().at(p).end};
+    // Speech reads a bilingual pair as one paragraph: the translation line under the spoken line is spoken too.
+    const bool pair = p + 1 < slices().size() && slices().at(p + 1).isTranslationLine && !slices().at(p).isTranslationLine;
+    return std::pair{slices().at(p).start, slices().at(pair ? p + 1 : p).end};
 }
 
 QVariantMap PaginatedReaderModel::speechMarks() const

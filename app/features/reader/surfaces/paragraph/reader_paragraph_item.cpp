@@ -17,6 +17,7 @@
 #include <QPointingDevice>
 #include <QUrl>
 #include <QVariantAnimation>
+#include <functional>
 
 ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
 {
@@ -36,8 +37,35 @@ ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
 namespace {
 
 constexpr int kMotionThreadMs = 180;
+constexpr int kSpeechShadingMs = 200;
 constexpr int kMotionGlintMs = 1600;
 constexpr int kMotionWriteInMs = 550;
+
+// Moves a value to `to` through `animation` (made on first use, a child of `owner`) over the speech shading's
+// time, or at once; a run already heading there goes on.
+void glide(QObject *owner, QVariantAnimation *&animation, double from, double to, bool animate,
+           const std::function<void(double)> &apply)
+{
+    if (animation) {
+        if (animation->state() == QAbstractAnimation::Running && animation->endValue().toDouble() == to)
+            return;
+        animation->stop();
+    }
+    if (!animate || from == to) {
+        if (from != to)
+            apply(to);
+        return;
+    }
+    if (!animation) {
+        animation = new QVariantAnimation(owner);
+        animation->setDuration(kSpeechShadingMs);
+        QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                         [apply](const QVariant &v) { apply(v.toDouble()); });
+    }
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
 
 qint64 motionNow()
 {
@@ -299,11 +327,11 @@ ParagraphSpec ReaderParagraphItem::currentSpec() const
         spec.runs.append({l.start, l.end, true, {}});
     for (const QVariant &v : m_highlights) {
         const QVariantMap h = v.toMap();
-        // A colour key ("gold", "#60FFC857"); one that names no colour is drawn in the accent at 40 %.
+        // A colour key ("gold", "#60FFC857"); one that names no colour is not drawn.
         const std::optional<QRgb> rgba = resolveHighlightColor(h.value(QStringLiteral("color")).toString());
-        QColor color = rgba ? QColor::fromRgba(*rgba) : m_accent;
         if (!rgba)
-            color.setAlphaF(0.4f);
+            continue;
+        const QColor color = QColor::fromRgba(*rgba);
         const int a = std::clamp(h.value(QStringLiteral("start")).toInt() - m_sliceStart, 0, int(m_text.size()));
         const int b = std::clamp(h.value(QStringLiteral("end")).toInt() - m_sliceStart, 0, int(m_text.size()));
         if (b > a)
@@ -334,9 +362,21 @@ void ReaderParagraphItem::invalidate()
     m_layout.reset();
     syncSpokenWord();
     setImplicitHeight(layoutHeight());
-    setOpacity(m_dimmed ? 0.4 : 1.0);
+    syncSpeechShading();
     emit layoutChanged();
     update();
+}
+
+// Speech dims the other paragraphs and boxes the spoken one. Once the paragraph has been drawn both change over
+// 200 ms; without motion, and before the first paint (a paragraph scrolled in shows as it is), at once.
+void ReaderParagraphItem::syncSpeechShading()
+{
+    const bool animate = m_painted && TranslationMotionSource::motionAllowed();
+    glide(this, m_dimAnimation, opacity(), m_dimmed ? 0.4 : 1.0, animate, [this](double v) { setOpacity(v); });
+    glide(this, m_spokenAnimation, m_spokenShown, m_spoken ? 1.0 : 0.0, animate, [this](double v) {
+        m_spokenShown = v;
+        update();
+    });
 }
 
 void ReaderParagraphItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -350,10 +390,11 @@ void ReaderParagraphItem::geometryChange(const QRectF &newGeometry, const QRectF
 void ReaderParagraphItem::paint(QPainter *painter)
 {
     const ParagraphLayout &layout = ensureLayout();
+    m_painted = true;
     painter->setRenderHint(QPainter::Antialiasing);
-    if (m_spoken) {
+    if (m_spokenShown > 0) {
         QColor fill = m_textColor;
-        fill.setAlphaF(0.08f);
+        fill.setAlphaF(float(0.08 * m_spokenShown));
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(-6, -3, width() + 12, layout.height() + 6), 4, 4);

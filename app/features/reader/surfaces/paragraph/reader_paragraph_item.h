@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QVariantAnimation>
 #include <QVariantList>
 #include <memory>
 #include <QtQml/qqmlregistration.h>
@@ -125,6 +126,7 @@ protected:
 private:
     void invalidate();
     void syncSpokenWord();
+    void syncSpeechShading();
     // Whether the search mark falls in this paragraph.
     bool touches(const std::optional<SearchMatchMark> &mark) const;
     const ParagraphLayout &ensureLayout() const;
@@ -154,6 +156,10 @@ private:
     QVariantList m_highlights;
     bool m_spoken = false;
     bool m_dimmed = false;
+    bool m_painted = false;   // before the first paint a change shows at once
+    double m_spokenShown = 0; // the spoken box's share, 0..1
+    QVariantAnimation *m_dimAnimation = nullptr;     // children of the item, made on first use
+    QVariantAnimation *m_spokenAnimation = nullptr;
     int m_wordStart = -1;
     int m_wordEnd = -1;
     QColor m_wordColor;

@@ -1,6 +1,6 @@
 import QtQuick
 
-// An 18-px icon of the app's icon font by its ligature name, for the chapter buttons of the continuous reader.
+// An 18-px icon of the app's icon font by its ligature name, for the reading surfaces' own buttons and pills.
 Text {
     property string name
     textFormat: Text.PlainText

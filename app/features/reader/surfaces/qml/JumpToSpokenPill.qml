@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velmora.L10n
 
 // The pill that brings the reader back to the spoken line: an arrow towards it (up/down, or left/right when
@@ -27,23 +28,33 @@ Item {
         color: Qt.rgba(pill.paperColor.r, pill.paperColor.g, pill.paperColor.b, 0.94)
         border.width: 0.5
         border.color: Qt.rgba(pill.accentColor.r, pill.accentColor.g, pill.accentColor.b, 0.5)
+        layer.enabled: pill.visible
+        layer.effect: DropShadow {
+            verticalOffset: 2
+            radius: 8
+            samples: 17
+            color: Qt.rgba(0, 0, 0, 0.16)
+        }
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 6
-            Text {
-                textFormat: Text.PlainText
-                text: pill.horizontal ? (pill.direction < 0 ? "\u2190" : "\u2192") : (pill.direction < 0 ? "\u2191" : "\u2193")
-                font.pixelSize: 16
+            ChapterNavGlyph {
+                objectName: "spokenPillArrow"
+                anchors.verticalCenter: parent.verticalCenter
+                name: pill.horizontal ? (pill.direction < 0 ? "arrow_back" : "arrow_forward")
+                                      : (pill.direction < 0 ? "arrow_upward" : "arrow_downward")
                 color: pill.accentColor
             }
-            Text {
-                textFormat: Text.PlainText
-                text: "\u2261"
-                font.pixelSize: 14
+            Item { width: 6; height: 1 }
+            ChapterNavGlyph {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "graphic_eq"
+                font.pixelSize: 15; width: 15; height: 15
                 color: pill.accentColor
             }
+            Item { width: 7; height: 1 }
             Text {
+                anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerJumpToSpoken")
                 font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: 0.1
