@@ -10,6 +10,7 @@
 #include "features/discover/screens/novel_search_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/design_system_qml.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/quick_items.h"
@@ -17,6 +18,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -434,9 +436,8 @@ class DiscoverScreenTest : public DiscoverModelTest
 protected:
     void SetUp() override
     {
-        registerThemeQml();
-        registerComponentsQml();
-        registerL10nQml();
+        // The program\'s control style, so the buttons read as they do in the program.
+        registerDesignSystemQml();
         qml_register_types_Velmora_Discover();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
@@ -566,6 +567,39 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
         QTest::qWait(300);
         root.reset();
     }
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(DiscoverScreenTest, RemovingACustomSourceAsksInTheCataloguesWords)
+{
+    DiscoverSources &sources = make();
+    runTask(sources.custom().add(CustomSource{"https://mine.example/", QString("My Library")}));
+    DiscoverListModel model(sources);
+    auto root = show(&model, 800);
+    QObject *screen = findNamed(m_window.contentItem(), "discoverScreen");
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "showSourceActions", Q_ARG(QVariant, QVariant::fromValue<QObject *>(&model)),
+                              Q_ARG(QVariant, "My Library"), Q_ARG(QVariant, "mine.example"),
+                              Q_ARG(QVariant, "https://mine.example/"));
+    QObject *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (remove = findNamed(m_window.contentItem(), "sourceAction_remove")) != nullptr; }));
+    QMetaObject::invokeMethod(remove, "clicked");
+    // The dialog stands in the window's overlay; its buttons are found through the object tree.
+    const auto inWindow = [&](const char *name) { return root->findChild<QObject *>(name); };
+    QObject *dialog = inWindow("removeSourceDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    // The control style would set dialog buttons in capitals; they read as the catalogue writes them.
+    for (const char *name : {"removeSourceCancel", "removeSourceConfirm"}) {
+        QObject *button = inWindow(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->property("font").value<QFont>().capitalization(), QFont::MixedCase) << name;
+    }
+    EXPECT_EQ(inWindow("removeSourceCancel")->property("text").toString(), "Cancel");
+    EXPECT_EQ(inWindow("removeSourceConfirm")->property("text").toString(), "Remove");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(waitUntil([&] { return sources.custom().sources().isEmpty(); }));
+    root.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 

@@ -562,13 +562,16 @@ Rectangle {
                 // Takes what the icon and the star leave; the name is cut rather than pushing the star out.
                 Layout.fillWidth: true
                 spacing: 2
-                RowLayout {
+                // The badge follows the name; a long name is cut to leave it room.
+                Item {
                     id: nameRow
                     Layout.fillWidth: true
-                    spacing: 6
+                    implicitHeight: nameLabel.implicitHeight
                     Label {
+                        id: nameLabel
                         textFormat: Text.PlainText
-                        Layout.fillWidth: true
+                        width: Math.min(implicitWidth, nameRow.width - (badge.visible ? badge.width + 6 : 0))
+                        anchors.verticalCenter: parent.verticalCenter
                         text: tile.name
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -581,9 +584,11 @@ Rectangle {
                         id: badge
                         objectName: "customBadge"
                         visible: tile.customBadge
+                        x: nameLabel.width + 6
+                        anchors.verticalCenter: parent.verticalCenter
                         radius: 4
-                        implicitWidth: badgeText.implicitWidth + 8
-                        implicitHeight: 15
+                        width: badgeText.implicitWidth + 8
+                        height: 15
                         color: Qt.alpha(AppColors.accent, 0.12)
                         Label {
                             textFormat: Text.PlainText
@@ -848,19 +853,28 @@ Rectangle {
         }
         parent: Overlay.overlay
         anchors.centerIn: parent
+        // A fixed width lets a long name wrap instead of widening the dialog.
+        width: Math.min(420, parent ? parent.width - 48 : 420)
         modal: true
         title: screen.tr("discoverRemoveSourceTitle")
         Label {
             textFormat: Text.PlainText
+            width: removeDialog.availableWidth
             text: screen.tr("discoverRemoveSourceBody", removeDialog.target.name || "")
             color: AppColors.text
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                objectName: "removeSourceCancel"
+                text: screen.tr("commonCancel")
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
             Button {
                 objectName: "removeSourceConfirm"
                 text: screen.tr("commonRemove")
+                font.capitalization: Font.MixedCase
                 Material.foreground: "#C97B6B"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }

@@ -329,6 +329,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.model.fatalError !== ""
                     text: screen.tr("commonRetry")
+                    font.capitalization: Font.MixedCase
                     highlighted: true
                     onClicked: screen.submit()
                 }
