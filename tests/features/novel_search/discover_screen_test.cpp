@@ -294,6 +294,24 @@ TEST_F(DiscoverModelTest, SelectionHidesSeveralAndBackEndsIt)
     EXPECT_EQ(model.count(), 7);
 }
 
+TEST_F(DiscoverModelTest, TileLettersAreWholeCharacters)
+{
+    m_repository.list = {named(src("flag.example"), QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA B\xC3\xBCcher")),
+                         named(src("math.example"), QString::fromUtf8("\xF0\x9D\x95\xB9ovels")),
+                         named(src("marked.example"), QString::fromUtf8("n\xCC\x83ovela")),
+                         named(src("blank.example"), "")};
+    DiscoverSources &sources = make();
+    DiscoverListModel model(sources);
+    QHash<QString, QString> letters;
+    for (const QVariant &row : model.rows())
+        for (const QVariant &tile : row.toMap().value("tiles").toList())
+            letters.insert(tile.toMap().value("host").toString(), tile.toMap().value("letter").toString());
+    EXPECT_EQ(letters.value("flag.example"), QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA")) << "both halves of the flag";
+    EXPECT_EQ(letters.value("math.example"), QString::fromUtf8("\xF0\x9D\x95\xB9")) << "a letter beyond the first plane";
+    EXPECT_EQ(letters.value("marked.example"), QString::fromUtf8("N\xCC\x83")) << "the letter with its mark, upper-cased";
+    EXPECT_EQ(letters.value("blank.example"), "?");
+}
+
 TEST_F(DiscoverModelTest, GridColumnsAndRequestASource)
 {
     EXPECT_EQ(DiscoverListModel::columnsFor(420), 2);

@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "features/discover/data/discover_sources.h"
 #include "shared/components/feedback_sheet_door.h"
+#include "shared/components/generated_book_cover.h"
 #include "l10n/gen/keys/discover.h"
 
 #include <QCoro/QCoroTask>
@@ -50,7 +51,8 @@ QString tileKindName(DiscoverTile::Kind kind)
 
 QVariantMap tileMap(const DiscoverTile &tile)
 {
-    const QString letter = tile.name.isEmpty() ? QStringLiteral("?") : tile.name.left(1).toUpper();
+    // A whole first character: a flag, an emoji or a letter with its marks would otherwise show in halves.
+    const QString letter = tile.name.isEmpty() ? QStringLiteral("?") : firstGrapheme(tile.name).toUpper();
     return {{"kind", tileKindName(tile.kind)}, {"host", tile.host}, {"name", tile.name}, {"url", tile.url},
             {"faviconUrl", tile.faviconUrl}, {"tint", tile.tint ? tile.tint->name() : QString()},
             {"letter", letter}, {"customBadge", tile.customBadge}, {"favorite", tile.favorite}, {"selected", tile.selected}};
