@@ -661,3 +661,41 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearch
     screen.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
+TEST_F(DiscoverScreenTest, TheModesCrossFadeAndSearchModeOpensEmpty)
+{
+    SearchNotifierDeps deps;
+    deps.serverStream = [](QString, QStringList sources, std::shared_ptr<CancelToken>,
+                           std::function<void(const QJsonObject &)> on) -> QCoro::Task<> {
+        on(QJsonObject{{"event", "start"}, {"sources", QJsonArray::fromStringList(sources)}});
+        on(QJsonObject{{"event", "complete"}});
+        co_return;
+    };
+    auto notifier = std::make_shared<SearchNotifier>(deps);
+    NovelSearchModel search(notifier, [] { return QStringList{"royalroad.example"}; });
+    DiscoverListModel model(make());
+    auto root = show(&model, 800);
+    QObject *screen = findNamed(m_window.contentItem(), "discoverScreen");
+    ASSERT_TRUE(screen);
+    screen->setProperty("searchModel", QVariant::fromValue<QObject *>(&search));
+    ASSERT_FALSE(UiSwitches::instance().animationsDisabled()) << "the fade needs its 180 ms";
+
+    QMetaObject::invokeMethod(screen, "enterSearch");
+    // Both views stand while the list fades out and the search fades in (the list goes only once faded).
+    auto *list = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverList"));
+    auto *view = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverSearchView"));
+    ASSERT_TRUE(list) << "the list left at once instead of fading out";
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(list->parentItem()->isEnabled()) << "the leaving view takes no input";
+    EXPECT_TRUE(waitUntil([&] { return findNamed(m_window.contentItem(), "discoverList") == nullptr; }));
+    EXPECT_DOUBLE_EQ(view->parentItem()->opacity(), 1.0);
+
+    // Back clears the search; the list comes back, and search mode opens empty again.
+    search.search("inn");
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().isComplete; }));
+    QMetaObject::invokeMethod(screen, "exitSearch");
+    EXPECT_EQ(notifier->state().query, QString());
+    EXPECT_TRUE(waitUntil([&] { return findNamed(m_window.contentItem(), "discoverSearchView") == nullptr
+                                       && findNamed(m_window.contentItem(), "discoverList") != nullptr; }));
+    root.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}

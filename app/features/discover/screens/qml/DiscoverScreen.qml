@@ -27,8 +27,8 @@ Rectangle {
     }
     function enterSearch() { screen.searchMode = true }
     function exitSearch() {
-        if (modeLoader.item && modeLoader.item.model)
-            modeLoader.item.model.clear()
+        if (searchLoader.item && searchLoader.item.model)
+            searchLoader.item.model.clear()
         screen.forceActiveFocus()
         screen.searchMode = false
     }
@@ -45,30 +45,39 @@ Rectangle {
     MaxWidthContent {
         anchors.fill: parent
         maxWidth: 1160
+        // The two modes cross-fade: the view that leaves stays (without input) until it has faded out, and
+        // only then goes, with its state.
         Loader {
-            id: modeLoader
+            id: listLoader
             anchors.fill: parent
-            sourceComponent: screen.searchMode ? searchComponent : listComponent
-            // The new mode fades in.
-            onLoaded: fade.restart()
+            opacity: screen.searchMode ? 0 : 1
+            active: !screen.searchMode || opacity > 0
+            visible: opacity > 0
+            enabled: !screen.searchMode
+            sourceComponent: listComponent
+            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 180 } }
         }
-        NumberAnimation {
-            id: fade
-            target: modeLoader
-            property: "opacity"
-            from: 0
-            to: 1
-            duration: UiSwitches.animationsDisabled ? 0 : 180
+        Loader {
+            id: searchLoader
+            anchors.fill: parent
+            opacity: screen.searchMode ? 1 : 0
+            active: screen.searchMode || opacity > 0
+            visible: opacity > 0
+            enabled: screen.searchMode
+            sourceComponent: searchComponent
+            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 180 } }
         }
     }
 
     Component {
         id: searchComponent
         NovelSearchScreen {
+            id: searchView
             objectName: "discoverSearchView"
             color: "transparent"
             backAction: screen.exitSearch
-            model: screen.searchModel ? screen.searchModel : ownSearchModel.createObject(screen)
+            // Made here, so it goes with the view when search mode ends.
+            model: screen.searchModel ? screen.searchModel : ownSearchModel.createObject(searchView)
             Component { id: ownSearchModel; NovelSearchModel {} }
         }
     }
