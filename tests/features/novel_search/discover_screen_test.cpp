@@ -667,6 +667,8 @@ TEST_F(DiscoverScreenTest, TheModesCrossFadeAndSearchModeOpensEmpty)
     deps.serverStream = [](QString, QStringList sources, std::shared_ptr<CancelToken>,
                            std::function<void(const QJsonObject &)> on) -> QCoro::Task<> {
         on(QJsonObject{{"event", "start"}, {"sources", QJsonArray::fromStringList(sources)}});
+        on(QJsonObject{{"event", "source_done"}, {"source", "royalroad.example"},
+                       {"results", QJsonArray{QJsonObject{{"title", "The Wandering Inn"}, {"url", "https://royalroad.example/fiction/1"}}}}});
         on(QJsonObject{{"event", "complete"}});
         co_return;
     };
@@ -690,8 +692,12 @@ TEST_F(DiscoverScreenTest, TheModesCrossFadeAndSearchModeOpensEmpty)
     EXPECT_DOUBLE_EQ(view->parentItem()->opacity(), 1.0);
 
     // Back clears the search; the list comes back, and search mode opens empty again.
+    // A hit wears the Discover tab's look: the accent's book badge.
     search.search("inn");
     ASSERT_TRUE(waitUntil([&] { return notifier->state().isComplete; }));
+    QQuickItem *badge = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (badge = qobject_cast<QQuickItem *>(findNamed(view, "searchHitBadge"))) != nullptr; }));
+    EXPECT_TRUE(badge->isVisible());
     QMetaObject::invokeMethod(screen, "exitSearch");
     EXPECT_EQ(notifier->state().query, QString());
     EXPECT_TRUE(waitUntil([&] { return findNamed(m_window.contentItem(), "discoverSearchView") == nullptr

@@ -75,6 +75,7 @@ Rectangle {
             id: searchView
             objectName: "discoverSearchView"
             color: "transparent"
+            discoverLook: true
             backAction: screen.exitSearch
             // Made here, so it goes with the view when search mode ends.
             model: screen.searchModel ? screen.searchModel : ownSearchModel.createObject(searchView)
