@@ -550,6 +550,7 @@ TEST(SearchService, BrowseAndOneSourceSearchAnswersAreReadStrictly)
         {R"({"novels": []})", 0, false},
         {R"({"novels": [{"novel_key": "k1", "title": "One"}], "hasMore": true, "extra": 1})", 1, true},
         {R"({"novels": [{"novel_key": "k1"}], "hasMore": null})", 1, false},
+        {R"({"novels": [], "hasMore": "yes"})", -1, false},
         {R"({})", -1, false},
         {R"({"novels": {}})", -1, false},
         {R"({"novels": [{"novel_key": "k1"}, 7]})", -1, false},

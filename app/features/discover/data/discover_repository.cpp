@@ -197,7 +197,8 @@ QCoro::Task<BrowsePage> DiscoverRepository::browse(QString host, int page)
     if (!novels.isArray())
         throw JsonTypeError("the browse answer has no list of novels");
     BrowsePage result;
-    // Absent or null: the last page.
+    // Absent or null: the last page; any other value than a boolean is a malformed answer.
+    JsonRead::expectType(body, QStringLiteral("hasMore"), QJsonValue::Bool);
     result.hasMore = body.value(QStringLiteral("hasMore")).toBool(false);
     for (const QJsonObject &novel : objectsOf(novels.toArray(), "a novel"))
         result.novels << NovelPreview::fromJson(novel);
