@@ -312,6 +312,21 @@ TEST_F(DiscoverModelTest, TileLettersAreWholeCharacters)
     EXPECT_EQ(letters.value("blank.example"), "?");
 }
 
+TEST_F(DiscoverModelTest, AListOpeningOnAFailedCatalogueAsksForItAgain)
+{
+    m_repository.fail = true;
+    DiscoverSources &sources = make();
+    ASSERT_EQ(sources.state(), DiscoverSources::State::Error);
+    {
+        DiscoverListModel stillDown(sources);
+        EXPECT_TRUE(waitUntil([&] { return stillDown.loadState() == "error"; }));
+    }
+    m_repository.fail = false;
+    DiscoverListModel back(sources);
+    EXPECT_TRUE(waitUntil([&] { return back.loadState() == "data"; })) << "no Retry needed once the service is back";
+    EXPECT_EQ(back.count(), 9);
+}
+
 TEST_F(DiscoverModelTest, GridColumnsAndRequestASource)
 {
     EXPECT_EQ(DiscoverListModel::columnsFor(420), 2);

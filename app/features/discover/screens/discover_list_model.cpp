@@ -65,6 +65,10 @@ DiscoverListModel::DiscoverListModel(QObject *parent) : DiscoverListModel(Discov
 DiscoverListModel::DiscoverListModel(DiscoverSources &sources, QObject *parent) : QObject(parent), m_sources(&sources)
 {
     connect(&sources, &DiscoverSources::changed, this, &DiscoverListModel::rebuild);
+    // A list that opens on a catalogue that failed asks for it again, as Retry would: coming back to Discover
+    // after the service was out should not need a tap to see whether it is back.
+    if (sources.state() == DiscoverSources::State::Error)
+        sources.reload();
     rebuild();
 }
 
