@@ -10,7 +10,8 @@
 // test registers before its own modules.
 inline void registerDesignSystemQml()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+    // Set once: the style cannot change after the first view loaded the controls.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE") && QQuickStyle::name() != QLatin1String("Material"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
     registerThemeQml();
     registerL10nQml();

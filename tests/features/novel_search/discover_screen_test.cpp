@@ -10,6 +10,7 @@
 #include "features/discover/screens/novel_search_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/design_system_qml.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/quick_items.h"
@@ -17,6 +18,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -292,6 +294,39 @@ TEST_F(DiscoverModelTest, SelectionHidesSeveralAndBackEndsIt)
     EXPECT_EQ(model.count(), 7);
 }
 
+TEST_F(DiscoverModelTest, TileLettersAreWholeCharacters)
+{
+    m_repository.list = {named(src("flag.example"), QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA B\xC3\xBCcher")),
+                         named(src("math.example"), QString::fromUtf8("\xF0\x9D\x95\xB9ovels")),
+                         named(src("marked.example"), QString::fromUtf8("n\xCC\x83ovela")),
+                         named(src("blank.example"), "")};
+    DiscoverSources &sources = make();
+    DiscoverListModel model(sources);
+    QHash<QString, QString> letters;
+    for (const QVariant &row : model.rows())
+        for (const QVariant &tile : row.toMap().value("tiles").toList())
+            letters.insert(tile.toMap().value("host").toString(), tile.toMap().value("letter").toString());
+    EXPECT_EQ(letters.value("flag.example"), QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA")) << "both halves of the flag";
+    EXPECT_EQ(letters.value("math.example"), QString::fromUtf8("\xF0\x9D\x95\xB9")) << "a letter beyond the first plane";
+    EXPECT_EQ(letters.value("marked.example"), QString::fromUtf8("N\xCC\x83")) << "the letter with its mark, upper-cased";
+    EXPECT_EQ(letters.value("blank.example"), "?");
+}
+
+TEST_F(DiscoverModelTest, AListOpeningOnAFailedCatalogueAsksForItAgain)
+{
+    m_repository.fail = true;
+    DiscoverSources &sources = make();
+    ASSERT_EQ(sources.state(), DiscoverSources::State::Error);
+    {
+        DiscoverListModel stillDown(sources);
+        EXPECT_TRUE(waitUntil([&] { return stillDown.loadState() == "error"; }));
+    }
+    m_repository.fail = false;
+    DiscoverListModel back(sources);
+    EXPECT_TRUE(waitUntil([&] { return back.loadState() == "data"; })) << "no Retry needed once the service is back";
+    EXPECT_EQ(back.count(), 9);
+}
+
 TEST_F(DiscoverModelTest, GridColumnsAndRequestASource)
 {
     EXPECT_EQ(DiscoverListModel::columnsFor(420), 2);
@@ -434,9 +469,8 @@ class DiscoverScreenTest : public DiscoverModelTest
 protected:
     void SetUp() override
     {
-        registerThemeQml();
-        registerComponentsQml();
-        registerL10nQml();
+        // The program\'s control style, so the buttons read as they do in the program.
+        registerDesignSystemQml();
         qml_register_types_Velmora_Discover();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&m_engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
@@ -569,6 +603,39 @@ TEST_F(DiscoverScreenTest, SectionsSelectionAndTheAddSourceSheetAtThreeWidths)
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
+TEST_F(DiscoverScreenTest, RemovingACustomSourceAsksInTheCataloguesWords)
+{
+    DiscoverSources &sources = make();
+    runTask(sources.custom().add(CustomSource{"https://mine.example/", QString("My Library")}));
+    DiscoverListModel model(sources);
+    auto root = show(&model, 800);
+    QObject *screen = findNamed(m_window.contentItem(), "discoverScreen");
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "showSourceActions", Q_ARG(QVariant, QVariant::fromValue<QObject *>(&model)),
+                              Q_ARG(QVariant, "My Library"), Q_ARG(QVariant, "mine.example"),
+                              Q_ARG(QVariant, "https://mine.example/"));
+    QObject *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (remove = findNamed(m_window.contentItem(), "sourceAction_remove")) != nullptr; }));
+    QMetaObject::invokeMethod(remove, "clicked");
+    // The dialog stands in the window's overlay; its buttons are found through the object tree.
+    const auto inWindow = [&](const char *name) { return root->findChild<QObject *>(name); };
+    QObject *dialog = inWindow("removeSourceDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    // The control style would set dialog buttons in capitals; they read as the catalogue writes them.
+    for (const char *name : {"removeSourceCancel", "removeSourceConfirm"}) {
+        QObject *button = inWindow(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->property("font").value<QFont>().capitalization(), QFont::MixedCase) << name;
+    }
+    EXPECT_EQ(inWindow("removeSourceCancel")->property("text").toString(), "Cancel");
+    EXPECT_EQ(inWindow("removeSourceConfirm")->property("text").toString(), "Remove");
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(waitUntil([&] { return sources.custom().sources().isEmpty(); }));
+    root.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
 TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearchesAgain)
 {
     int runs = 0;
@@ -607,5 +674,49 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearch
     AddSourceSheets::instance().sheetClosed();
     EXPECT_TRUE(waitUntil([&] { return runs == 2; }));
     screen.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+TEST_F(DiscoverScreenTest, TheModesCrossFadeAndSearchModeOpensEmpty)
+{
+    SearchNotifierDeps deps;
+    deps.serverStream = [](QString, QStringList sources, std::shared_ptr<CancelToken>,
+                           std::function<void(const QJsonObject &)> on) -> QCoro::Task<> {
+        on(QJsonObject{{"event", "start"}, {"sources", QJsonArray::fromStringList(sources)}});
+        on(QJsonObject{{"event", "source_done"}, {"source", "royalroad.example"},
+                       {"results", QJsonArray{QJsonObject{{"title", "The Wandering Inn"}, {"url", "https://royalroad.example/fiction/1"}}}}});
+        on(QJsonObject{{"event", "complete"}});
+        co_return;
+    };
+    auto notifier = std::make_shared<SearchNotifier>(deps);
+    NovelSearchModel search(notifier, [] { return QStringList{"royalroad.example"}; });
+    DiscoverListModel model(make());
+    auto root = show(&model, 800);
+    QObject *screen = findNamed(m_window.contentItem(), "discoverScreen");
+    ASSERT_TRUE(screen);
+    screen->setProperty("searchModel", QVariant::fromValue<QObject *>(&search));
+    ASSERT_FALSE(UiSwitches::instance().animationsDisabled()) << "the fade needs its 180 ms";
+
+    QMetaObject::invokeMethod(screen, "enterSearch");
+    // Both views stand while the list fades out and the search fades in (the list goes only once faded).
+    auto *list = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverList"));
+    auto *view = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverSearchView"));
+    ASSERT_TRUE(list) << "the list left at once instead of fading out";
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(list->parentItem()->isEnabled()) << "the leaving view takes no input";
+    EXPECT_TRUE(waitUntil([&] { return findNamed(m_window.contentItem(), "discoverList") == nullptr; }));
+    EXPECT_DOUBLE_EQ(view->parentItem()->opacity(), 1.0);
+
+    // Back clears the search; the list comes back, and search mode opens empty again.
+    // A hit wears the Discover tab's look: the accent's book badge.
+    search.search("inn");
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().isComplete; }));
+    QQuickItem *badge = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (badge = qobject_cast<QQuickItem *>(findNamed(view, "searchHitBadge"))) != nullptr; }));
+    EXPECT_TRUE(badge->isVisible());
+    QMetaObject::invokeMethod(screen, "exitSearch");
+    EXPECT_EQ(notifier->state().query, QString());
+    EXPECT_TRUE(waitUntil([&] { return findNamed(m_window.contentItem(), "discoverSearchView") == nullptr
+                                       && findNamed(m_window.contentItem(), "discoverList") != nullptr; }));
+    root.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }

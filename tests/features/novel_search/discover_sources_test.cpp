@@ -8,6 +8,7 @@
 #include "features/discover/data/custom_sources.h"
 #include "features/discover/data/discover_repository.h"
 #include "features/discover/data/discover_sources.h"
+#include "features/discover/data/search_engine.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -133,6 +134,26 @@ TEST_F(SourcesTest, HostSetsKeepEarlyChangesAndWriteOnlyOnChange)
     EXPECT_EQ(changes.count(), 0);
     hidden.remove("early.example");
     EXPECT_EQ(prefs.getStringList(DiscoverSources::kHiddenKey), QStringList{"stored.example"});
+}
+
+TEST_F(SourcesTest, TheSearchsWaitForFavouritesEndsQuietlyWhenTheSourcesGo)
+{
+    // The favourites never arrive (no database here), so the wait runs its two seconds; the sources go first,
+    // as at shut-down, and the wait must answer without touching them.
+    auto sources = make();
+    ASSERT_FALSE(sources->favoritesLoaded());
+    std::optional<QStringList> favourites;
+    {
+        NovelSearchEngine engine(*sources);
+        SearchNotifierDeps deps = engine.notifierDeps();
+        [](SearchNotifierDeps d, std::optional<QStringList> &out) -> QCoro::Task<> {
+            auto hosts = d.favoriteHosts();
+            out = co_await hosts;
+        }(deps, favourites);
+    }
+    sources.reset();
+    ASSERT_TRUE(waitUntil([&] { return favourites.has_value(); }));
+    EXPECT_TRUE(favourites->isEmpty());
 }
 
 TEST(CustomSourcesForm, HostsNamesAndTheStoredList)

@@ -550,6 +550,7 @@ TEST(SearchService, BrowseAndOneSourceSearchAnswersAreReadStrictly)
         {R"({"novels": []})", 0, false},
         {R"({"novels": [{"novel_key": "k1", "title": "One"}], "hasMore": true, "extra": 1})", 1, true},
         {R"({"novels": [{"novel_key": "k1"}], "hasMore": null})", 1, false},
+        {R"({"novels": [], "hasMore": "yes"})", -1, false},
         {R"({})", -1, false},
         {R"({"novels": {}})", -1, false},
         {R"({"novels": [{"novel_key": "k1"}, 7]})", -1, false},
@@ -600,6 +601,18 @@ TEST(NdjsonLines, SplitAsBytesArriveAndRefuseBadLines)
     reader.feed(":2}");
     reader.finish();
     EXPECT_EQ(objects.size(), 2);
+
+    // A lone carriage return ends a line too, and a "\r\n" split between chunks is one line end.
+    objects.clear();
+    NdjsonLineReader endings([&](const QJsonObject &o) { objects << o; });
+    endings.feed("{\"a\":1}\r{\"b\":2}\r");
+    endings.feed("\n{\"c\":3}");
+    endings.finish();
+    ASSERT_EQ(objects.size(), 3);
+    EXPECT_EQ(objects.at(1).value("b").toInt(), 2);
+
+    NdjsonLineReader blanks([](const QJsonObject &) {});
+    EXPECT_THROW(blanks.feed("{}\n  \n"), StreamLineError) << "a line of blanks is no separator";
 
     NdjsonLineReader strict([](const QJsonObject &) {});
     EXPECT_THROW(strict.feed("[1]\n"), StreamLineError);

@@ -10,12 +10,14 @@
 #include "features/discover/screens/search_source_picker_model.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "support/design_system_qml.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -82,9 +84,8 @@ class SearchScreenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        registerThemeQml();
-        registerComponentsQml();
-        registerL10nQml();
+        // The program\'s control style, so the buttons read as they do in the program.
+        registerDesignSystemQml();
         registerAddNovelQml();
         qml_register_types_Velmora_Discover();
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -190,6 +191,7 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         EXPECT_TRUE(log.contains("api.velmora.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
         auto *retry = screen->findChild<QQuickItem *>("searchRetry");
         ASSERT_TRUE(retry->isVisible());
+        EXPECT_EQ(retry->property("font").value<QFont>().capitalization(), QFont::MixedCase) << "not the control style's capitals";
         shoot("offline", width);
         QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
         ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete && !m_notifier->state().hits.isEmpty(); }));
@@ -385,6 +387,7 @@ TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
     EXPECT_EQ(error->property("text").toString(), "Error: Please check your connection and try again.");
     EXPECT_TRUE(log.contains("royalroad.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
     ASSERT_TRUE(retry && retry->isVisible());
+    EXPECT_EQ(retry->property("font").value<QFont>().capitalization(), QFont::MixedCase) << "not the control style's capitals";
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 3; }));
     EXPECT_EQ(m_repo.browseCalls, (QList<int>{1, 1})) << "Retry asks for the page that failed";
@@ -398,6 +401,7 @@ TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
     auto *searchRetry = screen->findChild<QQuickItem *>("browseSearchRetry");
     EXPECT_EQ(message->property("text").toString(), "Error: Please check your connection and try again.");
     ASSERT_TRUE(searchRetry && searchRetry->isVisible());
+    EXPECT_EQ(searchRetry->property("font").value<QFont>().capitalization(), QFont::MixedCase);
     QTest::mouseClick(&m_window, Qt::LeftButton, {}, searchRetry->mapToScene(QPointF(searchRetry->width() / 2, searchRetry->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return model.hits().size() == 1; }));
     EXPECT_EQ(m_repo.searchCalls, (QStringList{"wandering inn", "wandering inn"}));

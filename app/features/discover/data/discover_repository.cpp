@@ -82,9 +82,17 @@ QJsonObject SourceModel::toJson() const
 void NdjsonLineReader::feed(const QByteArray &bytes)
 {
     qsizetype from = 0;
+    // A "\r\n" whose two bytes arrive in different chunks ends one line, not two.
+    if (m_afterCarriageReturn && !bytes.isEmpty()) {
+        m_afterCarriageReturn = false;
+        if (bytes.front() == '\n')
+            from = 1;
+    }
     while (true) {
-        const qsizetype end = bytes.indexOf('\n', from);
-        if (end < 0)
+        qsizetype end = from;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        if (end == bytes.size())
             break;
         if (m_pending.size() + (end - from) > kMaxLineBytes)
             throw StreamLineError("a line of the stream is longer than 1 MiB");
@@ -92,6 +100,12 @@ void NdjsonLineReader::feed(const QByteArray &bytes)
         const QByteArray whole = std::exchange(m_pending, QByteArray());
         line(whole);
         from = end + 1;
+        if (bytes.at(end) == '\r') {
+            if (from == bytes.size())
+                m_afterCarriageReturn = true;
+            else if (bytes.at(from) == '\n')
+                ++from;
+        }
     }
     if (m_pending.size() + (bytes.size() - from) > kMaxLineBytes)
         throw StreamLineError("a line of the stream is longer than 1 MiB");
@@ -101,18 +115,17 @@ void NdjsonLineReader::feed(const QByteArray &bytes)
 void NdjsonLineReader::finish()
 {
     const QByteArray rest = std::exchange(m_pending, QByteArray());
+    m_afterCarriageReturn = false;
     line(rest);
 }
 
 void NdjsonLineReader::line(const QByteArray &bytes)
 {
-    QByteArray trimmed = bytes;
-    if (trimmed.endsWith('\r'))
-        trimmed.chop(1);
-    if (trimmed.trimmed().isEmpty())
+    // Only an empty line is a separator; a line of blanks is as malformed as any other non-object.
+    if (bytes.isEmpty())
         return;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(trimmed);
+    const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw StreamLineError("a line of the stream is not valid UTF-8");
     QJsonParseError error{};
@@ -184,7 +197,8 @@ QCoro::Task<BrowsePage> DiscoverRepository::browse(QString host, int page)
     if (!novels.isArray())
         throw JsonTypeError("the browse answer has no list of novels");
     BrowsePage result;
-    // Absent or null: the last page.
+    // Absent or null: the last page; any other value than a boolean is a malformed answer.
+    JsonRead::expectType(body, QStringLiteral("hasMore"), QJsonValue::Bool);
     result.hasMore = body.value(QStringLiteral("hasMore")).toBool(false);
     for (const QJsonObject &novel : objectsOf(novels.toArray(), "a novel"))
         result.novels << NovelPreview::fromJson(novel);

@@ -52,9 +52,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Splits a byte stream into lines as the bytes arrive: each non-empty line, decoded as strict UTF-8, must be one
-// JSON object. A line longer than the limit ends the stream with an error (a stream is no reason to hold an
-// unbounded line in memory).
+// Splits a byte stream into lines (ended by "\n", "\r\n" or "\r") as the bytes arrive: each non-empty line,
+// decoded as strict UTF-8, must be one JSON object. A line longer than the limit ends the stream with an error (a
+// stream is no reason to hold an unbounded line in memory).
 class NdjsonLineReader
 {
 public:
@@ -69,6 +69,7 @@ private:
     void line(const QByteArray &bytes);
     std::function<void(const QJsonObject &)> m_onObject;
     QByteArray m_pending;
+    bool m_afterCarriageReturn = false;
 };
 
 // The service's source catalogue and search, on the shared API client.

@@ -1,5 +1,7 @@
 #include "features/discover/data/search_engine.h"
 
+#include "core/state/owner_guard.h"
+
 #include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
@@ -7,6 +9,7 @@
 #include "core/platform/signal_wait.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
+#include "core/state/owner_guard.h"
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/discover/data/custom_sources.h"
 #include "features/discover/data/discover_sources.h"
@@ -121,17 +124,25 @@ SearchNotifierDeps NovelSearchEngine::notifierDeps()
 {
     SearchNotifierDeps deps;
     DiscoverSources *sources = &m_sources;
+    // The sources go with the application's scope at shut-down, possibly while one of these waits: after a
+    // wait only the guard (a local of the frame, unlike the lambda's capture) says whether they are still there.
     deps.favoriteHosts = [sources]() -> QCoro::Task<QStringList> {
-        if (!sources->favoritesLoaded()) {
-            auto wait = signalWithin(sources, &DiscoverSources::changed, std::chrono::milliseconds(2000));
+        const OwnerGuard owner(sources);
+        if (!owner->favoritesLoaded()) {
+            auto wait = signalWithin(owner.get(), &DiscoverSources::changed, std::chrono::milliseconds(2000));
             co_await wait;
+            if (!owner)
+                co_return QStringList();
         }
-        co_return sources->favoriteHosts();
+        co_return owner->favoriteHosts();
     };
     deps.topHosts = [sources]() -> QCoro::Task<QStringList> {
-        auto wait = sources->loaded();
+        const OwnerGuard owner(sources);
+        auto wait = owner->loaded();
         co_await wait;
-        co_return sources->topHosts();
+        if (!owner)
+            co_return QStringList();
+        co_return owner->topHosts();
     };
     deps.orchestrator = m_orchestrator.get();
     deps.serverStream = m_orchestrator->serverSearch;
@@ -148,12 +159,17 @@ std::shared_ptr<SearchNotifier> NovelSearchEngine::sharedNotifier()
     // Plans for the likely hosts are asked for before the first query.
     NovelSearchEngine *engine = &instance();
     auto warm = [](NovelSearchEngine *e) -> QCoro::Task<> {
+        const OwnerGuard engine(e);
         auto deps = e->notifierDeps();
         auto favorites = deps.favoriteHosts();
         const QStringList first = co_await favorites;
+        if (!engine)
+            co_return;
         auto top = deps.topHosts();
         const QStringList second = co_await top;
-        auto ensure = e->modes().ensureFor(pickSearchSources(first, second));
+        if (!engine)
+            co_return;
+        auto ensure = engine->modes().ensureFor(pickSearchSources(first, second));
         co_await ensure;
     };
     QCoro::Task<> warming = warm(engine);

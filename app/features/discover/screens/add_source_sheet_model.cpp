@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "features/discover/data/discover_sources.h"
 #include "l10n/gen/keys/discover.h"
+#include "shared/components/generated_book_cover.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -182,7 +183,7 @@ QVariantList AddSourceSheetModel::suggestions() const
                            {"name", name},
                            {"hasDisplayName", source.displayName.has_value()},
                            {"faviconUrl", source.faviconUrl.value_or(QString())},
-                           {"letter", name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper()}};
+                           {"letter", name.isEmpty() ? QStringLiteral("?") : firstGrapheme(name).toUpper()}};
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "features/discover/data/discover_sources.h"
 #include "shared/components/feedback_sheet_door.h"
+#include "shared/components/generated_book_cover.h"
 #include "l10n/gen/keys/discover.h"
 
 #include <QCoro/QCoroTask>
@@ -50,7 +51,8 @@ QString tileKindName(DiscoverTile::Kind kind)
 
 QVariantMap tileMap(const DiscoverTile &tile)
 {
-    const QString letter = tile.name.isEmpty() ? QStringLiteral("?") : tile.name.left(1).toUpper();
+    // A whole first character: a flag, an emoji or a letter with its marks would otherwise show in halves.
+    const QString letter = tile.name.isEmpty() ? QStringLiteral("?") : firstGrapheme(tile.name).toUpper();
     return {{"kind", tileKindName(tile.kind)}, {"host", tile.host}, {"name", tile.name}, {"url", tile.url},
             {"faviconUrl", tile.faviconUrl}, {"tint", tile.tint ? tile.tint->name() : QString()},
             {"letter", letter}, {"customBadge", tile.customBadge}, {"favorite", tile.favorite}, {"selected", tile.selected}};
@@ -63,6 +65,10 @@ DiscoverListModel::DiscoverListModel(QObject *parent) : DiscoverListModel(Discov
 DiscoverListModel::DiscoverListModel(DiscoverSources &sources, QObject *parent) : QObject(parent), m_sources(&sources)
 {
     connect(&sources, &DiscoverSources::changed, this, &DiscoverListModel::rebuild);
+    // A list that opens on a catalogue that failed asks for it again, as Retry would: coming back to Discover
+    // after the service was out should not need a tap to see whether it is back.
+    if (sources.state() == DiscoverSources::State::Error)
+        sources.reload();
     rebuild();
 }
 

@@ -30,7 +30,7 @@ class DiscoverListModel : public QObject
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY changed)
 public:
     explicit DiscoverListModel(QObject *parent = nullptr);
-    // Tests give sources of their own.
+    // Tests give sources of their own. A catalogue that failed is fetched again when a list opens on it.
     explicit DiscoverListModel(DiscoverSources &sources, QObject *parent = nullptr);
 
     QString loadState() const;

@@ -159,6 +159,7 @@ Rectangle {
                     objectName: "browseRetry"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: screen.tr("commonRetry")
+                    font.capitalization: Font.MixedCase
                     highlighted: true
                     onClicked: screen.model.retry()
                 }
@@ -263,6 +264,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.model.searchPhase === "error"
                     text: screen.tr("commonRetry")
+                    font.capitalization: Font.MixedCase
                     highlighted: true
                     onClicked: screen.submit()
                 }

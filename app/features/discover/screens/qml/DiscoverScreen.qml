@@ -27,8 +27,8 @@ Rectangle {
     }
     function enterSearch() { screen.searchMode = true }
     function exitSearch() {
-        if (modeLoader.item && modeLoader.item.model)
-            modeLoader.item.model.clear()
+        if (searchLoader.item && searchLoader.item.model)
+            searchLoader.item.model.clear()
         screen.forceActiveFocus()
         screen.searchMode = false
     }
@@ -45,30 +45,40 @@ Rectangle {
     MaxWidthContent {
         anchors.fill: parent
         maxWidth: 1160
+        // The two modes cross-fade: the view that leaves stays (without input) until it has faded out, and
+        // only then goes, with its state.
         Loader {
-            id: modeLoader
+            id: listLoader
             anchors.fill: parent
-            sourceComponent: screen.searchMode ? searchComponent : listComponent
-            // The new mode fades in.
-            onLoaded: fade.restart()
+            opacity: screen.searchMode ? 0 : 1
+            active: !screen.searchMode || opacity > 0
+            visible: opacity > 0
+            enabled: !screen.searchMode
+            sourceComponent: listComponent
+            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 180 } }
         }
-        NumberAnimation {
-            id: fade
-            target: modeLoader
-            property: "opacity"
-            from: 0
-            to: 1
-            duration: UiSwitches.animationsDisabled ? 0 : 180
+        Loader {
+            id: searchLoader
+            anchors.fill: parent
+            opacity: screen.searchMode ? 1 : 0
+            active: screen.searchMode || opacity > 0
+            visible: opacity > 0
+            enabled: screen.searchMode
+            sourceComponent: searchComponent
+            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 180 } }
         }
     }
 
     Component {
         id: searchComponent
         NovelSearchScreen {
+            id: searchView
             objectName: "discoverSearchView"
             color: "transparent"
+            discoverLook: true
             backAction: screen.exitSearch
-            model: screen.searchModel ? screen.searchModel : ownSearchModel.createObject(screen)
+            // Made here, so it goes with the view when search mode ends.
+            model: screen.searchModel ? screen.searchModel : ownSearchModel.createObject(searchView)
             Component { id: ownSearchModel; NovelSearchModel {} }
         }
     }
@@ -562,13 +572,16 @@ Rectangle {
                 // Takes what the icon and the star leave; the name is cut rather than pushing the star out.
                 Layout.fillWidth: true
                 spacing: 2
-                RowLayout {
+                // The badge follows the name; a long name is cut to leave it room.
+                Item {
                     id: nameRow
                     Layout.fillWidth: true
-                    spacing: 6
+                    implicitHeight: nameLabel.implicitHeight
                     Label {
+                        id: nameLabel
                         textFormat: Text.PlainText
-                        Layout.fillWidth: true
+                        width: Math.min(implicitWidth, nameRow.width - (badge.visible ? badge.width + 6 : 0))
+                        anchors.verticalCenter: parent.verticalCenter
                         text: tile.name
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -581,9 +594,11 @@ Rectangle {
                         id: badge
                         objectName: "customBadge"
                         visible: tile.customBadge
+                        x: nameLabel.width + 6
+                        anchors.verticalCenter: parent.verticalCenter
                         radius: 4
-                        implicitWidth: badgeText.implicitWidth + 8
-                        implicitHeight: 15
+                        width: badgeText.implicitWidth + 8
+                        height: 15
                         color: Qt.alpha(AppColors.accent, 0.12)
                         Label {
                             textFormat: Text.PlainText
@@ -848,19 +863,28 @@ Rectangle {
         }
         parent: Overlay.overlay
         anchors.centerIn: parent
+        // A fixed width lets a long name wrap instead of widening the dialog.
+        width: Math.min(420, parent ? parent.width - 48 : 420)
         modal: true
         title: screen.tr("discoverRemoveSourceTitle")
         Label {
             textFormat: Text.PlainText
+            width: removeDialog.availableWidth
             text: screen.tr("discoverRemoveSourceBody", removeDialog.target.name || "")
             color: AppColors.text
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                objectName: "removeSourceCancel"
+                text: screen.tr("commonCancel")
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
             Button {
                 objectName: "removeSourceConfirm"
                 text: screen.tr("commonRemove")
+                font.capitalization: Font.MixedCase
                 Material.foreground: "#C97B6B"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }

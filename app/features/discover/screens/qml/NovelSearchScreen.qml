@@ -15,6 +15,9 @@ Rectangle {
     property NovelSearchModel model: NovelSearchModel {}
     // The back button's action (the Discover tab's search mode leaves that mode); empty: the page goes back.
     property var backAction: null
+    // The Discover tab's search mode: a square back button, a field without an outline and hit rows with the
+    // accent's book badge and the title in the serif face.
+    property bool discoverLook: false
     // The sources strip's "Add source": the search source picker when one is given, else the add-source
     // sheet with starring. The search runs again once it closes.
     property Component sourcePicker: null
@@ -104,9 +107,14 @@ Rectangle {
             ToolButton {
                 visible: !screen.asTab
                 objectName: "searchBack"
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                Layout.preferredWidth: screen.discoverLook ? 38 : 40
+                Layout.preferredHeight: screen.discoverLook ? 38 : 40
                 contentItem: AppIcon { name: "arrow_back"; size: 22; color: AppColors.text }
+                background: Rectangle {
+                    radius: 10
+                    color: screen.discoverLook ? AppColors.surface : "transparent"
+                    visible: screen.discoverLook
+                }
                 onClicked: screen.backAction ? screen.backAction() : Navigation.back()
             }
             TextField {
@@ -122,7 +130,8 @@ Rectangle {
                 placeholderTextColor: AppColors.textMuted
                 background: Rectangle {
                     radius: 10
-                    color: AppColors.surfaceRaised
+                    color: screen.discoverLook ? AppColors.surface : AppColors.surfaceRaised
+                    border.width: screen.discoverLook ? 0 : 1
                     border.color: field.activeFocus ? AppColors.accent : AppColors.border
                 }
                 leftPadding: 34
@@ -329,6 +338,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.model.fatalError !== ""
                     text: screen.tr("commonRetry")
+                    font.capitalization: Font.MixedCase
                     highlighted: true
                     onClicked: screen.submit()
                 }
@@ -410,12 +420,16 @@ Rectangle {
                 model: screen.model.hits
                 ScrollBar.vertical: ScrollBar {}
                 delegate: ItemDelegate {
+                    id: hitRow
                     required property var modelData
+                    objectName: "searchHit"
                     width: ListView.view.width
-                    height: 64
+                    height: screen.discoverLook ? Math.max(60, implicitContentHeight + 22) : 64
                     leftPadding: 16
                     rightPadding: 16
-                    background: Rectangle { color: parent.down ? AppColors.surfaceRaised : "transparent" }
+                    background: Rectangle {
+                        color: !hitRow.down ? "transparent" : screen.discoverLook ? Qt.alpha(AppColors.accent, 0.05) : AppColors.surfaceRaised
+                    }
                     onClicked: {
                         const location = NovelSearchModel.browserLocation(modelData.url)
                         if (location !== "")
@@ -423,7 +437,18 @@ Rectangle {
                     }
                     contentItem: RowLayout {
                         spacing: 12
-                        AppIcon { name: "menu_book"; size: 22; color: AppColors.textMuted }
+                        AppIcon { visible: !screen.discoverLook; name: "menu_book"; size: 22; color: AppColors.textMuted }
+                        Rectangle {
+                            objectName: "searchHitBadge"
+                            visible: screen.discoverLook
+                            Layout.preferredWidth: 38
+                            Layout.preferredHeight: 38
+                            radius: 8
+                            color: Qt.alpha(AppColors.accent, 0.08)
+                            border.width: 0.5
+                            border.color: Qt.alpha(AppColors.accent, 0.2)
+                            AppIcon { anchors.centerIn: parent; name: "menu_book"; size: 20; color: AppColors.accent }
+                        }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
@@ -435,25 +460,32 @@ Rectangle {
                                 elide: Text.ElideRight
                                 wrapMode: Text.Wrap
                                 color: AppColors.text
-                                font.family: AppTheme.sansFamily
+                                font.family: screen.discoverLook ? AppTheme.serifFamily : AppTheme.sansFamily
+                                font.weight: screen.discoverLook ? Font.DemiBold : Font.Normal
                                 font.pixelSize: 15
                             }
                             Row {
                                 visible: modelData.host !== ""
                                 spacing: 4
-                                AppIcon { name: "link"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                                AppIcon { name: "link"; size: screen.discoverLook ? 11 : 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                                 Label {
                                     textFormat: Text.PlainText
                                     text: modelData.host
                                     color: AppColors.textMuted
-                                    font.pixelSize: 12
+                                    font.family: screen.discoverLook ? AppTheme.monoFamily : AppTheme.sansFamily
+                                    font.pixelSize: screen.discoverLook ? 10 : 12
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                             }
                         }
                         AppIcon { name: "open_in_new"; size: 18; color: AppColors.textMuted }
                     }
-                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: screen.discoverLook ? 0.5 : 1
+                        color: AppColors.hairline
+                    }
                 }
             }
         }
