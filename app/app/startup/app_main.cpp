@@ -3,7 +3,6 @@
 #include "features/cosmetics/painting/cached_pictures.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/auth/domain/account_state.h"
-#include "features/library_updates/alternate_quick_links.h"
 #include "features/library_updates/bookmark_transfer_sources.h"
 #include "features/library_updates/library_sweep.h"
 #include "features/library_updates/live_update_checker.h"
@@ -38,6 +37,7 @@
 
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
+#include "app/startup/novel_page_links.h"
 
 #include "app/root_view.h"
 #include "core/config/preference_store.h"
@@ -338,9 +338,10 @@ void AppMain::start()
 {
     // Automatic downloads go through the download engine from the first request on.
     LiveAutoDownloadManager::install();
-    // The library's sweep for new chapters asks the service; the novel page lists the work's other sources.
+    // The library's sweep for new chapters asks the service; the novel page counts its comments and lists the
+    // work's other sources.
     LiveNewChapterService::install();
-    AlternateQuickLinkSources::install();
+    NovelPageQuickLinks::install();
     // The pull on the novels shelf: a forced sweep, then (for a signed-in account) the library's full pull and the
     // push of what is pending; the shelf reloads after both.
     LibraryShelfController::setShelfRefresh([]() -> QCoro::Task<> {

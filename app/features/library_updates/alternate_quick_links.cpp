@@ -1,13 +1,7 @@
 #include "features/library_updates/alternate_quick_links.h"
 
-#include "core/state/app_scope.h"
 #include "features/library_updates/alternates_service.h"
 #include "shared/components/qml_opener.h"
-
-void AlternateQuickLinkSources::install()
-{
-    AppScope::instance().set<NovelQuickLinkSources>(std::make_unique<AlternateQuickLinkSources>());
-}
 
 QCoro::Task<QList<NovelAlternate>> AlternateQuickLinkSources::alternates(QString novelKey)
 {

@@ -2,12 +2,11 @@
 
 #include "features/novel/page/data/novel_quick_links.h"
 
-// The novel page's "Other sources": the service's alternates and the sheet that lists them. Comment counts
-// stay the page's own default.
+// The novel page's "Other sources": the service's alternates and the sheet that lists them (the composition
+// root serves them beside the comment count).
 class AlternateQuickLinkSources : public NovelQuickLinkSources
 {
 public:
-    static void install();
     QCoro::Task<QList<NovelAlternate>> alternates(QString novelKey) override;
     void showAlternateSourcesSheet(QObject *context, int chapterCount, int lastIndex, const QString &fromHost,
                                    const QString &title, const QString &novelKey) override;

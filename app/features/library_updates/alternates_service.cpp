@@ -66,7 +66,8 @@ HttpClient &AlternatesService::api()
 
 QCoro::Task<NovelAlternates> AlternatesService::fetch(QString novelKey)
 {
-    if (!isSyncableNovelKey(novelKey))
+    // No key yet (a sheet asks before its novel is known) names no novel: nothing to ask the service.
+    if (novelKey.isEmpty() || !isSyncableNovelKey(novelKey))
         co_return NovelAlternates{};
     const QDateTime now = AppScope::instance().clock().now();
     if (const auto it = m_cache.constFind(novelKey); it != m_cache.constEnd() && it->fetchedAt.msecsTo(now) <= kKeepSecs * 1000)

@@ -7,6 +7,7 @@
 #include "features/backup/domain/backup_tables.h"
 
 #include "core/database/tables/generated/app_database_tables.h"
+#include "core/logging/log.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -401,6 +402,32 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(full.kind(), BackupErrorKind::diskFull);
     EXPECT_TRUE(c.files().isEmpty());
     EXPECT_EQ(c.tablesText(), before);
+}
+
+// A chapter text that cannot be written (its novel's folder name is longer than the file system allows) is
+// logged, counted as skipped and passed over; the restore goes on with everything else.
+TEST(BackupRestoreSafety, AChapterTextThatCannotBeWrittenIsLoggedAndCounted)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString longKey = QStringLiteral("site:") + QString(300, QLatin1Char('n'));
+    a.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, 'Long', '', 1, 1)", {sqlText(longKey)});
+    a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 'One', '', 0, 1)",
+           {sqlText(longKey)});
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    const QString entry = BackupEntry::chapterText(longKey, 0);
+    appendEntries(archive, {{entry, "a text with nowhere to go"}});
+
+    BackupInstall b;
+    LogCapture log;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_EQ(summary.skippedFiles, 1);
+    EXPECT_EQ(summary.skips(RestoreFileKind::chapter), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(summary.chapterFiles, 3); // the library's other texts still come back
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] skipped ") + entry + QStringLiteral(": BackupException(io: ")))
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(b.files().contains(QStringLiteral("chapters/royal_abc/0.txt")));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = ?", {sqlText(longKey)}), SqlValue(qint64(1)));
 }
 
 // Sixty directory records that all point at one 38 MB blob (60 fonts and backgrounds out of one piece of

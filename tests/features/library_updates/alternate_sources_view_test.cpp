@@ -28,6 +28,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,6 +67,10 @@ class AlternateSourcesViewTest : public UpdatesFixture
 protected:
     AlternateSourcesViewTest()
     {
+        // The program's control style (it capitalises button texts unless told not to); it can be chosen only
+        // before the first engine of the process loads controls.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
         registerDesignSystemQml();
         qml_register_types_Velmora_LibraryUpdates();
         UiSwitches::instance().setAnimationsDisabled(true);
@@ -161,6 +166,10 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
                 dialog = findNamed(window, "switchConfirm");
             ASSERT_TRUE(dialog);
             EXPECT_TRUE(dialog->property("visible").toBool());
+            // Its Cancel reads as the catalogue writes it, not in the control style's capitals.
+            QObject *cancel = findNamed(dialog, "switchCancel");
+            ASSERT_TRUE(cancel);
+            EXPECT_EQ(cancel->property("font").value<QFont>().capitalization(), QFont::MixedCase);
             QMetaObject::invokeMethod(dialog, "reject");
             QTest::qWait(100);
             settleUntil([&] { return model->switchingKey() == ""; });

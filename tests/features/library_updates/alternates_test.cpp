@@ -83,6 +83,7 @@ TEST_F(AlternatesTest, AnswersAreReadKeptTenMinutesAndFiltered)
     // Keys the service does not sync ask nothing.
     EXPECT_TRUE(runTask(m_service.fetch("book:x")).alternates.isEmpty());
     EXPECT_TRUE(runTask(m_service.fetch("local:x")).alternates.isEmpty());
+    EXPECT_TRUE(runTask(m_service.fetch("")).alternates.isEmpty());
     EXPECT_EQ(m_api.totalRequests(), 2);
 }
 

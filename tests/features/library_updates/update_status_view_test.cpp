@@ -17,6 +17,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include "core/platform/signal_wait.h"
@@ -66,6 +67,10 @@ class UpdateStatusViewTest : public UpdatesFixture
 protected:
     UpdateStatusViewTest()
     {
+        // The program's control style (it capitalises button texts unless told not to); it can be chosen only
+        // before the first engine of the process loads controls.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
         // Every module: from 1280 wide a settings page shows the desktop settings pane beside it.
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
@@ -130,6 +135,13 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
                 model->toggleAll();
                 EXPECT_EQ(model->selectedCount(), 3);
                 EXPECT_TRUE(model->allSelected());
+                // The section's action and the summary's button read as the catalogue writes them ("Clear", "Check
+                // those now"), not in the control style's capitals.
+                for (const char *button : {"selectionAction", "checkThoseNow"}) {
+                    QObject *item = findNamed(window->contentItem(), button);
+                    ASSERT_TRUE(item) << button;
+                    EXPECT_EQ(item->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+                }
             }
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);

@@ -271,7 +271,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
     // Writes one entry; false when something already there is kept. Failures other than the fatal ones are
     // logged and counted for the entry's kind.
     const auto write = [&](BackupReader::Entry &entry, const QString &root, const QString &target, RestoreFileKind kind,
-                           const QString &logPrefix, RestoreJournal::Existing existing = RestoreJournal::Existing::keep) {
+                           RestoreJournal::Existing existing = RestoreJournal::Existing::keep) {
         try {
             return journal.writeEntry(entry, root, target, existing);
         } catch (const BackupException &error) {
@@ -280,7 +280,13 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
             const bool pictureOrFont = kind == RestoreFileKind::picture || kind == RestoreFileKind::font;
             if (isFatal(error) && !(pictureOrFont && error.kind() == BackupErrorKind::diskFull))
                 throw;
-            logRestore(logPrefix + entry.name() + QStringLiteral(" skipped: ") + error.toString());
+            // Chapter texts: "skipped <entry>: <error>"; book files have their own line, pictures and fonts share
+            // the image line.
+            if (kind == RestoreFileKind::chapter)
+                logRestore(QStringLiteral("skipped ") + entry.name() + QStringLiteral(": ") + error.toString());
+            else
+                logRestore((kind == RestoreFileKind::bookFile ? QStringLiteral("book file ") : QStringLiteral("image ")) + entry.name()
+                           + QStringLiteral(" skipped: ") + error.toString());
             ++skipsOf(outcome, kind).notCopied;
             if (kind == RestoreFileKind::chapter || kind == RestoreFileKind::bookFile)
                 ++outcome.skippedFiles;
@@ -311,8 +317,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
                 const QString file = name.mid(slash + 1);
                 const QString target = roots.chapters + QLatin1Char('/') + AppPaths::dirName(key) + QLatin1Char('/') + file;
                 if (!tooLarge(entry, RestoreLimits::kMaxChapterBytes, RestoreFileKind::chapter)
-                    && write(entry, roots.chapters, target, RestoreFileKind::chapter, QStringLiteral("chapter "),
-                             RestoreJournal::Existing::moveAside))
+                    && write(entry, roots.chapters, target, RestoreFileKind::chapter, RestoreJournal::Existing::moveAside))
                     ++outcome.chapterFiles;
                 ++chaptersDone;
                 if (chaptersDone % 25 == 0 || chaptersDone == d->chapterTotal)
@@ -342,7 +347,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
             }
             const QString target = roots.books + QLatin1Char('/') + rel;
             if (!isPresent(target) && !tooLarge(entry, RestoreLimits::kMaxBookFileBytes, RestoreFileKind::bookFile))
-                write(entry, roots.books, target, RestoreFileKind::bookFile, QStringLiteral("book file "));
+                write(entry, roots.books, target, RestoreFileKind::bookFile);
             ++booksDone;
             if (booksDone % 25 == 0 || booksDone == d->bookTotal)
                 reportOnUi(m_request.report, BackupProgress{BackupStage::copyingFiles, booksDone, d->bookTotal, {}});
@@ -361,7 +366,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
             }
             const QString target = roots.fonts + QLatin1Char('/') + rel;
             if (!isPresent(target) && !tooLarge(entry, *named, RestoreFileKind::font))
-                write(entry, roots.fonts, target, RestoreFileKind::font, QStringLiteral("font "));
+                write(entry, roots.fonts, target, RestoreFileKind::font);
             return;
         }
         // Covers, portraits and backgrounds: the pictures rows name.
@@ -377,7 +382,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
         }
         const QString target = root + QLatin1Char('/') + rel;
         if (!isPresent(target) && !tooLarge(entry, RestoreLimits::kMaxImageBytes, RestoreFileKind::picture))
-            write(entry, root, target, RestoreFileKind::picture, QStringLiteral("image "));
+            write(entry, root, target, RestoreFileKind::picture);
     }, &token);
     return outcome;
 }

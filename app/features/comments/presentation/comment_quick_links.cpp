@@ -1,6 +1,5 @@
 #include "features/comments/presentation/comment_quick_links.h"
 
-#include "core/state/app_scope.h"
 #include "features/comments/presentation/comments_list.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/qml_opener.h"
@@ -22,7 +21,6 @@ QCoro::Task<NovelCommentCount> CommentQuickLinkSources::commentCount(QString nov
 void installComments(const std::function<void(std::function<void()>)> &onPause,
                      const std::function<void(std::function<void()>)> &onResume)
 {
-    AppScope::instance().set<NovelQuickLinkSources>(std::make_unique<CommentQuickLinkSources>());
     // The reader's comments action opens the current chapter's comments; its continuous reader shows the card
     // after each chapter.
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();

@@ -279,6 +279,8 @@ Item {
             Button {
                 objectName: "switchCancel"
                 flat: true
+                // As the catalogue writes it, not in the control style's capitals.
+                font.capitalization: Font.MixedCase
                 text: AppLocalizations.of.tr("commonCancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

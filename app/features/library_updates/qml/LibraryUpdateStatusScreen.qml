@@ -110,6 +110,8 @@ FloatingSubpageScaffold {
                         objectName: "checkThoseNow"
                         visible: !status.running && status.needsAttentionCount > 0
                         flat: true
+                        // As the catalogue writes it, not in the control style's capitals.
+                        font.capitalization: Font.MixedCase
                         text: AppLocalizations.of.tr("libraryUpdateStatusHandleNeedsYou")
                         onClicked: status.runNeedsAttention()
                     }
@@ -141,6 +143,7 @@ FloatingSubpageScaffold {
                         objectName: "selectionAction"
                         visible: status.manualRows.length > 0
                         flat: true
+                        font.capitalization: Font.MixedCase
                         anchors.right: parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
