@@ -13,6 +13,7 @@
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/views/reader_rsvp_session.h"
 #include "features/reader/rsvp/views/rsvp_lens_item.h"
+#include "features/reader/rsvp/views/rsvp_view_rules.h"
 #include "features/reader/rsvp/views/rsvp_views_qml.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -195,6 +196,15 @@ TEST_F(RsvpStageView, EveryStateAtEachWidthAndPalette)
             ASSERT_TRUE(player->finished());
             clock->advance(1s);
             shot(QStringLiteral("countdown") + suffix);
+            // What is written on the accent reads against it: white on a dark accent, near-black on a light one.
+            auto *readOn = qobject_cast<QQuickItem *>(findNamed(root.get(), "rsvpReadOnNow"));
+            ASSERT_NE(readOn, nullptr);
+            const QColor accent = readOn->property("color").value<QColor>();
+            QQuickItem *label = readOn->childItems().value(0);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->property("color").value<QColor>(),
+                      rsvpColorIsDark(accent) ? QColor(Qt::white) : QColor(0x1A1410))
+                << theme.toStdString() << " " << accent.name().toStdString();
             QTest::keyClick(&window, Qt::Key_Escape);
             QTest::qWait(50);
             settleUntil([&] { return !(overlay()); });
