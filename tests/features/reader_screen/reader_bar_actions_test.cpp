@@ -453,6 +453,27 @@ TEST(ReaderBarActions, TheSideStripsButtonsDoWhatTheyStandFor)
     screen.closePanels();
 }
 
+// The chapter list opens on the side of the bar where its button sits: from the left when the button is in the
+// bar's first half, else from the right (the default bar has it fourth of five).
+TEST(ReaderBarActions, TheChapterListOpensOnTheSideOfItsButton)
+{
+    Stage stage;
+    using A = ReaderAction;
+    const QList<std::pair<QList<A>, Qt::Edge>> cases{{{A::toc, A::bookmark, A::display}, Qt::LeftEdge},
+                                                     {{A::bookmark, A::comments, A::tts, A::toc, A::display}, Qt::RightEdge}};
+    for (const auto &[bar, edge] : cases) {
+        Screen screen(stage, QStringLiteral("continuous"), bar);
+        ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+        screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        QTest::qWait(300);
+        screen.click(QStringLiteral("toc"));
+        ASSERT_TRUE(drawerOpened(screen.root.get()));
+        QObject *drawer = screen.root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+        EXPECT_EQ(drawer->property("edge").toInt(), int(edge)) << readerActionKeysOf(bar).join(',').toStdString();
+        screen.closePanels();
+    }
+}
+
 // The speed-read chip's tooltip names its key too. A press on a chip or a button puts its tooltip away until the
 // pointer leaves, so it never floats over what the press opened; coming back shows it again.
 TEST(ReaderBarActions, ATooltipNamesItsKeyAndGoesAwayOnAPress)
