@@ -13,6 +13,7 @@
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/views/reader_rsvp_session.h"
 #include "features/reader/rsvp/views/rsvp_lens_item.h"
+#include "features/reader/rsvp/views/rsvp_view_rules.h"
 #include "features/reader/rsvp/views/rsvp_views_qml.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -195,6 +196,15 @@ TEST_F(RsvpStageView, EveryStateAtEachWidthAndPalette)
             ASSERT_TRUE(player->finished());
             clock->advance(1s);
             shot(QStringLiteral("countdown") + suffix);
+            // What is written on the accent reads against it: white on a dark accent, near-black on a light one.
+            auto *readOn = qobject_cast<QQuickItem *>(findNamed(root.get(), "rsvpReadOnNow"));
+            ASSERT_NE(readOn, nullptr);
+            const QColor accent = readOn->property("color").value<QColor>();
+            QQuickItem *label = readOn->childItems().value(0);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->property("color").value<QColor>(),
+                      rsvpColorIsDark(accent) ? QColor(Qt::white) : QColor(0x1A1410))
+                << theme.toStdString() << " " << accent.name().toStdString();
             QTest::keyClick(&window, Qt::Key_Escape);
             QTest::qWait(50);
             settleUntil([&] { return !(overlay()); });
@@ -239,6 +249,32 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
 
 // The intro closes speed reading with the stage's close button (a real click, above the intro's scrim) and
 // with Escape; neither counts as having seen it, so the next opening shows it again.
+// While the stage is up nothing of the reader under it is hovered: a bar button beneath the pointer shows no
+// tooltip over the stage.
+TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
+    openReader(QStringLiteral("sepia"), 800);
+    controller->showToolbars();
+    auto *back = qobject_cast<QQuickItem *>(findNamed(root.get(), "readerBackButton"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return controller->barsVisible() && back->isVisible(); }));
+    const QPoint at = back->mapToScene({back->width() / 2, back->height() / 2}).toPoint();
+    const QPoint away = at + QPoint(300, 300);
+    QTest::mouseMove(&window, away);
+    QTest::mouseMove(&window, at);
+    ASSERT_TRUE(waitUntil([&] { return back->property("tipShown").toBool(); })); // hovered without the stage
+    QTest::mouseMove(&window, away);
+    ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+    ASSERT_TRUE(waitUntil([&] { return overlay() != nullptr; }));
+    QTest::qWait(100);
+    QTest::mouseMove(&window, at);
+    QTest::qWait(300);
+    EXPECT_FALSE(back->property("tipShown").toBool());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settleUntil([&] { return !(overlay()); });
+}
+
 TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)
 {
     AppScope::instance().prefs().remove(QStringLiteral("rsvp_intro_seen_v1"));

@@ -8,6 +8,7 @@
 #include "features/reader/rsvp/views/rsvp_stage_model.h"
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
@@ -435,11 +436,18 @@ TEST_F(RsvpRunTest, OpensWithTheIntroThenPlaysAndGoesBackToTheWord)
 
     QSignalSpy closed(run.get(), &ReaderRsvpSession::closed);
     const int at = run->controller()->token()->start;
+    const int end = run->controller()->token()->end;
     run->close();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(run->controller(), nullptr);
     ASSERT_FALSE(session->highlightJumps.isEmpty());
     EXPECT_EQ(session->highlightJumps.last(), std::make_tuple(2, at, false));
+    // The word left is marked on the page for a moment, then the mark goes.
+    EXPECT_EQ(SearchMatchMarks::instance().mark(), (SearchMatchMark{2, at, end}));
+    clock.advance(1799ms);
+    EXPECT_TRUE(SearchMatchMarks::instance().mark().has_value());
+    clock.advance(1ms);
+    EXPECT_FALSE(SearchMatchMarks::instance().mark().has_value());
 }
 
 TEST_F(RsvpRunTest, PlayingKeepsTheScreenAwakePastTheIdleTime)

@@ -453,6 +453,63 @@ TEST(ReaderBarActions, TheSideStripsButtonsDoWhatTheyStandFor)
     screen.closePanels();
 }
 
+// The chapter list opens on the side of the bar where its button sits: from the left when the button is in the
+// bar's first half, else from the right (the default bar has it fourth of five).
+TEST(ReaderBarActions, TheChapterListOpensOnTheSideOfItsButton)
+{
+    Stage stage;
+    using A = ReaderAction;
+    const QList<std::pair<QList<A>, Qt::Edge>> cases{{{A::toc, A::bookmark, A::display}, Qt::LeftEdge},
+                                                     {{A::bookmark, A::comments, A::tts, A::toc, A::display}, Qt::RightEdge}};
+    for (const auto &[bar, edge] : cases) {
+        Screen screen(stage, QStringLiteral("continuous"), bar);
+        ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+        screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        QTest::qWait(300);
+        screen.click(QStringLiteral("toc"));
+        ASSERT_TRUE(drawerOpened(screen.root.get()));
+        QObject *drawer = screen.root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+        EXPECT_EQ(drawer->property("edge").toInt(), int(edge)) << readerActionKeysOf(bar).join(',').toStdString();
+        screen.closePanels();
+    }
+}
+
+// The speed-read chip's tooltip names its key too. A press on a chip or a button puts its tooltip away until the
+// pointer leaves, so it never floats over what the press opened; coming back shows it again.
+TEST(ReaderBarActions, ATooltipNamesItsKeyAndGoesAwayOnAPress)
+{
+    Stage stage;
+    using A = ReaderAction;
+    Screen screen(stage, QStringLiteral("continuous"), {A::bookmark, A::display});
+    ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+    screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+    QTest::qWait(300);
+    QQuickItem *chip = findItemByName(screen.item, QStringLiteral("speedReadChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->property("tip").toString(), QStringLiteral("Speed read  R"));
+    for (QQuickItem *target : {chip, Screen::look(screen.slot(QStringLiteral("display")))}) {
+        screen.closePanels();
+        screen.controller->showToolbars();
+        ASSERT_TRUE(waitUntil([&] { return screen.controller->barsVisible() && shownOnScreen(target); }));
+        const QPoint at = target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
+        const QPoint away = at - QPoint(0, 300);
+        QTest::mouseMove(&screen.window, away);
+        QTest::mouseMove(&screen.window, at);
+        ASSERT_TRUE(waitUntil([&] { return target->property("tipShown").toBool(); })) << target->objectName().toStdString();
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, at);
+        QTest::qWait(100);
+        EXPECT_FALSE(target->property("tipShown").toBool()) << target->objectName().toStdString();
+        QTest::mouseMove(&screen.window, away);
+        QTest::qWait(50);
+        screen.closePanels();
+        screen.controller->showToolbars();
+        QTest::mouseMove(&screen.window, at);
+        EXPECT_TRUE(waitUntil([&] { return target->property("tipShown").toBool(); })) << target->objectName().toStdString();
+        QTest::mouseMove(&screen.window, away);
+    }
+    screen.closePanels();
+}
+
 // The two-finger tap set to bookmark stores the place the reader is at, with no sheet, and says so briefly.
 TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
 {

@@ -312,9 +312,10 @@ public:
     QStringList visibleReaderActions() const;
     // The stored title of a chapter of this work, "" when unknown.
     QCoro::Task<QString> chapterTitleFor(int chapterIdx);
-    // Brings a place of the shown chapter on screen without a return chip (leaving speed reading); nothing
-    // for another chapter or while a translation is shown (its offsets are not the loaded text's).
-    void showPlace(int chapterIdx, int offset);
+    // Brings a place of the shown chapter on screen without a return chip (leaving speed reading) and marks
+    // its range [start, end) for a moment, so the eye finds the word it left; nothing for another chapter or
+    // while a translation is shown (its offsets are not the loaded text's).
+    void showPlace(int chapterIdx, int start, int end);
     // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
     Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
     QVariantMap readerActionStates() const;

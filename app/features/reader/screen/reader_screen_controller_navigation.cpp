@@ -82,12 +82,14 @@ QCoro::Task<QString> ReaderScreenController::chapterTitleFor(int chapterIdx)
     co_return co_await session->chapterTitleFor(chapterIdx);
 }
 
-void ReaderScreenController::showPlace(int chapterIdx, int offset)
+void ReaderScreenController::showPlace(int chapterIdx, int start, int end)
 {
     const ReaderChapterState *s = currentState();
-    if (!s || s->chapterIdx != chapterIdx || showingTranslation() || offset < 0)
+    if (!s || s->chapterIdx != chapterIdx || showingTranslation() || start < 0)
         return;
-    m_session->jumpToHighlight(chapterIdx, offset, false);
+    m_session->jumpToHighlight(chapterIdx, start, false);
+    SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
+    m_searchMark.start(clock(), std::chrono::milliseconds(kPlaceMarkMs), [] { SearchMatchMarks::instance().clear(); });
 }
 
 void ReaderScreenController::jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset)

@@ -20,6 +20,7 @@ inline constexpr int kRemoteCheckThrottleMs = 15000;
 inline constexpr int kRemoteChipMs = 45000;
 inline constexpr int kReturnChipMs = 30000;
 inline constexpr int kSearchMarkMs = 4500;
+inline constexpr int kPlaceMarkMs = 1800;
 inline constexpr int kAutoListenMs = 600;
 inline constexpr int kSkeletonStatusMs = 1800;
 inline constexpr double kTopBarHiddenY = -120;

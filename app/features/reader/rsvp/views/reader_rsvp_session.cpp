@@ -172,7 +172,7 @@ void ReaderRsvpSession::close()
         controller->pause();
         const std::optional<RsvpToken> token = controller->token();
         if (token && m_screen)
-            m_screen->showPlace(m_chapterIdx, token->start);
+            m_screen->showPlace(m_chapterIdx, token->start, token->end);
         // Views still bound to it let go first; it goes after this turn of the event loop.
         controller->dispose();
         controller->deleteLater();

@@ -27,9 +27,9 @@ double RsvpRulesQml::lensFontSize(double bodyFontSize, double setting) const
     return rsvpLensFontSize(bodyFontSize, setting);
 }
 
-bool RsvpRulesQml::isDark(const QColor &color) const
+QColor RsvpRulesQml::onAccent(const QColor &accent) const
 {
-    return rsvpColorIsDark(color);
+    return rsvpOnAccent(accent);
 }
 
 QVariantMap RsvpRulesQml::geometry(double stageHeight, double lensFontSize, double bodyFontSize, double lineHeight) const

@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The speed-reading rules the views read: accents, sizes, the stage's geometry and darkness of a colour.
+// The speed-reading rules the views read: accents, sizes, the stage's geometry and what is drawn on an accent.
 class RsvpRulesQml : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     // The id to mark: the stored id when it names an accent, else "".
     Q_INVOKABLE QString markedAccent(const QString &stored) const;
     Q_INVOKABLE double lensFontSize(double bodyFontSize, double setting) const;
-    Q_INVOKABLE bool isDark(const QColor &color) const;
+    Q_INVOKABLE QColor onAccent(const QColor &accent) const;
     // {lensHeight, lensTop, bodyLine}.
     Q_INVOKABLE QVariantMap geometry(double stageHeight, double lensFontSize, double bodyFontSize, double lineHeight) const;
     Q_INVOKABLE int clampWpm(int rate) const;

@@ -37,6 +37,11 @@ bool rsvpColorIsDark(const QColor &color)
     return l * l <= 0.15;
 }
 
+QColor rsvpOnAccent(const QColor &accent)
+{
+    return rsvpColorIsDark(accent) ? QColor(Qt::white) : QColor(0x1A1410);
+}
+
 ReaderColors rsvpColorsFor(const ReaderColors &colors, const QString &accentId)
 {
     const std::optional<RsvpAccent> accent = rsvpAccentById(accentId);

@@ -22,6 +22,8 @@ const QList<RsvpAccent> &rsvpAccents();
 std::optional<RsvpAccent> rsvpAccentById(const QString &id);
 // Dark in the toolkit's sense: (relative luminance + 0.05)² ≤ 0.15.
 bool rsvpColorIsDark(const QColor &color);
+// What is drawn on an accent fill: white on a dark accent, an opaque near-black on a light one.
+QColor rsvpOnAccent(const QColor &accent);
 // The reader's colours with the picked accent in place of the theme's (unchanged for an id that names none).
 ReaderColors rsvpColorsFor(const ReaderColors &colors, const QString &accentId);
 

@@ -49,12 +49,16 @@ Item {
         size: button.iconSize
         color: button.color
     }
-    HoverHandler { id: hover; cursorShape: button.usable ? Qt.PointingHandCursor : Qt.ArrowCursor }
+    HoverHandler {
+        id: hover
+        cursorShape: button.usable ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onHoveredChanged: if (!hovered) button.tipDismissed = false
+    }
     TapHandler {
         id: tap
         enabled: !button.passive
         acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onPressedChanged: if (pressed) button.pressedDown()
+        onPressedChanged: if (pressed) { button.tipDismissed = true; button.pressedDown() }
         onTapped: (point, pressed) => {
             if (pressed === Qt.RightButton)
                 button.secondaryTapped()
@@ -67,7 +71,12 @@ Item {
     readonly property string tooltipText: reasonText.length > 0 ? label + "\n" + reasonText
                                           : action.length > 0 ? ReaderBars.tooltipFor(label, action, ReaderBars.shortcutsRevision)
                                           : label
-    ToolTip.visible: hover.hovered && label.length > 0
+    // A press puts the tooltip away until the pointer leaves: the sheet or screen the button opens lies over
+    // it, and the pointer resting there must not keep a tooltip floating above that.
+    property bool tipDismissed: false
+    onPressedOutsideChanged: if (pressedOutside) tipDismissed = true
+    readonly property bool tipShown: hover.hovered && !tipDismissed && label.length > 0
+    ToolTip.visible: tipShown
     ToolTip.delay: 600
     ToolTip.text: tooltipText
 }

@@ -195,7 +195,8 @@ Item {
                 text: AppLocalizations.of.tr("readerActionSpeedRead")
                 spoken: AppLocalizations.of.tr("readerActionSpeedRead")
                 hint: AppLocalizations.of.tr("readerSpeedReadHint")
-                tip: AppLocalizations.of.tr("readerActionSpeedRead")
+                tip: ReaderBars.tooltipFor(AppLocalizations.of.tr("readerActionSpeedRead"), "rsvp",
+                                           ReaderBars.shortcutsRevision)
                 tint: bar.tinted(0.3)
                 onTapped: bar.controller.runReaderAction("rsvp")
                 onHeld: bar.speedReadSettingsRequested()
@@ -273,6 +274,10 @@ Item {
         signal tapped()
         signal held()
         signal secondary()
+        // A press puts the tooltip away until the pointer leaves: what the chip opens (the speed-reading stage,
+        // a sheet) lies over it, and the pointer resting there must not keep a tooltip floating above that.
+        property bool tipDismissed: false
+        readonly property bool tipShown: chipHover.hovered && !tipDismissed && tip.length > 0
         anchors.verticalCenter: parent.verticalCenter
         height: outlined ? 26 : 32
         width: chipRow.implicitWidth + (outlined ? 14 : 8)
@@ -314,14 +319,19 @@ Item {
                 color: chip.tint
             }
         }
-        HoverHandler { id: chipHover; cursorShape: Qt.PointingHandCursor }
+        HoverHandler {
+            id: chipHover
+            cursorShape: Qt.PointingHandCursor
+            onHoveredChanged: if (!hovered) chip.tipDismissed = false
+        }
         TapHandler {
             id: chipTap
             acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onPressedChanged: if (pressed) chip.tipDismissed = true
             onTapped: (point, button) => button === Qt.RightButton ? chip.secondary() : chip.tapped()
             onLongPressed: chip.held()
         }
-        ToolTip.visible: chipHover.hovered && chip.tip.length > 0
+        ToolTip.visible: chip.tipShown
         ToolTip.delay: 600
         ToolTip.text: chip.tip
     }

@@ -508,7 +508,10 @@ FocusScope {
             id: drawer
             objectName: "chapterDrawer"
             parent: screen
-            edge: Qt.LeftEdge
+            // On the side of the bar where the chapters button sits (mirrored right to left).
+            edge: ReaderBars.chapterPanelFromLeft(screen.controller.visibleReaderActions,
+                                                  Qt.application.layoutDirection === Qt.RightToLeft)
+                  ? Qt.LeftEdge : Qt.RightEdge
             focus: true
             width: Math.min(360, screen.width * 0.86)
             height: screen.height

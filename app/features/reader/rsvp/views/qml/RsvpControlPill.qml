@@ -17,7 +17,9 @@ Rectangle {
     signal speed()
     readonly property bool eink: look.eink === true
     readonly property color emphasis: eink ? look.text : look.accent
-    readonly property color onEmphasis: eink ? look.bg : (RsvpRules.isDark(look.accent) ? "white" : "#1A1410")
+    // What is drawn on the emphasis fill. Not named onEmphasis: QML takes an on<Name> member beside a property
+    // <name> for a handler of that property's changes, and the colour was never bound (labels came out black).
+    readonly property color inkOnEmphasis: eink ? look.bg : RsvpRules.onAccent(pill.emphasis)
     implicitWidth: row.implicitWidth + 16
     implicitHeight: 64
     radius: height / 2
@@ -48,7 +50,7 @@ Rectangle {
             opacity: pill.controlsEnabled ? 1 : 0.38
             Accessible.role: Accessible.Button
             Accessible.name: AppLocalizations.of.tr(pill.playing ? "rsvpPause" : "rsvpPlay")
-            AppIcon { anchors.centerIn: parent; name: pill.playing ? "pause" : "play_arrow"; size: 28; color: pill.onEmphasis }
+            AppIcon { anchors.centerIn: parent; name: pill.playing ? "pause" : "play_arrow"; size: 28; color: pill.inkOnEmphasis }
             MouseArea { anchors.fill: parent; enabled: pill.controlsEnabled; onClicked: pill.toggle() }
         }
         Item {

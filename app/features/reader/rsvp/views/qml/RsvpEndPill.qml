@@ -12,7 +12,9 @@ Rectangle {
     signal readOn()
     readonly property bool eink: look.eink === true
     readonly property color emphasis: eink ? look.text : look.accent
-    readonly property color onEmphasis: eink ? look.bg : (RsvpRules.isDark(look.accent) ? "white" : "#1A1410")
+    // What is drawn on the emphasis fill. Not named onEmphasis: QML takes an on<Name> member beside a property
+    // <name> for a handler of that property's changes, and the colour was never bound (labels came out black).
+    readonly property color inkOnEmphasis: eink ? look.bg : RsvpRules.onAccent(pill.emphasis)
     implicitWidth: row.implicitWidth + 16
     implicitHeight: 60
     radius: height / 2
@@ -51,7 +53,7 @@ Rectangle {
                 id: readText
                 anchors.centerIn: parent
                 text: AppLocalizations.of.tr("rsvpReadOnNow")
-                color: pill.onEmphasis
+                color: pill.inkOnEmphasis
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
                 font.weight: Font.Medium

@@ -14,7 +14,9 @@ Rectangle {
     signal start()
     readonly property bool eink: look.eink === true
     readonly property color emphasis: eink ? look.text : look.accent
-    readonly property color onEmphasis: eink ? look.bg : (RsvpRules.isDark(look.accent) ? "white" : "#1A1410")
+    // What is drawn on the emphasis fill. Not named onEmphasis: QML takes an on<Name> member beside a property
+    // <name> for a handler of that property's changes, and the colour was never bound (labels came out black).
+    readonly property color inkOnEmphasis: eink ? look.bg : RsvpRules.onAccent(intro.emphasis)
     color: eink ? look.bg : Qt.rgba(0, 0, 0, 0.55)
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
 
@@ -98,7 +100,7 @@ Rectangle {
                     id: startText
                     anchors.centerIn: parent
                     text: AppLocalizations.of.tr("rsvpIntroStart", intro.wpm)
-                    color: intro.onEmphasis
+                    color: intro.inkOnEmphasis
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 15
                     font.weight: Font.Medium

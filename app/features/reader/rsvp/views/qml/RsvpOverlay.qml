@@ -13,8 +13,10 @@ Item {
     z: 1000
     readonly property var look: session ? session.look : ({})
 
-    // Nothing of the reader below takes pointers or the wheel while the stage is up.
+    // Nothing of the reader below takes pointers, the wheel or hover while the stage is up (a bar button under
+    // the pointer would otherwise show its tooltip over the stage).
     MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
+    HoverHandler { blocking: true }
 
     Loader {
         id: stageSlot
