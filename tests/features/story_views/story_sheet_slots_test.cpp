@@ -8,6 +8,7 @@
 #include "features/story/ask/presentation/story_ask_wiring.h"
 #include "features/story/codex/presentation/story_codex_wiring.h"
 #include "features/story/presentation/story_ui_hooks.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/fake_remote_config.h"
 #include "support/wait_until.h"
 #include "features/story/codex/presentation/codex_models.h"
@@ -120,4 +121,32 @@ TEST_F(StorySheetSlots, TheSelectionsAskOpensTheStorySheetWithItsQuoteWhileSwitc
     FakeRemoteClient::install({{"ai_story_companion_enabled", false}});
     runTask(RemoteConfigManager::instance().init());
     EXPECT_FALSE(ReaderScreenHooks::instance().askOffered());
+}
+
+// The AI settings asked for from the story sheet open above the rest: the sheet closes first, or the page would
+// open under it.
+TEST_F(StorySheetSlots, AskingForTheAiSettingsClosesTheSheetBeforeTheyOpen)
+{
+    useProvider(QStringLiteral("ondrel"));
+    seedNovel(4, {digest("s1", {entity("Mara Venn")})});
+    QQuickWindow *window = openSheet("{}");
+    ASSERT_TRUE(window);
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return sheet = window->findChild<QObject *>("storySoFarSheet"); }));
+    QObject *model = nullptr;
+    for (QObject *child : sheet->children())
+        if (child->inherits("StorySheetModel"))
+            model = child;
+    ASSERT_TRUE(model);
+    QStringList pushed;
+    QObject::connect(&NavigationRequests::instance(), &NavigationRequests::pushOnRootRequested, window,
+                     [&pushed](const QString &location) { pushed << location; });
+    const auto sheetShown = [&] {
+        auto *item = qobject_cast<QQuickItem *>(sheet);
+        return item && item->isVisible() && item->window();
+    };
+    ASSERT_TRUE(sheetShown());
+    QMetaObject::invokeMethod(model, "aiSettingsRequested");
+    EXPECT_EQ(pushed, QStringList{"/settings/ai"});
+    EXPECT_TRUE(waitUntil([&] { return !sheetShown(); }));
 }

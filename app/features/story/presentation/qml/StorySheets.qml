@@ -54,8 +54,9 @@ QtObject {
         })
     }
 
-    // The AI settings over the sheet, which stays.
+    // The AI settings above the rest: the sheet `context` is in closes first, or the page opened under it.
     function openAiSettings(context) {
+        Sheets.close(context)
         Navigation.pushOnRoot("/settings/ai")
     }
 }

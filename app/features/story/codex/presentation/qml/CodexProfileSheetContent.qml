@@ -39,7 +39,7 @@ Flickable {
     }
     function writeProfile() {
         if (p.write(true) === "settings")
-            AiSheets.openAiSettings(root, false)
+            AiSheets.openAiSettings(root, true)
     }
 
     CodexProfileModel { id: p }
