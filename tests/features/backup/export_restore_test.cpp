@@ -116,6 +116,40 @@ TEST(BackupRoundTrip, EverythingComesBack)
     EXPECT_EQ(b.files(), restoredFiles);
 }
 
+// A replace restore keeps the device-local novels, which an archive never brings back, with their texts, place
+// and marks; every other novel of the library is replaced by the archive's.
+TEST(BackupRestoreReplace, DeviceLocalNovelsStay)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString archive = a.exportTo(a.path("out.ondrelbak"));
+
+    BackupInstall b;
+    b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES "
+           "('mine:1', 'Mine', 'Me', 1, 1), ('local:story', 'My story', 'Me', 1, 1)");
+    b.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES "
+           "('local:story', 0, 'Start', 'local_story/0.txt', 1, 1), ('mine:1', 0, 'M', 'mine_1/0.txt', 1, 1)");
+    b.writeFile("chapters/local_story/0.txt", "my own words");
+    b.writeFile("chapters/mine_1/0.txt", "fetched");
+    b.exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES ('local:story', 0, 0.4, 1)");
+    b.exec("INSERT INTO bookmarks (novel_key, chapter_idx, scroll_percent, label, created_at, uuid) VALUES "
+           "('local:story', 0, 0.4, 'here', 1, 'bm-local'), ('mine:1', 0, 0.1, 'gone', 1, 'bm-mine')");
+    b.restoreFrom(archive, BackupRestoreMode::replace);
+
+    QStringList novels;
+    for (const SqlRow &row : b.select("SELECT novel_key FROM novels ORDER BY novel_key"))
+        novels << sqlValueText(row.value(QStringLiteral("novel_key")));
+    EXPECT_EQ(novels, (QStringList{"local:story", "royal:abc", "site:two"}));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM chapters WHERE novel_key = 'local:story'"), SqlValue(qint64(1)));
+    EXPECT_EQ(b.value("SELECT scroll_percent FROM reading_progress WHERE novel_key = 'local:story'"), SqlValue(0.4));
+    EXPECT_EQ(b.value("SELECT GROUP_CONCAT(uuid) FROM bookmarks WHERE uuid LIKE 'bm-%'"), SqlValue(QString("bm-local")));
+    QFile own(b.path("chapters/local_story/0.txt"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), "my own words");
+    EXPECT_FALSE(QFileInfo::exists(b.path("chapters/mine_1/0.txt")));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM chapters WHERE novel_key = 'royal:abc'"), SqlValue(qint64(3)));
+}
+
 // An archive written by the former ZIP writer (sizes in each local header, no data descriptors) restores whole,
 // and today's writer makes the same entries under the same names in the same order, with the same JSON.
 TEST(BackupRoundTrip, TheFormerWritersArchiveAndTodaysAgree)
@@ -627,11 +661,12 @@ TEST(BackupRestoreSafety, FailuresChangeNothing)
         EXPECT_EQ(mine, mode == BackupRestoreMode::merge ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(b.path("chapters/mine_1/0.txt")), mode == BackupRestoreMode::merge);
         EXPECT_EQ(QFileInfo(b.path("chapters/royal_abc/1.txt")).size(), 70000);
-        // A device-local novel's text is only filled in where there is none: a merge keeps this device's, a
-        // replace (which clears every text here first) brings the archive's.
+        // A device-local novel stays as this device has it, row and text: its rows never come back from an
+        // archive, and its text is only filled in where there is none.
+        EXPECT_EQ(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = 'local:welcome'"), SqlValue(qint64(1)));
         QFile welcome(b.path("chapters/local_welcome/0.txt"));
         ASSERT_TRUE(welcome.open(QIODevice::ReadOnly));
-        EXPECT_EQ(welcome.readAll(), mode == BackupRestoreMode::merge ? QByteArray("this device's own welcome") : QByteArray("welcome"));
+        EXPECT_EQ(welcome.readAll(), QByteArray("this device's own welcome"));
     }
 }
 

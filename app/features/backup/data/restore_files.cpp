@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/app_database_tables.h"
 #include "core/logging/log.h"
+#include "core/state/novel_key.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "core/storage/custom_font.h"
@@ -174,15 +175,18 @@ Plan::Plan(BackupReader &reader, const References &refs, const Request &request)
     : d(std::make_unique<Data>()), m_refs(refs), m_request(request)
 {
     const BackupRoots &roots = request.roots;
-    // A chapter's novel must be one that the restore brings or the library keeps.
+    // A chapter's novel must be one that the restore brings or the library keeps (a replace keeps the device-local
+    // novels, which never come back from an archive).
     QSet<QString> novelsKept = refs.novels;
-    if (request.mode == BackupRestoreMode::merge)
-        novelsKept.unite(QSet<QString>(request.existingNovels.begin(), request.existingNovels.end()));
+    // What is on disk once the run has begun: a replace moves the texts of every other novel here aside first.
+    QSet<QString> cleared;
+    for (const QString &key : request.existingNovels) {
+        if (request.mode == BackupRestoreMode::merge || isLocalNovel(key))
+            novelsKept.insert(key);
+        else
+            cleared.insert(key);
+    }
     QSet<QString> novelsWithTexts;
-    // What is on disk once the run has begun: a replace moves the texts of every novel here aside first.
-    const QSet<QString> cleared = request.mode == BackupRestoreMode::replace
-        ? QSet<QString>(request.existingNovels.begin(), request.existingNovels.end())
-        : QSet<QString>();
     const auto presentInRun = [&](const QString &key, const QString &path) { return !cleared.contains(key) && isPresent(path); };
     if (!roots.chapters.isEmpty()) {
         reader.readNdjson(backupTableSpec(QStringLiteral("chapters")).entryName, [&](const QJsonObject &row) {
@@ -259,6 +263,8 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
     token.check();
     if (m_request.mode == BackupRestoreMode::replace && !roots.chapters.isEmpty()) {
         for (const QString &key : m_request.existingNovels) {
+            if (isLocalNovel(key))
+                continue;
             journal.moveAside(roots.chapters + QLatin1Char('/') + AppPaths::dirName(key));
             journal.moveAside(roots.chapters + QLatin1Char('/') + ChapterStorage::aiDirName(key));
         }

@@ -631,12 +631,17 @@ QString BackupRestoreService::mapDeviceId(const QString &id, const std::optional
 void BackupRestoreService::restoreTables(SqlConnection &conn, BackupReader &reader, TableContext &ctx)
 {
     if (ctx.mode == BackupRestoreMode::replace) {
-        static const char *const cleared[] = {"novel_categories", "library_categories", "bookmarks", "highlights",
-                                              "chapter_notes", "saved_words", "reading_progress", "chapters",
-                                              "novels", "daily_stats", "daily_hour_stats", "source_favorites",
-                                              "novel_cast_members", "speaker_overrides"};
+        static const char *const cleared[] = {"novel_categories", "library_categories", "daily_stats",
+                                              "daily_hour_stats", "source_favorites"};
         for (const char *table : cleared)
             conn.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table)));
+        // A device-local novel ("local:" key) never comes back from an archive (its rows are passed over), so
+        // replacing the library keeps it, with its chapters, place and marks: cleared, it was gone for good.
+        static const char *const byNovel[] = {"bookmarks", "highlights", "chapter_notes", "saved_words",
+                                              "reading_progress", "chapters", "novels", "novel_cast_members",
+                                              "speaker_overrides"};
+        for (const char *table : byNovel)
+            conn.execute(QStringLiteral("DELETE FROM \"%1\" WHERE novel_key IS NULL OR substr(novel_key, 1, 6) <> 'local:'").arg(QLatin1String(table)));
     }
     const std::optional<QString> backupId = reader.manifest().crossDeviceId;
     restoreNovels(conn, reader, ctx);
