@@ -3,6 +3,7 @@
 // $VELMORA_STATS_SHOTS (else "stats_shots" beside the test program).
 
 #include "app/qml_modules.h"
+#include "core/database/daily_stats_ops.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -190,6 +191,38 @@ TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)
         saveThemeShots(*s.window, m_dir, "stats", "one-novel", size.w);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(StatsViewTest, NewReadingTimeUpdatesTheOpenPageInPlace)
+{
+    fillHistory();
+    Shown s = show(420, 860);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    auto *body = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "statsBody"));
+    ASSERT_TRUE(body);
+    ASSERT_GT(body->property("contentHeight").toReal(), body->height() + 500);
+    body->setProperty("contentY", 500);
+    const auto timeShown = [&s] { return s.model->body().value("cells").toList().value(2).toMap().value("value").toString(); };
+    const QString before = timeShown();
+    bool blanked = false;
+    QObject::connect(s.model, &StatsScreenModel::statsChanged, s.model, [&] { blanked = blanked || s.model->loading(); });
+
+    // Two pieces of reading while the page is open: each shows in place, the page neither blanks nor scrolls.
+    for (int piece = 0; piece < 2; ++piece) {
+        const QString shown = timeShown();
+        runTask(bumpDailySeconds(DatabaseService::instance().db(), "n0", 1800, 0,
+                                 QDateTime(QDate(2026, 3, 7), QTime(17, piece), Qt::LocalTime)));
+        ASSERT_TRUE(waitUntil([&] { return timeShown() != shown; }));
+    }
+    EXPECT_NE(timeShown(), before);
+    EXPECT_FALSE(blanked);
+    EXPECT_EQ(body->property("contentY").toReal(), 500);
+
+    // Another window still loads afresh.
+    s.model->setTimeframe(1);
+    EXPECT_TRUE(s.model->loading());
+    ASSERT_TRUE(settle(s.model));
 }
 
 TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWindow)

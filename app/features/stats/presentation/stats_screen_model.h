@@ -123,6 +123,8 @@ private:
     int m_selectedBar = -1;
     std::shared_ptr<void> m_lease;
     std::optional<TimeframeStats> m_stats;
+    // The window whose figures m_stats holds or is computing.
+    std::optional<StatsTimeframe> m_shownFrame;
     std::optional<std::array<qint64, 24>> m_hours;
     QString m_error;
     QVariantMap m_body;

@@ -184,6 +184,7 @@ FloatingSubpageScaffold {
                     color: AppColors.textSecondary
                 }
                 StatsBody {
+                    objectName: "statsBody"
                     anchors.fill: parent
                     visible: !stats.loading && stats.error === ""
                     model: stats
