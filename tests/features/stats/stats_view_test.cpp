@@ -27,11 +27,13 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QImage>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,6 +56,7 @@ class StatsViewTest : public ::testing::Test
 protected:
     StatsViewTest()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material")); // the program's control style
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
@@ -252,6 +255,12 @@ TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWi
         QMetaObject::invokeMethod(range, "openWith", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant(s.model->today())));
         QTest::qWait(200);
         saveThemeShots(*s.window, m_dir, "stats", "range-sheet", size.w);
+        // Its buttons read as the catalogue writes them ("Cancel", "OK"), not in capitals.
+        for (const char *button : {"rangeCancel", "rangeConfirm"}) {
+            auto *control = range->findChild<QQuickItem *>(button);
+            ASSERT_TRUE(control) << button;
+            EXPECT_EQ(control->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+        }
         QMetaObject::invokeMethod(range, "close");
         s.model->setCustomRange(QDate(2026, 1, 1), QDate(2026, 3, 3));
         ASSERT_TRUE(settle(s.model));
