@@ -10,6 +10,7 @@
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "features/auth/domain/account_state.h"
 #include "features/stats/presentation/cross_device_model.h"
@@ -287,6 +288,11 @@ void click(QQuickWindow *window, QQuickItem *target, QPointF at = {-1, -1})
 TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheShownOne)
 {
     fillHistory();
+    // A member with a public nickname: the recap card is headed by the handle.
+    struct Nicknamed : SettingsNeighbours {
+        QString profileNickname() const override { return QStringLiteral(" ada_reads "); }
+    };
+    m_scope.scope().set<SettingsNeighbours>(std::make_unique<Nicknamed>());
     QTemporaryDir downloads;
     ExportedFiles::setDownloadsDirectory(downloads.path());
     QStringList saved;
@@ -311,6 +317,7 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         ASSERT_TRUE(waitUntil([&] { return !share->loading(); }));
         EXPECT_EQ(share->pageCount(), 5); // the recap and four titles
         EXPECT_EQ(share->rangeLabel(), "All time");
+        EXPECT_EQ(share->recap().value("header").toString(), "@ada_reads");
         QTest::qWait(300);
         saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
 

@@ -10,6 +10,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "features/stats/data/stats_history_source.h"
 #include "features/stats/data/stats_queries.h"
 #include "features/stats/presentation/stats_format.h"
@@ -74,6 +75,7 @@ StatsScreenModel::StatsScreenModel(QObject *parent) : QObject(parent)
     });
     if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &StatsScreenModel::goalChanged);
+    connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &StatsScreenModel::handleChanged);
     const QString stored = AppScope::instance().prefs().getString(QString::fromLatin1(kMetricKey)).value_or(QString());
     if (stored == QLatin1String("chapters"))
         m_metric = StatsMetric::chapters;
@@ -146,6 +148,11 @@ QString StatsScreenModel::chosenNovelTitle() const
             return option.value(QStringLiteral("title")).toString();
     }
     return QString();
+}
+
+QString StatsScreenModel::handle() const
+{
+    return SettingsNeighbours::instance().profileHandle();
 }
 
 void StatsScreenModel::reload()
