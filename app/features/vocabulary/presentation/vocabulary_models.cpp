@@ -5,12 +5,13 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "features/ai/domain/target_language.h"
 #include "features/dictionary/domain/dictionary_model.h"
 #include "shared/components/app_notices.h"
 #include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 #include "l10n/gen/keys/settings.h"
 
-#include <QLocale>
 
 namespace {
 
@@ -131,10 +132,11 @@ QVariantList SavedWordsModel::words() const
             progress << t.text(L10n::settingsVocabMasteredNote);
         else if (w.dueAt)
             progress << t.text(L10n::settingsVocabNextReview,
-                               QLocale(AppLocalizations::of().localeName()).toString(w.dueAt->toLocalTime().date(), QLocale::ShortFormat));
+                               l10nDate(AppLocalizations::of().localeName(), w.dueAt->toLocalTime().date(), "yMMMd"));
         out << QVariantMap{{"id", w.id},
                            {"word", w.word},
                            {"lang", w.lang},
+                           {"flag", translationFlagForCode(w.lang)},
                            {"meta", meta.join(QStringLiteral("  \u00b7  "))},
                            {"definition", w.definition},
                            {"band", int(mastery)},
