@@ -184,7 +184,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         const QString word = model->card().value("word").toString();
         QTest::mouseClick(s.window, Qt::LeftButton, {}, speaker->mapToScene({speaker->width() / 2, speaker->height() / 2}).toPoint());
         ASSERT_EQ(said.size(), 1);
-        EXPECT_TRUE(said.first().startsWith(word + "/"));
+        EXPECT_EQ(said.first(), word + "/en-US"); // the speech locale of the word's language
         // A throw button throws the card, then grades it.
         QObject *deck = findNamed(s.window->contentItem(), "flashcardDeck");
         ASSERT_TRUE(deck);

@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "features/ai/domain/target_language.h"
 #include "features/dictionary/domain/dictionary_model.h"
+#include "features/reader/screen/reader_screen_rules.h"
 #include "shared/components/app_notices.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_format.h"
@@ -230,8 +231,9 @@ std::function<void(const QString &, const QString &)> &FlashcardReviewModel::pro
 void FlashcardReviewModel::pronounce()
 {
     const SavedWordItem *w = m_session.current();
+    // Said in the speech locale of the word's language (en → en-US), as the dictionary says it.
     if (w && pronouncer())
-        pronouncer()(w->word, w->lang);
+        pronouncer()(w->word, ReaderScreenRules::ttsLocaleForLang(w->lang));
 }
 
 QVariantMap FlashcardReviewModel::nextCard() const
