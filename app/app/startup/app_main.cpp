@@ -207,6 +207,17 @@ public:
         connect(&ProgressModel::instance(), &ProgressModel::changed, this, &SettingsNeighbours::changed);
         connect(&BlockedUsers::instance(), &BlockedUsers::changed, this, &SettingsNeighbours::changed);
     }
+    // The community profile's nickname, once its source is installed (followProfile).
+    QString profileNickname() const override
+    {
+        const ProfileNotifier *profile = ProfileNotifier::installed();
+        return profile ? profile->profile().nickname : QString();
+    }
+    void followProfile()
+    {
+        if (ProfileNotifier *profile = ProfileNotifier::installed())
+            connect(profile, &CommunityProfileSource::changed, this, &SettingsNeighbours::changed);
+    }
     int coinBalance() const override { return int(WalletNotifier::instance().state().balance); }
     bool progressionEnabled() const override { return ProgressModel::instance().enabled(); }
     QString progressSubtitle() const override { return ProgressModel::instance().tileSubtitle(); }
@@ -719,7 +730,9 @@ void AppMain::startUi()
     });
     CommentBlocklist::install(new BlockedAuthorsOfComments(this));
     // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
-    AppScope::instance().set<SettingsNeighbours>(std::make_unique<AppSettingsNeighbours>());
+    auto neighbours = std::make_unique<AppSettingsNeighbours>();
+    AppSettingsNeighbours *settingsNeighbours = neighbours.get();
+    AppScope::instance().set<SettingsNeighbours>(std::move(neighbours));
     // The flashcards and the dictionary sheet say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
@@ -735,6 +748,8 @@ void AppMain::startUi()
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
     // The reader's community profile: the account screen's source, loaded again with every account change.
     ProfileNotifier::install();
+    // The hub's account row and the share cards name the reader by that profile's nickname.
+    settingsNeighbours->followProfile();
     // Every report entry opens the feedback sheet.
     installFeedbackSheet();
     // Live comment lists drop their realtime channels while the window is away and make them again on return.

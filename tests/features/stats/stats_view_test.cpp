@@ -3,12 +3,14 @@
 // $VELMORA_STATS_SHOTS (else "stats_shots" beside the test program).
 
 #include "app/qml_modules.h"
+#include "core/database/daily_stats_ops.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "features/auth/domain/account_state.h"
 #include "features/stats/presentation/cross_device_model.h"
@@ -26,11 +28,13 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QImage>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,6 +57,7 @@ class StatsViewTest : public ::testing::Test
 protected:
     StatsViewTest()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material")); // the program's control style
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
@@ -192,6 +197,38 @@ TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(StatsViewTest, NewReadingTimeUpdatesTheOpenPageInPlace)
+{
+    fillHistory();
+    Shown s = show(420, 860);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    auto *body = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "statsBody"));
+    ASSERT_TRUE(body);
+    ASSERT_GT(body->property("contentHeight").toReal(), body->height() + 500);
+    body->setProperty("contentY", 500);
+    const auto timeShown = [&s] { return s.model->body().value("cells").toList().value(2).toMap().value("value").toString(); };
+    const QString before = timeShown();
+    bool blanked = false;
+    QObject::connect(s.model, &StatsScreenModel::statsChanged, s.model, [&] { blanked = blanked || s.model->loading(); });
+
+    // Two pieces of reading while the page is open: each shows in place, the page neither blanks nor scrolls.
+    for (int piece = 0; piece < 2; ++piece) {
+        const QString shown = timeShown();
+        runTask(bumpDailySeconds(DatabaseService::instance().db(), "n0", 1800, 0,
+                                 QDateTime(QDate(2026, 3, 7), QTime(17, piece), Qt::LocalTime)));
+        ASSERT_TRUE(waitUntil([&] { return timeShown() != shown; }));
+    }
+    EXPECT_NE(timeShown(), before);
+    EXPECT_FALSE(blanked);
+    EXPECT_EQ(body->property("contentY").toReal(), 500);
+
+    // Another window still loads afresh.
+    s.model->setTimeframe(1);
+    EXPECT_TRUE(s.model->loading());
+    ASSERT_TRUE(settle(s.model));
+}
+
 TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWindow)
 {
     fillHistory();
@@ -219,6 +256,12 @@ TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWi
         QMetaObject::invokeMethod(range, "openWith", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant(s.model->today())));
         QTest::qWait(200);
         saveThemeShots(*s.window, m_dir, "stats", "range-sheet", size.w);
+        // Its buttons read as the catalogue writes them ("Cancel", "OK"), not in capitals.
+        for (const char *button : {"rangeCancel", "rangeConfirm"}) {
+            auto *control = range->findChild<QQuickItem *>(button);
+            ASSERT_TRUE(control) << button;
+            EXPECT_EQ(control->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+        }
         QMetaObject::invokeMethod(range, "close");
         s.model->setCustomRange(QDate(2026, 1, 1), QDate(2026, 3, 3));
         ASSERT_TRUE(settle(s.model));
@@ -245,6 +288,11 @@ void click(QQuickWindow *window, QQuickItem *target, QPointF at = {-1, -1})
 TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheShownOne)
 {
     fillHistory();
+    // A member with a public nickname: the recap card is headed by the handle.
+    struct Nicknamed : SettingsNeighbours {
+        QString profileNickname() const override { return QStringLiteral(" ada_reads "); }
+    };
+    m_scope.scope().set<SettingsNeighbours>(std::make_unique<Nicknamed>());
     QTemporaryDir downloads;
     ExportedFiles::setDownloadsDirectory(downloads.path());
     QStringList saved;
@@ -269,6 +317,7 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         ASSERT_TRUE(waitUntil([&] { return !share->loading(); }));
         EXPECT_EQ(share->pageCount(), 5); // the recap and four titles
         EXPECT_EQ(share->rangeLabel(), "All time");
+        EXPECT_EQ(share->recap().value("header").toString(), "@ada_reads");
         QTest::qWait(300);
         saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
 

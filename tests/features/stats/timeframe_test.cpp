@@ -182,6 +182,7 @@ TEST_F(LibraryFigures, TitlesReadInTheBoundsOrWithStatisticsAndTheirState)
 {
     addNovel("done", 10, "completed", inside, 9);
     addNovel("ongoing", 10, "completed", inside, 9, "Ongoing");
+    addNovel("capitalised", 10, "Completed", inside, 9); // not the program's word for finished
     addNovel("old", 10, "ongoing", outside, 2);
     addNovel("old-with-stats", 10, "ongoing", outside, std::nullopt);
     exec("INSERT INTO user_books (book_key, title, custom_title, format, section_count, source, origin, created_at, last_read_at) "
@@ -190,12 +191,15 @@ TEST_F(LibraryFigures, TitlesReadInTheBoundsOrWithStatisticsAndTheirState)
     DailyTotals slice;
     slice.insert({20260303, "old-with-stats"}, {1, 60, 0, 0});
     const StatsLibrary library = load({20260301, 20260307}, slice);
-    EXPECT_EQ(library.titles.size(), 4);
+    EXPECT_EQ(library.titles.size(), 5);
     EXPECT_FALSE(itemOf(library, "old"));
     ASSERT_TRUE(itemOf(library, "done") && itemOf(library, "ongoing") && itemOf(library, "old-with-stats"));
     EXPECT_TRUE(itemOf(library, "done")->finished);
     EXPECT_FALSE(itemOf(library, "ongoing")->finished);
     EXPECT_TRUE(itemOf(library, "ongoing")->caughtUp);
+    ASSERT_TRUE(itemOf(library, "capitalised"));
+    EXPECT_FALSE(itemOf(library, "capitalised")->finished);
+    EXPECT_TRUE(itemOf(library, "capitalised")->caughtUp);
     EXPECT_EQ(itemOf(library, "old-with-stats")->readCount, 0);
     const BookReadItem *book = itemOf(library, "book:bk");
     ASSERT_TRUE(book);

@@ -1,5 +1,6 @@
 // The year recap: which year the card offers and its window, the hour dial's sectors and the six pages' texts.
 
+#include "features/stats/data/stats_history_source.h"
 #include "features/stats/presentation/year_recap.h"
 #include "support/wait_until.h"
 
@@ -103,4 +104,12 @@ TEST(YearRecap, AYearNeedsAMinuteForItsPagesAndAnHourForItsCard)
         EXPECT_EQ(model.hasPages(), pagesShown) << value;
         EXPECT_EQ(!model.card().isEmpty(), cardShown) << value;
     }
+
+    // More reading in the year on show: the card and the pages stay up and take the new figures.
+    bool blanked = false;
+    QObject::connect(&model, &YearRecapModel::statsChanged, &model, [&] { blanked = blanked || model.card().isEmpty() || !model.hasPages(); });
+    seconds = 7200;
+    QMetaObject::invokeMethod(&StatsHistorySource::instance(), "historyChanged");
+    ASSERT_TRUE(waitUntil([&] { return model.pages().value("cover").toMap().value("hours").toString() == "2"; }));
+    EXPECT_FALSE(blanked);
 }

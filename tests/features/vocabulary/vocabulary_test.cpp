@@ -194,7 +194,8 @@ TEST_F(ReviewModel, TheListFiltersBySearchAndBandWithFixedCounts)
                 return v.toMap();
         return QVariantMap();
     }();
-    EXPECT_TRUE(stone.value("progress").toString().startsWith("Reviews: 3 · 33% remembered"));
+    EXPECT_EQ(stone.value("progress").toString(), "Reviews: 3 · 33% remembered\nNext review: Mar 8, 2026");
+    EXPECT_EQ(stone.value("flag").toString(), "\U0001F1EC\U0001F1E7"); // the word's language as its flag
     const QVariantMap ember = model.words().first().toMap();
     EXPECT_TRUE(ember.value("progress").toString().contains("Mastered. No longer shown in flashcards."));
     EXPECT_FALSE(ember.value("progress").toString().contains("Next review"));

@@ -19,6 +19,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFont>
+#include <QQuickStyle>
 #include <QTest>
 
 namespace {
@@ -39,6 +41,7 @@ class VocabularyViewTest : public VocabDbTest
 protected:
     VocabularyViewTest()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material")); // the program's control style
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
     }
@@ -69,6 +72,19 @@ protected:
     }
     QString m_dir = shotDirectory("VELMORA_VOCABULARY_SHOTS", "vocabulary_shots");
 };
+
+// Every labelled button under `root` reads as the catalogue writes it, not in the control style's capitals.
+void expectCatalogueCase(QObject *root)
+{
+    int labelled = 0;
+    for (QObject *o : root->findChildren<QObject *>()) {
+        if (!o->inherits("QQuickButton") || o->property("text").toString().isEmpty())
+            continue;
+        ++labelled;
+        EXPECT_EQ(o->property("font").value<QFont>().capitalization(), QFont::MixedCase) << o->property("text").toString().toStdString();
+    }
+    EXPECT_GT(labelled, 0);
+}
 
 struct Size {
     int w, h;
@@ -113,6 +129,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         first->setProperty("expanded", true);
         QTest::qWait(100);
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
+        expectCatalogueCase(s.root.get());
 
         // The text size at 130 %: the list behind the sheet follows at once.
         QObject *textSize = s.root->findChild<QObject *>("textSizeSheet");
@@ -142,6 +159,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         model->reveal();
         QTest::qWait(150);
         saveThemeShots(*s.window, m_dir, "flashcards", "classic-answer", size.w);
+        expectCatalogueCase(review);
 
         model->grade(1);
         model->setSwipeMode(true);
@@ -166,7 +184,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         const QString word = model->card().value("word").toString();
         QTest::mouseClick(s.window, Qt::LeftButton, {}, speaker->mapToScene({speaker->width() / 2, speaker->height() / 2}).toPoint());
         ASSERT_EQ(said.size(), 1);
-        EXPECT_TRUE(said.first().startsWith(word + "/"));
+        EXPECT_EQ(said.first(), word + "/en-US"); // the speech locale of the word's language
         // A throw button throws the card, then grades it.
         QObject *deck = findNamed(s.window->contentItem(), "flashcardDeck");
         ASSERT_TRUE(deck);

@@ -310,8 +310,7 @@ QString ProgressModel::lifetimeWords() const
 
 QString ProgressModel::handle() const
 {
-    const QString nickname = SettingsNeighbours::instance().profileNickname().trimmed();
-    return nickname.isEmpty() ? QString() : QStringLiteral("@") + nickname;
+    return SettingsNeighbours::instance().profileHandle();
 }
 
 void ProgressModel::setAchievementsCard(const QUrl &url)

@@ -13,6 +13,12 @@ std::unique_ptr<SettingsNeighbours> SettingsNeighbours::create(AppScope &)
     return std::unique_ptr<SettingsNeighbours>(new SettingsNeighbours());
 }
 
+QString SettingsNeighbours::profileHandle() const
+{
+    const QString nickname = profileNickname().trimmed();
+    return nickname.isEmpty() ? QString() : QStringLiteral("@") + nickname;
+}
+
 SpeechSettingsSource &SpeechSettingsSource::instance()
 {
     return AppScope::instance().get<SpeechSettingsSource>();

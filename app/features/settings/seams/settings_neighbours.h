@@ -30,6 +30,8 @@ public:
 
     // The signed-in member's public nickname as stored (not trimmed); empty without a profile.
     virtual QString profileNickname() const { return {}; }
+    // The reader's public handle on cards: "@" and the trimmed nickname; empty without a nickname.
+    QString profileHandle() const;
     virtual int coinBalance() const { return 0; }
     // The hub's "Your reading" section shows only while the progression is enabled.
     virtual bool progressionEnabled() const { return false; }

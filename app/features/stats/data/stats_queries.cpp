@@ -8,6 +8,7 @@
 #include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/storage/book_storage.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QFileInfo>
 #include <stdexcept>
@@ -147,7 +148,8 @@ StatsLibrary loadStatsLibraryOn(SqlConnection &conn, const StatsTimeframe &frame
             const auto idx = progress.constFind(n.novelKey);
             item.readCount = idx == progress.constEnd() ? 0 : *idx + 1;
             item.totalCount = n.chapterCount;
-            const bool completed = nonBlank(n.customStatus, n.status).trimmed().compare(u"completed", Qt::CaseInsensitive) == 0;
+            // Finished as everywhere else in the program: the displayed status is exactly "completed".
+            const bool completed = NovelDisplay::isFinished(n);
             const bool atEnd = item.totalCount >= 1 && item.readCount >= item.totalCount;
             item.finished = atEnd && completed;
             item.caughtUp = atEnd && !completed;

@@ -10,6 +10,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "features/stats/data/stats_history_source.h"
 #include "features/stats/data/stats_queries.h"
 #include "features/stats/presentation/stats_format.h"
@@ -74,6 +75,7 @@ StatsScreenModel::StatsScreenModel(QObject *parent) : QObject(parent)
     });
     if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &StatsScreenModel::goalChanged);
+    connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &StatsScreenModel::handleChanged);
     const QString stored = AppScope::instance().prefs().getString(QString::fromLatin1(kMetricKey)).value_or(QString());
     if (stored == QLatin1String("chapters"))
         m_metric = StatsMetric::chapters;
@@ -148,26 +150,37 @@ QString StatsScreenModel::chosenNovelTitle() const
     return QString();
 }
 
+QString StatsScreenModel::handle() const
+{
+    return SettingsNeighbours::instance().profileHandle();
+}
+
 void StatsScreenModel::reload()
 {
     const quint64 generation = ++m_generation;
     const std::optional<StatsHistory> &history = StatsHistorySource::instance().history();
     const QString failure = StatsHistorySource::instance().error();
-    m_stats.reset();
+    const StatsWindow w = window();
+    const StatsTimeframe frame{w.from, w.to, m_novelKey};
+    // New figures of the window on show (another piece of reading time, a sync) replace the old ones when they
+    // are ready: dropping them first blanked the page and threw it back to its top every 30 seconds of reading.
+    if (!history || m_shownFrame != frame)
+        m_stats.reset();
+    m_shownFrame = frame;
     m_error.clear();
     if (!history) {
         m_error = failure.isEmpty() ? QString() : AppLocalizations::of().text(L10n::commonErrorWithDetail, failure);
         rebuildBody();
         return;
     }
-    const StatsWindow w = window();
-    auto computing = compute(generation, *history, StatsTimeframe{w.from, w.to, m_novelKey});
+    auto computing = compute(generation, *history, frame);
     Q_UNUSED(computing);
     auto hours = loadHours(generation, w.from, w.to);
     Q_UNUSED(hours);
     auto options = loadOptions(*history);
     Q_UNUSED(options);
-    rebuildBody();
+    if (!m_stats)
+        rebuildBody(); // the loading state
 }
 
 QCoro::Task<> StatsScreenModel::compute(quint64 generation, StatsHistory history, StatsTimeframe frame)

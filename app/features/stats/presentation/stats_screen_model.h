@@ -47,6 +47,8 @@ class StatsScreenModel : public QObject
     Q_PROPERTY(QDate today READ today NOTIFY choiceChanged)
     Q_PROPERTY(QVariantList novelOptions READ novelOptions NOTIFY novelOptionsChanged)
     Q_PROPERTY(QString chosenNovelTitle READ chosenNovelTitle NOTIFY novelOptionsChanged)
+    // The reader's public handle for the share cards; empty without a profile nickname.
+    Q_PROPERTY(QString handle READ handle NOTIFY handleChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY statsChanged)
     Q_PROPERTY(QString error READ error NOTIFY statsChanged)
     Q_PROPERTY(QVariantMap body READ body NOTIFY statsChanged)
@@ -77,6 +79,7 @@ public:
     QDate today() const;
     QVariantList novelOptions() const { return m_novelOptions; }
     QString chosenNovelTitle() const;
+    QString handle() const;
 
     bool loading() const { return !m_stats && m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -101,6 +104,7 @@ public:
 signals:
     void choiceChanged();
     void novelOptionsChanged();
+    void handleChanged();
     void statsChanged();
     void goalChanged();
     void metricChanged();
@@ -123,6 +127,8 @@ private:
     int m_selectedBar = -1;
     std::shared_ptr<void> m_lease;
     std::optional<TimeframeStats> m_stats;
+    // The window whose figures m_stats holds or is computing.
+    std::optional<StatsTimeframe> m_shownFrame;
     std::optional<std::array<qint64, 24>> m_hours;
     QString m_error;
     QVariantMap m_body;

@@ -86,13 +86,20 @@ void YearRecapModel::offerForToday()
 
 void YearRecapModel::reload()
 {
-    m_stats.reset();
-    m_error.clear();
-    m_pages.clear();
-    emit statsChanged();
-    if (m_year <= 0)
+    const std::optional<std::pair<qint64, qint64>> window =
+        m_year > 0 ? std::optional(recapWindow(m_year, recapToday())) : std::nullopt;
+    // New reading in the year on show replaces its figures when they are ready: dropping them first hid the card
+    // and emptied an open recap every 30 seconds of reading or listening.
+    if (!window || window != m_shownWindow) {
+        m_stats.reset();
+        m_error.clear();
+        m_pages.clear();
+        emit statsChanged();
+    }
+    m_shownWindow = window;
+    if (!window)
         return;
-    const auto [from, to] = recapWindow(m_year, recapToday());
+    const auto [from, to] = *window;
     auto loading = load(++m_generation, from, to);
     Q_UNUSED(loading);
 }

@@ -75,6 +75,8 @@ private:
 
     int m_year = 0;
     std::optional<TimeframeStats> m_stats;
+    // The window whose figures m_stats holds or is loading.
+    std::optional<std::pair<qint64, qint64>> m_shownWindow;
     std::array<qint64, 24> m_hours{};
     QString m_error;
     QVariantMap m_pages;

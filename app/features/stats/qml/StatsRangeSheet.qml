@@ -122,10 +122,18 @@ AdaptiveSheet {
             RowLayout {
                 width: parent.width - 40
                 Item { Layout.fillWidth: true }
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: sheet.close() }
+                // The labels as the catalogue writes them, not in the control style's capitals.
+                Button {
+                    objectName: "rangeCancel"
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: AppLocalizations.of.tr("commonCancel")
+                    onClicked: sheet.close()
+                }
                 Button {
                     objectName: "rangeConfirm"
                     enabled: sheet.hasStart && sheet.hasEnd
+                    font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("commonOk")
                     onClicked: {
                         sheet.picked(sheet.start, sheet.end)

@@ -58,8 +58,7 @@ FloatingSubpageScaffold {
             tooltip: AppLocalizations.of.tr("commonShare")
             enabled: !stats.loading && stats.error === ""
             opacity: enabled ? 1 : 0.4
-            // The reader's public handle comes with the profile; until then the card names no one.
-            onTapped: shareScreen.openFor(stats.fromDay, stats.toDay, stats.windowLabel, "", stats.chosenNovelTitle !== "" ? stats.novelKey : "")
+            onTapped: shareScreen.openFor(stats.fromDay, stats.toDay, stats.windowLabel, stats.handle, stats.chosenNovelTitle !== "" ? stats.novelKey : "")
         }
     ]
     StatsShareScreen { id: shareScreen }
@@ -184,6 +183,7 @@ FloatingSubpageScaffold {
                     color: AppColors.textSecondary
                 }
                 StatsBody {
+                    objectName: "statsBody"
                     anchors.fill: parent
                     visible: !stats.loading && stats.error === ""
                     model: stats

@@ -5,12 +5,14 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "features/ai/domain/target_language.h"
 #include "features/dictionary/domain/dictionary_model.h"
+#include "features/reader/screen/reader_screen_rules.h"
 #include "shared/components/app_notices.h"
 #include "l10n/app_localizations.h"
+#include "l10n/l10n_format.h"
 #include "l10n/gen/keys/settings.h"
 
-#include <QLocale>
 
 namespace {
 
@@ -131,10 +133,11 @@ QVariantList SavedWordsModel::words() const
             progress << t.text(L10n::settingsVocabMasteredNote);
         else if (w.dueAt)
             progress << t.text(L10n::settingsVocabNextReview,
-                               QLocale(AppLocalizations::of().localeName()).toString(w.dueAt->toLocalTime().date(), QLocale::ShortFormat));
+                               l10nDate(AppLocalizations::of().localeName(), w.dueAt->toLocalTime().date(), "yMMMd"));
         out << QVariantMap{{"id", w.id},
                            {"word", w.word},
                            {"lang", w.lang},
+                           {"flag", translationFlagForCode(w.lang)},
                            {"meta", meta.join(QStringLiteral("  \u00b7  "))},
                            {"definition", w.definition},
                            {"band", int(mastery)},
@@ -228,8 +231,9 @@ std::function<void(const QString &, const QString &)> &FlashcardReviewModel::pro
 void FlashcardReviewModel::pronounce()
 {
     const SavedWordItem *w = m_session.current();
+    // Said in the speech locale of the word's language (en → en-US), as the dictionary says it.
     if (w && pronouncer())
-        pronouncer()(w->word, w->lang);
+        pronouncer()(w->word, ReaderScreenRules::ttsLocaleForLang(w->lang));
 }
 
 QVariantMap FlashcardReviewModel::nextCard() const

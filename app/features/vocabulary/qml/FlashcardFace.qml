@@ -90,6 +90,7 @@ Rectangle {
             color: AppColors.textMuted
         }
         Button {
+            font.capitalization: Font.MixedCase
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !face.contextShown && (face.card.context || "") !== ""
             flat: true

@@ -101,12 +101,14 @@ Popup {
                     color: AppColors.textSecondary
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("commonDone")
                     highlighted: true
                     onClicked: popup.close()
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: popup.review && popup.review.swipeMode && popup.review.canUndo
                     flat: true
@@ -315,6 +317,7 @@ Popup {
                             }
                         }
                         Button {
+                            font.capitalization: Font.MixedCase
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: AppLocalizations.of.tr("commonOk")
                             highlighted: true
@@ -329,6 +332,7 @@ Popup {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 10
                     Button {
+                        font.capitalization: Font.MixedCase
                         visible: !!popup.review && !popup.review.revealed
                         text: AppLocalizations.of.tr("settingsFlashcardShowAnswer")
                         highlighted: true
@@ -337,6 +341,7 @@ Popup {
                     Repeater {
                         model: popup.review && popup.review.revealed ? 3 : 0
                         delegate: Button {
+                            font.capitalization: Font.MixedCase
                             required property int index
                             text: popup.labels[index]
                             onClicked: popup.review.grade(index)

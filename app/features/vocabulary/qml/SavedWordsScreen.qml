@@ -61,8 +61,9 @@ FloatingSubpageScaffold {
         title: AppLocalizations.of.tr("settingsSavedWordsRemoveDialogTitle")
         Label { text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap; width: 300 }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            // The labels as the catalogue writes them, not in the control style's capitals.
+            Button { objectName: "removeCancel"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { objectName: "removeConfirm"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: if (target) words.remove(target.id)
     }
@@ -201,7 +202,7 @@ FloatingSubpageScaffold {
                                 Row {
                                     spacing: 8
                                     Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19 * VocabTextScale.factor, 600); color: AppColors.text }
-                                    Text { textFormat: Text.PlainText; anchors.baseline: parent.children[0].baseline; text: card.modelData.lang.toUpperCase(); font: AppTheme.font(AppTheme.monoFamily, 10 * VocabTextScale.factor, 500); color: AppColors.textMuted }
+                                    Text { textFormat: Text.PlainText; anchors.baseline: parent.children[0].baseline; text: card.modelData.flag; font.pixelSize: 15 * VocabTextScale.factor }
                                 }
                                 VocabMasteryPill { band: card.modelData.band; label: card.modelData.bandLabel; bandColor: page.bandColors[card.modelData.band] }
                                 Text {
@@ -294,9 +295,23 @@ FloatingSubpageScaffold {
                                     color: AppColors.textSecondary
                                 }
                                 Button {
+                                    id: resetButton
+                                    objectName: "resetProgress"
                                     flat: true
+                                    font.capitalization: Font.MixedCase
                                     text: AppLocalizations.of.tr("settingsVocabResetProgress")
                                     onClicked: words.resetProgress(card.modelData.id)
+                                    contentItem: Row {
+                                        spacing: 6
+                                        AppIcon { name: "refresh"; size: 16 * VocabTextScale.factor; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: resetButton.text
+                                            font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, 500)
+                                            color: AppColors.accentText
+                                        }
+                                    }
                                 }
                             }
                         }
