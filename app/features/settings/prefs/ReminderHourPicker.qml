@@ -76,11 +76,13 @@ Popup {
             anchors.right: parent.right
             spacing: 8
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: picker.close()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "confirmHour"
                 flat: true
                 text: AppLocalizations.of.tr("commonOk")
