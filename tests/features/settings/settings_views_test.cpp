@@ -40,6 +40,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -412,8 +413,22 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     EXPECT_EQ(middleText("hours"), QStringLiteral("8"));
     EXPECT_EQ(middleText("minutes"), QStringLiteral("00"));
     EXPECT_EQ(middleText("half"), QStringLiteral("PM"));
-    QMetaObject::invokeMethod(picker, "close");
-    QTest::qWait(400);
+    // A mouse sets the time too: a notch of the wheel down, then a click on the row below, gives 10 PM.
+    auto *hours = picker->findChild<QQuickItem *>(QStringLiteral("hours"));
+    ASSERT_TRUE(hours);
+    const QPointF centre = hours->mapToScene(QPointF(hours->width() / 2, hours->height() / 2));
+    QWheelEvent notch(centre, window.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &notch);
+    EXPECT_EQ(hours->property("currentIndex").toInt(), 8) << "9 o'clock";
+    EXPECT_TRUE(waitUntil([&] { return !hours->property("moving").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      hours->mapToScene(QPointF(hours->width() / 2, hours->height() * 5 / 6)).toPoint());
+    EXPECT_EQ(hours->property("currentIndex").toInt(), 9) << "10 o'clock";
+    click(window, findShown(content, QStringLiteral("confirmHour")));
+    EXPECT_TRUE(waitUntil([&] { return hourText->property("text").toString() == QStringLiteral("10:00 PM"); }))
+        << hourText->property("text").toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
     click(window, findShown(content, QStringLiteral("switch_readingReminder")));
     ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }));
     AppRouter::instance().go(QStringLiteral("/"));
