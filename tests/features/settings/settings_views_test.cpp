@@ -12,6 +12,8 @@
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
 #include "features/auth/domain/account_state.h"
+#include "features/cosmetics/clocks/cosmetics_clocks.h"
+#include "features/cosmetics/clocks/name_effects_mode.h"
 #include "features/auth/domain/auth_actions.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
@@ -356,6 +358,18 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     EXPECT_EQ(buttonsInCapitals(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "");
                     click(window, cancel);
                     EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(window.contentItem(), QStringLiteral("Cancel")); }));
+                }
+                if (QLatin1String(page) == QLatin1String("appearance") && width == 1400 && QLatin1String(theme) == QLatin1String("light")) {
+                    // How names with effects move in the community: the row names the mode the cosmetics keep.
+                    QQuickItem *row = findShown(window.contentItem(), QStringLiteral("nameEffectsRow"));
+                    ASSERT_TRUE(row);
+                    EXPECT_EQ(row->property("subtitle").toString(), QStringLiteral("Automatic"));
+                    NameEffectsModeNotifier &mode = CosmeticsClocks::instance().nameEffectsMode();
+                    for (const auto &[value, label] : {std::pair{NameEffectsMode::still, "Still"}, std::pair{NameEffectsMode::off, "Off"},
+                                                       std::pair{NameEffectsMode::automatic, "Automatic"}}) {
+                        mode.set(value);
+                        EXPECT_TRUE(waitUntil([&] { return row->property("subtitle").toString() == QLatin1String(label); })) << label;
+                    }
                 }
                 if (QLatin1String(page) == QLatin1String("ai")) {
                     QQuickItem *provider = findShown(window.contentItem(), QStringLiteral("providerBox"));
