@@ -4,6 +4,14 @@
 #include <optional>
 #include <stdexcept>
 
+AppVersionInfo appVersionFromPackage(const QString &packageVersion)
+{
+    const qsizetype plus = packageVersion.indexOf(QLatin1Char('+'));
+    if (plus < 0)
+        return AppVersionInfo{packageVersion, QString()};
+    return AppVersionInfo{packageVersion.left(plus), packageVersion.mid(plus + 1)};
+}
+
 QCoro::Task<AppVersionInfo> appVersionProvider()
 {
     static std::optional<AppVersionInfo> cached;
@@ -11,8 +19,8 @@ QCoro::Task<AppVersionInfo> appVersionProvider()
         const QString version = QCoreApplication::applicationVersion();
         if (version.isEmpty())
             throw std::runtime_error("the package carries no version");
-        // The package has no separate build number on this platform.
-        cached = AppVersionInfo{version, QString()};
+        // The program carries its build number inside its version text; the updater compares builds.
+        cached = appVersionFromPackage(version);
     }
     // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the cache.
     co_return AppVersionInfo(*cached);

@@ -19,6 +19,8 @@
 #include "support/shared_client_setup.h"
 #include "support/wait_until.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <algorithm>
 #include <QSignalSpy>
@@ -240,6 +242,18 @@ TEST_F(NovelPageState, OpeningClearsTheBadgeAfterDecidingItHadNewChapters)
     QTest::qWait(50);
     settleUntil([&] { return state->hadNewChapters(); });
     EXPECT_TRUE(state->hadNewChapters()); // the cleared badge does not change the decision
+}
+
+// The share action recommends the novel as the app recommends itself: the title, "by" and the author, the source,
+// and the line naming Velmora.
+TEST_F(NovelPageState, ShareCopiesTheRecommendation)
+{
+    addNovel("k", 5, "author = '  Wen Lin ', source_url = 'https://site.example/n/1'");
+    auto state = open("k");
+    ASSERT_TRUE(state->share());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("T\nby Wen Lin\n\nhttps://site.example/n/1\n\nRead it on Velmora: https://velmora.app"));
+    EXPECT_FALSE(open("nobody")->share());
 }
 
 TEST_F(NovelPageState, MissingRowAndLocalNovel)

@@ -54,7 +54,12 @@ public:
     std::optional<AuthError> answer;
     int coins = 0;
     std::chrono::milliseconds delay{0};
+    // Why the account state could not be built, if it could not.
+    std::optional<AuthError> load;
+    bool transient = false;
     bool serviceInstalled() const override { return true; }
+    std::optional<AuthError> loadError() const override { return load; }
+    bool loadErrorTransient() const override { return load && transient; }
     QCoro::Task<std::optional<AuthError>> signIn(QString e, QString p) override
     {
         ++signIns;
@@ -247,6 +252,48 @@ TEST_F(AccountFixture, SignInSendsTheTrimmedEmailAndShowsOneDialog)
     screen.hideLoading();
     EXPECT_FALSE(screen.loadingShown());
     EXPECT_EQ(loading.size(), 3);
+}
+
+TEST_F(AccountFixture, AnUnreachableServerKeepsTheFormUpUntilAnAccountArrives)
+{
+    AccountStateSource::instance().setState(AppAuthState());
+    AccountScreenModel screen;
+    EXPECT_EQ(screen.body(), QStringLiteral("spinner")) << "first load";
+
+    auth->load = AuthError::other(QStringLiteral("TransientAuthError(connection error)"));
+    auth->transient = true;
+    emit auth->changed();
+    EXPECT_EQ(screen.body(), QStringLiteral("guest"));
+    EXPECT_EQ(screen.notice(), QStringLiteral("We can't reach our server right now. You can still sign in to your account."));
+
+    // A refused sign-in, and the reload of a retry, leave the form and its notice where they are.
+    for (const std::optional<AuthError> &next : {std::optional<AuthError>(AuthError::failure(AuthFailureCode::unknown)),
+                                                 std::optional<AuthError>()}) {
+        auth->load = next;
+        auth->transient = false;
+        emit auth->changed();
+        EXPECT_EQ(screen.body(), QStringLiteral("guest"));
+        EXPECT_FALSE(screen.notice().isEmpty());
+    }
+
+    AccountStateSource::instance().setState(loadedState(true));
+    EXPECT_EQ(screen.body(), QStringLiteral("guest"));
+    EXPECT_TRUE(screen.notice().isEmpty()) << "the guest session is there now";
+    // Any later failure without a transient cause keeps the guest it knows.
+    auth->load = AuthError::failure(AuthFailureCode::unknown);
+    emit auth->changed();
+    EXPECT_EQ(screen.body(), QStringLiteral("guest"));
+}
+
+TEST_F(AccountFixture, AFailedFirstLoadWithoutACauseOfReachShowsTheErrorPage)
+{
+    AccountStateSource::instance().setState(AppAuthState());
+    AccountScreenModel screen;
+    auth->load = AuthError::other(QStringLiteral("disk full"));
+    emit auth->changed();
+    EXPECT_EQ(screen.body(), QStringLiteral("error"));
+    EXPECT_EQ(screen.errorText(), QStringLiteral("Error: disk full"));
+    EXPECT_TRUE(screen.notice().isEmpty());
 }
 
 TEST_F(AccountFixture, ResultsAfterTheScreenClosedAreDropped)

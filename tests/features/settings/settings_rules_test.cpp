@@ -119,6 +119,14 @@ TEST(SettingsHubRules, ServerTagAndVersionLabel)
     EXPECT_EQ(appVersionLabel(version, std::nullopt), QStringLiteral("Version 1.4.0"));
     EXPECT_EQ(appVersionLabel(version, QStringLiteral("S2")), QStringLiteral("Version 1.4.0  ·  S2"));
     EXPECT_EQ(appVersionLabel(std::nullopt, QStringLiteral("S2")), QString());
+
+    // The program's version text carries its build number after "+": the label names both, and the build is
+    // what the updater compares with a release's.
+    const AppVersionInfo packaged = appVersionFromPackage(QStringLiteral("1.2.15+212"));
+    EXPECT_EQ(packaged.version, QStringLiteral("1.2.15"));
+    EXPECT_EQ(packaged.buildNumber, QStringLiteral("212"));
+    EXPECT_EQ(appVersionLabel(packaged, QStringLiteral("S1")), QStringLiteral("Version 1.2.15 (212)  ·  S1"));
+    EXPECT_EQ(appVersionFromPackage(QStringLiteral("1.2.15")).buildNumber, QString());
 }
 
 // Pinning an origin in the server switcher (or on the endpoint page) marks the label at once, and back on

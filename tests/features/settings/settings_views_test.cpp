@@ -12,6 +12,8 @@
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
 #include "features/auth/domain/account_state.h"
+#include "features/cosmetics/clocks/cosmetics_clocks.h"
+#include "features/cosmetics/clocks/name_effects_mode.h"
 #include "features/auth/domain/auth_actions.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
@@ -33,12 +35,14 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +121,48 @@ public:
         return {QStringLiteral("lin_reads"), QStringLiteral("🦊"), QDateTime(QDate(2024, 3, 14), QTime(9, 0)), {}};
     }
 };
+
+// The shown buttons whose label the control style puts in capitals, not as the catalogue writes it.
+QStringList buttonsInCapitals(QQuickItem *item)
+{
+    QStringList out;
+    if (!item->isVisible())
+        return out;
+    if (item->inherits("QQuickButton") && !item->property("text").toString().isEmpty()
+        && item->property("font").value<QFont>().capitalization() != QFont::MixedCase)
+        out << item->property("text").toString();
+    for (QQuickItem *child : item->childItems())
+        out << buttonsInCapitals(child);
+    return out;
+}
+
+// Scrolls the page that holds `item` until it is in the middle of the window, then clicks it.
+void clickInView(QQuickWindow &window, QQuickItem *item)
+{
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+        if (up->inherits("QQuickFlickable")) {
+            QQuickItem *contentItem = up->property("contentItem").value<QQuickItem *>();
+            const double at = item->mapToItem(contentItem, QPointF(0, item->height() / 2)).y();
+            scrollTo(up, std::min(at - up->height() / 2, up->property("contentHeight").toDouble() - up->height()));
+            QTest::qWait(100);
+            break;
+        }
+    }
+    click(window, item);
+}
+
+// The first shown button with that label.
+QQuickItem *buttonLabelled(QQuickItem *item, const QString &label)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == label)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = buttonLabelled(child, label))
+            return found;
+    return nullptr;
+}
 
 void writeBytes(const QString &path, int bytes)
 {
@@ -303,6 +349,28 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     << page << " at " << width;
                 saveShot(window,
                     QStringLiteral("%1/%2-%3-%4.png").arg(out, QLatin1String(page)).arg(width).arg(QLatin1String(theme)));
+                if (QLatin1String(page) == QLatin1String("faq") && width == 1400) {
+                    // The replay question's buttons read "Cancel" and "Show tutorial", not in capitals.
+                    click(window, findShown(window.contentItem(), QStringLiteral("tutorialRow")));
+                    QQuickItem *cancel = nullptr;
+                    ASSERT_TRUE(waitUntil([&] { return (cancel = buttonLabelled(window.contentItem(), QStringLiteral("Cancel"))); }));
+                    EXPECT_TRUE(buttonLabelled(window.contentItem(), QStringLiteral("Show tutorial")));
+                    EXPECT_EQ(buttonsInCapitals(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "");
+                    click(window, cancel);
+                    EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(window.contentItem(), QStringLiteral("Cancel")); }));
+                }
+                if (QLatin1String(page) == QLatin1String("appearance") && width == 1400 && QLatin1String(theme) == QLatin1String("light")) {
+                    // How names with effects move in the community: the row names the mode the cosmetics keep.
+                    QQuickItem *row = findShown(window.contentItem(), QStringLiteral("nameEffectsRow"));
+                    ASSERT_TRUE(row);
+                    EXPECT_EQ(row->property("subtitle").toString(), QStringLiteral("Automatic"));
+                    NameEffectsModeNotifier &mode = CosmeticsClocks::instance().nameEffectsMode();
+                    for (const auto &[value, label] : {std::pair{NameEffectsMode::still, "Still"}, std::pair{NameEffectsMode::off, "Off"},
+                                                       std::pair{NameEffectsMode::automatic, "Automatic"}}) {
+                        mode.set(value);
+                        EXPECT_TRUE(waitUntil([&] { return row->property("subtitle").toString() == QLatin1String(label); })) << label;
+                    }
+                }
                 if (QLatin1String(page) == QLatin1String("ai")) {
                     QQuickItem *provider = findShown(window.contentItem(), QStringLiteral("providerBox"));
                     ASSERT_TRUE(provider);
@@ -359,8 +427,22 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
     EXPECT_EQ(middleText("hours"), QStringLiteral("8"));
     EXPECT_EQ(middleText("minutes"), QStringLiteral("00"));
     EXPECT_EQ(middleText("half"), QStringLiteral("PM"));
-    QMetaObject::invokeMethod(picker, "close");
-    QTest::qWait(400);
+    // A mouse sets the time too: a notch of the wheel down, then a click on the row below, gives 10 PM.
+    auto *hours = picker->findChild<QQuickItem *>(QStringLiteral("hours"));
+    ASSERT_TRUE(hours);
+    const QPointF centre = hours->mapToScene(QPointF(hours->width() / 2, hours->height() / 2));
+    QWheelEvent notch(centre, window.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &notch);
+    EXPECT_EQ(hours->property("currentIndex").toInt(), 8) << "9 o'clock";
+    EXPECT_TRUE(waitUntil([&] { return !hours->property("moving").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      hours->mapToScene(QPointF(hours->width() / 2, hours->height() * 5 / 6)).toPoint());
+    EXPECT_EQ(hours->property("currentIndex").toInt(), 9) << "10 o'clock";
+    click(window, findShown(content, QStringLiteral("confirmHour")));
+    EXPECT_TRUE(waitUntil([&] { return hourText->property("text").toString() == QStringLiteral("10:00 PM"); }))
+        << hourText->property("text").toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
     click(window, findShown(content, QStringLiteral("switch_readingReminder")));
     ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("reminderHourRow")); }));
     AppRouter::instance().go(QStringLiteral("/"));
@@ -428,6 +510,19 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
 
             QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
             ASSERT_TRUE(screen);
+            // The sheets' and dialogs' buttons read as the catalogue writes them ("Cancel", "Sign out").
+            const bool checkCase = width == 1400 && QLatin1String(theme) == QLatin1String("light");
+            if (checkCase) {
+                QQuickItem *magic = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return (magic = findShown(content, QStringLiteral("magicLinkButton"))); }));
+                ASSERT_TRUE(magic);
+                clickInView(window, magic);
+                QQuickItem *cancel = nullptr;
+                ASSERT_TRUE(waitUntil([&] { return (cancel = buttonLabelled(content, QStringLiteral("Cancel"))); }));
+                EXPECT_EQ(buttonsInCapitals(content).join(QStringLiteral(", ")).toStdString(), "") << "the sign-in e-mail sheet";
+                click(window, cancel);
+                EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(content, QStringLiteral("Cancel")); }));
+            }
             QObject *model = screen->property("model").value<QObject *>();
             ASSERT_TRUE(model);
             QMetaObject::invokeMethod(model, "showLoading", Q_ARG(QString, QStringLiteral("Creating your account")),
@@ -465,6 +560,19 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
             settleForShot(1100);
             shot("account-member");
+            if (checkCase) {
+                for (const char *opener : {"signOutTile", "deleteAccountButton"}) {
+                    QQuickItem *row = nullptr;
+                    ASSERT_TRUE(waitUntil([&] { return (row = findShown(content, QLatin1String(opener))); })) << opener;
+                    clickInView(window, row);
+                    QQuickItem *cancel = nullptr;
+                    ASSERT_TRUE(waitUntil([&] { return (cancel = buttonLabelled(content, QStringLiteral("Cancel"))); }))
+                        << opener;
+                    EXPECT_EQ(buttonsInCapitals(content).join(QStringLiteral(", ")).toStdString(), "") << opener;
+                    click(window, cancel);
+                    EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(content, QStringLiteral("Cancel")); })) << opener;
+                }
+            }
             // The member view's blocks enter one after another.
             QQuickItem *email = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (email = findShown(content, QStringLiteral("memberEmail"))); }));

@@ -123,6 +123,7 @@ AdaptiveSheet {
                 onPressed: code.verify()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "codeResend"
                 anchors.horizontalCenter: parent.horizontalCenter
                 flat: true

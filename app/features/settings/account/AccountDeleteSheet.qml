@@ -130,6 +130,7 @@ AdaptiveSheet {
                 width: content.width - 48
                 spacing: 10
                 Button {
+                    font.capitalization: Font.MixedCase
                     width: (parent.width - 10) / 3
                     flat: true
                     enabled: !content.deleting

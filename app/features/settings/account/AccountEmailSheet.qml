@@ -87,6 +87,7 @@ AdaptiveSheet {
                 width: content.width - 48
                 spacing: 10
                 Button {
+                    font.capitalization: Font.MixedCase
                     width: (parent.width - 10) / 3
                     flat: true
                     text: AppLocalizations.of.tr("commonCancel")
@@ -97,6 +98,9 @@ AdaptiveSheet {
                     width: (parent.width - 10) * 2 / 3
                     height: 44
                     label: AppLocalizations.of.tr(content.magic ? "settingsAccountSendMagicLink" : "settingsAccountSendResetLink")
+                    icon: content.magic ? "send" : "mail_outline"
+                    disabledFillAlpha: 0.25
+                    disabledTextAlpha: 0.45
                     enabled: content.valid
                     onPressed: content.submit()
                 }

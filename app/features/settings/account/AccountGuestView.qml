@@ -69,6 +69,7 @@ Item {
                         color: AppColors.text
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         id: retryNotice
                         flat: true
                         text: AppLocalizations.of.tr("commonRetry")

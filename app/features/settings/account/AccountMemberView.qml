@@ -96,6 +96,7 @@ Item {
                             color: AppColors.text
                         }
                         Button {
+                            font.capitalization: Font.MixedCase
                             visible: profileModel.status === "failed"
                             flat: true
                             text: AppLocalizations.of.tr("commonRetry")

@@ -45,6 +45,7 @@ Rectangle {
             elide: Text.ElideRight
         }
         Button {
+            font.capitalization: Font.MixedCase
             id: revertButton
             objectName: "revertButton"
             flat: true

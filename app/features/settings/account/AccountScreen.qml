@@ -166,8 +166,9 @@ FloatingSubpageScaffold {
             color: AppColors.textSecondary
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "signOutConfirm"
                 highlighted: true
                 text: AppLocalizations.of.tr("settingsAccountSignOut")

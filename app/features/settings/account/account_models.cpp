@@ -32,13 +32,16 @@ void AccountScreenModel::refreshState()
     const AuthActions &actions = AuthActions::instance();
     if (current.loaded) {
         m_last = current;
+        m_unreachable = false;
     } else if (!actions.serviceInstalled()) {
         // No account service: the device goes on as a guest.
         AppAuthState guest;
         guest.loaded = true;
         m_last = guest;
+        m_unreachable = false;
     } else if (actions.loadError() && actions.loadErrorTransient()) {
         m_last.reset();
+        m_unreachable = true;
     }
     emit stateChanged();
 }
@@ -52,7 +55,7 @@ QString AccountScreenModel::body() const
 {
     const AuthActions &actions = AuthActions::instance();
     const bool failed = actions.serviceInstalled() && actions.loadError().has_value();
-    switch (AccountRules::body(shownState(), failed, failed && actions.loadErrorTransient())) {
+    switch (AccountRules::body(shownState(), failed, m_unreachable)) {
     case AccountRules::Body::spinner: return QStringLiteral("spinner");
     case AccountRules::Body::error: return QStringLiteral("error");
     case AccountRules::Body::guest:
@@ -64,8 +67,7 @@ QString AccountScreenModel::body() const
 
 QString AccountScreenModel::notice() const
 {
-    const AuthActions &actions = AuthActions::instance();
-    if (!shownState() && actions.serviceInstalled() && actions.loadError() && actions.loadErrorTransient())
+    if (!shownState() && m_unreachable)
         return L10n::settingsAccountServerUnreachable();
     return {};
 }

@@ -102,6 +102,8 @@ private:
     QCoro::Task<> runDelete();
 
     std::optional<AppAuthState> m_last;
+    // The guest session could not reach the server; kept until an account state arrives.
+    bool m_unreachable = false;
     bool m_register = false;
     bool m_obscure = true;
     bool m_busy = false;

@@ -9,10 +9,10 @@
 
 namespace AccountRules {
 
-Body body(const std::optional<AppAuthState> &state, bool loadFailed, bool transient)
+Body body(const std::optional<AppAuthState> &state, bool loadFailed, bool unreachable)
 {
     if (!state) {
-        if (loadFailed && transient)
+        if (unreachable)
             return Body::guestUnreachable;
         if (loadFailed)
             return Body::error;

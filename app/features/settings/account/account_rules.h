@@ -14,8 +14,10 @@ namespace AccountRules {
 // Which body the screen shows.
 enum class Body { spinner, error, guest, guestUnreachable, member };
 // `state`: the account state to show (the current one, else the last known), none when there is none;
-// `loadFailed` / `transient`: the account state could not be built (transient: the server was not reached).
-Body body(const std::optional<AppAuthState> &state, bool loadFailed, bool transient);
+// `loadFailed`: the account state could not be built; `unreachable`: the server was not reached while setting up
+// the guest session, and no account state has arrived since (a later failure, such as a refused sign-in, does not
+// end it, so the form stays up).
+Body body(const std::optional<AppAuthState> &state, bool loadFailed, bool unreachable);
 
 // Form checks of the guest view; the message, or empty when the field is acceptable.
 QString emailFieldError(const QString &text);

@@ -112,6 +112,7 @@ FloatingSubpageScaffold {
                     }
                     Item { width: 1; height: 4 }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "useHosted"
                         visible: !ai.hosted
                         highlighted: true
@@ -285,6 +286,7 @@ FloatingSubpageScaffold {
                     x: 20
                     spacing: 10
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "saveKey"
                         highlighted: true
                         text: AppLocalizations.of.tr("commonSave")
@@ -292,6 +294,7 @@ FloatingSubpageScaffold {
                         onClicked: ai.save(keyField.text, modelField.text, baseField.text)
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "testKey"
                         visible: ai.canTest
                         enabled: !ai.testing
@@ -300,6 +303,7 @@ FloatingSubpageScaffold {
                         onClicked: ai.test(keyField.text, modelField.text, baseField.text)
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "removeKey"
                         visible: ai.keyStored
                         flat: true
@@ -398,6 +402,7 @@ FloatingSubpageScaffold {
         }
         footer: DialogButtonBox {
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "consentDecline"
                 flat: true
                 text: AppLocalizations.of.tr("ondrelAiConsentDecline")
@@ -405,6 +410,7 @@ FloatingSubpageScaffold {
                 onClicked: consentDialog.answer(false)
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "consentAgree"
                 highlighted: true
                 text: AppLocalizations.of.tr("ondrelAiConsentAgree")

@@ -5,9 +5,10 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Settings
 import Velmora.Settings.Prefs
+import Velmora.Cosmetics.Ui
 
-// "/settings/appearance": app theme, accent, pure black, e-ink and visual effects. Each control writes its
-// notifier at once. The launcher icon is not offered on this build, and name effects wait for their area.
+// "/settings/appearance": app theme, accent, pure black, e-ink, visual effects and how names with effects move in
+// the community. Each control writes its notifier at once. The launcher icon is not offered on this build.
 FloatingSubpageScaffold {
     id: screen
     property var args: ({})
@@ -169,6 +170,55 @@ FloatingSubpageScaffold {
                 title: AppLocalizations.of.tr("settingsEffectsTitle")
                 subtitle: appearance.effectsLabel
                 onTapped: effectsSheet.open()
+            }
+            SettingsNavTile {
+                objectName: "nameEffectsRow"
+                visible: appearance.nameEffectsShown
+                icon: "auto_awesome"
+                title: AppLocalizations.of.tr("settingsNameEffectsModeTitle")
+                subtitle: appearance.nameEffectsModeLabel(MyCosmetics.mode)
+                onTapped: nameEffectsSheet.open()
+            }
+        }
+    }
+
+    AdaptiveSheet {
+        id: nameEffectsSheet
+        objectName: "nameEffectsSheet"
+        hasBackgroundColor: true
+        backgroundColor: AppColors.background
+        sheetContent: Component {
+            Column {
+                width: parent ? parent.width : 0
+                topPadding: 20
+                bottomPadding: 12
+                Text {
+                    textFormat: Text.PlainText
+                    leftPadding: 20
+                    bottomPadding: 8
+                    text: AppLocalizations.of.tr("settingsNameEffectsModeTitle")
+                    font: AppTheme.font(AppTheme.serifFamily, 20, 500)
+                    color: AppColors.text
+                }
+                Repeater {
+                    model: [
+                        { mode: "auto", hint: "nameEffectsModeAutoHint" },
+                        { mode: "still", hint: "" },
+                        { mode: "off", hint: "" }
+                    ]
+                    SettingsRadioRow {
+                        required property var modelData
+                        objectName: "nameEffectsMode_" + modelData.mode
+                        label: appearance.nameEffectsModeLabel(modelData.mode)
+                        description: modelData.hint.length > 0 ? AppLocalizations.of.tr(modelData.hint) : ""
+                        checked: MyCosmetics.mode === modelData.mode
+                        onChosen: {
+                            if (MyCosmetics.mode !== modelData.mode)
+                                MyCosmetics.mode = modelData.mode
+                            nameEffectsSheet.close()
+                        }
+                    }
+                }
             }
         }
     }

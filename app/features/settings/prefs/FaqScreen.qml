@@ -143,11 +143,13 @@ FloatingSubpageScaffold {
         }
         footer: DialogButtonBox {
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "replayConfirm"
                 highlighted: true
                 text: AppLocalizations.of.tr("settingsReplayTutorialConfirm")

@@ -110,6 +110,7 @@ FloatingSubpageScaffold {
                         }
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         id: openButton
                         flat: true
                         text: AppLocalizations.of.tr("communityOpenAction")

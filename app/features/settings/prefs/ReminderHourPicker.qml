@@ -38,9 +38,26 @@ Popup {
     background: Rectangle { radius: 16; color: AppColors.surface; border.color: AppColors.hairline }
 
     component Wheel: Tumbler {
+        id: wheel
         visibleItemCount: 3
         width: 64
         height: 150
+        // A mouse turns the wheel one row a notch, and a click on a row brings it to the middle (the control itself
+        // answers only to dragging).
+        function choose(index) {
+            if (index < 0 || index >= wheel.count)
+                return
+            wheel.currentIndex = index
+            wheel.positionViewAtIndex(index, Tumbler.Center)
+        }
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                const by = event.angleDelta.y < 0 ? 1 : -1
+                wheel.choose(wheel.wrap ? (wheel.currentIndex + by + wheel.count) % wheel.count
+                                        : Math.max(0, Math.min(wheel.count - 1, wheel.currentIndex + by)))
+            }
+        }
         delegate: Component {
             Text {
                 textFormat: Text.PlainText
@@ -52,6 +69,7 @@ Popup {
                 opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                 font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
                 color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+                TapHandler { onTapped: parent.Tumbler.tumbler.choose(parent.index) }
             }
         }
     }
@@ -76,11 +94,13 @@ Popup {
             anchors.right: parent.right
             spacing: 8
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: picker.close()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "confirmHour"
                 flat: true
                 text: AppLocalizations.of.tr("commonOk")
@@ -102,6 +122,7 @@ Popup {
             opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
             font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
             color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+            TapHandler { onTapped: parent.Tumbler.tumbler.choose(parent.index) }
         }
     }
 }

@@ -3,9 +3,12 @@
 #include "core/logging/log.h"
 #include "core/perf/perf_rules.h"
 #include "core/perf/perf_tier.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "l10n/gen/keys/common.h"
+#include "l10n/gen/keys/name.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 
@@ -82,6 +85,7 @@ AppearanceSettings::AppearanceSettings(QObject *parent) : QObject(parent)
     connect(&AppEinkModeNotifier::instance(), &AppEinkModeNotifier::enabledChanged, this, &AppearanceSettings::changed);
     connect(&PerfTierNotifier::instance(), &PerfTierNotifier::tierChanged, this, &AppearanceSettings::changed);
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AppearanceSettings::changed);
+    connect(&RemoteConfigManager::instance(), &RemoteConfigManager::revisionChanged, this, &AppearanceSettings::changed);
 }
 
 int AppearanceSettings::themeMode() const
@@ -135,6 +139,20 @@ void AppearanceSettings::setEink(bool on)
 {
     AppEinkModeNotifier::instance().setEnabled(on);
     applyFollow(readerThemeForEink(ReaderPrefsNotifier::instance().state(), on));
+}
+
+bool AppearanceSettings::nameEffectsShown() const
+{
+    return RemoteConfigManager::instance().getBool(QStringLiteral("community_name_effects_enabled"));
+}
+
+QString AppearanceSettings::nameEffectsModeLabel(const QString &mode)
+{
+    if (mode == QLatin1String("still"))
+        return L10n::nameEffectsModeStill();
+    if (mode == QLatin1String("off"))
+        return L10n::commonOff();
+    return L10n::settingsEffectsAuto();
 }
 
 void AppearanceSettings::setEffectsMode(const QString &mode)

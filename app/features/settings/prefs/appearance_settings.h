@@ -33,6 +33,8 @@ class AppearanceSettings : public QObject
     // "auto", "reduced" or "full".
     Q_PROPERTY(QString effectsMode READ effectsMode NOTIFY changed)
     Q_PROPERTY(QString effectsLabel READ effectsLabel NOTIFY changed)
+    // The community's name effects are offered (remote configuration "community_name_effects_enabled").
+    Q_PROPERTY(bool nameEffectsShown READ nameEffectsShown NOTIFY changed)
 public:
     explicit AppearanceSettings(QObject *parent = nullptr);
 
@@ -48,6 +50,9 @@ public:
     Q_INVOKABLE void setAmoled(bool on);
     Q_INVOKABLE void setEink(bool on);
     Q_INVOKABLE void setEffectsMode(const QString &mode);
+    bool nameEffectsShown() const;
+    // "Automatic", "Still" or "Off" for a stored name-effects mode ("auto", "still", "off").
+    Q_INVOKABLE static QString nameEffectsModeLabel(const QString &mode);
 
 signals:
     void changed();

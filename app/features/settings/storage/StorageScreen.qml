@@ -17,6 +17,7 @@ FloatingSubpageScaffold {
     path: "/settings/storage"
     actions: [
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "clearAllButton"
             visible: storage.status === "data" && storage.items.length > 0
             flat: true
@@ -264,8 +265,8 @@ FloatingSubpageScaffold {
         objectName: "clearItemDialog"
         contentItem: Label { textFormat: Text.PlainText; id: clearBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { id: clearConfirm; objectName: "clearItemConfirm"; flat: true; Material.foreground: "#C97B6B"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; id: clearConfirm; objectName: "clearItemConfirm"; flat: true; Material.foreground: "#C97B6B"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: storage.clearItem(screen.pendingIndex)
     }
@@ -281,8 +282,8 @@ FloatingSubpageScaffold {
                                         : AppLocalizations.of.tr("settingsStorageClearAllBody")
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "clearAllConfirm"; flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("settingsStorageClear"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; objectName: "clearAllConfirm"; flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("settingsStorageClear"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: storage.clearAll()
     }
@@ -291,8 +292,8 @@ FloatingSubpageScaffold {
         id: aiDeleteDialog
         contentItem: Label { textFormat: Text.PlainText; id: aiDeleteBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: storage.deleteTranslations(screen.sheetFamily, screen.pendingLanguage)
     }
@@ -325,6 +326,7 @@ FloatingSubpageScaffold {
                             Text { textFormat: Text.PlainText; text: modelData.subtitle; font.pixelSize: 12; color: AppColors.textSecondary }
                         }
                         Button {
+                            font.capitalization: Font.MixedCase
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             flat: true

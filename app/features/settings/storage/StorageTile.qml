@@ -89,6 +89,7 @@ Rectangle {
         }
     }
     Button {
+        font.capitalization: Font.MixedCase
         id: action
         objectName: "tileAction"
         visible: tile.item.clearable !== false

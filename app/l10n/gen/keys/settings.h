@@ -208,360 +208,361 @@ inline constexpr L10nKey<> settingsFlashcardUndo{3006};
 inline constexpr L10nKey<> settingsGesturesSection{3007};
 inline constexpr L10nKey<> settingsLanguageSystemDefault{3008};
 inline constexpr L10nKey<> settingsLanguageTitle{3009};
-inline constexpr L10nKey<> settingsNavStyleClassic{3010};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3011};
-inline constexpr L10nKey<> settingsNavStyleFloating{3012};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3013};
-inline constexpr L10nKey<> settingsNavStyleSection{3014};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3015};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3016};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3017};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3018};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3019};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3020};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3021};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3022};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3023};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3024};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3025};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3026};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3027};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3028};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3029};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3030};
-inline constexpr L10nKey<> settingsNotificationsTitle{3031};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3032};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3033};
-inline constexpr L10nKey<> settingsPullSearchDesc{3034};
-inline constexpr L10nKey<> settingsPullSearchTitle{3035};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3036};
-inline constexpr L10nKey<> settingsRateAppTitle{3037};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3038};
-inline constexpr L10nKey<> settingsRateFeedback{3039};
-inline constexpr L10nKey<> settingsRateLoveIt{3040};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3041};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3042};
-inline constexpr L10nKey<> settingsReaderLineCompact{3043};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3044};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3045};
-inline constexpr L10nKey<> settingsReaderMarginWide{3046};
-inline constexpr L10nKey<> settingsReaderModePages{3047};
-inline constexpr L10nKey<> settingsReaderModeScroll{3048};
-inline constexpr L10nKey<> settingsReaderNormal{3049};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3050};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3051};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3052};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3053};
-inline constexpr L10nKey<> settingsReaderSectionFont{3054};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3055};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3056};
-inline constexpr L10nKey<> settingsReaderSectionMode{3057};
-inline constexpr L10nKey<> settingsReaderSectionSize{3058};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3059};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3060};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3061};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3062};
-inline constexpr L10nKey<> settingsReaderThemeEink{3063};
-inline constexpr L10nKey<> settingsReaderThemeSage{3064};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3065};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3066};
-inline constexpr L10nKey<> settingsReaderTitle{3067};
-inline constexpr L10nKey<> settingsReadingAsGuest{3068};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3069};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3070};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3071};
-inline constexpr L10nKey<> settingsRequestFeature{3072};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3073};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3074};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3075};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3076};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3077};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3078}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3079};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3080};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3081}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3082};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3083};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3084};
-inline constexpr L10nKey<> settingsSectionApp{3085};
-inline constexpr L10nKey<> settingsSectionAppearance{3086};
-inline constexpr L10nKey<> settingsSectionData{3087};
-inline constexpr L10nKey<> settingsSectionPrivacy{3088};
-inline constexpr L10nKey<> settingsSectionSupport{3089};
-inline constexpr L10nKey<> settingsSectionYourReading{3090};
-inline constexpr L10nKey<> settingsSendFeedback{3091};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3092};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3093};
-inline constexpr L10nKey<> settingsShareAppTitle{3094};
-inline constexpr L10nKey<> settingsShortcutsAdd{3095};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3096}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3097};
-inline constexpr L10nKey<> settingsShortcutsFilter{3098};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3099};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3100};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3101};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3102}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3103};
-inline constexpr L10nKey<> settingsShortcutsRecording{3104};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3105}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3106};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3107}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3108};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3109};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3110};
-inline constexpr L10nKey<> settingsShortcutsTitle{3111};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3112};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3113};
-inline constexpr L10nKey<> settingsSignInRegister{3114};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3115};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3116}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3117}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3118};
-inline constexpr L10nKey<> settingsStatsAll{3119};
-inline constexpr L10nKey<> settingsStatsAllNovels{3120};
-inline constexpr L10nKey<> settingsStatsAllTime{3121};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3122}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3123}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3124};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3125};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3126};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3127};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3128}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3129}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3130}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3131};
-inline constexpr L10nKey<> settingsStatsCustom{3132};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3133}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3134};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3135}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3136};
-inline constexpr L10nKey<> settingsStatsGoal{3137};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3138};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3139}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3140}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3141};
-inline constexpr L10nKey<> settingsStatsGoalSet{3142};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3143};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3144};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3145}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3146}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3147}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3148};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3149};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3150};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3151}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3152}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3153}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3154}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3155}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3156}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3157};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3158};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3159};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3160};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3161};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3162}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3163}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3164}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3165}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3166}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3167}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3168}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3169}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3170}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3171}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3172}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3173};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3174};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3175};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3176}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3177}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3178}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3179}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3180}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3181}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3182}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3183};
-inline constexpr L10nKey<> settingsStatsLast30Days{3184};
-inline constexpr L10nKey<> settingsStatsLast7Days{3185};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3186};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3187};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3188}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3189}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3190}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3191}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3192}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3193};
-inline constexpr L10nKey<> settingsStatsListenLabel{3194};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3195}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3196};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3197};
-inline constexpr L10nKey<> settingsStatsMetricWords{3198};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3199}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3200};
-inline constexpr L10nKey<> settingsStatsMore{3201};
-inline constexpr L10nKey<> settingsStatsPace{3202};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3203}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3204};
-inline constexpr L10nKey<> settingsStatsReadLabel{3205};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3206}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3207}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3208}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3209}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3210};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3211}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3212}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3213};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3214};
-inline constexpr L10nKey<> settingsStatsRecapNext{3215};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3216};
-inline constexpr L10nKey<> settingsStatsRecapShare{3217};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3218}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3219};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3220};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3221};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3222};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3223};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3224};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3225};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3226}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3227};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3228};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3229};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3230};
-inline constexpr L10nKey<> settingsStatsRhythm{3231};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3232}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3233};
-inline constexpr L10nKey<> settingsStatsShareFinished{3234};
-inline constexpr L10nKey<> settingsStatsShareHours{3235};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3236};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3237};
-inline constexpr L10nKey<> settingsStatsShareMin{3238};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3239};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3240};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3241};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3242};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3243};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3244};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3245};
-inline constexpr L10nKey<> settingsStatsShareTitle{3246};
-inline constexpr L10nKey<> settingsStatsShareWords{3247};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3248}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3249}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3250};
-inline constexpr L10nKey<> settingsStatsTitle{3251};
-inline constexpr L10nKey<> settingsStatsWeek{3252};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3253};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3254};
-inline constexpr L10nKey<> settingsStatsYear{3255};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3256}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3257}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3258}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3259};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3260};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3261}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3262};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3263};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3264}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3265};
-inline constexpr L10nKey<> settingsStorageClearAll{3266};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3267};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3268};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3269};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3270}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3271}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3272};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3273}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3274}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3275}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3276};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3277};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3278};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3279}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3280}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3281}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3282};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3283}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3284};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3285};
-inline constexpr L10nKey<> settingsStorageReadError{3286};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3287}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3288}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3289}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3290};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3291};
-inline constexpr L10nKey<> settingsStorageTitle{3292};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3293};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3294};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3295};
-inline constexpr L10nKey<> settingsTabBarCustomize{3296};
-inline constexpr L10nKey<> settingsTabBarIntro{3297};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3298};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3299};
-inline constexpr L10nKey<> settingsTabBarSwaps{3300};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3301};
-inline constexpr L10nKey<> settingsTabBarTitle{3302};
-inline constexpr L10nKey<> settingsThemeDark{3303};
-inline constexpr L10nKey<> settingsThemeLight{3304};
-inline constexpr L10nKey<> settingsTitle{3305};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3306}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3307};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3308};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3309};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3310};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3311};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3312};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3313};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3314};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3315};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3316};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3317};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3318}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3319}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3320}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3321};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3322};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3323};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3324};
-inline constexpr L10nKey<> settingsTtsFooter{3325};
-inline constexpr L10nKey<> settingsTtsManageVoices{3326};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3327};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3328};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3329};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3330};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3331};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3332};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3333};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3334};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3335}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3336};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3337};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3338};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3339};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3340};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3341};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3342};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3343};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3344};
-inline constexpr L10nKey<> settingsTtsTitle{3345};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3346};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3347};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3348}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3349};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3350};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3351};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3352};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3353};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3354}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3355};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3356}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3357};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3358};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3359};
-inline constexpr L10nKey<> settingsVocabularyTitle{3360};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3361};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3362};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3363};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3364};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3010};
+inline constexpr L10nKey<> settingsNavStyleClassic{3011};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3012};
+inline constexpr L10nKey<> settingsNavStyleFloating{3013};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3014};
+inline constexpr L10nKey<> settingsNavStyleSection{3015};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3016};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3017};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3018};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3019};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3020};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3021};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3022};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3023};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3024};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3025};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3026};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3027};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3028};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3029};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3030};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3031};
+inline constexpr L10nKey<> settingsNotificationsTitle{3032};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3033};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3034};
+inline constexpr L10nKey<> settingsPullSearchDesc{3035};
+inline constexpr L10nKey<> settingsPullSearchTitle{3036};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3037};
+inline constexpr L10nKey<> settingsRateAppTitle{3038};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3039};
+inline constexpr L10nKey<> settingsRateFeedback{3040};
+inline constexpr L10nKey<> settingsRateLoveIt{3041};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3042};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3043};
+inline constexpr L10nKey<> settingsReaderLineCompact{3044};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3045};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3046};
+inline constexpr L10nKey<> settingsReaderMarginWide{3047};
+inline constexpr L10nKey<> settingsReaderModePages{3048};
+inline constexpr L10nKey<> settingsReaderModeScroll{3049};
+inline constexpr L10nKey<> settingsReaderNormal{3050};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3051};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3052};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3053};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3054};
+inline constexpr L10nKey<> settingsReaderSectionFont{3055};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3056};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3057};
+inline constexpr L10nKey<> settingsReaderSectionMode{3058};
+inline constexpr L10nKey<> settingsReaderSectionSize{3059};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3060};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3061};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3062};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3063};
+inline constexpr L10nKey<> settingsReaderThemeEink{3064};
+inline constexpr L10nKey<> settingsReaderThemeSage{3065};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3066};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3067};
+inline constexpr L10nKey<> settingsReaderTitle{3068};
+inline constexpr L10nKey<> settingsReadingAsGuest{3069};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3070};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3071};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3072};
+inline constexpr L10nKey<> settingsRequestFeature{3073};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3074};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3075};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3076};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3077};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3078};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3079}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3080};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3081};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3082}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3083};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3084};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3085};
+inline constexpr L10nKey<> settingsSectionApp{3086};
+inline constexpr L10nKey<> settingsSectionAppearance{3087};
+inline constexpr L10nKey<> settingsSectionData{3088};
+inline constexpr L10nKey<> settingsSectionPrivacy{3089};
+inline constexpr L10nKey<> settingsSectionSupport{3090};
+inline constexpr L10nKey<> settingsSectionYourReading{3091};
+inline constexpr L10nKey<> settingsSendFeedback{3092};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3093};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3094};
+inline constexpr L10nKey<> settingsShareAppTitle{3095};
+inline constexpr L10nKey<> settingsShortcutsAdd{3096};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3097}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3098};
+inline constexpr L10nKey<> settingsShortcutsFilter{3099};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3100};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3101};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3102};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3103}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3104};
+inline constexpr L10nKey<> settingsShortcutsRecording{3105};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3106}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3107};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3108}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3109};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3110};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3111};
+inline constexpr L10nKey<> settingsShortcutsTitle{3112};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3113};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3114};
+inline constexpr L10nKey<> settingsSignInRegister{3115};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3116};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3117}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3118}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3119};
+inline constexpr L10nKey<> settingsStatsAll{3120};
+inline constexpr L10nKey<> settingsStatsAllNovels{3121};
+inline constexpr L10nKey<> settingsStatsAllTime{3122};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3123}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3124}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3125};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3126};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3127};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3128};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3129}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3130}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3131}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3132};
+inline constexpr L10nKey<> settingsStatsCustom{3133};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3134}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3135};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3136}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3137};
+inline constexpr L10nKey<> settingsStatsGoal{3138};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3139};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3140}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3141}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3142};
+inline constexpr L10nKey<> settingsStatsGoalSet{3143};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3144};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3145};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3146}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3147}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3148}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3149};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3150};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3151};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3152}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3153}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3154}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3155}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3156}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3157}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3158};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3159};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3160};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3161};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3162};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3163}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3164}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3165}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3166}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3167}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3168}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3169}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3170}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3171}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3172}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3173}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3174};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3175};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3176};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3177}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3178}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3179}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3180}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3181}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3182}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3183}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3184};
+inline constexpr L10nKey<> settingsStatsLast30Days{3185};
+inline constexpr L10nKey<> settingsStatsLast7Days{3186};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3187};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3188};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3189}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3190}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3191}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3192}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3193}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3194};
+inline constexpr L10nKey<> settingsStatsListenLabel{3195};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3196}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3197};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3198};
+inline constexpr L10nKey<> settingsStatsMetricWords{3199};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3200}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3201};
+inline constexpr L10nKey<> settingsStatsMore{3202};
+inline constexpr L10nKey<> settingsStatsPace{3203};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3204}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3205};
+inline constexpr L10nKey<> settingsStatsReadLabel{3206};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3207}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3208}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3209}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3210}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3211};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3212}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3213}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3214};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3215};
+inline constexpr L10nKey<> settingsStatsRecapNext{3216};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3217};
+inline constexpr L10nKey<> settingsStatsRecapShare{3218};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3219}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3220};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3221};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3222};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3223};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3224};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3225};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3226};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3227}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3228};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3229};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3230};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3231};
+inline constexpr L10nKey<> settingsStatsRhythm{3232};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3233}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3234};
+inline constexpr L10nKey<> settingsStatsShareFinished{3235};
+inline constexpr L10nKey<> settingsStatsShareHours{3236};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3237};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3238};
+inline constexpr L10nKey<> settingsStatsShareMin{3239};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3240};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3241};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3242};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3243};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3244};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3245};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3246};
+inline constexpr L10nKey<> settingsStatsShareTitle{3247};
+inline constexpr L10nKey<> settingsStatsShareWords{3248};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3249}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3250}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3251};
+inline constexpr L10nKey<> settingsStatsTitle{3252};
+inline constexpr L10nKey<> settingsStatsWeek{3253};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3254};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3255};
+inline constexpr L10nKey<> settingsStatsYear{3256};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3257}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3258}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3259}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3260};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3261};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3262}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3263};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3264};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3265}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3266};
+inline constexpr L10nKey<> settingsStorageClearAll{3267};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3268};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3269};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3270};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3271}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3272}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3273};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3274}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3275}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3276}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3277};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3278};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3279};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3280}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3281}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3282}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3283};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3284}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3285};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3286};
+inline constexpr L10nKey<> settingsStorageReadError{3287};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3288}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3289}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3290}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3291};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3292};
+inline constexpr L10nKey<> settingsStorageTitle{3293};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3294};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3295};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3296};
+inline constexpr L10nKey<> settingsTabBarCustomize{3297};
+inline constexpr L10nKey<> settingsTabBarIntro{3298};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3299};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3300};
+inline constexpr L10nKey<> settingsTabBarSwaps{3301};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3302};
+inline constexpr L10nKey<> settingsTabBarTitle{3303};
+inline constexpr L10nKey<> settingsThemeDark{3304};
+inline constexpr L10nKey<> settingsThemeLight{3305};
+inline constexpr L10nKey<> settingsTitle{3306};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3307}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3308};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3309};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3310};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3311};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3312};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3313};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3314};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3315};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3316};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3317};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3318};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3319}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3320}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3321}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3322};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3323};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3324};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3325};
+inline constexpr L10nKey<> settingsTtsFooter{3326};
+inline constexpr L10nKey<> settingsTtsManageVoices{3327};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3328};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3329};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3330};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3331};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3332};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3333};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3334};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3335};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3336}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3337};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3338};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3339};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3340};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3341};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3342};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3343};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3344};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3345};
+inline constexpr L10nKey<> settingsTtsTitle{3346};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3347};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3348};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3349}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3350};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3351};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3352};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3353};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3354};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3355}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3356};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3357}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3358};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3359};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3360};
+inline constexpr L10nKey<> settingsVocabularyTitle{3361};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3362};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3363};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3364};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3365};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3366}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3367};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3368}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3369}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3370};
-inline constexpr L10nKey<> shelfPickEyebrow{3371};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3372}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3373};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3374}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3375}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3376};
-inline constexpr L10nKey<> shelfPickTitle{3377};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3367}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3368};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3369}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3370}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3371};
+inline constexpr L10nKey<> shelfPickEyebrow{3372};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3373}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3374};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3375}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3376}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3377};
+inline constexpr L10nKey<> shelfPickTitle{3378};
 
 } // namespace L10n

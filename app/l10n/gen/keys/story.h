@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3500};
-inline constexpr L10nKey<qint64> storyAskEmpty{3501}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3502};
-inline constexpr L10nKey<> storyAskLastChapter{3503};
-inline constexpr L10nKey<> storyAskRetry{3504};
-inline constexpr L10nKey<> storyAskSend{3505};
-inline constexpr L10nKey<> storyAskThinking{3506};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3507}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3508}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3509};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3510}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3511}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3512}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3513}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3514};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3515}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3516}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3517};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3518}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3519};
-inline constexpr L10nKey<> storyCodexFactions{3520};
-inline constexpr L10nKey<> storyCodexFirstMet{3521};
-inline constexpr L10nKey<> storyCodexOftenWith{3522};
-inline constexpr L10nKey<> storyCodexOther{3523};
-inline constexpr L10nKey<> storyCodexPeople{3524};
-inline constexpr L10nKey<> storyCodexPlaces{3525};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3526}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3527};
-inline constexpr L10nKey<> storyCodexSortRecent{3528};
-inline constexpr L10nKey<> storyCodexTechniques{3529};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3530}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3531};
-inline constexpr L10nKey<> storyCodexWriting{3532};
-inline constexpr L10nKey<> storyEmpty{3533};
-inline constexpr L10nKey<qint64> storyGoToChapter{3534}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3535}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3536};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3537}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3538};
-inline constexpr L10nKey<> storyLastTimeListen{3539};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3540}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3541};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3542}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3543};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3544}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3545};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3546}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3547};
-inline constexpr L10nKey<> storySkimLabel{3548};
-inline constexpr L10nKey<> storySoFarTitle{3549};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3550}; // (chapter)
-inline constexpr L10nKey<> storyStop{3551};
-inline constexpr L10nKey<> storyTabAsk{3552};
-inline constexpr L10nKey<> storyTabPeople{3553};
-inline constexpr L10nKey<> storyTabRecap{3554};
+inline constexpr L10nKey<> storyAskClear{3501};
+inline constexpr L10nKey<qint64> storyAskEmpty{3502}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3503};
+inline constexpr L10nKey<> storyAskLastChapter{3504};
+inline constexpr L10nKey<> storyAskRetry{3505};
+inline constexpr L10nKey<> storyAskSend{3506};
+inline constexpr L10nKey<> storyAskThinking{3507};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3508}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3509}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3510};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3511}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3512}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3513}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3514}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3515};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3516}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3517}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3518};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3519}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3520};
+inline constexpr L10nKey<> storyCodexFactions{3521};
+inline constexpr L10nKey<> storyCodexFirstMet{3522};
+inline constexpr L10nKey<> storyCodexOftenWith{3523};
+inline constexpr L10nKey<> storyCodexOther{3524};
+inline constexpr L10nKey<> storyCodexPeople{3525};
+inline constexpr L10nKey<> storyCodexPlaces{3526};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3527}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3528};
+inline constexpr L10nKey<> storyCodexSortRecent{3529};
+inline constexpr L10nKey<> storyCodexTechniques{3530};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3531}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3532};
+inline constexpr L10nKey<> storyCodexWriting{3533};
+inline constexpr L10nKey<> storyEmpty{3534};
+inline constexpr L10nKey<qint64> storyGoToChapter{3535}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3536}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3537};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3538}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3539};
+inline constexpr L10nKey<> storyLastTimeListen{3540};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3541}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3542};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3543}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3544};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3545}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3546};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3547}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3548};
+inline constexpr L10nKey<> storySkimLabel{3549};
+inline constexpr L10nKey<> storySoFarTitle{3550};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3551}; // (chapter)
+inline constexpr L10nKey<> storyStop{3552};
+inline constexpr L10nKey<> storyTabAsk{3553};
+inline constexpr L10nKey<> storyTabPeople{3554};
+inline constexpr L10nKey<> storyTabRecap{3555};
 
 } // namespace L10n

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3569}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3570};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3571};
-inline constexpr L10nKey<> ttsCastChosenByYou{3572};
-inline constexpr L10nKey<> ttsCastEmptyAi{3573};
-inline constexpr L10nKey<> ttsCastEmptyBody{3574};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3575};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3576};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3577};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3578}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3579};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3580};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3581};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3582};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3583};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3584};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3585};
-inline constexpr L10nKey<> ttsCastGender{3586};
-inline constexpr L10nKey<> ttsCastGenderFemale{3587};
-inline constexpr L10nKey<> ttsCastGenderMale{3588};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3589};
-inline constexpr L10nKey<> ttsCastHide{3590};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3591};
-inline constexpr L10nKey<> ttsCastIntro{3592};
-inline constexpr L10nKey<qint64> ttsCastLines{3593}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3594};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3595};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3596};
-inline constexpr L10nKey<> ttsCastOpen{3597};
-inline constexpr L10nKey<> ttsCastPackGet{3598};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3599}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3600};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3601}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3602};
-inline constexpr L10nKey<> ttsCastPicture{3603};
-inline constexpr L10nKey<> ttsCastPictureChange{3604};
-inline constexpr L10nKey<> ttsCastPictureHint{3605};
-inline constexpr L10nKey<> ttsCastPictureRemove{3606};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3607}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3608};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3609}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3610};
-inline constexpr L10nKey<> ttsCastResetTuning{3611};
-inline constexpr L10nKey<> ttsCastResetVoice{3612};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3613};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3614};
-inline constexpr L10nKey<> ttsCastSpeed{3615};
-inline constexpr L10nKey<> ttsCastStopPreview{3616};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3617};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3618};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3619};
-inline constexpr L10nKey<> ttsCinematicTitle{3620};
-inline constexpr L10nKey<> ttsControlNextParagraph{3621};
-inline constexpr L10nKey<> ttsControlPause{3622};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3623};
-inline constexpr L10nKey<> ttsControlResume{3624};
-inline constexpr L10nKey<> ttsControlSettings{3625};
-inline constexpr L10nKey<> ttsControlStop{3626};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3627}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3628};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3629};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3630};
-inline constexpr L10nKey<> ttsDownloadCancelled{3631};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3632}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3633};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3634}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3635};
-inline constexpr L10nKey<> ttsDownloadInstalled{3636};
-inline constexpr L10nKey<> ttsDownloadQueued{3637};
-inline constexpr L10nKey<> ttsDownloadVerifying{3638};
-inline constexpr L10nKey<> ttsFirstUseBody{3639};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3640}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3641};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3642}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3643};
-inline constexpr L10nKey<> ttsFirstUseTitle{3644};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3645}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3646}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3647};
-inline constexpr L10nKey<> ttsLoadingPreparing{3648};
-inline constexpr L10nKey<> ttsLoadingTip1{3649};
-inline constexpr L10nKey<> ttsLoadingTip10{3650};
-inline constexpr L10nKey<> ttsLoadingTip11{3651};
-inline constexpr L10nKey<> ttsLoadingTip12{3652};
-inline constexpr L10nKey<> ttsLoadingTip13{3653};
-inline constexpr L10nKey<> ttsLoadingTip14{3654};
-inline constexpr L10nKey<> ttsLoadingTip15{3655};
-inline constexpr L10nKey<> ttsLoadingTip16{3656};
-inline constexpr L10nKey<> ttsLoadingTip17{3657};
-inline constexpr L10nKey<> ttsLoadingTip18{3658};
-inline constexpr L10nKey<> ttsLoadingTip19{3659};
-inline constexpr L10nKey<> ttsLoadingTip2{3660};
-inline constexpr L10nKey<> ttsLoadingTip20{3661};
-inline constexpr L10nKey<> ttsLoadingTip21{3662};
-inline constexpr L10nKey<> ttsLoadingTip22{3663};
-inline constexpr L10nKey<> ttsLoadingTip23{3664};
-inline constexpr L10nKey<> ttsLoadingTip24{3665};
-inline constexpr L10nKey<> ttsLoadingTip3{3666};
-inline constexpr L10nKey<> ttsLoadingTip4{3667};
-inline constexpr L10nKey<> ttsLoadingTip5{3668};
-inline constexpr L10nKey<> ttsLoadingTip6{3669};
-inline constexpr L10nKey<> ttsLoadingTip7{3670};
-inline constexpr L10nKey<> ttsLoadingTip8{3671};
-inline constexpr L10nKey<> ttsLoadingTip9{3672};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3673};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3674};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3675};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3676};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3677};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3678};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3679};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3680};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3681};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3682};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3683};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3684};
-inline constexpr L10nKey<> ttsPlayerLock{3685};
-inline constexpr L10nKey<> ttsPlayerNowListening{3686};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3687}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3688};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3689};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3690};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3691}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3692};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3693};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3694};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3695};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3696};
-inline constexpr L10nKey<> ttsSettingsManageRules{3697};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3698};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3699};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3700};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3701};
-inline constexpr L10nKey<> ttsSettingsVoice{3702};
-inline constexpr L10nKey<> ttsSleepCancel{3703};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3704};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3705}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3706}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3707};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3708}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3709};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3710};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3711};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3712}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3713};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3714};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3715};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3716};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3717};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3718};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3719};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3720};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3721};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3722};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3723};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3724};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3725}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3726};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3727};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3728};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3729};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3730};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3731};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3732}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3733};
-inline constexpr L10nKey<> ttsVoicesAddShared{3734};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3735};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3736}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3737};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3738};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3739};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3740};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3741};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3742};
-inline constexpr L10nKey<> ttsVoicesDownload{3743};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3744};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3745};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3746};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3747};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3748};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3749};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3750};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3751}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3752};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3753};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3754};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3755}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3756};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3757};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3758}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3759};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3760}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3761}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3762}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3763};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3764};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3765}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3766};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3767}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3768};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3769};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3770};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3771};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3772};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3773}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3774};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3775};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3776};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3777}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3778};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3779};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3780};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3781};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3782};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3783};
-inline constexpr L10nKey<> ttsVoicesSetActive{3784};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3785};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3786};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3787}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3788}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3789};
-inline constexpr L10nKey<> ttsVoicesTabLight{3790};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3791};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3792};
-inline constexpr L10nKey<> ttsVoicesTitle{3793};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3794};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3795};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3796};
-inline constexpr L10nKey<> ttsWhoSaidThis{3797};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3570}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3571};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3572};
+inline constexpr L10nKey<> ttsCastChosenByYou{3573};
+inline constexpr L10nKey<> ttsCastEmptyAi{3574};
+inline constexpr L10nKey<> ttsCastEmptyBody{3575};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3576};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3577};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3578};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3579}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3580};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3581};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3582};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3583};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3584};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3585};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3586};
+inline constexpr L10nKey<> ttsCastGender{3587};
+inline constexpr L10nKey<> ttsCastGenderFemale{3588};
+inline constexpr L10nKey<> ttsCastGenderMale{3589};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3590};
+inline constexpr L10nKey<> ttsCastHide{3591};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3592};
+inline constexpr L10nKey<> ttsCastIntro{3593};
+inline constexpr L10nKey<qint64> ttsCastLines{3594}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3595};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3596};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3597};
+inline constexpr L10nKey<> ttsCastOpen{3598};
+inline constexpr L10nKey<> ttsCastPackGet{3599};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3600}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3601};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3602}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3603};
+inline constexpr L10nKey<> ttsCastPicture{3604};
+inline constexpr L10nKey<> ttsCastPictureChange{3605};
+inline constexpr L10nKey<> ttsCastPictureHint{3606};
+inline constexpr L10nKey<> ttsCastPictureRemove{3607};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3608}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3609};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3610}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3611};
+inline constexpr L10nKey<> ttsCastResetTuning{3612};
+inline constexpr L10nKey<> ttsCastResetVoice{3613};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3614};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3615};
+inline constexpr L10nKey<> ttsCastSpeed{3616};
+inline constexpr L10nKey<> ttsCastStopPreview{3617};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3618};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3619};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3620};
+inline constexpr L10nKey<> ttsCinematicTitle{3621};
+inline constexpr L10nKey<> ttsControlNextParagraph{3622};
+inline constexpr L10nKey<> ttsControlPause{3623};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3624};
+inline constexpr L10nKey<> ttsControlResume{3625};
+inline constexpr L10nKey<> ttsControlSettings{3626};
+inline constexpr L10nKey<> ttsControlStop{3627};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3628}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3629};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3630};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3631};
+inline constexpr L10nKey<> ttsDownloadCancelled{3632};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3633}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3634};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3635}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3636};
+inline constexpr L10nKey<> ttsDownloadInstalled{3637};
+inline constexpr L10nKey<> ttsDownloadQueued{3638};
+inline constexpr L10nKey<> ttsDownloadVerifying{3639};
+inline constexpr L10nKey<> ttsFirstUseBody{3640};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3641}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3642};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3643}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3644};
+inline constexpr L10nKey<> ttsFirstUseTitle{3645};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3646}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3647}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3648};
+inline constexpr L10nKey<> ttsLoadingPreparing{3649};
+inline constexpr L10nKey<> ttsLoadingTip1{3650};
+inline constexpr L10nKey<> ttsLoadingTip10{3651};
+inline constexpr L10nKey<> ttsLoadingTip11{3652};
+inline constexpr L10nKey<> ttsLoadingTip12{3653};
+inline constexpr L10nKey<> ttsLoadingTip13{3654};
+inline constexpr L10nKey<> ttsLoadingTip14{3655};
+inline constexpr L10nKey<> ttsLoadingTip15{3656};
+inline constexpr L10nKey<> ttsLoadingTip16{3657};
+inline constexpr L10nKey<> ttsLoadingTip17{3658};
+inline constexpr L10nKey<> ttsLoadingTip18{3659};
+inline constexpr L10nKey<> ttsLoadingTip19{3660};
+inline constexpr L10nKey<> ttsLoadingTip2{3661};
+inline constexpr L10nKey<> ttsLoadingTip20{3662};
+inline constexpr L10nKey<> ttsLoadingTip21{3663};
+inline constexpr L10nKey<> ttsLoadingTip22{3664};
+inline constexpr L10nKey<> ttsLoadingTip23{3665};
+inline constexpr L10nKey<> ttsLoadingTip24{3666};
+inline constexpr L10nKey<> ttsLoadingTip3{3667};
+inline constexpr L10nKey<> ttsLoadingTip4{3668};
+inline constexpr L10nKey<> ttsLoadingTip5{3669};
+inline constexpr L10nKey<> ttsLoadingTip6{3670};
+inline constexpr L10nKey<> ttsLoadingTip7{3671};
+inline constexpr L10nKey<> ttsLoadingTip8{3672};
+inline constexpr L10nKey<> ttsLoadingTip9{3673};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3674};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3675};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3676};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3677};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3678};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3679};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3680};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3681};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3682};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3683};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3684};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3685};
+inline constexpr L10nKey<> ttsPlayerLock{3686};
+inline constexpr L10nKey<> ttsPlayerNowListening{3687};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3688}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3689};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3690};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3691};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3692}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3693};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3694};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3695};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3696};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3697};
+inline constexpr L10nKey<> ttsSettingsManageRules{3698};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3699};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3700};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3701};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3702};
+inline constexpr L10nKey<> ttsSettingsVoice{3703};
+inline constexpr L10nKey<> ttsSleepCancel{3704};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3705};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3706}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3707}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3708};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3709}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3710};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3711};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3712};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3713}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3714};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3715};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3716};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3717};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3718};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3719};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3720};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3721};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3722};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3723};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3724};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3725};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3726}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3727};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3728};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3729};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3730};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3731};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3732};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3733}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3734};
+inline constexpr L10nKey<> ttsVoicesAddShared{3735};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3736};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3737}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3738};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3739};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3740};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3741};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3742};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3743};
+inline constexpr L10nKey<> ttsVoicesDownload{3744};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3745};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3746};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3747};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3748};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3749};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3750};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3751};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3752}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3753};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3754};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3755};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3756}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3757};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3758};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3759}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3760};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3761}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3762}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3763}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3764};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3765};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3766}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3767};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3768}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3769};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3770};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3771};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3772};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3773};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3774}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3775};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3776};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3777};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3778}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3779};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3780};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3781};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3782};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3783};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3784};
+inline constexpr L10nKey<> ttsVoicesSetActive{3785};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3786};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3787};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3788}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3789}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3790};
+inline constexpr L10nKey<> ttsVoicesTabLight{3791};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3792};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3793};
+inline constexpr L10nKey<> ttsVoicesTitle{3794};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3795};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3796};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3797};
+inline constexpr L10nKey<> ttsWhoSaidThis{3798};
 
 } // namespace L10n

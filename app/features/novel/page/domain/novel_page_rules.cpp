@@ -183,16 +183,6 @@ std::optional<QString> openableSourceUrl(const QString &address)
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString shareText(const QString &title, const QString &author, const QString &sourceUrl)
-{
-    QStringList lines{title};
-    if (!author.trimmed().isEmpty())
-        lines << author.trimmed();
-    if (!sourceUrl.trimmed().isEmpty())
-        lines << sourceUrl.trimmed();
-    return lines.join(QLatin1Char('\n'));
-}
-
 QString commentBadgeText(int loaded, bool more)
 {
     if (loaded <= 0)

@@ -76,9 +76,6 @@ QList<MenuEntry> actionMenuEntries(const NovelLocal &row, bool translationOptedI
 // Only http and https addresses (a "www." address gains "https://") with a host open in the in-app browser.
 std::optional<QString> openableSourceUrl(const QString &address);
 
-// The text the share action puts on the clipboard: title, author and source address, one per line.
-QString shareText(const QString &title, const QString &author, const QString &sourceUrl);
-
 // The quick links' badges: the comment count ("" for none, "12+" when more exist than were loaded); the
 // alternates' badge is highlighted when a source that is not broken has more chapters than this row.
 QString commentBadgeText(int loaded, bool more);

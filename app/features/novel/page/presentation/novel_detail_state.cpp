@@ -24,13 +24,12 @@
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reading.h"
+#include "features/settings/hub/share_app_service.h"
 #include "shared/utils/content_variant.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
 #include "shared/utils/text_utils.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <utility>
@@ -393,14 +392,11 @@ QString NovelDetailState::openableSourceUrl(const QString &address)
     return NovelPage::openableSourceUrl(address).value_or(QString());
 }
 
-bool NovelDetailState::shareToClipboard() const
+bool NovelDetailState::share() const
 {
     if (!m_row)
         return false;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    clipboard->setText(NovelPage::shareText(displayTitle(), displayAuthor(), m_row->sourceUrl));
+    ShareAppService::shareNovel(displayTitle(), displayAuthor(), m_row->sourceUrl);
     return true;
 }
 

@@ -138,7 +138,8 @@ public:
     // The address the in-app browser may open, empty when the address is not http or https with a host.
     Q_INVOKABLE static QString openableSourceUrl(const QString &address);
     // Puts the title, author and source address on the clipboard.
-    Q_INVOKABLE bool shareToClipboard() const;
+    // Recommends the novel (title, author, source) the way the app recommends itself; false without a row.
+    Q_INVOKABLE bool share() const;
     // Copies the display title (never a translation).
     Q_INVOKABLE bool copyTitle() const;
     // Switches the chapter text variant; clears this novel's fallback marks and cached listings.

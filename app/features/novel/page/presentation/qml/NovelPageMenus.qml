@@ -145,9 +145,9 @@ Item {
         return component.createObject(menus.page, values)
     }
 
+    // The share service says itself that the text was copied.
     function share() {
-        if (menus.pageState.shareToClipboard())
-            showMessage(AppLocalizations.of.tr("commonCopied"), 2000)
+        menus.pageState.share()
     }
 
     function showStatusMenu(anchor) {
