@@ -431,11 +431,38 @@ LampsNightScaffold {
                         x: 16; y: 14
                         width: parent.width - 32
                         spacing: 8
-                        Column {
+                        Row {
                             width: parent.width
-                            spacing: 3
-                            Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
-                            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                            spacing: 12
+                            Text {
+                                id: myFlag
+                                objectName: "myLampFlag"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: text !== ""
+                                textFormat: Text.PlainText
+                                text: model.myLamp.flag || ""
+                                font.pixelSize: 22
+                                Accessible.ignored: true
+                                color: LampsNight.text
+                            }
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - (myFlag.visible ? myFlag.width + 12 : 0) - (shareLamp.visible ? shareLamp.width + 12 : 0)
+                                spacing: 3
+                                Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
+                                Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                            }
+                            HeaderIconButton {
+                                id: shareLamp
+                                objectName: "shareLamp"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: model.worldLoaded
+                                colors: LampsNight
+                                icon: "share"
+                                color: LampsNight.accent
+                                tooltip: AppLocalizations.of.tr("commonShare")
+                                onTapped: page.openShare()
+                            }
                         }
                         Text {
                             visible: (model.myLamp.title || "") !== ""
@@ -443,14 +470,6 @@ LampsNightScaffold {
                             text: model.myLamp.title || ""
                             font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
                             color: LampsNight.text
-                        }
-                        Button {
-                            objectName: "shareLamp"
-                            visible: model.worldLoaded
-                            flat: true
-                            text: AppLocalizations.of.tr("commonShare")
-                            Material.foreground: LampsNight.accent
-                            onClicked: page.openShare()
                         }
                         Button {
                             objectName: "addBook"
