@@ -303,7 +303,7 @@ LampsNightScaffold {
                     topPadding: 40; bottomPadding: 40
                     spacing: 8
                     Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("lampsErrorLoad"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.textSecondary }
-                    Button { anchors.horizontalCenter: parent.horizontalCenter; flat: true; text: AppLocalizations.of.tr("commonRetry"); onClicked: model.retry() }
+                    Button { objectName: "lampsRetry"; anchors.horizontalCenter: parent.horizontalCenter; flat: true; text: AppLocalizations.of.tr("commonRetry"); font.capitalization: Font.MixedCase; onClicked: model.retry() }
                 }
                 Item {
                     visible: !(!model.hasSnapshot && model.snapshotFailed) && !model.worldLoaded
@@ -477,6 +477,7 @@ LampsNightScaffold {
                             flat: true
                             height: 44
                             text: AppLocalizations.of.tr("lampsAddBook")
+                            font.capitalization: Font.MixedCase
                             Material.foreground: LampsNight.accent
                             onClicked: model.startSharing(model.myLamp.book)
                         }
