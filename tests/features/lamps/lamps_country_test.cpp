@@ -97,6 +97,8 @@ protected:
             QJsonObject body{{"total", 40}, {"countries", QJsonObject{{"VN", 30}, {"TH", 10}}}};
             if (!mine.isEmpty())
                 body["mine"] = mine;
+            if (!hint.isEmpty())
+                body["region_hint"] = hint;
             return FakeHttpReply::json(body);
         });
         server.route("GET", "/lamps/regions/VN", [this](const FakeHttpRequest &) {
@@ -144,6 +146,7 @@ protected:
                         {"regions", QJsonObject{{"VN-1", 9}, {"VN-2", 2}, {"VN-3", 5}, {"VN-4", 1}, {"VN-5", 4},
                                                 {"VN-6", 3}, {"VN-7", 1}, {"VN-XX", 4}}},
                         {"unplaced", 1}};
+    QString hint;
     bool failRegions = false;
     int regionAsks = 0;
     int thaiRegionAsks = 0;
@@ -356,4 +359,98 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
     }
     // A country without a region map asks for no region counts.
     EXPECT_EQ(thaiRegionAsks, 0);
+}
+
+TEST_F(LampsCountryTest, TheSettingsOfferTheCountrysProvincesAndSendThePick)
+{
+    QList<QJsonObject> posts;
+    server.route("POST", "/lamps", [&](const FakeHttpRequest &r) {
+        posts << r.json().toObject();
+        QJsonObject lamp = mine;
+        if (posts.last().contains("region"))
+            lamp["region"] = posts.last()["region"];
+        return FakeHttpReply::json(QJsonObject{{"total", 40}, {"mine", lamp}});
+    });
+    hint = "VN-9";
+    setMine(mine);
+    LampsScreenModel lamps;
+    ASSERT_TRUE(waitUntil([&] { return lamps.mine(); }));
+
+    // Today's lamp names its province beside the country and carries the country's flag.
+    EXPECT_EQ(lamps.myLamp()["place"].toString(), "Vietnam, Nghe An");
+    EXPECT_EQ(lamps.myLamp()["flag"].toString(), lampFlag("VN"));
+    EXPECT_EQ(lamps.myLamp()["litIn"].toString(), "One of 30 lamps in Vietnam, Nghe An");
+
+    // No choice made: the lamp's country decides the map; the region row reads "Not set".
+    QVariantMap settings = lamps.settings();
+    EXPECT_TRUE(settings["regions"].toBool());
+    EXPECT_EQ(settings["regionValue"].toString(), "Not set");
+    auto names = [](const QVariantList &rows) {
+        QStringList out;
+        for (const QVariant &row : rows)
+            out << row.toMap()["name"].toString();
+        return out;
+    };
+    QVariantMap picker = lamps.regionPicker("");
+    EXPECT_EQ(picker["current"].toString(), "");
+    EXPECT_TRUE(picker["suggested"].isNull()) << "no region has the hint's id";
+    EXPECT_EQ(names(picker["rows"].toList()),
+              (QStringList{"Can Tho", "Da Nang", "Dong Nai", "Hai Phong", "Hanoi", "Hue", "Khanh Hoa", "Nghe An"}));
+    EXPECT_EQ(names(lamps.regionPicker(QString::fromUtf8("  HÀ NỘI ")).value("rows").toList()), QStringList{"Hanoi"});
+    EXPECT_TRUE(lamps.regionPicker("nowhere")["rows"].toList().isEmpty());
+
+    // A pick is stored and, with today's lamp lit, sent alone; "Not set" clears it and sends an empty region.
+    lamps.pickRegion("VN-5");
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 1 && !lamps.busy(); }));
+    EXPECT_EQ(posts[0].keys(), (QStringList{"day_key", "region"}));
+    EXPECT_EQ(posts[0]["region"].toString(), "VN-5");
+    EXPECT_EQ(AppScope::instance().prefs().getString("lamps_region"), "VN-5");
+    EXPECT_EQ(lamps.settings()["regionValue"].toString(), "Da Nang");
+    EXPECT_EQ(lamps.regionPicker("")["current"].toString(), "VN-5");
+    lamps.pickRegion("");
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 2 && !lamps.busy(); }));
+    EXPECT_EQ(posts[1]["region"], QJsonValue(""));
+    EXPECT_FALSE(AppScope::instance().prefs().getString("lamps_region"));
+    EXPECT_EQ(lamps.settings()["regionValue"].toString(), "Not set");
+
+    // The service's guess names a region by one of its ids: it is suggested.
+    hint = "VN-2";
+    setMine(mine);
+    ASSERT_TRUE(waitUntil([&] { return !lamps.regionPicker("")["suggested"].isNull(); }));
+    EXPECT_EQ(lamps.regionPicker("")["suggested"].toMap()["name"].toString(), "Hai Phong");
+
+    // A chosen country without a region map has no region row; before the lamp is lit nothing is sent.
+    lamps.pickCountry("TH");
+    ASSERT_TRUE(waitUntil([&] { return posts.size() == 3 && !lamps.busy(); }));
+    EXPECT_FALSE(lamps.settings()["regions"].toBool());
+    setMine(QJsonObject());
+    LampsScreenModel unlit;
+    ASSERT_TRUE(waitUntil([&] { return unlit.hasSnapshot() && !unlit.mine(); }));
+    unlit.pickCountry("VN");
+    unlit.pickRegion("VN-1");
+    EXPECT_TRUE(unlit.settings()["regions"].toBool());
+    EXPECT_EQ(unlit.settings()["regionValue"].toString(), "Hanoi");
+    QTest::qWait(50);
+    EXPECT_EQ(posts.size(), 3);
+
+    // The sheet shows the row and opens the picker over the map.
+    InlineWindow s = InlineWindow::show(kLampsWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *screen = findNamed(root, "screen");
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "openSettings");
+    QObject *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = findNamed(root, "settingsRegion")) && row->property("visible").toBool(); }));
+    EXPECT_EQ(row->property("value").toString(), "Hanoi");
+    QMetaObject::invokeMethod(row, "tapped");
+    QObject *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = findNamed(root, "regionList")) && list->property("count").toInt() == 8; }));
+    // While nothing is typed "Not set" heads the list, checked here since a province is chosen.
+    auto *notSet = qobject_cast<QQuickItem *>(findNamed(root, "regionNotSet"));
+    ASSERT_TRUE(notSet);
+    EXPECT_TRUE(notSet->isVisible());
+    EXPECT_GT(notSet->height(), 0);
+    EXPECT_GT(notSet->width(), 0);
+    EXPECT_FALSE(notSet->property("checked").toBool());
 }

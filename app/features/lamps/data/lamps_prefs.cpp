@@ -9,6 +9,11 @@ namespace {
 QString key(const char *k) { return QString::fromLatin1(k); }
 } // namespace
 
+std::unique_ptr<LampsPrefsNotifier> LampsPrefsNotifier::create(AppScope &scope)
+{
+    return std::make_unique<LampsPrefsNotifier>([&scope]() -> PreferenceStore & { return scope.prefs(); });
+}
+
 const LampsPrefs &LampsPrefsNotifier::prefs()
 {
     if (!m_prefs) {

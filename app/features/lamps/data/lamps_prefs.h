@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AppScope;
 class PreferenceStore;
 
 // The lamp choices this device keeps: country and region for the lamp, whether the book title may be shown,
@@ -36,6 +38,8 @@ class LampsPrefsNotifier : public QObject
     Q_OBJECT
 public:
     explicit LampsPrefsNotifier(std::function<PreferenceStore &()> store) : m_store(std::move(store)) {}
+    // The application's record lives in its scope, over that scope's preference store.
+    static std::unique_ptr<LampsPrefsNotifier> create(AppScope &scope);
 
     // The record; the first call reads the store (a failing store throws and leaves nothing cached).
     const LampsPrefs &prefs();

@@ -98,6 +98,18 @@ QList<QPair<QString, QString>> lampCountryEntries(const WorldDots &world, const 
     return out;
 }
 
+QList<LampRegion> lampRegionEntries(const RegionMap &map, const QString &language, const QString &query)
+{
+    QList<LampRegion> out;
+    for (const LampRegion &region : map.regions)
+        if (lampRegionMatches(region.vi, region.en, query))
+            out.append(region);
+    std::stable_sort(out.begin(), out.end(), [&](const LampRegion &a, const LampRegion &b) {
+        return lampFold(a.nameIn(language)) < lampFold(b.nameIn(language));
+    });
+    return out;
+}
+
 std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code)
 {
     LampCounts ranked;
@@ -118,11 +130,7 @@ QString lampGrouped(qint64 n) { return QLocale().toString(n); }
 namespace {
 QString uiLanguage() { return lampUiLanguage(); }
 
-LampsPrefsNotifier &lampsPrefs()
-{
-    static LampsPrefsNotifier prefs([]() -> PreferenceStore & { return AppScope::instance().prefs(); });
-    return prefs;
-}
+LampsPrefsNotifier &lampsPrefs() { return AppScope::instance().get<LampsPrefsNotifier>(); }
 
 std::optional<LampsPrefs> prefsNow()
 {
@@ -259,6 +267,33 @@ std::optional<QString> LampsScreenModel::preferredCountry() const
     return std::nullopt;
 }
 
+std::optional<QString> LampsScreenModel::effectiveCountry() const
+{
+    const auto prefs = prefsNow();
+    if (prefs && prefs->country && !prefs->country->isEmpty())
+        return prefs->country;
+    const auto s = snapshot();
+    if (s && s->mine && !s->mine->country.isEmpty())
+        return s->mine->country;
+    if (s && s->regionHint && !s->regionHint->isEmpty())
+        return s->regionHint->section(QLatin1Char('-'), 0, 0);
+    if (m_hint && !m_hint->isEmpty())
+        return m_hint;
+    return std::nullopt;
+}
+
+std::shared_ptr<const RegionMap> LampsScreenModel::effectiveRegionMap() const
+{
+    const auto country = effectiveCountry();
+    if (!country)
+        return nullptr;
+    try {
+        return LampAssets::instance().regionMap(*country);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 QString LampsScreenModel::home() const
 {
     const auto s = snapshot();
@@ -283,9 +318,13 @@ QVariantMap LampsScreenModel::myLamp() const
     const MyLamp &lamp = *s->mine;
     QString place = lamp.country;
     try {
-        const QString name = LampAssets::instance().worldDots().countryName(lamp.country, QLocale().name().left(2));
+        const QString name = LampAssets::instance().worldDots().countryName(lamp.country, uiLanguage());
         if (!name.isEmpty())
             place = name;
+        // The province joins the place only when the country's map knows it.
+        const auto map = LampAssets::instance().regionMap(lamp.country);
+        if (const auto region = map ? map->region(lamp.region) : std::nullopt)
+            place += QStringLiteral(", ") + region->nameIn(uiLanguage());
     } catch (...) {
     }
     // Hours and minutes in the locale's own order and separator.
@@ -293,6 +332,7 @@ QVariantMap LampsScreenModel::myLamp() const
     pattern.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
     const QString time = QLocale().toString(lamp.litAt.time(), pattern);
     QVariantMap out{{"country", lamp.country},
+                    {"flag", lampFlag(lamp.country)},
                     {"place", place},
                     {"litIn", L10n::lampsLitInCountry(lamp.countryLamps, grouped(lamp.countryLamps), place)},
                     {"litAt", L10n::lampsLitAt(time) + QStringLiteral(" · ") + L10n::lampsGlowsFor(s->windowHours)},
@@ -490,8 +530,13 @@ QVariantMap LampsScreenModel::settings() const
     else
         country = L10n::settingsEffectsAuto();
     const auto book = lampsBook(m_today ? m_today->titles : QStringList(), prefs, m_dayKey);
+    const auto map = effectiveRegionMap();
+    const std::optional<LampRegion> region = map && prefs ? map->region(prefs->region) : std::nullopt;
     return {{"countryValue", country},
             {"country", prefs && prefs->country ? *prefs->country : QString()},
+            {"regions", map != nullptr},
+            {"regionValue", region ? region->nameIn(uiLanguage()) : L10n::lampsRegionNone()},
+            {"region", prefs && prefs->region ? *prefs->region : QString()},
             {"bookValue", book.value_or(QString())},
             {"share", prefs && prefs->shareTitle.value_or(false)},
             {"titles", m_today ? m_today->titles : QStringList()}};
@@ -543,6 +588,33 @@ void LampsScreenModel::pickCountry(const QString &code)
         options.country = code;
         push(options);
     }
+}
+
+QVariantMap LampsScreenModel::regionPicker(const QString &query) const
+{
+    const auto map = effectiveRegionMap();
+    const auto prefs = prefsNow();
+    QVariantMap out{{"current", prefs && prefs->region ? *prefs->region : QString()}, {"suggested", QVariant()}};
+    if (!map)
+        return out;
+    const QString language = uiLanguage();
+    const auto s = snapshot();
+    if (const auto suggested = map->regionForHint(s ? s->regionHint : std::nullopt))
+        out.insert("suggested", QVariantMap{{"id", suggested->id}, {"name", suggested->nameIn(language)}});
+    QVariantList rows;
+    for (const LampRegion &region : lampRegionEntries(*map, language, query))
+        rows << QVariantMap{{"id", region.id}, {"name", region.nameIn(language)}};
+    out.insert("rows", rows);
+    return out;
+}
+
+void LampsScreenModel::pickRegion(const QString &id)
+{
+    lampsPrefs().setRegion(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    emit changed();
+    LampsRepository::LightOptions options;
+    options.region = id;
+    push(options);
 }
 
 void LampsScreenModel::pickBook(const QString &title)

@@ -33,6 +33,9 @@ bool lampRegionMatches(const QString &viName, const QString &enName, const QStri
 // The countries of the country search, sorted by their lower-cased names: each passes when its name (in
 // `language` or in English) holds the query, or its code equals it. Each entry: code, name.
 QList<QPair<QString, QString>> lampCountryEntries(const WorldDots &world, const QString &language, const QString &query);
+// The regions of the region search, sorted by their folded names in `language`, each passing
+// `lampRegionMatches`.
+QList<LampRegion> lampRegionEntries(const RegionMap &map, const QString &language, const QString &query);
 // The language code of the current locale, and a number in its grouped decimal form.
 QString lampUiLanguage();
 QString lampGrouped(qint64 n);
@@ -98,7 +101,8 @@ public:
     QString flightTarget() const;
     bool lighting() const { return m_lighting; }
     bool busy() const { return m_busy; }
-    // The settings sheet's rows: countryValue, bookValue (empty: nothing read), share, titles.
+    // The settings sheet's rows: countryValue, regions (whether the region row shows), regionValue, region,
+    // bookValue (empty: nothing read), share, titles.
     QVariantMap settings() const;
 
     // The country picker's rows for a query: code, flag, name; the country sheet's figures: code, flag, name,
@@ -107,6 +111,11 @@ public:
     Q_INVOKABLE QVariantMap countrySheet(const QString &code) const;
     // The settings sheet's changes: stored at once, and sent for today's lamp when it is lit.
     Q_INVOKABLE void pickCountry(const QString &code);
+    // The region picker over the settings' country's map: current (the chosen id, empty for none), suggested
+    // (id and name of the network's guess, or null) and rows (id, name) for a query.
+    Q_INVOKABLE QVariantMap regionPicker(const QString &query) const;
+    // An empty id is "Not set": the choice is cleared and a lit lamp loses its region.
+    Q_INVOKABLE void pickRegion(const QString &id);
     Q_INVOKABLE void pickBook(const QString &title);
     Q_INVOKABLE void setShare(bool on);
     // The library's tonight card: shown once enough is read today, the lamp is not lit yet and the card was
@@ -166,6 +175,10 @@ private:
     QCoro::Task<> pushing(LampsRepository::LightOptions options);
     QCoro::Task<> sendLine(QStringList ids, QString line);
     std::optional<QString> preferredCountry() const;
+    // The country whose provinces the settings offer: the chosen one, today's lamp's, the one of the
+    // service's region guess, the locale's.
+    std::optional<QString> effectiveCountry() const;
+    std::shared_ptr<const RegionMap> effectiveRegionMap() const;
     void connectStore();
     void readToday();
 

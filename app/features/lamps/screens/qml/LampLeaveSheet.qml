@@ -121,6 +121,7 @@ Column {
         width: sheet.width - 40
         height: 50
         text: AppLocalizations.of.tr("lampsLeaveDone")
+        font.capitalization: Font.MixedCase
         Material.foreground: "#1A1714"
         background: Rectangle { radius: 25; color: LampsNight.accent }
         onClicked: Sheets.close(sheet, {

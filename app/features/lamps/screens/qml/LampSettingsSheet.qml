@@ -7,7 +7,7 @@ import Velmora.Components
 import Velmora.L10n
 import Velmora.LampScreens
 
-// "Your lamp": the country, the book of the day and whether its title shows on the nightstand. Each change is
+// "Your lamp": the country, its province or city (when the country has a region map), the book of the day and whether its title shows on the nightstand. Each change is
 // stored at once; once today's lamp is lit it is also sent, so the lamp moves or changes its title. While a
 // change is being sent the rows are disabled.
 Column {
@@ -56,6 +56,16 @@ Column {
         }
     }
     SettingsRow {
+        objectName: "settingsRegion"
+        visible: sheet.s.regions === true
+        label: AppLocalizations.of.tr("lampsSettingsRegion")
+        value: sheet.s.regionValue || ""
+        onTapped: {
+            const picker = Sheets.showAdaptiveSheet(sheet, regionPicker, { colors: LampsNight, isScrollControlled: true })
+            picker.finished.connect(pick => { if (pick !== null && pick !== undefined) sheet.lamps.pickRegion(pick.id) })
+        }
+    }
+    SettingsRow {
         objectName: "settingsBook"
         label: AppLocalizations.of.tr("lampsSettingsBook")
         value: (sheet.s.bookValue || "") !== "" ? sheet.s.bookValue : AppLocalizations.of.tr("lampsBookNone")
@@ -93,6 +103,10 @@ Column {
     Component {
         id: countryPicker
         LampCountryPicker { lamps: sheet.lamps; current: sheet.s.country || "" }
+    }
+    Component {
+        id: regionPicker
+        LampRegionPicker { lamps: sheet.lamps }
     }
     Component {
         id: bookPicker

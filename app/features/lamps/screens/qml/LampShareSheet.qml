@@ -47,6 +47,7 @@ Column {
         enabled: !sheet.busy
         icon.source: ""
         text: AppLocalizations.of.tr("commonSave")
+        font.capitalization: Font.MixedCase
         Material.foreground: "#1A1714"
         background: Rectangle { radius: 24; color: LampsNight.accent; opacity: parent.enabled ? 1 : 0.5 }
         onClicked: { if (sheet.busy) return; sheet.busy = true; sheet.lamps.saveShareCard(card) }

@@ -160,6 +160,7 @@ LampsNightScaffold {
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
                     text: AppLocalizations.of.tr("commonRetry")
+                    font.capitalization: Font.MixedCase
                     onClicked: model.refresh()
                 }
             }

@@ -303,7 +303,7 @@ LampsNightScaffold {
                     topPadding: 40; bottomPadding: 40
                     spacing: 8
                     Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("lampsErrorLoad"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.textSecondary }
-                    Button { anchors.horizontalCenter: parent.horizontalCenter; flat: true; text: AppLocalizations.of.tr("commonRetry"); onClicked: model.retry() }
+                    Button { objectName: "lampsRetry"; anchors.horizontalCenter: parent.horizontalCenter; flat: true; text: AppLocalizations.of.tr("commonRetry"); font.capitalization: Font.MixedCase; onClicked: model.retry() }
                 }
                 Item {
                     visible: !(!model.hasSnapshot && model.snapshotFailed) && !model.worldLoaded
@@ -431,11 +431,38 @@ LampsNightScaffold {
                         x: 16; y: 14
                         width: parent.width - 32
                         spacing: 8
-                        Column {
+                        Row {
                             width: parent.width
-                            spacing: 3
-                            Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
-                            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                            spacing: 12
+                            Text {
+                                id: myFlag
+                                objectName: "myLampFlag"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: text !== ""
+                                textFormat: Text.PlainText
+                                text: model.myLamp.flag || ""
+                                font.pixelSize: 22
+                                Accessible.ignored: true
+                                color: LampsNight.text
+                            }
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - (myFlag.visible ? myFlag.width + 12 : 0) - (shareLamp.visible ? shareLamp.width + 12 : 0)
+                                spacing: 3
+                                Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
+                                Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                            }
+                            HeaderIconButton {
+                                id: shareLamp
+                                objectName: "shareLamp"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: model.worldLoaded
+                                colors: LampsNight
+                                icon: "share"
+                                color: LampsNight.accent
+                                tooltip: AppLocalizations.of.tr("commonShare")
+                                onTapped: page.openShare()
+                            }
                         }
                         Text {
                             visible: (model.myLamp.title || "") !== ""
@@ -445,19 +472,12 @@ LampsNightScaffold {
                             color: LampsNight.text
                         }
                         Button {
-                            objectName: "shareLamp"
-                            visible: model.worldLoaded
-                            flat: true
-                            text: AppLocalizations.of.tr("commonShare")
-                            Material.foreground: LampsNight.accent
-                            onClicked: page.openShare()
-                        }
-                        Button {
                             objectName: "addBook"
                             visible: (model.myLamp.title || "") === "" && model.myLamp.book !== null && model.myLamp.book !== undefined
                             flat: true
                             height: 44
                             text: AppLocalizations.of.tr("lampsAddBook")
+                            font.capitalization: Font.MixedCase
                             Material.foreground: LampsNight.accent
                             onClicked: model.startSharing(model.myLamp.book)
                         }

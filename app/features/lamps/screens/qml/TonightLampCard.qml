@@ -59,6 +59,7 @@ Item {
             height: 44
             leftPadding: 18; rightPadding: 18
             text: AppLocalizations.of.tr("lampsRowLight")
+            font.capitalization: Font.MixedCase
             Material.foreground: "#1A1714"
             background: Rectangle { radius: 22; color: AppColors.accent }
             onClicked: Navigation.push("/lamps")
