@@ -238,6 +238,9 @@ Item {
     OverlayScrims {
         overlay: root.Overlay.overlay
     }
+    ModalPopupInput {
+        overlay: root.Overlay.overlay
+    }
     // The update prompts: the optional-update sheet and the desktop update dialog.
     Component {
         id: optionalUpdateContent

@@ -903,6 +903,38 @@ TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
     }
 }
 
+// A click inside a modal sheet goes to the sheet only: the tap handlers of the page's rows beneath it (a settings
+// switch under a sheet's choice) took it too. Without a sheet the page has its clicks again.
+TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQmlComponent component(qmlEngine(view.rootItem()));
+    component.setData("import QtQuick\nimport QtQuick.Controls\n"
+                      "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
+                      "  TapHandler { onTapped: page.below++ }\n"
+                      "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; x: 100; y: 100\n"
+                      "    width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } } }\n"
+                      "}\n", QUrl());
+    std::unique_ptr<QObject> page(component.createWithInitialProperties(
+        {{QStringLiteral("parent"), QVariant::fromValue(view.rootItem())}}));
+    ASSERT_TRUE(page) << qPrintable(component.errorString());
+    auto *sheet = page->property("sheet").value<QObject *>();
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(250, 200));
+    EXPECT_TRUE(waitUntil([&] { return page->property("inside").toInt() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(page->property("below").toInt(), 0) << "the row beneath the sheet was tapped too";
+
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(250, 200));
+    EXPECT_TRUE(waitUntil([&] { return page->property("below").toInt() == 1; }));
+}
+
 // A page pushed over the shell takes the keyboard focus, so its own keys answer at once: the audiobook player's
 // Escape leaves it, also when the focus was nowhere before (a file handed over while the window sat idle).
 TEST_F(ShellAtTheLibrary, APageShownOverTheShellTakesTheKeyboard)

@@ -1,6 +1,9 @@
 #include "core/desktop/overlay_popups.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointerEvent>
+#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
@@ -148,4 +151,57 @@ void OverlayScrims::darken()
         if (color.metaType() == QMetaType::fromType<QColor>() && isStyleLightScrim(color.value<QColor>()))
             child->setProperty("color", QColor(0, 0, 0, 138));
     }
+}
+
+void ModalPopupInput::setOverlay(QQuickItem *overlay)
+{
+    if (overlay == m_overlay)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_overlay = overlay;
+    m_window = overlay ? overlay->window() : nullptr;
+    if (m_window)
+        m_window->installEventFilter(this);
+    emit overlayChanged();
+}
+
+bool ModalPopupInput::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (m_delivering || watched != m_window || !m_overlay
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::TouchBegin))
+        return false;
+    const QList<QObject *> popups = OverlayPopups::stack(*m_window);
+    if (std::none_of(popups.begin(), popups.end(), [](const QObject *p) { return p->property("modal").toBool(); }))
+        return false;
+    // The window delivers the press itself here, then what watches it from under the overlay lets it go.
+    m_delivering = true;
+    QCoreApplication::sendEvent(m_window, event);
+    m_delivering = false;
+    auto *pointer = static_cast<QPointerEvent *>(event);
+    const auto outside = [this](QObject *grabber) {
+        if (!grabber || qobject_cast<QQuickItem *>(grabber))
+            return false;
+        auto *item = qobject_cast<QQuickItem *>(grabber->parent());
+        return !item || !m_overlay || !m_overlay->isAncestorOf(item);
+    };
+    // Each is told its grab was cancelled, as when a flick takes a press over: a tap handler merely let go would
+    // still count itself pressed and tap at the release.
+    const QPointingDevice *device = pointer->pointingDevice();
+    for (const QEventPoint &point : pointer->points()) {
+        for (QObject *grabber : pointer->passiveGrabbers(point)) {
+            if (!outside(grabber))
+                continue;
+            if (device)
+                emit device->grabChanged(grabber, QPointingDevice::CancelGrabPassive, pointer, point);
+            pointer->removePassiveGrabber(point, grabber);
+        }
+        if (QObject *grabber = pointer->exclusiveGrabber(point); outside(grabber)) {
+            if (device)
+                emit device->grabChanged(grabber, QPointingDevice::CancelGrabExclusive, pointer, point);
+            pointer->setExclusiveGrabber(point, nullptr);
+        }
+    }
+    return true;
 }

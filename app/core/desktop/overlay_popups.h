@@ -65,3 +65,29 @@ private:
     void darken();
     QPointer<QQuickItem> m_overlay;
 };
+
+// While a modal popup is open, a press reaches only what lies on the window's overlay. Qt Quick stops the press
+// at the popup for items, but still hands it to the pointer handlers of every item under the point (a row's tap
+// handler beneath a sheet), so a choice made in a sheet also pressed the row under it. After the window has
+// delivered a press, the grabs that handlers outside the overlay took are let go.
+class ModalPopupInput : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
+public:
+    using QObject::QObject;
+    QQuickItem *overlay() const { return m_overlay; }
+    void setOverlay(QQuickItem *overlay);
+
+signals:
+    void overlayChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QQuickItem> m_overlay;
+    QPointer<QQuickWindow> m_window;
+    bool m_delivering = false;
+};
