@@ -455,9 +455,13 @@ TEST_F(ProgressFlowTest, OneClaimAtATimeAndAFailureSaysSo)
     EXPECT_EQ(granted.first().at(1).toString(), "+50 coins earned!");
     EXPECT_EQ(recorded, (QList<std::pair<qint64, int>>{{50, 2}}));
     EXPECT_TRUE(failed.isEmpty());
+    // The failure is told as a notice by the model itself, with no rewards section on screen.
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
     model.claim(3);
     ASSERT_TRUE(failed.wait(kPatienceMs));
     EXPECT_EQ(failed.first().first().toString(), "Could not claim the reward. Try again later.");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().at(1).toString(), "Could not claim the reward. Try again later.");
 }
 
 TEST_F(ProgressFlowTest, TheLeaderboardIsAskedForByBoardAndKeptOnlyWhileWatched)

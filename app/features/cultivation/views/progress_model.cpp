@@ -511,7 +511,10 @@ QCoro::Task<> ProgressModel::runClaim(int rank)
     m_claiming.reset();
     emit changed();
     if (!result) {
-        emit claimFailed(AppLocalizations::of().text(L10n::progressClaimFailed));
+        // Said here rather than by the section, so a claim that fails after the page was left still says so.
+        const QString message = AppLocalizations::of().text(L10n::progressClaimFailed);
+        AppNotices::instance().showText(message, 4000);
+        emit claimFailed(message);
         co_return;
     }
     if (result->coinsGranted <= 0)
