@@ -8,7 +8,10 @@
 #include "features/cultivation/data/progress_repository.h"
 #include "features/cultivation/live/progress_remote_notifier.h"
 #include "../stats/stats_fixture.h"
+#include "features/auth/domain/account_state.h"
+#include "support/wait_until.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -314,4 +317,43 @@ TEST(ProgressRemote, ARefreshThatFailsKeepsTheLastAnswer)
     EXPECT_EQ(notifier.value()->verifiedRank, 4);
     EXPECT_FALSE(notifier.failed());
     EXPECT_THROW(runTask(notifier.combine({})), std::runtime_error);
+}
+
+// The notifier is made on first use, often after the session was restored: it asks for its first answer then,
+// and a later change of account asks again with the answer of the previous account dropped.
+TEST(ProgressRemote, TheFirstAnswerIsAskedForWhateverCameFirstTheAccountOrTheNotifier)
+{
+    ScopedAppScope scope;
+    AppAuthState member;
+    member.loaded = true;
+    member.userId = QStringLiteral("u1");
+    AccountStateSource::instance().setState(member);
+    std::unique_ptr<ProgressRemoteNotifier> notifier = ProgressRemoteNotifier::create(scope.scope());
+    QStringList asked;
+    notifier->runSync = [&asked](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+        const QString user = AccountStateSource::instance().current().userId;
+        asked << user;
+        ProgressRemote r;
+        r.verifiedRank = user == QLatin1String("u1") ? 3 : 5;
+        co_return r;
+    };
+    ASSERT_TRUE(waitUntil([&] { return notifier->value().has_value(); }));
+    EXPECT_EQ(notifier->value()->verifiedRank, 3);
+
+    member.userId = QStringLiteral("u2");
+    AccountStateSource::instance().setState(member);
+    ASSERT_TRUE(waitUntil([&] { return notifier->value() && notifier->value()->verifiedRank == 5; }));
+    EXPECT_EQ(asked, QStringList({"u1", "u2"}));
+
+    // Made before any account is known: nothing is asked until one is.
+    ScopedAppScope fresh;
+    std::unique_ptr<ProgressRemoteNotifier> early = ProgressRemoteNotifier::create(fresh.scope());
+    bool ran = false;
+    early->runSync = [&ran](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+        ran = true;
+        co_return ProgressRemote{};
+    };
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(early->value());
 }

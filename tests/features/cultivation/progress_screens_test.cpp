@@ -17,6 +17,7 @@
 #include "features/cultivation/views/leaderboard_model.h"
 #include "features/cultivation/views/progress_model.h"
 #include "features/cultivation/views/progress_source.h"
+#include "features/cultivation/views/progress_terms.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
@@ -231,12 +232,24 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
     // The summary card, the gain lines, and the rank views of authors: an aura at rank 8, avatars of ranks 1, 4 and 7
     // with their badges and titles.
     shots("Item { anchors.fill: parent; ProgressSummaryCard { x: 20; y: 20; width: parent.width - 40 } "
-          "ProgressGainToast { Component.onCompleted: { ProgressModel.gainShown('+120 ink', 3); ProgressModel.coinsShown('+5 coins') } } "
+          "ProgressGainToast { Component.onCompleted: { ProgressModel.gainShown('+120 ink', 3, Qt.rgba(0.54, 0.35, 0.07, 1), "
+          "Qt.rgba(0.36, 0.34, 0.29, 1)); ProgressModel.coinsShown('+5 coins', Qt.rgba(0.63, 0.32, 0.18, 1), Qt.rgba(0.36, 0.34, 0.29, 1)) } } "
           "RankAura { x: 30; y: 240; rank: 8; level: 5; size: 84; AuthorAvatar { size: 84; emoji: '🦊'; rank: 8; featured: true } } "
           "Column { x: 200; y: 240; spacing: 12; Repeater { model: [1, 4, 7]; delegate: Row { required property int modelData; spacing: 8; "
           "AuthorAvatar { size: 38; emoji: '🐢'; rank: modelData } Column { AuthorRankBadge { rank: modelData; level: 3; fontSize: 9.5 } "
           "AuthorTitle { rank: modelData; fontSize: 13 } } } } } }",
-          "summary", {}, true);
+          "summary", [](QQuickWindow &w) {
+              // The lines take the colours of the page they are drawn over, and the window's when none come.
+              QObject *xp = findNamed(w.contentItem(), "xpToast");
+              ASSERT_TRUE(xp);
+              EXPECT_EQ(xp->property("ink").value<QColor>(), QColor::fromRgbF(0.36f, 0.34f, 0.29f));
+              EXPECT_EQ(xp->property("dot").value<QColor>(), QColor::fromRgbF(0.54f, 0.35f, 0.07f));
+              emit ProgressModel::instance().gainShown(QStringLiteral("+7 ink"), 3, QColor(), QColor());
+              const QColor ink = xp->property("ink").value<QColor>();
+              EXPECT_TRUE(ink.isValid() && ink != QColor::fromRgbF(0.36f, 0.34f, 0.29f)) << qPrintable(ink.name(QColor::HexArgb));
+              const QColor dot = xp->property("dot").value<QColor>();
+              EXPECT_TRUE(dot == rankPalette(3).light || dot == rankPalette(3).base) << qPrintable(dot.name());
+          }, true);
 }
 
 // The account's own avatar wears the aura of the standing (rank 3, level 4) in place of its halo and accent

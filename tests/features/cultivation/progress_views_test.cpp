@@ -455,9 +455,13 @@ TEST_F(ProgressFlowTest, OneClaimAtATimeAndAFailureSaysSo)
     EXPECT_EQ(granted.first().at(1).toString(), "+50 coins earned!");
     EXPECT_EQ(recorded, (QList<std::pair<qint64, int>>{{50, 2}}));
     EXPECT_TRUE(failed.isEmpty());
+    // The failure is told as a notice by the model itself, with no rewards section on screen.
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
     model.claim(3);
     ASSERT_TRUE(failed.wait(kPatienceMs));
     EXPECT_EQ(failed.first().first().toString(), "Could not claim the reward. Try again later.");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().at(1).toString(), "Could not claim the reward. Try again later.");
 }
 
 TEST_F(ProgressFlowTest, TheLeaderboardIsAskedForByBoardAndKeptOnlyWhileWatched)
@@ -537,6 +541,27 @@ TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderI
     ASSERT_EQ(gains.size(), 1);
     EXPECT_EQ(gains.first().at(0).toString(), "+50 ink");
     EXPECT_EQ(gains.first().at(1).toInt(), 1);
+    EXPECT_FALSE(gains.first().at(2).value<QColor>().isValid()) << "no page: the window's colours";
+
+    // Over the reader's page the lines take its colours: the dot the rank's tint that stands out against it
+    // (a dark sepia page is below the luminance line, a paper one above), the text its secondary text, the
+    // coin dot its accent.
+    QSignalSpy coins(&model, &ProgressModel::coinsShown);
+    for (const auto &[background, dot] : std::vector<std::pair<QColor, QColor>>{{QColor("#F3EAD8"), rankPalette(1).base},
+                                                                             {QColor("#3B3024"), rankPalette(1).light},
+                                                                             {QColor("#101010"), rankPalette(1).light}}) {
+        model.pageColors = [background] { return ProgressModel::PageColors{background, QColor("#6B5E4B"), QColor("#A0522D")}; };
+        gains.clear();
+        model.creditShown(credit(1400, 1420), true);
+        ASSERT_EQ(gains.size(), 1) << qPrintable(background.name());
+        EXPECT_EQ(gains.first().at(2).value<QColor>(), dot) << qPrintable(background.name());
+        EXPECT_EQ(gains.first().at(3).value<QColor>(), QColor("#6B5E4B"));
+        model.showCoins(5);
+        ASSERT_FALSE(coins.isEmpty());
+        EXPECT_EQ(coins.last().at(1).value<QColor>(), QColor("#A0522D"));
+        EXPECT_EQ(coins.last().at(2).value<QColor>(), QColor("#6B5E4B"));
+    }
+    model.pageColors = nullptr;
     model.setShowGain(false);
     EXPECT_TRUE(waitFor([&] { return !model.showGainInReader(); }));
     model.creditShown(credit(1400, 1450), true);

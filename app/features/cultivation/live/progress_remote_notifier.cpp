@@ -7,6 +7,7 @@
 #include "features/auth/domain/account_state.h"
 
 #include <QPointer>
+#include <QTimer>
 
 ProgressRemoteNotifier &ProgressRemoteNotifier::instance()
 {
@@ -27,6 +28,16 @@ std::unique_ptr<ProgressRemoteNotifier> ProgressRemoteNotifier::create(AppScope 
                          auto refreshing = self->refresh();
                          Q_UNUSED(refreshing);
                      });
+    // Made once the account is already known (a session restored before the first screen asked for the
+    // notifier): no change of account will come, so the first answer is asked for now, as a change would.
+    if (!AccountStateSource::instance().current().userId.isEmpty()) {
+        QTimer::singleShot(0, self, [self] {
+            if (!self->m_value && !self->m_failed) {
+                auto refreshing = self->refresh();
+                Q_UNUSED(refreshing);
+            }
+        });
+    }
     return notifier;
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/logging/log.h"
 #include "core/remote_config/remote_config_manager.h"
+#include "core/theme/app_colors.h"
 #include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
@@ -509,7 +510,10 @@ QCoro::Task<> ProgressModel::runClaim(int rank)
     m_claiming.reset();
     emit changed();
     if (!result) {
-        emit claimFailed(AppLocalizations::of().text(L10n::progressClaimFailed));
+        // Said here rather than by the section, so a claim that fails after the page was left still says so.
+        const QString message = AppLocalizations::of().text(L10n::progressClaimFailed);
+        AppNotices::instance().showText(message, 4000);
+        emit claimFailed(message);
         co_return;
     }
     if (result->coinsGranted <= 0)
@@ -595,8 +599,17 @@ void ProgressModel::creditShown(const CreditOutcome &outcome, bool readerFree)
     const std::optional<ProgressView> &view = currentView();
     if (!view || !view->enabled || !view->revealed)
         return;
-    if (view->showGainInReader && outcome.gained > 0)
-        emit gainShown(ProgressTerms(view->style).gain(outcome.gained), outcome.after.rank);
+    if (view->showGainInReader && outcome.gained > 0) {
+        QColor dot, text;
+        if (pageColors) {
+            // The dot stands out against the page it is drawn on: the rank's lighter tint on a dark page.
+            const PageColors page = pageColors();
+            const RankPalette &palette = rankPalette(outcome.after.rank);
+            dot = colorLuminance(page.background) < 0.4 ? palette.light : palette.base;
+            text = page.secondaryText;
+        }
+        emit gainShown(ProgressTerms(view->style).gain(outcome.gained), outcome.after.rank, dot, text);
+    }
     if (!outcome.leveledUp())
         return;
     if (outcome.after.rank == outcome.before.rank) {
@@ -624,5 +637,6 @@ void ProgressModel::showCoins(qint64 coins)
 {
     if (coins <= 0)
         return;
-    emit coinsShown(QStringLiteral("+") + AppLocalizations::of().text(L10n::progressRewardCoins, coins));
+    const PageColors page = pageColors ? pageColors() : PageColors{};
+    emit coinsShown(QStringLiteral("+") + AppLocalizations::of().text(L10n::progressRewardCoins, coins), page.accent, page.secondaryText);
 }

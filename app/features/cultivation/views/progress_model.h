@@ -152,6 +152,15 @@ public:
     // Tests: where the pages are pushed instead of the router.
     std::function<void(const QString &location)> push;
 
+    // The page the points and coin lines are drawn over (the reader's): its background, its secondary text
+    // and its accent. Unset, the lines take the window's colours.
+    struct PageColors {
+        QColor background;
+        QColor secondaryText;
+        QColor accent;
+    };
+    std::function<PageColors()> pageColors;
+
 signals:
     void changed();
     void seamsChanged();
@@ -160,8 +169,9 @@ signals:
     void claimGranted(int coins, const QString &title, const QString &subtitle);
     // The hide-from-the-boards flag was written and the service told: the boards are fetched again.
     void hiddenChanged();
-    void gainShown(const QString &text, int rank);
-    void coinsShown(const QString &text);
+    // The dot and the text take the given colours; invalid ones leave the window's.
+    void gainShown(const QString &text, int rank, const QColor &dot, const QColor &textColor);
+    void coinsShown(const QString &text, const QColor &dot, const QColor &textColor);
 
 protected:
     ProgressModel();

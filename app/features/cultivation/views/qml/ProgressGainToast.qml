@@ -13,11 +13,16 @@ Item {
 
     Connections {
         target: ProgressModel
-        function onGainShown(text, rank) {
+        // The colours come with the line (the page's it is drawn over); without them, the window's.
+        function onGainShown(text, rank, dot, textColor) {
             const pal = ProgressModel.palette(rank)
-            xpLine.play(text, AppColors.eink ? AppColors.text : AppTheme.dark ? pal.light : pal.base, 1200)
+            xpLine.play(text, AppColors.eink ? AppColors.text : dot.valid ? dot : AppTheme.dark ? pal.light : pal.base,
+                        AppColors.eink ? AppColors.text : textColor.valid ? textColor : AppColors.textSecondary, 1200)
         }
-        function onCoinsShown(text) { coinLine.play(text, AppColors.eink ? AppColors.text : AppColors.accent, 1600) }
+        function onCoinsShown(text, dot, textColor) {
+            coinLine.play(text, AppColors.eink ? AppColors.text : dot.valid ? dot : AppColors.accent,
+                          AppColors.eink ? AppColors.text : textColor.valid ? textColor : AppColors.textSecondary, 1600)
+        }
     }
 
     component GainLine: Item {
@@ -25,12 +30,14 @@ Item {
         property int slot: 0
         property string text
         property color dot
+        property color ink: AppColors.textSecondary
         property real t: 0
         readonly property bool still: AppColors.eink || UiSwitches.animationsDisabled
-        function play(newText, dotColor, duration) {
+        function play(newText, dotColor, textColor, duration) {
             anim.stop()
             text = newText
             dot = dotColor
+            ink = textColor
             anim.duration = duration
             t = 0
             visible = true
@@ -55,7 +62,7 @@ Item {
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
                 font.letterSpacing: 0.4
-                color: AppColors.textSecondary
+                color: line.ink
                 opacity: 0.8
             }
         }

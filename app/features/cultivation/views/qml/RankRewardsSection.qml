@@ -19,7 +19,6 @@ Column {
 
     Connections {
         target: ProgressModel
-        function onClaimFailed(message) { AppNotices.showText(message, 4000) }
         function onClaimGranted(coins, title, subtitle) {
             const popup = ProgressModel.coinRewardPopup.toString()
             if (popup !== "" && !AppColors.eink && !UiSwitches.animationsDisabled) {
