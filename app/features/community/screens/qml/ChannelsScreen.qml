@@ -263,9 +263,9 @@ Rectangle {
                 color: AppColors.textSecondary
                 font.pixelSize: 14
             }
-            Button {
+            SocialRetryButton {
+                objectName: "channelsRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: AppLocalizations.of.tr("commonRetry")
                 onClicked: channelsModel.refresh()
             }
         }
