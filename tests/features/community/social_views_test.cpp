@@ -128,6 +128,8 @@ TEST_F(SocialViewsTest, CommunityTabShowsTwoPanesFrom960Only)
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
         QQuickItem *pane = item(s, "detailPane");
         EXPECT_EQ(pane && pane->property("active").toBool(), twoPanes) << width;
+        if (twoPanes) // the list 340 wide, a hairline of 1, the rest for the channel
+            EXPECT_EQ(pane->x(), 341);
         pushes.clear();
         click(s, item(s, "channelRow_news")->findChild<QQuickItem *>("channelTileArea"));
         if (twoPanes) {
