@@ -188,6 +188,37 @@ TEST_F(SocialScreensTest, ChannelsListAdministratorActions)
     EXPECT_EQ(model.channels().size(), 2);
 }
 
+TEST_F(SocialScreensTest, OpeningAChannelClearsItsNewMarkInTheShownList)
+{
+    setAdmin(false);
+    SocialChannel busy = channel("busy");
+    busy.lastActivityAt = kNow;
+    m_fakes.channels->channels = {busy, channel("quiet")};
+    ChannelsScreenModel list;
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; }));
+    const auto markOf = [&](int row) { return list.channels().value(row).toMap().value("hasNew").toBool(); };
+    EXPECT_TRUE(markOf(0));
+    EXPECT_FALSE(markOf(1));
+
+    // The list's own prefetch of the busy channel's posts ends first, so only the visit can redraw it.
+    SocialCacheStore &cache = AppScope::instance().get<SocialCacheStore>();
+    ASSERT_TRUE(waitUntil([&] { return cache.getChannelPosts("busy").has_value(); }));
+
+    // The channel screen opened beside the list (or pushed and come back from) marks the visit: the list
+    // redraws without the mark although nothing else about it changed.
+    QSignalSpy redraws(&list, &ChannelsScreenModel::changed);
+    SocialChannels::visits().setVisited("busy", kNow);
+    ASSERT_TRUE(waitUntil([&] { return redraws.count() == 1; }));
+    EXPECT_FALSE(markOf(0));
+
+    // The same visit stored again is no change to draw.
+    SocialChannels::visits().setVisited("busy", kNow);
+    SocialChannels::visits().forget("busy");
+    ASSERT_TRUE(waitUntil([&] { return redraws.count() >= 2; }));
+    EXPECT_EQ(redraws.count(), 2);
+    EXPECT_TRUE(markOf(0));
+}
+
 TEST_F(SocialScreensTest, ChannelEditorChecksAndSends)
 {
     setAdmin(true);

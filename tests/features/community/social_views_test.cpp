@@ -128,6 +128,8 @@ TEST_F(SocialViewsTest, CommunityTabShowsTwoPanesFrom960Only)
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
         QQuickItem *pane = item(s, "detailPane");
         EXPECT_EQ(pane && pane->property("active").toBool(), twoPanes) << width;
+        if (twoPanes) // the list 340 wide, a hairline of 1, the rest for the channel
+            EXPECT_EQ(pane->x(), 341);
         pushes.clear();
         click(s, item(s, "channelRow_news")->findChild<QQuickItem *>("channelTileArea"));
         if (twoPanes) {
@@ -238,6 +240,47 @@ ApplicationWindow {
     click(s, item(s, "postSend"));
     EXPECT_EQ(item(s, "composerError")->property("text").toString(), QStringLiteral("Body is too long (max 8000 chars)."));
     EXPECT_TRUE(m_fakes.posts->calls.isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, ErrorViewsOfferRetryAsTheCatalogueWritesIt)
+{
+    MessageCollector messages;
+    // The program's control style capitalises button texts that do not set their own case; this test's style
+    // does not, so the button must set it itself.
+    const auto readsAsWritten = [](QQuickItem *retry) {
+        const QFont font = retry ? retry->property("font").value<QFont>() : QFont();
+        return retry && retry->property("text").toString() == QStringLiteral("Retry") &&
+               (font.resolveMask() & QFont::CapitalizationResolved) && font.capitalization() == QFont::MixedCase;
+    };
+    {
+        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{ communityTab: true }"), 960, 720);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelsRetry")); }));
+        EXPECT_TRUE(readsAsWritten(item(s, "channelsRetry")));
+        // The service answers again: Retry brings the list.
+        click(s, item(s, "channelsRetry"));
+        EXPECT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
+    }
+    {
+        // A channel nothing has cached yet.
+        m_fakes.posts->byChannel["news"] = {post("n1", "news", 1)};
+        m_fakes.posts->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'news' }"), 420, 780);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postsRetry")); }));
+        EXPECT_TRUE(readsAsWritten(item(s, "postsRetry")));
+        click(s, item(s, "postsRetry"));
+        EXPECT_TRUE(waitUntil([&] { return shown(item(s, "postTile_n1")); }));
+    }
+    {
+        // A post the service does not know yet; by the Retry it does.
+        InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p9' }"), 420, 780);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postRetry")); }));
+        EXPECT_TRUE(readsAsWritten(item(s, "postRetry")));
+        m_fakes.posts->byChannel["general"].append(post("p9", "general", 1));
+        click(s, item(s, "postRetry"));
+        EXPECT_TRUE(waitUntil([&] { return shown(item(s, "replyList")) && !shown(item(s, "postRetry")); }));
+    }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

@@ -239,17 +239,23 @@ void ChannelLastVisitedStore::setVisited(const QString &channelId, const QDateTi
 {
     load();
     const QDateTime utc = at.toUTC();
-    if (auto it = m_map->constFind(channelId); it != m_map->constEnd() && *it > utc)
+    const auto it = m_map->constFind(channelId);
+    if (it != m_map->constEnd() && *it > utc)
         return;
+    const bool moved = it == m_map->constEnd() || *it != utc;
     m_map->insert(channelId, utc);
     persist();
+    if (moved)
+        emit changed();
 }
 
 void ChannelLastVisitedStore::forget(const QString &channelId)
 {
     load();
-    if (m_map->remove(channelId) > 0)
+    if (m_map->remove(channelId) > 0) {
         persist();
+        emit changed();
+    }
 }
 
 void ChannelLastVisitedStore::persist()

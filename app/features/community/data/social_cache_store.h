@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QObject>
 #include <memory>
 #include <optional>
 
@@ -66,9 +67,11 @@ private:
     int m_clearing = 0; // clears still removing files: nothing is read from disk meanwhile
 };
 
-// When the user last visited each channel, in the preference "social.channels.last_visited.v1".
-class ChannelLastVisitedStore
+// When the user last visited each channel, in the preference "social.channels.last_visited.v1". `changed`
+// tells the channel list to redraw its new-activity marks.
+class ChannelLastVisitedStore : public QObject
 {
+    Q_OBJECT
 public:
     explicit ChannelLastVisitedStore(PreferenceStore &prefs) : m_prefs(prefs) {}
     // Over the application's preferences.
@@ -79,6 +82,10 @@ public:
     // An earlier time than the stored one changes nothing.
     void setVisited(const QString &channelId, const QDateTime &at);
     void forget(const QString &channelId);
+
+signals:
+    // A channel's visit time moved on or was forgotten (not when the same time is stored again).
+    void changed();
 
 private:
     void persist();

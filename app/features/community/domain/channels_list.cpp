@@ -31,6 +31,10 @@ QCoro::Task<void> ChannelsList::build()
     try {
         auto pending = m_channelsRepo.list(m_includeArchived);
         fresh = co_await pending;
+        // A cache that cannot be written fails the first list too: leaving the state unset would keep the
+        // screen's progress ring turning with no way to retry.
+        auto save = m_cache.saveChannelList(m_includeArchived, fresh);
+        co_await save;
     } catch (...) {
         if (self) {
             m_error = std::current_exception();
@@ -38,8 +42,6 @@ QCoro::Task<void> ChannelsList::build()
         }
         co_return;
     }
-    auto save = m_cache.saveChannelList(m_includeArchived, fresh);
-    co_await save;
     if (!self)
         co_return;
     publish(fresh);

@@ -15,6 +15,10 @@ ChannelsScreenModel::ChannelsScreenModel(QObject *parent) : QObject(parent)
     for (bool archived : {false, true})
         connect(&SocialChannels::list(archived), &ChannelsList::changed, this, &ChannelsScreenModel::changed);
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &ChannelsScreenModel::changed);
+    // A channel opened beside the list, or from it and back, loses its new-activity mark. Queued: the detail
+    // pane marks its visit while the list's own bindings are still building it.
+    connect(&SocialChannels::visits(), &ChannelLastVisitedStore::changed, this, &ChannelsScreenModel::changed,
+            Qt::QueuedConnection);
     ensureBuilt(false);
 }
 

@@ -234,7 +234,7 @@ Rectangle {
                 spacing: 10
                 AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
                 Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPosts"); color: AppColors.textSecondary }
-                Button { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("commonRetry"); onClicked: postsModel.retry() }
+                SocialRetryButton { objectName: "postsRetry"; anchors.horizontalCenter: parent.horizontalCenter; onClicked: postsModel.retry() }
             }
             BusyIndicator {
                 visible: postsModel.status === "loading"

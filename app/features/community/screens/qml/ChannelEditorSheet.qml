@@ -175,6 +175,7 @@ Item {
                 Button {
                     objectName: "editorCancel"
                     flat: true
+                    font.capitalization: Font.MixedCase
                     enabled: !editor.busy
                     text: AppLocalizations.of.tr("commonCancel")
                     onClicked: Sheets.close(root)

@@ -70,7 +70,7 @@ Rectangle {
 
     Item {
         id: listPane
-        width: screen.twoPane ? 360 : parent.width
+        width: screen.twoPane ? 340 : parent.width
         height: parent.height
 
         Rectangle {
@@ -263,9 +263,9 @@ Rectangle {
                 color: AppColors.textSecondary
                 font.pixelSize: 14
             }
-            Button {
+            SocialRetryButton {
+                objectName: "channelsRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: AppLocalizations.of.tr("commonRetry")
                 onClicked: channelsModel.refresh()
             }
         }
@@ -282,7 +282,7 @@ Rectangle {
     Rectangle {
         visible: screen.twoPane
         x: listPane.width
-        width: 0.5
+        width: 1
         height: parent.height
         color: AppColors.hairline
     }

@@ -110,7 +110,7 @@ Rectangle {
         spacing: 12
         AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
         Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPost"); color: AppColors.textSecondary }
-        Button { anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("commonRetry"); onClicked: detail.refresh() }
+        SocialRetryButton { objectName: "postRetry"; anchors.horizontalCenter: parent.horizontalCenter; onClicked: detail.refresh() }
     }
 
     ListView {
