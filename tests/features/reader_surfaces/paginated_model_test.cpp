@@ -419,7 +419,7 @@ TEST(PaginatedReaderView, ALeftwardCurlDragTurnsTheSheet)
 }
 
 // In a spread the turning leaf's back is the next sheet's left page, drawn from the sheet laid out beneath; the
-// finished turn lands on its sheet without the pager sliding there again.
+// finished turn lands on its sheet without the pager sliding there again, and takes its sheet-sized pictures with it.
 TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace)
 {
     ReaderWindow r;
@@ -433,6 +433,18 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
         QTest::mouseMove(r.window, QPoint(x, 600), 8);
     ASSERT_TRUE(curl->active());
     ASSERT_EQ(curl->turnSheet(), 2);
+    // The pictures of the sheets in a turn: the turning one and the one beneath it.
+    const auto pictures = [&] {
+        int count = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            count += item->inherits("QQuickShaderEffectSource") ? 1 : 0;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(r.window->contentItem());
+        return count;
+    };
+    EXPECT_EQ(pictures(), 2);
 
     QList<QQuickItem *> turning;
     std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
@@ -452,6 +464,7 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
     ASSERT_TRUE(waitUntil([&] { return bool(!curl->active()); }));
     EXPECT_EQ(r.m->currentSheet(), 3);
+    EXPECT_EQ(pictures(), 0) << "a settled turn keeps no sheet-sized picture";
     // The pager stands on the settled sheet at once and stays there.
     QList<QQuickItem *> views;
     std::function<void(QQuickItem *)> findPager = [&](QQuickItem *item) {

@@ -12,43 +12,51 @@ Item {
     default property alias content: body.data
 
     ChapterCurlStageState {
-        id: state
+        id: crossingState
         handoff: stage.handoff
         stage: stage
         chapterIdx: stage.chapterIdx
         loading: stage.loading
     }
 
-    Item { id: body; anchors.fill: parent; visible: !state.showing }
+    Item { id: body; anchors.fill: parent; visible: !crossingState.showing }
 
-    Item {
-        visible: state.showing
-        x: state.placement.x; y: state.placement.y
-        width: state.placement.width; height: state.placement.height
-        readonly property bool playing: state.curling && stage.handoff && stage.handoff.hasArrival
-        HandoffImage { anchors.fill: parent; handoff: stage.handoff; which: "leave"; visible: !parent.playing }
-        PageCurlSheet {
-            anchors.fill: parent
-            visible: parent.playing
-            curl: state.curl
-            sheetIndex: 1
-            paperColor: stage.handoff ? stage.handoff.background : "white"
-            HandoffImage {
-                anchors.fill: parent; handoff: stage.handoff
-                which: stage.handoff && stage.handoff.leaveForward ? "arrival" : "leave"
+    // Made only while a turn crosses a chapter: its captured pages and their textures are a sheet's size each,
+    // and kept between crossings they would hold that memory for the rest of the reading.
+    Loader {
+        active: crossingState.showing
+        sourceComponent: crossing
+    }
+    Component {
+        id: crossing
+        Item {
+            x: crossingState.placement.x; y: crossingState.placement.y
+            width: crossingState.placement.width; height: crossingState.placement.height
+            readonly property bool playing: crossingState.curling && stage.handoff && stage.handoff.hasArrival
+            HandoffImage { anchors.fill: parent; handoff: stage.handoff; which: "leave"; visible: !parent.playing }
+            PageCurlSheet {
+                anchors.fill: parent
+                visible: parent.playing
+                curl: crossingState.curl
+                sheetIndex: 1
+                paperColor: stage.handoff ? stage.handoff.background : "white"
+                HandoffImage {
+                    anchors.fill: parent; handoff: stage.handoff
+                    which: stage.handoff && stage.handoff.leaveForward ? "arrival" : "leave"
+                }
             }
-        }
-        PageCurlSheet {
-            anchors.fill: parent
-            visible: parent.playing
-            curl: state.curl
-            sheetIndex: 0
-            paperColor: stage.handoff ? stage.handoff.background : "white"
-            HandoffImage {
-                anchors.fill: parent; handoff: stage.handoff
-                which: stage.handoff && stage.handoff.leaveForward ? "leave" : "arrival"
+            PageCurlSheet {
+                anchors.fill: parent
+                visible: parent.playing
+                curl: crossingState.curl
+                sheetIndex: 0
+                paperColor: stage.handoff ? stage.handoff.background : "white"
+                HandoffImage {
+                    anchors.fill: parent; handoff: stage.handoff
+                    which: stage.handoff && stage.handoff.leaveForward ? "leave" : "arrival"
+                }
             }
+            MouseArea { anchors.fill: parent; onPressed: crossingState.hurry() }
         }
-        MouseArea { anchors.fill: parent; onPressed: state.hurry() }
     }
 }

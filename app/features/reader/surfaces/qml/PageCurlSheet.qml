@@ -18,40 +18,50 @@ Item {
 
     Item { id: holder; anchors.fill: parent }
 
-    ShaderEffectSource {
-        id: snapshot
-        sourceItem: holder
-        hideSource: root.turning
-        live: root.turning
-        visible: false
-        width: root.width; height: root.height
-    }
-
-    ShaderEffect {
+    // The turning picture and its shader exist only while this sheet turns: a sheet-sized texture kept for every
+    // sheet once turned would stay in memory for as long as the sheet is built.
+    Loader {
         anchors.fill: parent
-        visible: root.turning && root.useShader
-        property variant source: snapshot
-        property variant backSource: root.backSheet ? root.backSheet : snapshot
-        property real leafW: root.curl ? root.curl.leafWidth : 0
-        property real leafH: root.curl ? root.curl.leafHeight : 0
-        property real sheetW: width
-        property real sheetH: height
-        property real leafLeft: root.curl ? root.curl.leafLeft : 0
-        property real foldX: root.curl && root.curl.hasFold ? root.curl.foldX : 1e6
-        property real foldY: root.curl ? root.curl.foldY : 0
-        property real normalX: root.curl ? root.curl.normalX : 1
-        property real normalY: root.curl ? root.curl.normalY : 0
-        property real radius: root.curl ? root.curl.radius : 0.5
-        readonly property color back: root.curl ? root.curl.backColor(root.paperColor) : root.paperColor
-        property real bgR: root.paperColor.r
-        property real bgG: root.paperColor.g
-        property real bgB: root.paperColor.b
-        property real backR: back.r
-        property real backG: back.g
-        property real backB: back.b
-        property real one: 1.0
-        property real hasBack: root.backSheet ? 1.0 : 0.0
-        fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/page_curl.frag.qsb"
+        active: root.turning
+        // An empty loader over the content would stand in the way of finding the paragraph under a point.
+        visible: active
+        sourceComponent: Item {
+            ShaderEffectSource {
+                id: snapshot
+                sourceItem: holder
+                hideSource: true
+                live: true
+                visible: false
+                width: root.width; height: root.height
+            }
+
+            ShaderEffect {
+                anchors.fill: parent
+                visible: root.useShader
+                property variant source: snapshot
+                property variant backSource: root.backSheet ? root.backSheet : snapshot
+                property real leafW: root.curl ? root.curl.leafWidth : 0
+                property real leafH: root.curl ? root.curl.leafHeight : 0
+                property real sheetW: width
+                property real sheetH: height
+                property real leafLeft: root.curl ? root.curl.leafLeft : 0
+                property real foldX: root.curl && root.curl.hasFold ? root.curl.foldX : 1e6
+                property real foldY: root.curl ? root.curl.foldY : 0
+                property real normalX: root.curl ? root.curl.normalX : 1
+                property real normalY: root.curl ? root.curl.normalY : 0
+                property real radius: root.curl ? root.curl.radius : 0.5
+                readonly property color back: root.curl ? root.curl.backColor(root.paperColor) : root.paperColor
+                property real bgR: root.paperColor.r
+                property real bgG: root.paperColor.g
+                property real bgB: root.paperColor.b
+                property real backR: back.r
+                property real backG: back.g
+                property real backB: back.b
+                property real one: 1.0
+                property real hasBack: root.backSheet ? 1.0 : 0.0
+                fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/page_curl.frag.qsb"
+            }
+        }
     }
 
     PageCurlCrease {

@@ -207,23 +207,33 @@ Item {
         id: beneathSheet
         anchors.fill: parent
         active: curlObject.active && curlObject.turnSheet + 1 <= pager.count
-        readonly property var backSource: item && pager.readerModel && pager.readerModel.columns > 1 ? beneathSource : null
+        readonly property var backSource: item && pager.readerModel && pager.readerModel.columns > 1 && beneathReveal.item
+                                          ? beneathReveal.item.source : null
         sourceComponent: SheetView { width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
     }
-    ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet.item; hideSource: true; visible: false }
-    ShaderEffect {
+    // Its picture and the reveal exist only while a sheet lies beneath a turn, as the sheet itself does.
+    Loader {
+        id: beneathReveal
         anchors.fill: parent
-        visible: beneathSheet.item !== null
-        property variant source: beneathSource
-        property real sheetW: width
-        property real sheetH: height
-        property real leafLeft: curlObject.leafLeft
-        property real foldX: curlObject.foldX
-        property real foldY: curlObject.foldY
-        property real normalX: curlObject.normalX
-        property real normalY: curlObject.normalY
-        property real hasFold: curlObject.hasFold ? 1 : 0
-        fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
+        active: beneathSheet.item !== null
+        visible: active
+        sourceComponent: Item {
+            readonly property alias source: beneathSource
+            ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet.item; hideSource: true; visible: false }
+            ShaderEffect {
+                anchors.fill: parent
+                property variant source: beneathSource
+                property real sheetW: width
+                property real sheetH: height
+                property real leafLeft: curlObject.leafLeft
+                property real foldX: curlObject.foldX
+                property real foldY: curlObject.foldY
+                property real normalX: curlObject.normalX
+                property real normalY: curlObject.normalY
+                property real hasFold: curlObject.hasFold ? 1 : 0
+                fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/curl_reveal.frag.qsb"
+            }
+        }
     }
 
     component SheetView: Item {
