@@ -116,6 +116,9 @@ QCoro::Task<> LiveBookSyncScheduler::run(bool shelf)
 
 QCoro::Task<bool> LiveBookSyncScheduler::pushes(bool shelf)
 {
+    // A run goes on by itself when the scheduler goes meanwhile (sign-out, the end of the run): it then stops
+    // after its shelf, before it asks the gone scheduler about places.
+    const OwnerGuard self(this);
     try {
         HttpClient *api = client();
         if (!api)
@@ -123,7 +126,7 @@ QCoro::Task<bool> LiveBookSyncScheduler::pushes(bool shelf)
         LiveBookSync sync(m_db, m_client);
         if (shelf) {
             auto pushing = sync.pushShelf(*api);
-            if (!co_await pushing)
+            if (!co_await pushing || !self)
                 co_return false; // no places after a shelf that did not go through
         }
         if (m_canSyncPlaces()) {
