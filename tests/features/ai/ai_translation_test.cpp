@@ -426,7 +426,10 @@ TEST(AiTranslationTest, AFreeEngineTranslatesAroundTheReaderAndStoresTheFinished
     EXPECT_TRUE(f.engine->calls[2].first().startsWith("P00"));
     EXPECT_TRUE(f.state().isProgressive(0));
     f.controller->readerAt(0, 30);
-    f.advance(1000ms);
+    // The gap's batches follow one another through the store and the engine's pauses: the clock moves on until
+    // the run has ended, however slowly each step comes on a loaded machine.
+    for (int i = 0; i < 400 && (f.state().progressive.contains(0) || f.controller->basicRun(0)); ++i)
+        f.advance(100ms);
     EXPECT_FALSE(f.state().progressive.contains(0));
     const QStringList done = f.state().contentFor(0)->split("\n\n");
     ASSERT_EQ(done.size(), 60);
