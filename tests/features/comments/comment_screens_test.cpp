@@ -2,6 +2,7 @@
 
 #include "features/auth/domain/account_state.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/markup_probe.h"
@@ -136,7 +137,12 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsError"); }));
     auto *model = findNamed(s.window->contentItem(), "novelComments");
     ASSERT_TRUE(model);
-    QMetaObject::invokeMethod(model, "retry");
+    // The error's outlined Retry reads as the catalogue writes it and asks for the first page again.
+    auto *retry = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->property("text").toString(), "Retry");
+    EXPECT_TRUE(readsAsWritten(retry));
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsEmpty"); }));
     auto *empty = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsEmpty"));
     EXPECT_EQ(empty->property("text").toString(), "No comments yet. Be the first!");

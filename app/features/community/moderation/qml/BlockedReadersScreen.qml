@@ -47,6 +47,7 @@ FloatingSubpageScaffold {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     flat: true
                     text: AppLocalizations.of.tr("communityUnblockAction")
+                    font.capitalization: Font.MixedCase
                     onClicked: BlockedUsers.unblock(modelData.userId)
                 }
                 Rectangle {
