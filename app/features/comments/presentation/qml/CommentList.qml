@@ -81,6 +81,8 @@ Item {
         spacing: 0
         boundsBehavior: Flickable.DragOverBounds
         header: root.header
+        // Pull down past the top to ask for the newest page; the comments stay shown until it comes.
+        onDragEnded: if (verticalOvershoot < -64) root.comments.pullRefresh()
         delegate: CommentTile {
             required property int index
             required property var model
@@ -116,6 +118,15 @@ Item {
             if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 240)
                 root.comments.loadMore()
         }
+    }
+
+    BusyIndicator {
+        objectName: "commentsRefreshing"
+        anchors { top: parent.top; topMargin: 8; horizontalCenter: parent.horizontalCenter }
+        width: 32
+        height: 32
+        running: root.comments && root.comments.refreshing
+        visible: running
     }
 
     Column {
