@@ -28,6 +28,8 @@ FloatingSubpageScaffold {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, 760)
             height: parent.height
+            topMargin: 8
+            bottomMargin: 8
             visible: BlockedUsers.count > 0
             model: BlockedUsers.entries
             delegate: Item {
