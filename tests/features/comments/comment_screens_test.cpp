@@ -2,6 +2,8 @@
 
 #include "features/auth/domain/account_state.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "core/router/route_table.h"
+#include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/markup_probe.h"
@@ -19,6 +21,12 @@ void qml_register_types_Velmora_Community();
 void qml_register_types_Velmora_Cosmetics();
 
 namespace {
+// The novel comments screen's arguments as the route table hands them over for its path.
+QVariantMap novelCommentsArgs()
+{
+    return RouteTable::screenArguments(*RouteTable::match(QStringLiteral("/novel/k/comments")));
+}
+
 const QByteArray kWindow = R"(
 import QtQuick
 import QtQuick.Controls
@@ -132,11 +140,16 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    Shown s = show(engine, "NovelCommentsScreen", {{"key", "k"}}, 960);
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsError"); }));
     auto *model = findNamed(s.window->contentItem(), "novelComments");
     ASSERT_TRUE(model);
-    QMetaObject::invokeMethod(model, "retry");
+    // The error's outlined Retry reads as the catalogue writes it and asks for the first page again.
+    auto *retry = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->property("text").toString(), "Retry");
+    EXPECT_TRUE(readsAsWritten(retry));
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsEmpty"); }));
     auto *empty = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsEmpty"));
     EXPECT_EQ(empty->property("text").toString(), "No comments yet. Be the first!");
@@ -158,7 +171,7 @@ TEST_F(CommentScreens, Screenshots)
         for (const auto &[screen, name] : {std::pair{"NovelCommentsScreen", "novel"}, std::pair{"CommunityFeedScreen", "feed"}}) {
             QQmlEngine engine;
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            Shown s = show(engine, screen, {{"key", "k"}}, width);
+            Shown s = show(engine, screen, novelCommentsArgs(), width);
             ASSERT_TRUE(waitFor([&] { return qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor")) != nullptr; }));
             saveThemeShots(*s.window, shots, "comments", QString::fromLatin1(name), width);
         }
@@ -249,7 +262,7 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
     for (const int width : {420, 960, 1400}) {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        Shown s = show(engine, "NovelCommentsScreen", {{"key", "k"}}, width);
+        Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), width);
         // The toggle of the comment with replies (the others have none to show).
         QQuickItem *toggle = nullptr;
         ASSERT_TRUE(waitFor([&] { return (toggle = shownNamed(s.window->contentItem(), "repliesToggle")) != nullptr; }));
@@ -311,7 +324,7 @@ TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
     server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    Shown s = show(engine, "NovelCommentsScreen", {{"key", "k"}}, 960);
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
     for (const auto &[kind, index] : {std::pair{"chapter", 4}, std::pair{"novel", 12}, std::pair{"reply", 1}}) {
         SCOPED_TRACE(kind);
         QVariant popup;

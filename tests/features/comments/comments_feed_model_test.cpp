@@ -99,3 +99,35 @@ TEST_F(CommentViews, RowsCarryTheAuthorsLookAndPagesRememberTheirCosmetics)
     EXPECT_FALSE(AuthorCosmeticsCache::instance().of("u2"));
     AuthorCosmeticsCache::instance().remove("u1");
 }
+
+TEST_F(CommentViews, PullToRefreshKeepsTheShownCommentsUntilTheNewPageAndFailsLikeAFirstLoad)
+{
+    int asked = 0;
+    server.route("GET", "/novels/k/comments", [&asked](const FakeHttpRequest &) {
+        ++asked;
+        if (asked == 3)
+            return FakeHttpReply::empty(500);
+        QJsonArray items{CommentsFixture::comment("c1", "k", 1)};
+        if (asked == 2)
+            items.prepend(CommentsFixture::comment("c2", "k", 1));
+        return FakeHttpReply::json(QJsonObject{{"items", items}});
+    });
+    CommentsFeedModel model;
+    model.setNovelKey("k");
+    ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
+    ASSERT_EQ(model.rowCount(), 1);
+
+    model.pullRefresh();
+    EXPECT_TRUE(model.isRefreshing());
+    EXPECT_EQ(model.status(), "ready"); // not the loading view
+    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return !model.isRefreshing(); }));
+    EXPECT_EQ(model.status(), "ready");
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0), CommentsFeedModel::IdRole).toString(), "c2");
+
+    model.pullRefresh();
+    ASSERT_TRUE(waitFor([&] { return !model.isRefreshing(); }));
+    EXPECT_EQ(model.status(), "error");
+    EXPECT_EQ(asked, 3);
+}

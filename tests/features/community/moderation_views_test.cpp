@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "features/community/moderation/blocked_users.h"
 #include "shared/components/ui_switches.h"
+#include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -106,6 +107,7 @@ TEST_F(ModerationViewTest, BlockedReadersListAndUnblock)
         for (const char *button : {"unblock_u1", "unblock_u2"}) {
             QQuickItem *b = item(s, button);
             ASSERT_TRUE(b) << button;
+            EXPECT_TRUE(readsAsWritten(b)) << button;
             QTest::mouseClick(s.window, Qt::LeftButton, {}, b->mapToScene(QPointF(b->width() / 2, b->height() / 2)).toPoint());
             QTest::qWait(30);
         }
@@ -145,6 +147,7 @@ TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
         click(item(s, "others")->findChild<QQuickItem *>("moderationMenuArea"));
         click(item(s, "blockEntry"));
         saveThemeShots(*s.window, m_dir, "moderation", "block-dialog", size.w);
+        EXPECT_TRUE(readsAsWritten(item(s, "cancelBlock")));
         click(item(s, "confirmBlock"));
         EXPECT_TRUE(BlockedUsers::instance().isBlocked(QStringLiteral("u7")));
         BlockedUsers::instance().unblock(QStringLiteral("u7"));

@@ -4,6 +4,7 @@
 #include "features/feedback/presentation/feedback_sheet_model.h"
 #include "features/feedback/presentation/feedback_thread_model.h"
 #include "features/feedback/presentation/my_feedback_model.h"
+#include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/shot_directory.h"
@@ -334,6 +335,8 @@ TEST_F(FeedbackViews, Screenshots)
         if (o->objectName() == QLatin1String("feedbackRemoveDialog"))
             dialog = o;
     ASSERT_TRUE(dialog);
+    for (const char *button : {"cancelRemove", "confirmRemove"})
+        EXPECT_TRUE(readsAsWritten(findNamed(window, button))) << button;
     QMetaObject::invokeMethod(dialog, "confirmed");
     ASSERT_TRUE(waitFor([] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
 }

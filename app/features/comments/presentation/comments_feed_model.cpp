@@ -240,6 +240,22 @@ void CommentsFeedModel::retry()
     Q_UNUSED(reloading);
 }
 
+void CommentsFeedModel::pullRefresh()
+{
+    if (!m_list || m_refreshing)
+        return;
+    m_refreshing = true;
+    emit refreshingChanged();
+    [](QPointer<CommentsFeedModel> self, CommentsList::Handle list) -> QCoro::Task<> {
+        auto refreshing = list->refreshInPlace();
+        co_await refreshing;
+        if (!self)
+            co_return;
+        self->m_refreshing = false;
+        emit self->refreshingChanged();
+    }(this, m_list);
+}
+
 void CommentsFeedModel::loadMore()
 {
     if (!m_list)

@@ -30,6 +30,8 @@ class CommentsFeedModel : public QAbstractListModel
     Q_PROPERTY(int total READ total NOTIFY stateChanged)
     // The signed-in account may remove anybody's comment.
     Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY adminChanged)
+    // A pull to refresh is waiting for the first page; the shown comments stay until it comes.
+    Q_PROPERTY(bool refreshing READ isRefreshing NOTIFY refreshingChanged)
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -73,7 +75,11 @@ public:
     int total() const { return int(m_rows.size()); }
 
     bool isAdmin() const;
+    bool isRefreshing() const { return m_refreshing; }
     Q_INVOKABLE void retry();
+    // Pull to refresh: the first page again, drawn in place of the shown one when it comes; a failure shows the
+    // error view like a failed first load.
+    Q_INVOKABLE void pullRefresh();
     // Takes the comment away at once and asks the service to delete it; a refusal reloads the list, another
     // failure puts it back at the top. Both say so through `notice`.
     Q_INVOKABLE void deleteComment(int row);
@@ -90,6 +96,7 @@ signals:
     void liveChanged();
     void stateChanged();
     void adminChanged();
+    void refreshingChanged();
     // A short text for the snack bar.
     void notice(const QString &text);
 
@@ -107,5 +114,6 @@ private:
     CommentsList::LiveHandle m_live;
     QList<Comment> m_rows;
     QDateTime m_now;
+    bool m_refreshing = false;
 };
 QList<QPair<QString, QUrl>> commentsScreens();

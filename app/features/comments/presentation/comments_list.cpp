@@ -127,6 +127,18 @@ QCoro::Task<> CommentsList::reload()
     co_await loadFirst();
 }
 
+QCoro::Task<> CommentsList::refreshInPlace()
+{
+    QPointer<CommentsList> self(this);
+    m_error = nullptr;
+    auto loading = loadFirst();
+    co_await loading;
+    if (self && m_error && m_state) {
+        m_state.reset();
+        emit changed();
+    }
+}
+
 QCoro::Task<> CommentsList::loadFirst()
 {
     const quint64 generation = ++m_generation;

@@ -52,8 +52,11 @@ public:
     bool isLive() const { return m_live; }
     bool hasChannel() const { return m_channel != nullptr; }
 
-    // Loads the first page again (after a failure, or on pull to refresh).
+    // Loads the first page again from nothing (after a failure).
     QCoro::Task<> reload();
+    // The first page again while the loaded one stays shown until it comes; a failure drops the loaded one, so
+    // the list reads as a failed first page.
+    QCoro::Task<> refreshInPlace();
     QCoro::Task<> loadMore();
     void prepend(const Comment &comment);
     void removeById(const QString &id);

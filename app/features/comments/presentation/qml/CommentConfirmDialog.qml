@@ -52,6 +52,7 @@ Popup {
                 objectName: "cancelDelete"
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
+                font.capitalization: Font.MixedCase
                 onClicked: dialog.close()
             }
             AccentButton {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Community
 import Velmora.Comments
 
 // A scrolling list of one comment model (`comments`): its loading, error (with retry) and empty states, older pages
@@ -52,6 +53,7 @@ Item {
         width: Math.min(parent.width - 48, 420)
         spacing: 12
         visible: root.comments && root.comments.status === "error"
+        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
         Text {
             textFormat: Text.PlainText
             width: parent.width
@@ -62,10 +64,9 @@ Item {
             font.family: AppTheme.sansFamily
             font.pixelSize: 15
         }
-        Button {
+        SocialRetryButton {
             objectName: "commentsRetry"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: AppLocalizations.of.tr("communityRetryAction")
             onClicked: root.comments.retry()
         }
     }
@@ -80,6 +81,8 @@ Item {
         spacing: 0
         boundsBehavior: Flickable.DragOverBounds
         header: root.header
+        // Pull down past the top to ask for the newest page; the comments stay shown until it comes.
+        onDragEnded: if (verticalOvershoot < -64) root.comments.pullRefresh()
         delegate: CommentTile {
             required property int index
             required property var model
@@ -117,14 +120,28 @@ Item {
         }
     }
 
-    Text {
-        objectName: "commentsEmpty"
+    BusyIndicator {
+        objectName: "commentsRefreshing"
+        anchors { top: parent.top; topMargin: 8; horizontalCenter: parent.horizontalCenter }
+        width: 32
+        height: 32
+        running: root.comments && root.comments.refreshing
+        visible: running
+    }
+
+    Column {
         anchors.centerIn: parent
+        spacing: 12
         visible: root.comments && root.comments.status === "ready" && root.comments.total === 0 && !root.comments.hasMore
-        textFormat: Text.PlainText
-        text: root.emptyText
-        color: AppColors.textSecondary
-        font.family: AppTheme.sansFamily
-        font.pixelSize: 15
+        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "chat_bubble_outline"; size: 36; color: AppColors.textMuted }
+        Text {
+            objectName: "commentsEmpty"
+            anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
+            text: root.emptyText
+            color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 15
+        }
     }
 }

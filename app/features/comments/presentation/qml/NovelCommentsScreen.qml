@@ -10,7 +10,7 @@ import Velmora.Comments
 FloatingSubpageScaffold {
     id: page
     property var args
-    readonly property string novelKey: page.args && page.args.key ? page.args.key : ""
+    readonly property string novelKey: page.args && page.args.novelKey ? page.args.novelKey : ""
     path: "/novel/:key/comments"
     title: header.known && header.title !== "" ? header.title : AppLocalizations.of.tr("communityDiscussionsTitle")
 

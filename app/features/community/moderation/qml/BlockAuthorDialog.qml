@@ -60,6 +60,7 @@ Popup {
                 objectName: "cancelBlock"
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
+                font.capitalization: Font.MixedCase
                 onClicked: dialog.close()
             }
             AccentButton {

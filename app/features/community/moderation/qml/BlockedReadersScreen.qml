@@ -28,6 +28,8 @@ FloatingSubpageScaffold {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, 760)
             height: parent.height
+            topMargin: 8
+            bottomMargin: 8
             visible: BlockedUsers.count > 0
             model: BlockedUsers.entries
             delegate: Item {
@@ -47,6 +49,7 @@ FloatingSubpageScaffold {
                     anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                     flat: true
                     text: AppLocalizations.of.tr("communityUnblockAction")
+                    font.capitalization: Font.MixedCase
                     onClicked: BlockedUsers.unblock(modelData.userId)
                 }
                 Rectangle {

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Community
 import Velmora.Community.Screens
 
 // "/channels/:channelId" and the channels screen's detail pane: the channel's header and banners, its posts

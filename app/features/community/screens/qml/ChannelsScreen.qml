@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
+import Velmora.Community
 import Velmora.Community.Screens
 
 // "/channels" and the community tab: the channel list, the community feed entry at its end, and for

@@ -298,6 +298,7 @@ FloatingSubpageScaffold {
                     anchors.horizontalCenter: parent.horizontalCenter
                     flat: true
                     text: AppLocalizations.of.tr("feedbackLoadEarlierMessages")
+                    font.capitalization: Font.MixedCase
                     onClicked: thread.loadOlder()
                 }
             }

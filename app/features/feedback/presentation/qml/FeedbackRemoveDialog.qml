@@ -45,6 +45,7 @@ Popup {
                 objectName: "cancelRemove"
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
+                font.capitalization: Font.MixedCase
                 Material.foreground: AppColors.textSecondary
                 onClicked: dialog.close()
             }
@@ -52,6 +53,7 @@ Popup {
                 objectName: "confirmRemove"
                 flat: true
                 text: AppLocalizations.of.tr("commonRemove")
+                font.capitalization: Font.MixedCase
                 font.bold: true
                 Material.foreground: "#C97B6B"
                 onClicked: { dialog.close(); dialog.confirmed() }
