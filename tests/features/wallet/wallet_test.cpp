@@ -171,6 +171,23 @@ TEST_F(WalletTest, AGuestsRowsWaitAndTheMigrationHandsTheWholeBalanceOver)
     EXPECT_EQ(ledger().first().syncState, "synced");
 }
 
+TEST_F(WalletTest, AMigrationAfterTheSignInRefreshHandsOverOnlyTheGuestsCoins)
+{
+    runTask(wallet().earn("first_add_novel", 40));
+    settle();
+    service.balance = 500;
+    signIn();
+    // The account change refreshes the balance before the sign-in flow gets to the migration.
+    runTask(wallet().refreshFromServer());
+    settle();
+    EXPECT_EQ(stored().balance, 540);
+    runTask(wallet().migrateOnAuth());
+    ASSERT_EQ(service.migrations.size(), 1);
+    EXPECT_EQ(service.migrations.first().value("local_balance").toInteger(), 40);
+    EXPECT_EQ(service.balance, 540);
+    EXPECT_EQ(stored().balance, 540);
+}
+
 TEST_F(WalletTest, UploadsReconcileWithWhatTheServiceHasNotConfirmed)
 {
     signIn();

@@ -136,6 +136,7 @@ TEST_F(WalletViewTest, AFreshWalletGrantsItsWelcomeOnceAndShowsAnEmptyHistory)
             saveThemeShots(*s.window, m_dir, "wallet", "welcome-popup", size.w);
             QObject *popup = s.window->findChild<QObject *>("coinRewardPopup");
             ASSERT_TRUE(popup);
+            EXPECT_EQ(popup->property("primaryLabel").toString(), "Awesome!");
             QMetaObject::invokeMethod(popup, "close");
             QTest::qWait(150);
         }

@@ -412,8 +412,8 @@ QCoro::Task<> WalletView::runWatchAd()
                 const int coins = co_await earning;
                 if (owner && coins > 0) {
                     auto showing = present(QStringLiteral("reward"), {{"amount", coins},
-                                                                      {"title", QStringLiteral("Thanks for watching!")},
-                                                                      {"message", QStringLiteral("Come back later to watch more ads for extra coins.")}});
+                                                                      {"title", L10n::coinsAdThanksTitle()},
+                                                                      {"message", L10n::coinsAdThanksMessage()}});
                     co_await showing;
                 } else if (owner) {
                     emit message(L10n::coinsWatchAdLimitReached(), false);

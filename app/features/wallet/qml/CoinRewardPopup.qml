@@ -13,7 +13,7 @@ Popup {
     property int amount: 0
     property string title: ""
     property string message: ""
-    property string primaryLabel: AppLocalizations.of.tr("commonOk")
+    property string primaryLabel: AppLocalizations.of.tr("coinsRewardAwesome")
     property bool started: false
     signal finished(bool result)
     readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink

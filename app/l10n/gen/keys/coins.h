@@ -13,69 +13,72 @@ inline constexpr L10nKey<> coinsAdFreeBannerCta{929};
 inline constexpr L10nKey<> coinsAdFreeTileExtend{930};
 inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{931}; // (coins)
 inline constexpr L10nKey<> coinsAdNotReady{932};
-inline constexpr L10nKey<> coinsBadgeCoins{933};
-inline constexpr L10nKey<> coinsCheckInDismiss{934};
-inline constexpr L10nKey<qint64> coinsCheckInNext{935}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{936}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{937};
-inline constexpr L10nKey<> coinsCheckInWeekDone{938};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{939}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{940}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{941}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{942};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{943};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{944}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{945}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{946};
-inline constexpr L10nKey<> coinsDailyTitle{947};
-inline constexpr L10nKey<> coinsEarn{948};
-inline constexpr L10nKey<> coinsEarnMoreCoins{949};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{950};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{951};
-inline constexpr L10nKey<> coinsEarnSheetTitle{952};
-inline constexpr L10nKey<qint64> coinsEarned{953}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{954}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{955};
-inline constexpr L10nKey<> coinsGuestSignIn{956};
-inline constexpr L10nKey<> coinsGuestWarning{957};
-inline constexpr L10nKey<> coinsHistory{958};
-inline constexpr L10nKey<> coinsHistoryEmpty{959};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{960};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{961}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{962};
-inline constexpr L10nKey<> coinsLoadingAd{963};
-inline constexpr L10nKey<> coinsReadAllClaimed{964};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{965}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{966};
-inline constexpr L10nKey<> coinsRewardClaimed{967};
-inline constexpr L10nKey<> coinsStatsHave{968};
-inline constexpr L10nKey<> coinsStatsNeeded{969};
-inline constexpr L10nKey<> coinsStatsRequired{970};
-inline constexpr L10nKey<qint64> coinsStreakDays{971}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{972}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{973};
-inline constexpr L10nKey<> coinsTransAdCapped{974};
-inline constexpr L10nKey<> coinsTransAdFree{975};
-inline constexpr L10nKey<> coinsTransDaily{976};
-inline constexpr L10nKey<> coinsTransDownload{977};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{978}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{979};
-inline constexpr L10nKey<> coinsTransProgressReward{980};
-inline constexpr L10nKey<> coinsTransReading{981};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{982}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{983};
-inline constexpr L10nKey<> coinsTransTts{984};
-inline constexpr L10nKey<> coinsTransUnlock{985};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{986}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{987};
-inline constexpr L10nKey<> coinsViewWallet{988};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{989}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{990};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{991}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{992};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{993}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{994}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{995};
-inline constexpr L10nKey<> coinsWelcomeTitle{996};
+inline constexpr L10nKey<> coinsAdThanksMessage{933};
+inline constexpr L10nKey<> coinsAdThanksTitle{934};
+inline constexpr L10nKey<> coinsBadgeCoins{935};
+inline constexpr L10nKey<> coinsCheckInDismiss{936};
+inline constexpr L10nKey<qint64> coinsCheckInNext{937}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{938}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{939};
+inline constexpr L10nKey<> coinsCheckInWeekDone{940};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{941}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{942}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{943}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{944};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{945};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{946}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{947}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{948};
+inline constexpr L10nKey<> coinsDailyTitle{949};
+inline constexpr L10nKey<> coinsEarn{950};
+inline constexpr L10nKey<> coinsEarnMoreCoins{951};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{952};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{953};
+inline constexpr L10nKey<> coinsEarnSheetTitle{954};
+inline constexpr L10nKey<qint64> coinsEarned{955}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{956}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{957};
+inline constexpr L10nKey<> coinsGuestSignIn{958};
+inline constexpr L10nKey<> coinsGuestWarning{959};
+inline constexpr L10nKey<> coinsHistory{960};
+inline constexpr L10nKey<> coinsHistoryEmpty{961};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{962};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{963}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{964};
+inline constexpr L10nKey<> coinsLoadingAd{965};
+inline constexpr L10nKey<> coinsReadAllClaimed{966};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{967}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{968};
+inline constexpr L10nKey<> coinsRewardAwesome{969};
+inline constexpr L10nKey<> coinsRewardClaimed{970};
+inline constexpr L10nKey<> coinsStatsHave{971};
+inline constexpr L10nKey<> coinsStatsNeeded{972};
+inline constexpr L10nKey<> coinsStatsRequired{973};
+inline constexpr L10nKey<qint64> coinsStreakDays{974}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{975}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{976};
+inline constexpr L10nKey<> coinsTransAdCapped{977};
+inline constexpr L10nKey<> coinsTransAdFree{978};
+inline constexpr L10nKey<> coinsTransDaily{979};
+inline constexpr L10nKey<> coinsTransDownload{980};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{981}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{982};
+inline constexpr L10nKey<> coinsTransProgressReward{983};
+inline constexpr L10nKey<> coinsTransReading{984};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{985}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{986};
+inline constexpr L10nKey<> coinsTransTts{987};
+inline constexpr L10nKey<> coinsTransUnlock{988};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{989}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{990};
+inline constexpr L10nKey<> coinsViewWallet{991};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{992}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{993};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{994}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{995};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{996}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{997}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{998};
+inline constexpr L10nKey<> coinsWelcomeTitle{999};
 
 } // namespace L10n

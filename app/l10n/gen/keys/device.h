@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1223};
-inline constexpr L10nKey<> deviceLangManagedByIos{1224};
-inline constexpr L10nKey<> deviceLangOpen{1225};
-inline constexpr L10nKey<> deviceLangTitle{1226};
+inline constexpr L10nKey<> deviceLangIosManaged{1226};
+inline constexpr L10nKey<> deviceLangManagedByIos{1227};
+inline constexpr L10nKey<> deviceLangOpen{1228};
+inline constexpr L10nKey<> deviceLangTitle{1229};
 
 } // namespace L10n

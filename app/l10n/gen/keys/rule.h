@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2737}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2738};
-inline constexpr L10nKey<> rulePackCommunityPosted{2739};
-inline constexpr L10nKey<> rulePackCommunityShare{2740};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2741};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2742}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2743};
-inline constexpr L10nKey<> rulePackCopied{2744};
-inline constexpr L10nKey<> rulePackCopyLink{2745};
-inline constexpr L10nKey<> rulePackCopyText{2746};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2747}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2748}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2749};
-inline constexpr L10nKey<> rulePackErrorFileRead{2750};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2751};
-inline constexpr L10nKey<> rulePackErrorNotJson{2752};
-inline constexpr L10nKey<> rulePackErrorVersion{2753};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2754};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2755};
-inline constexpr L10nKey<> rulePackExportAction{2756};
-inline constexpr L10nKey<> rulePackExportEmpty{2757};
-inline constexpr L10nKey<> rulePackExportTitle{2758};
-inline constexpr L10nKey<> rulePackImportAction{2759};
-inline constexpr L10nKey<> rulePackImportIntro{2760};
-inline constexpr L10nKey<> rulePackImportTitle{2761};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2762}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2763}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2764};
-inline constexpr L10nKey<> rulePackLinkCopied{2765};
-inline constexpr L10nKey<> rulePackLinkInvalid{2766};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2767};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2768};
-inline constexpr L10nKey<> rulePackMerge{2769};
-inline constexpr L10nKey<> rulePackNameHint{2770};
-inline constexpr L10nKey<> rulePackNameLabel{2771};
-inline constexpr L10nKey<qint64> rulePackNewCount{2772}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2773};
-inline constexpr L10nKey<> rulePackNothingSelected{2774};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2775}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2776};
-inline constexpr L10nKey<> rulePackPostBadge{2777};
-inline constexpr L10nKey<> rulePackReplaceAll{2778};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2779}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2780};
-inline constexpr L10nKey<> rulePackReview{2781};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2782}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2783};
-inline constexpr L10nKey<> rulePackSelectNone{2784};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2785}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2786};
-inline constexpr L10nKey<> rulePackUndone{2787};
-inline constexpr L10nKey<> rulePackUnnamed{2788};
+inline constexpr L10nKey<const QString &> rulePackBy{2740}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2741};
+inline constexpr L10nKey<> rulePackCommunityPosted{2742};
+inline constexpr L10nKey<> rulePackCommunityShare{2743};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2744};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2745}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2746};
+inline constexpr L10nKey<> rulePackCopied{2747};
+inline constexpr L10nKey<> rulePackCopyLink{2748};
+inline constexpr L10nKey<> rulePackCopyText{2749};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2750}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2751}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2752};
+inline constexpr L10nKey<> rulePackErrorFileRead{2753};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2754};
+inline constexpr L10nKey<> rulePackErrorNotJson{2755};
+inline constexpr L10nKey<> rulePackErrorVersion{2756};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2757};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2758};
+inline constexpr L10nKey<> rulePackExportAction{2759};
+inline constexpr L10nKey<> rulePackExportEmpty{2760};
+inline constexpr L10nKey<> rulePackExportTitle{2761};
+inline constexpr L10nKey<> rulePackImportAction{2762};
+inline constexpr L10nKey<> rulePackImportIntro{2763};
+inline constexpr L10nKey<> rulePackImportTitle{2764};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2765}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2766}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2767};
+inline constexpr L10nKey<> rulePackLinkCopied{2768};
+inline constexpr L10nKey<> rulePackLinkInvalid{2769};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2770};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2771};
+inline constexpr L10nKey<> rulePackMerge{2772};
+inline constexpr L10nKey<> rulePackNameHint{2773};
+inline constexpr L10nKey<> rulePackNameLabel{2774};
+inline constexpr L10nKey<qint64> rulePackNewCount{2775}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2776};
+inline constexpr L10nKey<> rulePackNothingSelected{2777};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2778}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2779};
+inline constexpr L10nKey<> rulePackPostBadge{2780};
+inline constexpr L10nKey<> rulePackReplaceAll{2781};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2782}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2783};
+inline constexpr L10nKey<> rulePackReview{2784};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2785}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2786};
+inline constexpr L10nKey<> rulePackSelectNone{2787};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2788}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2789};
+inline constexpr L10nKey<> rulePackUndone{2790};
+inline constexpr L10nKey<> rulePackUnnamed{2791};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2789}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2790};
-inline constexpr L10nKey<> searchInBookHint{2791};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2792}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2793}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2794}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2795};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2796}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2797}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2798};
-inline constexpr L10nKey<> searchInBookOriginalNote{2799};
-inline constexpr L10nKey<> searchInBookPrevMatch{2800};
-inline constexpr L10nKey<> searchInBookRecent{2801};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2802}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2803}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2804};
-inline constexpr L10nKey<> searchInBookTabBook{2805};
-inline constexpr L10nKey<> searchInBookTabWeb{2806};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2807};
-inline constexpr L10nKey<> searchInBookTypeFirst{2808};
-inline constexpr L10nKey<> searchMatchAnyCase{2809};
-inline constexpr L10nKey<> searchMatchExact{2810};
-inline constexpr L10nKey<> searchMatchWholeWord{2811};
+inline constexpr L10nKey<qint64> searchInBookCapped{2792}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2793};
+inline constexpr L10nKey<> searchInBookHint{2794};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2795}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2796}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2797}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2798};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2799}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2800}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2801};
+inline constexpr L10nKey<> searchInBookOriginalNote{2802};
+inline constexpr L10nKey<> searchInBookPrevMatch{2803};
+inline constexpr L10nKey<> searchInBookRecent{2804};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2805}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2806}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2807};
+inline constexpr L10nKey<> searchInBookTabBook{2808};
+inline constexpr L10nKey<> searchInBookTabWeb{2809};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2810};
+inline constexpr L10nKey<> searchInBookTypeFirst{2811};
+inline constexpr L10nKey<> searchMatchAnyCase{2812};
+inline constexpr L10nKey<> searchMatchExact{2813};
+inline constexpr L10nKey<> searchMatchWholeWord{2814};
 
 } // namespace L10n

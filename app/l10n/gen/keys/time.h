@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3564}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3565}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3566}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3567}; // (count)
-inline constexpr L10nKey<> timeNow{3568};
-inline constexpr L10nKey<qint64> timeYearsShort{3569}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3567}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3568}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3569}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3570}; // (count)
+inline constexpr L10nKey<> timeNow{3571};
+inline constexpr L10nKey<qint64> timeYearsShort{3572}; // (count)
 
 } // namespace L10n

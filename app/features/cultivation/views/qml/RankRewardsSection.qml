@@ -26,7 +26,8 @@ Column {
                     section.rewardPopups[popup] = Qt.createComponent(popup, Component.PreferSynchronous, section)
                 const component = section.rewardPopups[popup]
                 const shown = component.status === Component.Ready
-                    ? component.createObject(section.Window.contentItem, { amount: coins, title: title, message: subtitle })
+                    ? component.createObject(section.Window.contentItem, { amount: coins, title: title, message: subtitle,
+                                                                             primaryLabel: AppLocalizations.of.tr("commonOk") })
                     : null
                 if (shown) {
                     shown.finished.connect(() => shown.destroy())

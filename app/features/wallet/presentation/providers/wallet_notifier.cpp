@@ -519,7 +519,14 @@ QCoro::Task<> WalletNotifier::migrateOnAuth()
     try {
         AppDatabase &database = db();
         auto reading = database.run([wallet = database.coinWallet()](SqlConnection &conn) {
-            return WalletState::fromRow(readWallet(conn, wallet)).balance;
+            const WalletState stored = WalletState::fromRow(readWallet(conn, wallet));
+            // A guest's balance was never taken from the service. Once it has been (the account's refresh
+            // at sign-in can come first), it holds the account's own coins beside the local ones, and
+            // handing it over whole would credit the account's coins a second time: only the entries the
+            // service has not confirmed are the device's to hand over.
+            if (stored.lastSyncedAt)
+                return std::max<qint64>(0, unsyncedSum(conn));
+            return stored.balance;
         });
         const qint64 local = co_await reading;
         std::optional<QDateTime> until;
