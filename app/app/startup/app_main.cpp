@@ -28,6 +28,7 @@
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
+#include "features/tts/views/system_voice_rules.h"
 #include "features/tts/views/tts_playback.h"
 #include "features/tts/views/tts_links.h"
 #include "features/tts/cast_views/cast_models.h"
@@ -134,6 +135,7 @@
 #include "features/novel/chapters/data/chapter_reads_controller.h"
 #include "features/settings/prefs/rate_app.h"
 #include "features/settings/prefs/reading_reminder.h"
+#include "features/settings/prefs/speech_settings.h"
 #include "features/downloads/data/auto_download_manager.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/reader/data/custom_font_registry.h"
@@ -700,6 +702,8 @@ void AppMain::startUi()
     // The reader's speech control bar, and the prompt of a computer without any voice.
     ReaderScreenHooks::instance().setSpeechBar(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/TtsControlBar.qml")));
     TtsPlayback::instance();
+    // The speech settings name the chosen system voice as the voice picker does.
+    SpeechSettings::describeVoice = SystemVoiceRules::voiceLine;
     // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
     AudiobookService::instance().wire();
     // Reading and listening time, finished chapters and the devices' rows reach the statistics.

@@ -10,6 +10,7 @@
 #include "features/reader/presentation/reader_data_qml.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/settings/prefs/speech_settings.h"
+#include "features/tts/views/system_voice_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "support/theme_shots.h"
@@ -31,6 +32,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <utility>
 #include <QFont>
 #include <QImage>
 #include <QQmlComponent>
@@ -819,7 +821,9 @@ public:
     QList<Model> models;
     QString active;
     QStringList chosen;
+    QString voiceKey;
     QString preferredEngine() const override { return QStringLiteral("offline"); }
+    QString systemVoiceName() const override { return voiceKey; }
     QString activeModelId() const override { return active; }
     QList<Model> installedModels() const override { return models; }
     void chooseActiveModel(const QString &id) override
@@ -829,6 +833,30 @@ public:
         emit changed();
     }
 };
+
+// The speech settings name the chosen system voice as the voice picker lists it (flag, readable name, the
+// language's own name), not by its raw key.
+TEST_F(PlayerViewsTest, TheSpeechSettingsNameTheSystemVoiceAsThePickerDoes)
+{
+    auto made = std::make_unique<FakeSpeechSettingsSource>();
+    FakeSpeechSettingsSource *source = made.get();
+    scope.scope().set<SpeechSettingsSource>(std::move(made));
+    const auto describe = std::exchange(SpeechSettings::describeVoice, SystemVoiceRules::voiceLine);
+    struct Cases {
+        QString key;
+        QString line;
+    };
+    for (const Cases &c : {Cases{"en-us-x-iol-local|en-US", SystemVoiceRules::voiceLine("en-us-x-iol-local|en-US")},
+                           Cases{"English (Caribbean)+Adam|en-029", SystemVoiceRules::voiceLine("English (Caribbean)+Adam|en-029")},
+                           Cases{"no locale", "System default"}, Cases{"", "System default"}}) {
+        source->voiceKey = c.key;
+        EXPECT_EQ(SpeechSettings().systemVoiceLine(), c.line) << c.key.toStdString();
+    }
+    source->voiceKey = "en-us-x-iol-local|en-US";
+    EXPECT_TRUE(SpeechSettings().systemVoiceLine().endsWith(QStringLiteral(" · English")))
+        << SpeechSettings().systemVoiceLine().toStdString();
+    SpeechSettings::describeVoice = describe;
+}
 
 TEST_F(PlayerViewsTest, TheOfflineVoicesAreTilesAndTheAiRowSaysWhatWouldRun)
 {

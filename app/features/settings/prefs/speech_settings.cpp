@@ -47,6 +47,8 @@ SpeechSettings::SpeechSettings(QObject *parent) : QObject(parent)
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &SpeechSettings::changed);
 }
 
+std::function<QString(const QString &)> SpeechSettings::describeVoice;
+
 QString SpeechSettings::engine() const
 {
     return SpeechSettingsSource::instance().preferredEngine();
@@ -83,10 +85,11 @@ QString SpeechSettings::activeVoiceSubtitle() const
 
 QString SpeechSettings::systemVoiceLine() const
 {
-    // The voice's own name and language wait for the speech area; until then the system's default voice speaks.
     const QString name = SpeechSettingsSource::instance().systemVoiceName();
     if (!name.contains(QLatin1Char('|')))
         return L10n::settingsLanguageSystemDefault();
+    if (describeVoice)
+        return describeVoice(name);
     const QStringList parts = name.split(QLatin1Char('|'));
     return parts.at(0) + QStringLiteral(" · ") + parts.at(1);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 struct TtsFilterRule;
@@ -46,6 +47,9 @@ public:
     bool highQuality() const;
     // -1 when the stored speed is none of the steps.
     int speedIndex() const;
+    // How a system voice's key ("name|locale") reads as a line: the speech area's voice rules, set at start-up
+    // (flag, readable name, the language's own name). Without them the key's two parts are shown as they are.
+    static std::function<QString(const QString &voiceKey)> describeVoice;
     static QStringList speedLabels();
     QString filtersSummary() const;
     static bool multiVoiceOffered();
