@@ -142,6 +142,7 @@ FloatingSubpageScaffold {
                         reduceMotion: UiSwitches.animationsDisabled
                     }
                     Text {
+                        id: statusLine
                         textFormat: Text.PlainText
                         objectName: "wardrobeStatus"
                         Layout.fillWidth: true
@@ -152,11 +153,14 @@ FloatingSubpageScaffold {
                         lineHeight: 1.35
                         font.pixelSize: 13
                         color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
+                        // Only the line fades: an unqualified parent here would name the page's host and
+                        // blink the whole page.
                         Behavior on text {
+                            enabled: !UiSwitches.animationsDisabled
                             SequentialAnimation {
-                                NumberAnimation { target: parent; property: "opacity"; to: 0; duration: 90 }
+                                NumberAnimation { target: statusLine; property: "opacity"; to: 0; duration: 90 }
                                 PropertyAction {}
-                                NumberAnimation { target: parent; property: "opacity"; to: 1; duration: 90 }
+                                NumberAnimation { target: statusLine; property: "opacity"; to: 1; duration: 90 }
                             }
                         }
                     }
