@@ -20,6 +20,7 @@
 #include "support/wait_until.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -264,5 +265,41 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     EXPECT_LE(shown.bottom(), list->height() + 0.5);
     QTest::keyClick(s.window, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(model->previewAvatar().toStdString(), stops.last().toStdString());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(CosmeticsUiViewsTest, AStatusChangeFadesOnlyTheStatusLine)
+{
+    MessageCollector messages;
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *model = s.root->findChild<WardrobeModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
+    auto *screen = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeScreen"));
+    auto *status = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeStatus"));
+    ASSERT_TRUE(screen && screen->parentItem() && status);
+    QQuickItem *host = screen->parentItem();
+    double lowestHost = host->opacity();
+    double lowestStatus = status->opacity();
+    QObject::connect(host, &QQuickItem::opacityChanged, host, [&] { lowestHost = std::min(lowestHost, host->opacity()); });
+    QObject::connect(status, &QQuickItem::opacityChanged, status,
+                     [&] { lowestStatus = std::min(lowestStatus, status->opacity()); });
+
+    model->tryOn(QStringLiteral("frame_ivy"));
+    EXPECT_TRUE(waitUntil([&] {
+        return status->property("text").toString().startsWith(QStringLiteral("Trying: ")) && status->opacity() == 1.0;
+    }));
+    EXPECT_LT(lowestStatus, 1.0) << "the line cross-fades";
+    EXPECT_EQ(lowestHost, 1.0) << "nothing around the line fades";
+
+    // With animations off the new text is there at once.
+    UiSwitches::instance().setAnimationsDisabled(true);
+    lowestStatus = 1.0;
+    model->stopTrying();
+    EXPECT_EQ(status->property("text").toString().toStdString(), "Wearing · Pearls");
+    EXPECT_EQ(lowestStatus, 1.0);
+    QTest::qWait(300);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }

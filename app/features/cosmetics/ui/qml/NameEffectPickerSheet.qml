@@ -6,6 +6,7 @@ import Velmora.Components
 import Velmora.L10n
 import Velmora.Cosmetics
 import Velmora.Cosmetics.Ui
+import Velmora.Cultivation
 
 // The reader's name effect: a preview of their next comment, "None" and every effect under its group, each
 // on their own nickname. A tap wears it at once; the sheet stays open.
@@ -117,12 +118,11 @@ Item {
                 id: previewRow
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
                 spacing: 10
-                Text {
-                    textFormat: Text.PlainText
-                    text: picker.avatarEmoji !== "" ? picker.avatarEmoji : "🐵"
-                    font.pixelSize: 20
-                    Layout.preferredWidth: 28
-                    horizontalAlignment: Text.AlignHCenter
+                // The reader's avatar as their comments show it, without rank or cosmetics.
+                AuthorAvatar {
+                    objectName: "nameEffectPreviewAvatar"
+                    size: 28
+                    emoji: picker.avatarEmoji !== "" ? picker.avatarEmoji : "🐵"
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

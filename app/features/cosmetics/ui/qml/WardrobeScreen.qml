@@ -142,6 +142,7 @@ FloatingSubpageScaffold {
                         reduceMotion: UiSwitches.animationsDisabled
                     }
                     Text {
+                        id: statusLine
                         textFormat: Text.PlainText
                         objectName: "wardrobeStatus"
                         Layout.fillWidth: true
@@ -152,11 +153,14 @@ FloatingSubpageScaffold {
                         lineHeight: 1.35
                         font.pixelSize: 13
                         color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
+                        // Only the line fades: an unqualified parent here would name the page's host and
+                        // blink the whole page.
                         Behavior on text {
+                            enabled: !UiSwitches.animationsDisabled
                             SequentialAnimation {
-                                NumberAnimation { target: parent; property: "opacity"; to: 0; duration: 90 }
+                                NumberAnimation { target: statusLine; property: "opacity"; to: 0; duration: 90 }
                                 PropertyAction {}
-                                NumberAnimation { target: parent; property: "opacity"; to: 1; duration: 90 }
+                                NumberAnimation { target: statusLine; property: "opacity"; to: 1; duration: 90 }
                             }
                         }
                     }
@@ -306,7 +310,8 @@ FloatingSubpageScaffold {
                 Item { width: 1; height: 24 }
                 Text {
                     textFormat: Text.PlainText
-                    width: parent.width
+                    x: 8
+                    width: parent.width - 16
                     text: AppLocalizations.of.tr("wardrobeCredit")
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -323,16 +328,21 @@ FloatingSubpageScaffold {
             id: bar
             objectName: "wardrobeActionBar"
             Layout.fillWidth: true
-            visible: wardrobe.actionShown
-            implicitHeight: visible ? barRow.implicitHeight + 24 : 0
-            Behavior on implicitHeight { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+            // It slides away as it slides in, so it stays drawn until it has no height left.
+            visible: implicitHeight > 0
+            clip: true
+            implicitHeight: wardrobe.actionShown ? barRow.implicitHeight + 24 : 0
+            Behavior on implicitHeight {
+                enabled: !UiSwitches.animationsDisabled
+                NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+            }
             color: AppColors.surface
             Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
             RowLayout {
                 id: barRow
                 width: Math.min(760, parent.width) - 28
                 x: (parent.width - width) / 2 + 2
-                anchors.verticalCenter: parent.verticalCenter
+                y: parent.height - height - 12
                 spacing: 4
                 ColumnLayout {
                     Layout.fillWidth: true
