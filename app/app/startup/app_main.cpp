@@ -24,6 +24,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
@@ -1112,8 +1113,11 @@ void AppMain::endBeforeDatabaseClose()
     // A list of voices still owed by the speech daemon is answered empty while the loop still turns, so the
     // coroutines waiting for it end instead of staying suspended past its last turn.
     SpeechdSynthesiser::answerAsksForExit();
-    // Likewise the update check or download still out (a launch prompt waits for it).
+    // Likewise the update check or download still out (a launch prompt waits for it), and the waits for imports
+    // queued just before the quit (a file handed over opens once imported).
     if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())
         updates->abortForExit();
+    if (LocalImportQueue *imports = AppScope::instance().find<LocalImportQueue>())
+        imports->endWaitsForExit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }

@@ -121,7 +121,8 @@ QCoro::Task<> ShareImportHandler::waitForNavigator(std::function<void()> action)
             logLine(kShareTag, QStringLiteral("no navigator, share dropped"));
             co_return;
         }
-        auto wait = m_clock.delay(std::chrono::milliseconds(kNavigatorRetryMs));
+        // Tied to this handler: at the end of the run the wait ends with it instead of being left suspended.
+        auto wait = m_clock.delay(std::chrono::milliseconds(kNavigatorRetryMs), this);
         co_await wait;
         if (!*alive)
             co_return;

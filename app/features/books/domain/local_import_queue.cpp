@@ -348,11 +348,17 @@ void LocalImportQueue::forget(const QString &id)
     emit waiterDone(id);
 }
 
+void LocalImportQueue::endWaitsForExit()
+{
+    m_endingWaits = true;
+    emit waiterDone(QString());
+}
+
 QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)
 {
     for (;;) {
         const int i = indexOf(id);
-        if (i < 0)
+        if (i < 0 || (m_endingWaits && !m_tasks[i].isTerminal()))
             co_return placeholder(id);
         if (m_tasks[i].isTerminal()) {
             // A copy: GCC 12 moves from an lvalue named in co_return, which would empty the stored task.

@@ -102,6 +102,10 @@ public:
     std::optional<QString> unlock(const QString &id, QString password);
     // Completes with the task once terminal; an unknown or forgotten id gives the cancelled placeholder.
     QCoro::Task<LocalImportTask> waitFor(QString id);
+    // At the exit, while the event loop still turns: every wait still on ends now with the cancelled placeholder
+    // (a task queued just before the quit never settles, and its waiter stayed suspended past the last turn), and
+    // so does every later one.
+    void endWaitsForExit();
     std::optional<LocalImportTask> byId(const QString &id) const;
     QList<LocalImportTask> tasks() const { return m_tasks; }
 
@@ -126,6 +130,7 @@ private:
                                    ImportIsCancelled isCancelled, CancelToken *token);
 
     LocalBookImporter &m_importer;
+    bool m_endingWaits = false;
     QList<LocalImportTask> m_tasks;
     QHash<QString, Work> m_work;
     QHash<QString, std::shared_ptr<CancelToken>> m_cancelTokens;

@@ -5,6 +5,7 @@
 #include "features/books/domain/local_import_queue.h"
 
 #include "core/platform/signal_wait.h"
+#include "support/wait_until.h"
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTimer>
@@ -226,3 +227,30 @@ TEST_F(ImportQueueTest, AFailedLinkFallsBackToTheWebViewOnlyWhenOneIsGiven)
 }
 
 #include "import_queue_test.moc"
+
+// At the end of the run every wait still on ends with the cancelled placeholder while the loop turns (a file
+// handed over just before the quit was waited for past the last turn); a settled task still answers as itself.
+TEST_F(ImportQueueTest, TheEndOfTheRunEndsTheWaitsStillOn)
+{
+    Gate never;
+    const QString done = m_queue.enqueueWork("Done", LocalImportKind::file,
+                                             [](ImportOnProgress, ImportIsCancelled, CancelToken *) -> QCoro::Task<Book> {
+                                                 co_return bookNamed("done");
+                                             });
+    ASSERT_TRUE(waitUntil([&] { return m_queue.byId(done)->isTerminal(); }));
+    const QString pending = m_queue.enqueueWork("Pending", LocalImportKind::file,
+                                                [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+                                                    return waitThenBook(&never, "pending");
+                                                });
+    auto waiting = m_queue.waitFor(pending);
+    spin();
+    ASSERT_FALSE(waiting.isReady());
+
+    m_queue.endWaitsForExit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_TRUE(waiting.isReady());
+    EXPECT_EQ(runTask(waiting).status, LocalImportQueue::placeholder(pending).status);
+    EXPECT_EQ(runTask(m_queue.waitFor(done)).status, LocalImportStatus::done);
+    auto later = m_queue.waitFor(pending);
+    EXPECT_TRUE(later.isReady());
+}
