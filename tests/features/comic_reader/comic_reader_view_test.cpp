@@ -339,3 +339,35 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
     EXPECT_FALSE(isBlack(shot, 700, 200));  // the page, 380 pixels tall
     EXPECT_TRUE(isBlack(shot, 700, 600));
 }
+
+// The strip keeps one and a half screens of pages made and decoded beyond the view on each side, no more: at
+// the top of a strip of tall pages, the page in view and the one the next one and a half screens reach.
+TEST_F(ComicReaderView, TheStripKeepsOneAndAHalfScreensOfPagesBeyondTheView)
+{
+    const QString pages = m_data.filePath(QStringLiteral("books/local-k/pages/"));
+    ComicSession strip;
+    strip.title = QStringLiteral("Strip");
+    strip.manifest.mode = ComicReadingMode::vertical;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("t%1.jpg").arg(i);
+        writeFile(pages + name, comicPage(600, 900, "JPG", QColor(20 * i, 80, 120)));
+        strip.manifest.pages.append(QStringLiteral("local-k/pages/") + name);
+        strip.manifest.sizes.append(ComicPageSize{600, 900});
+    }
+    std::unique_ptr<QObject> screen = show(1400, strip);
+    controller(screen.get())->toggleChrome();
+    auto *list = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicStrip"));
+    ASSERT_TRUE(list);
+    const auto made = [list] {
+        int n = 0;
+        for (QQuickItem *item : list->property("contentItem").value<QQuickItem *>()->childItems())
+            n += item->property("page").isValid() ? 1 : 0;
+        return n;
+    };
+    QTest::qWait(300);
+    // Pages 1140 pixels tall in a 900-pixel view: the buffer's 1350 pixels below reach into the second page only.
+    const double reach = list->height() * 2.5;
+    const int expected = int(std::ceil(reach / 1140.0));
+    settleUntil([&] { return made() == expected; });
+    EXPECT_EQ(made(), expected) << "view height " << list->height();
+}
