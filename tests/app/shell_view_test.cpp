@@ -903,6 +903,17 @@ TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
     }
 }
 
+// An object made from `qml` in the root view's engine, its parent the view's root item.
+static std::unique_ptr<QObject> makeOnRoot(RootView &view, const QByteArray &qml)
+{
+    QQmlComponent component(qmlEngine(view.rootItem()));
+    component.setData(qml, QUrl());
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(
+        {{QStringLiteral("parent"), QVariant::fromValue(view.rootItem())}}));
+    EXPECT_TRUE(made) << qPrintable(component.errorString());
+    return made;
+}
+
 // A click inside a modal sheet goes to the sheet only: the tap handlers of the page's rows beneath it (a settings
 // switch under a sheet's choice) took it too. Without a sheet the page has its clicks again.
 TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
@@ -911,16 +922,14 @@ TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
     window.resize(1000, 700);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    QQmlComponent component(qmlEngine(view.rootItem()));
-    component.setData("import QtQuick\nimport QtQuick.Controls\n"
-                      "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
-                      "  TapHandler { onTapped: page.below++ }\n"
-                      "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; x: 100; y: 100\n"
-                      "    width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } } }\n"
-                      "}\n", QUrl());
-    std::unique_ptr<QObject> page(component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(view.rootItem())}}));
-    ASSERT_TRUE(page) << qPrintable(component.errorString());
+    std::unique_ptr<QObject> page = makeOnRoot(
+        view, "import QtQuick\nimport QtQuick.Controls\n"
+              "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
+              "  TapHandler { onTapped: page.below++ }\n"
+              "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; x: 100; y: 100\n"
+              "    width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } } }\n"
+              "}\n");
+    ASSERT_TRUE(page);
     auto *sheet = page->property("sheet").value<QObject *>();
     QMetaObject::invokeMethod(sheet, "open");
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
@@ -982,11 +991,8 @@ TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveIt)
     window.resize(1000, 700);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    QQmlComponent component(qmlEngine(view.rootItem()));
-    component.setData("import QtQuick.Controls\nPopup { modal: true; width: 300; height: 200 }", QUrl());
-    std::unique_ptr<QObject> sheet(component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(view.rootItem())}}));
-    ASSERT_TRUE(sheet) << qPrintable(component.errorString());
+    std::unique_ptr<QObject> sheet = makeOnRoot(view, "import QtQuick.Controls\nPopup { modal: true; width: 300; height: 200 }");
+    ASSERT_TRUE(sheet);
     QMetaObject::invokeMethod(sheet.get(), "open");
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     QQuickItem *snack = findItemByName(view.rootItem(), QStringLiteral("appSnackBar"));
