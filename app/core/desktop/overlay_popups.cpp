@@ -169,8 +169,10 @@ void ModalPopupInput::setOverlay(QQuickItem *overlay)
 bool ModalPopupInput::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Mouse presses only: the press is delivered again from here, and the window's touch watchers installed after
+    // this one (the reader's two-finger gestures) would see a touch begin twice.
     if (m_delivering || watched != m_window || !m_overlay
-        || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::TouchBegin))
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick))
         return false;
     const QList<QObject *> popups = OverlayPopups::stack(*m_window);
     if (std::none_of(popups.begin(), popups.end(), [](const QObject *p) { return p->property("modal").toBool(); }))
