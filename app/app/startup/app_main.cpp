@@ -691,13 +691,7 @@ void AppMain::startUi()
     // The now-reading pill and the dock pill show the item read now, under its translated title where there is one.
     NowReadingFeed::instance();
     // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
-    SpeechService::instance().wire();
-    // Back in front, an automatic move to the next chapter that could not be made in the background (the reader
-    // opens a chapter that is not stored only in the foreground) is tried again.
-    LifecycleConductor::instance().onResume([] {
-        auto retrying = SpeechService::instance().notifier().resumePendingAutoAdvance();
-        Q_UNUSED(retrying);
-    });
+    SpeechService::instance().wire([](std::function<void()> step) { LifecycleConductor::instance().onResume(std::move(step)); });
     // Chapters with dialogue are planned in their characters' voices.
     installCasting();
     // The reader's speech control bar, and the prompt of a computer without any voice.

@@ -11,8 +11,10 @@
 #include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The application's speech service over a real database in a fresh data folder, on a fake clock, with every
 // engine it binds a FakeEngine that speaks only when told (`engine` names the latest one); wired like the
@@ -27,6 +29,8 @@ protected:
     FakeClock *clock = nullptr;
     FakeEngine *engine = nullptr;
     std::unique_ptr<SpeechService> service;
+    // The steps the service asked to run when the application is back in front.
+    std::vector<std::function<void()>> resumeSteps;
 
     void SetUp() override
     {
@@ -45,7 +49,7 @@ protected:
             co_return std::unique_ptr<TtsService>(std::move(made));
         });
         service = std::make_unique<SpeechService>(std::make_unique<TtsNotifier>(std::move(deps)));
-        service->wire();
+        service->wire([this](std::function<void()> step) { resumeSteps.push_back(std::move(step)); });
         settleEvents();
     }
     void TearDown() override { service.reset(); }

@@ -2,6 +2,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/database/sql_connection.h"
+#include "core/logging/log.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -140,6 +141,27 @@ TEST_F(SpeechServiceTest, ChapterMovesAreTheReadersAsTheyAreWhenMade)
     EXPECT_EQ(moves, QStringList{QStringLiteral("from chapter 3")});
     speech().previousChapter = {};
     speech().nextChapter = {};
+}
+
+// Back in front, a move to the next chapter that could not be made while away is tried again.
+TEST_F(SpeechServiceTest, BackInFrontAPendingMoveToTheNextChapterIsTriedAgain)
+{
+    LogCapture log;
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("local:welcome");
+    request.chapterIdx = 0;
+    request.content = QStringLiteral("The only paragraph.");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    engine->finish(true);
+    // No chapter after the first is known: the move stays pending.
+    ASSERT_TRUE(pumpUntil(*clock, [&] {
+        return service->notifier().state().status == TtsStatus::idle && service->notifier().state().pendingAutoAdvanceFrom == 0;
+    }));
+    ASSERT_FALSE(log.contains(QStringLiteral("resumePendingAutoAdvance")));
+    for (const auto &step : resumeSteps)
+        step();
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("resumePendingAutoAdvance from=0")); }));
 }
 
 // The reader's translations: chapter 3 is translated, with its title; chapter 4 has no translation.

@@ -482,12 +482,18 @@ static QCoro::Task<std::optional<TtsChapterText>> speechChapterFromReader(QStrin
     co_return chapter;
 }
 
-void SpeechService::wire()
+void SpeechService::wire(const std::function<void(std::function<void()>)> &onResume)
 {
     if (m_wired)
         return;
     m_wired = true;
     TtsNotifier &notifier = *m_notifier;
+    // Back in front, an automatic move to the next chapter that could not be made in the background (the reader
+    // opens a chapter that is not stored only in the foreground) is tried again.
+    onResume([&notifier] {
+        auto retrying = notifier.resumePendingAutoAdvance();
+        Q_UNUSED(retrying);
+    });
     ReaderSpeech &speech = ReaderSpeech::instance();
 
     speech.startHandler = [&notifier](const ReaderSpeech::StartRequest &request) {

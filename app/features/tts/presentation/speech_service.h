@@ -4,6 +4,7 @@
 
 #include "core/database/tables/generated/reader_prefs_table.h"
 
+#include <functional>
 #include <memory>
 
 class AppScope;
@@ -36,8 +37,9 @@ public:
     TtsNotifier &notifier() const { return *m_notifier; }
     // The Supertonic quality setting (none in a service made without one).
     SupertonicQualityNotifier *supertonicQuality() const { return m_quality.get(); }
-    // Connects the controller to the reader, the mini players and the close sequence (once, at start-up).
-    void wire();
+    // Connects the controller to the reader, the mini players and the close sequence (once, at start-up);
+    // `onResume` registers a step run each time the application is back in front.
+    void wire(const std::function<void(std::function<void()>)> &onResume);
 
     // The deps of the application's controller over its database and preferences.
     static TtsNotifierDeps applicationDeps(AppDatabase &db);
