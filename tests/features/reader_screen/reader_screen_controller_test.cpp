@@ -6,6 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
 #include "core/storage/reader_background_storage.h"
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
@@ -598,6 +599,68 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     c->confirmBookLink("javascript:alert(1)");
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(ask.count(), 2);
+}
+
+// The surfaces get the shown section's links from the book's stored navigation and open them through the screen;
+// a web address found in a paragraph goes the same way.
+TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFromThere)
+{
+    BookNav nav;
+    BookLink jump{0, 4, 2, 150, std::nullopt, false};
+    BookLink note{5, 7, 0, 8, std::nullopt, true};
+    BookLink outside{8, 15, std::nullopt, std::nullopt, QStringLiteral("https://example.org/x"), false};
+    nav.links.insert(0, {jump, note, outside});
+    nav.links.insert(1, {jump});
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    struct RootReset {
+        ~RootReset() { BookStorage::setRootForTests(QString()); }
+    } rootReset;
+    runTask(BookStorage::writeNav(QStringLiteral("b1"), nav.toJson()));
+
+    auto c = open({{"bookKey", "b1"}, {"index", 0}});
+    m_session->showChapter(0);
+    BookLinkScope *scope = c->bookLinks();
+    ASSERT_TRUE(waitUntil([&] { return scope->links().size() == 3; }));
+    EXPECT_EQ(scope->chapterIdx(), 0);
+    EXPECT_EQ(scope->linksIn(0, 6, 9).size(), 2) << "the note and the outside link reach into [6, 9)";
+    EXPECT_TRUE(scope->linksIn(1, 0, 17).isEmpty()) << "only the shown chapter's links";
+
+    QList<QUrl> opened;
+    c->urlOpener = [&](const QUrl &u) {
+        opened.append(u);
+        return true;
+    };
+    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
+    QSignalSpy peek(c.get(), &ReaderScreenController::footnotePeekRequested);
+    scope->open(scope->links().at(0));
+    ASSERT_EQ(m_session->highlightJumps.size(), 1);
+    EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
+    scope->open(scope->links().at(1));
+    EXPECT_EQ(peek.size(), 1) << "a footnote shows its note first";
+    scope->open(scope->links().at(2));
+    EXPECT_EQ(ask.size(), 1) << "\"chapter\" does not name example.org";
+    EXPECT_TRUE(opened.isEmpty());
+
+    scope->openWebLink(QStringLiteral("https://a.b/c"), false);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://a.b/c"))});
+    scope->openWebLink(QStringLiteral("quillnest://novel/abc"), true);
+    EXPECT_EQ(ask.size(), 2) << "the application's own links ask first";
+    EXPECT_EQ(opened.size(), 1);
+
+    // The next section shows its own links.
+    m_session->showChapter(1);
+    ASSERT_TRUE(waitUntil([&] { return scope->chapterIdx() == 1; }));
+    EXPECT_EQ(scope->links().size(), 1);
+}
+
+// A novel has no stored navigation: its chapters show no book links, and web addresses still open.
+TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
+{
+    auto c = open();
+    m_session->showChapter(0);
+    frame();
+    EXPECT_TRUE(c->bookLinks()->links().isEmpty());
+    EXPECT_EQ(c->bookLinks()->chapterIdx(), -1);
 }
 
 TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)

@@ -339,6 +339,54 @@ TEST(ContinuousReaderColumn, AutoScrollMovesWholePixelsPerFrame)
     EXPECT_NEAR(c.view.contentY() - start, 30, 1);
 }
 
+// A book's links are drawn and opened through the scope: one over a web address takes its place, and without
+// links the address is the paragraph's own link again.
+TEST(ContinuousReaderColumn, BookLinksOfTheScopeAreDrawnAndOpenThroughIt)
+{
+    loadReaderTestFonts();
+    QQuickWindow window;
+    window.resize(420, 820);
+    ContinuousReaderColumn view(window.contentItem());
+    view.setSize(QSizeF(420, 820));
+    // "see https://a.b/c. now and a note": the address is [4, 17), "a note" [27, 33).
+    view.open(0, QString(), QStringLiteral("see https://a.b/c. now and a note\n") + chapter(80), 1, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    view.layoutNow();
+    QSignalSpy unscoped(&view, &ContinuousReaderColumn::linkActivated);
+
+    BookLinkScope scope;
+    QList<int> opened;
+    QStringList web;
+    scope.onOpen = [&](int id) { opened << id; };
+    scope.onOpenWebLink = [&](const QString &url, bool) { web << url; };
+    view.setLinkScope(&scope);
+    scope.setLinks(0, {{27, 33, 8}, {4, 17, 7}});
+    auto *first = qobject_cast<ReaderParagraphItem *>(view.paragraphItem({0, 0}));
+    ASSERT_NE(first, nullptr);
+    auto linkRuns = [&] {
+        QList<std::pair<int, int>> out;
+        for (const auto &run : first->currentSpec().runs)
+            if (run.link)
+                out << std::pair{run.start, run.end};
+        return out;
+    };
+    EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{4, 17}, {27, 33}}));
+    const QPoint onAddress = first->mapToScene(QPointF(60, 10)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onAddress);
+    EXPECT_EQ(opened, QList<int>{7});
+    EXPECT_TRUE(web.isEmpty());
+
+    // Another chapter's links do not reach this one; the address is a web link again and opens through the scope.
+    scope.setLinks(3, {{4, 17, 9}});
+    EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{4, 17}}));
+    QTest::qWait(350);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onAddress);
+    EXPECT_EQ(web, QStringList{QStringLiteral("https://a.b/c")});
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(unscoped.isEmpty()) << "with a scope the link is the scope's to open";
+}
+
 TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)
 {
     loadReaderTestFonts();

@@ -59,8 +59,20 @@ QString optionalText(const QVariant &v)
 } // namespace
 
 ReaderScreenController::ReaderScreenController(QObject *parent)
-    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this))
+    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this)),
+      m_bookLinks(new BookLinkScope(this))
 {
+    m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
+    // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
+    // application's own scheme asks first.
+    m_bookLinks->onOpenWebLink = [this](const QString &url, bool needsConfirmation) {
+        if (!mounted())
+            return;
+        if (needsConfirmation)
+            emit bookLinkConfirmRequested(url, QUrl(url).host());
+        else
+            openOriginal(url);
+    };
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
     connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
@@ -307,6 +319,7 @@ void ReaderScreenController::start()
     connectPrefs();
     maybeLoadWpm();
     loadNovelRow();
+    loadBookNav();
     m_autoListenPending = m_listen;
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);

@@ -7,7 +7,9 @@
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/books/domain/book_nav.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
+#include "features/reader/surfaces/paragraph/book_link_scope.h"
 #include "features/reader/surfaces/speech/speech_position.h"
 #include "features/tts/domain/word_timing.h"
 
@@ -66,6 +68,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int pendingHighlightOffset READ pendingHighlightOffset NOTIFY chapterChanged)
     // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
     Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
+    // The shown chapter's links for the reading surfaces: an imported book's, while its stored text shows.
+    Q_PROPERTY(BookLinkScope *bookLinks READ bookLinks CONSTANT)
     // The page-curl hand-over across chapter changes, one per screen.
     Q_PROPERTY(ChapterCurlHandoff *curlHandoff READ curlHandoff CONSTANT)
 
@@ -299,6 +303,7 @@ public:
     Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
     // The user confirmed the link `bookLinkConfirmRequested` asked about.
     Q_INVOKABLE void confirmBookLink(const QString &address);
+    BookLinkScope *bookLinks() const { return m_bookLinks; }
     // Shows the note a footnote link leads to (read from its section), with the way to go there.
     void peekFootnote(int section, int offset);
     // Opens an outside address (tests replace it).
@@ -555,6 +560,12 @@ private:
     std::optional<QString> m_prevContent;
     DisplayedTextPipeline m_pipeline;
     std::optional<DisplayedTextPipeline::Result> m_displayed;
+    // The imported book's navigation, read once the screen starts, and the shown chapter's links from it.
+    std::optional<BookNav> m_bookNav;
+    BookLinkScope *m_bookLinks = nullptr;
+    void loadBookNav();
+    void syncBookLinks();
+    void openScopedBookLink(int id);
     struct SpokenWordMatch {
         int paragraph = -1;
         QStringList spoken;

@@ -5,6 +5,7 @@
 #include "features/reader/screen/reader_screen_controller_internal.h"
 
 #include "core/logging/log.h"
+#include "core/storage/book_storage.h"
 #include "core/deep_links/deep_link_service.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -74,6 +75,55 @@ void ReaderScreenController::openBookLink(const QString &address, int start, int
         emit bookLinkConfirmRequested(address, url.host());
         return;
     }
+}
+
+void ReaderScreenController::loadBookNav()
+{
+    if (!isBook())
+        return;
+    [](QPointer<ReaderScreenController> self, QString bookKey) -> QCoro::Task<> {
+        std::optional<QJsonObject> json;
+        try {
+            auto reading = BookStorage::readNav(bookKey);
+            json = co_await reading;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("book navigation: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (!self || !json)
+            co_return;
+        self->m_bookNav = BookNav::fromJson(*json);
+        self->syncBookLinks();
+    }(QPointer<ReaderScreenController>(this), m_bookKey);
+}
+
+// The links' offsets point into the stored section text: a translation, or text the rules changed, shows none.
+void ReaderScreenController::syncBookLinks()
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_bookNav || !m_displayed || m_displayed->showingTranslation || m_displayed->bilingual
+        || m_displayed->viewed.content != s->content || m_displayed->displayedContent != s->content) {
+        m_bookLinks->setLinks(-1, {});
+        return;
+    }
+    const QList<BookLink> links = m_bookNav->linksIn(s->chapterIdx);
+    QList<BookLinkScope::Link> runs;
+    runs.reserve(links.size());
+    for (int i = 0; i < links.size(); ++i)
+        runs.append({links[i].start, links[i].end, i});
+    m_bookLinks->setLinks(s->chapterIdx, std::move(runs));
+}
+
+void ReaderScreenController::openScopedBookLink(int id)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_bookNav || s->chapterIdx != m_bookLinks->chapterIdx())
+        return;
+    const QList<BookLink> links = m_bookNav->linksIn(s->chapterIdx);
+    if (id < 0 || id >= links.size())
+        return;
+    const BookLink &link = links.at(id);
+    openBookLink(link.url.value_or(QString()), link.start, link.end, link.section.value_or(0), link.offset.value_or(0),
+                 link.isNote);
 }
 
 void ReaderScreenController::peekFootnote(int section, int offset)

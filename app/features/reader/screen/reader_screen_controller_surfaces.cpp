@@ -80,6 +80,7 @@ void ReaderScreenController::refreshDisplayed()
     const ReaderChapterState *s = currentState();
     if (!s) {
         m_displayed.reset();
+        syncBookLinks();
         return;
     }
     const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
@@ -95,6 +96,7 @@ void ReaderScreenController::refreshDisplayed()
     // as its reader opened, not announced) reach it here.
     if (rulesChanged)
         applyColumnRules();
+    syncBookLinks();
 }
 
 void ReaderScreenController::setDirectionSample(const QString &sample)

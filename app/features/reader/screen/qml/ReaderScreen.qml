@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -562,13 +563,17 @@ FocusScope {
             anchors.centerIn: Overlay.overlay
             width: Math.min(screen.width - 48, 420)
             title: AppLocalizations.of.tr("readerLinkExternalTitle")
-            contentItem: Text {
+            // The dialog is drawn in the application's colours, not the page's.
+            contentItem: Label {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
                 wrapMode: Text.Wrap
-                color: screen.colors.text
+                color: AppColors.textSecondary
             }
-            standardButtons: Dialog.Cancel | Dialog.Open
+            footer: DialogButtonBox {
+                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                Button { font.capitalization: Font.MixedCase; objectName: "linkConfirmOpen"; flat: true; text: AppLocalizations.of.tr("readerOpen"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            }
             onAccepted: screen.controller.confirmBookLink(address)
         }
     }

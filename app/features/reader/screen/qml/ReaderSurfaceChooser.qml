@@ -343,6 +343,7 @@ Item {
             reduceMotion: UiSwitches.animationsDisabled
             onToolbarToggleRequested: chooser.controller.toggleToolbars()
             onImageViewerRequested: source => chooser.openImage(source)
+            linkScope: chooser.controller ? chooser.controller.bookLinks : null
         }
     }
     Component {
@@ -359,6 +360,7 @@ Item {
             Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
             Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScrollSpeed }
+            Binding { target: reader.column; property: "linkScope"; value: chooser.controller ? chooser.controller.bookLinks : null }
             Connections {
                 target: reader.column
                 function onProgress(chapterIdx, percent) { chooser.controller.continuousProgress(chapterIdx, percent) }

@@ -81,6 +81,16 @@ void ContinuousReaderColumn::setPreviewFontSize(double v)
     if (effectiveFontSize() != before)
         restyle();
 }
+void ContinuousReaderColumn::setLinkScope(BookLinkScope *scope)
+{
+    if (scope == m_linkScope)
+        return;
+    m_linkScope = scope;
+    for (ReaderParagraphItem *p : m_content->findChildren<ReaderParagraphItem *>(Qt::FindDirectChildrenOnly))
+        p->setLinkScope(scope);
+    emit linkScopeChanged();
+}
+
 VM_STYLE_SETTER(setLineHeight, m_lineHeight, double)
 VM_STYLE_SETTER(setParagraphSpacing, m_paragraphSpacing, double)
 VM_STYLE_SETTER(setSidePadding, m_sidePadding, double)

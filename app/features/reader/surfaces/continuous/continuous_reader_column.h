@@ -3,6 +3,7 @@
 #include "features/reader/layout/paragraph_slice.h"
 #include "features/reader/surfaces/continuous/scroll_rules.h"
 #include "features/reader/surfaces/input/tap_gates.h"
+#include "features/reader/surfaces/paragraph/book_link_scope.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/surfaces/speech/speech_position.h"
@@ -153,6 +154,8 @@ class ContinuousReaderColumn : public QQuickItem
     Q_PROPERTY(bool pullArmed READ pullArmed NOTIFY pullChanged)
     Q_PROPERTY(bool canPullForNext READ canPullForNext NOTIFY pullChanged)
     Q_PROPERTY(ReaderSelectionRegistry *selectionRegistry READ selectionRegistry CONSTANT)
+    // The shown book chapter's links, handed to every paragraph.
+    Q_PROPERTY(BookLinkScope *linkScope READ linkScope WRITE setLinkScope NOTIFY linkScopeChanged)
 public:
     static constexpr double kCacheExtent = 800;
     static constexpr double kTailHeight = 80;
@@ -237,6 +240,8 @@ public:
     bool turnPending() const;
     bool appending() const { return m_appending; }
     ReaderSelectionRegistry *selectionRegistry() const { return m_registry; }
+    BookLinkScope *linkScope() const { return m_linkScope; }
+    void setLinkScope(BookLinkScope *scope);
     QString fontFamily() const { return m_fontFamily; }
     void setFontFamily(const QString &f);
     double fontSize() const { return m_fontSize; }
@@ -332,6 +337,7 @@ signals:
     // A long press on a chapter image: the host opens the full-screen viewer.
     void imageViewerRequested(const QUrl &source);
     void linkActivated(const QString &url, bool needsConfirmation);
+    void linkScopeChanged();
     // A second finger came down within 200 ms of the first (with two-finger gestures on): the reader screen's
     // two-finger detector takes the gesture from here (x, y: the fingers' midpoint in this item); the list stays
     // still until the last finger lifts (`twoFingerEnded`).
@@ -492,6 +498,7 @@ private:
     quint64 m_generation = 0; // raised by every fresh start; drops answers meant for an earlier one
     double m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
     QPointer<ReaderSelectionRegistry> m_registry;
+    QPointer<BookLinkScope> m_linkScope;
 
     // Speech follow.
     QPointer<SpeechPosition> m_speech;

@@ -150,6 +150,7 @@ void ContinuousReaderColumn::measure(int i)
         if (!e.item) {
             auto *p = new ReaderParagraphItem(m_content);
             p->setProperty("registry", QVariant::fromValue(m_registry.data()));
+            p->setLinkScope(m_linkScope);
             connect(p, &ReaderParagraphItem::linkActivated, this, &ContinuousReaderColumn::linkActivated);
             e.item = p;
         }

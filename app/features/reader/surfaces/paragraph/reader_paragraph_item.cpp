@@ -17,6 +17,7 @@
 #include <QPointingDevice>
 #include <QUrl>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <functional>
 
 ReaderLinkKind classifyReaderLink(const QString &linkText, QString *normalized)
@@ -221,6 +222,9 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
     setFlag(ItemIsFocusScope, false);
     setActiveFocusOnTab(false);
     connect(this, &ReaderParagraphItem::styleChanged, this, &ReaderParagraphItem::invalidate);
+    // The link runs follow the text and its place in the chapter (both notify textChanged) before the layout
+    // that draws them is made again.
+    connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::rebuildLinks);
     connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::invalidate);
     connect(&m_wordHighlight, &SpokenWordHighlight::repaintNeeded, this, [this] { update(); });
     connect(&SearchMatchMarks::instance(), &SearchMatchMarks::changed, this,
@@ -299,15 +303,59 @@ void ReaderParagraphItem::setText(const QString &t)
     if (t == m_text)
         return;
     m_text = t;
-    m_links.clear();
-    int pos = 0;
-    for (const LinkSegment &segment : parseLinkSegments(m_text)) {
-        if (segment.isLink)
-            m_links.append({pos, pos + int(segment.text.size()), segment.text});
-        pos += int(segment.text.size());
-    }
     m_selStart = m_selEnd = -1;
     emit textChanged();
+}
+
+void ReaderParagraphItem::setLinkScope(BookLinkScope *scope)
+{
+    if (scope == m_linkScope)
+        return;
+    if (m_linkScope)
+        disconnect(m_linkScope, nullptr, this, nullptr);
+    m_linkScope = scope;
+    if (scope) {
+        connect(scope, &BookLinkScope::linksChanged, this, [this] {
+            rebuildLinks();
+            invalidate();
+        });
+        // A scope that goes takes its links with it.
+        connect(scope, &QObject::destroyed, this, [this] {
+            m_linkScope = nullptr;
+            rebuildLinks();
+            invalidate();
+        });
+    }
+    rebuildLinks();
+    invalidate();
+    emit linkScopeChanged();
+}
+
+// The scope's links of this chapter that reach into the paragraph's slice, then the web addresses of the text
+// that no book link covers, in order.
+void ReaderParagraphItem::rebuildLinks()
+{
+    m_links.clear();
+    const int length = int(m_text.size());
+    if (m_linkScope && length > 0) {
+        for (const BookLinkScope::Link &link : m_linkScope->linksIn(m_chapterIdx, m_sliceStart, m_sliceStart + length)) {
+            const int a = std::clamp(link.start - m_sliceStart, 0, length);
+            const int b = std::clamp(link.end - m_sliceStart, 0, length);
+            if (b > a)
+                m_links.append({a, b, QString(), link});
+        }
+    }
+    const qsizetype bookRuns = m_links.size();
+    int pos = 0;
+    for (const LinkSegment &segment : parseLinkSegments(m_text)) {
+        const int end = pos + int(segment.text.size());
+        const bool covered = std::any_of(m_links.cbegin(), m_links.cbegin() + bookRuns,
+                                         [&](const LinkRun &run) { return run.start < end && pos < run.end; });
+        if (segment.isLink && !covered)
+            m_links.append({pos, end, segment.text, std::nullopt});
+        pos = end;
+    }
+    std::stable_sort(m_links.begin(), m_links.end(), [](const LinkRun &a, const LinkRun &b) { return a.start < b.start; });
 }
 
 ParagraphSpec ReaderParagraphItem::currentSpec() const
@@ -550,10 +598,20 @@ void ReaderParagraphItem::mouseReleaseEvent(QMouseEvent *event)
         if (m_selStart >= 0 && !m_scope)
             select(-1, -1);
         if (m_pressLink >= 0 && m_pressLink < m_links.size()) {
-            QString url;
-            const ReaderLinkKind kind = classifyReaderLink(m_links[m_pressLink].url, &url);
-            if (kind != ReaderLinkKind::refused)
-                emit linkActivated(url, kind == ReaderLinkKind::appLink);
+            const LinkRun run = m_links[m_pressLink];
+            if (run.book) {
+                if (m_linkScope)
+                    m_linkScope->open(*run.book);
+            } else {
+                QString url;
+                const ReaderLinkKind kind = classifyReaderLink(run.url, &url);
+                if (kind != ReaderLinkKind::refused) {
+                    if (m_linkScope)
+                        m_linkScope->openWebLink(url, kind == ReaderLinkKind::appLink);
+                    else
+                        emit linkActivated(url, kind == ReaderLinkKind::appLink);
+                }
+            }
         }
     }
     m_anchor = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reader/layout/paragraph_layout.h"
+#include "features/reader/surfaces/paragraph/book_link_scope.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/surfaces/paragraph/translation_motion.h"
@@ -11,6 +12,7 @@
 #include <QVariantAnimation>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 // The pointer bookkeeping the reading surfaces share. Qt gives every mouse press the same pointer id, so each
@@ -67,6 +69,9 @@ class ReaderParagraphItem : public QQuickPaintedItem
     // The spoken word's fill (with its own alpha); unset: the accent at 24 %.
     Q_PROPERTY(QColor spokenWordColor READ spokenWordColor WRITE setSpokenWordColor NOTIFY spokenWordChanged)
     Q_PROPERTY(ReaderSelectionRegistry *registry MEMBER m_registry NOTIFY textChanged)
+    // The shown book chapter's links and the way tapped links open; without one, book links are not drawn and a
+    // tapped web address is only reported (`linkActivated`).
+    Q_PROPERTY(BookLinkScope *linkScope READ linkScope WRITE setLinkScope NOTIFY linkScopeChanged)
     Q_PROPERTY(double layoutHeight READ layoutHeight NOTIFY layoutChanged)
 public:
     explicit ReaderParagraphItem(QQuickItem *parent = nullptr);
@@ -82,6 +87,8 @@ public:
     QColor spokenWordColor() const { return m_wordColor; }
     void setSpokenWordColor(const QColor &color);
     SpokenWordHighlight &spokenWordHighlight() { return m_wordHighlight; }
+    BookLinkScope *linkScope() const { return m_linkScope; }
+    void setLinkScope(BookLinkScope *scope);
     // The spec the item paints with (for tests and the layout's callers).
     ParagraphSpec currentSpec() const;
     const ParagraphLayout *layout() const;
@@ -112,7 +119,8 @@ signals:
     void styleChanged();
     void layoutChanged();
     void spokenWordChanged();
-    // A link was clicked; an application link waits for the user's confirmation before it runs.
+    void linkScopeChanged();
+    // A web address was clicked without a link scope to open it; an application link waits for the user's confirmation before it runs.
     void linkActivated(const QString &url, bool needsConfirmation);
 
 protected:
@@ -131,6 +139,7 @@ private:
     bool touches(const std::optional<SearchMatchMark> &mark) const;
     const ParagraphLayout &ensureLayout() const;
     int linkAt(int offset) const;
+    void rebuildLinks();
     void reportSelection();
     void syncMotion();
     void playWriteIn();
@@ -170,12 +179,15 @@ private:
     TranslationMotionState m_motionState;
     std::unique_ptr<Motion> m_motion; // made when the paragraph first moves
 
+    // A book link of the scope, or a web address found in the text (url).
     struct LinkRun {
         int start;
         int end;
         QString url;
+        std::optional<BookLinkScope::Link> book;
     };
     QList<LinkRun> m_links;
+    QPointer<BookLinkScope> m_linkScope;
     mutable std::unique_ptr<ParagraphLayout> m_layout;
     int m_selStart = -1;
     int m_selEnd = -1;

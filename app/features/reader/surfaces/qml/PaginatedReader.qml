@@ -32,6 +32,8 @@ Item {
     signal twoFingerEnded()
     readonly property bool pagerLocked: lock.locked
     property ReaderSelectionRegistry registry: ReaderSelectionRegistry {}
+    // The shown book chapter's links (none for a web novel's chapter).
+    property BookLinkScope linkScope: null
     readonly property ReaderSelectionScope selectionScope: selection
 
     PageCurl {
@@ -286,6 +288,7 @@ Item {
                     textColor: reader.textColor
                     accentColor: reader.accentColor
                     registry: reader.registry
+                    linkScope: reader.linkScope
                     onImageViewerRequested: source => reader.imageViewerRequested(source)
                 }
             }

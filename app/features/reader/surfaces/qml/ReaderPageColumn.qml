@@ -13,6 +13,7 @@ Item {
     property color textColor: "#222"
     property color accentColor: "#b07a45"
     property ReaderSelectionRegistry registry
+    property BookLinkScope linkScope: null
     // A long press on a chapter image: the host opens the full-screen viewer.
     signal imageViewerRequested(url source)
     readonly property real leftPad: mirrored ? model.padRight : model.padLeft
@@ -97,6 +98,7 @@ Item {
                             textColor: page.textColor
                             accentColor: page.accentColor
                             registry: page.registry
+                            linkScope: page.linkScope
                             // Painted in the direction the page was laid out in.
                             chapterRightToLeft: page.model.rightToLeft
                             highlights: page.model.highlights
