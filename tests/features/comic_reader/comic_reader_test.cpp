@@ -1,3 +1,4 @@
+#include "core/desktop/screen_services.h"
 #include "core/shortcuts/shortcuts.h"
 #include "features/reader/comic/book_reader_route.h"
 #include "core/router/app_router.h"
@@ -73,6 +74,20 @@ TEST(ComicReader, QuickTurnsAreSavedOnceAfterTheLast)
     r.c.flushSave();
     r.c.flushSave();
     EXPECT_EQ(r.saves, (QList<int>{10, 11}));
+}
+
+// A screen reader attached (from the start or later) turns pages without the curl.
+TEST(ComicReader, AScreenReaderTurnsPagesWithoutTheCurl)
+{
+    ScopedAppScope scope;
+    ScreenReaderState::instance().setActive(true);
+    ComicReaderController attached;
+    EXPECT_TRUE(attached.screenReader());
+    ScreenReaderState::instance().setActive(false);
+    EXPECT_FALSE(attached.screenReader());
+    ScreenReaderState::instance().setActive(true);
+    EXPECT_TRUE(attached.screenReader());
+    EXPECT_FALSE(attached.curlStyle());
 }
 
 TEST(ComicReader, AFailedSaveIsWrittenAgainNotDropped)

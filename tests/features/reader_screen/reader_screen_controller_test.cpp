@@ -7,6 +7,7 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
+#include "core/desktop/screen_services.h"
 #include "core/storage/reader_background_storage.h"
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
@@ -654,6 +655,18 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
 }
 
 // A novel has no stored navigation: its chapters show no book links, and web addresses still open.
+// The screen follows whether a screen reader is attached: from the start, and as one comes and goes.
+TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGoes)
+{
+    ScreenReaderState::instance().setActive(true);
+    auto c = open();
+    EXPECT_TRUE(c->screenReader());
+    ScreenReaderState::instance().setActive(false);
+    EXPECT_FALSE(c->screenReader());
+    ScreenReaderState::instance().setActive(true);
+    EXPECT_TRUE(c->screenReader());
+}
+
 TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
 {
     auto c = open();

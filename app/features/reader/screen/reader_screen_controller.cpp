@@ -2,6 +2,7 @@
 // lifecycle, reading time and the length label. Bars and actions, navigation, sheets, the reading surfaces and
 // speech each have a file of their own (reader_screen_controller_*.cpp).
 #include "features/reader/screen/reader_screen_controller.h"
+#include "core/desktop/screen_services.h"
 
 #include "features/reader/screen/reader_screen_controller_internal.h"
 
@@ -317,6 +318,9 @@ void ReaderScreenController::start()
     if (!m_wakeLock)
         m_wakeLock = &ReaderWakeLock::instance();
     connectPrefs();
+    // A screen reader pins the bars, turns without gestures and keeps speed reading away.
+    setScreenReader(ScreenReaderState::instance().active());
+    connect(&ScreenReaderState::instance(), &ScreenReaderState::activeChanged, this, &ReaderScreenController::setScreenReader);
     maybeLoadWpm();
     loadNovelRow();
     loadBookNav();
