@@ -4,7 +4,6 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -243,42 +242,4 @@ QCoro::Task<> ScreenWakeLock::release(const void *holder)
     std::function<QCoro::Task<>()> step = [this]() { return sync(); };
     auto run = m_queue.run(std::move(step));
     co_await run;
-}
-
-class ScreenReaderState::Observer : public QAccessible::ActivationObserver
-{
-public:
-    explicit Observer(ScreenReaderState &state) : m_state(state) {}
-    void accessibilityActiveChanged(bool active) override { m_state.setActive(active); }
-
-private:
-    ScreenReaderState &m_state;
-};
-
-std::unique_ptr<ScreenReaderState> ScreenReaderState::create(AppScope &)
-{
-    return std::unique_ptr<ScreenReaderState>(new ScreenReaderState());
-}
-
-ScreenReaderState &ScreenReaderState::instance()
-{
-    return AppScope::instance().get<ScreenReaderState>();
-}
-
-ScreenReaderState::ScreenReaderState() : m_observer(std::make_unique<Observer>(*this)), m_active(QAccessible::isActive())
-{
-    QAccessible::installActivationObserver(m_observer.get());
-}
-
-ScreenReaderState::~ScreenReaderState()
-{
-    QAccessible::removeActivationObserver(m_observer.get());
-}
-
-void ScreenReaderState::setActive(bool active)
-{
-    if (active == m_active)
-        return;
-    m_active = active;
-    emit activeChanged(active);
 }

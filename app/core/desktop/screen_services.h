@@ -139,28 +139,4 @@ private:
     bool m_initialised = false;
 };
 
-// Whether a screen reader is attached: Qt's accessibility turns active when an assistive technology connects
-// (over AT-SPI on this desktop), and the readers change how they respond while it is.
-class ScreenReaderState : public QObject
-{
-    Q_OBJECT
-public:
-    static std::unique_ptr<ScreenReaderState> create(AppScope &);
-    static ScreenReaderState &instance();
-    ~ScreenReaderState() override;
-
-    bool active() const { return m_active; }
-    // The platform's notice (public for tests).
-    void setActive(bool active);
-
-signals:
-    void activeChanged(bool active);
-
-private:
-    ScreenReaderState();
-    class Observer;
-    std::unique_ptr<Observer> m_observer;
-    bool m_active = false;
-};
-
 QCoro::Task<> flushWebViewCookies();

@@ -6,6 +6,7 @@
 #include "core/state/qml_singleton.h"
 #include "core/theme/interface_fonts.h"
 
+#include <QAccessible>
 #include <QQmlEngine>
 
 #include "shared/components/app_notices.h"
@@ -27,9 +28,38 @@
 
 extern void qml_register_types_Velmora_Components();
 
+class UiSwitches::AccessibilityWatch : public QAccessible::ActivationObserver
+{
+public:
+    explicit AccessibilityWatch(UiSwitches &switches) : m_switches(switches) {}
+    void accessibilityActiveChanged(bool active) override { m_switches.setScreenReader(active); }
+
+private:
+    UiSwitches &m_switches;
+};
+
 std::unique_ptr<UiSwitches> UiSwitches::create(AppScope &)
 {
     return std::unique_ptr<UiSwitches>(new UiSwitches());
+}
+
+UiSwitches::UiSwitches()
+    : m_accessibility(std::make_unique<AccessibilityWatch>(*this)), m_screenReader(QAccessible::isActive())
+{
+    QAccessible::installActivationObserver(m_accessibility.get());
+}
+
+UiSwitches::~UiSwitches()
+{
+    QAccessible::removeActivationObserver(m_accessibility.get());
+}
+
+void UiSwitches::setScreenReader(bool v)
+{
+    if (m_screenReader == v)
+        return;
+    m_screenReader = v;
+    emit changed();
 }
 
 UiSwitches &UiSwitches::instance()

@@ -8,9 +8,11 @@ class AppScope;
 class QQmlEngine;
 class QJSEngine;
 
-// The two switches besides e-ink that decide motion and cost where a shared view is built: the platform's
-// request to disable animations, and the lite performance tier (backdrop blur off, shorter transitions).
-// The platform layer and the performance tier publish into it; until they do, both are off.
+// The switches besides e-ink that decide motion and cost where a shared view is built: the platform's
+// request to disable animations, the lite performance tier (backdrop blur off, shorter transitions), and
+// whether a screen reader is attached (Qt's accessibility turns active when an assistive technology connects,
+// over AT-SPI on this desktop; followed from then on). The platform layer and the performance tier publish
+// the first two; until they do, both are off.
 class UiSwitches : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ class UiSwitches : public QObject
     QML_SINGLETON
     Q_PROPERTY(bool animationsDisabled READ animationsDisabled WRITE setAnimationsDisabled NOTIFY changed)
     Q_PROPERTY(bool liteTier READ liteTier WRITE setLiteTier NOTIFY changed)
+    Q_PROPERTY(bool screenReader READ screenReader NOTIFY changed)
     // Whether the floating navigation chrome of the home shell is collapsed (written by the root screen; always
     // false with the classic navigation style).
     Q_PROPERTY(bool navChromeCollapsed READ navChromeCollapsed WRITE setNavChromeCollapsed NOTIFY changed)
@@ -34,18 +37,26 @@ public:
     void setAnimationsDisabled(bool v);
     bool liteTier() const { return m_liteTier; }
     void setLiteTier(bool v);
+    bool screenReader() const { return m_screenReader; }
+    // The platform's notice (public for tests).
+    void setScreenReader(bool v);
     bool navChromeCollapsed() const { return m_navChromeCollapsed; }
     void setNavChromeCollapsed(bool v);
     int windowTopInset() const { return m_windowTopInset; }
     void setWindowTopInset(int v);
 
+    ~UiSwitches() override;
+
 signals:
     void changed();
 
 private:
-    UiSwitches() = default;
+    UiSwitches();
+    class AccessibilityWatch;
+    std::unique_ptr<AccessibilityWatch> m_accessibility;
     bool m_animationsDisabled = false;
     bool m_liteTier = false;
+    bool m_screenReader = false;
     bool m_navChromeCollapsed = false;
     int m_windowTopInset = 0;
 };

@@ -1,4 +1,4 @@
-#include "core/desktop/screen_services.h"
+#include "shared/components/ui_switches.h"
 #include "core/shortcuts/shortcuts.h"
 #include "features/reader/comic/book_reader_route.h"
 #include "core/router/app_router.h"
@@ -80,12 +80,12 @@ TEST(ComicReader, QuickTurnsAreSavedOnceAfterTheLast)
 TEST(ComicReader, AScreenReaderTurnsPagesWithoutTheCurl)
 {
     ScopedAppScope scope;
-    ScreenReaderState::instance().setActive(true);
+    UiSwitches::instance().setScreenReader(true);
     ComicReaderController attached;
     EXPECT_TRUE(attached.screenReader());
-    ScreenReaderState::instance().setActive(false);
+    UiSwitches::instance().setScreenReader(false);
     EXPECT_FALSE(attached.screenReader());
-    ScreenReaderState::instance().setActive(true);
+    UiSwitches::instance().setScreenReader(true);
     EXPECT_TRUE(attached.screenReader());
     EXPECT_FALSE(attached.curlStyle());
 }

@@ -7,7 +7,7 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
-#include "core/desktop/screen_services.h"
+#include "shared/components/ui_switches.h"
 #include "core/storage/reader_background_storage.h"
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
@@ -658,12 +658,12 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
 // The screen follows whether a screen reader is attached: from the start, and as one comes and goes.
 TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGoes)
 {
-    ScreenReaderState::instance().setActive(true);
+    UiSwitches::instance().setScreenReader(true);
     auto c = open();
     EXPECT_TRUE(c->screenReader());
-    ScreenReaderState::instance().setActive(false);
+    UiSwitches::instance().setScreenReader(false);
     EXPECT_FALSE(c->screenReader());
-    ScreenReaderState::instance().setActive(true);
+    UiSwitches::instance().setScreenReader(true);
     EXPECT_TRUE(c->screenReader());
 }
 

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 TranslationMotionMark mark(int chapter, QSet<int> inFlight, QHash<int, qint64> revealed = {})
@@ -180,19 +183,28 @@ TEST(ReaderParagraphShading, SpeechDimmingFadesOnceDrawnAndChangesAtOnceOtherwis
 
 TEST(TranslationMotionItem, WithoutMotionAStillThreadAndNoWriteIn)
 {
-    UiSwitches::instance().setAnimationsDisabled(true);
-    MotionFixture f(true);
-    f.para->setMotionParagraph(0);
-    TranslationMotionSource::instance().setMark(mark(3, {0}));
-    TranslationThreadItem *thread = f.para->motionThread();
-    ASSERT_TRUE(thread);
-    EXPECT_EQ(thread->value(), 1.0);
-    EXPECT_LT(thread->glint(), 0);
-    EXPECT_EQ(thread->x(), 400 + 11 - 2) << "right of a right-to-left paragraph";
+    // Motion stops when the platform asks for no animations and while a screen reader is attached.
+    const std::vector<std::pair<const char *, std::function<void(bool)>>> switches{
+        {"animations disabled", [](bool on) { UiSwitches::instance().setAnimationsDisabled(on); }},
+        {"screen reader", [](bool on) { UiSwitches::instance().setScreenReader(on); }},
+    };
+    for (const auto &[name, turn] : switches) {
+        turn(true);
+        {
+            MotionFixture f(true);
+            f.para->setMotionParagraph(0);
+            TranslationMotionSource::instance().setMark(mark(3, {0}));
+            TranslationThreadItem *thread = f.para->motionThread();
+            ASSERT_TRUE(thread) << name;
+            EXPECT_EQ(thread->value(), 1.0) << name;
+            EXPECT_LT(thread->glint(), 0) << name;
+            EXPECT_EQ(thread->x(), 400 + 11 - 2) << "right of a right-to-left paragraph";
 
-    TranslationMotionSource::instance().setMark(mark(3, {}, {{0, now()}}));
-    f.para->setText(QStringLiteral("The fog lay over the river."));
-    EXPECT_EQ(f.para->writeInProgress(), 1.0);
-    EXPECT_EQ(thread->value(), 0.0);
-    UiSwitches::instance().setAnimationsDisabled(false);
+            TranslationMotionSource::instance().setMark(mark(3, {}, {{0, now()}}));
+            f.para->setText(QStringLiteral("The fog lay over the river."));
+            EXPECT_EQ(f.para->writeInProgress(), 1.0) << name;
+            EXPECT_EQ(thread->value(), 0.0) << name;
+        }
+        turn(false);
+    }
 }

@@ -1,7 +1,7 @@
 #include "features/dictionary/presentation/dictionary_sheet_model.h"
 
 #include "core/database/query_watcher.h"
-#include "core/desktop/screen_services.h"
+#include "shared/components/ui_switches.h"
 #include "core/logging/log.h"
 #include "core/state/owner_guard.h"
 #include "features/dictionary/data/dictionary_service.h"
@@ -33,7 +33,7 @@ DictionarySheetModel::DictionarySheetModel(QObject *parent)
 }
 
 DictionarySheetModel::DictionarySheetModel(DictionaryService *service, SavedWordActions *actions, QObject *parent)
-    : QObject(parent), m_service(service), m_actions(actions), m_tappable(!ScreenReaderState::instance().active())
+    : QObject(parent), m_service(service), m_actions(actions), m_tappable(!UiSwitches::instance().screenReader())
 {
 }
 

@@ -1,6 +1,6 @@
 #include "comic_reader_controller.h"
 
-#include "core/desktop/screen_services.h"
+#include "shared/components/ui_switches.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
@@ -49,8 +49,9 @@ ComicReaderController::ComicReaderController(QObject *parent) : QObject(parent),
     connect(&m_saveTimer, &QTimer::timeout, this, &ComicReaderController::flushSave);
     connect(m_curl, &PageCurl::settled, this, &ComicReaderController::onCurlSettled);
     // Page turns go without the curl while a screen reader is attached.
-    m_screenReader = ScreenReaderState::instance().active();
-    connect(&ScreenReaderState::instance(), &ScreenReaderState::activeChanged, this, &ComicReaderController::setScreenReader);
+    m_screenReader = UiSwitches::instance().screenReader();
+    connect(&UiSwitches::instance(), &UiSwitches::changed, this,
+            [this] { setScreenReader(UiSwitches::instance().screenReader()); });
     // The spread mode and the turn style apply as soon as they change, not at the next resize.
     if (auto *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &ComicReaderController::prefsChanged);

@@ -2,7 +2,7 @@
 // lifecycle, reading time and the length label. Bars and actions, navigation, sheets, the reading surfaces and
 // speech each have a file of their own (reader_screen_controller_*.cpp).
 #include "features/reader/screen/reader_screen_controller.h"
-#include "core/desktop/screen_services.h"
+#include "shared/components/ui_switches.h"
 
 #include "features/reader/screen/reader_screen_controller_internal.h"
 
@@ -319,8 +319,9 @@ void ReaderScreenController::start()
         m_wakeLock = &ReaderWakeLock::instance();
     connectPrefs();
     // A screen reader pins the bars, turns without gestures and keeps speed reading away.
-    setScreenReader(ScreenReaderState::instance().active());
-    connect(&ScreenReaderState::instance(), &ScreenReaderState::activeChanged, this, &ReaderScreenController::setScreenReader);
+    setScreenReader(UiSwitches::instance().screenReader());
+    connect(&UiSwitches::instance(), &UiSwitches::changed, this,
+            [this] { setScreenReader(UiSwitches::instance().screenReader()); });
     maybeLoadWpm();
     loadNovelRow();
     loadBookNav();

@@ -22,7 +22,7 @@ Item {
     property color accentColor: "#9C6B3B"
     property string bodyFamily: AppTheme.serifFamily
     // "full", "still" or "off".
-    property string mode: AppColors.eink ? "off" : (UiSwitches.animationsDisabled || UiSwitches.liteTier ? "still" : "full")
+    property string mode: AppColors.eink ? "off" : (UiSwitches.animationsDisabled || UiSwitches.screenReader || UiSwitches.liteTier ? "still" : "full")
 
     AiWaitModel {
         id: model

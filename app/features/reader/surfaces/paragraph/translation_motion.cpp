@@ -25,7 +25,7 @@ void TranslationMotionSource::setMark(std::optional<TranslationMotionMark> mark)
 bool TranslationMotionSource::motionAllowed()
 {
     const UiSwitches &ui = UiSwitches::instance();
-    return !AppEinkModeNotifier::instance().enabled() && !ui.animationsDisabled() && !ui.liteTier();
+    return !AppEinkModeNotifier::instance().enabled() && !ui.animationsDisabled() && !ui.liteTier() && !ui.screenReader();
 }
 
 TranslationMotionState::Sync TranslationMotionState::sync(const std::optional<TranslationMotionMark> &mark,
