@@ -62,6 +62,7 @@ Item {
             }
             Button {
                 id: actionButton
+                font.capitalization: Font.MixedCase
                 visible: bar.action.length > 0
                 text: bar.action
                 flat: true

@@ -94,6 +94,7 @@ Popup {
                         : AppLocalizations.of.tr("desktopUpdateInstalling")
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     visible: dialog.model && dialog.model.canCancel
                     flat: true
                     text: AppLocalizations.of.tr("commonCancel")
@@ -116,13 +117,13 @@ Popup {
             Layout.alignment: Qt.AlignRight
             spacing: 4
             readonly property string phase: parent.phase
-            Button { visible: parent.phase === "failed" && dialog.model.error !== "install"; flat: true
+            Button { font.capitalization: Font.MixedCase; visible: parent.phase === "failed" && dialog.model.error !== "install"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
-            Button { visible: ["downloading", "verifying", "installing"].indexOf(parent.phase) < 0; flat: true
+            Button { font.capitalization: Font.MixedCase; visible: ["downloading", "verifying", "installing"].indexOf(parent.phase) < 0; flat: true
                      text: AppLocalizations.of.tr("achLater")
                      // After the hand-over there is nothing to postpone: "Later" only closes.
                      onClicked: { if (parent.phase !== "handedOff") dialog.later(); dialog.close() } }
-            Button { visible: parent.phase === "available"; flat: true
+            Button { font.capitalization: Font.MixedCase; visible: parent.phase === "available"; flat: true
                      text: AppLocalizations.of.tr("desktopUpdateSkip"); onClicked: { dialog.skip(); dialog.close() } }
             PrimaryButton { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
                      text: parent.phase === "failed" ? AppLocalizations.of.tr("commonRetry")

@@ -148,8 +148,8 @@ AdaptiveSheet {
                 color: AppColors.textSecondary
             }
             footer: DialogButtonBox {
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-                Button { objectName: "bookCloudRemoveConfirm"; flat: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                Button { font.capitalization: Font.MixedCase; objectName: "bookCloudRemoveConfirm"; flat: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
             onAccepted: if (sheet.opened) BookCloudState.removeCopy(confirm.bookKey)
             onClosed: destroy()

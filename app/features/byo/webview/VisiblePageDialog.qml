@@ -124,12 +124,14 @@ Popup {
                     anchors.right: parent.right
                     spacing: 8
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "verifyCancelButton"
                         flat: true
                         text: AppLocalizations.of.tr("commonCancel")
                         onClicked: dialog.fetch.cancel()
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "verifyRetry"
                         highlighted: true
                         text: AppLocalizations.of.tr("commonRetry")

@@ -27,12 +27,14 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "wtrLabPromptCancel"
             flat: true
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: prompt.answer.give(false)
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "wtrLabPromptSignIn"
             highlighted: true
             text: AppLocalizations.of.tr("wtrLabLoginRequiredAction")

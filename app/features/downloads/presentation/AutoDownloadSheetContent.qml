@@ -65,6 +65,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
             Button {
+                font.capitalization: Font.MixedCase
                 checkable: true
                 checked: !content.isSet(row.current)
                 text: AppLocalizations.of.tr("autoDownloadUseAppSetting", row.appText)
@@ -73,6 +74,7 @@ ColumnLayout {
             Repeater {
                 model: row.choices
                 delegate: Button {
+                    font.capitalization: Font.MixedCase
                     required property var modelData
                     checkable: true
                     checked: content.isSet(row.current) && Number(row.current) === modelData

@@ -97,6 +97,8 @@ Item {
         contentWidth: 300
         modal: true
         title: AppLocalizations.of.tr("downloadsDeleteConfirmTitle")
+        // The toolkit's buttons in sentence case, as the application's own.
+        font.capitalization: Font.MixedCase
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
             textFormat: Text.PlainText
@@ -127,8 +129,8 @@ Item {
             text: AppLocalizations.of.tr("downloadsCoinNoticeBody", coinNotice.cost)
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
             ChapterDownloads.acceptCostNotice()
@@ -145,6 +147,8 @@ Item {
         contentWidth: 320
         modal: true
         title: AppLocalizations.of.tr("downloadsUseMobileDataTitle")
+        // The toolkit's buttons in sentence case, as the application's own.
+        font.capitalization: Font.MixedCase
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
             textFormat: Text.PlainText
@@ -174,8 +178,8 @@ Item {
             text: AppLocalizations.of.tr("coinsInsufficientMessage", coinsShort.missing, coinsShort.missing === 1 ? "" : "s")
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("coinsEarnMoreCoins"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("coinsEarnMoreCoins"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: ChapterDownloads.earnCoins()
     }

@@ -74,6 +74,7 @@ ColumnLayout {
         Repeater {
             model: DownloadSheetRules.quickPicks(content.chapterCount, content.fromChapter)
             delegate: Button {
+                font.capitalization: Font.MixedCase
                 required property var modelData
                 flat: false
                 text: AppLocalizations.of.tr(modelData.key, modelData.arg)
@@ -212,6 +213,7 @@ ColumnLayout {
                 wrapMode: Text.WordWrap
             }
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("coinsEarnMoreCoins")
                 onClicked: ChapterDownloads.earnCoins()
@@ -258,11 +260,13 @@ ColumnLayout {
         Layout.fillWidth: true
         Item { Layout.fillWidth: true }
         Button {
+            font.capitalization: Font.MixedCase
             flat: true
             text: AppLocalizations.of.tr("backupCancel")
             onClicked: content.close(null)
         }
         Button {
+            font.capitalization: Font.MixedCase
             highlighted: true
             enabled: content.error.length === 0 && content.coinLimit.length === 0
             text: AppLocalizations.of.tr("downloadsDownloadNChapters", content.selected)

@@ -66,6 +66,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     visible: screen.model.completed.length + screen.model.failed.length > 0
                     flat: true
                     text: AppLocalizations.of.tr("downloadsClearFinished")
@@ -215,6 +216,7 @@ Rectangle {
                                                                                        : screen.model.remove(rowItem.job.jobId)
                                     }
                                     Button {
+                                        font.capitalization: Font.MixedCase
                                         objectName: "stopTranslation"
                                         visible: section.modelData.kind === "translating"
                                         flat: true
@@ -284,6 +286,8 @@ Rectangle {
         contentWidth: 300
         modal: true
         title: AppLocalizations.of.tr("downloadsClearFinished")
+        // The toolkit's buttons in sentence case, as the application's own.
+        font.capitalization: Font.MixedCase
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
             textFormat: Text.PlainText

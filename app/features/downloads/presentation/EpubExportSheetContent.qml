@@ -72,6 +72,7 @@ ColumnLayout {
             wrapMode: Text.WordWrap
         }
         Button {
+            font.capitalization: Font.MixedCase
             Layout.alignment: Qt.AlignRight
             Layout.bottomMargin: 16
             highlighted: true
@@ -166,11 +167,13 @@ ColumnLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("backupCancel")
                 onClicked: content.exporter.phase === "running" ? content.exporter.cancel() : content.close(null)
             }
             Button {
+                font.capitalization: Font.MixedCase
                 highlighted: true
                 enabled: content.downloadedCount > 0 && content.rangeValid && content.exporter.phase !== "running"
                 text: AppLocalizations.of.tr("epubExportAction")

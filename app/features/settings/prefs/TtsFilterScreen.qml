@@ -198,8 +198,8 @@ FloatingSubpageScaffold {
             text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern)
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { highlighted: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; highlighted: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: rules.remove(ruleIndex)
     }

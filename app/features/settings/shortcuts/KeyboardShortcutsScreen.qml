@@ -107,6 +107,7 @@ FloatingSubpageScaffold {
                     }
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     Layout.alignment: Qt.AlignRight
                     flat: false
                     enabled: editor.canRestoreDefaults

@@ -51,12 +51,14 @@ Item {
                 layoutDirection: Qt.RightToLeft
                 // Laid out right to left: the trailing controls first.
                 Button {
+                    font.capitalization: Font.MixedCase
                     visible: rowItem.row.customised && !rowItem.row.editing
                     flat: true
                     text: AppLocalizations.of.tr("settingsShortcutsReset")
                     onClicked: rowItem.resetRequested()
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     visible: rowItem.row.editing
                     flat: true
                     text: AppLocalizations.of.tr("commonCancel")
@@ -119,6 +121,7 @@ Item {
                         ? AppLocalizations.of.tr("settingsShortcutsReserved", rowItem.row.reservedChord) : ""
             }
             Button {
+                font.capitalization: Font.MixedCase
                 visible: rowItem.row.conflictChord !== ""
                 flat: true
                 text: AppLocalizations.of.tr("settingsShortcutsReplace")

@@ -120,6 +120,7 @@ Item {
                 }
             }
             Button {
+                font.capitalization: Font.MixedCase
                 text: root.tr("addNovelGo")
                 enabled: address.text.trim().length > 0 && root.viewState !== "loading"
                 onClicked: root.model.resolve(address.text)
@@ -157,14 +158,15 @@ Item {
                 Layout.fillWidth: true
             }
             Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
-            Button { text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
+            Button { font.capitalization: Font.MixedCase; text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "searchNovelsButton"
                 text: root.tr("discoverSearchNovels")
                 Layout.fillWidth: true
                 onClicked: root.search()
             }
-            Button { text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
+            Button { font.capitalization: Font.MixedCase; text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
         }
 
         // Loading: a skeleton of the preview card.
@@ -425,6 +427,7 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "addedCategoryButton"
                 visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
                 Layout.fillWidth: true
@@ -433,6 +436,7 @@ Item {
                 onClicked: root.openCategories()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "addedDoneButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -440,6 +444,7 @@ Item {
                 onClicked: root.done()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "addedOpenNovelButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

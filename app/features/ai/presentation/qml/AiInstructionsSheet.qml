@@ -131,6 +131,7 @@ Item {
             width: parent.width
             height: 44
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "clearButton"
                 visible: field.text !== ""
                 flat: true
@@ -142,6 +143,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 8
                 Button {
+                    font.capitalization: Font.MixedCase
                     flat: true
                     text: root.tr("commonCancel")
                     onClicked: Sheets.close(root, null)

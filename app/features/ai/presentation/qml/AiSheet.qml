@@ -253,6 +253,7 @@ Item {
                             }
                             Button {
                                 id: stopButton
+                                font.capitalization: Font.MixedCase
                                 objectName: "bulkStop"
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
@@ -452,6 +453,7 @@ Item {
                 spacing: 12
                 Muted { text: root.tr(m.engine === "google" ? "aiEngineGoogleNote" : "aiEngineDeviceNote") }
                 Button {
+                    font.capitalization: Font.MixedCase
                     visible: m.engine === "device"
                     flat: true
                     text: root.tr("deviceLangOpen")
@@ -463,6 +465,7 @@ Item {
                     text: m.errorText
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     visible: m.errorText !== "" && m.hasText
                     flat: true
                     text: root.tr("basicTranslateResume")
@@ -770,6 +773,7 @@ Item {
             }
             Button {
                 id: polishButton
+                font.capitalization: Font.MixedCase
                 objectName: "polishInstead"
                 flat: true
                 text: root.tr("aiPolishSuggestionAction")

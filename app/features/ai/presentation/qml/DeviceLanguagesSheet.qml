@@ -36,6 +36,7 @@ Item {
             color: AppColors.textSecondary
         }
         Button {
+            font.capitalization: Font.MixedCase
             anchors.right: parent.right
             highlighted: true
             text: AppLocalizations.of.tr("commonOk")

@@ -50,11 +50,13 @@ Dialog {
     }
     footer: DialogButtonBox {
         Button {
+            font.capitalization: Font.MixedCase
             flat: true
             text: AppLocalizations.of.tr("commonCancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
+            font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("readerActionDownload")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }

@@ -110,6 +110,7 @@ Rectangle {
             spacing: 4
             anchors.verticalCenter: parent.verticalCenter
             Button {
+                font.capitalization: Font.MixedCase
                 visible: card.info.canCancel === true
                 flat: true
                 Material.foreground: AppColors.accentText
@@ -117,6 +118,7 @@ Rectangle {
                 onClicked: card.cancelRequested()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 visible: (card.info.primaryAction || "") !== ""
                 flat: true
                 Material.foreground: AppColors.accentText

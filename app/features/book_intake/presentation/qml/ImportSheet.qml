@@ -140,6 +140,7 @@ Rectangle {
                 }
                 Button {
                     id: bannerButton
+                    font.capitalization: Font.MixedCase
                     visible: sheet.controller.bannerAction !== ""
                     width: visible ? implicitWidth : 0
                     flat: true
@@ -279,6 +280,7 @@ Rectangle {
                     onClicked: sheet.controller.backToMenu()
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "beginImportButton"
                     width: parent.width - 58
                     enabled: !sheet.busy

@@ -119,6 +119,7 @@ FloatingSubpageScaffold {
                             }
                             Button {
                                 id: relinkButton
+                                font.capitalization: Font.MixedCase
                                 anchors.centerIn: parent
                                 visible: !modelData.syncing && modelData.needsRelink
                                 flat: true
@@ -217,8 +218,8 @@ FloatingSubpageScaffold {
             color: AppColors.text
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("booksFolderUnlink"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: LinkedFolders.unlink(uuid)
     }

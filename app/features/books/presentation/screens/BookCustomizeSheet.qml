@@ -377,12 +377,14 @@ Popup {
             Timer { id: noticeTimer; interval: 4000 }
             Item { Layout.fillWidth: true; visible: !noticeTimer.running }
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 enabled: !sheet.busy
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: sheet.close()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "customizeSave"
                 highlighted: true
                 enabled: sheet.editable

@@ -503,7 +503,7 @@ Item {
             Row {
                 anchors.right: parent.right
                 spacing: 8
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeBookDialog.close() }
+                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeBookDialog.close() }
                 AbstractButton {
                     width: removeLabel.implicitWidth + 28
                     height: 36

@@ -131,12 +131,14 @@ Popup {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 10
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "bookPickAct"
                     highlighted: true
                     text: pick.item.actionLabel || ""
                     onClicked: { const key = pick.item.key; pick.close(); pick.controller.actOnPick(key) }
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     flat: true
                     text: AppLocalizations.of.tr("shelfPickAnother")
                     onClicked: pick.another()

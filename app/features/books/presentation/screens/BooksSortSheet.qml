@@ -192,6 +192,7 @@ Popup {
             }
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "booksSortSheetApply"
             Layout.fillWidth: true
             Layout.margins: 16

@@ -288,7 +288,7 @@ Item {
             Row {
                 anchors.right: parent.right
                 spacing: 8
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeDialog.reject() }
+                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeDialog.reject() }
                 AbstractButton {
                     objectName: "booksRemoveConfirm"
                     width: removeText.implicitWidth + 28

@@ -171,8 +171,8 @@ Item {
                 color: AppColors.textSecondary
             }
             footer: DialogButtonBox {
-                Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-                Button { flat: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
             onAccepted: BookCloudState.forget(sheets.row.key)
             onClosed: destroy()

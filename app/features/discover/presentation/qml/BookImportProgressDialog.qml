@@ -61,6 +61,7 @@ Dialog {
     }
     footer: DialogButtonBox {
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "importProgressCancel"
             flat: true
             enabled: !task.cancelling
@@ -68,6 +69,7 @@ Dialog {
             onClicked: task.cancel()
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "importProgressBackground"
             text: AppLocalizations.of.tr("discoverImportInBackground")
             onClicked: {

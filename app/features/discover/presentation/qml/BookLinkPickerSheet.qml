@@ -57,6 +57,7 @@ AdaptiveSheet {
                 }
                 Button {
                     id: allButton
+                    font.capitalization: Font.MixedCase
                     objectName: "pickerSelectAll"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -106,6 +107,7 @@ AdaptiveSheet {
                 }
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "pickerImport"
                 width: parent.inner
                 highlighted: true

@@ -479,8 +479,8 @@ Rectangle {
             }
         }
         footer: DialogButtonBox {
-            Button { text: screen.tr("discoverGoBack"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: screen.tr("discoverAddAnyway"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: screen.tr("discoverGoBack"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: screen.tr("discoverAddAnyway"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: browser.addToLibrary()
     }
@@ -506,8 +506,8 @@ Rectangle {
             }
         }
         footer: DialogButtonBox {
-            Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: browser.importBook(url)
         onClosed: browser.bookImportAnswered()
@@ -533,8 +533,8 @@ Rectangle {
             }
         }
         footer: DialogButtonBox {
-            Button { text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: screen.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: screen.tr("rulePackImportAction"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: browser.importBooks(urls)
     }

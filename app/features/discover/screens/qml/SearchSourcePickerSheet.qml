@@ -88,7 +88,7 @@ AdaptiveSheet {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.margins: 24
                 Label { textFormat: Text.PlainText; objectName: "pickerError"; text: body.tr("discoverCouldNotLoadSources"); color: AppColors.textSecondary }
-                Button { text: body.tr("commonRetry"); Layout.alignment: Qt.AlignHCenter; onClicked: sheet.model.retry() }
+                Button { font.capitalization: Font.MixedCase; text: body.tr("commonRetry"); Layout.alignment: Qt.AlignHCenter; onClicked: sheet.model.retry() }
             }
             Label {
                 textFormat: Text.PlainText

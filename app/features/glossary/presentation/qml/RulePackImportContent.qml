@@ -65,6 +65,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("commonCancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

@@ -99,7 +99,7 @@ Popup {
                     text: AppLocalizations.of.tr("libraryErrorLoading")
                     color: AppColors.textSecondary
                 }
-                Button { text: AppLocalizations.of.tr("commonRetry"); onClicked: popup.sheet.retryLoad() }
+                Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonRetry"); onClicked: popup.sheet.retryLoad() }
             }
             Column {
                 visible: popup.sheet !== null && popup.sheet.loaded && popup.sheet.rows.length === 0
@@ -107,6 +107,7 @@ Popup {
                 spacing: 10
                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("libraryCategoryNoneYet"); color: AppColors.textSecondary; font.pixelSize: 14 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr("libraryCreateCategory")
                     onClicked: { popup.close(); popup.createRequested() }
                 }

@@ -296,6 +296,7 @@ Item {
             color: AppColors.text
         }
         Button {
+            font.capitalization: Font.MixedCase
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.c !== null
             text: AppLocalizations.of.tr("commonRetry")
@@ -455,6 +456,7 @@ Item {
                             color: AppColors.text
                         }
                         Button {
+                            font.capitalization: Font.MixedCase
                             flat: true
                             anchors.verticalCenter: parent.verticalCenter
                             enabled: !screen.c.allSelected
@@ -674,6 +676,7 @@ Item {
                     color: AppColors.textMuted
                 }
                 Button {
+                    font.capitalization: Font.MixedCase
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.c.emptyKind !== "category" && screen.c.emptyKind !== "uncategorized"
                              && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)

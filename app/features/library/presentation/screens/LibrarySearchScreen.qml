@@ -99,6 +99,7 @@ Item {
                 }
             }
             Button {
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("backupCancel")
                 onClicked: root.controller.closeRequested()
@@ -154,6 +155,7 @@ Item {
                 Accessible.role: Accessible.Heading
             }
             Button {
+                font.capitalization: Font.MixedCase
                 visible: row.kind === "recentHeader"
                 flat: true
                 text: row.action || ""
@@ -265,6 +267,7 @@ Item {
     Component {
         id: seeAllRow
         Button {
+            font.capitalization: Font.MixedCase
             flat: true
             text: row.text
             onClicked: root.controller.seeAll(row.group)

@@ -32,8 +32,8 @@ Dialog {
         onAccepted: dialog.go()
     }
     footer: DialogButtonBox {
-        Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true }
-        Button { text: AppLocalizations.of.tr("addNovelGo"); highlighted: true; onClicked: dialog.go() }
+        Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true }
+        Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("addNovelGo"); highlighted: true; onClicked: dialog.go() }
         onRejected: dialog.close()
     }
 }

@@ -71,6 +71,7 @@ Popup {
             id: tipText
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "ttsLoadingCancel"
             anchors.right: parent.right
             flat: true

@@ -42,6 +42,7 @@ Popup {
             anchors.right: parent.right
             spacing: 8
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "ttsNoVoiceCancel"
                 flat: true
                 Material.foreground: prompt.colors ? prompt.colors.accent : prompt.Material.foreground
@@ -49,6 +50,7 @@ Popup {
                 onClicked: prompt.close()
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "ttsNoVoiceGet"
                 highlighted: true
                 Material.accent: prompt.colors ? prompt.colors.accent : prompt.Material.accent

@@ -161,6 +161,7 @@ Loader {
                 color: AppColors.textSecondary
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "useDeviceVoices"
                 anchors.horizontalCenter: parent.horizontalCenter
                 flat: true

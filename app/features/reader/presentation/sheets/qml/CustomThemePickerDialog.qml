@@ -172,6 +172,7 @@ Column {
             onClicked: Sheets.close(root)
         }
         Button {
+            font.capitalization: Font.MixedCase
             highlighted: true
             Material.accent: root.c.accent
             text: AppLocalizations.of.tr("commonSave")

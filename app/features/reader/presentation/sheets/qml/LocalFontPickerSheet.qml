@@ -183,6 +183,7 @@ Item {
         spacing: 8
         readonly property real half: (root.width - 40 - 8) / 2
         Button {
+            font.capitalization: Font.MixedCase
             width: picker.empty ? root.width - 40 : buttons.half
             enabled: !picker.busy
             text: AppLocalizations.of.tr("readerLocalFontAdd")
@@ -193,6 +194,7 @@ Item {
             }
         }
         Button {
+            font.capitalization: Font.MixedCase
             visible: !picker.empty
             width: buttons.half
             enabled: picker.canUse
@@ -229,8 +231,8 @@ Item {
             onAccepted: { picker.rename(renameDialog.fontId, text); renameDialog.close() }
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("commonSave"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonSave"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: picker.rename(fontId, renameField.text)
     }
@@ -258,8 +260,8 @@ Item {
             Text { textFormat: Text.PlainText; id: deleteBody; width: parent.width; text: AppLocalizations.of.tr("readerLocalFontDeleteBody"); wrapMode: Text.WordWrap; color: root.c.textSecondary }
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: picker.remove(fontId)
     }

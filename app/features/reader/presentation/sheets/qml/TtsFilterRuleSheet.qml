@@ -139,11 +139,13 @@ Column {
         spacing: 8
         readonly property real half: (root.width - 40 - 8) / 2
         Button {
+            font.capitalization: Font.MixedCase
             width: parent.half
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: Sheets.close(root)
         }
         Button {
+            font.capitalization: Font.MixedCase
             width: parent.half
             highlighted: true
             Material.accent: root.c.accent

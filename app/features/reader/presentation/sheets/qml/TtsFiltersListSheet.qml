@@ -133,6 +133,7 @@ Item {
     }
     Button {
         id: addButton
+        font.capitalization: Font.MixedCase
         x: 20
         y: root.height - height - 12
         width: root.width - 40
@@ -155,8 +156,9 @@ Item {
             Text { textFormat: Text.PlainText; id: removeBody; width: parent.width; text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
         }
         footer: DialogButtonBox {
-            Button { text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
+                font.capitalization: Font.MixedCase
                 text: AppLocalizations.of.tr("commonRemove")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 background: Rectangle { color: "#E57373"; radius: 4 }

@@ -187,6 +187,7 @@ Item {
     }
     Button {
         id: footer
+        font.capitalization: Font.MixedCase
         x: 20
         y: root.height - height - 12
         width: root.width - 40

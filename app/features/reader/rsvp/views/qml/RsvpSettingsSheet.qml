@@ -207,6 +207,7 @@ Item {
                 }
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "rsvpSizeAuto"
                 visible: !sheet.sizeAutomatic
                 flat: true
