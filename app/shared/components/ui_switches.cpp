@@ -28,30 +28,40 @@
 
 extern void qml_register_types_Velmora_Components();
 
-class UiSwitches::AccessibilityWatch : public QAccessible::ActivationObserver
+namespace {
+
+// Qt keeps its accessibility observers in a process-wide list that goes at exit before the last scopes do: one
+// watch for the process, never removed, tells whichever switches are in force.
+class AccessibilityWatch : public QAccessible::ActivationObserver
 {
 public:
-    explicit AccessibilityWatch(UiSwitches &switches) : m_switches(switches) {}
-    void accessibilityActiveChanged(bool active) override { m_switches.setScreenReader(active); }
-
-private:
-    UiSwitches &m_switches;
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (UiSwitches *switches = AppScope::instance().find<UiSwitches>())
+            switches->setScreenReader(active);
+    }
 };
+
+void watchAccessibility()
+{
+    static AccessibilityWatch *watch = [] {
+        auto *made = new AccessibilityWatch();
+        QAccessible::installActivationObserver(made);
+        return made;
+    }();
+    Q_UNUSED(watch);
+}
+
+} // namespace
 
 std::unique_ptr<UiSwitches> UiSwitches::create(AppScope &)
 {
     return std::unique_ptr<UiSwitches>(new UiSwitches());
 }
 
-UiSwitches::UiSwitches()
-    : m_accessibility(std::make_unique<AccessibilityWatch>(*this)), m_screenReader(QAccessible::isActive())
+UiSwitches::UiSwitches() : m_screenReader(QAccessible::isActive())
 {
-    QAccessible::installActivationObserver(m_accessibility.get());
-}
-
-UiSwitches::~UiSwitches()
-{
-    QAccessible::removeActivationObserver(m_accessibility.get());
+    watchAccessibility();
 }
 
 void UiSwitches::setScreenReader(bool v)

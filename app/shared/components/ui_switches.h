@@ -45,15 +45,11 @@ public:
     int windowTopInset() const { return m_windowTopInset; }
     void setWindowTopInset(int v);
 
-    ~UiSwitches() override;
-
 signals:
     void changed();
 
 private:
     UiSwitches();
-    class AccessibilityWatch;
-    std::unique_ptr<AccessibilityWatch> m_accessibility;
     bool m_animationsDisabled = false;
     bool m_liteTier = false;
     bool m_screenReader = false;

@@ -130,6 +130,8 @@ TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInScrollMode)
         ASSERT_TRUE(waitUntil(settled));
     }
     const std::pair<int, long> slow = landing();
+    ASSERT_TRUE(w.session->saved.has_value());
+    const std::pair<int, double> slowPlace = *w.session->saved;
     EXPECT_GE(slow.first, 5) << "three chapter ends crossed";
     EXPECT_GT(column->contentY(), startY);
 
@@ -144,6 +146,10 @@ TEST(ReaderScreenView, QuickTurnsLandWhereSlowTurnsDoInScrollMode)
         }
         ASSERT_TRUE(waitUntil(settled));
         EXPECT_EQ(landing(), slow) << landing().first << " " << landing().second;
+        // The place stored is the one shown.
+        ASSERT_TRUE(w.session->saved.has_value());
+        EXPECT_EQ(w.session->saved->first, slowPlace.first);
+        EXPECT_DOUBLE_EQ(w.session->saved->second, slowPlace.second);
     }
 }
 
