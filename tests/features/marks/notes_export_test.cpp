@@ -7,6 +7,8 @@
 #include "features/marks/data/notes_pdf_renderer.h"
 #include "features/marks/domain/notes_export.h"
 #include "features/marks/presentation/marks_export.h"
+#include "l10n/gen/keys/marks.h"
+#include "l10n/localizations.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 
@@ -73,6 +75,20 @@ TEST(NotesExport, FileNames)
     const QString long80 = QString(59, QLatin1Char('a')) + QStringLiteral("\U0001F319") + QString(20, QLatin1Char('b'));
     EXPECT_EQ(notesExportFileName(long80, std::nullopt, QStringLiteral("md")),
               QString(59, QLatin1Char('a')) + QStringLiteral("\U0001F319 notes.md"));
+}
+
+// The headings are asked for only after the chapter texts are read; a language switched meanwhile must not
+// give the document headings in a second language.
+TEST(NotesExport, LabelsKeepTheLanguageTheyWereMadeIn)
+{
+    ScopedAppScope scope;
+    CurrentLocalizations &current = CurrentLocalizations::instance();
+    current.setChosenLanguage("th");
+    const NotesExportLabels made = notesExportLabels();
+    current.setChosenLanguage("vi");
+    EXPECT_EQ(made.chapter(7), QStringLiteral("ตอนที่ 7"));
+    EXPECT_EQ(made.chapterNote, lookupAppLocalizations(L10nLocale::fromString("th"))->text(L10n::marksExportChapterNote));
+    EXPECT_EQ(notesExportLabels().chapter(7), QStringLiteral("Chương 7"));
 }
 
 TEST(NotesExport, ChaptersAndWriters)

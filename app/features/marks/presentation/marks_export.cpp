@@ -7,6 +7,7 @@
 #include "features/marks/data/notes_pdf_renderer.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/marks.h"
+#include "l10n/localizations.h"
 
 #include <QDate>
 #include <QFile>
@@ -19,9 +20,13 @@
 
 NotesExportLabels notesExportLabels()
 {
+    // The chapter headings are written after the chapter texts have been read; they keep the catalogue the
+    // other labels came from, so a language switched meanwhile cannot mix two languages in one document.
+    const std::shared_ptr<const AppLocalizations> catalogue = appLocalizations();
     const QString date = QLocale().toString(QDate::currentDate(), QStringLiteral("MMM d, yyyy"));
-    return {L10n::marksExportSubtitle(date), [](int n) { return L10n::libraryChapterNumber(n); },
-            L10n::marksExportChapterNote(), L10n::marksExportTextUnavailable()};
+    return {catalogue->text(L10n::marksExportSubtitle, date),
+            [catalogue](int n) { return catalogue->text(L10n::libraryChapterNumber, n); },
+            catalogue->text(L10n::marksExportChapterNote), catalogue->text(L10n::marksExportTextUnavailable)};
 }
 
 QCoro::Task<std::optional<QString>> exportNotes(AppDatabase &db, QString ownerKey, std::optional<int> chapterIdx,
