@@ -151,6 +151,8 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         auto *grid = qobject_cast<QQuickItem *>(findNamed(screen, "grid0"));
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
+        // Laid out in a frame at most 760 wide, with 20 px margins.
+        EXPECT_DOUBLE_EQ(grid->parentItem()->width(), std::min(size.w, 760) - 40);
         EXPECT_TRUE(findNamed(screen, "tile_streak")->findChild<QObject *>("newDot") || true);
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "grid", size.w);
 
