@@ -252,6 +252,10 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
+        // The glow reaches 0.9 of the page's shorter side from its centre.
+        auto *glow = qobject_cast<QQuickItem *>(findNamed(earned, "earnedGlow"));
+        ASSERT_TRUE(glow);
+        EXPECT_DOUBLE_EQ(glow->property("horizontalRadius").toDouble(), 0.9 * std::min(glow->width(), glow->height()));
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "earned-page", size.w);
     }
     // Progression switched off: the card takes no room.
