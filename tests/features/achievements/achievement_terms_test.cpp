@@ -82,6 +82,9 @@ TEST(AchievementBadgeTest, StatesMetalsAndMotion)
     EXPECT_EQ(badge.state(), BadgeState::earned);
     EXPECT_EQ(badge.metalTier(), 3); // one tier reads as gold
     EXPECT_TRUE(badge.ticking());
+    // Its clock starts from the phase of its glyph (candle) and its one tier earned, not of its metal: 6.97 s.
+    ASSERT_TRUE(waitUntil([&] { return badge.clock() != 0; }));
+    EXPECT_GE(badge.clock(), 6.97);
 
     // Bronze and silver never move; gold stops (its clock back at 0) once motion is no longer wanted.
     badge.setFamilyId("streak");

@@ -6,6 +6,7 @@
 #include "app/qml_modules.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
@@ -13,6 +14,7 @@
 #include "features/achievements/presentation/achievement_badge.h"
 #include "features/achievements/presentation/achievement_celebrations.h"
 #include "features/achievements/presentation/achievements_model.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
@@ -149,6 +151,8 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         auto *grid = qobject_cast<QQuickItem *>(findNamed(screen, "grid0"));
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
+        // Laid out in a frame at most 760 wide, with 20 px margins.
+        EXPECT_DOUBLE_EQ(grid->parentItem()->width(), std::min(size.w, 760) - 40);
         EXPECT_TRUE(findNamed(screen, "tile_streak")->findChild<QObject *>("newDot") || true);
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "grid", size.w);
 
@@ -216,6 +220,25 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         share->setProperty("familyId", QStringLiteral("genres"));
         EXPECT_FALSE(findNamed(share, "achievementShareButton")->property("enabled").toBool());
     }
+    // A member with a public nickname: the footer names the handle before the date, and follows it.
+    struct Nicknamed : SettingsNeighbours {
+        QString nickname = QStringLiteral(" ada_reads ");
+        QString profileNickname() const override { return nickname; }
+    };
+    auto owned = std::make_unique<Nicknamed>();
+    Nicknamed *neighbours = owned.get();
+    m_scope.scope().set<SettingsNeighbours>(std::move(owned));
+    {
+        Shown s = show(420, 860);
+        QObject *share = popupOf(s.window, "achievementShareScreen");
+        share->setProperty("familyId", QStringLiteral("words_read"));
+        QMetaObject::invokeMethod(share, "open");
+        ASSERT_TRUE(waitUntil([&] { return findNamed(share, "shareFooter")->property("text").toString() == "@ada_reads · Mar 4, 2026"; }));
+        neighbours->nickname.clear();
+        emit neighbours->changed();
+        EXPECT_EQ(findNamed(share, "shareFooter")->property("text").toString(), "Mar 4, 2026");
+        QMetaObject::invokeMethod(share, "close");
+    }
     // The celebration page at each width, and in e-ink (flat, black on white, no rings or glow).
     unlock("streak_3", 0);
     for (const Size size : kSizes) {
@@ -229,12 +252,23 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
+        // The glow reaches 0.9 of the page's shorter side from its centre.
+        auto *glow = qobject_cast<QQuickItem *>(findNamed(earned, "earnedGlow"));
+        ASSERT_TRUE(glow);
+        EXPECT_DOUBLE_EQ(glow->property("horizontalRadius").toDouble(), 0.9 * std::min(glow->width(), glow->height()));
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "earned-page", size.w);
     }
     // Progression switched off: the card takes no room.
     exec("UPDATE cultivation_state SET enabled = 0 WHERE id = 1");
     Shown off = show(800, 600);
     EXPECT_EQ(off.card->height(), 0);
+    // On again, until freshly activated remote values switch achievements off.
+    exec("UPDATE cultivation_state SET enabled = 1 WHERE id = 1");
+    Shown on = show(800, 600);
+    ASSERT_TRUE(waitUntil([&on] { return on.card->height() > 0; }));
+    RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("achievements_enabled"), false);
+    emit RemoteConfigManager::instance().revisionChanged(1);
+    EXPECT_TRUE(waitUntil([&on] { return on.card->height() == 0; }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

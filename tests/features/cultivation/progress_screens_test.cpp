@@ -8,11 +8,13 @@
 #include "core/database/database_service.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/auth/domain/account_state.h"
+#include "features/cosmetics/caches/avatar_art_cache.h"
 #include "features/cultivation/live/progress_remote_notifier.h"
 #include "features/cultivation/views/leaderboard_model.h"
 #include "features/cultivation/views/progress_model.h"
@@ -31,6 +33,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QFont>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QTest>
@@ -310,4 +313,47 @@ ApplicationWindow {
         saveThemeShots(*s.window, m_dir, "progress", "account-avatar-off", 420);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// An author's avatar: the plain emoji at half the size (worn art at four fifths) without a shown rank, the emoji at
+// 0.42 of the size in a rank ring, at 0.38 inside a worn frame that replaces the ring (from sprites only when small
+// and not featured); with cosmetics switched off remotely, frames and art are never worn.
+TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosmetics)
+{
+    // The art is never had here: the emoji stays in its place.
+    AvatarArtCache::instance().setFetcher([](QString) -> QCoro::Task<QByteArray> {
+        throw std::runtime_error("offline");
+        co_return QByteArray();
+    });
+    InlineWindow s = InlineWindow::show(windowWith(R"(
+    Row {
+        x: 20; y: 20; spacing: 20
+        AuthorAvatar { objectName: "plain"; size: 40; emoji: "🦊"; rank: 0; avatarId: "ghost" }
+        AuthorAvatar { objectName: "ringed"; size: 40; emoji: "🐢"; rank: 3 }
+        AuthorAvatar { objectName: "framed"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy" }
+        AuthorAvatar { objectName: "large"; size: 64; emoji: "🦉"; rank: 9; frameId: "frame_ivy" }
+        AuthorAvatar { objectName: "featured"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy"; featured: true }
+    })"), 420, 200);
+    ASSERT_TRUE(s.window);
+    const auto part = [&s](const char *avatar, const char *name) { return findNamed(findNamed(s.window->contentItem(), avatar), name); };
+    const auto pixels = [&](const char *avatar, const char *name) { return part(avatar, name)->property("font").value<QFont>().pixelSize(); };
+    ASSERT_TRUE(waitUntil([&] { return findNamed(s.window->contentItem(), "plain")->property("wearsArt").toBool(); }));
+    EXPECT_EQ(pixels("plain", "authorEmoji"), 20);
+    EXPECT_DOUBLE_EQ(part("plain", "authorArt")->property("width").toDouble(), 32);
+    EXPECT_DOUBLE_EQ(part("plain", "authorArt")->property("x").toDouble(), 4);
+    EXPECT_TRUE(part("ringed", "authorRing")->property("visible").toBool());
+    EXPECT_EQ(pixels("ringed", "authorDiscEmoji"), 17);
+    EXPECT_FALSE(part("framed", "authorRing")->property("visible").toBool());
+    EXPECT_TRUE(part("framed", "authorFrame")->property("visible").toBool());
+    EXPECT_EQ(pixels("framed", "authorDiscEmoji"), 15);
+    // Sprites for a small frame in a list; a large or featured avatar's frame is painted live.
+    EXPECT_GT(part("framed", "authorFrame")->property("spriteSteps").toInt(), 0);
+    EXPECT_EQ(part("large", "authorFrame")->property("spriteSteps").toInt(), 0);
+    EXPECT_EQ(part("featured", "authorFrame")->property("spriteSteps").toInt(), 0);
+
+    RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("community_cosmetics_enabled"), false);
+    emit RemoteConfigManager::instance().revisionChanged(1);
+    EXPECT_TRUE(waitUntil([&] { return part("framed", "authorRing")->property("visible").toBool(); }));
+    EXPECT_FALSE(part("framed", "authorFrame")->property("visible").toBool());
+    EXPECT_FALSE(findNamed(s.window->contentItem(), "plain")->property("wearsArt").toBool());
 }

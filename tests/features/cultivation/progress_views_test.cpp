@@ -19,6 +19,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -126,6 +128,21 @@ TEST(RankOrbGeometry, CoreRingsSweepAndTheGlowBar)
     EXPECT_EQ(AuthorRing::ringColor(9, true, Qt::black), QColor(Qt::black));
     EXPECT_DOUBLE_EQ(AuthorRing::strokeFor(6), 1.0);
     EXPECT_DOUBLE_EQ(AuthorRing::strokeFor(7), 1.5);
+
+    // The aura's glow is at full strength from its centre (under the avatar's translucent disc) to 0.55 of its
+    // radius: still, at rank 3, alpha 0.22 + 0.04 × 3 + 0.12 × 0.5 = 0.40.
+    RankAuraRing aura;
+    aura.setSize(QSizeF(144, 144));
+    aura.setProperty("rank", 3);
+    aura.setProperty("avatarSize", 100.0);
+    aura.setProperty("reduceMotion", true);
+    QImage picture(144, 144, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    aura.paint(&painter);
+    painter.end();
+    EXPECT_NEAR(picture.pixelColor(72, 72).alpha(), 102, 3);
+    EXPECT_NEAR(picture.pixelColor(72, 90).alpha(), 102, 3);
 }
 
 // The orb's and the bar's clock runs only while its item can be seen; held, it keeps its phase and goes on from

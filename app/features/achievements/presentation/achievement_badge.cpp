@@ -253,8 +253,9 @@ bool AchievementBadge::wantsMotion() const
 
 double AchievementBadge::offset() const
 {
+    // Badges shown together start their sweeps apart, by glyph and by the tiers earned.
     const int glyph = m_family ? int(m_family->glyph) : 0;
-    return std::fmod(glyph * 1.37 + metalTier() * 0.71, 7.0) + 0.01;
+    return std::fmod(glyph * 1.37 + std::max(m_tiers, 1) * 0.71, 7.0) + 0.01;
 }
 
 void AchievementBadge::syncTicker()

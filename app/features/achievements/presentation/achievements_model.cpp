@@ -12,6 +12,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "features/auth/data/cross_device_sync.h"
 #include "features/cultivation/data/cultivation_store.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/ach.h"
 
@@ -104,6 +105,18 @@ void AchievementsModel::watch()
                 schedule();
         });
         connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged, this, [this] { schedule(); });
+        // The remote switch may turn achievements off (or on) once fresh values are activated.
+        connect(&RemoteConfigManager::instance(), &RemoteConfigManager::revisionChanged, this, [this] { schedule(); });
+        // The share card's footer carries the reader's handle; the neighbours change often (coins, progress), the
+        // handle seldom, and only a new handle rebuilds the pages.
+        m_handle = SettingsNeighbours::instance().profileHandle();
+        connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, [this] {
+            QString handle = SettingsNeighbours::instance().profileHandle();
+            if (handle == m_handle)
+                return;
+            m_handle = std::move(handle);
+            emit changed();
+        });
         schedule();
     }, Qt::QueuedConnection);
 }
@@ -319,8 +332,9 @@ QVariantMap AchievementsModel::shareCard(const QString &familyId) const
     if (const std::optional<QString> tier = terms.tierOf(*f, s.tier))
         meta << *tier;
     const qint64 threshold = f->thresholds[std::clamp(s.tier - 1, 0, f->tierCount() - 1)];
-    // The reader's public handle belongs to the community profile, which this build does not have.
     QStringList footer;
+    if (!m_handle.isEmpty())
+        footer << m_handle;
     if (const std::optional<QDateTime> at = m_view->earnedAt(s))
         footer << terms.date(*at);
     return {{"familyId", f->id},

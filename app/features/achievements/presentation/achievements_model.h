@@ -100,6 +100,7 @@ private:
     bool m_again = false;
     bool m_active = true;
     bool m_stale = false;
+    QString m_handle;
 };
 
 // Whether achievements are shown: progression switched on (a state not read yet counts as off) and the remote

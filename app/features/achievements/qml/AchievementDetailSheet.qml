@@ -29,7 +29,7 @@ Rectangle {
         x: 24
         width: parent.width - 48
         spacing: 0
-        Item { Layout.preferredHeight: 20 }
+        Item { Layout.preferredHeight: 4 }
         FamilyBadge {
             Layout.alignment: Qt.AlignHCenter
             familyId: sheet.familyId

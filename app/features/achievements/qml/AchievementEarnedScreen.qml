@@ -56,6 +56,7 @@ Popup {
     background: Rectangle {
         color: screen.eink ? "white" : "#0B0A0C"
         RadialGradientGlow {
+            objectName: "earnedGlow"
             visible: !screen.eink
             anchors.fill: parent
             first: screen.d.glow || "#46659A"

@@ -59,7 +59,8 @@ Popup {
                 id: column
                 x: (parent.width - width) / 2
                 y: 12
-                width: Math.min(screen.width - 40, 760)
+                // The page frame is at most 760 wide, its body 20 px in from each side.
+                width: Math.min(screen.width, 760) - 40
                 spacing: 0
                 Item {
                     id: cardHolder

@@ -69,8 +69,10 @@ Popup {
             contentHeight: list.implicitHeight + 44
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            readonly property real content: screen.model ? screen.model.contentWidthFor(width) : width - 40
-            readonly property int columns: screen.model ? screen.model.columnsFor(width) : 3
+            // The page's frame is at most 760 wide on the desktop; the grid is laid out in it.
+            readonly property real frame: Math.min(width, 760)
+            readonly property real content: screen.model ? screen.model.contentWidthFor(frame) : frame - 40
+            readonly property int columns: screen.model ? screen.model.columnsFor(frame) : 3
             Column {
                 id: list
                 visible: screen.model && screen.model.loaded

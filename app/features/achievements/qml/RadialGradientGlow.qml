@@ -7,7 +7,8 @@ RadialGradient {
     property color metal: "#D6A96F"
     horizontalOffset: 0
     verticalOffset: -0.38 * height / 2
-    horizontalRadius: 0.9 * Math.max(width, height) / 2
+    // The radius is measured on the shorter side of the page.
+    horizontalRadius: 0.9 * Math.min(width, height)
     verticalRadius: horizontalRadius
     gradient: Gradient {
         GradientStop { position: 0.0; color: Qt.rgba(first.r, first.g, first.b, 0.28) }

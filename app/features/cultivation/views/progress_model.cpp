@@ -1,5 +1,6 @@
 #include "features/cultivation/views/progress_model.h"
 
+#include "features/cosmetics/data/cosmetics_repository.h"
 #include "features/cultivation/live/progress_remote_notifier.h"
 #include "features/cultivation/views/progress_source.h"
 #include "features/cultivation/views/progress_terms.h"
@@ -312,6 +313,11 @@ QString ProgressModel::lifetimeWords() const
 QString ProgressModel::handle() const
 {
     return SettingsNeighbours::instance().profileHandle();
+}
+
+bool ProgressModel::cosmeticsShown() const
+{
+    return cosmeticsEnabled();
 }
 
 void ProgressModel::setAchievementsCard(const QUrl &url)

@@ -70,6 +70,8 @@ class ProgressModel : public QObject
     Q_PROPERTY(QString lifetimeChapters READ lifetimeChapters NOTIFY changed)
     Q_PROPERTY(QString lifetimeWords READ lifetimeWords NOTIFY changed)
     Q_PROPERTY(QString handle READ handle NOTIFY changed)
+    // Whether other readers' worn frames and avatar art are drawn (the remote switch for cosmetics).
+    Q_PROPERTY(bool cosmeticsShown READ cosmeticsShown NOTIFY changed)
     // Other areas' views shown on the progress page; none until those areas set them.
     Q_PROPERTY(QUrl achievementsCard READ achievementsCard NOTIFY seamsChanged)
     Q_PROPERTY(QUrl coinRewardPopup READ coinRewardPopup NOTIFY seamsChanged)
@@ -101,6 +103,7 @@ public:
     QString lifetimeChapters() const;
     QString lifetimeWords() const;
     QString handle() const;
+    bool cosmeticsShown() const;
     QUrl achievementsCard() const { return m_achievementsCard; }
     QUrl coinRewardPopup() const { return m_coinRewardPopup; }
     void setAchievementsCard(const QUrl &url);

@@ -663,8 +663,8 @@ void RankAuraRing::paint(QPainter *p)
     const double t = m_clock.value();
     const double e = OrbGeometry::pulse(t, 6, still());
     const double g = 0.22 + 0.04 * clampRank(m_rank);
+    // Full strength from the centre out to 0.55: the glow tints the avatar's translucent disc too.
     QRadialGradient glow(c, W / 2);
-    glow.setColorAt(0, withAlpha(pal.base, 0));
     glow.setColorAt(0.55, withAlpha(pal.base, g + 0.12 * e));
     glow.setColorAt(0.78, withAlpha(pal.base, 0.35 * g));
     glow.setColorAt(1, withAlpha(pal.base, 0));

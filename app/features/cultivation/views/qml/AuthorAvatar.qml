@@ -5,10 +5,10 @@ import Velmora.Cultivation
 import Velmora.Cosmetics
 
 // An author's emoji inside a hairline ring in the colour of their rank, with a travelling glint from rank 7;
-// the plain emoji when no rank is shown (no rank, or the viewer's progression is off). A worn frame the painter
-// knows takes the ring's place around the disc, and worn avatar art takes the emoji's (the emoji shows until
-// the art is decoded, or when it cannot be had). Frames and art move on the shared cosmetics clock: only the
-// first six on screen, and featured avatars, move; the rest stand still.
+// the plain emoji when no rank is shown (no rank, or the viewer's progression is off). While cosmetics are
+// switched on, a worn frame the painter knows takes the ring's place around the disc, and worn avatar art takes
+// the emoji's (the emoji shows until the art is decoded, or when it cannot be had). Frames and art move on the
+// shared cosmetics clock: only the first six on screen, and featured avatars, move; the rest stand still.
 Item {
     id: avatar
     property string emoji: "🐵"
@@ -19,7 +19,7 @@ Item {
     property real size: 34
     readonly property bool shows: rank >= 1 && ProgressModel.enabled
     readonly property var pal: ProgressModel.palette(Math.max(1, rank))
-    readonly property bool wearsFrame: frameId !== "" && frameView.known
+    readonly property bool wearsFrame: ProgressModel.cosmeticsShown && frameId !== "" && frameView.known
     readonly property bool wearsArt: art.url !== ""
     readonly property string shownEmoji: wearsArt && art.avatarEmoji !== "" ? art.avatarEmoji : emoji
     width: size
@@ -43,6 +43,7 @@ Item {
     readonly property real discInset: wearsFrame ? frameView.discInset * size : (size >= 30 ? 3 : 2.5)
 
     Text {
+        objectName: "authorEmoji"
         visible: !avatar.shows && !avatar.wearsFrame && !(avatar.wearsArt && art.ready)
         anchors.centerIn: parent
         text: avatar.shownEmoji
@@ -50,6 +51,7 @@ Item {
         font.pixelSize: Math.max(1, Math.round(avatar.size / 2))
     }
     AuthorRing {
+        objectName: "authorRing"
         visible: avatar.shows && !avatar.wearsFrame
         anchors.fill: parent
         rank: Math.max(1, avatar.rank)
@@ -67,25 +69,29 @@ Item {
         radius: width / 2
         color: AppColors.eink ? AppColors.background : ProgressModel.alpha(AppColors.text, 0.06)
         Text {
+            objectName: "authorDiscEmoji"
             visible: !(avatar.wearsArt && art.ready)
             anchors.centerIn: parent
             text: avatar.shownEmoji
             textFormat: Text.PlainText
-            font.pixelSize: Math.max(1, Math.round(0.42 * avatar.size * (disc.width / Math.max(1, avatar.size - 6))))
+            font.pixelSize: Math.max(1, Math.round((avatar.wearsFrame ? 0.38 : 0.42) * avatar.size))
         }
     }
     AvatarArt {
         id: art
-        avatarId: avatar.avatarId
+        objectName: "authorArt"
+        avatarId: ProgressModel.cosmeticsShown ? avatar.avatarId : ""
         visible: avatar.wearsArt && ready
-        x: disc.visible ? disc.x : 0
-        y: disc.visible ? disc.y : 0
-        width: disc.visible ? disc.width : avatar.size
+        // In the disc; without one (no rank shown, no frame), at four fifths of the avatar, centred.
+        width: disc.visible ? disc.width : 0.8 * avatar.size
         height: width
+        x: (avatar.size - width) / 2
+        y: x
         loopMs: motion.moving ? slot.elapsedMs : -1
     }
     CosmeticFrameView {
         id: frameView
+        objectName: "authorFrame"
         visible: avatar.wearsFrame
         anchors.fill: parent
         frameId: avatar.frameId
@@ -93,6 +99,7 @@ Item {
         eInk: AppColors.eink
         still: motion.still
         phase: motion.moving ? motion.phase : -1
-        spriteSteps: slot.spriteSteps
+        // Lists draw small frames from cached sprites; a featured or large avatar paints its frame live.
+        spriteSteps: avatar.featured || avatar.size > 48 ? 0 : slot.spriteSteps
     }
 }
