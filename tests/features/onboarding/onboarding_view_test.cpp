@@ -12,6 +12,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
@@ -320,3 +321,51 @@ TEST(OnboardingViews, TheVignetteIsThePlainColourWhereItsRectangleHidesTheCovers
         EXPECT_LT(qAlpha(image.pixel(600, from - 200)), 255) << "the covers show above it";
     }
 }
+
+// The app theme cards show miniature pages in the app's own light and dark palettes, whatever look is in force:
+// the dark card is the dark palette's background, the light card the light one's, and the automatic card light on
+// the left and dark on the right of its slanted edge.
+TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
+    QQuickItem *theme = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return theme->property("enter").toDouble() == 1; }));
+
+    const QRgb light = AppColors::light().background.rgb(), dark = AppColors::dark().background.rgb();
+    // Within a step per channel: the automatic card's clip may cover its pixels a shade short of full.
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    for (const AppThemeModeNotifier::Mode look : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(look);
+        QImage shot;
+        // A point low in the page, below its lines: 0.2 or 0.9 of the width across.
+        const auto at = [&](AppThemeModeNotifier::Mode mode, double across) {
+            QQuickItem *page = findItemByName(theme, QStringLiteral("themeAppPage%1").arg(int(mode)));
+            const QPointF p = page->mapToScene(QPointF(across * page->width(), 0.9 * page->height()));
+            return shot.pixel(int(p.x()), int(p.y()));
+        };
+        // The pages are painted once the new look is on screen.
+        EXPECT_TRUE(waitUntil([&] {
+            shot = window.grabWindow();
+            return near(at(AppThemeModeNotifier::Dark, 0.2), dark) && near(at(AppThemeModeNotifier::Light, 0.2), light);
+        })) << look;
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Light, 0.2), light)) << look << " Light 0.2";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Light, 0.9), light)) << look << " Light 0.9";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Dark, 0.2), dark)) << look << " Dark 0.2";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Dark, 0.9), dark)) << look << " Dark 0.9";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::System, 0.2), light)) << look << " System 0.2";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::System, 0.9), dark)) << look << " System 0.9";
+    }
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
