@@ -369,3 +369,35 @@ TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
+// Every page change brings the call to action in again (it fades in while rising), the notification choice
+// included; with animations disabled it is simply there.
+TEST(OnboardingViews, EachPageBringsItsCallToActionIn)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
+    QQuickItem *cta = findItemByName(screen(), QStringLiteral("onboardingCta"));
+    ASSERT_TRUE(pager && cta);
+    double lowest = 1;
+    QObject::connect(cta, &QQuickItem::opacityChanged, cta, [&] { lowest = std::min(lowest, cta->opacity()); });
+    const auto turnTo = [&](int index) {
+        lowest = 1;
+        pager->setProperty("currentIndex", index);
+        return waitUntil([&] { return screen()->property("page").toInt() == index && cta->opacity() == 1; });
+    };
+    for (int index : {1, 4}) {
+        ASSERT_TRUE(turnTo(index)) << index;
+        EXPECT_LT(lowest, 0.5) << index;
+    }
+    UiSwitches::instance().setAnimationsDisabled(true);
+    ASSERT_TRUE(turnTo(2));
+    EXPECT_EQ(lowest, 1);
+    UiSwitches::instance().setAnimationsDisabled(false);
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
