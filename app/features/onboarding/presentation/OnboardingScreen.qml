@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects as Effects
 import VelmoraComponentsImpl
 import Velmora.Components
 import Velmora.Theme
@@ -270,6 +271,7 @@ Rectangle {
             }
             Accessible.role: Accessible.Button
             Accessible.name: AppLocalizations.of.tr("onboardingSkip")
+            Accessible.onPressAction: flow.skip()
         }
     }
     Rectangle {
@@ -283,6 +285,18 @@ Rectangle {
         height: 56
         radius: 28
         color: AppColors.accent
+        // Its drop shadow, under the circle; e-ink draws none.
+        Effects.RectangularGlow {
+            z: -1
+            visible: !AppColors.eink
+            y: 8
+            width: parent.width
+            height: parent.height
+            glowRadius: 9
+            spread: 0
+            cornerRadius: parent.radius + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.25)
+        }
         AppIcon {
             anchors.centerIn: parent
             name: "arrow_forward"
