@@ -54,13 +54,11 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
 
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
     ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/onboarding"); }));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     const auto pager = [&] { return findItemByName(screen(), QStringLiteral("onboardingPager")); };
     const auto page = [&] { return screen()->property("page").toInt(); };
     // The controls checked after a page turn fade in and out with it; a picture only needs its swipe over.
@@ -123,7 +121,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         QStringLiteral("SELECT title, chapter_count FROM novels WHERE novel_key = 'local:welcome'")));
     ASSERT_EQ(guide.size(), 1);
     EXPECT_EQ(sqlValueText(guide.first().value(u"title")), QStringLiteral("Ondrel's Night Library"));
-    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(onScreen.view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
     settleForShot(900);
     for (const QSize &size : {QSize(420, 820), QSize(1400, 900)}) {
         window.resize(size);
@@ -141,7 +139,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         runTask(WelcomeNovelSeeder::instance().followUiLanguage());
         AppRouter::instance().go(QStringLiteral("/novel/local%3Awelcome/reader/0"));
         // The reader is up (and any warning of its loading collected) before the picture settles.
-        EXPECT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("readerScreen")) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return findItemByName(onScreen.view.rootItem(), QStringLiteral("readerScreen")) != nullptr; }))
             << language;
         settleForShot(1500);
         saveShot(window, QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
@@ -153,7 +151,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     {
         QQuickWindow stripWindow;
         stripWindow.resize(1400, 900);
-        QQmlComponent component(qmlEngine(view.rootItem()));
+        QQmlComponent component(qmlEngine(onScreen.view.rootItem()));
         component.setData("import QtQuick\nimport VelmoraComponentsImpl\nimport Velmora.Onboarding\n"
                           "SideStripScope { stripWidth: 96; stripTop: 72\n"
                           "  OnboardingScreen { objectName: 'stripOnboarding'; anchors.fill: parent } }",
@@ -187,12 +185,9 @@ TEST(OnboardingViews, WelcomeAndThemeEntrancesPlayOnceAndStillModesHoldTheLoops)
 {
     OnboardingFreshStart fresh;
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(800, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(800, 820));
+    ASSERT_TRUE(onScreen.show());
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *welcome = findItemByName(screen(), QStringLiteral("welcomeSlide"));
     ASSERT_TRUE(welcome);
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
@@ -329,12 +324,10 @@ TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
 {
     OnboardingFreshStart fresh;
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(800, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(800, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
     QQuickItem *theme = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
@@ -375,12 +368,9 @@ TEST(OnboardingViews, EachPageBringsItsCallToActionIn)
 {
     OnboardingFreshStart fresh;
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
     QQuickItem *cta = findItemByName(screen(), QStringLiteral("onboardingCta"));
     ASSERT_TRUE(pager && cta);
