@@ -12,11 +12,13 @@ RedirectResult globalRedirect(const RedirectContext &context, const QString &loc
         return loc == forceUpdate && url.scheme().isEmpty() ? RedirectResult{} : RedirectResult{false, forceUpdate};
     if (loc == forceUpdate)
         return {false, QStringLiteral("/")};
-    if (context.onboardingLoading)
-        return {};
+    // A link that is not a web address (a file, the app's own scheme) is handed off even while the first-run
+    // state is still loading: only the onboarding redirect waits for it.
     const QString scheme = url.scheme();
     if (!scheme.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return {true, QStringLiteral("/")};
+    if (context.onboardingLoading)
+        return {};
     if (loc.startsWith(QLatin1String("/auth/")))
         return {};
     const bool atOnboarding = loc.startsWith(QLatin1String("/onboarding"));

@@ -29,6 +29,8 @@ TEST(GlobalRedirect, Rules)
         {fresh, "/auth/reset-password", {}},
         {loading, "/novel/abc", {}},
         {loading, "/force-update", to("/")},
+        {loading, "file:///tmp/a.epub", {true, QStringLiteral("/")}},
+        {loading, "https://example.com/x", {}},
         {forced, "/auth/reset-password", to("/force-update")},
         {forced, "/onboarding", to("/force-update")},
         {forced, "/force-update", {}},

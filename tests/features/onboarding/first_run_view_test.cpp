@@ -50,12 +50,10 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
 
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
     ASSERT_TRUE(pager);
 
@@ -101,8 +99,8 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     auto *flow = screen()->findChild<OnboardingFlow *>();
     ASSERT_TRUE(flow);
     runTask(flow->runComplete(true));
-    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
-    const auto banner = [&] { return shownItem(view.rootItem(), QStringLiteral("firstNovelQuestBanner")); };
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(onScreen.view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
+    const auto banner = [&] { return shownItem(onScreen.view.rootItem(), QStringLiteral("firstNovelQuestBanner")); };
     ASSERT_TRUE(waitUntil([&] { return banner() != nullptr && banner()->height() > 40; }));
     for (const Look &look : looks) {
         AppThemeModeNotifier::instance().setMode(look.mode);
@@ -118,7 +116,7 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     QTest::qWait(400);
 
     // Its tap opens the add panel at the web-novel door.
-    QQuickItem *library = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    QQuickItem *library = findItemByName(onScreen.view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(library);
     QObject *panel = library->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
     ASSERT_TRUE(panel);

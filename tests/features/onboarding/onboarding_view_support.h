@@ -11,10 +11,14 @@
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "support/database_closer.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/shown_root.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSize>
 #include <QTest>
 
@@ -34,6 +38,19 @@ struct OnboardingFreshStart {
         AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
         WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
     }
+};
+
+// The root view in a window of a given size, shown on the onboarding screen of a fresh start.
+struct OnboardingOnScreen {
+    QQuickWindow window;
+    RootView view{&window};
+    explicit OnboardingOnScreen(QSize size) { window.resize(size); }
+    // Shows the window and waits for the onboarding screen; false when either never comes.
+    [[nodiscard]] bool show()
+    {
+        return showRootView(window, view, 500) && waitUntil([this] { return screen() != nullptr; });
+    }
+    QQuickItem *screen() const { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); }
 };
 
 struct OnboardingLook {

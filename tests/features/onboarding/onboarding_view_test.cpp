@@ -12,6 +12,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
@@ -53,13 +54,11 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     const QString outDir = shotDirectory("VELMORA_ONBOARDING_SHOTS", QStringLiteral("onboarding-shots"));
 
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
     ASSERT_TRUE(waitUntil([] { return AppRouter::instance().path() == QStringLiteral("/onboarding"); }));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     const auto pager = [&] { return findItemByName(screen(), QStringLiteral("onboardingPager")); };
     const auto page = [&] { return screen()->property("page").toInt(); };
     // The controls checked after a page turn fade in and out with it; a picture only needs its swipe over.
@@ -122,7 +121,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         QStringLiteral("SELECT title, chapter_count FROM novels WHERE novel_key = 'local:welcome'")));
     ASSERT_EQ(guide.size(), 1);
     EXPECT_EQ(sqlValueText(guide.first().value(u"title")), QStringLiteral("Ondrel's Night Library"));
-    ASSERT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(onScreen.view.rootItem(), QStringLiteral("libraryScreen")) != nullptr; }));
     settleForShot(900);
     for (const QSize &size : {QSize(420, 820), QSize(1400, 900)}) {
         window.resize(size);
@@ -140,7 +139,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
         runTask(WelcomeNovelSeeder::instance().followUiLanguage());
         AppRouter::instance().go(QStringLiteral("/novel/local%3Awelcome/reader/0"));
         // The reader is up (and any warning of its loading collected) before the picture settles.
-        EXPECT_TRUE(waitUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("readerScreen")) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return findItemByName(onScreen.view.rootItem(), QStringLiteral("readerScreen")) != nullptr; }))
             << language;
         settleForShot(1500);
         saveShot(window, QStringLiteral("%1/reader-%2-800x820.png").arg(outDir, QLatin1String(language)));
@@ -152,7 +151,7 @@ TEST(OnboardingViews, FreshStartPagesThroughTheSlidesAndSkipsIntoTheLibraryWithT
     {
         QQuickWindow stripWindow;
         stripWindow.resize(1400, 900);
-        QQmlComponent component(qmlEngine(view.rootItem()));
+        QQmlComponent component(qmlEngine(onScreen.view.rootItem()));
         component.setData("import QtQuick\nimport VelmoraComponentsImpl\nimport Velmora.Onboarding\n"
                           "SideStripScope { stripWidth: 96; stripTop: 72\n"
                           "  OnboardingScreen { objectName: 'stripOnboarding'; anchors.fill: parent } }",
@@ -186,12 +185,9 @@ TEST(OnboardingViews, WelcomeAndThemeEntrancesPlayOnceAndStillModesHoldTheLoops)
 {
     OnboardingFreshStart fresh;
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(800, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(800, 820));
+    ASSERT_TRUE(onScreen.show());
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *welcome = findItemByName(screen(), QStringLiteral("welcomeSlide"));
     ASSERT_TRUE(welcome);
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
@@ -319,4 +315,79 @@ TEST(OnboardingViews, TheVignetteIsThePlainColourWhereItsRectangleHidesTheCovers
         EXPECT_EQ(off, 0) << colour.name().toStdString();
         EXPECT_LT(qAlpha(image.pixel(600, from - 200)), 255) << "the covers show above it";
     }
+}
+
+// The app theme cards show miniature pages in the app's own light and dark palettes, whatever look is in force:
+// the dark card is the dark palette's background, the light card the light one's, and the automatic card light on
+// the left and dark on the right of its slanted edge.
+TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(800, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
+    findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 1);
+    QQuickItem *theme = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (theme = findItemByName(screen(), QStringLiteral("themeSlide"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return theme->property("enter").toDouble() == 1; }));
+
+    const QRgb light = AppColors::light().background.rgb(), dark = AppColors::dark().background.rgb();
+    // Within a step per channel: the automatic card's clip may cover its pixels a shade short of full.
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 && std::abs(qBlue(a) - qBlue(b)) <= 1;
+    };
+    for (const AppThemeModeNotifier::Mode look : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(look);
+        QImage shot;
+        // A point low in the page, below its lines: 0.2 or 0.9 of the width across.
+        const auto at = [&](AppThemeModeNotifier::Mode mode, double across) {
+            QQuickItem *page = findItemByName(theme, QStringLiteral("themeAppPage%1").arg(int(mode)));
+            const QPointF p = page->mapToScene(QPointF(across * page->width(), 0.9 * page->height()));
+            return shot.pixel(int(p.x()), int(p.y()));
+        };
+        // The pages are painted once the new look is on screen.
+        EXPECT_TRUE(waitUntil([&] {
+            shot = window.grabWindow();
+            return near(at(AppThemeModeNotifier::Dark, 0.2), dark) && near(at(AppThemeModeNotifier::Light, 0.2), light);
+        })) << look;
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Light, 0.2), light)) << look << " Light 0.2";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Light, 0.9), light)) << look << " Light 0.9";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Dark, 0.2), dark)) << look << " Dark 0.2";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::Dark, 0.9), dark)) << look << " Dark 0.9";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::System, 0.2), light)) << look << " System 0.2";
+        EXPECT_TRUE(near(at(AppThemeModeNotifier::System, 0.9), dark)) << look << " System 0.9";
+    }
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
+}
+
+// Every page change brings the call to action in again (it fades in while rising), the notification choice
+// included; with animations disabled it is simply there.
+TEST(OnboardingViews, EachPageBringsItsCallToActionIn)
+{
+    OnboardingFreshStart fresh;
+    MessageCollector collector;
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    const auto screen = [&onScreen] { return onScreen.screen(); };
+    QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
+    QQuickItem *cta = findItemByName(screen(), QStringLiteral("onboardingCta"));
+    ASSERT_TRUE(pager && cta);
+    double lowest = 1;
+    QObject::connect(cta, &QQuickItem::opacityChanged, cta, [&] { lowest = std::min(lowest, cta->opacity()); });
+    const auto turnTo = [&](int index) {
+        lowest = 1;
+        pager->setProperty("currentIndex", index);
+        return waitUntil([&] { return screen()->property("page").toInt() == index && cta->opacity() == 1; });
+    };
+    for (int index : {1, 4}) {
+        ASSERT_TRUE(turnTo(index)) << index;
+        EXPECT_LT(lowest, 0.5) << index;
+    }
+    UiSwitches::instance().setAnimationsDisabled(true);
+    ASSERT_TRUE(turnTo(2));
+    EXPECT_EQ(lowest, 1);
+    UiSwitches::instance().setAnimationsDisabled(false);
+    EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }

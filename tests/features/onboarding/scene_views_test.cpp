@@ -46,12 +46,10 @@ TEST(OnboardingSceneViews, ToursStartWhenShownAndEveryScenePaintsMidWayAndAtItsE
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 
     MessageCollector collector;
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(420, 820));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     const auto pager = [&] { return findItemByName(screen(), QStringLiteral("onboardingPager")); };
     const auto page = [&] { return screen()->property("page").toInt(); };
     // A tour starts once its page has settled; the pictures of the loop below only need the swipe over.
@@ -128,12 +126,9 @@ TEST(OnboardingSceneViews, EinkShowsTheFirstScenesFinalFrameAtOnce)
     OnboardingFreshStart fresh;
     AppEinkModeNotifier::instance().set(true);
 
-    QQuickWindow window;
-    window.resize(1200, 800);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(1200, 800));
+    ASSERT_TRUE(onScreen.show());
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
     for (const auto &[index, name] : {std::pair(3, "featuresSlide"), std::pair(4, "notifSlide")}) {
         pager->setProperty("currentIndex", index);
@@ -158,12 +153,10 @@ TEST(OnboardingSceneViews, ASceneLeavesNothingOfThePreviousOneOnTheStage)
     // The search scene's field spans the top of the stage; the custom source scene after it leaves the top right
     // of the stage bare. Drawn after the search scene, that corner shows the frame's own colour.
     OnboardingFreshStart fresh;
-    QQuickWindow window;
-    window.resize(1200, 800);
-    RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    const auto screen = [&view] { return findItemByName(view.rootItem(), QStringLiteral("onboardingScreen")); };
-    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
+    OnboardingOnScreen onScreen(QSize(1200, 800));
+    ASSERT_TRUE(onScreen.show());
+    QQuickWindow &window = onScreen.window;
+    const auto screen = [&onScreen] { return onScreen.screen(); };
     findItemByName(screen(), QStringLiteral("onboardingPager"))->setProperty("currentIndex", 2);
     QQuickItem *slide = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (slide = findItemByName(screen(), QStringLiteral("addAnythingSlide"))) != nullptr; }));

@@ -716,6 +716,17 @@ TEST(ChapterImages, SourcesStayInsideTheBookRootAndOnTheWeb)
     };
     for (const Case &c : cases)
         EXPECT_EQ(resolveChapterImage(c.path, c.url).kind, c.kind) << qPrintable(c.path + c.url);
+
+    // The welcome guide's pictures on the chapter CDN come from the application's own copy; anything else there
+    // stays a web image.
+    const QString cdn = QStringLiteral("https://chapters.example");
+    const ChapterImageSource picture = resolveChapterImage("", cdn + "/welcome_novel/img/lantern.png", cdn);
+    EXPECT_EQ(picture.kind, ChapterImageSource::asset);
+    EXPECT_EQ(picture.location, ":/assets/welcome_novel/img/lantern.png");
+    EXPECT_EQ(resolveChapterImage("", cdn + "/welcome_novel/img/de/map.png", cdn).location,
+              ":/assets/welcome_novel/img/en/map.png");
+    EXPECT_EQ(resolveChapterImage("", cdn + "/welcome_novel/img/../x.png", cdn).kind, ChapterImageSource::web);
+    EXPECT_EQ(resolveChapterImage("", cdn + "/covers/x.png", cdn).kind, ChapterImageSource::web);
     BookStorage::setRootForTests(QString());
 }
 

@@ -107,7 +107,9 @@ Item {
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            const light = ["#F7F3EC", "#2A2520"], dark = ["#1A1714", "#EDEAE3"]
+            // The app's own light and dark palettes, whatever look is in force now.
+            const light = [choices.lightPage.background, choices.lightPage.text]
+            const dark = [choices.darkPage.background, choices.darkPage.text]
             if (mode === AppThemeModeNotifier.Dark) {
                 page(ctx, dark[0], dark[1])
             } else {
@@ -216,7 +218,7 @@ Item {
                                 radius: 8
                                 color: "transparent"
                                 clip: true
-                                AppMiniPage { anchors.fill: parent; mode: appCard.modelData.mode }
+                                AppMiniPage { objectName: "themeAppPage" + appCard.modelData.mode; anchors.fill: parent; mode: appCard.modelData.mode }
                             }
                             Row {
                                 anchors.horizontalCenter: parent.horizontalCenter

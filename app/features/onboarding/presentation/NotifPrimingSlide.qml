@@ -122,12 +122,14 @@ Item {
                             opacity: motion.opacity
                             scale: motion.scale
                             transform: Translate { y: drop.motion.y }
-                            Rectangle { // shadow
+                            Effects.RectangularGlow { // shadow
                                 y: 10
                                 width: parent.width
                                 height: card.height
-                                radius: 18
-                                color: "#30000000"
+                                glowRadius: 15
+                                spread: 0
+                                cornerRadius: 18 + glowRadius
+                                color: "#59000000"
                             }
                             Rectangle {
                                 id: card

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects as Effects
 import VelmoraComponentsImpl
 import Velmora.Components
 import Velmora.Theme
@@ -23,8 +24,8 @@ Rectangle {
     readonly property int page: pager.width > 0
                                 ? Math.max(0, Math.min(pageCount - 1, Math.round((pager.contentX - pager.originX) / pager.width))) : 0
     readonly property bool lastPage: page === pageCount - 1
-    // E-ink shows every change at once.
-    readonly property bool still: AppColors.eink
+    // E-ink and disabled animations show every change at once.
+    readonly property bool still: AppColors.eink || UiSwitches.animationsDisabled
     readonly property string nextLabel: AppLocalizations.of.tr(page === 0 ? "onboardingLetsGo" : "onboardingNext")
 
     function next() {
@@ -171,6 +172,7 @@ Rectangle {
 
         Column {
             id: content
+            objectName: "onboardingCta"
             visible: !root.stripped || root.lastPage
             width: parent.width
             topPadding: 12
@@ -203,8 +205,24 @@ Rectangle {
                 label: AppLocalizations.of.tr("onboardingEnableNotifications")
                 onTapped: flow.enableNotifications()
             }
-            onVisibleChanged: fadeIn.restart()
-            NumberAnimation on opacity { id: fadeIn; from: 0; to: 1; duration: root.still ? 0 : 220; easing.type: Easing.OutCubic }
+            // Each page brings its call to action in: it fades in while rising from 15 % of its height below.
+            transform: Translate { id: ctaRise }
+            function bringIn() {
+                if (root.still)
+                    ctaIn.complete()
+                else
+                    ctaIn.restart()
+            }
+            onVisibleChanged: bringIn()
+            Connections {
+                target: root
+                function onPageChanged() { content.bringIn() }
+            }
+            ParallelAnimation {
+                id: ctaIn
+                NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+                NumberAnimation { target: ctaRise; property: "y"; from: 0.15 * content.height; to: 0; duration: 220; easing.type: Easing.OutCubic }
+            }
         }
     }
 
@@ -253,6 +271,7 @@ Rectangle {
             }
             Accessible.role: Accessible.Button
             Accessible.name: AppLocalizations.of.tr("onboardingSkip")
+            Accessible.onPressAction: flow.skip()
         }
     }
     Rectangle {
@@ -266,6 +285,18 @@ Rectangle {
         height: 56
         radius: 28
         color: AppColors.accent
+        // Its drop shadow, under the circle; e-ink draws none.
+        Effects.RectangularGlow {
+            z: -1
+            visible: !AppColors.eink
+            y: 8
+            width: parent.width
+            height: parent.height
+            glowRadius: 9
+            spread: 0
+            cornerRadius: parent.radius + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.25)
+        }
         AppIcon {
             anchors.centerIn: parent
             name: "arrow_forward"

@@ -3,6 +3,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/router/app_locale.h"
 #include "core/theme/accent_notifier.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/onboarding/domain/social_proof.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
@@ -103,6 +104,23 @@ QVariantList ThemeSlideChoices::readerCards() const
                            {QStringLiteral("selected"), key == selected}};
     }
     return out;
+}
+
+namespace {
+QVariantMap pageOf(const AppColors &palette)
+{
+    return {{QStringLiteral("background"), palette.background}, {QStringLiteral("text"), palette.text}};
+}
+} // namespace
+
+QVariantMap ThemeSlideChoices::lightPage()
+{
+    return pageOf(AppColors::light());
+}
+
+QVariantMap ThemeSlideChoices::darkPage()
+{
+    return pageOf(AppColors::dark());
 }
 
 void ThemeSlideChoices::selectApp(int mode)

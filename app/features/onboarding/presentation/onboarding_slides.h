@@ -56,6 +56,9 @@ class ThemeSlideChoices : public QObject
     Q_PROPERTY(QString accentName READ accentName NOTIFY changed)
     // The five reader cards: { key, label, bg, text, textSecondary, selected }.
     Q_PROPERTY(QVariantList readerCards READ readerCards NOTIFY changed)
+    // The app's light and dark palettes as the app cards' miniature pages show them: { background, text }.
+    Q_PROPERTY(QVariantMap lightPage READ lightPage CONSTANT)
+    Q_PROPERTY(QVariantMap darkPage READ darkPage CONSTANT)
 public:
     explicit ThemeSlideChoices(QObject *parent = nullptr);
 
@@ -63,6 +66,8 @@ public:
     bool eink() const;
     QString accentName() const;
     QVariantList readerCards() const;
+    static QVariantMap lightPage();
+    static QVariantMap darkPage();
 
     // The card shown selected for a reader theme: "oled" also for "black", none ("") for "eink".
     static QString selectedReaderCard(const QString &readerTheme);

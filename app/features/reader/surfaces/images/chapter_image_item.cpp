@@ -1,5 +1,6 @@
 #include "features/reader/surfaces/images/chapter_image_item.h"
 
+#include "core/network/service_endpoints.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
@@ -7,6 +8,7 @@
 #include "shared/components/tiled_strip_image.h"
 #include "shared/utils/cover_url_fetcher.h"
 #include "shared/utils/novel_utils.h"
+#include "shared/utils/source_url.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -40,10 +42,12 @@ QByteArray readCapped(const QString &file)
 }
 } // namespace
 
-ChapterImageSource resolveChapterImage(const QString &path, const QString &url)
+ChapterImageSource resolveChapterImage(const QString &path, const QString &url, const QString &cdnOrigin)
 {
     if (const auto asset = assetCoverPath(url))
         return {ChapterImageSource::asset, QStringLiteral(":/") + *asset};
+    if (const auto bundled = bundledFallbackForImageUrl(url.trimmed(), cdnOrigin))
+        return {ChapterImageSource::asset, QStringLiteral(":/") + *bundled};
     if (!path.isEmpty()) {
         if (!BookStorage::hasRoot())
             return {};
@@ -148,7 +152,7 @@ void ChapterImageItem::restart()
 QCoro::Task<> ChapterImageItem::load(quint64 serial)
 {
     QPointer<ChapterImageItem> self(this);
-    const ChapterImageSource source = resolveChapterImage(m_path, m_url);
+    const ChapterImageSource source = resolveChapterImage(m_path, m_url, ServiceEndpoints::chapterCdnOrigin());
     QByteArray bytes;
     QString file;
     switch (source.kind) {

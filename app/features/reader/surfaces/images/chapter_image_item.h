@@ -10,7 +10,8 @@
 
 #include <optional>
 
-// Where a chapter image comes from: an application asset ("asset://" address), a file in book storage (its
+// Where a chapter image comes from: an application asset ("asset://" address, or a picture of the welcome guide
+// addressed on the chapter CDN at `cdnOrigin`, which ships with the application), a file in book storage (its
 // stored path resolved under the book root; a path outside the root is refused) or a web image (http and https
 // only); anything else is refused.
 struct ChapterImageSource {
@@ -18,7 +19,7 @@ struct ChapterImageSource {
     Kind kind = refused;
     QString location; // qrc path, absolute file path or web address
 };
-ChapterImageSource resolveChapterImage(const QString &path, const QString &url);
+ChapterImageSource resolveChapterImage(const QString &path, const QString &url, const QString &cdnOrigin = QString());
 
 // How a chapter image is shown for its header size: a very tall strip (taller than 4096 px and at least twice as
 // tall as wide) as tiles, a tall image (twice as tall as wide) at full length when tall images may flow, and
