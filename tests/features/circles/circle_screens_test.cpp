@@ -592,3 +592,30 @@ TEST_F(CircleScreens, ServiceTextsShowAsPlainText)
     EXPECT_TRUE(found);
     EXPECT_EQ(s.root->property("page").value<QObject *>()->property("title").toString(), "<b>Owls</b>");
 }
+
+TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
+{
+    service.addCircle("mine", "Owls", 3, 1);
+    // A circle that cannot be fetched leaves the edit form unable to save: it must never create one instead.
+    CircleFormModel missing;
+    missing.editCircle("gone");
+    EXPECT_EQ(missing.saveLabel(), "Save");
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    ASSERT_TRUE(shown.wait(kPatienceMs));
+    missing.setName("Larks");
+    EXPECT_FALSE(missing.canSave());
+    server.clearRequests();
+    missing.save();
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(), 0);
+
+    CircleFormModel found;
+    found.editCircle("mine");
+    EXPECT_FALSE(found.canSave()) << "not before the circle is here";
+    ASSERT_TRUE(waitFor([&] { return found.name() == "Owls"; }));
+    EXPECT_TRUE(found.canSave());
+    QSignalSpy saved(&found, &CircleFormModel::saved);
+    found.save();
+    ASSERT_TRUE(saved.wait(kPatienceMs));
+    EXPECT_EQ(server.requests().last().method, "PATCH");
+}

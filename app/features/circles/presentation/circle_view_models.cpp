@@ -1011,7 +1011,7 @@ void CircleFormModel::setSizeOpen(bool open)
 
 QString CircleFormModel::saveLabel() const
 {
-    if (m_edit)
+    if (m_edit || m_editPending)
         return L10n::commonSave();
     return m_mode == CircleMode::Private ? L10n::circlesCreatePrivate() : L10n::circlesCreate();
 }
@@ -1019,6 +1019,7 @@ QString CircleFormModel::saveLabel() const
 void CircleFormModel::edit(const CircleSummary &circle)
 {
     m_edit = circle;
+    m_editPending = false;
     m_name = circle.name;
     m_about = circle.about;
     m_mode = circle.mode;
@@ -1029,6 +1030,8 @@ void CircleFormModel::edit(const CircleSummary &circle)
 
 void CircleFormModel::editCircle(const QString &circleId)
 {
+    m_editPending = true;
+    emit changed();
     auto task = fetchForEdit(circleId);
     Q_UNUSED(task);
 }
