@@ -619,3 +619,35 @@ TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
     ASSERT_TRUE(saved.wait(kPatienceMs));
     EXPECT_EQ(server.requests().last().method, "PATCH");
 }
+
+TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
+{
+    service.addCircle("ask1", "Quiet larks", 3, 1, false, "request");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown form = show(engine, "CircleFindScreen", {{"start", true}}, 420);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(form.window, "circleSave"); }));
+    QQuickItem *name = named(form.window, "circleNameField");
+    QQuickItem *nameCount = named(form.window, "circleNameCount");
+    QQuickItem *about = named(form.window, "circleAboutField");
+    QQuickItem *aboutCount = named(form.window, "circleAboutCount");
+    ASSERT_TRUE(name && nameCount && about && aboutCount);
+    name->setProperty("text", "Owls");
+    EXPECT_EQ(nameCount->property("text"), "4/60");
+    EXPECT_EQ(aboutCount->property("text"), "0/200");
+    const qreal empty = about->height();
+    about->setProperty("text", QString(30, QLatin1Char('a')) + QStringLiteral(" a reader's night\n").repeated(12));
+    EXPECT_EQ(about->property("text").toString().size(), 200) << "cut at 200";
+    EXPECT_EQ(aboutCount->property("text"), "200/200");
+    ASSERT_TRUE(waitFor([&] { return about->height() > empty; })) << "grows past two lines";
+    const QQuickItem *field = about->property("field").value<QQuickItem *>();
+    EXPECT_GT(field->implicitHeight(), about->height()) << "the text is longer than four lines";
+    EXPECT_LT(about->height(), empty * 2) << "but the field stops at four and scrolls";
+
+    Shown preview = show(engine, "CirclePreviewScreen", {{"circleId", "ask1"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(preview.window, "previewNote"); }));
+    QQuickItem *noteCount = named(preview.window, "previewNoteCount");
+    ASSERT_TRUE(noteCount);
+    named(preview.window, "previewNote")->setProperty("text", "at night");
+    EXPECT_EQ(noteCount->property("text"), "8/140");
+}

@@ -42,15 +42,20 @@ Flickable {
             font { family: AppTheme.serifFamily; pixelSize: 19 }
             onTextEdited: model.name = text
         }
+        FieldCounter { objectName: "circleNameCount"; text: nameField.length + "/60" }
         Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesAbout") }
-        TextArea {
-            textFormat: TextEdit.PlainText
+        LampTextArea {
+            id: aboutField
             objectName: "circleAboutField"
+            counterName: "circleAboutCount"
             width: parent.width
-            wrapMode: TextEdit.Wrap
+            minLines: 2
+            maxLines: 4
+            maxLength: 200
             text: model.about
+            textColor: LampsNight.text
             font { family: AppTheme.sansFamily; pixelSize: 14 }
-            onTextChanged: if (length > 200) remove(200, length); else if (text !== model.about) model.about = text
+            onTextChanged: if (text !== model.about) model.about = text
         }
         Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesWhoJoins") }
         Column {
@@ -147,6 +152,14 @@ Flickable {
         }
     }
 
+    component FieldCounter: Text {
+        width: column.width
+        topPadding: 4
+        horizontalAlignment: Text.AlignRight
+        textFormat: Text.PlainText
+        font { family: AppTheme.sansFamily; pixelSize: 12 }
+        color: LampsNight.textMuted
+    }
     component Label: Text {
         textFormat: Text.PlainText
         topPadding: 14

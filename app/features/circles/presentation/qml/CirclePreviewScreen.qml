@@ -221,15 +221,24 @@ LampsNightScaffold {
                     visible: preview.signedIn && page.view.status === "none"
                     width: parent.width
                     spacing: 8
-                    TextArea {
-                        textFormat: TextEdit.PlainText
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: note.visible
+                        text: AppLocalizations.of.tr("circlesAskNote")
+                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        color: LampsNight.textSecondary
+                    }
+                    LampTextArea {
                         id: note
                         objectName: "previewNote"
+                        counterName: "previewNoteCount"
                         visible: page.view.showNote === true
                         width: parent.width
-                        placeholderText: AppLocalizations.of.tr("circlesAskNote")
-                        wrapMode: TextEdit.Wrap
-                        onTextChanged: if (length > 140) remove(140, length)
+                        minLines: 1
+                        maxLines: 2
+                        maxLength: 140
+                        textColor: LampsNight.text
+                        fieldBackground: Rectangle { radius: 12; color: LampsNight.surface; border.color: LampsNight.hairline }
                     }
                     CirclePillButton {
                         objectName: "previewJoin"
