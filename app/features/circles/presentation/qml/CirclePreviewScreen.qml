@@ -113,11 +113,12 @@ LampsNightScaffold {
                     sourceComponent: page.globe
                     width: active ? 260 : 0
                     height: active ? 278 : 0
+                    // Bound, so that a reloaded preview (after a join or a cancel) moves the globe's lamps too.
                     onLoaded: {
-                        const lamps = (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
-                        if (item.lamps !== undefined) item.lamps = lamps
-                        if (item.home !== undefined) item.home = page.view.globeHome
-                        if (item.eink !== undefined) item.eink = LampsNight.eink
+                        const lamps = () => (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
+                        if (item.lamps !== undefined) item.lamps = Qt.binding(lamps)
+                        if (item.home !== undefined) item.home = Qt.binding(() => page.view.globeHome || "")
+                        if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
                     }
                     Accessible.ignored: true
                 }
