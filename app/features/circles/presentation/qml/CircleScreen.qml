@@ -93,8 +93,10 @@ LampsNightScaffold {
             }
             Button {
                 anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "circleRetry"
                 flat: true
                 text: AppLocalizations.of.tr("commonRetry")
+                font.capitalization: Font.MixedCase
                 onClicked: model.reload()
             }
         }
@@ -284,10 +286,11 @@ LampsNightScaffold {
             color: LampsNight.textSecondary
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
                 objectName: "circleLeaveConfirm"
                 text: AppLocalizations.of.tr("circlesLeave")
+                font.capitalization: Font.MixedCase
                 highlighted: true
                 Material.accent: "#C97B6B"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
