@@ -500,6 +500,21 @@ TEST_F(CircleScreens, PreviewByIdAsksWithANoteAndCancels)
     ASSERT_TRUE(waitFor([&] { return missing.failed(); }));
 }
 
+TEST_F(CircleScreens, AReloadEndsWithTheCircleOrItsFailure)
+{
+    service.addCircle("two", "Pair", 2, 2);
+    CircleScreenModel model;
+    QSignalSpy reloaded(&model, &CircleScreenModel::reloaded);
+    model.setCircleId("two");
+    ASSERT_TRUE(reloaded.wait(kPatienceMs));
+    EXPECT_EQ(reloaded.last().at(0).toString(), QString());
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    model.reload();
+    ASSERT_TRUE(reloaded.wait(kPatienceMs));
+    EXPECT_FALSE(reloaded.last().at(0).toString().isEmpty()) << "a pull's indicator ends on a failure too";
+    EXPECT_TRUE(model.loaded()) << "and the circle stays shown";
+}
+
 TEST_F(CircleScreens, MenuRowsFollowTheRole)
 {
     service.addCircle("alone", "Alone", 1, 1);

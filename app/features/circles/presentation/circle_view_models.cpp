@@ -262,8 +262,12 @@ QCoro::Task<> CircleScreenModel::fetch(int generation)
         if (!owner || generation != m_generation)
             co_return;
         m_failed = true; // an earlier detail stays shown
+        emit changed();
+        emit reloaded(describeException(std::current_exception()));
+        co_return;
     }
     emit changed();
+    emit reloaded(QString());
 }
 
 QList<CircleMember> CircleScreenModel::visibleMembers() const

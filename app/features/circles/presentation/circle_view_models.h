@@ -147,6 +147,8 @@ signals:
     void busyChanged();
     void leaveFinished();
     void memberActionFinished(bool ok);
+    // A fetch of the circle ended: empty when the detail arrived, else what went wrong.
+    void reloaded(const QString &error);
 
 private:
     QCoro::Task<> fetch(int generation);

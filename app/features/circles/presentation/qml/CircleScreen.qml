@@ -107,8 +107,6 @@ LampsNightScaffold {
             anchors.fill: parent
             visible: model.loaded
             contentHeight: content.height + 40
-            boundsBehavior: Flickable.DragOverBounds
-            onDragEnded: if (contentY < -60) model.reload()
             ScrollBar.vertical: ScrollBar {}
 
             Column {
@@ -254,6 +252,19 @@ LampsNightScaffold {
                 }
             }
         }
+    }
+
+    // Pulled down at the top, the circle is fetched again; the indicator stays until it has arrived or failed.
+    PullActions {
+        id: pull
+        anchors.fill: parent
+        flickable: flick
+        refreshEnabled: model.loaded
+        onRefresh: model.reload()
+    }
+    Connections {
+        target: model
+        function onReloaded(error) { pull.controller.finishRefresh(error) }
     }
 
     Dialog {
