@@ -356,6 +356,11 @@ ApplicationWindow {
     QMetaObject::invokeMethod(m.root->property("page").value<QObject *>(), "openMenu");
     ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "menuLeave"); }));
     saveThemeShots(*m.window, shots, "circles", "menu", 800, 400);
+    Shown r = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(r.window, "circleHeader"); }));
+    QMetaObject::invokeMethod(r.root->property("page").value<QObject *>(), "openRequests");
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(r.window, "welcome_r1"); }));
+    saveThemeShots(*r.window, shots, "circles", "requests", 800, 400);
 }
 
 TEST_F(CircleScreens, NightLookWhateverTheApplicationsTheme)
