@@ -36,6 +36,17 @@ LampsNightScaffold {
         })
         sheet.finished.connect(() => { model.reload(); Circles.invalidateMyCircles() })
     }
+    // The circle reloads when the edit page it opened closes, saved or not.
+    property string returnTo: ""
+    Connections {
+        target: Navigation
+        function onCurrentLocationChanged() {
+            if (page.returnTo !== "" && Navigation.currentLocation === page.returnTo) {
+                page.returnTo = ""
+                model.reload()
+            }
+        }
+    }
     property string memberUserId: ""
     property string reportLineId: ""
     function openMember(userId) {
@@ -47,7 +58,10 @@ LampsNightScaffold {
         case "invite": model.share(); break
         case "showBook": model.toggleShowTitle(); break
         case "requests": openRequests(); break
-        case "edit": Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit"); break
+        case "edit":
+            page.returnTo = Navigation.currentLocation
+            Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit")
+            break
         case "link": model.rotateInvite(); break
         case "report": Sheets.showAdaptiveSheet(page, circleReport, { colors: LampsNight, isScrollControlled: true }); break
         case "leave": leaveDialog.open(); break
