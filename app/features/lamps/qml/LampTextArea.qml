@@ -39,6 +39,8 @@ Column {
             id: area
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
+            color: LampsNight.text
+            placeholderTextColor: LampsNight.textMuted
             onTextChanged: if (length > root.maxLength) remove(root.maxLength, length)
         }
     }
