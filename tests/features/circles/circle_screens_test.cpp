@@ -654,6 +654,8 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     ASSERT_TRUE(name && nameCount && about && aboutCount);
     name->setProperty("text", "Owls");
     EXPECT_EQ(nameCount->property("text"), "4/60");
+    name->setProperty("text", QStringLiteral("🦉").repeated(61));
+    EXPECT_EQ(nameCount->property("text"), "60/60") << "an owl is one character";
     EXPECT_EQ(aboutCount->property("text"), "0/200");
     const qreal empty = about->height();
     about->setProperty("text", QString(30, QLatin1Char('a')) + QStringLiteral(" a reader's night\n").repeated(12));
@@ -668,6 +670,11 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     ASSERT_TRUE(waitFor([&] { return visibleNamed(preview.window, "previewNote"); }));
     QQuickItem *noteCount = named(preview.window, "previewNoteCount");
     ASSERT_TRUE(noteCount);
-    named(preview.window, "previewNote")->setProperty("text", "at night");
+    QQuickItem *note = named(preview.window, "previewNote");
+    note->setProperty("text", "at night");
     EXPECT_EQ(noteCount->property("text"), "8/140");
+    // An emoji is one character to the reader: 150 moons keep 140, counted as 140.
+    note->setProperty("text", QStringLiteral("🌙").repeated(150));
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("🌙").repeated(140));
+    EXPECT_EQ(noteCount->property("text"), "140/140");
 }

@@ -1,5 +1,6 @@
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/lamps/data/lamps_prefs.h"
+#include "features/lamps/text/lamp_chars.h"
 
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
@@ -16,7 +17,6 @@
 #include "core/config/preference_store.h"
 
 #include <QClipboard>
-#include <QTextBoundaryFinder>
 #include <QGuiApplication>
 #include <QLocale>
 #include <algorithm>
@@ -1138,12 +1138,7 @@ void LampLineComposerModel::setText(const QString &text)
 
 QString LampLineComposerModel::counter() const
 {
-    // Characters as the reader sees them, not code units.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return QStringLiteral("%1/%2").arg(count).arg(kMaxLength);
+    return QStringLiteral("%1/%2").arg(lampCharCount(m_text)).arg(kMaxLength);
 }
 
 bool LampLineComposerModel::canSend() const

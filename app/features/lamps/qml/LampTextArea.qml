@@ -4,8 +4,9 @@ import Velmora.Theme
 import Velmora.Lamps
 
 // A plain-text field of the lamp and circle screens that stands between `minLines` and `maxLines` lines high,
-// grows with its text in between and scrolls past the upper bound, keeps at most `maxLength` characters and,
-// with `counter`, shows how many of them are used below its right end. `field` is the text area itself.
+// grows with its text in between and scrolls past the upper bound, keeps at most `maxLength` characters (as the
+// reader sees them) and, with `counter`, shows how many of them are used below its right end. `field` is the text
+// area itself.
 Column {
     id: root
     property alias field: area
@@ -41,7 +42,12 @@ Column {
             wrapMode: TextEdit.Wrap
             color: LampsNight.text
             placeholderTextColor: LampsNight.textMuted
-            onTextChanged: if (length > root.maxLength) remove(root.maxLength, length)
+            // Characters as the reader sees them: an emoji counts once, as the counter says.
+            onTextChanged: {
+                const keep = LampChars.cut(text, root.maxLength)
+                if (keep < length)
+                    remove(keep, length)
+            }
         }
     }
     Text {
@@ -50,7 +56,7 @@ Column {
         width: root.width
         horizontalAlignment: Text.AlignRight
         textFormat: Text.PlainText
-        text: area.length + "/" + root.maxLength
+        text: LampChars.count(area.text) + "/" + root.maxLength
         font { family: AppTheme.sansFamily; pixelSize: 12 }
         color: root.counterColor
     }

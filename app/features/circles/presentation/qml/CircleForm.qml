@@ -34,15 +34,20 @@ Flickable {
             id: nameField
             objectName: "circleNameField"
             width: parent.width
-            maximumLength: 60
             placeholderText: "Night Owls"
             placeholderTextColor: LampsNight.textMuted
             color: LampsNight.text
             text: model.name
             font { family: AppTheme.serifFamily; pixelSize: 19 }
+            // At most 60 characters as the reader sees them, like the other lamp fields.
+            onTextChanged: {
+                const keep = LampChars.cut(text, 60)
+                if (keep < length)
+                    remove(keep, length)
+            }
             onTextEdited: model.name = text
         }
-        FieldCounter { objectName: "circleNameCount"; text: nameField.length + "/60" }
+        FieldCounter { objectName: "circleNameCount"; text: LampChars.count(nameField.text) + "/60" }
         Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesAbout") }
         LampTextArea {
             id: aboutField
