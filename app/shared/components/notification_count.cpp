@@ -45,6 +45,11 @@ void NavigationQml::holdPage(const QString &path, bool held)
     NavigationRequests::instance().holdPage(path, held);
 }
 
+QString NavigationQml::currentPath() const
+{
+    return NavigationRequests::instance().currentPath();
+}
+
 QString NavigationQml::currentLocation() const
 {
     return NavigationRequests::instance().currentLocation();

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void revealFile(const QString &path);
     // While held, going back from the page at `path` is refused and leaveRefused(path) tells the page.
     Q_INVOKABLE void holdPage(const QString &path, bool held);
+    // The path holdPage takes for the page shown now.
+    Q_INVOKABLE QString currentPath() const;
     // Whether a page at `path` is framed by the desktop settings navigation (settings path, window >= 1280).
     Q_INVOKABLE static bool desktopSettingsNavApplies(const QString &path, double windowWidth);
 

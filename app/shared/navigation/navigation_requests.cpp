@@ -57,6 +57,12 @@ void NavigationRequests::revealFile(const QString &path)
         emit revealRequested(path);
 }
 
+QString NavigationRequests::currentPath() const
+{
+    const QString path = QUrl(m_location, QUrl::TolerantMode).path();
+    return path.isEmpty() ? QStringLiteral("/") : path;
+}
+
 void NavigationRequests::setCurrentLocation(const QString &location)
 {
     if (m_location == location)

@@ -38,6 +38,8 @@ public:
 
     // The router's current location, kept up to date by the router ("" until it reports one).
     QString currentLocation() const { return m_location; }
+    // Its path, as the router names the page it asks allowLeaving about ("/" for none).
+    QString currentPath() const;
     void setCurrentLocation(const QString &location);
 
 signals:

@@ -356,6 +356,11 @@ ApplicationWindow {
     QMetaObject::invokeMethod(m.root->property("page").value<QObject *>(), "openMenu");
     ASSERT_TRUE(waitFor([&] { return visibleNamed(m.window, "menuLeave"); }));
     saveThemeShots(*m.window, shots, "circles", "menu", 800, 400);
+    Shown r = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(r.window, "circleHeader"); }));
+    QMetaObject::invokeMethod(r.root->property("page").value<QObject *>(), "openRequests");
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(r.window, "welcome_r1"); }));
+    saveThemeShots(*r.window, shots, "circles", "requests", 800, 400);
 }
 
 TEST_F(CircleScreens, NightLookWhateverTheApplicationsTheme)
@@ -500,6 +505,21 @@ TEST_F(CircleScreens, PreviewByIdAsksWithANoteAndCancels)
     ASSERT_TRUE(waitFor([&] { return missing.failed(); }));
 }
 
+TEST_F(CircleScreens, AReloadEndsWithTheCircleOrItsFailure)
+{
+    service.addCircle("two", "Pair", 2, 2);
+    CircleScreenModel model;
+    QSignalSpy reloaded(&model, &CircleScreenModel::reloaded);
+    model.setCircleId("two");
+    ASSERT_TRUE(reloaded.wait(kPatienceMs));
+    EXPECT_EQ(reloaded.last().at(0).toString(), QString());
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    model.reload();
+    ASSERT_TRUE(reloaded.wait(kPatienceMs));
+    EXPECT_FALSE(reloaded.last().at(0).toString().isEmpty()) << "a pull's indicator ends on a failure too";
+    EXPECT_TRUE(model.loaded()) << "and the circle stays shown";
+}
+
 TEST_F(CircleScreens, MenuRowsFollowTheRole)
 {
     service.addCircle("alone", "Alone", 1, 1);
@@ -591,4 +611,70 @@ TEST_F(CircleScreens, ServiceTextsShowAsPlainText)
     visit(s.window->contentItem());
     EXPECT_TRUE(found);
     EXPECT_EQ(s.root->property("page").value<QObject *>()->property("title").toString(), "<b>Owls</b>");
+}
+
+TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
+{
+    service.addCircle("mine", "Owls", 3, 1);
+    // A circle that cannot be fetched leaves the edit form unable to save: it must never create one instead.
+    CircleFormModel missing;
+    missing.editCircle("gone");
+    EXPECT_EQ(missing.saveLabel(), "Save");
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    ASSERT_TRUE(shown.wait(kPatienceMs));
+    missing.setName("Larks");
+    EXPECT_FALSE(missing.canSave());
+    server.clearRequests();
+    missing.save();
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(), 0);
+
+    CircleFormModel found;
+    found.editCircle("mine");
+    EXPECT_FALSE(found.canSave()) << "not before the circle is here";
+    ASSERT_TRUE(waitFor([&] { return found.name() == "Owls"; }));
+    EXPECT_TRUE(found.canSave());
+    QSignalSpy saved(&found, &CircleFormModel::saved);
+    found.save();
+    ASSERT_TRUE(saved.wait(kPatienceMs));
+    EXPECT_EQ(server.requests().last().method, "PATCH");
+}
+
+TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
+{
+    service.addCircle("ask1", "Quiet larks", 3, 1, false, "request");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown form = show(engine, "CircleFindScreen", {{"start", true}}, 420);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(form.window, "circleSave"); }));
+    QQuickItem *name = named(form.window, "circleNameField");
+    QQuickItem *nameCount = named(form.window, "circleNameCount");
+    QQuickItem *about = named(form.window, "circleAboutField");
+    QQuickItem *aboutCount = named(form.window, "circleAboutCount");
+    ASSERT_TRUE(name && nameCount && about && aboutCount);
+    name->setProperty("text", "Owls");
+    EXPECT_EQ(nameCount->property("text"), "4/60");
+    name->setProperty("text", QStringLiteral("🦉").repeated(61));
+    EXPECT_EQ(nameCount->property("text"), "60/60") << "an owl is one character";
+    EXPECT_EQ(aboutCount->property("text"), "0/200");
+    const qreal empty = about->height();
+    about->setProperty("text", QString(30, QLatin1Char('a')) + QStringLiteral(" a reader's night\n").repeated(12));
+    EXPECT_EQ(about->property("text").toString().size(), 200) << "cut at 200";
+    EXPECT_EQ(aboutCount->property("text"), "200/200");
+    ASSERT_TRUE(waitFor([&] { return about->height() > empty; })) << "grows past two lines";
+    const QQuickItem *field = about->property("field").value<QQuickItem *>();
+    EXPECT_GT(field->implicitHeight(), about->height()) << "the text is longer than four lines";
+    EXPECT_LT(about->height(), empty * 2) << "but the field stops at four and scrolls";
+
+    Shown preview = show(engine, "CirclePreviewScreen", {{"circleId", "ask1"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(preview.window, "previewNote"); }));
+    QQuickItem *noteCount = named(preview.window, "previewNoteCount");
+    ASSERT_TRUE(noteCount);
+    QQuickItem *note = named(preview.window, "previewNote");
+    note->setProperty("text", "at night");
+    EXPECT_EQ(noteCount->property("text"), "8/140");
+    // An emoji is one character to the reader: 150 moons keep 140, counted as 140.
+    note->setProperty("text", QStringLiteral("🌙").repeated(150));
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("🌙").repeated(140));
+    EXPECT_EQ(noteCount->property("text"), "140/140");
 }

@@ -193,10 +193,14 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
         EXPECT_FALSE(row.toMap()["mine"].toBool());
 
     // A failed reload keeps the counts shown; failing with none loaded shows the error and the name.
+    // A pull's indicator ends with the answer, whichever it is.
     failRegions = true;
     const int asked = regionAsks;
+    QSignalSpy refreshed(&model, &LampsCountryModel::refreshed);
     model.refresh();
     ASSERT_TRUE(waitUntil([&] { return regionAsks > asked && !LampsStore::instance().regionCounts("VN").loading; }));
+    ASSERT_EQ(refreshed.size(), 1);
+    EXPECT_FALSE(refreshed.first().at(0).toString().isEmpty());
     EXPECT_FALSE(model.failed());
     EXPECT_EQ(model.headline(), "30 lamps");
     LampsStore store([]() -> LampsRepository & { return LampsStore::instance().repository(); });
@@ -207,6 +211,9 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
     EXPECT_FALSE(failing.regionCounts());
     EXPECT_TRUE(failing.brightest().isEmpty());
     failRegions = false;
+    model.refresh();
+    ASSERT_TRUE(refreshed.wait(kPatienceMs));
+    EXPECT_EQ(refreshed.last().at(0).toString(), QString());
 
     // A country without a region map: the counts' headline, no rows, no own row; none unplaced hides that line.
     LampsCountryModel thai;

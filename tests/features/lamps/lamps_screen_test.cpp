@@ -5,6 +5,7 @@
 
 #include "app/qml_modules.h"
 #include "core/network/dio_client.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "features/downloads/data/download_seams.h"
@@ -356,6 +357,26 @@ TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)
     EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
     ASSERT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() > 100; }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(LampsScreenTest, WithCirclesSwitchedOffTheirSectionTakesNoSpace)
+{
+    RemoteConfigManager::instance().setLocalBoolOverride("circles_enabled", false);
+    InlineWindow s = InlineWindow::show(kWindow, 420, 700);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    ASSERT_TRUE(waitUntil([&] { return findNamed(root, "circlesSection") != nullptr; }));
+    EXPECT_FALSE(findNamed(root, "circlesSection")->property("visible").toBool());
+    QObject *above = findNamed(root, "circlesGapAbove");
+    QObject *below = findNamed(root, "circlesGapBelow");
+    ASSERT_TRUE(above && below);
+    EXPECT_EQ(above->property("height").toDouble(), 0.0);
+    EXPECT_EQ(below->property("height").toDouble(), 0.0);
+    RemoteConfigManager::instance().setLocalBoolOverride("circles_enabled", std::nullopt);
+    InlineWindow on = InlineWindow::show(kWindow, 420, 700);
+    ASSERT_TRUE(on.window);
+    ASSERT_TRUE(waitUntil([&] { return findNamed(on.window->contentItem(), "circlesSection") != nullptr; }));
+    EXPECT_EQ(findNamed(on.window->contentItem(), "circlesGapAbove")->property("height").toDouble(), 16.0);
 }
 
 TEST(LampsTextsTest, FlagsFoldingRanksAndTheCountrySearch)

@@ -6,6 +6,7 @@
 #include "core/theme/theme_mode.h"
 #include "features/lamps/globe/lamp_globe.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
@@ -93,4 +94,26 @@ TEST_F(LampsViewTest, TheGlobeAtRestWithChipsInLampsModeAndInFullScreen)
         AppEinkModeNotifier::instance().setEnabled(false);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(LampsViewTest, GoingBackFromAFullScreenGlobeClosesItAndKeepsThePage)
+{
+    NavigationRequests &navigation = NavigationRequests::instance();
+    navigation.setCurrentLocation(QStringLiteral("/circles/c/owls"));
+    InlineWindow s = InlineWindow::show(kWindow, 800, 860);
+    ASSERT_TRUE(s.window);
+    auto *globe = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "globeView"))->property("globe").value<LampGlobe *>();
+    ASSERT_TRUE(globe);
+    EXPECT_TRUE(navigation.allowLeaving(QStringLiteral("/circles/c/owls")));
+
+    globe->openFullByClick();
+    ASSERT_TRUE(globe->full());
+    EXPECT_FALSE(navigation.allowLeaving(QStringLiteral("/circles/c/owls"))) << "the back step is taken by the globe";
+    EXPECT_FALSE(globe->full());
+    EXPECT_TRUE(navigation.allowLeaving(QStringLiteral("/circles/c/owls"))) << "the next one leaves the page";
+
+    // Closed by its own button the globe lets go as well.
+    globe->openFullByClick();
+    globe->closeFull();
+    EXPECT_TRUE(navigation.allowLeaving(QStringLiteral("/circles/c/owls")));
 }

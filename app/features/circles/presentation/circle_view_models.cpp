@@ -1,5 +1,6 @@
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/lamps/data/lamps_prefs.h"
+#include "features/lamps/text/lamp_chars.h"
 
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
@@ -16,7 +17,6 @@
 #include "core/config/preference_store.h"
 
 #include <QClipboard>
-#include <QTextBoundaryFinder>
 #include <QGuiApplication>
 #include <QLocale>
 #include <algorithm>
@@ -262,8 +262,12 @@ QCoro::Task<> CircleScreenModel::fetch(int generation)
         if (!owner || generation != m_generation)
             co_return;
         m_failed = true; // an earlier detail stays shown
+        emit changed();
+        emit reloaded(describeException(std::current_exception()));
+        co_return;
     }
     emit changed();
+    emit reloaded(QString());
 }
 
 QList<CircleMember> CircleScreenModel::visibleMembers() const
@@ -1011,7 +1015,7 @@ void CircleFormModel::setSizeOpen(bool open)
 
 QString CircleFormModel::saveLabel() const
 {
-    if (m_edit)
+    if (m_edit || m_editPending)
         return L10n::commonSave();
     return m_mode == CircleMode::Private ? L10n::circlesCreatePrivate() : L10n::circlesCreate();
 }
@@ -1019,6 +1023,7 @@ QString CircleFormModel::saveLabel() const
 void CircleFormModel::edit(const CircleSummary &circle)
 {
     m_edit = circle;
+    m_editPending = false;
     m_name = circle.name;
     m_about = circle.about;
     m_mode = circle.mode;
@@ -1029,6 +1034,8 @@ void CircleFormModel::edit(const CircleSummary &circle)
 
 void CircleFormModel::editCircle(const QString &circleId)
 {
+    m_editPending = true;
+    emit changed();
     auto task = fetchForEdit(circleId);
     Q_UNUSED(task);
 }
@@ -1131,12 +1138,7 @@ void LampLineComposerModel::setText(const QString &text)
 
 QString LampLineComposerModel::counter() const
 {
-    // Characters as the reader sees them, not code units.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return QStringLiteral("%1/%2").arg(count).arg(kMaxLength);
+    return QStringLiteral("%1/%2").arg(lampCharCount(m_text)).arg(kMaxLength);
 }
 
 bool LampLineComposerModel::canSend() const

@@ -147,6 +147,8 @@ signals:
     void busyChanged();
     void leaveFinished();
     void memberActionFinished(bool ok);
+    // A fetch of the circle ended: empty when the detail arrived, else what went wrong.
+    void reloaded(const QString &error);
 
 private:
     QCoro::Task<> fetch(int generation);
@@ -333,7 +335,8 @@ public:
     bool sizeOpen() const { return m_sizeOpen; }
     void setSizeOpen(bool open);
     bool saving() const { return m_saving; }
-    bool canSave() const { return !m_saving && !m_name.trimmed().isEmpty(); }
+    // In edit mode nothing is saved before the edited circle has arrived: until then the form would create.
+    bool canSave() const { return !m_saving && !m_editPending && !m_name.trimmed().isEmpty(); }
     QString saveLabel() const;
 
     // Edit mode for this circle (the user's summary of it from the circle screen).
@@ -351,6 +354,7 @@ private:
     QCoro::Task<> fetchForEdit(QString circleId);
 
     std::optional<CircleSummary> m_edit;
+    bool m_editPending = false;
     QString m_name;
     QString m_about;
     CircleMode m_mode = CircleMode::Request;

@@ -30,6 +30,27 @@ Item {
     implicitWidth: 360
     implicitHeight: width
 
+    // While the globe fills the window, going back closes it and keeps the page.
+    property string heldPath: ""
+    function holdBack(full) {
+        if (full && heldPath === "") {
+            heldPath = Navigation.currentPath()
+            Navigation.holdPage(heldPath, true)
+        } else if (!full && heldPath !== "") {
+            Navigation.holdPage(heldPath, false)
+            heldPath = ""
+        }
+    }
+    Connections {
+        target: globe
+        function onFullChanged() { root.holdBack(globe.full) }
+    }
+    Connections {
+        target: Navigation
+        function onLeaveRefused(path) { if (path === root.heldPath && globe.full) globe.closeFull() }
+    }
+    Component.onDestruction: holdBack(false)
+
     Rectangle {
         id: layer
         parent: globe.full ? Overlay.overlay : root

@@ -23,6 +23,10 @@ LampsCountryModel::LampsCountryModel(LampsStore &store, QObject *parent) : QObje
             return;
         readCounts();
         emit changed();
+        if (m_refreshing && !m_store.regionCounts(m_country).loading) {
+            m_refreshing = false;
+            emit refreshed(m_store.regionCounts(m_country).error);
+        }
     });
     connect(&m_store, &LampsStore::snapshotChanged, this, [this](qint64 day) {
         if (day == lampsTodayKey())
@@ -217,6 +221,10 @@ QString LampsCountryModel::ownRegion() const
 
 void LampsCountryModel::refresh()
 {
-    if (!m_country.isEmpty())
-        m_store.invalidateRegions(m_country);
+    if (m_country.isEmpty()) {
+        emit refreshed(QString());
+        return;
+    }
+    m_refreshing = true;
+    m_store.invalidateRegions(m_country);
 }

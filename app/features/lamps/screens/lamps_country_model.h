@@ -72,12 +72,14 @@ public:
     // The user's region when today's lamp is in this country.
     std::optional<QString> myRegion() const;
 
-    // Fetches the counts again; the earlier ones stay shown meanwhile.
+    // Fetches the counts again; the earlier ones stay shown meanwhile. Ends with refreshed(error), empty when
+    // the new counts arrived.
     Q_INVOKABLE void refresh();
 
 signals:
     void countryChanged();
     void changed();
+    void refreshed(const QString &error);
 
 private:
     void readCounts();
@@ -88,4 +90,5 @@ private:
     LampsStore &m_store;
     QString m_country;
     std::shared_ptr<const RegionCounts> m_counts;
+    bool m_refreshing = false;
 };

@@ -5,8 +5,8 @@ import Velmora.Components
 import Velmora.L10n
 import Velmora.Circles
 
-// "/circles/c/:id/edit": the circle form for a circle the reader owns; saving closes the page and the circle
-// screen reloads when it shows again.
+// "/circles/c/:id/edit": the circle form for a circle the reader owns; saving closes the page, and the circle
+// screen reloads when it shows again, saved or not.
 LampsNightScaffold {
     id: page
     property var args

@@ -76,9 +76,15 @@ LampsNightScaffold {
                     objectName: "findSearch"
                     width: parent.width
                     placeholderText: AppLocalizations.of.tr("circlesSearch")
-                    leftPadding: 36
+                    placeholderTextColor: LampsNight.textMuted
+                    color: LampsNight.text
+                    leftPadding: 40
+                    rightPadding: 16
+                    topPadding: 12
+                    bottomPadding: 12
+                    background: Rectangle { radius: 23; color: LampsNight.surface; border.color: searchField.activeFocus ? LampsNight.border : LampsNight.hairline }
                     onTextEdited: find.setSearchText(text)
-                    AppIcon { name: "search"; size: 18; color: LampsNight.textMuted; anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter } }
+                    AppIcon { name: "search"; size: 18; color: LampsNight.textMuted; anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter } }
                 }
                 Rectangle {
                     objectName: "findMyLanguage"

@@ -34,23 +34,33 @@ Flickable {
             id: nameField
             objectName: "circleNameField"
             width: parent.width
-            maximumLength: 60
             placeholderText: "Night Owls"
             placeholderTextColor: LampsNight.textMuted
             color: LampsNight.text
             text: model.name
             font { family: AppTheme.serifFamily; pixelSize: 19 }
+            // At most 60 characters as the reader sees them, like the other lamp fields.
+            onTextChanged: {
+                const keep = LampChars.cut(text, 60)
+                if (keep < length)
+                    remove(keep, length)
+            }
             onTextEdited: model.name = text
         }
+        FieldCounter { objectName: "circleNameCount"; text: LampChars.count(nameField.text) + "/60" }
         Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesAbout") }
-        TextArea {
-            textFormat: TextEdit.PlainText
+        LampTextArea {
+            id: aboutField
             objectName: "circleAboutField"
+            counterName: "circleAboutCount"
             width: parent.width
-            wrapMode: TextEdit.Wrap
+            minLines: 2
+            maxLines: 4
+            maxLength: 200
             text: model.about
+            textColor: LampsNight.text
             font { family: AppTheme.sansFamily; pixelSize: 14 }
-            onTextChanged: if (length > 200) remove(200, length); else if (text !== model.about) model.about = text
+            onTextChanged: if (text !== model.about) model.about = text
         }
         Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesWhoJoins") }
         Column {
@@ -147,6 +157,14 @@ Flickable {
         }
     }
 
+    component FieldCounter: Text {
+        width: column.width
+        topPadding: 4
+        horizontalAlignment: Text.AlignRight
+        textFormat: Text.PlainText
+        font { family: AppTheme.sansFamily; pixelSize: 12 }
+        color: LampsNight.textMuted
+    }
     component Label: Text {
         textFormat: Text.PlainText
         topPadding: 14

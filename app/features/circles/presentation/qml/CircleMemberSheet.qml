@@ -78,7 +78,8 @@ Column {
                 required property var modelData
                 objectName: "word_" + modelData.wire
                 Layout.fillWidth: true
-                Layout.preferredHeight: 46
+                // Cells stand 3.4 times as wide as they are high.
+                Layout.preferredHeight: Math.round((sheet.width - 40 - 8) / 2 / 3.4)
                 text: modelData.label
                 Accessible.role: Accessible.Button
                 Accessible.name: text
@@ -108,12 +109,21 @@ Column {
         onClicked: sheet.choose("spark")
     }
     Rectangle { width: sheet.width - 40; height: 0.5; color: LampsNight.hairline }
-    Flow {
+    // Centred: as wide as its buttons when they fit on one line, else the full width, wrapping.
+    Item {
         width: sheet.width - 40
-        spacing: 4
-        QuietButton { visible: sheet.offer.hide === true; objectName: "memberHide"; text: AppLocalizations.of.tr("circlesLineHide"); onClicked: sheet.choose("hide") }
-        QuietButton { objectName: "memberBlock"; text: sheet.offer.blockLabel || ""; onClicked: sheet.choose("block") }
-        QuietButton { visible: sheet.offer.report === true; objectName: "memberReport"; danger: true; text: AppLocalizations.of.tr("circlesLineMenuReport"); onClicked: sheet.choose("report") }
+        height: quiet.height
+        Flow {
+            id: quiet
+            readonly property real oneLine: (hideButton.visible ? hideButton.implicitWidth + spacing : 0) + blockButton.implicitWidth
+                                            + (reportButton.visible ? reportButton.implicitWidth + spacing : 0)
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, oneLine)
+            spacing: 4
+            QuietButton { id: hideButton; visible: sheet.offer.hide === true; objectName: "memberHide"; text: AppLocalizations.of.tr("circlesLineHide"); onClicked: sheet.choose("hide") }
+            QuietButton { id: blockButton; objectName: "memberBlock"; text: sheet.offer.blockLabel || ""; onClicked: sheet.choose("block") }
+            QuietButton { id: reportButton; visible: sheet.offer.report === true; objectName: "memberReport"; danger: true; text: AppLocalizations.of.tr("circlesLineMenuReport"); onClicked: sheet.choose("report") }
+        }
     }
     Column {
         objectName: "memberMod"

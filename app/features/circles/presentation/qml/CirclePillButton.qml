@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Lamps
+import Velmora.Components
 
 // The circles' stadium-shaped button: filled in the accent colour with dark text, or outlined in the accent.
 AbstractButton {
@@ -9,8 +10,8 @@ AbstractButton {
     property bool outlined: false
     property real minHeight: 36
     property color accent: LampsNight.accent
-    implicitHeight: Math.max(minHeight, label.implicitHeight + 12)
-    implicitWidth: label.implicitWidth + 32
+    implicitHeight: Math.max(minHeight, contentItem.implicitHeight + 12)
+    implicitWidth: contentItem.implicitWidth + 32
     opacity: enabled ? 1 : 0.45
     Accessible.role: Accessible.Button
     Accessible.name: text
@@ -23,14 +24,36 @@ AbstractButton {
         border.width: button.outlined || button.visualFocus ? 1 : 0
         border.color: button.visualFocus ? LampsNight.text : button.accent
     }
-    contentItem: Text {
-        id: label
-        text: button.text
-        textFormat: Text.PlainText
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        font { family: AppTheme.sansFamily; pixelSize: 14; weight: Font.DemiBold }
-        color: button.outlined ? button.accent : (LampsNight.eink ? LampsNight.background : "#1A1714")
+    // An icon before the label (an AppIcon name), or none.
+    property string glyph: ""
+    readonly property color ink: button.outlined ? button.accent : (LampsNight.eink ? LampsNight.background : "#1A1714")
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + (mark.visible ? mark.width + 8 : 0)
+        implicitHeight: label.implicitHeight
+        Row {
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: 8
+            AppIcon {
+                id: mark
+                visible: button.glyph !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.glyph
+                size: 18
+                color: button.ink
+            }
+            Text {
+                id: label
+                width: Math.min(implicitWidth, button.availableWidth - (mark.visible ? mark.width + 8 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                font { family: AppTheme.sansFamily; pixelSize: 14; weight: Font.DemiBold }
+                color: button.ink
+            }
+        }
     }
 }

@@ -113,11 +113,12 @@ LampsNightScaffold {
                     sourceComponent: page.globe
                     width: active ? 260 : 0
                     height: active ? 278 : 0
+                    // Bound, so that a reloaded preview (after a join or a cancel) moves the globe's lamps too.
                     onLoaded: {
-                        const lamps = (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
-                        if (item.lamps !== undefined) item.lamps = lamps
-                        if (item.home !== undefined) item.home = page.view.globeHome
-                        if (item.eink !== undefined) item.eink = LampsNight.eink
+                        const lamps = () => (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
+                        if (item.lamps !== undefined) item.lamps = Qt.binding(lamps)
+                        if (item.home !== undefined) item.home = Qt.binding(() => page.view.globeHome || "")
+                        if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
                     }
                     Accessible.ignored: true
                 }
@@ -221,15 +222,24 @@ LampsNightScaffold {
                     visible: preview.signedIn && page.view.status === "none"
                     width: parent.width
                     spacing: 8
-                    TextArea {
-                        textFormat: TextEdit.PlainText
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: note.visible
+                        text: AppLocalizations.of.tr("circlesAskNote")
+                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        color: LampsNight.textSecondary
+                    }
+                    LampTextArea {
                         id: note
                         objectName: "previewNote"
+                        counterName: "previewNoteCount"
                         visible: page.view.showNote === true
                         width: parent.width
-                        placeholderText: AppLocalizations.of.tr("circlesAskNote")
-                        wrapMode: TextEdit.Wrap
-                        onTextChanged: if (length > 140) remove(140, length)
+                        minLines: 1
+                        maxLines: 2
+                        maxLength: 140
+                        textColor: LampsNight.text
+                        fieldBackground: Rectangle { radius: 12; color: LampsNight.surface; border.color: LampsNight.hairline }
                     }
                     CirclePillButton {
                         objectName: "previewJoin"

@@ -87,20 +87,17 @@ Flickable {
                     anchors { right: parent.right; top: parent.top; topMargin: 12 }
                     spacing: 6
                     visible: !modelData.decided
-                    RoundButton {
+                    DecideButton {
                         objectName: "decline_" + modelData.userId
-                        text: "✕"
-                        flat: true
-                        ToolTip.visible: hovered
-                        ToolTip.text: AppLocalizations.of.tr("circlesDecline")
+                        glyph: "close"
+                        tip: AppLocalizations.of.tr("circlesDecline")
                         onClicked: requests.decide(modelData.userId, false)
                     }
-                    RoundButton {
+                    DecideButton {
                         objectName: "welcome_" + modelData.userId
-                        text: "✓"
-                        highlighted: true
-                        ToolTip.visible: hovered
-                        ToolTip.text: AppLocalizations.of.tr("circlesWelcome")
+                        glyph: "check"
+                        filled: true
+                        tip: AppLocalizations.of.tr("circlesWelcome")
                         onClicked: requests.decide(modelData.userId, true)
                     }
                 }
@@ -116,6 +113,34 @@ Flickable {
             text: AppLocalizations.of.tr("circlesRequestsNote")
             font { family: AppTheme.sansFamily; pixelSize: 12 }
             color: LampsNight.textMuted
+        }
+    }
+
+    // Decline: an outlined close mark; welcome: a check mark filled in the accent.
+    component DecideButton: AbstractButton {
+        id: decide
+        property string glyph
+        property string tip
+        property bool filled: false
+        implicitWidth: 40
+        implicitHeight: 40
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        ToolTip.visible: hovered
+        ToolTip.text: tip
+        background: Rectangle {
+            radius: height / 2
+            color: decide.filled ? LampsNight.accent : "transparent"
+            border.width: decide.filled ? 0 : 1
+            border.color: LampsNight.border
+        }
+        contentItem: Item {
+            AppIcon {
+                anchors.centerIn: parent
+                name: decide.glyph
+                size: 18
+                color: decide.filled ? "#1A1714" : LampsNight.textSecondary
+            }
         }
     }
 }

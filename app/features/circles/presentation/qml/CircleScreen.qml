@@ -36,6 +36,17 @@ LampsNightScaffold {
         })
         sheet.finished.connect(() => { model.reload(); Circles.invalidateMyCircles() })
     }
+    // The circle reloads when the edit page it opened closes, saved or not.
+    property string returnTo: ""
+    Connections {
+        target: Navigation
+        function onCurrentLocationChanged() {
+            if (page.returnTo !== "" && Navigation.currentLocation === page.returnTo) {
+                page.returnTo = ""
+                model.reload()
+            }
+        }
+    }
     property string memberUserId: ""
     property string reportLineId: ""
     function openMember(userId) {
@@ -47,7 +58,10 @@ LampsNightScaffold {
         case "invite": model.share(); break
         case "showBook": model.toggleShowTitle(); break
         case "requests": openRequests(); break
-        case "edit": Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit"); break
+        case "edit":
+            page.returnTo = Navigation.currentLocation
+            Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit")
+            break
         case "link": model.rotateInvite(); break
         case "report": Sheets.showAdaptiveSheet(page, circleReport, { colors: LampsNight, isScrollControlled: true }); break
         case "leave": leaveDialog.open(); break
@@ -93,8 +107,10 @@ LampsNightScaffold {
             }
             Button {
                 anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "circleRetry"
                 flat: true
                 text: AppLocalizations.of.tr("commonRetry")
+                font.capitalization: Font.MixedCase
                 onClicked: model.reload()
             }
         }
@@ -105,8 +121,6 @@ LampsNightScaffold {
             anchors.fill: parent
             visible: model.loaded
             contentHeight: content.height + 40
-            boundsBehavior: Flickable.DragOverBounds
-            onDragEnded: if (contentY < -60) model.reload()
             ScrollBar.vertical: ScrollBar {}
 
             Column {
@@ -254,6 +268,19 @@ LampsNightScaffold {
         }
     }
 
+    // Pulled down at the top, the circle is fetched again; the indicator stays until it has arrived or failed.
+    PullActions {
+        id: pull
+        anchors.fill: parent
+        flickable: flick
+        refreshEnabled: model.loaded
+        onRefresh: model.reload()
+    }
+    Connections {
+        target: model
+        function onReloaded(error) { pull.controller.finishRefresh(error) }
+    }
+
     Dialog {
         id: leaveDialog
         objectName: "circleLeaveDialog"
@@ -284,10 +311,11 @@ LampsNightScaffold {
             color: LampsNight.textSecondary
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button {
                 objectName: "circleLeaveConfirm"
                 text: AppLocalizations.of.tr("circlesLeave")
+                font.capitalization: Font.MixedCase
                 highlighted: true
                 Material.accent: "#C97B6B"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

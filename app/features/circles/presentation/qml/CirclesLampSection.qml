@@ -72,7 +72,8 @@ Column {
         width: section.width
         minHeight: 50
         outlined: true
-        text: "+  " + AppLocalizations.of.tr("circlesFindOrStart")
+        glyph: "add"
+        text: AppLocalizations.of.tr("circlesFindOrStart")
         onClicked: Navigation.push("/circles/find")
     }
 }

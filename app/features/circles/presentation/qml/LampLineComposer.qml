@@ -39,18 +39,18 @@ Item {
                 spacing: 8
                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesLineTitle"); font { family: AppTheme.serifFamily; pixelSize: 19 } color: LampsNight.text }
                 Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("circlesLineSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
-                TextArea {
-                    textFormat: TextEdit.PlainText
+                LampTextArea {
                     id: field
                     objectName: "lineField"
                     width: parent.width
-                    wrapMode: TextEdit.Wrap
+                    minLines: 2
+                    maxLines: 3
+                    maxLength: 140
+                    // The count is the model's: characters as the reader sees them.
+                    counter: false
                     placeholderText: AppLocalizations.of.tr("circlesLineHint")
                     font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-                    onTextChanged: {
-                        if (length > 140) remove(140, length)
-                        line.text = text
-                    }
+                    onTextChanged: line.text = text
                 }
                 Text { textFormat: Text.PlainText; anchors.right: parent.right; text: line.counter; font { family: AppTheme.sansFamily; pixelSize: 11 } color: LampsNight.textMuted }
                 Text { textFormat: Text.PlainText; visible: line.circles.length > 0; text: AppLocalizations.of.tr("circlesLineShowIn"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }

@@ -43,28 +43,19 @@ Column {
         color: LampsNight.textSecondary
     }
     Item { width: 1; height: sheet.lineShown ? 16 : 0 }
-    TextArea {
-        textFormat: TextEdit.PlainText
+    LampTextArea {
         id: line
         objectName: "leaveLine"
+        counterName: "leaveLineCount"
         visible: sheet.lineShown
         width: sheet.width - 40
-        wrapMode: TextEdit.Wrap
+        minLines: 1
+        maxLines: 3
+        maxLength: 140
         placeholderText: AppLocalizations.of.tr("circlesLineHint")
         font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 }
-        color: LampsNight.text
-        onTextChanged: if (length > 140) remove(140, length)
-        background: Rectangle { radius: 14; color: LampsNight.background; border.color: LampsNight.hairline }
-    }
-    Text {
-        textFormat: Text.PlainText
-        objectName: "leaveLineCount"
-        visible: sheet.lineShown
-        width: sheet.width - 40
-        horizontalAlignment: Text.AlignRight
-        text: line.length + "/140"
-        font { family: AppTheme.sansFamily; pixelSize: 12 }
-        color: LampsNight.textMuted
+        textColor: LampsNight.text
+        fieldBackground: Rectangle { radius: 14; color: LampsNight.background; border.color: LampsNight.hairline }
     }
     Item { width: 1; height: sheet.chosen !== null ? 12 : 0 }
     Rectangle {

@@ -46,12 +46,25 @@ LampsNightScaffold {
         color: LampsNight.textMuted
     }
 
+    // Pulled down at the top, the counts are fetched again; the indicator stays until they have arrived.
+    PullActions {
+        id: pull
+        z: 1
+        anchors.fill: flick
+        flickable: flick
+        refreshEnabled: page.country !== ""
+        onRefresh: model.refresh()
+    }
+    Connections {
+        target: model
+        function onRefreshed(error) { pull.controller.finishRefresh(error) }
+    }
+
     Flickable {
         id: flick
         objectName: "countryList"
         anchors.fill: parent
         contentHeight: content.height + 8 + 32 + page.contentPadding
-        boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
 
         Column {

@@ -490,13 +490,14 @@ LampsNightScaffold {
                     height: visible ? composer.implicitHeight : 0
                     LampLineComposer { id: composer; width: parent.width }
                 }
-                Item { width: 1; height: 16 }
+                // With circles switched off the section and its gaps take no space.
+                Item { objectName: "circlesGapAbove"; width: 1; height: circlesSection.visible ? 16 : 0 }
                 CirclesLampSection {
                     id: circlesSection
                     objectName: "circlesSection"
                     width: parent.width
                 }
-                Item { width: 1; height: 20 }
+                Item { objectName: "circlesGapBelow"; width: 1; height: circlesSection.visible ? 20 : 0 }
 
                 // The nightstand.
                 Column {
