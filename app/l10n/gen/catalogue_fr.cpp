@@ -776,7 +776,7 @@ const char16_t pool[] =
     u"IMPORTS · "
     u"1 résultat"
     u" résultats"
-    u"Le fichier n’a pas pu être importé"
+    u"Le fichier n'a pas pu être importé"
     u"Aucun des "
     u" fichiers n'a pu être importé"
     u"ANNULÉ"
