@@ -457,7 +457,7 @@ const char16_t pool[] =
     u"LibriVox, lidos por voluntários"
     u"Não foi possível acessar o LibriVox. Verifique sua conexão."
     u"Este audiolivro tem "
-    u", e “Baixar só em redes não limitadas” está ativado. Baixar por esta conexão limitada?"
+    u", e \"Baixar só em redes não limitadas\" está ativado. Baixar por esta conexão limitada?"
     u"Mais sites de audiolivros grátis"
     u"Esta gravação não tem MP3 para baixar."
     u"Nenhum audiolivro encontrado. Tente outro título, autor ou idioma."
