@@ -3089,7 +3089,7 @@ const char16_t pool[] =
     u"Como consulto uma palavra?"
     u"Downloads em lote custam 1 moeda por capítulo, então confira seu saldo em Configurações > Moedas e recompensas. Se “Baixar só no Wi-Fi” estiver ativado em Configurações > Downloads, os downloads esperam o Wi-Fi. Verifique também se a fonte ainda está acessível; alguns sites saem do ar temporariamente. Só abrir um capítulo já o salva de graça."
     u"Por que não consigo baixar capítulos?"
-    u"Sim. Ative “Alto contraste E-ink” em Configurações > Aparência. O app inteiro e o leitor passam para uma paleta de preto sobre branco feita para telas e-ink. O modo paginado funciona melhor nesses aparelhos."
+    u"Sim. Ative “Alto contraste e-ink” em Configurações > Aparência. O app inteiro e o leitor passam para uma paleta de preto sobre branco feita para telas e-ink. O modo paginado funciona melhor nesses aparelhos."
     u"O app funciona em aparelhos e-ink?"
     u"Em Configurações > Suporte > Feedback, use “Enviar feedback” para bugs ou “Pedir um recurso” para sugestões. Você pode acompanhar o status dos envios anteriores em “Meu feedback”."
     u"Como reporto um bug ou peço um recurso?"
