@@ -50,8 +50,8 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3891);
-    EXPECT_EQ(fixed, 3152);
+    EXPECT_EQ(keys.size(), 3892);
+    EXPECT_EQ(fixed, 3153);
     EXPECT_EQ(keys.size() - fixed, 739);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
@@ -261,6 +261,27 @@ TEST(CatalogueOutputs, LocaleNameIsTheLanguageCode)
     EXPECT_EQ(catalogue("zh")->localeName(), "zh");
     EXPECT_EQ(catalogue("th")->localeName(), "th");
     EXPECT_EQ(catalogue("vi")->localeName(), "vi");
+}
+
+// A hint that tells the reader which control to use quotes that control's own label, so the word it names is the
+// word on the screen.
+TEST(CatalogueOutputs, HintsQuoteTheLabelsOfTheControlsTheyName)
+{
+    const struct
+    {
+        const char *hint;
+        L10nKey<> hintKey;
+        L10nKey<> labelKey;
+    } pairs[] = {{"tap zones / off", L10n::readerTapZoneHint, L10n::readerTapZoneOff},
+                 {"tap zones / top and bottom", L10n::readerTapZoneHint, L10n::readerTapZoneTopBottom},
+                 {"empty category / add to category", L10n::libraryCategoryEmptyHint, L10n::libraryAddToCategory},
+                 {"empty book category / add to category", L10n::booksCategoryEmptyHint, L10n::libraryAddToCategory}};
+    for (const QString &code : l10nOfferedLanguageCodes()) {
+        const auto l10n = lookupAppLocalizations(L10nLocale{code, {}, {}});
+        for (const auto &p : pairs)
+            EXPECT_TRUE(l10n->text(p.hintKey).contains(l10n->text(p.labelKey)))
+                << code.toStdString() << " " << p.hint << ": " << l10n->text(p.hintKey).toStdString();
+    }
 }
 
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the

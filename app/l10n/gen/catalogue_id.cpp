@@ -134,18 +134,18 @@ const char16_t pool[] =
     u" kata"
     u" kata dalam sehari"
     u"Sisa "
-    u" hr "
-    u" j membaca tanpa iklan"
-    u" j "
-    u" mnt membaca tanpa iklan"
+    u" hari "
+    u" jam baca tanpa iklan"
+    u" jam "
+    u" menit baca tanpa iklan"
     u"Tanpa iklan layar penuh di antara bab"
     u"Tanpa banner, tanpa iklan di antara paragraf"
     u"Iklan berhadiah tetap ada, agar kamu terus dapat koin"
     u"Paling hemat"
     u"Kumpulkan "
     u" koin lagi"
-    u"Kamu tidak bisa menumpuk lebih dari "
-    u" hari waktu tanpa iklan."
+    u"Tidak bisa menumpuk lebih dari "
+    u" hari bebas iklan."
     u"Ditambahkan ke waktu yang sudah kamu punya"
     u"Matikan iklan"
     u"1 jam"
@@ -159,9 +159,7 @@ const char16_t pool[] =
     u"Ini tampaknya URL bab. Gunakan halaman utama novel (yang berisi daftar semua bab) sebagai gantinya."
     u"1 bab (memuat…)"
     u" bab (memuat…)"
-    u"+1 koin diperoleh"
-    u"+"
-    u" koin diperoleh"
+    u"+10 koin diperoleh"
     u"Langkah terakhir — ketuk untuk menyimpan novel ini ke pustakamu."
     u"Tidak dapat menambah novel ini"
     u"Buka"
@@ -220,7 +218,7 @@ const char16_t pool[] =
     u"Terjemahkan 1 bab"
     u"Terjemahkan "
     u"Mulai dari bab ini"
-    u" berikutnya"
+    u"30 berikutnya"
     u"Tidak ada lagi yang perlu diterjemahkan di rentang ini"
     u"1 bab di rentang ini sudah diterjemahkan dan akan dilewati"
     u" bab di rentang ini sudah diterjemahkan dan akan dilewati"
@@ -321,34 +319,34 @@ const char16_t pool[] =
     u"Menerjemahkan bagian "
     u"Lihat asli"
     u"“"
-    u"” diputar pelan di balik bacaanmu, dan terus berjalan saat narator berbicara."
+    u"” diputar pelan saat kamu membaca, dan tetap berjalan saat narator bicara."
     u"Ubah tampilan aplikasi di layar utama lewat “"
     u"”."
-    u"Aktifkan “"
-    u"” dan bab berikutnya sudah siap sebelum kamu sampai di sana."
+    u"Nyalakan “"
+    u"” dan bab berikutnya sudah siap sebelum kamu sampai."
     u"” di Pengaturan menyimpan salinan pustaka, catatan, dan progresmu, untuk komputer baru atau hari yang sial."
     u"Tata letak “"
-    u"” menampilkan setiap paragraf dengan terjemahannya di bawah, tanpa biaya tambahan."
-    u"” di lembar AI mengerjakan seluruh novel di latar belakang, siap dibaca offline."
-    u"”, di akhir setiap bab, menyimpan pendapatmu tepat di samping cerita."
+    u"” menampilkan tiap paragraf dengan terjemahannya di bawahnya, tanpa biaya tambahan."
+    u"” di panel AI mengerjakan seluruh novel di latar belakang, siap dibaca offline."
+    u"” di akhir setiap bab menyimpan pikiranmu tepat di samping ceritanya."
     u"Dengan “"
-    u"” aktif, dialog dibacakan dengan suara masing-masing karakter, dan narasi dengan suara narator."
-    u"” menambahkan suara latar yang mengikuti adegan, dengan sesekali efek suara, selagi kamu mendengarkan."
+    u"” menyala, dialog dibacakan dengan suara tiap tokoh, dan narasi dengan suara narator."
+    u"” menambahkan suara latar yang mengikuti adegan, sesekali dengan efek suara, saat kamu mendengarkan."
     u"Di mode halaman, efek “"
     u"” membalik setiap halaman seperti kertas."
     u"Pilih sebuah kata lalu klik “"
     u"” untuk mencarinya. Simpan, lalu latih nanti dengan kartu hafalan."
     u"Membaca di perangkat e-ink? “"
-    u"” membuat seluruh aplikasi hitam-putih murni."
+    u"” membuat seluruh aplikasi hitam di atas putih."
     u"” menautkan folder sekali saja. Setelah itu, sekali klik mengimpor semua yang baru di dalamnya."
     u"Punya font favorit? Tambahkan file TTF atau OTF milikmu di “"
     u"Di buku impor, klik catatan kaki untuk membacanya tanpa kehilangan posisi."
     u"Nama yang ditemui AI masuk ke "
-    u", jadi bab-bab berikutnya menerjemahkannya dengan cara yang sama. Ubah satu, dan semua bab mengikuti."
+    u", supaya bab berikutnya menerjemahkannya dengan cara yang sama. Ubah satu, semua bab ikut."
     u"Mencari karya klasik? “"
-    u"”, di menu impor, menambahkan buku domain publik secara gratis."
-    u"Sorot kalimat yang kamu suka, lalu “"
-    u"” mengubahnya menjadi gambar untuk dikirim ke teman."
+    u"” di menu impor menambahkan buku domain publik secara gratis."
+    u"Sorot kalimat favoritmu, lalu “"
+    u"” mengubahnya jadi gambar untuk dikirim ke teman."
     u"Tab “"
     u"” membuka file EPUB, PDF, TXT, MOBI, dan DOCX, serta memutar buku audio, langsung di komputer ini."
     u"Tips"
@@ -358,27 +356,28 @@ const char16_t pool[] =
     u"Bab yang sudah diterjemahkan disimpan di perangkat ini. Membacanya lagi bisa offline dan gratis."
     u"Cubit halaman dengan dua jari untuk mengubah ukuran teks. Baris yang sedang kamu baca tetap di tempatnya."
     u"Membaca terjemahan mesin yang kaku? “"
-    u"” menulis ulang menjadi teks yang lancar dalam bahasa yang sama."
+    u"” menulisnya ulang dengan lancar, dalam bahasa yang sama."
     u"Statistik bacamu bisa jadi kartu untuk dibagikan. Buka statistikmu lalu klik “"
     u"Pengganti memperbaiki sebuah nama di seluruh satu novel, di halaman maupun saat dibacakan."
     u"Gunakan “"
-    u"” untuk menemukan setiap penyebutan sebuah nama di bab-bab yang diunduh."
+    u"” untuk menemukan setiap penyebutan sebuah nama di bab yang sudah diunduh."
     u"Pilih sebuah nama lalu klik “"
     u"” untuk melihat semua tempat kemunculannya di buku."
     u"Suka tertidur sambil mendengarkan cerita? Timer tidur di pemutar penuh menghentikan narator untukmu."
     u"Ketuk “"
-    u"” di bawah kontrol pembaca untuk membaca bab satu kata sekali tampil."
-    u"Lupa alurnya setelah jeda? “"
-    u"” di lembar AI merangkumnya dalam beberapa baris."
+    u"” di bagian bawah kontrol pembaca untuk membaca bab satu kata sekaligus."
+    u"Lupa alur cerita setelah lama berhenti? “"
+    u"” di panel AI merangkumnya dalam beberapa baris."
     u"Geser ke samping di tab beranda untuk berpindah dari satu tab ke tab berikutnya."
     u"Saat mendengarkan, klik paragraf mana saja untuk memindahkan narator ke sana."
-    u"Ketukan atau geseran dua jari bisa mengubah kecerahan atau bab tanpa meninggalkan halaman. Atur di “"
+    u"Ketuk atau geser dengan dua jari bisa mengubah kecerahan atau bab tanpa meninggalkan halaman. Atur di “"
     u"Klik “"
     u"” di bilah AI kapan saja untuk kembali ke teks seperti aslinya."
     u"Sedang bermasalah"
     u"~1 bab"
     u"~"
     u"Tidak dapat memuat sumber lain"
+    u"+"
     u" lagi"
     u"Muat ulang jumlah"
     u"Sumber lain"
@@ -666,7 +665,7 @@ const char16_t pool[] =
     u"Dari sumber lain"
     u"Perkiraan, harap periksa"
     u"Penandamu dari "
-    u", masing-masing dicocokkan dengan bab di sini menurut nomornya. Periksa, pindahkan yang salah tempat, lalu salin. Tidak ada yang dihapus dari "
+    u", masing-masing dicocokkan ke bab di sini berdasarkan nomornya. Periksa, geser yang meleset, lalu salin. Tidak ada yang dihapus dari "
     u"Bab berikutnya"
     u"Daftar bab sumber ini masih dimuat. Coba lagi sebentar lagi."
     u"Geser semua"
@@ -677,7 +676,7 @@ const char16_t pool[] =
     u"Jelajahi web"
     u"Buka situs apa pun di dalam aplikasi"
     u"% terbaca"
-    u"Tekan lama sebuah buku dan pilih \"Tambahkan ke kategori\"."
+    u"Tekan lama sebuah buku dan pilih \"Tambah ke kategori\"."
     u"Komik CB7 (7-Zip) belum bisa dibuka — kemas ulang sebagai CBZ lalu impor file itu."
     u"Arsip ini tidak punya halaman yang bisa ditampilkan — tidak ada gambar JPEG, PNG, WebP, GIF, atau BMP."
     u"Komik ini dilindungi kata sandi."
@@ -853,10 +852,9 @@ const char16_t pool[] =
     u"Aku sudah punya alamatnya"
     u"Calibre gratis untuk Mac, Windows, dan Linux. Biarkan tetap terbuka saat kamu menjelajah atau mengunduh."
     u"Di komputer tempat Calibre terpasang:"
-    u"Di bilah alat, klik "
-    u"Pilih "
-    u"Buka "
-    u" lagi dan ketik di sini alamat yang ditampilkannya."
+    u"Di toolbar, klik Connect/share"
+    u"Pilih Start Content server"
+    u"Buka Connect/share lagi dan ketik alamat yang muncul di sini."
     u"Pustaka Calibre-mu,"
     u"di komputer ini"
     u"Tambah ke perpustakaan"
@@ -895,7 +893,7 @@ const char16_t pool[] =
     u"Keluarkan dan blokir"
     u"Kamu tidak bisa bergabung dengan lingkaran ini."
     u"Blokir "
-    u" di mana saja"
+    u" di mana pun"
     u"Batalkan permintaan"
     u"ubah"
     u"1 negara"
@@ -919,7 +917,7 @@ const char16_t pool[] =
     u"Kamu sudah ada di "
     u" lingkaran. Keluar dari satu untuk bergabung dengan yang lain."
     u"Semua · "
-    u"Dengan pesan · "
+    u"Dengan catatan · "
     u"Menyala · "
     u"Belum · "
     u"Cari atau buat lingkaran"
@@ -962,8 +960,8 @@ const char16_t pool[] =
     u"Buka lingkaran"
     u"Teruskan percikan"
     u"Lingkaran bisa melihat nama panggilan, lampu, dan negaramu, serta bukumu hanya jika kamu menampilkannya di sana. Kamu bisa keluar kapan saja."
-    u"Seseorang membalas lampumu"
-    u" balasan untuk lampumu"
+    u"Seseorang menjawab lampumu"
+    u" jawaban untuk lampumu"
     u"Hapus baris dari lingkaran"
     u"Keluarkan dari lingkaran"
     u"Laporkan lingkaran"
@@ -974,8 +972,8 @@ const char16_t pool[] =
     u"Permintaan terkirim. Lampumu bergabung ke meja mereka setelah pemilik atau moderator menyetujui."
     u"Tidak ada yang meminta bergabung."
     u"Permintaan menunggu 14 hari, lalu berlalu dengan tenang. Penolakan tak pernah diumumkan."
-    u"1 pembaca minta bergabung"
-    u" pembaca minta bergabung"
+    u"1 pembaca meminta bergabung"
+    u" pembaca meminta bergabung"
     u"Permintaan bergabung"
     u"Tinjau"
     u"moderator"
@@ -985,7 +983,7 @@ const char16_t pool[] =
     u"Masuk untuk bergabung atau membuat lingkaran. Tamu bisa melihat-lihat."
     u" akan menemukan lampu hangat yang menunggu."
     u"Lampumu di "
-    u" sudah hangat, menunggu halaman malam ini."
+    u" hangat, menunggu halaman malam ini."
     u" meneruskan percikan untukmu"
     u"Percikan terkirim"
     u"Malam ini · percikan habis"
@@ -994,7 +992,7 @@ const char16_t pool[] =
     u" percikan"
     u"Percikan dari lingkaran"
     u"Paling banyak satu notifikasi sehari, percikan dan jawaban dikumpulkan jadi satu."
-    u"Dibuat oleh "
+    u"Dimulai oleh "
     u"Cari"
     u"Buat"
     u"Malam ini"
@@ -1028,7 +1026,7 @@ const char16_t pool[] =
     u"koin"
     u"Lanjut membaca"
     u"Kembali besok untuk +"
-    u"Streak-mu sudah dimulai"
+    u"Runtunanmu dimulai"
     u" hari berturut-turut"
     u"Koin harian"
     u"Seminggu penuh, bonus sudah termasuk"
@@ -1040,7 +1038,8 @@ const char16_t pool[] =
     u"Saldo saat ini"
     u"Ditambahkan setiap hari kamu membuka aplikasi"
     u" diklaim hari ini"
-    u" berikutnya dalam "
+    u"Berikutnya +"
+    u" dalam "
     u"Streak harian"
     u"Hadiah harian"
     u"PEROLEH"
@@ -1082,22 +1081,23 @@ const char16_t pool[] =
     u"Bonus masuk pertama kali"
     u"Hadiah peringkat membaca"
     u"Milestone membaca"
-    u"Pengembalian — 1 bab (bab "
-    u"Pengembalian — "
+    u"Pengembalian dana — 1 bab (bab "
+    u"Pengembalian dana — "
     u"Pengembalian dana unduhan"
     u"Sintesis TTS"
     u"Buka bab"
-    u"Membuka bab "
+    u"Bab "
+    u" dibuka"
     u"Hadiah selamat datang — koin gratis"
     u"Lihat dompet"
-    u"Tonton iklan · dapat "
+    u"Tonton iklan · dapatkan "
     u"Batas harian tercapai"
-    u"Sisa 1 tontonan hari ini"
-    u" tontonan hari ini"
+    u"1 tontonan tersisa hari ini"
+    u" tontonan tersisa hari ini"
     u"Daftar untuk +"
     u" koin, atau masuk untuk +"
     u"Nikmati "
-    u" koin gratis dari kami — pakai untuk mengunduh bab agar bisa dibaca offline."
+    u" koin dari kami — pakai untuk mengunduh bab dan baca offline."
     u"Selamat datang di dompetmu!"
     u"Dompet"
     u"Pepper&Carrot, dalam bahasamu"
@@ -1142,7 +1142,6 @@ const char16_t pool[] =
     u" diblokir."
     u"Komentar · Bab "
     u"BAB "
-    u"Bab "
     u"Komentar"
     u"Komentar · "
     u"Tindakan ini tidak bisa dibatalkan."
@@ -1267,13 +1266,11 @@ const char16_t pool[] =
     u" perangkat digabungkan"
     u"Setelah digabung"
     u"1 bab"
-    u"1 hari tersalin oleh pemulihan cadangan, jadi dihitung sekali."
-    u" hari tersalin oleh pemulihan cadangan, jadi dihitung sekali."
+    u" hari tersalin lewat pemulihan cadangan, jadi dihitung sekali."
     u"Statistik dari perangkat ini saja"
     u"Masuk untuk menyatukan statistikmu dari semua perangkat"
-    u"Dari 1 perangkat"
-    u" · sinkron terakhir "
-    u"sinkron terakhir "
+    u" · sinkron "
+    u"sinkron "
     u"Tidak dapat memuat perangkatmu. Periksa koneksimu."
     u"Perangkat yang digabung"
     u"Perangkat ini saja"
@@ -1470,7 +1467,7 @@ const char16_t pool[] =
     u"Bab awal harus antara 1 dan "
     u"Ambil yang kurang"
     u"UNDUHAN"
-    u"Maks. 100 bab per kelompok"
+    u"Maks 100 bab per batch"
     u"Kamu sedang memakai koneksi terukur. Mengunduh bab bisa menghabiskan banyak data. Lanjutkan?"
     u"Kamu sedang memakai koneksi terukur dan \"Unduh hanya lewat jaringan tak terukur\" sedang aktif. Tetap unduh bab ini?"
     u"Tidak ada koneksi internet"
@@ -1479,6 +1476,7 @@ const char16_t pool[] =
     u" pertama"
     u"Dari bab "
     u" terakhir"
+    u" berikutnya"
     u" ("
     u" rentang)"
     u"Dihapus dari pustaka"
@@ -1613,7 +1611,7 @@ const char16_t pool[] =
     u"bab "
     u"Perbaiki bab yang sudah diterjemahkan"
     u"Menampilkan "
-    u" dengan nama ini di bab yang diterjemahkan sebelumnya."
+    u" sebagai nama ini di bab yang diterjemahkan sebelumnya."
     u"Jika bab sebelumnya memakai nama lain untuk ini, nama ini yang ditampilkan sebagai gantinya."
     u"Abaikan"
     u"Abaikan mencegah AI menambahkannya lagi. Hapus membiarkannya kembali."
@@ -1649,8 +1647,6 @@ const char16_t pool[] =
     u"Paling terang malam ini"
     u"Nyalakan lampu bacamu"
     u"Jadilah yang pertama menyalakan lampu hari ini"
-    u"1 lampu menyala hari ini"
-    u" lampu menyala hari ini"
     u" lampu"
     u"Lokasi menurut jaringanmu"
     u"Otomatis · "
@@ -1662,17 +1658,17 @@ const char16_t pool[] =
     u"Hari ini"
     u"Tempat dengan kurang dari 3 lampu digabung ke seluruh negara, jadi tak ada yang sendirian di sana."
     u"Seret untuk memutar · klik sebuah negara"
-    u"Menyala selama satu jam ke depan."
-    u"Menyala selama "
+    u"Lampu ini menyala selama 1 jam ke depan."
+    u"Lampu ini menyala selama "
     u" jam ke depan."
     u"Tahan untuk menyalakan lampumu"
     u"Terus tahan…"
     u"Keduanya opsional. Lingkaranmu melihatnya sampai besok; peta dunia hanya menampilkan negaramu."
     u"Tinggalkan sesuatu di dekat pelitamu?"
-    u"Dinyalakan pukul "
+    u"Menyala pukul "
     u"Lampu pertama di "
     u" hari ini"
-    u"Salah satu dari "
+    u"Satu di antara "
     u" lampu di "
     u"Lampumu menyala"
     u"Peta dunia lampu baca, "
@@ -1682,10 +1678,10 @@ const char16_t pool[] =
     u"Baca "
     u" menit lagi hari ini untuk menyalakan lampumu."
     u"Hanya negaramu yang ditampilkan, tak pernah namamu atau lokasimu. Lampu padam setelah sehari."
-    u"Kamu membaca selama 1 menit hari ini."
-    u"Kamu membaca selama "
+    u"Kamu membaca 1 menit hari ini."
+    u"Kamu membaca "
     u" menit hari ini."
-    u"Peta dunia pembaca, "
+    u"Peta dunia para pembaca, "
     u"1 pembaca hari ini"
     u" pembaca hari ini"
     u"membaca di seluruh dunia hari ini"
@@ -1697,7 +1693,6 @@ const char16_t pool[] =
     u"Disarankan dari jaringanmu"
     u"nyalakan pelitamu"
     u"Nyalakan"
-    u"Kamu membaca "
     u" mnt"
     u"Tidak dapat menyimpan. Coba lagi."
     u"Lihat semua provinsi"
@@ -1708,13 +1703,13 @@ const char16_t pool[] =
     u"Pengaturan lampu"
     u"Tampilkan bukuku di meja samping ranjang"
     u"Membaca bersama kami"
-    u"Aku menyalakan lampu baca pertama hari ini."
-    u"Aku menyalakan salah satu dari "
-    u" lampu baca hari ini."
+    u"Hari ini aku menyalakan lampu baca pertama."
+    u"Hari ini aku menyalakan satu dari "
+    u" lampu baca."
     u"Lampu baca di Velmora"
     u"Lampu baca"
-    u"1 lampu tanpa provinsi, ditempatkan di area berpenduduk."
-    u" lampu tanpa provinsi, ditempatkan di area berpenduduk."
+    u"1 lampu tanpa provinsi, diletakkan di tempat orang tinggal."
+    u" lampu tanpa provinsi, diletakkan di tempat orang tinggal."
     u"Buku audio"
     u"Komik"
     u"Buku atau file"
@@ -1745,11 +1740,10 @@ const char16_t pool[] =
     u"Kategori"
     u"tidak ada buku"
     u"tidak ada novel"
-    u"belum ada isinya"
-    u"1 judul"
+    u"kosong"
     u" judul"
     u"Dibuka saat aplikasi dimulai"
-    u"Tekan lama sebuah novel dan pilih \"Tambahkan ke kategori\"."
+    u"Tekan lama sebuah novel dan pilih \"Tambah ke kategori\"."
     u"Belum ada kategori. Buat satu di atas, lalu tetapkan novel dari menu novel."
     u"Belum ada apa pun di "
     u"Kategori tersembunyi tidak muncul di Semua, di widget layar utama, maupun di pintasan ikon aplikasi. Menampilkannya berlaku sampai kamu menutup aplikasi."
@@ -1769,7 +1763,7 @@ const char16_t pool[] =
     u"Tandai belum dibaca"
     u"KINI"
     u" – "
-    u" mnt untuk dibaca"
+    u" menit membaca"
     u"Ganti nama bab"
     u"Pakai judul asli"
     u"Terbaru dulu"
@@ -1789,7 +1783,7 @@ const char16_t pool[] =
     u"Gagal mengunggah"
     u"Sampul diunggah"
     u"Buat kategori"
-    u"\" akan dihapus. Novelmu tetap di pustaka — hanya tidak lagi berada di kategori ini."
+    u"\" akan dihapus. Novelmu tetap di pustaka — cuma tidak lagi ada di kategori ini."
     u"Hapus kategori?"
     u"Unduh semua"
     u"Edit detail"
@@ -1824,6 +1818,7 @@ const char16_t pool[] =
     u"Novel ini ada di pustakamu dari "
     u"Pustaka · "
     u"1 hasil"
+    u"1 judul"
     u"Sembunyikan label sumber"
     u"Tetap tampilkan bacaan saat ini di grid"
     u"Tandai semua sudah dibaca"
@@ -1831,7 +1826,7 @@ const char16_t pool[] =
     u"Tidak ada bab baru"
     u"Belum ada cerita"
     u"Novel tidak ditemukan"
-    u"\" dihapus"
+    u"” dihapus"
     u"1 novel dihapus"
     u" novel dihapus"
     u"Buka halaman sumber"
@@ -1841,7 +1836,7 @@ const char16_t pool[] =
     u"Buku ini beserta bagian yang diunduh akan dihapus dari perangkatmu."
     u"Hapus buku?"
     u"Hapus dari pustaka"
-    u"\" akan dihapus dari pustakamu. Bab yang diunduh juga akan dihapus."
+    u"\" akan dihapus dari pustakamu. Bab yang sudah diunduh ikut dihapus."
     u"Semua bab yang diunduh juga akan dihapus."
     u"Hapus novel?"
     u"Ganti nama kategori"
@@ -1943,7 +1938,7 @@ const char16_t pool[] =
     u"Perlu diperiksa manual"
     u" perlu konfirmasimu"
     u" tidak berubah"
-    u" punya bab baru"
+    u" ada bab baru"
     u"Status pembaruan"
     u"Menurut status"
     u"RAKMU"
@@ -2200,7 +2195,7 @@ const char16_t pool[] =
     u"Berakhir dalam "
     u"Berakhir dalam satu jam"
     u"Tidak dapat memuat papan peringkat"
-    u" lagi untuk menyalip pembaca di depanmu"
+    u" lagi untuk melewati pembaca di depanmu"
     u"Masuk untuk mengambil tempatmu di papan"
     u"Hanya kamu yang bisa melihat posisimu"
     u"Sembunyikan aku"
@@ -2261,7 +2256,7 @@ const char16_t pool[] =
     u"Bacaanmu sejauh ini"
     u"Hadiah siap diklaim"
     u"Hadiah"
-    u"Hadiah menghitung bacaan sejak peringkat dimulai: "
+    u"Hadiah menghitung bacaan sejak peringkat ada: "
     u" sejauh ini. Bacaan sebelumnya hanya dihitung untuk peringkatmu."
     u"Perjalanan membaca"
     u"Progres membaca"
@@ -2272,9 +2267,8 @@ const char16_t pool[] =
     u" · Tahap "
     u" · Level "
     u"Pengasingan"
-    u"Tanpa streak"
+    u"Belum ada streak"
     u"Streak"
-    u" dalam "
     u"1 hari lagi"
     u" hari lagi"
     u"Baca hari ini untuk memulainya"
@@ -2421,7 +2415,7 @@ const char16_t pool[] =
     u"Coba lagi saja"
     u"Layanan pembaca berhenti mendadak"
     u"Penerjemah belum didukung"
-    u"Tidak dapat memuat isi bab: "
+    u"Tidak dapat memuat konten bab: "
     u"(Konten bab belum tersimpan lokal — buka bab untuk menyegarkan.)"
     u"(Konten bab belum tersimpan lokal)"
     u"Semua warna"
@@ -2655,10 +2649,10 @@ const char16_t pool[] =
     u"Edit pengganti"
     u"mis. Diệp Phàm"
     u"Pengganti baru"
-    u"Tidak ada pengganti yang cocok dengan \""
+    u"Tidak ada penggantian yang cocok dengan \""
     u"Belum ada pengganti."
     u"Hapus pengganti"
-    u"\" tidak akan diganti lagi."
+    u"\" tidak akan lagi diganti."
     u"Hapus pengganti?"
     u"mis. Ye Fan"
     u"Ganti dengan (kosong = hapus)"
@@ -2689,7 +2683,7 @@ const char16_t pool[] =
     u"Tip: Unduh seluruh novelnya supaya bisa dibaca offline kapan saja."
     u"Tip: Sesuaikan font, ukuran, dan tema di pengaturan pembaca."
     u"Tip: Tambahkan novel ke pustaka untuk memantau bab baru dengan mudah."
-    u"Hingga 4 tombol, ditambah Tampilan."
+    u"Maksimal 4 tombol, ditambah Tampilan."
     u"Selalu tampil"
     u"Pilih tombol yang kamu pakai. Seret untuk mengurutkan."
     u"Tombol bilah alat"
@@ -2737,12 +2731,11 @@ const char16_t pool[] =
     u"Dibaca sampai tamat"
     u"Tandai Selesai"
     u"Semua bab sudah dibaca. Pasang pita Selesai?"
-    u"Kamu menamatkan "
+    u"Kamu sudah menamatkan "
     u"Ditimbun"
     u"Menunggu bab menumpuk"
     u" ditandai "
-    u"1 novel ditandai "
-    u" novel ditandai "
+    u" novel: "
     u"Tanpa status"
     u"Tidak ada apa pun di sampul"
     u"Mau dibaca"
@@ -2840,18 +2833,18 @@ const char16_t pool[] =
     u"Semua isi paket ini sudah ada di daftarmu."
     u"Pilih setidaknya satu aturan untuk diekspor."
     u"Dibuat untuk \""
-    u"\". Mengimpornya di sini menerapkannya ke novel yang sedang kamu buka."
+    u"\". Mengimpor di sini menerapkannya ke novel yang sedang terbuka."
     u"Tempel paket di sini"
     u"Paket aturan"
     u"Ganti semua"
-    u"1 aturanmu yang ada dihapus dan diganti dengan paket ini."
-    u" aturanmu yang ada dihapus dan diganti dengan paket ini."
+    u"1 aturanmu yang ada akan dihapus dan diganti oleh paket ini."
+    u" aturanmu yang ada akan dihapus dan diganti oleh paket ini."
     u"Ganti semua aturan?"
     u"1 aturan"
     u"Bagikan sebagai file"
     u"Impor dibatalkan"
     u"Paket tanpa nama"
-    u" hasil pertama. Coba pencarian yang lebih panjang."
+    u" hasil pertama. Coba kata kunci yang lebih panjang."
     u"Tutup pencarian"
     u"Cari di buku ini"
     u"” · "
@@ -3045,9 +3038,9 @@ const char16_t pool[] =
     u"Ulang"
     u"Semua yang jatuh tempo sudah kamu ulang. Simpan lebih banyak kata saat membaca, atau kembali lagi nanti."
     u"Mudah"
-    u"Dari bacaanmu: “"
+    u"Dari bacaanmu: \""
     u"Bagus"
-    u"” sudah dikuasai. Kata ini tidak akan muncul lagi di kartu hafalan."
+    u"\" dikuasai. Kata ini tidak akan muncul lagi di kartu hafalan."
     u"Mode klasik"
     u"Mode geser"
     u"Belum ada yang perlu diulang"
@@ -3125,10 +3118,10 @@ const char16_t pool[] =
     u"Lanjutkan dari terakhir dibaca"
     u"Saat membaca, pilih sebuah kata dan klik \"Kamus\". Di kamus, klik \"Simpan\" untuk menambahkannya di sini untuk ditinjau."
     u"Kosakatamu masih kosong"
-    u"Dalam konteks: “"
+    u"Dalam konteks: \""
     u"Tidak dapat memuat kata tersimpan."
     u"Latihan kartu hafalan"
-    u"” akan dihapus dari kata tersimpanmu."
+    u"\" akan dihapus dari kata simpananmu."
     u"Hapus kata?"
     u"Cari kosakata"
     u"Keyring tidak ditemukan: ini hanya disimpan sampai Velmora ditutup."
@@ -3168,7 +3161,7 @@ const char16_t pool[] =
     u"Sudah terkejar"
     u"Streak saat ini"
     u"Khusus"
-    u" dibanding sebelumnya"
+    u" dari sebelumnya"
     u"Setiap hari"
     u"belum ada yang selesai"
     u"1 selesai"
@@ -3176,14 +3169,13 @@ const char16_t pool[] =
     u"Target baca"
     u"Menit per hari"
     u" mnt hari ini"
-    u" mnt sehari"
+    u" mnt per hari"
     u"Tanpa target"
     u"Pasang target baca"
     u"Penanda untuk dirimu sendiri. Tanpa pengingat, dan tidak ada yang hilang di hari kamu absen."
     u"Bab per minggu"
     u" bab minggu ini"
-    u"1 bab seminggu"
-    u" bab seminggu"
+    u" bab per minggu"
     u"Belum ada hari dengan bacaan"
     u"1 hari dengan bacaan"
     u" hari dengan bacaan"
@@ -3191,46 +3183,46 @@ const char16_t pool[] =
     u"Jam per bulan"
     u"Jam dalam sehari hanya dihitung di perangkat ini."
     u"Sudah "
-    u" bab. “Satu lagi” itu gaya hidup."
-    u" bab tuntas, nol penyesalan, sedikit kurang tidur."
-    u" bab. “Satu lagi” sekarang sudah jadi kondisi medis."
-    u"Benar-benar terjerat “"
-    u"” numpang gratis di kepalamu."
-    u"Kamu dan “"
-    u"” perlu memperjelas hubungan."
+    u" bab. \"Satu bab lagi\" sudah jadi gaya hidup."
+    u" bab beres, nol penyesalan, sedikit utang tidur."
+    u" bab. \"Satu bab lagi\" kini resmi jadi penyakit."
+    u"Sudah bucin parah sama \""
+    u"\" numpang di kepalamu tanpa bayar kos."
+    u"Kamu dan \""
+    u"\" perlu kejelasan status. Pacaran atau bukan?"
     u"Lagi agak santai bacanya. Nggak menghakimi kok. (Oke, sedikit.)"
     u"Pelan-pelan dulu kali ini. Cerita terbaik memang slow burn, kan?"
     u"Satu bab lagi nggak pernah bikin celaka. Mungkin."
     u"Membaca: lebih murah dari terapi, dramanya dua kali lipat."
     u"Buku baru, kepribadian baru."
-    u"1 novel selesai. Pencandu tamat."
-    u" novel selesai. Pencandu tamat."
-    u"1 novel dikirim ke tumpukan “selesai”. Tanpa ampun."
-    u" novel dikirim ke tumpukan “selesai”. Tanpa ampun."
-    u" novel selesai. Tumpukan bacaan ketakutan."
-    u"Ancaman "
+    u" novel tamat. Kecanduan ending."
+    u" novel masuk tumpukan \"selesai\". Tanpa ampun."
+    u" novel tamat. Tumpukan TBR mulai ketar-ketir."
+    u"Pecandu "
     u" bersertifikat."
-    u" benar-benar mencengkerammu."
-    u"90% "
-    u" sejauh ini. Selera ya selera."
-    u"Algoritmamu sudah menyerah — isinya cuma “"
-    u" jam membaca. Waktu itu semu, cerita itu nyata."
-    u" jam berlalu — dan tidak ada yang sia-sia."
-    u" jam dalam fiksi. Kerja paruh waktu yang benar-benar kamu sukai."
-    u"Pernah membaca "
-    u" hari berturut-turut. Level legenda."
+    u" sudah mengunci kamu, nggak bisa kabur."
+    u"Sekarang 90% isinya "
+    u". Selera ya selera."
+    u"Algoritmamu sudah menyerah, isinya cuma \""
+    u" jam membaca. Waktu itu ilusi, cerita itu nyata."
+    u" jam berlalu, dan nggak ada satu pun yang sia-sia."
+    u" jam di dunia fiksi. Kerja sampingan yang kamu suka beneran."
+    u"Pernah baca "
+    u" hari berturut-turut. Kelakuan legenda."
     u"Sepi yang mencurigakan. Buku-bukumu sudah lapor orang hilang."
     u"Lagi kemarau baca. Bookmark-mu sampai bosan."
     u"Plot twist: kali ini hampir nggak baca. Hidup nyata lagi cliffhanger."
     u"Streak "
-    u" hari. Jujur, disiplinnya menakutkan."
-    u" hari berturut-turut — tidur kalah perang."
-    u" kata dibaca. Matamu pantas punya serikat."
-    u" kata dilahap. Otakmu baru lari maraton."
-    u" kata?? Rumput belum tersentuh."
+    u" hari. Disiplinnya bikin merinding."
+    u" hari nonstop, tidur kalah telak."
+    u"Sudah baca "
+    u" kata. Matamu butuh serikat pekerja."
+    u"Menyelam "
+    u" kata. Otakmu habis lari maraton."
+    u" kata?? Rumput di luar belum disentuh sama sekali."
     u" kata. Retinamu minta naik gaji."
     u"Menimbun "
-    u" kata baru seperti naga sastra."
+    u" kata baru kayak naga penjaga harta."
     u"12 bulan terakhir"
     u"30 hari terakhir"
     u"7 hari terakhir"
@@ -3240,7 +3232,7 @@ const char16_t pool[] =
     u" lebih sedikit dari "
     u"hari"
     u" sebelumnya."
-    u" di antaranya mendengarkan."
+    u" di antaranya lewat mendengarkan."
     u" lebih banyak dari "
     u"Kurang lebih sama dengan "
     u"Kamu menghabiskan "
@@ -3264,7 +3256,7 @@ const char16_t pool[] =
     u"Tahun "
     u" bacaanmu"
     u"Belum banyak bacaan tahun ini. Kembali lagi setelah beberapa bab."
-    u"Kebanyakan "
+    u"Paling banyak "
     u", lalu "
     u"Yang kamu baca"
     u"jam di dunia lain"
@@ -3412,6 +3404,7 @@ const char16_t pool[] =
     u"Dipilihkan untukmu"
     u"Dipilih dari "
     u"Belum dimulai"
+    u"Buka "
     u"Pilihkan untukku"
     u"Sembunyikan toolbar atau keluar dari pembaca"
     u"Opsi tampilan"
@@ -3521,7 +3514,7 @@ const char16_t pool[] =
     u"Batalkan arsip saluran"
     u"Buka kunci saluran"
     u"Lepas sematan"
-    u"Tanyakan apa saja sampai bab "
+    u"Tanya apa saja sampai bab "
     u". Aku tidak akan membocorkan kelanjutannya."
     u"Tanya Ondrel, tanpa spoiler"
     u"Apa yang terjadi di bab terakhir?"
@@ -3532,10 +3525,10 @@ const char16_t pool[] =
     u"Siapa "
     u"Ondrel membaca ini di latar belakang dengan setengah harga, biasanya dalam satu jam."
     u"Ondrel sedang membaca bab "
-    u" di latar belakang. Kembali lagi sebentar lagi."
+    u" di latar belakang. Cek lagi sebentar lagi."
     u"Ondrel bisa merangkum bab "
     u" untukmu."
-    u"Yang kamu ketahui sampai bab "
+    u"Yang kamu tahu sampai bab "
     u"Tanya Ondrel tentang "
     u"Belum ada siapa pun. Ondrel mengenal para tokoh saat merangkum bab: klik Minta Ondrel merangkum di tab Ringkasan."
     u"Kamu juga bisa menyimpan catatanmu sendiri: pilih sebuah nama saat membaca lalu klik "
@@ -3546,27 +3539,27 @@ const char16_t pool[] =
     u" → bab "
     u"Paling sering"
     u"Teknik"
-    u"Perbarui sampai bab "
+    u"Perbarui ke bab "
     u"Minta Ondrel menulis profil"
     u"Ondrel sedang menulis…"
     u"Baca satu atau dua bab, dan Ondrel akan mencatat ceritanya di sini."
-    u"Buka bab "
+    u"Ke bab "
     u"Kamu di sini · bab "
     u"Minta Ondrel merangkum"
     u"Ondrel sedang membaca… "
     u"Kamu menyorot:"
     u"Dengarkan rangkuman"
-    u" · dibacakan naratormu"
+    u" · dibacakan narator kamu"
     u"Kamu berhenti di bab "
     u"Selamat datang kembali. Terakhir kali:"
     u"Bersama "
     u"Ondrel belum membaca bab-bab ini bersamamu."
-    u"Rangkuman, bab "
+    u"Ringkasan, bab "
     u"Hanya awal dan akhir tiap bab. Lebih murah, lebih kasar."
     u"Baca sekilas"
     u"Cerita sejauh ini"
     u"Sampai bab "
-    u" · tidak melewati posisimu"
+    u" · tidak ada yang melewati posisimu"
     u"Tokoh & tempat"
     u"Rangkuman"
     u"EPUB, PDF, dan file lain yang kamu impor"
@@ -3921,1230 +3914,1225 @@ const std::uint32_t program[] = {
     482, 486, 2, 3841, 2925, 0, 0, 4, 32, 491, 495, 2,
     1793, 2940, 0, 0, 4, 32, 500, 504, 2, 5121, 2947, 0,
     0, 2, 1281, 2967, 0, 2, 4609, 2972, 0, 1281, 2990, 2,
-    1025, 2995, 258, 5633, 2999, 0, 1281, 2990, 2, 769, 3021, 258,
-    6145, 3024, 0, 9473, 3048, 0, 11265, 3085, 0, 13569, 3129, 0,
-    3073, 3182, 0, 2561, 3194, 2, 2561, 3204, 0, 9217, 3214, 2,
-    6145, 3250, 0, 10753, 3274, 0, 3329, 3316, 0, 4, 34, 566,
+    1537, 2995, 258, 5377, 3001, 0, 1281, 2990, 2, 1281, 3022, 258,
+    5889, 3027, 0, 9473, 3050, 0, 11265, 3087, 0, 13569, 3131, 0,
+    3073, 3184, 0, 2561, 3196, 2, 2561, 3206, 0, 7937, 3216, 2,
+    4609, 3247, 0, 10753, 3265, 0, 3329, 3307, 0, 4, 34, 566,
     569, 573, 1537, 2807, 0, 2, 1281, 2813, 0, 0, 4, 34,
-    579, 582, 586, 1281, 3329, 0, 2, 1025, 2882, 0, 0, 4097,
-    3334, 0, 4609, 3350, 2, 0, 5633, 3368, 0, 3073, 3390, 0,
-    26369, 3402, 0, 31233, 3505, 0, 29697, 3627, 0, 25345, 3743, 0,
-    4, 34, 617, 620, 624, 3841, 3842, 0, 2, 3585, 3857, 0,
-    0, 4, 34, 630, 633, 639, 4353, 3871, 0, 257, 3888, 2,
-    3841, 3889, 0, 0, 16385, 3904, 0, 7681, 3968, 0, 1025, 3998,
-    0, 7169, 4002, 2, 42497, 4030, 0, 5121, 4196, 0, 2817, 4216,
-    0, 17921, 4227, 0, 1793, 4297, 0, 7937, 4304, 0, 6913, 4335,
-    0, 2561, 4362, 0, 4609, 4372, 0, 7681, 4390, 0, 5633, 4420,
-    0, 3073, 4442, 0, 20993, 4454, 0, 4097, 4536, 0, 10241, 4552,
-    2, 0, 4609, 4592, 0, 27393, 4610, 0, 3841, 4717, 0, 6145,
-    4732, 0, 5377, 4756, 0, 4353, 4777, 0, 3073, 4794, 0, 4353,
-    4806, 0, 43265, 4823, 0, 7169, 4992, 0, 2561, 5020, 0, 10753,
-    5030, 0, 7169, 5072, 0, 5633, 5100, 0, 3585, 5122, 0, 4097,
-    5136, 0, 2561, 5152, 2, 0, 2817, 5162, 0, 3585, 5173, 0,
-    3841, 5187, 0, 2305, 5202, 0, 7681, 5211, 0, 3073, 5241, 0,
-    6401, 5253, 0, 3329, 5278, 0, 7681, 5291, 0, 8705, 5321, 0,
-    4, 34, 785, 788, 792, 4865, 5355, 0, 2, 4609, 5374, 0,
-    0, 19201, 5392, 0, 15361, 5467, 0, 3585, 5527, 2, 1537, 203,
-    258, 0, 3585, 5541, 0, 4609, 5555, 0, 3585, 5573, 2, 2049,
-    5587, 258, 0, 4, 34, 824, 827, 833, 4353, 5595, 0, 3073,
-    5612, 2, 1025, 2756, 0, 0, 4609, 5624, 0, 2, 2817, 5642,
-    0, 13825, 5653, 0, 4, 34, 849, 852, 856, 14849, 5707, 0,
-    2, 14593, 5765, 0, 0, 6913, 5822, 0, 4, 34, 865, 868,
-    872, 3585, 5849, 0, 2, 3329, 5863, 0, 0, 2049, 5876, 0,
-    2817, 5884, 0, 2305, 5895, 0, 1793, 5904, 0, 6401, 5911, 0,
-    4097, 5936, 0, 513, 5952, 0, 3073, 5954, 0, 33025, 5966, 0,
-    4353, 6095, 0, 6657, 6112, 0, 37889, 6138, 0, 1537, 6286, 0,
-    9473, 6292, 0, 11265, 6329, 0, 13057, 6373, 0, 12801, 6424, 0,
-    5121, 6474, 2, 6145, 6494, 0, 7425, 6518, 0, 11521, 6547, 0,
-    16641, 6592, 0, 8449, 6657, 0, 23041, 6690, 0, 38657, 6780, 0,
-    6145, 6931, 2, 0, 9217, 6955, 0, 35329, 6991, 0, 26881, 7129,
-    0, 1281, 7234, 0, 39169, 7239, 0, 4609, 7392, 0, 2305, 7410,
-    0, 6913, 7419, 0, 1281, 7446, 0, 4609, 7451, 0, 1793, 7469,
-    0, 2817, 7476, 0, 4353, 7487, 0, 3073, 7504, 0, 2561, 7516,
-    0, 1281, 7526, 0, 6657, 7531, 0, 15617, 7557, 0, 3841, 7618,
-    0, 2561, 7633, 0, 33793, 7643, 0, 5121, 7775, 2, 8961, 7795,
-    0, 3073, 7830, 0, 3329, 7842, 0, 3841, 7855, 2, 257, 7870,
-    258, 0, 4353, 7871, 2, 1537, 203, 258, 257, 7888, 0, 52225,
-    7889, 0, 69633, 8093, 0, 2049, 8365, 0, 2561, 8373, 0, 3073,
-    8383, 0, 4353, 8395, 0, 6913, 8412, 0, 2049, 8439, 0, 2305,
-    8447, 0, 4097, 8456, 0, 8961, 8472, 0, 5121, 8507, 0, 3329,
-    8527, 0, 4, 34, 1087, 1090, 1094, 1537, 8540, 0, 1281, 2990,
-    2, 0, 0, 3073, 8546, 0, 5889, 8558, 0, 12545, 8581, 0,
-    3841, 8630, 0, 7937, 8645, 0, 2305, 8676, 0, 8961, 8685, 0,
-    11521, 8720, 0, 3073, 8765, 0, 3329, 7842, 0, 1025, 8777, 0,
-    3329, 7842, 0, 2561, 8781, 0, 1793, 8791, 0, 1793, 8798, 0,
-    513, 5952, 0, 4097, 8805, 0, 3841, 8821, 0, 3329, 8836, 0,
-    2305, 8849, 0, 4865, 8858, 0, 7681, 8877, 0, 1281, 8907, 2,
-    0, 1281, 8907, 2, 1793, 8912, 0, 1281, 8907, 2, 4353, 8919,
-    258, 257, 7870, 514, 0, 5377, 8936, 2, 1537, 203, 258, 257,
-    7888, 0, 2561, 8957, 0, 257, 8967, 2, 19713, 8968, 0, 11521,
-    9045, 2, 513, 9090, 0, 2561, 9092, 2, 15361, 9102, 0, 257,
-    8967, 2, 27393, 9162, 0, 3073, 9269, 2, 20993, 9281, 0, 257,
-    8967, 2, 20481, 9363, 0, 257, 8967, 2, 17665, 9443, 0, 2049,
-    9512, 2, 24321, 9520, 0, 257, 8967, 2, 26113, 9615, 0, 5889,
-    9717, 2, 10497, 9740, 0, 7425, 9781, 2, 16897, 9810, 0, 7425,
-    9876, 2, 11521, 9905, 0, 257, 8967, 2, 24321, 9950, 0, 15361,
-    10045, 2, 513, 9090, 0, 18945, 10105, 0, 7681, 10179, 2, 25857,
-    10209, 0, 5889, 10310, 2, 16129, 10333, 0, 9217, 10396, 2, 13313,
-    10432, 0, 1281, 10484, 2, 25089, 10489, 0, 1025, 10587, 0, 26369,
-    10591, 0, 20481, 10694, 0, 257, 8967, 2, 14593, 10774, 0, 24577,
-    10831, 0, 26881, 10927, 0, 9473, 11032, 2, 16385, 11069, 0, 19969,
-    11133, 2, 513, 9090, 0, 23041, 11211, 0, 2305, 11301, 2, 18433,
-    11310, 0, 7425, 11382, 2, 13057, 11411, 0, 25601, 11462, 0, 1793,
-    11562, 2, 17665, 11569, 0, 7169, 11638, 2, 12545, 11666, 0, 20481,
-    11715, 0, 19713, 11795, 0, 25601, 11872, 2, 513, 9090, 0, 1537,
-    11972, 2, 16129, 11978, 0, 4353, 12041, 0, 4, 34, 1393, 1396,
-    1402, 1537, 12058, 0, 257, 12064, 2, 1025, 2756, 0, 0, 7681,
-    12065, 0, 257, 3888, 2, 1281, 12095, 0, 4353, 12100, 0, 2817,
-    12117, 0, 17409, 12128, 0, 9473, 12196, 0, 2817, 12233, 2, 0,
-    3841, 12244, 0, 21505, 12259, 0, 15361, 12343, 0, 2049, 12403, 2,
-    257, 12411, 0, 7937, 12412, 0, 3329, 12443, 0, 5377, 12456, 0,
-    11265, 12477, 0, 3329, 12521, 0, 5889, 12534, 0, 11777, 12557, 0,
-    3329, 12603, 0, 12289, 12616, 0, 7425, 12664, 0, 2817, 12693, 0,
-    5633, 12704, 0, 4865, 12726, 0, 3841, 12745, 2, 257, 12760, 0,
-    2561, 12761, 0, 10753, 12771, 0, 7169, 12813, 0, 4097, 12841, 0,
-    2817, 12857, 0, 2817, 12868, 0, 2049, 12879, 0, 1281, 12887, 0,
-    3073, 12892, 0, 2561, 12904, 0, 20481, 12914, 0, 3329, 12994, 0,
-    9729, 13007, 0, 1537, 13045, 0, 3329, 13051, 0, 2, 4097, 13064,
-    0, 1537, 13080, 0, 3073, 13086, 0, 3073, 13098, 0, 15617, 13110,
-    0, 4865, 13171, 0, 1281, 13190, 0, 2305, 13195, 0, 2305, 13204,
-    0, 2817, 13213, 0, 3329, 13224, 0, 3841, 13237, 2, 0, 3841,
-    13252, 0, 257, 8967, 2, 19457, 13267, 0, 24577, 13343, 0, 6913,
-    13439, 0, 12801, 13466, 0, 6401, 13516, 2, 21761, 13541, 0, 7937,
-    13626, 0, 10753, 13657, 0, 15361, 13699, 0, 4, 32, 1608, 1612,
-    2, 1793, 13759, 0, 0, 25601, 13766, 0, 4353, 13866, 0, 2,
-    1025, 2756, 0, 2561, 13883, 0, 3329, 13893, 0, 2561, 13906, 0,
-    5633, 13916, 0, 4609, 13938, 0, 13057, 13956, 0, 33025, 14007, 0,
-    8961, 14136, 0, 7681, 14171, 2, 1537, 203, 258, 1793, 13759, 0,
-    2, 1537, 203, 258, 12289, 14201, 0, 2, 1537, 203, 258, 14337,
-    14249, 0, 2, 2049, 14305, 258, 1537, 203, 514, 0, 13057, 14313,
-    0, 5889, 14364, 0, 4097, 14387, 0, 16129, 14403, 0, 8705, 14466,
-    0, 5377, 14500, 0, 17921, 14521, 0, 4353, 14591, 0, 5377, 14608,
-    0, 15361, 14629, 0, 12545, 14689, 0, 14849, 14738, 0, 12289, 14796,
-    0, 12033, 14844, 0, 21249, 14891, 0, 16641, 14974, 0, 14593, 15039,
-    0, 5889, 15096, 0, 14593, 15119, 0, 13057, 15176, 0, 20993, 15227,
-    0, 14849, 15309, 0, 22017, 15367, 0, 3841, 15453, 0, 10497, 15468,
-    0, 5633, 15509, 0, 5121, 15531, 0, 6401, 15551, 0, 13057, 15576,
-    0, 7681, 15627, 0, 1281, 15657, 0, 3585, 15662, 2, 0, 5889,
-    15676, 0, 7425, 15699, 0, 7169, 15728, 0, 3841, 15756, 0, 4865,
-    15771, 0, 16129, 15790, 0, 21505, 15853, 0, 2817, 15937, 2, 0,
-    3841, 15948, 0, 1537, 15963, 0, 1793, 15969, 0, 2049, 15976, 0,
-    4865, 15984, 0, 20737, 16003, 0, 6401, 16084, 2, 0, 6913, 16109,
-    0, 4609, 16136, 0, 8705, 16154, 0, 4, 32, 1835, 1839, 2,
-    13057, 16188, 0, 0, 4353, 16239, 0, 4609, 16256, 0, 3073, 16274,
-    2, 0, 6657, 16286, 0, 12289, 16312, 0, 4, 34, 1861, 1864,
-    1868, 3585, 16360, 0, 2, 3329, 16374, 0, 0, 4, 34, 1874,
-    1877, 1883, 5377, 16387, 0, 1793, 16408, 2, 3329, 16415, 0, 0,
-    6401, 16428, 0, 1025, 16453, 0, 19457, 16457, 0, 4097, 16533, 0,
-    7425, 16549, 2, 257, 16578, 0, 5633, 16579, 0, 2, 2561, 16601,
-    258, 0, 4, 32, 1914, 1918, 2, 5633, 16611, 0, 0, 23297,
-    16633, 0, 12545, 16724, 0, 1281, 16773, 0, 2, 1793, 16778, 258,
-    0, 7169, 16785, 0, 5377, 16813, 0, 21505, 16834, 0, 3329, 16918,
-    0, 25857, 16931, 0, 3329, 16918, 0, 5377, 17032, 0, 4353, 17053,
-    0, 12289, 17070, 0, 10241, 17118, 0, 7425, 17158, 0, 8705, 17187,
-    0, 22785, 17221, 0, 6145, 17310, 0, 27649, 17334, 0, 4865, 17442,
-    2, 0, 2305, 17461, 0, 17409, 17470, 0, 1281, 7446, 0, 14081,
-    17538, 0, 8705, 17593, 0, 4353, 17627, 0, 5633, 17644, 0, 11009,
-    17666, 0, 4, 34, 2011, 2015, 2019, 2, 9729, 17709, 0, 2,
-    9729, 17709, 0, 0, 4, 34, 2025, 2029, 2033, 2, 4097, 17747,
-    0, 2, 4097, 17747, 0, 0, 4, 34, 2039, 2043, 2047, 2,
-    3329, 17763, 0, 2, 3329, 17763, 0, 0, 4353, 17776, 2, 0,
-    2, 5889, 17793, 0, 4, 34, 2061, 2065, 2069, 2, 2817, 17816,
-    0, 2, 2817, 17816, 0, 0, 1281, 17827, 2, 769, 17832, 258,
-    0, 5633, 17835, 0, 2, 0, 3329, 17857, 0, 16385, 17870, 0,
-    6913, 17934, 0, 7937, 17961, 0, 10497, 17992, 0, 10497, 18033, 0,
-    2049, 18074, 0, 4865, 18082, 0, 9729, 18101, 0, 2, 2817, 18139,
-    258, 3841, 18150, 0, 4353, 18165, 0, 14081, 18182, 0, 7425, 18237,
-    0, 2305, 18266, 0, 2817, 18275, 0, 3329, 18286, 0, 2, 2817,
-    18299, 258, 0, 6145, 18310, 0, 4, 34, 2147, 2150, 2154, 6913,
-    18334, 0, 2, 6657, 18361, 0, 0, 4, 34, 2160, 2163, 2167,
-    9473, 18387, 0, 2, 9217, 18424, 0, 0, 4, 34, 2173, 2176,
-    2180, 18433, 18460, 0, 2, 18177, 18532, 0, 0, 4, 34, 2186,
-    2189, 2193, 7425, 18603, 0, 2, 7169, 18632, 0, 0, 4, 34,
-    2199, 2202, 2206, 16385, 18660, 0, 2, 16129, 18724, 0, 0, 2,
-    10497, 18787, 0, 4, 34, 2216, 2219, 2223, 4865, 18828, 0, 2,
-    4609, 18847, 0, 0, 4, 34, 2229, 2232, 2236, 7425, 18865, 0,
-    2, 7169, 18894, 0, 0, 4, 34, 2242, 2245, 2249, 16385, 18922,
-    0, 2, 16129, 18986, 0, 0, 4, 34, 2255, 2258, 2262, 5633,
-    19049, 0, 2, 5377, 19071, 0, 0, 4, 34, 2268, 2271, 2275,
-    8193, 19092, 0, 2, 7937, 19124, 0, 0, 4, 34, 2281, 2284,
-    2288, 17153, 19155, 0, 2, 16897, 19222, 0, 0, 3329, 19288, 0,
-    3841, 4717, 0, 2817, 19301, 0, 2817, 19312, 0, 5121, 19323, 0,
-    1025, 19343, 0, 1281, 19347, 0, 5121, 19352, 0, 2, 8705, 19372,
-    0, 2, 5121, 19406, 0, 30465, 19426, 0, 21505, 19545, 0, 35073,
-    19629, 0, 22017, 19766, 0, 10753, 19852, 0, 14337, 19894, 0, 24321,
-    19950, 0, 5889, 20045, 0, 2, 4353, 20068, 0, 1793, 20085, 0,
-    28417, 20092, 0, 21761, 20203, 0, 2561, 20288, 0, 17409, 20298, 0,
-    3329, 20366, 0, 8961, 20379, 0, 2817, 20414, 0, 4097, 20425, 0,
-    257, 8967, 2, 34305, 20441, 0, 9217, 20575, 0, 4353, 20611, 0,
-    6145, 20628, 0, 2817, 20652, 2, 1537, 203, 258, 257, 7888, 0,
-    4097, 20663, 2, 1537, 203, 258, 0, 2561, 20679, 0, 1793, 20689,
-    0, 3585, 20696, 0, 2561, 20710, 2, 257, 12760, 0, 2561, 20720,
-    0, 3073, 20730, 0, 19457, 20742, 0, 4097, 20818, 0, 3073, 20834,
-    0, 2, 10497, 20846, 0, 2, 4097, 20887, 0, 4353, 20903, 0,
-    17409, 20920, 0, 4609, 20988, 0, 11009, 21006, 0, 6657, 21049, 0,
-    257, 8967, 2, 30721, 21075, 0, 6913, 21195, 0, 4, 35, 2475,
-    2478, 2481, 2487, 5633, 21222, 0, 3841, 21244, 0, 1537, 21259, 2,
-    2049, 21265, 0, 0, 4, 35, 2494, 2497, 2500, 2504, 7425, 21273,
-    0, 4353, 21302, 0, 2, 4097, 21319, 0, 0, 3585, 21335, 0,
-    4097, 21349, 0, 6145, 21365, 0, 3841, 21389, 2, 36353, 21404, 2,
-    257, 509, 0, 3585, 21546, 0, 15361, 21560, 0, 2817, 21620, 0,
-    3329, 21631, 0, 2817, 21644, 0, 2817, 21655, 0, 7169, 21666, 0,
-    3073, 21694, 0, 9217, 21706, 0, 2, 2305, 21742, 0, 14593, 21751,
-    0, 20993, 21808, 0, 26113, 21890, 0, 8193, 21992, 0, 12801, 22024,
-    0, 6913, 22074, 2, 513, 9090, 0, 5633, 22101, 0, 5121, 22123,
-    0, 4865, 22143, 0, 2561, 22162, 0, 6913, 22172, 0, 9473, 22199,
-    0, 4353, 22236, 2, 15105, 22253, 0, 6657, 22312, 0, 2561, 22338,
-    0, 4353, 22348, 0, 7169, 22365, 0, 11521, 22393, 0, 2, 2817,
-    22438, 258, 1537, 203, 514, 0, 3073, 22449, 0, 2, 1793, 13759,
-    0, 3329, 22461, 0, 17409, 22474, 0, 14593, 22542, 0, 8705, 22599,
-    0, 3073, 22633, 2, 257, 12760, 0, 14849, 22645, 0, 39169, 22703,
-    0, 8705, 22856, 0, 12289, 22890, 0, 13825, 22938, 0, 21761, 22992,
-    0, 21761, 23077, 0, 1025, 23162, 2, 0, 1025, 23162, 2, 769,
-    23166, 258, 0, 3073, 23169, 0, 1537, 23181, 0, 4, 35, 2691,
-    2694, 2697, 2703, 3585, 23187, 0, 4097, 23201, 0, 2561, 23217, 2,
-    1281, 2733, 0, 0, 3585, 23227, 0, 3329, 23241, 0, 4, 33,
-    2715, 2718, 2722, 3585, 23254, 0, 2, 1281, 2733, 0, 0, 26881,
-    23268, 0, 4353, 23373, 0, 18945, 23390, 0, 4, 32, 2736, 2740,
-    2, 4865, 23464, 0, 0, 5377, 23483, 0, 4609, 23504, 0, 4609,
-    23522, 2, 0, 8449, 23540, 0, 4609, 23573, 0, 7169, 23591, 0,
-    2561, 23619, 0, 4, 33, 2768, 2771, 2775, 8449, 23629, 0, 2,
-    4353, 23662, 0, 0, 4353, 23679, 0, 20481, 23696, 0, 2561, 23776,
-    0, 4097, 23786, 0, 2561, 23802, 2, 1537, 203, 258, 0, 3585,
-    23812, 0, 4865, 23826, 0, 9985, 23845, 0, 4, 32, 2808, 2812,
-    2, 8961, 23884, 0, 0, 5121, 23919, 0, 3329, 23939, 0, 2049,
-    23952, 4, 32, 2825, 2829, 2, 1281, 2733, 0, 0, 2049, 23952,
-    2, 1537, 203, 258, 1281, 2733, 0, 2049, 23952, 4, 32, 2845,
-    2849, 2, 1537, 23960, 0, 0, 3841, 23966, 2, 6401, 23981, 0,
-    2561, 24006, 0, 3073, 24016, 0, 2817, 24028, 0, 2049, 24039, 0,
-    9985, 24047, 0, 2, 5377, 24086, 258, 4097, 24107, 514, 0, 3073,
-    24123, 2, 257, 12760, 0, 4097, 24135, 0, 2, 6145, 24151, 0,
-    4, 34, 2897, 2900, 2904, 6913, 24175, 0, 2, 6657, 24202, 0,
-    0, 257, 8967, 2, 6401, 24228, 0, 2, 1537, 24253, 258, 769,
-    17832, 514, 0, 3585, 24259, 0, 3073, 24273, 0, 25601, 24285, 0,
-    5377, 24385, 0, 12289, 24406, 0, 23041, 24454, 0, 6913, 24544, 2,
-    257, 24571, 0, 5377, 24572, 0, 3329, 24593, 0, 13825, 24606, 0,
-    13569, 24660, 0, 12289, 24713, 0, 19969, 24761, 0, 1793, 24839, 2,
-    0, 2561, 13906, 0, 17665, 24846, 0, 2817, 24915, 0, 6657, 24926,
-    0, 6657, 24952, 0, 7425, 24978, 0, 3073, 25007, 0, 7937, 25019,
-    0, 5633, 25050, 0, 4353, 25072, 0, 3585, 25089, 0, 2817, 25103,
-    0, 5889, 25114, 0, 21249, 25137, 0, 13313, 25220, 0, 3329, 25272,
-    2, 257, 12760, 0, 7169, 25285, 0, 4, 34, 3024, 3027, 3031,
-    5121, 25313, 0, 2, 4865, 25333, 0, 0, 4865, 25352, 2, 257,
-    12760, 0, 14081, 25371, 0, 6145, 25426, 0, 7425, 25450, 0, 5377,
-    25479, 0, 6913, 25500, 0, 7169, 25527, 2, 257, 16578, 0, 33281,
-    25555, 0, 10241, 25685, 0, 28929, 25725, 0, 6913, 25838, 2, 0,
-    8449, 25865, 2, 0, 7169, 25898, 2, 0, 19969, 25926, 0, 8193,
-    26004, 2, 0, 18433, 26036, 0, 19713, 26108, 0, 9985, 26185, 2,
-    9473, 26224, 0, 16897, 26261, 0, 5377, 26327, 0, 28161, 26348, 0,
-    2305, 26458, 0, 6401, 26467, 0, 4353, 26492, 2, 257, 16578, 0,
-    3585, 26509, 0, 2817, 26523, 0, 4097, 26534, 0, 7425, 26550, 0,
-    3073, 26579, 0, 9729, 26591, 0, 6657, 26629, 0, 1537, 26655, 2,
-    257, 16578, 0, 7937, 26661, 0, 1793, 26692, 2, 2561, 26699, 258,
-    769, 26709, 0, 4353, 26712, 0, 2561, 26729, 2, 4097, 26739, 258,
-    769, 26709, 0, 4353, 26755, 2, 0, 5633, 26772, 0, 3329, 26794,
-    2, 0, 2561, 26807, 0, 1793, 26817, 0, 3329, 26824, 0, 5633,
-    26837, 2, 0, 7937, 26859, 0, 5633, 26890, 0, 7937, 26912, 0,
-    7169, 26943, 0, 1537, 26971, 2, 5889, 26977, 258, 257, 16578, 0,
-    2817, 27000, 0, 1537, 27011, 2, 769, 17832, 258, 0, 6401, 27017,
-    0, 26625, 27042, 0, 9473, 27146, 0, 5121, 27183, 2, 0, 1537,
-    27203, 2, 0, 1281, 27209, 2, 13057, 27214, 0, 4865, 27265, 0,
-    3841, 27284, 0, 5633, 27299, 0, 3073, 27321, 0, 4353, 27333, 2,
-    0, 1537, 27350, 2, 0, 11777, 27356, 0, 2561, 20720, 0, 2,
-    4609, 27402, 0, 6401, 27420, 0, 3841, 27445, 0, 16385, 27460, 0,
-    10497, 27524, 0, 13825, 27565, 0, 3585, 27619, 0, 1281, 27633, 0,
-    4609, 27638, 0, 2, 769, 27656, 0, 33281, 27659, 0, 4865, 27789,
-    0, 3585, 27808, 0, 8193, 27822, 0, 3329, 27854, 0, 6145, 27867,
-    2, 257, 12411, 0, 3073, 27891, 0, 21249, 27903, 0, 1025, 27986,
-    0, 3841, 27990, 2, 0, 5889, 28005, 0, 2305, 28028, 0, 2817,
-    28037, 0, 7425, 28048, 0, 3841, 28077, 0, 7681, 28092, 0, 1793,
-    28122, 0, 4353, 28129, 0, 5121, 28146, 0, 12033, 28166, 0, 1793,
-    28213, 2, 3329, 28220, 0, 4865, 28233, 0, 1025, 28252, 0, 4,
-    34, 3388, 3391, 3395, 2049, 28256, 0, 2, 1793, 28264, 0, 0,
-    3585, 28271, 0, 35841, 28285, 0, 6145, 28425, 0, 3585, 28449, 0,
-    2049, 28463, 0, 14849, 28471, 0, 3585, 28529, 0, 4, 34, 3422,
-    3425, 3429, 2817, 28543, 0, 2, 2561, 28554, 0, 769, 17832, 258,
-    4609, 28564, 0, 10241, 28582, 0, 3841, 28622, 0, 11009, 28637, 0,
-    6657, 28680, 0, 9217, 28706, 0, 7425, 28742, 0, 4609, 28771, 2,
-    15873, 28789, 0, 2049, 28851, 2, 0, 3841, 28859, 2, 0, 2561,
-    28874, 2, 0, 2049, 28884, 2, 0, 6145, 28892, 0, 3073, 28916,
-    2, 1537, 203, 258, 2561, 28554, 0, 1537, 28928, 0, 7425, 28934,
-    2, 3585, 28963, 258, 0, 8193, 28977, 0, 4865, 29009, 0, 4,
-    34, 3508, 3511, 3515, 3841, 29028, 0, 2, 3585, 29043, 0, 0,
-    5377, 29057, 0, 21505, 29078, 0, 3329, 29162, 2, 513, 29175, 0,
-    7425, 29177, 0, 8449, 29206, 0, 2561, 29239, 0, 3585, 29249, 0,
-    7169, 29263, 0, 3073, 29291, 0, 3841, 29303, 0, 14081, 29318, 0,
-    7681, 29373, 0, 15361, 29403, 0, 2, 1537, 203, 258, 4609, 28564,
-    0, 5377, 29463, 0, 4353, 29484, 0, 4, 34, 3576, 3579, 3583,
-    2305, 29501, 0, 2, 2049, 29510, 0, 0, 5121, 29518, 0, 5633,
-    29538, 0, 4097, 29560, 0, 16641, 29576, 0, 1793, 29641, 0, 16641,
-    29648, 0, 6657, 29713, 0, 17153, 29739, 0, 2049, 29806, 0, 1025,
-    27986, 0, 3329, 29814, 0, 3585, 29827, 0, 4353, 29841, 0, 36097,
-    29858, 0, 4, 34, 3631, 3634, 3638, 6657, 29999, 0, 2, 5633,
-    30025, 0, 0, 6657, 30047, 0, 6145, 30073, 0, 4609, 30097, 0,
-    4, 35, 3654, 3657, 3660, 3666, 5889, 30115, 0, 4865, 30138, 0,
-    769, 30157, 2, 3841, 30160, 0, 0, 24577, 30175, 0, 8449, 30271,
-    0, 22529, 30304, 0, 4, 34, 3681, 3684, 3688, 6401, 30392, 0,
-    2, 6145, 30417, 0, 0, 5121, 30441, 0, 1537, 30461, 0, 2305,
-    30467, 0, 1793, 30476, 0, 3585, 30483, 0, 6145, 30497, 0, 17921,
-    30521, 0, 1281, 15657, 0, 2, 11009, 30591, 0, 2817, 30634, 2,
-    10753, 30645, 0, 2, 7169, 30687, 0, 4353, 30715, 0, 4, 35,
-    3736, 3739, 3742, 3748, 6657, 30732, 0, 6913, 30758, 0, 4353, 30785,
-    2, 2305, 30802, 0, 0, 5889, 30811, 0, 20737, 30834, 0, 3073,
-    30915, 2, 0, 1025, 30927, 0, 1025, 30931, 0, 2305, 30935, 0,
-    1537, 30944, 0, 2, 2049, 29510, 0, 3073, 30950, 0, 9217, 30962,
-    0, 6401, 30998, 0, 3329, 31023, 0, 3585, 31036, 0, 3841, 31050,
-    0, 1537, 31065, 0, 2817, 31071, 0, 1281, 31082, 0, 15105, 31087,
-    0, 16385, 31146, 0, 8705, 31210, 0, 12801, 31244, 0, 10753, 31294,
-    0, 1793, 31336, 0, 6657, 31343, 0, 2, 769, 17832, 258, 0,
-    2, 17409, 31369, 0, 4353, 31437, 0, 4353, 31454, 2, 0, 3073,
-    31471, 0, 2561, 31483, 0, 1537, 31493, 2, 3329, 31499, 0, 6913,
-    31512, 0, 18433, 31539, 0, 7169, 31611, 0, 1025, 31639, 0, 3585,
-    31643, 0, 5377, 31657, 2, 257, 509, 0, 4, 34, 3877, 3880,
-    3884, 5889, 31678, 0, 2, 5121, 31701, 0, 0, 2817, 31721, 0,
-    9217, 31732, 0, 4353, 31768, 2, 0, 1793, 31785, 2, 1281, 31792,
-    0, 5633, 31797, 2, 1537, 31819, 0, 3585, 31825, 0, 11521, 31839,
-    0, 257, 3888, 2, 4353, 31884, 0, 257, 3888, 2, 4609, 31901,
-    258, 0, 3329, 31919, 0, 3329, 31932, 0, 1793, 31945, 0, 6657,
-    31952, 0, 7681, 31978, 0, 14337, 32008, 0, 3329, 32064, 0, 257,
-    3888, 2, 4097, 32077, 0, 4, 34, 3958, 3961, 3965, 5889, 32093,
-    0, 2, 5633, 32116, 0, 0, 2561, 32138, 0, 5377, 32148, 0,
-    38145, 32169, 0, 1793, 32318, 0, 4865, 32325, 0, 11265, 32344, 0,
-    2817, 32388, 2, 9473, 32399, 0, 4097, 32436, 0, 3329, 32452, 0,
-    14849, 32465, 0, 2, 769, 23166, 258, 2049, 32523, 514, 1281, 31792,
-    0, 5633, 32531, 0, 1537, 32553, 0, 3585, 32559, 0, 2561, 32573,
-    0, 1537, 32583, 0, 2561, 32589, 0, 4, 34, 4032, 4035, 4039,
-    1537, 2807, 0, 2, 1281, 2813, 0, 0, 1281, 32599, 2, 513,
-    0, 258, 1281, 31792, 0, 3073, 32604, 0, 9729, 32616, 0, 4865,
-    32654, 0, 3073, 32673, 0, 2817, 32685, 0, 4, 34, 4069, 4078,
-    4090, 4865, 32696, 258, 257, 32715, 514, 257, 16578, 0, 2049, 32716,
-    2, 2561, 32724, 258, 257, 32715, 514, 257, 16578, 0, 0, 6145,
-    32734, 0, 6145, 32758, 0, 4353, 32782, 0, 4, 34, 4105, 4114,
-    4126, 6657, 32799, 258, 257, 32715, 514, 257, 16578, 0, 3841, 32825,
-    2, 2561, 32724, 258, 257, 32715, 514, 257, 16578, 0, 0, 6401,
-    32840, 0, 3073, 32865, 0, 2049, 32877, 0, 3073, 32885, 2, 0,
-    8961, 32897, 0, 3073, 32932, 0, 5377, 32944, 2, 1281, 31792, 0,
-    5377, 32965, 0, 4, 34, 4160, 4163, 4169, 6145, 32986, 0, 1281,
-    2990, 2, 4609, 33010, 0, 0, 3073, 32604, 0, 3585, 33028, 2,
-    6401, 33042, 258, 0, 2049, 33067, 2, 19457, 33075, 0, 6913, 33151,
-    0, 1537, 33178, 0, 7425, 33184, 0, 6657, 33213, 0, 41985, 33239,
-    0, 2049, 33403, 2, 0, 15361, 33411, 0, 3073, 33471, 0, 1025,
-    33483, 2, 769, 23166, 258, 0, 3329, 33487, 0, 5377, 33500, 0,
-    6145, 33521, 0, 2, 2049, 33545, 0, 2049, 33553, 2, 1537, 203,
-    258, 0, 16897, 33561, 0, 2, 3073, 33627, 258, 1537, 203, 514,
-    0, 2305, 33639, 0, 13057, 33648, 0, 4609, 33699, 0, 1537, 33717,
-    0, 1281, 16773, 0, 1281, 33723, 0, 5377, 33728, 0, 3329, 33749,
-    0, 1281, 31082, 0, 1281, 33723, 0, 1793, 33762, 0, 1025, 33769,
-    0, 4353, 33773, 0, 2817, 33790, 2, 0, 1025, 16453, 0, 513,
-    33801, 0, 2561, 33803, 0, 1281, 31082, 0, 2305, 33813, 0, 1537,
-    33822, 0, 1281, 33828, 0, 1793, 33833, 0, 1281, 33840, 0, 2049,
-    33845, 0, 3841, 33853, 0, 8449, 33868, 0, 1793, 28213, 2, 0,
-    34305, 33901, 0, 1793, 28213, 2, 257, 12411, 0, 4, 35, 4347,
-    4350, 4353, 4357, 2305, 34035, 0, 2305, 29501, 0, 2, 2049, 29510,
-    0, 0, 7937, 34044, 0, 4097, 34075, 0, 2, 2561, 34091, 0,
-    3841, 34101, 2, 0, 1025, 34116, 2, 0, 1025, 34120, 2, 0,
-    1025, 34120, 2, 1537, 203, 258, 0, 1025, 34120, 2, 0, 2049,
-    34124, 0, 4, 33, 4399, 4402, 4406, 2049, 34124, 0, 2817, 34132,
-    2, 0, 0, 8961, 34143, 0, 19969, 34178, 0, 3841, 34256, 0,
-    4865, 34271, 0, 1793, 34290, 0, 25601, 34297, 0, 5889, 34397, 0,
-    5377, 34420, 0, 4, 35, 4437, 4440, 4443, 4447, 3585, 34441, 0,
-    1793, 34455, 0, 2, 1537, 34462, 0, 0, 6913, 34468, 0, 11777,
-    34495, 0, 10753, 34541, 0, 7425, 17158, 0, 6657, 34583, 0, 7169,
-    34609, 0, 4097, 34637, 0, 7937, 34653, 0, 4609, 34684, 0, 11521,
-    34702, 0, 2305, 34747, 0, 4865, 34756, 0, 4865, 34775, 0, 2561,
-    34794, 0, 3329, 34804, 0, 3841, 34817, 0, 5633, 34832, 0, 3329,
-    34854, 0, 10497, 34867, 0, 3073, 34908, 0, 1025, 3998, 0, 3073,
-    34920, 0, 2305, 34932, 0, 1793, 34941, 0, 6145, 34948, 0, 10497,
-    34972, 0, 4, 34, 4531, 4534, 4538, 2305, 35013, 0, 2, 2049,
-    35022, 0, 0, 3585, 35030, 0, 1537, 35044, 2, 0, 2305, 35050,
-    2, 0, 2049, 35059, 0, 10241, 35067, 0, 6913, 35107, 0, 7169,
-    35134, 0, 7937, 35162, 0, 2817, 35193, 0, 3585, 35204, 0, 3841,
-    35218, 0, 4865, 35233, 0, 3329, 35252, 0, 9473, 35265, 0, 6913,
-    35302, 0, 2305, 33813, 0, 4353, 35329, 0, 4, 34, 4597, 4600,
-    4604, 2305, 35346, 0, 2, 2049, 35355, 0, 0, 2817, 35363, 0,
-    2817, 35374, 0, 3585, 35385, 0, 4097, 35399, 0, 2817, 35415, 0,
-    4609, 35426, 0, 2817, 35444, 0, 1281, 35455, 0, 2817, 35460, 0,
-    2817, 35471, 0, 3073, 35482, 0, 4097, 35494, 0, 2817, 35510, 0,
-    3585, 35521, 0, 4353, 35535, 0, 5633, 35552, 0, 4609, 35574, 0,
-    4865, 35592, 0, 3329, 35611, 0, 3585, 35624, 0, 1793, 35638, 0,
-    7169, 35645, 0, 2817, 35673, 0, 3841, 35684, 0, 4865, 35699, 0,
-    1793, 35718, 0, 2049, 35725, 0, 1537, 35733, 0, 1793, 35739, 0,
-    1025, 35746, 0, 2561, 35750, 0, 2305, 35760, 0, 2561, 35769, 0,
-    2305, 35779, 0, 2817, 35788, 0, 4097, 35799, 0, 4097, 35815, 0,
-    5377, 35831, 0, 7425, 35852, 0, 3585, 35881, 0, 2561, 35895, 0,
-    2817, 35905, 0, 2305, 35916, 0, 1025, 35925, 0, 1537, 35929, 0,
-    1537, 35935, 0, 1793, 35941, 0, 2305, 35948, 0, 5889, 35957, 0,
-    3585, 35980, 0, 1281, 35994, 0, 4097, 35999, 0, 2561, 36015, 0,
-    2817, 36025, 0, 4097, 36036, 0, 2305, 36052, 0, 1281, 36061, 0,
-    4865, 36066, 0, 5121, 36085, 0, 18177, 36105, 0, 11521, 36176, 0,
-    4, 32, 4792, 4798, 4097, 36221, 2, 2561, 36237, 0, 0, 2305,
-    17461, 0, 13313, 36247, 0, 4, 32, 4809, 4813, 2, 5633, 36299,
-    0, 769, 17832, 258, 0, 4097, 36321, 0, 4, 34, 4825, 4828,
-    4832, 1281, 36337, 0, 2, 1025, 2756, 0, 769, 17832, 258, 1025,
-    2882, 0, 4, 34, 4843, 4846, 4850, 15873, 36342, 0, 2, 15617,
-    36404, 0, 0, 8449, 36465, 0, 14081, 36498, 0, 4, 34, 4862,
-    4865, 4871, 4097, 36553, 0, 1281, 17827, 2, 2561, 36237, 0, 5121,
-    36569, 258, 0, 4353, 36589, 2, 0, 12801, 36606, 0, 5889, 36656,
-    0, 4609, 36679, 0, 6657, 36697, 0, 18177, 36723, 0, 4865, 36794,
-    0, 3329, 36813, 0, 5121, 36826, 0, 16129, 36846, 0, 4, 32,
-    4910, 4916, 2561, 23802, 2, 1281, 2733, 0, 0, 4, 33, 4922,
-    4926, 4933, 4353, 36909, 258, 0, 2561, 23802, 2, 4353, 36926, 258,
-    0, 0, 8193, 36943, 0, 2, 1537, 36975, 0, 5889, 36981, 0,
-    1793, 37004, 0, 8961, 37011, 0, 1793, 37046, 0, 4865, 37053, 0,
-    4609, 37072, 0, 1025, 30927, 0, 7681, 37090, 0, 3841, 37120, 0,
-    3585, 37135, 0, 1281, 19347, 0, 1537, 37149, 2, 0, 5121, 37155,
-    0, 1025, 37175, 0, 1537, 27011, 2, 3841, 37179, 0, 4353, 37194,
-    0, 7681, 37211, 0, 5121, 37241, 0, 30465, 37261, 0, 2817, 15937,
-    2, 257, 12760, 0, 17409, 37380, 0, 16385, 37448, 0, 14849, 37512,
-    0, 20993, 37570, 0, 5633, 37652, 0, 2305, 37674, 0, 4097, 37683,
-    0, 24833, 37699, 0, 4097, 37796, 0, 4609, 37812, 0, 8193, 37830,
-    0, 4609, 37862, 0, 2305, 37880, 0, 55553, 37889, 0, 4353, 38106,
-    0, 4865, 38123, 0, 4353, 38142, 0, 4865, 38159, 0, 4865, 38178,
-    0, 3841, 38197, 0, 5121, 38212, 0, 15873, 38232, 0, 9985, 38294,
-    0, 5121, 38333, 0, 6145, 38353, 0, 16641, 38377, 0, 6145, 38442,
-    0, 3329, 38466, 0, 3329, 38479, 0, 11777, 38492, 0, 4353, 38538,
-    0, 4865, 38555, 0, 7937, 38574, 0, 1537, 38605, 0, 3841, 38611,
-    0, 1793, 38626, 0, 12289, 38633, 0, 14849, 38681, 0, 34561, 38739,
-    0, 6401, 38874, 0, 27905, 38899, 0, 6657, 39008, 0, 5889, 39034,
-    0, 6145, 39057, 0, 4609, 39081, 0, 5121, 39099, 2, 257, 16578,
-    0, 3329, 39119, 0, 8193, 39132, 0, 10753, 39164, 0, 2817, 39206,
-    2, 7169, 39217, 0, 2561, 23802, 2, 6145, 39245, 0, 1793, 39269,
-    0, 1793, 223, 0, 2817, 39276, 0, 4609, 39287, 0, 13569, 39305,
-    0, 1793, 39358, 2, 257, 16578, 0, 2, 11009, 39365, 0, 3841,
-    39408, 0, 17921, 39423, 0, 1537, 39493, 2, 1537, 39499, 0, 5889,
-    39505, 0, 3585, 39528, 0, 6657, 39542, 0, 3841, 39568, 0, 5889,
-    39583, 2, 257, 24571, 0, 9217, 39606, 2, 257, 24571, 0, 11777,
-    39642, 0, 4097, 39688, 0, 3841, 39704, 0, 1537, 39719, 0, 1793,
-    39725, 2, 4865, 39732, 0, 3073, 39751, 0, 7681, 39763, 0, 10497,
-    39793, 0, 8705, 39834, 0, 3073, 39868, 0, 2561, 39880, 0, 2817,
-    39890, 0, 1281, 39901, 2, 257, 7888, 0, 3073, 39906, 0, 4,
-    34, 5284, 5287, 5293, 4609, 39918, 0, 2561, 39936, 2, 1793, 2940,
-    0, 0, 7681, 39946, 0, 2049, 39976, 2, 769, 23166, 258, 1793,
-    2940, 0, 1537, 39984, 0, 1793, 39990, 0, 3329, 39997, 0, 3841,
-    40010, 0, 6145, 40025, 0, 3585, 40049, 0, 12033, 40063, 0, 4,
-    35, 5333, 5336, 5339, 5343, 3073, 40110, 0, 2305, 40122, 0, 2,
-    2049, 40131, 0, 0, 3585, 40139, 0, 4, 34, 5352, 5355, 5359,
-    2049, 40153, 0, 2, 1793, 40161, 0, 0, 10241, 40168, 0, 4609,
-    40208, 0, 3073, 40226, 0, 4, 34, 5374, 5377, 5381, 6913, 40238,
-    0, 2, 6657, 40265, 0, 0, 4865, 40291, 0, 18689, 40310, 0,
-    4865, 40383, 0, 769, 17832, 2, 3841, 40402, 0, 3585, 40417, 0,
-    12545, 40431, 0, 3841, 40480, 0, 4, 34, 5411, 5414, 5420, 6145,
-    40495, 0, 4097, 40519, 2, 1793, 2940, 0, 0, 4, 32, 5425,
-    5430, 2, 7169, 40535, 258, 0, 0, 5889, 40563, 0, 2, 4353,
-    40586, 258, 3585, 40603, 0, 22017, 40617, 0, 17665, 40703, 0, 2,
-    257, 40772, 0, 3585, 40773, 0, 3841, 40787, 4, 34, 5461, 5464,
-    5468, 1793, 40802, 0, 2, 1537, 40809, 0, 0, 3841, 40787, 2,
-    0, 3073, 40815, 2, 1537, 40827, 0, 1025, 40833, 2, 0, 1025,
-    34116, 2, 257, 32715, 258, 1281, 40837, 514, 769, 23166, 770, 0,
-    4, 34, 5501, 5504, 5508, 3329, 40842, 0, 2, 3073, 40855, 0,
-    0, 4609, 40867, 0, 27393, 40885, 0, 10497, 40992, 2, 2049, 41033,
-    258, 8193, 41041, 0, 1537, 41073, 4, 34, 5531, 5534, 5538, 1537,
-    41079, 0, 2, 1281, 31792, 0, 4097, 41085, 258, 0, 6657, 41101,
-    4, 34, 5549, 5552, 5556, 1537, 41079, 0, 2, 1281, 31792, 0,
-    19201, 41127, 0, 3841, 41202, 0, 5377, 41217, 0, 2, 1281, 40837,
-    260, 34, 5573, 5576, 5580, 1281, 41238, 0, 258, 1025, 41243, 0,
-    0, 2, 1281, 40837, 258, 257, 7870, 514, 1281, 40837, 770, 1793,
-    41247, 0, 4609, 41254, 0, 14337, 41272, 0, 1025, 34120, 2, 20225,
-    41328, 0, 3585, 41407, 0, 3329, 12521, 0, 2305, 41421, 0, 3841,
-    41430, 2, 0, 4, 34, 5624, 5627, 5633, 2817, 41445, 0, 1537,
-    27350, 2, 1025, 2756, 0, 0, 18945, 41456, 0, 5889, 41530, 0,
-    2049, 41553, 2, 1281, 12095, 0, 2049, 41553, 2, 2561, 41561, 258,
-    2049, 41571, 0, 3585, 41579, 0, 10497, 41593, 0, 7681, 41634, 0,
-    2561, 41664, 2, 1537, 203, 260, 34, 5674, 5677, 5681, 1281, 36337,
-    0, 258, 1025, 2756, 0, 1793, 41247, 0, 2049, 41674, 0, 7169,
-    41682, 2, 0, 4353, 41710, 0, 1793, 41727, 0, 6657, 41734, 0,
-    23553, 41760, 0, 29441, 41852, 0, 6657, 41967, 0, 3841, 41993, 0,
-    1793, 42008, 2, 257, 16578, 0, 2, 2049, 42015, 0, 2305, 42023,
-    2, 0, 2, 2305, 42032, 0, 2, 2817, 5642, 0, 1025, 34116,
-    2, 257, 32715, 258, 0, 1025, 34116, 2, 257, 32715, 258, 513,
-    42041, 514, 2305, 42043, 0, 5121, 42052, 0, 4, 32, 5760, 5766,
-    4353, 42072, 2, 6401, 42089, 0, 0, 13569, 42114, 0, 3841, 42167,
-    0, 3329, 42182, 0, 1793, 33762, 0, 2305, 42195, 0, 4609, 42204,
-    0, 2305, 41421, 0, 3841, 42222, 0, 4, 34, 5796, 5799, 5803,
-    2561, 42237, 0, 2, 2305, 42247, 0, 0, 2561, 42256, 4, 34,
-    5811, 5814, 5818, 1537, 41079, 0, 2, 1281, 31792, 0, 4353, 42266,
-    260, 34, 5825, 5828, 5832, 1281, 36337, 0, 258, 1025, 2756, 0,
-    257, 12411, 0, 2049, 42283, 0, 769, 42291, 0, 1281, 19347, 0,
-    2305, 42294, 0, 2817, 42303, 0, 3329, 42314, 0, 1793, 42327, 0,
-    2049, 42334, 0, 2561, 42342, 0, 7425, 42352, 2, 0, 5889, 42381,
-    0, 3329, 42404, 0, 5633, 42417, 0, 4865, 42439, 0, 4, 32,
-    5882, 5886, 2, 4609, 42458, 0, 0, 769, 42476, 0, 4, 32,
-    5894, 5898, 2, 3585, 42479, 0, 0, 3585, 42493, 0, 2561, 13883,
-    0, 3, 1537, 203, 259, 3329, 17763, 0, 14081, 42507, 0, 8961,
-    42562, 0, 12801, 42597, 0, 1025, 42647, 0, 3841, 42651, 0, 6145,
-    42666, 2, 1281, 42690, 258, 257, 509, 0, 3329, 42695, 0, 30721,
-    42708, 0, 4353, 42828, 0, 3585, 42845, 2, 1537, 203, 258, 0,
-    6145, 42859, 0, 2817, 42883, 0, 4, 32, 5962, 5966, 2, 9217,
-    42894, 0, 0, 11521, 42930, 0, 4, 32, 5974, 5978, 2, 21505,
-    42975, 0, 0, 1537, 43059, 0, 257, 8967, 2, 16385, 43065, 0,
-    3073, 43129, 2, 0, 4865, 43141, 0, 7681, 43160, 0, 3585, 43190,
-    0, 2817, 43204, 2, 0, 3073, 43215, 0, 3073, 43227, 0, 10753,
-    43239, 0, 3841, 43281, 0, 4097, 43296, 0, 32001, 43312, 0, 4353,
-    43437, 0, 17409, 43454, 0, 10241, 43522, 0, 11009, 43562, 0, 7169,
-    43605, 0, 5633, 43633, 0, 5377, 43655, 0, 8449, 43676, 0, 6657,
-    43709, 0, 4353, 43735, 0, 1281, 43752, 0, 14849, 43757, 0, 5377,
-    43815, 0, 2305, 43836, 0, 3073, 43845, 0, 14593, 43857, 0, 5889,
-    43914, 0, 3073, 43937, 0, 4353, 43949, 0, 23297, 43966, 0, 4609,
-    44057, 0, 2049, 44075, 0, 5377, 44083, 0, 14081, 44104, 0, 4097,
-    44159, 0, 3073, 44175, 0, 4353, 44187, 0, 3329, 44204, 0, 2817,
-    44217, 0, 2305, 44228, 0, 17153, 44237, 0, 2817, 44304, 0, 8193,
-    44315, 0, 23553, 44347, 0, 4353, 44439, 0, 1025, 996, 0, 33537,
-    44456, 0, 4097, 44587, 0, 1793, 33762, 0, 10497, 44603, 0, 1793,
-    44644, 0, 1793, 44644, 0, 22785, 44651, 0, 3841, 44740, 0, 3585,
-    44755, 0, 3585, 44769, 0, 2049, 44783, 2, 0, 2817, 44791, 0,
-    7169, 44802, 0, 19201, 44830, 0, 2561, 44905, 0, 4, 34, 6182,
-    6185, 6189, 1793, 44915, 0, 2, 1537, 44922, 0, 0, 4, 34,
-    6195, 6198, 6202, 1793, 44928, 0, 2, 1537, 44935, 0, 0, 2305,
-    44941, 0, 4, 34, 6211, 6214, 6218, 2305, 44950, 0, 2, 2049,
-    44959, 0, 0, 18689, 44967, 0, 5121, 45040, 0, 9473, 45060, 0,
-    2817, 45097, 0, 15873, 45108, 0, 3073, 45170, 0, 11265, 45182, 0,
-    5633, 45226, 0, 8961, 45248, 0, 5889, 45283, 0, 1025, 37175, 0,
-    3585, 45306, 0, 3073, 45320, 0, 34049, 45332, 0, 6401, 45465, 0,
-    37121, 45490, 0, 1025, 45635, 2, 0, 9473, 45639, 0, 3073, 45676,
-    2, 13825, 45688, 0, 23553, 45742, 0, 1793, 45834, 0, 17665, 45841,
-    0, 3073, 45910, 2, 0, 1281, 45922, 0, 1281, 45927, 0, 1281,
-    45932, 0, 1281, 45937, 0, 2049, 45942, 0, 1793, 45950, 0, 1537,
-    45957, 0, 1793, 45963, 0, 1281, 45970, 0, 5121, 45975, 2, 0,
-    3329, 45995, 0, 1025, 996, 0, 2, 1281, 46008, 0, 3073, 46013,
-    0, 9473, 46025, 2, 513, 9090, 0, 7425, 46062, 0, 1793, 46091,
-    0, 6401, 46098, 0, 2049, 18074, 0, 3073, 46123, 0, 8193, 46135,
-    0, 1025, 46167, 0, 5377, 46171, 0, 4865, 46192, 0, 2305, 46211,
-    0, 9985, 46220, 0, 16897, 46259, 0, 3841, 46325, 0, 7681, 46340,
-    0, 4097, 46370, 0, 5889, 46386, 0, 5377, 46409, 0, 4, 35,
-    6400, 6403, 6406, 6410, 11777, 46430, 0, 6145, 46476, 0, 258, 5889,
-    46500, 0, 0, 4, 34, 6416, 6420, 6424, 258, 1537, 46523, 0,
-    258, 1537, 46523, 0, 0, 6401, 46529, 0, 2817, 46554, 2, 0,
-    2817, 46565, 0, 2, 3329, 46576, 258, 0, 16641, 46589, 0, 14593,
-    46654, 0, 6145, 46711, 0, 2049, 46735, 0, 25089, 46743, 0, 10241,
-    46841, 0, 4, 34, 6463, 6466, 6472, 8449, 46881, 0, 3841, 46914,
-    2, 3585, 46929, 0, 0, 7681, 46943, 0, 3073, 46973, 0, 1793,
-    33762, 0, 24065, 46985, 0, 9473, 47079, 0, 4353, 47116, 2, 0,
-    4, 34, 6497, 6503, 6510, 4353, 47133, 514, 2305, 47150, 0, 4097,
-    47159, 258, 2561, 47175, 514, 0, 0, 3841, 47185, 0, 5889, 47200,
-    2, 4353, 47223, 0, 4, 34, 6525, 6528, 6532, 2305, 29501, 0,
-    2, 2049, 29510, 0, 0, 5889, 47240, 0, 4, 34, 6541, 6544,
-    6550, 13313, 47263, 0, 1281, 47315, 2, 11777, 47320, 0, 0, 23809,
-    47366, 0, 4, 34, 6559, 6562, 6568, 9473, 47459, 0, 5121, 47496,
-    2, 4097, 47516, 0, 0, 4, 34, 6574, 6578, 6582, 258, 2049,
-    29510, 0, 258, 2049, 29510, 0, 0, 5121, 47532, 2, 2305, 47150,
-    0, 4, 34, 6594, 6597, 6601, 4609, 47552, 0, 258, 4353, 47570,
-    0, 0, 8449, 47587, 0, 4353, 47620, 0, 3073, 47637, 0, 17409,
-    47649, 0, 35073, 47717, 0, 3329, 47854, 0, 6657, 47867, 0, 4353,
-    47893, 0, 2049, 47910, 0, 3329, 47918, 2, 1025, 47931, 0, 8449,
-    47935, 0, 5121, 47968, 0, 4097, 47988, 0, 1025, 19343, 0, 1537,
-    48004, 0, 4609, 48010, 0, 1793, 48028, 0, 4097, 48035, 0, 10241,
-    48051, 0, 5121, 48091, 0, 4, 34, 6670, 6673, 6679, 11009, 48111,
-    0, 7937, 48154, 258, 5377, 48185, 0, 0, 5377, 48206, 0, 2561,
-    48227, 0, 4, 34, 6691, 6694, 6698, 14337, 48237, 0, 2, 14081,
-    48293, 0, 0, 2561, 48348, 0, 1537, 13045, 0, 1281, 48358, 0,
-    3585, 48363, 0, 8705, 48377, 0, 2305, 48411, 0, 22785, 48420, 0,
-    12033, 48509, 0, 3329, 48556, 0, 3073, 48569, 0, 5633, 48581, 0,
-    4609, 48603, 0, 4353, 48621, 0, 4353, 48638, 0, 13313, 48655, 0,
-    27905, 48707, 0, 2561, 48816, 0, 2049, 48826, 0, 1537, 48834, 0,
-    1793, 48840, 0, 16641, 48847, 0, 2305, 48912, 0, 4, 34, 6770,
-    6773, 6777, 1793, 48921, 0, 2, 1537, 48928, 0, 0, 16385, 48934,
-    0, 2305, 48998, 0, 1025, 34116, 2, 257, 7870, 258, 0, 4,
-    34, 6796, 6799, 6803, 3585, 49007, 0, 2, 3329, 17763, 0, 0,
-    1281, 49021, 0, 2049, 49026, 0, 2, 513, 0, 260, 33, 6818,
-    6821, 6825, 3585, 49034, 0, 258, 1281, 2733, 0, 0, 2, 513,
-    0, 260, 35, 6835, 6838, 6841, 6845, 3841, 49048, 0, 1793, 48921,
-    0, 258, 1537, 48928, 0, 0, 2, 513, 0, 260, 35, 6855,
-    6858, 6861, 6865, 4097, 49063, 0, 1793, 49079, 0, 258, 1537, 49086,
-    0, 0, 1281, 45922, 0, 7169, 49092, 0, 14849, 49120, 0, 19201,
-    49178, 0, 5377, 49253, 2, 0, 39169, 49274, 0, 6145, 49427, 0,
-    5121, 49451, 0, 3329, 49471, 0, 3329, 49484, 0, 6657, 49497, 0,
-    5889, 49523, 0, 18433, 49546, 0, 6657, 49618, 0, 3585, 49644, 0,
-    6913, 49658, 0, 9217, 49685, 0, 4865, 49721, 0, 9729, 49740, 0,
-    4865, 49778, 0, 1025, 49797, 0, 1025, 34120, 2, 0, 1025, 34120,
-    2, 769, 49801, 258, 0, 2, 1025, 47931, 0, 2049, 41553, 2,
-    4353, 49804, 0, 3585, 49821, 0, 4097, 49835, 0, 3073, 49851, 0,
-    3073, 49863, 0, 4353, 37194, 0, 2049, 49875, 0, 2, 4353, 49883,
-    0, 4097, 49900, 0, 2817, 49916, 2, 0, 2561, 49927, 0, 1793,
-    49937, 0, 3329, 49944, 0, 6401, 49957, 0, 7937, 49982, 0, 4609,
-    50013, 0, 4865, 50031, 0, 7169, 50050, 0, 4097, 50078, 0, 3841,
-    50094, 0, 3329, 50109, 0, 257, 24571, 2, 21249, 50122, 0, 3841,
-    50205, 0, 1793, 34290, 0, 2817, 50220, 0, 2817, 50231, 0, 14081,
-    50242, 0, 3585, 50297, 0, 2561, 50311, 0, 29953, 50321, 0, 14849,
-    50438, 0, 5121, 50496, 0, 1025, 34116, 2, 769, 23166, 258, 0,
-    3073, 50516, 0, 1281, 31082, 0, 8193, 50528, 0, 21505, 50560, 0,
-    4609, 50644, 0, 4, 35, 7077, 7080, 7083, 7087, 11009, 50662, 0,
-    8961, 50705, 0, 2, 8705, 50740, 0, 0, 7937, 50774, 0, 3329,
-    50805, 0, 5121, 50818, 0, 2305, 50838, 0, 5633, 50847, 0, 5377,
-    50869, 0, 4, 33, 7111, 7114, 7120, 3841, 50890, 0, 2561, 23217,
-    2, 1537, 48928, 0, 0, 1537, 50905, 0, 2561, 32138, 0, 5121,
-    50911, 0, 1537, 50931, 0, 5377, 50937, 0, 15617, 50958, 0, 5377,
-    51019, 0, 15617, 51040, 0, 5633, 51101, 0, 4, 32, 7152, 7158,
-    8193, 51123, 2, 1793, 2940, 0, 0, 2561, 51155, 4, 34, 7166,
-    7169, 7173, 1793, 51165, 0, 2, 1537, 23960, 0, 0, 2561, 51155,
-    4, 34, 7181, 7184, 7188, 1793, 49079, 0, 2, 1537, 49086, 0,
-    0, 2561, 51155, 2, 1537, 203, 258, 1537, 49086, 0, 6145, 51172,
-    0, 9985, 51196, 0, 6401, 51235, 0, 3073, 8765, 0, 4609, 51260,
-    0, 5889, 39583, 2, 257, 24571, 0, 4609, 51278, 0, 4097, 51296,
-    0, 5377, 51312, 0, 257, 24571, 2, 2305, 51333, 0, 4, 34,
-    7239, 7242, 7246, 3841, 51342, 0, 2, 3585, 51357, 0, 0, 4865,
-    51371, 0, 2561, 51390, 0, 8193, 51400, 0, 1025, 51432, 0, 17153,
-    51436, 0, 2817, 51503, 0, 4609, 51514, 0, 257, 24571, 2, 16897,
-    51532, 0, 10497, 51598, 0, 3073, 51639, 0, 2049, 44075, 0, 4865,
-    51651, 0, 4353, 22348, 0, 4353, 51670, 0, 30977, 51687, 0, 1025,
-    19343, 0, 1281, 19347, 0, 2, 1793, 51808, 0, 4, 34, 7310,
-    7313, 7317, 5633, 51815, 0, 2, 5377, 51837, 0, 9217, 51858, 0,
-    13569, 51894, 0, 2305, 51947, 0, 3073, 51956, 0, 3329, 51968, 0,
-    5889, 51981, 0, 4, 32, 7339, 7343, 2, 2049, 40131, 0, 0,
-    4, 32, 7348, 7352, 2, 1537, 48928, 0, 16897, 52004, 0, 6401,
-    52070, 0, 3329, 52095, 0, 15617, 52108, 0, 4097, 52169, 0, 3073,
-    52185, 0, 5377, 52197, 0, 17665, 52218, 0, 3329, 52287, 0, 8449,
-    52300, 0, 6657, 52333, 0, 2305, 52359, 0, 2305, 52368, 0, 4097,
-    52377, 0, 6657, 52393, 0, 9217, 52419, 0, 27137, 52455, 0, 8705,
-    52561, 0, 22529, 52595, 0, 24065, 52683, 0, 1537, 52777, 0, 16129,
-    52783, 0, 19201, 52846, 0, 7937, 52921, 0, 5889, 52952, 0, 4097,
-    52975, 0, 16385, 52991, 0, 4353, 53055, 0, 3073, 53072, 0, 10753,
-    53084, 0, 2561, 53126, 0, 6145, 53136, 0, 2561, 53160, 0, 3329,
-    53170, 0, 31745, 53183, 0, 4865, 53307, 0, 3329, 53326, 0, 2049,
-    53339, 0, 1025, 19343, 0, 2305, 48411, 0, 2561, 53347, 0, 3841,
-    53357, 0, 3841, 42222, 0, 769, 53372, 0, 5889, 53375, 0, 5633,
-    53398, 0, 5121, 53420, 0, 3585, 53440, 0, 5633, 53454, 0, 5121,
-    53476, 0, 3329, 53496, 0, 4865, 53509, 0, 3841, 53528, 0, 3841,
-    53543, 0, 2305, 53558, 0, 1537, 53567, 0, 1537, 53573, 0, 1281,
-    49021, 0, 13569, 53579, 0, 3841, 42222, 0, 5377, 53632, 0, 1537,
-    53653, 0, 3841, 53659, 2, 0, 2305, 53674, 0, 4, 34, 7550,
-    7553, 7557, 1793, 48921, 0, 2, 1537, 48928, 0, 0, 6657, 53683,
-    0, 1537, 53709, 2, 0, 13825, 53715, 0, 6401, 53769, 0, 3073,
-    53794, 0, 1793, 53806, 0, 7425, 53813, 0, 8961, 53842, 0, 4353,
-    53877, 2, 0, 4865, 53894, 0, 4, 34, 7595, 7598, 7604, 3841,
-    53913, 0, 2049, 53928, 2, 1537, 48928, 0, 0, 2561, 53936, 2,
-    0, 1281, 31082, 0, 7169, 53946, 0, 2049, 53974, 2, 1025, 47931,
-    0, 4097, 53982, 0, 3585, 53998, 0, 3841, 54012, 0, 10497, 54027,
-    0, 11009, 54068, 0, 5377, 54111, 0, 5889, 54132, 0, 5633, 54155,
-    0, 4865, 54177, 0, 2, 1537, 203, 258, 0, 4609, 54196, 0,
-    5633, 54214, 0, 2817, 18275, 0, 2, 1537, 40827, 0, 2, 4865,
-    54236, 0, 2, 3585, 54255, 0, 2, 3841, 54269, 0, 4097, 54284,
-    0, 3585, 54300, 0, 1281, 54314, 0, 14849, 54319, 0, 2817, 54377,
-    0, 6657, 54388, 0, 12545, 54414, 2, 0, 6913, 54463, 0, 7425,
-    54490, 2, 257, 54519, 0, 14081, 54520, 0, 14593, 54575, 0, 6401,
-    54632, 0, 4353, 54657, 0, 3073, 54674, 0, 1793, 54686, 0, 1793,
-    54693, 0, 1025, 35746, 0, 2561, 35750, 0, 2561, 54700, 0, 2817,
-    54710, 0, 1793, 35638, 0, 2305, 54721, 0, 2561, 54730, 0, 1537,
-    54740, 0, 1281, 54746, 0, 1281, 54751, 0, 4097, 54756, 0, 1025,
-    54772, 0, 1537, 54776, 0, 16641, 54782, 0, 1025, 54847, 0, 2305,
-    34035, 0, 2, 2305, 54851, 0, 9729, 54860, 0, 9729, 54898, 0,
-    8449, 54936, 0, 11265, 54969, 0, 15873, 55013, 0, 2305, 55075, 0,
-    1793, 39269, 0, 2561, 55084, 0, 1281, 55094, 0, 5889, 55099, 0,
-    1025, 30927, 0, 2561, 55122, 0, 2305, 55132, 0, 6401, 55141, 0,
-    2049, 55166, 0, 3585, 27808, 0, 4, 32, 7834, 7838, 2, 3073,
-    55174, 0, 0, 6145, 55186, 0, 8449, 55210, 0, 3073, 55243, 0,
-    5121, 55255, 0, 3841, 55275, 0, 11521, 55290, 0, 11009, 55335, 0,
-    1793, 55378, 0, 14337, 55385, 0, 12545, 55441, 0, 11009, 55490, 0,
-    10497, 55533, 0, 9217, 55574, 0, 9729, 55610, 0, 8961, 55648, 0,
-    8449, 55683, 0, 6145, 55716, 0, 5377, 55740, 0, 6913, 55761, 0,
-    7169, 55788, 0, 7681, 55816, 0, 6401, 55846, 0, 5121, 55871, 0,
-    4, 34, 7913, 7916, 7919, 6657, 55891, 0, 6657, 55891, 0, 0,
-    4, 34, 7925, 7928, 7932, 6913, 55917, 0, 2, 3585, 55944, 0,
-    0, 4, 34, 7938, 7944, 7951, 5377, 55958, 258, 513, 55979, 0,
-    2, 4609, 55981, 258, 513, 55979, 0, 0, 9217, 55999, 0, 9473,
-    56035, 0, 7169, 56072, 0, 5121, 56100, 0, 9473, 56120, 0, 7681,
-    56157, 0, 5121, 56187, 0, 7169, 56207, 0, 7169, 56235, 0, 4865,
-    56263, 0, 2, 769, 56282, 260, 34, 7990, 7993, 7997, 2561, 56285,
-    0, 258, 2305, 56295, 0, 0, 260, 34, 8003, 8009, 8016, 3073,
-    56304, 2, 4865, 56316, 0, 258, 2817, 56335, 2, 4865, 56316, 0,
-    0, 257, 24571, 2, 769, 56346, 260, 34, 8027, 8030, 8034, 4353,
-    56349, 0, 258, 4097, 56366, 0, 0, 260, 34, 8040, 8046, 8053,
-    4353, 56382, 2, 5377, 56399, 0, 258, 4097, 56420, 2, 5377, 56399,
-    0, 0, 257, 24571, 2, 1025, 56436, 260, 34, 8064, 8067, 8071,
-    5889, 56440, 0, 258, 5633, 56463, 0, 0, 5377, 56485, 260, 34,
-    8079, 8082, 8086, 3329, 56506, 0, 258, 3073, 56519, 0, 1793, 56531,
-    2, 257, 24571, 0, 4097, 56538, 0, 7681, 56554, 0, 5121, 56584,
-    0, 6657, 56604, 0, 4865, 56630, 0, 8193, 56649, 2, 1793, 56681,
-    0, 4097, 44159, 0, 5633, 56688, 2, 257, 509, 0, 2049, 56710,
-    2, 3073, 56718, 0, 4, 34, 8133, 8136, 8140, 5377, 56730, 0,
-    2, 5121, 56751, 0, 0, 4, 34, 8146, 8149, 8153, 6145, 56771,
-    0, 2, 6401, 56795, 0, 0, 4, 34, 8159, 8162, 8166, 5889,
-    56820, 0, 2, 6401, 56843, 0, 0, 4, 34, 8172, 8175, 8179,
-    5889, 56868, 0, 2, 4609, 56891, 0, 0, 4, 34, 8185, 8188,
-    8192, 7681, 56909, 0, 2, 5889, 56939, 0, 0, 4, 34, 8198,
-    8201, 8205, 5889, 56962, 0, 2, 8449, 56985, 0, 0, 12289, 57018,
-    0, 7681, 57066, 0, 12289, 57096, 0, 6913, 57144, 0, 8449, 57171,
-    0, 9985, 57204, 0, 9473, 57243, 0, 8705, 57280, 0, 10753, 57314,
-    0, 8961, 57356, 0, 4865, 57391, 2, 257, 24571, 0, 3841, 57410,
-    2, 257, 24571, 0, 257, 24571, 2, 9985, 57425, 0, 3073, 57464,
-    2, 513, 57476, 0, 3329, 57478, 2, 4097, 57491, 0, 5121, 57507,
-    2, 257, 24571, 0, 4097, 57527, 2, 257, 24571, 0, 257, 24571,
-    2, 5633, 57543, 0, 2817, 57565, 2, 6913, 57576, 0, 2817, 57565,
-    2, 1537, 57603, 0, 7681, 57609, 0, 5121, 57639, 0, 5633, 57659,
-    0, 6657, 57681, 0, 3841, 57707, 0, 7937, 57722, 0, 4609, 57753,
-    0, 5121, 57771, 0, 3585, 57791, 0, 5377, 57805, 0, 2561, 57826,
-    0, 2049, 57836, 0, 1793, 57844, 0, 5889, 57851, 0, 16129, 57874,
-    0, 5121, 57937, 0, 7425, 57957, 0, 5889, 57986, 0, 1793, 58009,
-    0, 4353, 58016, 0, 4865, 58033, 0, 7681, 58052, 0, 7425, 58082,
-    0, 6401, 58111, 0, 2817, 58136, 0, 18433, 58147, 0, 6145, 58219,
-    0, 12289, 58243, 0, 5889, 58291, 0, 5633, 58314, 0, 5633, 58336,
-    0, 6401, 58358, 0, 4865, 58383, 0, 5377, 58402, 0, 8705, 58423,
-    0, 27137, 58457, 0, 6401, 58563, 0, 2305, 58588, 0, 2561, 58597,
-    0, 769, 58607, 0, 5377, 58610, 0, 1281, 58631, 0, 14849, 58636,
-    0, 16897, 58694, 0, 14593, 58760, 0, 23297, 58817, 0, 8961, 58908,
-    0, 4865, 58943, 0, 14337, 58962, 0, 3841, 59018, 0, 17153, 59033,
-    0, 6657, 59100, 0, 22017, 59126, 0, 5121, 59212, 0, 6913, 59232,
-    0, 2305, 59259, 0, 2049, 59268, 0, 2561, 59276, 0, 24833, 59286,
-    0, 7425, 59383, 0, 9473, 59412, 0, 5121, 59449, 0, 43265, 59469,
-    0, 27137, 59638, 0, 21249, 59744, 0, 1537, 59827, 0, 2817, 59833,
-    0, 3329, 59844, 0, 14849, 59857, 0, 3073, 59915, 0, 3073, 59927,
-    0, 14337, 59939, 0, 4865, 59995, 0, 17409, 60014, 0, 4865, 60082,
-    0, 1537, 60101, 0, 41217, 60107, 0, 2561, 32138, 0, 4097, 60268,
-    0, 17665, 60284, 0, 7681, 60353, 0, 27905, 60383, 0, 14337, 60492,
-    0, 17921, 60548, 0, 14593, 60618, 0, 4353, 60675, 0, 44545, 60692,
-    0, 17921, 60866, 0, 3841, 60936, 0, 7937, 60951, 0, 6913, 60982,
-    0, 1537, 61009, 0, 1025, 61015, 0, 769, 42291, 0, 2049, 61019,
-    0, 2305, 61027, 0, 1793, 61036, 0, 3329, 61043, 0, 7425, 61056,
-    0, 6145, 61085, 0, 1537, 61109, 2, 6657, 61115, 0, 3073, 61141,
-    0, 4097, 61153, 0, 5121, 61169, 0, 3585, 61189, 0, 7425, 61203,
-    0, 15873, 61232, 0, 4, 34, 8625, 8631, 8637, 3841, 61294, 2,
-    1281, 2813, 0, 3841, 61294, 2, 1281, 2813, 0, 0, 4, 34,
-    8643, 8649, 8655, 3841, 61294, 2, 1025, 2882, 0, 3841, 61294, 2,
-    1025, 2882, 0, 0, 5889, 61309, 0, 8705, 61332, 0, 2, 9985,
-    61366, 0, 9985, 61405, 0, 9473, 61444, 0, 3841, 61481, 0, 2817,
-    61496, 0, 3329, 61507, 0, 9473, 61520, 0, 1793, 61557, 2, 0,
-    14337, 61564, 0, 4, 34, 8696, 8700, 8704, 2, 2049, 29510, 0,
-    2, 2049, 29510, 0, 0, 3329, 61620, 0, 257, 61633, 2, 2817,
-    61634, 0, 9729, 61645, 0, 3841, 61683, 0, 2561, 61698, 0, 10497,
-    61708, 0, 1281, 61749, 0, 11777, 61754, 0, 5377, 61800, 0, 3329,
-    61821, 0, 2049, 61834, 0, 1793, 61842, 0, 3329, 61849, 0, 257,
-    3888, 2, 769, 61862, 0, 257, 3888, 2, 1537, 61865, 0, 10497,
-    61871, 0, 24321, 61912, 0, 3329, 276, 0, 1537, 62007, 2, 0,
-    1537, 62013, 2, 0, 4609, 62019, 0, 1281, 62037, 0, 2, 769,
-    61862, 0, 2, 1537, 61865, 0, 513, 62042, 0, 1281, 54751, 0,
-    2, 2305, 62044, 0, 2, 2049, 62053, 0, 3329, 62061, 0, 4865,
-    62074, 0, 2305, 62093, 0, 3841, 62102, 0, 4097, 62117, 0, 4865,
-    62133, 0, 3841, 62152, 0, 2049, 62167, 0, 3073, 62175, 0, 1537,
-    62187, 0, 1281, 62193, 0, 1281, 62198, 0, 2049, 62203, 0, 1281,
-    62211, 0, 1025, 62216, 0, 2049, 62220, 0, 2049, 62228, 0, 1793,
-    62236, 0, 2305, 62243, 0, 3585, 62252, 0, 3585, 62266, 0, 4609,
-    62280, 0, 2, 2305, 62298, 0, 19457, 62307, 0, 4865, 62383, 0,
-    2, 1281, 31792, 0, 4865, 62402, 0, 1537, 62421, 0, 12801, 62427,
-    2, 16385, 62477, 0, 4609, 62541, 0, 3841, 62559, 0, 3329, 62574,
-    0, 3585, 62587, 0, 6913, 62601, 0, 28673, 62628, 0, 2, 2305,
-    62740, 258, 0, 2, 2305, 62749, 258, 0, 2817, 62758, 0, 4,
-    35, 8933, 8936, 8939, 8943, 3073, 62769, 0, 1537, 2807, 0, 2,
-    1281, 2813, 0, 0, 1537, 62781, 0, 257, 40772, 2, 1793, 62787,
-    260, 34, 8957, 8960, 8964, 2817, 62794, 0, 258, 2561, 62805, 0,
-    0, 7681, 62815, 0, 6145, 62845, 0, 22017, 62869, 0, 29697, 62955,
-    0, 28161, 63071, 0, 2305, 63181, 0, 25089, 63190, 0, 4609, 63288,
-    0, 14849, 63306, 0, 3073, 63364, 0, 2561, 63376, 0, 2817, 63386,
-    0, 2561, 63397, 0, 2817, 63407, 0, 2817, 63418, 0, 2817, 63429,
-    0, 2049, 63440, 0, 1793, 63448, 0, 5633, 63455, 0, 4097, 925,
-    0, 2305, 63477, 0, 3585, 63486, 0, 3329, 63500, 0, 3841, 63513,
-    0, 2561, 63528, 0, 2305, 63538, 0, 3329, 63547, 0, 5377, 63560,
-    0, 1281, 63581, 0, 2, 3841, 63586, 258, 0, 2, 3841, 63601,
-    258, 0, 2, 2305, 63616, 258, 0, 5377, 63625, 0, 6145, 63646,
-    0, 2561, 63670, 0, 6145, 63680, 0, 13057, 63704, 0, 4865, 63755,
-    0, 513, 5952, 0, 1281, 63774, 0, 1537, 63779, 0, 9217, 63785,
-    0, 769, 42291, 0, 2049, 34124, 0, 2049, 63821, 0, 1281, 63829,
-    0, 8961, 63834, 0, 2305, 63869, 0, 3073, 63878, 0, 9473, 63890,
-    0, 2049, 63927, 0, 4097, 63935, 0, 3329, 63951, 0, 3585, 63964,
-    0, 1281, 31082, 0, 10497, 63978, 0, 1025, 30927, 0, 2561, 64019,
-    0, 1537, 64029, 0, 1793, 64035, 0, 5633, 64042, 0, 8961, 64064,
-    0, 1537, 162, 0, 2817, 64099, 2, 257, 16578, 0, 1793, 64110,
-    2, 12545, 64117, 0, 1793, 64110, 2, 14081, 64166, 258, 0, 6401,
-    64221, 0, 7937, 64246, 2, 11265, 64277, 0, 1537, 64321, 2, 6913,
-    64327, 258, 0, 9985, 64354, 2, 5889, 64393, 0, 3073, 64416, 0,
-    5121, 64428, 0, 3841, 64448, 0, 513, 5952, 0, 1281, 64463, 0,
-    3585, 64468, 0, 19969, 64482, 0, 6145, 64560, 0, 1537, 64584, 0,
-    2, 1793, 64590, 0, 2, 2817, 64597, 258, 2305, 64608, 0, 1793,
-    39269, 0, 4097, 64617, 0, 1281, 64633, 0, 1025, 64638, 0, 3585,
-    64642, 0, 4609, 64656, 0, 2817, 64674, 0, 1537, 63779, 0, 9217,
-    64685, 0, 6145, 64721, 0, 5889, 64745, 0, 2817, 64768, 0, 2561,
-    64779, 0, 1025, 34116, 2, 0, 37633, 64789, 0, 39425, 64936, 0,
-    1025, 34116, 2, 1281, 40837, 258, 0, 1025, 34116, 2, 0, 12289,
-    65090, 0, 41473, 65138, 0, 1281, 65300, 0, 1025, 65305, 0, 5377,
-    65309, 0, 9473, 65330, 0, 3585, 65367, 0, 3841, 65381, 0, 1281,
-    65396, 0, 10753, 65401, 0, 4097, 65443, 0, 4097, 65459, 0, 2049,
-    32877, 0, 6913, 65475, 0, 3841, 65502, 0, 13569, 65517, 0, 3073,
-    65570, 0, 21249, 65582, 0, 19457, 65665, 0, 4353, 65741, 0, 1025,
-    34116, 2, 0, 3073, 65758, 0, 2305, 65770, 0, 1025, 65779, 0,
-    2049, 65783, 0, 4097, 65791, 0, 2049, 65807, 0, 7425, 65815, 0,
-    6401, 65844, 2, 0, 10753, 65869, 0, 3073, 65911, 0, 10241, 65923,
-    0, 3585, 65963, 0, 1793, 65977, 0, 4865, 65984, 0, 1537, 61109,
-    2, 257, 54519, 0, 7169, 66003, 0, 6657, 66031, 2, 513, 55979,
-    0, 3329, 66057, 0, 4865, 66070, 0, 4609, 66089, 0, 2305, 5895,
-    0, 2305, 66107, 0, 4865, 66116, 0, 7425, 66135, 0, 2049, 66164,
-    2, 0, 1793, 66172, 0, 9217, 66179, 0, 9217, 66215, 0, 2305,
-    41421, 0, 3073, 27891, 0, 24321, 66251, 0, 1025, 34120, 2, 3329,
-    66346, 0, 7937, 66359, 0, 9985, 66390, 0, 8449, 66429, 0, 3585,
-    66462, 0, 8449, 66476, 0, 6401, 66509, 0, 7169, 66534, 2, 0,
-    16385, 66562, 0, 8705, 66626, 0, 5377, 54111, 0, 2305, 8447, 0,
-    2817, 66660, 0, 3841, 66671, 0, 5121, 66686, 0, 1025, 34120, 2,
-    0, 1281, 66706, 0, 1281, 45922, 0, 2, 1537, 203, 258, 0,
-    3585, 66711, 0, 3073, 66725, 0, 8705, 66737, 2, 513, 55979, 0,
-    26369, 66771, 0, 6657, 66874, 0, 21249, 66900, 0, 2305, 66983, 0,
-    3329, 66992, 0, 3585, 67005, 0, 3073, 67019, 0, 7169, 67031, 0,
-    1793, 20689, 0, 13313, 67059, 0, 5633, 67111, 0, 6657, 67133, 0,
-    26881, 67159, 0, 6657, 67264, 0, 10241, 67290, 0, 3073, 67330, 0,
-    14593, 67342, 0, 2561, 67399, 0, 2561, 67409, 2, 0, 6145, 67419,
-    0, 17921, 67443, 0, 1281, 67513, 0, 10497, 67518, 0, 5121, 67559,
-    0, 16897, 67579, 0, 7937, 67645, 0, 4097, 67676, 0, 1281, 67692,
-    0, 18177, 67697, 0, 4609, 67768, 0, 11265, 67786, 0, 4097, 67830,
-    0, 19457, 67846, 0, 4865, 67922, 0, 11009, 67941, 0, 5377, 67984,
-    0, 13313, 68005, 0, 3585, 68057, 0, 15617, 68071, 0, 3585, 68132,
-    0, 3585, 68146, 0, 16385, 68160, 0, 37633, 68224, 0, 4353, 68371,
-    0, 19457, 68388, 0, 1793, 68464, 0, 1281, 68471, 0, 4353, 68476,
-    0, 1025, 68493, 0, 4097, 68497, 0, 2305, 68513, 0, 1025, 68522,
-    0, 2049, 68526, 0, 1537, 68534, 0, 1793, 39269, 0, 4353, 68540,
-    0, 1025, 68557, 0, 5121, 68561, 0, 2561, 59276, 0, 4097, 68581,
-    0, 13569, 68597, 0, 513, 68650, 2, 0, 3585, 68652, 0, 1793,
-    68666, 0, 2561, 7633, 0, 2049, 68673, 0, 4097, 68681, 0, 3329,
-    68697, 0, 1025, 68710, 0, 4, 34, 9754, 9757, 9761, 2305, 68714,
-    0, 2, 2049, 68723, 0, 0, 12033, 68731, 0, 12033, 68778, 0,
-    1793, 68825, 0, 32513, 68832, 0, 9985, 68959, 0, 1537, 68998, 0,
-    5121, 69004, 0, 1281, 69024, 0, 1025, 69029, 0, 1281, 69033, 0,
-    2817, 69038, 2, 0, 4609, 69049, 2, 257, 509, 0, 4097, 69067,
-    0, 3073, 69083, 0, 2561, 69095, 2, 0, 8193, 69105, 0, 3841,
-    69137, 0, 5377, 69152, 0, 3841, 69173, 0, 4865, 69188, 0, 8193,
-    69207, 0, 4097, 69239, 0, 4, 34, 9838, 9841, 9845, 4097, 69255,
-    0, 2, 4353, 69271, 0, 0, 11265, 69288, 0, 2049, 69332, 0,
-    26113, 69340, 0, 1537, 37149, 2, 257, 12411, 0, 21761, 69442, 0,
-    2, 10497, 69527, 0, 18433, 69568, 0, 2, 11265, 69640, 0, 2,
-    4609, 69684, 0, 2, 12801, 69702, 0, 2305, 69752, 0, 4, 32,
-    9890, 9894, 2, 3585, 69761, 0, 0, 4, 32, 9899, 9903, 2,
-    1281, 69775, 0, 0, 16897, 69780, 0, 3073, 69846, 0, 2, 2305,
-    69858, 0, 2561, 59276, 0, 3585, 21546, 0, 4097, 69867, 0, 8193,
-    69883, 2, 0, 5377, 69915, 0, 4353, 69936, 0, 1793, 20689, 0,
-    4353, 69953, 0, 1793, 46091, 0, 4097, 69970, 0, 1793, 20689, 0,
-    6913, 69986, 0, 7425, 70013, 0, 1025, 3998, 0, 3841, 70042, 0,
-    1537, 70057, 0, 1281, 70063, 0, 1281, 70068, 0, 1281, 67692, 0,
-    2, 769, 23166, 258, 0, 2305, 50838, 0, 40961, 70073, 0, 2,
-    257, 12760, 0, 17921, 70233, 0, 1281, 7234, 0, 3073, 70303, 2,
-    0, 19201, 70315, 0, 3585, 21335, 0, 3585, 21335, 0, 4097, 70390,
-    0, 8449, 70406, 0, 32769, 70439, 0, 4097, 70567, 0, 8449, 70583,
-    0, 3585, 70616, 0, 21761, 70630, 0, 3841, 70715, 2, 0, 8961,
-    70730, 0, 30721, 70765, 0, 3073, 70885, 0, 4353, 70897, 0, 4097,
-    70914, 0, 12033, 70930, 0, 1025, 34120, 2, 11009, 70977, 0, 1025,
-    34120, 2, 6657, 71020, 258, 0, 5121, 71046, 0, 4609, 71066, 0,
-    3585, 71084, 0, 50177, 71098, 0, 4353, 71294, 0, 3073, 71311, 0,
-    769, 71323, 0, 5377, 71326, 0, 4353, 71347, 0, 1793, 71364, 0,
-    1281, 71371, 0, 4097, 71376, 0, 4353, 71392, 0, 3329, 71409, 0,
-    2817, 71422, 0, 1537, 71433, 0, 3073, 71439, 0, 2305, 71451, 0,
-    3329, 71460, 0, 3329, 71473, 0, 4609, 71486, 0, 1281, 71504, 0,
-    7425, 71509, 0, 3329, 71538, 0, 3329, 71551, 0, 1793, 71564, 0,
-    769, 71571, 0, 1281, 71574, 0, 3841, 71579, 0, 2305, 71594, 0,
-    1793, 71603, 0, 2305, 71610, 0, 1537, 71619, 0, 1281, 71625, 0,
-    3585, 71630, 0, 3585, 71644, 0, 3073, 71658, 0, 2049, 71670, 0,
-    1281, 31082, 0, 1793, 5904, 0, 1281, 71678, 0, 2305, 71683, 0,
-    1281, 71692, 0, 3329, 71697, 0, 1281, 71710, 0, 3329, 71715, 0,
-    24833, 71728, 0, 1025, 16453, 0, 3329, 71825, 0, 2049, 71838, 0,
-    4097, 71846, 0, 3585, 71862, 0, 1793, 71876, 0, 4609, 71883, 0,
-    4353, 71901, 0, 31233, 71918, 0, 3329, 72040, 0, 2049, 63821, 0,
-    1793, 269, 0, 1025, 72053, 0, 3841, 72057, 0, 3841, 72072, 0,
-    1537, 59827, 0, 6657, 72087, 0, 12801, 72113, 0, 769, 42291, 0,
-    1793, 72163, 0, 1537, 39984, 0, 2, 769, 72170, 0, 1281, 72173,
-    0, 19969, 72178, 0, 1537, 72256, 0, 3073, 72262, 0, 2049, 49875,
-    0, 1025, 72274, 0, 769, 72278, 0, 1281, 72281, 0, 18177, 72286,
-    0, 1025, 72357, 0, 7937, 72361, 0, 2817, 72392, 0, 3073, 72403,
-    0, 42497, 72415, 0, 2049, 72581, 0, 3073, 72589, 0, 32769, 72601,
-    0, 4097, 72729, 0, 1537, 72745, 0, 2817, 72751, 0, 55041, 72762,
-    0, 3073, 72977, 0, 1281, 7234, 0, 4097, 72989, 0, 3585, 73005,
-    0, 3585, 73019, 0, 1025, 30927, 0, 3585, 73033, 0, 9985, 73047,
-    2, 513, 55979, 0, 5121, 73086, 0, 3841, 73106, 0, 257, 24571,
-    2, 6657, 73121, 0, 4097, 73147, 0, 2817, 73163, 0, 7425, 73174,
-    0, 2305, 73203, 0, 4865, 73212, 0, 23297, 73231, 0, 257, 24571,
-    2, 5121, 73322, 0, 5121, 73342, 0, 4, 33, 10404, 10407, 10411,
-    2305, 73362, 0, 2, 3073, 73371, 0, 0, 64513, 73383, 0, 3585,
-    73635, 0, 1281, 7446, 0, 44033, 73649, 0, 2049, 73821, 0, 1281,
-    7234, 0, 5121, 73829, 2, 0, 2305, 73849, 0, 3841, 73858, 0,
-    5377, 73873, 2, 0, 2305, 73894, 0, 1025, 996, 0, 2305, 73903,
-    0, 3329, 73912, 0, 28161, 73925, 0, 1281, 74035, 0, 1281, 74040,
-    0, 3841, 74045, 0, 17409, 74060, 0, 16385, 74128, 0, 16897, 74192,
-    0, 15361, 74258, 0, 17665, 74318, 0, 8961, 74387, 0, 3329, 74422,
-    0, 5121, 37155, 0, 13825, 74435, 0, 4353, 74489, 0, 1537, 74506,
-    0, 15617, 74512, 0, 1537, 74573, 0, 3329, 74579, 0, 2049, 74592,
-    0, 1025, 74600, 0, 2817, 7476, 0, 2, 3585, 74604, 258, 0,
-    4609, 74618, 2, 0, 1537, 74636, 0, 3073, 74642, 0, 2561, 74654,
-    0, 2817, 74664, 0, 2817, 74675, 0, 6913, 74686, 0, 2049, 74713,
-    0, 1025, 74721, 0, 2305, 13204, 0, 4097, 74725, 0, 3073, 74741,
-    0, 257, 24571, 2, 6913, 74753, 0, 3329, 74780, 0, 2305, 74793,
-    0, 6657, 74802, 0, 1793, 74828, 0, 5633, 74835, 0, 5377, 74857,
-    0, 36865, 74878, 0, 2817, 75022, 0, 12545, 75033, 0, 2305, 75082,
-    0, 2561, 75091, 2, 257, 12760, 0, 769, 42291, 0, 50433, 75101,
-    0, 3329, 75298, 0, 1025, 16453, 0, 2561, 75311, 0, 2, 1281,
-    2967, 0, 10241, 75321, 0, 4609, 75361, 2, 0, 3329, 75379, 2,
-    1537, 75392, 0, 5121, 75398, 2, 0, 4, 34, 10644, 10647, 10653,
-    6913, 75418, 0, 5121, 75398, 2, 1537, 48928, 0, 0, 2049, 75445,
-    0, 7937, 75453, 0, 1793, 33762, 0, 4865, 75484, 0, 3585, 75503,
-    0, 11265, 75517, 0, 4097, 75561, 2, 0, 2049, 75577, 0, 5377,
-    75585, 0, 2, 2561, 75606, 258, 0, 4, 34, 10692, 10696, 10701,
-    4353, 75616, 258, 0, 2, 4097, 75633, 258, 0, 0, 3073, 75649,
-    0, 6913, 75661, 0, 2561, 75688, 0, 5121, 75698, 0, 3329, 75718,
-    0, 3585, 75731, 0, 2817, 75745, 0, 17153, 75756, 0, 2817, 75823,
-    0, 1025, 75834, 0, 1281, 75838, 0, 1537, 75843, 0, 2561, 75849,
-    0, 1281, 75859, 0, 2561, 75864, 0, 1025, 75874, 0, 4865, 75878,
-    0, 4609, 75897, 0, 3585, 75915, 0, 1025, 34120, 2, 2049, 62053,
-    0, 2, 3073, 75929, 258, 1793, 75941, 514, 1025, 75948, 0, 10497,
-    75952, 0, 4097, 75993, 0, 4353, 76009, 0, 26625, 76026, 0, 3841,
-    76130, 0, 9473, 76145, 0, 7425, 76182, 0, 3329, 76211, 2, 1025,
-    75948, 0, 3841, 76224, 0, 4865, 76239, 0, 7425, 76258, 0, 8193,
-    76287, 0, 1281, 2990, 2, 1025, 47931, 0, 1025, 34120, 2, 769,
-    17832, 258, 0, 5889, 76319, 0, 10753, 76342, 0, 1025, 76384, 0,
-    1537, 76388, 0, 1537, 76394, 0, 1281, 76400, 0, 3841, 76405, 0,
-    6657, 76420, 0, 9729, 76446, 0, 2817, 76484, 0, 2049, 49875, 0,
-    6145, 76495, 0, 3585, 76519, 0, 13057, 76533, 0, 30721, 76584, 0,
-    4609, 76704, 0, 7425, 76722, 0, 2305, 76751, 0, 2817, 76760, 0,
-    2561, 64019, 0, 8193, 76771, 0, 2561, 59276, 0, 18945, 76803, 0,
-    2, 1025, 75948, 0, 1281, 76877, 2, 0, 2561, 13906, 0, 5633,
-    76882, 0, 5121, 76904, 0, 7681, 76924, 0, 4, 34, 10921, 10924,
-    10928, 2305, 76954, 0, 2, 2049, 76963, 0, 0, 14849, 76971, 0,
-    3329, 77029, 0, 3073, 77042, 0, 2561, 77054, 0, 4, 34, 10946,
-    10949, 10953, 4097, 77064, 0, 2, 3841, 77080, 0, 0, 4, 34,
-    10959, 10962, 10966, 4353, 77095, 0, 2, 4097, 77112, 0, 0, 12289,
-    77128, 0, 7425, 77176, 0, 5889, 77205, 0, 8961, 77228, 0, 23297,
-    77263, 0, 20993, 77354, 0, 13569, 77436, 0, 1537, 77489, 0, 8193,
-    77495, 0, 3329, 77527, 0, 1281, 77540, 0, 19713, 77545, 0, 3073,
-    77622, 0, 4, 34, 11011, 11014, 11018, 5121, 77634, 0, 2, 4865,
-    77654, 0, 0, 4, 34, 11024, 11027, 11033, 7681, 77673, 0, 5633,
-    77703, 2, 1793, 77725, 0, 0, 23809, 77732, 0, 3585, 77825, 0,
-    8193, 77839, 0, 31745, 77871, 0, 16641, 77995, 0, 2305, 17461, 0,
-    7169, 78060, 0, 2561, 78088, 0, 4, 34, 11063, 11066, 11070, 1537,
-    78098, 0, 2, 1281, 46008, 0, 0, 10753, 78104, 0, 11265, 78146,
-    0, 3585, 78190, 2, 17665, 78204, 0, 5121, 78273, 0, 3073, 78293,
-    0, 2817, 78305, 0, 4, 34, 11097, 11100, 11104, 14593, 78316, 0,
-    2, 14337, 78373, 0, 0, 4865, 78429, 0, 1537, 30461, 0, 4,
-    34, 11116, 11119, 11123, 2049, 78448, 0, 2, 1793, 77725, 0, 0,
-    2817, 18275, 0, 3329, 18286, 0, 2, 1537, 203, 258, 2049, 40131,
-    0, 5121, 78456, 0, 4097, 78476, 0, 4097, 78492, 0, 3073, 45676,
-    2, 12801, 78508, 0, 3841, 78558, 0, 4097, 78573, 0, 257, 8967,
-    2, 1025, 78589, 258, 1537, 203, 514, 0, 4, 34, 11173, 11176,
-    11180, 1793, 51165, 0, 2, 1537, 23960, 0, 0, 3073, 78593, 2,
-    0, 4097, 78605, 0, 5889, 78621, 2, 257, 54519, 0, 4, 32,
-    11198, 11202, 2, 10753, 78644, 0, 0, 18945, 78686, 0, 16897, 78760,
-    0, 4097, 78826, 0, 1793, 72163, 0, 1025, 34120, 2, 513, 78842,
-    258, 0, 2049, 39976, 2, 1537, 203, 258, 257, 7888, 0, 5633,
-    78844, 0, 2049, 78866, 0, 769, 78874, 0, 2305, 78877, 0, 7937,
-    78886, 0, 4865, 78917, 0, 1537, 78936, 0, 2305, 78942, 0, 1281,
-    78951, 0, 1537, 39984, 0, 4353, 78956, 0, 1025, 531, 0, 2049,
-    78973, 0, 1793, 78981, 0, 1281, 78988, 0, 2561, 78993, 0, 2817,
-    79003, 0, 2817, 76484, 0, 1537, 79014, 0, 6913, 79020, 0, 4609,
-    79047, 0, 8193, 79065, 0, 2305, 79097, 0, 5377, 79106, 0, 3585,
-    79127, 0, 2817, 79141, 0, 2561, 79152, 0, 1281, 79162, 0, 7169,
-    79167, 2, 0, 3841, 79195, 0, 3329, 79210, 0, 12289, 79223, 2,
-    19969, 79271, 0, 34817, 79349, 0, 3329, 79485, 0, 2561, 79498, 0,
-    3329, 79508, 0, 5633, 79521, 2, 13057, 79543, 0, 2561, 79594, 0,
-    4609, 79604, 0, 1025, 79622, 0, 3841, 79626, 0, 4097, 79641, 2,
-    1025, 79657, 0, 6401, 79661, 0, 3841, 43281, 0, 6401, 79686, 0,
-    1281, 79711, 0, 4865, 79716, 0, 4097, 79735, 0, 20225, 79751, 0,
-    4097, 79830, 0, 4097, 79846, 0, 18689, 79862, 0, 4353, 79935, 0,
-    3073, 79952, 0, 7425, 79964, 0, 10753, 79993, 0, 9473, 80035, 0,
-    28929, 80072, 0, 6401, 80185, 0, 4353, 80210, 0, 5889, 80227, 0,
-    3329, 80250, 0, 2049, 80263, 0, 1793, 80271, 0, 5121, 80278, 0,
-    4097, 80298, 0, 18689, 80314, 0, 8449, 80387, 0, 4353, 80420, 0,
-    4609, 80437, 0, 2561, 80455, 0, 3841, 80465, 0, 1793, 80480, 0,
-    7169, 80487, 0, 4097, 80515, 0, 3329, 80531, 0, 5377, 80544, 2,
-    9473, 80565, 0, 5633, 80602, 0, 4609, 80624, 0, 4097, 80642, 0,
-    7169, 80658, 0, 7425, 17158, 0, 2305, 80686, 0, 2561, 80695, 0,
-    4609, 80705, 0, 5121, 80723, 0, 4865, 80743, 0, 18689, 80762, 0,
-    1281, 15657, 0, 4609, 79047, 0, 1537, 80835, 0, 7681, 80841, 0,
-    17921, 80871, 0, 1793, 80941, 0, 6657, 80948, 0, 5889, 80974, 0,
-    5633, 80997, 0, 4609, 81019, 0, 3329, 81037, 0, 6657, 81050, 0,
-    4865, 81076, 0, 2305, 81095, 0, 9217, 81104, 0, 1025, 81140, 0,
-    7681, 81144, 0, 1537, 81174, 2, 4353, 81180, 0, 6145, 81197, 0,
-    2049, 33067, 2, 13057, 81221, 0, 4609, 81272, 0, 5121, 81290, 0,
-    1537, 81310, 0, 13569, 81316, 0, 3329, 81369, 0, 13057, 81382, 0,
-    3073, 81433, 0, 3329, 81445, 0, 15361, 81458, 0, 4097, 81518, 0,
-    32257, 81534, 0, 6913, 81660, 0, 23041, 81687, 0, 5889, 81777, 0,
-    4, 32, 11620, 11624, 2, 3585, 81800, 0, 0, 3329, 81814, 0,
-    8449, 81827, 0, 2305, 34747, 0, 11521, 81860, 0, 4609, 81905, 0,
-    2049, 49875, 0, 18689, 81923, 0, 9473, 81996, 0, 1281, 82033, 0,
-    2305, 82038, 0, 25345, 82047, 0, 2817, 82146, 0, 9985, 82157, 0,
-    5121, 82196, 0, 104961, 82216, 0, 5633, 82626, 0, 72193, 82648, 0,
-    7681, 82930, 0, 70657, 82960, 0, 13825, 83236, 0, 148993, 83290, 0,
-    12801, 83872, 0, 59393, 83922, 0, 6913, 84154, 0, 94977, 84181, 0,
-    13569, 84552, 0, 90369, 84605, 0, 12033, 84958, 0, 66305, 85005, 0,
-    8193, 85264, 0, 90113, 85296, 0, 8449, 85648, 0, 83457, 85681, 0,
-    9217, 86007, 0, 50177, 86043, 0, 13313, 86239, 0, 41729, 86291, 0,
-    12545, 86454, 0, 94721, 86503, 0, 15617, 86873, 0, 50433, 86934, 0,
-    10497, 87131, 0, 59137, 87172, 0, 12289, 87403, 0, 174593, 87451, 0,
-    15873, 88133, 0, 52481, 88195, 0, 15617, 88400, 0, 54529, 88461, 0,
-    8705, 88674, 0, 7169, 88708, 0, 157441, 88736, 0, 13825, 89351, 0,
-    97025, 89405, 0, 16641, 89784, 0, 769, 89849, 0, 98049, 89852, 0,
-    12289, 90235, 0, 10241, 90283, 0, 1793, 90323, 0, 1281, 90330, 0,
-    26625, 90335, 0, 1281, 90439, 0, 4097, 90444, 2, 257, 54519, 0,
-    1281, 90460, 0, 257, 8967, 2, 17153, 90465, 0, 2817, 90532, 0,
-    2561, 90543, 0, 7169, 90553, 0, 3329, 90581, 0, 2305, 90594, 2,
-    769, 17832, 258, 16641, 90603, 0, 4353, 90668, 0, 4353, 90685, 0,
-    10753, 90702, 0, 6145, 90744, 0, 8193, 90768, 0, 5121, 90800, 0,
-    5633, 90820, 0, 3329, 90842, 0, 2049, 44075, 0, 1537, 68534, 0,
-    3329, 90855, 0, 1537, 90868, 0, 5633, 90874, 0, 1537, 13045, 0,
-    14849, 90896, 0, 2561, 90954, 0, 15873, 90964, 0, 1025, 91026, 0,
-    9217, 91030, 0, 2561, 91066, 0, 10241, 91076, 0, 2817, 31721, 0,
-    12801, 91116, 0, 4353, 91166, 0, 6145, 91183, 0, 3841, 91207, 0,
-    8705, 91222, 0, 2049, 91256, 0, 11009, 91264, 0, 3841, 91307, 0,
-    4353, 91322, 0, 1793, 91339, 0, 15361, 91346, 0, 10241, 91406, 0,
-    2561, 91446, 0, 13057, 91456, 0, 5889, 91507, 0, 29697, 91530, 0,
-    7169, 91646, 0, 9217, 91674, 0, 5377, 91710, 0, 4609, 91731, 0,
-    1793, 90323, 0, 2817, 91749, 0, 3841, 91760, 0, 1025, 91775, 0,
-    1281, 69033, 0, 1025, 69029, 0, 1537, 91779, 0, 1281, 91785, 0,
-    1793, 68464, 0, 1281, 68471, 0, 1537, 91790, 0, 4609, 91796, 0,
-    23041, 91814, 0, 35585, 91904, 0, 2049, 92043, 0, 1025, 92051, 0,
-    3073, 92055, 0, 1537, 92067, 0, 1025, 92073, 0, 1537, 92077, 0,
-    1281, 92083, 0, 1025, 92088, 0, 1793, 92092, 0, 1537, 92099, 0,
-    1281, 92105, 0, 1025, 92110, 0, 1281, 92114, 0, 1281, 92119, 0,
-    1793, 92124, 0, 5121, 92131, 0, 5121, 92151, 0, 26881, 92171, 0,
-    6145, 92276, 0, 2817, 45097, 0, 6401, 92300, 0, 19713, 92325, 0,
-    7681, 92402, 0, 30209, 92432, 0, 5889, 92550, 0, 4097, 92573, 2,
-    257, 54519, 0, 8705, 92589, 0, 5377, 92623, 0, 257, 8967, 2,
-    9473, 92644, 0, 2817, 92681, 0, 3329, 92692, 0, 17153, 92705, 0,
-    2049, 92772, 0, 2049, 63821, 0, 1025, 92780, 0, 1793, 80480, 0,
-    2049, 92784, 0, 2049, 92792, 0, 3329, 44204, 0, 5121, 92800, 0,
-    6657, 92820, 0, 4097, 92846, 0, 3841, 92862, 0, 2, 5633, 92877,
-    258, 513, 9090, 0, 1537, 92899, 0, 3841, 92905, 0, 2049, 92772,
-    0, 3073, 63878, 0, 1793, 269, 0, 18433, 92920, 2, 10241, 92992,
-    0, 3585, 93032, 0, 4609, 93046, 0, 1537, 37149, 2, 0, 1281,
-    7446, 0, 2, 6657, 93064, 0, 1281, 93090, 0, 5121, 37155, 0,
-    9729, 93095, 0, 4353, 93133, 0, 9473, 93150, 0, 5889, 93187, 0,
-    3585, 93210, 0, 7937, 93224, 0, 4, 34, 12227, 12230, 12234, 3073,
-    93255, 0, 2, 2817, 93267, 0, 0, 2, 1537, 203, 258, 1281,
-    2813, 0, 2305, 93278, 0, 1281, 45922, 0, 2817, 93287, 0, 3841,
-    93298, 0, 3329, 93313, 2, 0, 4, 35, 12264, 12267, 12270, 12274,
-    5377, 93326, 0, 1281, 36337, 0, 2, 1025, 2756, 0, 769, 17832,
-    258, 0, 4865, 93347, 0, 2817, 93366, 0, 3329, 93377, 0, 3585,
-    93390, 0, 1025, 34120, 2, 769, 23166, 258, 0, 1025, 34120, 2,
-    0, 4, 34, 12306, 12309, 12313, 1281, 36337, 0, 2, 1025, 2756,
-    0, 0, 3841, 93404, 0, 1537, 93419, 0, 2, 5377, 93425, 0,
-    2817, 93446, 0, 4, 35, 12333, 12336, 12339, 12343, 5633, 93457, 0,
-    2305, 93479, 0, 2, 2049, 62053, 0, 0, 1281, 93488, 0, 2817,
-    93493, 0, 3585, 93504, 0, 2, 257, 7870, 258, 3329, 93518, 0,
-    2, 2817, 93531, 0, 3073, 93542, 0, 4609, 93554, 0, 23553, 93572,
-    0, 3585, 93664, 0, 2, 257, 7870, 258, 3841, 93678, 0, 4,
-    34, 12388, 12391, 12395, 3585, 93693, 0, 2, 3329, 93707, 0, 0,
-    4, 35, 12402, 12405, 12408, 12412, 7169, 93720, 0, 5121, 93748, 0,
-    2, 4865, 93768, 0, 4609, 93787, 258, 257, 509, 0, 1793, 68825,
-    0, 3329, 93805, 0, 12545, 93818, 0, 1537, 93867, 2, 8449, 93873,
-    0, 2, 12801, 93906, 0, 2, 13313, 93956, 0, 5633, 94008, 2,
-    513, 9090, 0, 257, 8967, 2, 7425, 94030, 0, 2561, 94059, 2,
-    7425, 94069, 0, 16129, 94098, 0, 16385, 94161, 0, 12545, 94225, 0,
-    14849, 94274, 0, 7169, 94332, 0, 4, 34, 12479, 12482, 12486, 8193,
-    94360, 0, 2, 7937, 94392, 0, 0, 4, 34, 12492, 12495, 12499,
-    13057, 94423, 0, 2, 12801, 94474, 0, 0, 2, 10753, 94524, 0,
-    2049, 94566, 2, 3841, 94574, 0, 2, 7169, 94589, 0, 1025, 94617,
-    2, 7681, 94621, 0, 10753, 94651, 2, 513, 9090, 0, 2, 12033,
-    94693, 0, 2, 10753, 94740, 0, 2, 16385, 94782, 0, 3841, 94846,
-    2, 9217, 94861, 0, 15617, 94897, 0, 11265, 94958, 0, 17665, 95002,
-    0, 1793, 95071, 2, 9473, 95078, 0, 2, 10753, 95115, 0, 2,
-    10753, 95157, 0, 2, 10241, 95199, 0, 2, 7937, 95239, 0, 2,
-    8193, 95270, 0, 2305, 95302, 2, 7937, 95311, 0, 4353, 95342, 0,
-    4097, 95359, 0, 3841, 95375, 0, 7169, 95390, 0, 8193, 95418, 0,
-    1025, 95450, 2, 5121, 95454, 260, 34, 12610, 12613, 12617, 1025, 95474,
-    0, 258, 1281, 2813, 0, 3073, 95478, 0, 2, 6913, 95490, 0,
-    1025, 95450, 2, 4865, 95517, 260, 34, 12634, 12637, 12641, 1025, 95474,
-    0, 258, 1281, 2813, 0, 3073, 95478, 0, 6401, 95536, 4, 34,
-    12651, 12654, 12658, 1025, 95474, 0, 2, 1281, 2813, 0, 3073, 95478,
-    0, 4609, 95561, 2, 5377, 95579, 0, 1793, 95600, 0, 2817, 95607,
-    0, 3073, 95618, 2, 0, 4353, 95630, 0, 1281, 95647, 0, 1025,
-    65305, 0, 4, 34, 12691, 12694, 12698, 1281, 95652, 0, 2, 1025,
-    47931, 0, 0, 1281, 95657, 0, 1537, 95662, 0, 3585, 95668, 0,
-    2, 1025, 75948, 0, 2561, 95682, 0, 1537, 53567, 0, 1793, 95692,
-    2, 0, 4, 34, 12727, 12730, 12734, 4865, 95699, 0, 2, 4609,
-    95718, 0, 0, 2, 2305, 95736, 260, 34, 12743, 12746, 12750, 1537,
-    95745, 0, 258, 1281, 2733, 0, 4609, 95751, 0, 1537, 95769, 2,
-    2305, 95775, 0, 16641, 95784, 0, 2817, 95849, 2, 1793, 95860, 258,
-    257, 509, 0, 2817, 95849, 2, 257, 509, 0, 3585, 95867, 0,
-    4353, 95881, 0, 2561, 59276, 0, 2561, 95898, 0, 4865, 95908, 0,
-    5121, 95927, 2, 6913, 95947, 258, 2049, 5587, 514, 257, 509, 0,
-    3585, 95974, 0, 4353, 95988, 0, 1793, 96005, 0, 3073, 96012, 0,
-    1793, 96024, 0, 6145, 96031, 0, 5377, 96055, 0, 2, 6657, 96076,
-    258, 257, 509, 0, 5633, 96102, 0, 5377, 96124, 0, 7681, 96145,
-    0, 4609, 96175, 0, 1793, 96193, 0, 7425, 96200, 2, 257, 509,
-    0, 769, 96229, 0, 1793, 33762, 0, 769, 96232, 0, 2561, 96235,
-    0, 3329, 96245, 0, 769, 96258, 0, 5121, 96261, 0, 3329, 96281,
-    0, 2817, 19301, 0, 3585, 96294, 0, 2305, 96308, 0, 3585, 62587,
-    0, 4353, 96317, 0, 4353, 96334, 0, 1025, 96351, 0, 3585, 96355,
-    2, 0, 4, 34, 12907, 12910, 12914, 1537, 2807, 0, 2, 1281,
-    2813, 0, 0, 1281, 65300, 0, 3585, 96369, 0, 1537, 96383, 0,
-    2817, 96389, 0, 3329, 96400, 0, 1281, 96413, 0, 4, 32, 12937,
-    12941, 2, 7425, 96418, 0, 10241, 96447, 0, 4353, 96487, 2, 257,
-    12411, 0, 769, 96504, 2, 0, 7425, 96507, 0, 3329, 96536, 0,
-    4, 34, 12965, 12968, 12972, 1537, 95745, 0, 2, 1281, 2733, 0,
-    0, 1281, 96549, 0, 4353, 96554, 0, 2, 2561, 96571, 0, 2305,
-    96581, 0, 3841, 96590, 0, 20737, 96605, 0, 39937, 96686, 0, 5633,
-    96842, 0, 2561, 96864, 2, 27905, 96874, 0, 2561, 96864, 2, 21249,
-    96983, 0, 5889, 97066, 0, 2817, 97089, 2, 513, 57476, 0, 4,
-    32, 13023, 13032, 2561, 96864, 2, 3841, 97100, 258, 12801, 97115, 0,
-    0, 2561, 96864, 2, 28161, 97165, 0, 6401, 97275, 0, 13057, 97300,
-    0, 6657, 97351, 0, 4, 32, 13052, 13056, 2, 1281, 97377, 0,
-    0, 3073, 97382, 2, 0, 4, 32, 13065, 13069, 2, 1793, 97394,
-    0, 0, 6145, 97401, 0, 4, 32, 13077, 13081, 2, 1537, 48928,
-    0, 0, 3073, 5954, 0, 5889, 97425, 0, 7937, 97448, 0, 1793,
-    39725, 2, 513, 57476, 0, 26369, 97479, 2, 9217, 97582, 0, 4,
-    34, 13108, 13111, 13115, 2049, 97618, 0, 2, 1793, 13759, 0, 0,
-    1537, 76394, 0, 2305, 97626, 0, 2817, 97635, 0, 24577, 97646, 0,
-    3585, 97742, 0, 3329, 97756, 0, 2305, 71683, 0, 12033, 97769, 0,
-    16129, 97816, 0, 2305, 97879, 0, 1281, 97888, 0, 2561, 97893, 0,
-    2305, 97903, 0, 1281, 97912, 0, 1537, 97917, 0, 2561, 97923, 0,
-    3329, 97933, 2, 0, 10497, 97946, 0, 4865, 97987, 0, 21249, 98006,
-    0, 5633, 98089, 0, 7425, 98111, 0, 3329, 98140, 0, 6913, 98153,
-    0, 3073, 98180, 0, 3329, 98192, 0, 29697, 98205, 0, 74753, 98321,
-    0, 9217, 98613, 2, 513, 55979, 0, 2305, 98649, 2, 0, 2305,
-    98649, 2, 1537, 203, 258, 0, 2561, 98658, 0, 1537, 98668, 0,
-    17665, 98674, 0, 2817, 98743, 0, 53761, 98754, 0, 3073, 98964, 0,
-    5377, 98976, 0, 6657, 98997, 0, 6401, 99023, 0, 22017, 99048, 0,
-    6913, 99134, 0, 3585, 99161, 0, 23553, 99175, 0, 4353, 99267, 0,
-    2, 1537, 203, 258, 1537, 36975, 0, 1281, 99284, 0, 2305, 99289,
-    0, 2305, 99298, 0, 2305, 76751, 0, 8449, 99307, 0, 7937, 99340,
-    0, 17153, 99371, 0, 4865, 99438, 0, 2817, 99457, 0, 3585, 99468,
-    0, 8705, 99482, 0, 6401, 99516, 0, 1537, 27011, 2, 0, 13057,
-    99541, 0, 1793, 99592, 0, 2561, 99599, 0, 2049, 99609, 0, 1025,
-    996, 0, 4865, 99617, 2, 0, 3329, 99636, 0, 2049, 99649, 2,
-    769, 17832, 258, 2305, 99657, 0, 2817, 76760, 0, 18177, 99666, 0,
-    8193, 99737, 0, 2049, 55166, 0, 8961, 99769, 0, 2305, 99804, 0,
-    9729, 99813, 0, 9729, 99851, 0, 21761, 99889, 0, 2561, 99974, 2,
-    0, 2305, 99984, 0, 1025, 34120, 2, 1537, 203, 258, 0, 4,
-    34, 13384, 13387, 13391, 1281, 36337, 0, 2, 1025, 2756, 0, 4097,
-    99993, 0, 4353, 22348, 0, 4609, 100009, 0, 3329, 100027, 2, 0,
-    3329, 100040, 0, 1281, 27209, 2, 0, 1793, 24839, 2, 1537, 203,
-    258, 0, 3329, 22461, 0, 4097, 100053, 0, 2561, 20679, 0, 11265,
-    100069, 0, 3329, 100113, 0, 3073, 100126, 0, 4097, 100138, 0, 4097,
-    100154, 0, 2305, 100170, 0, 2561, 50311, 0, 3585, 21546, 0, 2561,
-    55122, 0, 4609, 100179, 0, 4609, 100197, 0, 3585, 21335, 0, 3329,
-    100215, 0, 2561, 64019, 0, 3329, 100228, 0, 3585, 100241, 0, 9985,
-    100255, 0, 2817, 100294, 0, 10241, 100305, 0, 8705, 100345, 0, 5633,
-    100379, 0, 8961, 34143, 0, 1281, 100401, 0, 4097, 100406, 0, 10753,
-    100422, 0, 2561, 100464, 0, 2561, 100474, 0, 3073, 100484, 0, 2561,
-    100496, 0, 3073, 100506, 0, 2561, 100518, 0, 1025, 100528, 0, 2561,
-    100532, 0, 1025, 68522, 0, 1793, 91339, 0, 10241, 100542, 0, 4609,
-    100582, 0, 1025, 30931, 0, 3329, 100600, 0, 10753, 100613, 2, 13057,
-    100655, 0, 4609, 100706, 0, 19201, 100724, 0, 23809, 100799, 0, 4097,
-    100892, 0, 5121, 100908, 0, 19713, 100928, 0, 3585, 101005, 0, 4609,
-    101019, 0, 3073, 101037, 0, 10497, 101049, 0, 11777, 101090, 0, 5889,
-    101136, 2, 0, 7937, 101159, 2, 0, 6913, 101190, 0, 8449, 101217,
-    0, 7425, 101250, 0, 6913, 101279, 0, 4353, 101306, 0, 4353, 101323,
-    0, 11009, 101340, 0, 7425, 17158, 0, 11521, 101383, 0, 8449, 47935,
-    0, 5889, 101428, 0, 5377, 101451, 0, 4353, 101472, 0, 9217, 101489,
-    0, 10753, 101525, 0, 8961, 101567, 2, 0, 8961, 101602, 2, 0,
-    9473, 101637, 2, 0, 14337, 101674, 0, 11777, 101730, 0, 1281, 101776,
-    0, 2305, 58588, 0, 1025, 27986, 0, 2817, 101781, 0, 1537, 101792,
-    0, 1025, 101798, 0, 1281, 101802, 0, 11009, 101807, 0, 7425, 101850,
-    0, 16385, 101879, 0, 9729, 101943, 0, 6913, 101981, 0, 6145, 102008,
-    0, 1025, 102032, 0, 6913, 102036, 0, 7937, 102063, 0, 4097, 102094,
-    0, 4609, 102110, 0, 1025, 102128, 0, 3329, 102132, 0, 13057, 102145,
-    0, 15361, 102196, 0, 3073, 102256, 0, 3585, 102268, 0, 8193, 102282,
-    0, 4609, 102314, 0, 11777, 102332, 0, 9985, 102378, 0, 5121, 102417,
-    0, 8705, 102437, 0, 3073, 102471, 0, 2049, 102483, 0, 2561, 102491,
-    0, 1793, 34941, 0, 2305, 102501, 0, 4865, 102510, 0, 1793, 102529,
-    0, 1281, 102536, 0, 6401, 102541, 0, 4097, 102566, 0, 5377, 102582,
-    0, 6657, 102603, 0, 9729, 102629, 0, 7425, 102667, 0, 2049, 102696,
-    0, 5633, 102704, 0, 4609, 102726, 0, 3329, 102744, 0, 1281, 31082,
-    0, 7425, 102757, 2, 11009, 102786, 0, 6913, 102829, 0, 8449, 102856,
-    0, 2305, 33813, 0, 1281, 102889, 0, 8449, 102894, 0, 2049, 102927,
-    2, 2561, 102935, 0, 1537, 102945, 2, 257, 12411, 0, 21505, 102951,
-    0, 6657, 103035, 2, 257, 32715, 258, 12033, 103061, 0, 4, 34,
-    13851, 13854, 13858, 1281, 36337, 0, 2, 1025, 2756, 0, 0, 6657,
-    103108, 2, 257, 32715, 258, 2305, 103134, 0, 1025, 45635, 2, 257,
-    32715, 258, 0, 1281, 45922, 0, 7425, 103143, 2, 0, 5377, 103172,
-    2, 0, 28929, 103193, 0, 21761, 103306, 2, 257, 509, 0, 3073,
-    103391, 0, 1281, 103403, 0, 3841, 103408, 0, 3585, 103423, 0, 1793,
-    45950, 0, 1281, 45927, 0, 1537, 45957, 0, 1025, 45635, 2, 1793,
-    103437, 258, 0, 3329, 103444, 0, 1793, 72163, 0, 1537, 103457, 0,
-    5121, 103463, 2, 0, 6913, 103483, 0, 5633, 103510, 0, 17153, 103532,
-    0, 2305, 103599, 2, 0, 4865, 103608, 2, 0, 5633, 103627, 0,
-    5889, 103649, 2, 257, 7870, 258, 0, 3585, 103672, 0, 4865, 103686,
-    0, 2, 5633, 103705, 0, 2561, 32138, 0, 5377, 103727, 2, 257,
-    509, 0, 9729, 103748, 0, 2049, 103786, 2, 257, 509, 0, 11009,
-    103794, 0, 3841, 103837, 2, 257, 32715, 258, 0, 14337, 103852, 0,
-    3073, 103908, 0, 4353, 103920, 0, 2817, 103937, 2, 6657, 103948, 0,
-    2049, 5876, 0, 3073, 71658, 0, 3585, 103974, 0, 2305, 103988, 0,
-    10241, 103997, 0, 8193, 104037, 0, 8449, 104069, 0, 8449, 104102, 0,
-    11009, 104135, 0, 6657, 104178, 0, 7937, 104204, 0, 8193, 104235, 0,
-    2, 257, 104267, 0, 2, 257, 104268, 0, 2, 769, 96258, 0,
-    2, 769, 104269, 0, 2049, 104272, 0, 2, 513, 104280, 0, 1537,
-    104282, 2, 0, 10753, 104288, 0, 5121, 104330, 0, 2305, 104350, 0,
-    21505, 104359, 0, 50177, 104443, 0, 7681, 104639, 0, 6657, 104669, 0,
-    4353, 104695, 0, 16897, 104712, 2, 21761, 104778, 0, 9473, 104863, 0,
-    26881, 104900, 0, 11265, 105005, 0, 13569, 105049, 0, 9473, 105102, 0,
-    6913, 105139, 0, 6657, 105166, 0, 3073, 105192, 0, 2305, 105204, 0,
-    2305, 105213, 0, 1281, 105222, 0, 4353, 105227, 0, 8193, 105244, 0,
-    20993, 105276, 0, 4, 35, 14157, 14160, 14163, 14167, 4097, 105358, 0,
-    2049, 105374, 0, 2, 1793, 105382, 0, 0, 5889, 105389, 0, 18433,
-    105412, 0, 3329, 105484, 0, 4097, 105497, 0, 2049, 105513, 0, 6657,
-    105521, 2, 14849, 105547, 0, 1281, 105605, 0, 4, 34, 14197, 14200,
-    14204, 1793, 105610, 0, 2, 1537, 105617, 0, 0, 5889, 105623, 0,
-    1537, 76394, 0, 3073, 105646, 0, 10753, 105658, 0, 3073, 105700, 0,
-    1793, 105712, 2, 0, 1025, 105719, 0, 2561, 105723, 2, 8961, 105733,
-    0, 2561, 53126, 0, 4353, 105768, 0, 3585, 105785, 0, 38401, 105799,
-    0, 7681, 105949, 0, 2305, 76751, 0, 2049, 5876, 0, 7681, 105979,
-    0, 5121, 106009, 0, 23553, 106029, 0, 3841, 106121, 0, 4865, 106136,
-    0, 1025, 76384, 0, 4865, 106155, 0, 2305, 61027, 0, 3585, 106174,
-    0, 3073, 106188, 0, 1281, 2990, 2, 0, 2817, 106200, 0, 3329,
-    106211, 0, 12545, 106224, 0, 2561, 106273, 0, 2561, 20710, 2, 257,
-    12760, 0, 3073, 106283, 0, 2049, 106295, 2, 0, 3841, 106303, 0,
-    2305, 106318, 0, 3585, 5541, 0, 3585, 106327, 0, 47873, 106341, 0,
-    2, 2305, 106528, 258, 22273, 106537, 514, 10241, 106624, 0, 4097, 106664,
-    0, 1537, 27350, 2, 0, 2561, 32138, 0, 5121, 106680, 0, 2,
-    45313, 106700, 0, 9473, 106877, 2, 6913, 106914, 0, 3585, 106941, 0,
-    4353, 106955, 0, 5121, 106972, 0, 20993, 106992, 0, 21505, 107074, 0,
-    23041, 107158, 0, 29185, 107248, 0, 15361, 107362, 0, 11777, 107422, 0,
-    16385, 107468, 0, 19457, 107532, 0, 17153, 107608, 0, 8449, 107675, 0,
-    7169, 107708, 0, 4097, 107736, 0, 3585, 107752, 0, 6657, 107766, 0,
-    6913, 107792, 0, 8449, 107819, 0, 4865, 107852, 0, 4865, 107871, 0,
-    7425, 107890, 0, 6913, 107919, 0, 8961, 107946, 0, 11521, 107981, 0,
-    15873, 108026, 0, 16129, 108088, 0, 30977, 108151, 0, 18177, 108272, 0,
-    37889, 108343, 0, 6913, 108491, 0, 30465, 108518, 0, 20993, 108637, 0,
-    3585, 108719, 0, 3585, 106941, 0, 31745, 108733, 0, 3841, 108857, 0,
-    769, 42291, 0, 3329, 108872, 0, 4865, 108885, 0, 257, 12064, 2,
-    1281, 12095, 0, 1281, 108904, 0, 6657, 108909, 0, 5889, 108935, 0,
-    2305, 108958, 2, 0, 3585, 108967, 0, 4097, 108981, 0, 14849, 108997,
-    0, 1793, 109055, 0, 1537, 109062, 0, 3329, 109068, 0, 8705, 109081,
-    0, 4097, 109115, 0, 9985, 109131, 0, 3585, 106174, 0, 1281, 63774,
-    0, 5121, 109170, 0, 3585, 109190, 0, 4, 34, 14544, 14547, 14551,
-    1281, 36337, 0, 2, 1025, 2756, 0, 0, 1281, 2990, 2, 1025,
-    2756, 0, 2305, 109204, 0, 3073, 109213, 2, 0, 2817, 109225, 0,
-    1793, 109236, 0, 2305, 109243, 0, 2, 8961, 109252, 0, 30721, 109287,
-    0, 3329, 109407, 0, 8449, 109420, 0, 14081, 109453, 0, 3073, 98180,
-    0, 10241, 109508, 0, 29953, 109548, 0, 6913, 109665, 0, 3073, 109692,
-    0, 1537, 109704, 0, 1281, 7446, 0, 30977, 109710, 0, 8961, 109831,
-    2, 257, 24571, 0, 7681, 109866, 0, 3073, 98180, 0, 6657, 109896,
-    0, 46593, 109922, 0, 12801, 110104, 0, 3073, 105192, 0, 4, 32,
-    14642, 14646, 2, 16897, 110154, 0, 0, 1281, 7234, 0, 2049, 59268,
-    0, 5889, 110220, 0, 4353, 110243, 2, 3329, 110260, 0, 3073, 110273,
-    0, 2049, 110285, 0, 1281, 110293, 0, 1537, 110298, 0, 3585, 110304,
-    0, 2305, 110318, 0, 1281, 63829, 0, 12289, 110327, 0, 4353, 110375,
-    0, 12289, 110392, 0, 13313, 110440, 0, 1281, 45922, 0, 3073, 27321,
-    0, 3585, 108719, 0, 4, 32, 14708, 14712, 2, 1537, 105617, 0,
-    0, 5377, 110492, 0, 2305, 105204, 0, 2305, 105213, 0, 2, 11777,
-    110513, 258, 7681, 110559, 514, 17665, 110589, 0, 2817, 110658, 0, 10241,
-    110669, 0, 3585, 110709, 2, 4353, 110723, 258, 21505, 110740, 0, 25857,
-    110824, 0, 8449, 110925, 2, 13825, 110958, 0, 2, 1793, 111012, 0,
-    7169, 111019, 2, 0, 2305, 111047, 0, 3073, 111056, 0, 1281, 111068,
-    2, 2049, 111073, 0, 14081, 111081, 0, 10241, 111136, 2, 12033, 111176,
-    0, 13057, 111223, 0, 8449, 111274, 0, 29185, 111307, 0, 20481, 111421,
-    0, 12033, 111501, 0, 4, 34, 14805, 14808, 14812, 1793, 105610, 0,
-    2, 1537, 105617, 0, 4097, 111548, 258, 769, 27656, 0, 3841, 111564,
-    0, 7681, 111579, 0, 4609, 111609, 0, 1537, 37149, 2, 6657, 111627,
-    0, 3073, 111653, 0, 2817, 111665, 0, 5377, 111676, 0, 3329, 111697,
-    0, 1793, 111710, 0, 2817, 111717, 0, 3329, 111728, 0, 9473, 111741,
-    0, 19969, 111778, 0, 7425, 111856, 2, 11265, 111885, 0, 8193, 111929,
-    2, 257, 509, 0, 2049, 111961, 0, 1537, 111969, 0, 2817, 111975,
-    0, 1281, 111986, 0, 1281, 63774, 0, 5377, 111991, 0, 8193, 112012,
-    0, 2817, 112044, 0, 6657, 112055, 0, 513, 5952, 0, 12033, 112081,
-    0, 9217, 112128, 0, 2561, 8781, 0, 22529, 112164, 0, 769, 78874,
-    0, 1025, 112252, 0, 1793, 112256, 2, 0, 15105, 112263, 0, 1281,
-    2990, 2, 769, 112322, 0, 3329, 32064, 0, 2305, 112325, 0, 3585,
-    112334, 0, 1793, 112348, 0, 4, 34, 14950, 14953, 14959, 4609, 112355,
-    0, 3073, 112373, 2, 1281, 2813, 0, 0, 6657, 112385, 0, 2817,
-    32388, 2, 1281, 12095, 0, 1025, 112411, 0, 4353, 112415, 0, 8449,
-    112432, 0, 2049, 112465, 2, 0, 13569, 112473, 0, 2305, 112526, 0,
-    1025, 112535, 0, 1793, 112539, 0, 2, 6657, 112546, 0, 2049, 112572,
-    0, 11777, 112580, 0, 7169, 112626, 0, 1793, 112654, 0, 5377, 112661,
-    0, 2305, 112682, 2, 0, 2561, 112691, 2, 0, 4097, 112701, 0,
-    1537, 112717, 0, 1793, 112348, 0, 1281, 112723, 0, 1537, 112728, 0,
-    1281, 105605, 0, 8961, 112734, 0, 1793, 112769, 0, 2049, 112776, 0,
-    1537, 27011, 2, 0, 5633, 112784, 0, 2561, 13906, 0, 9729, 112806,
-    0, 6145, 112844, 0, 35841, 112868, 0, 6913, 113008, 0, 2049, 113035,
-    0, 2049, 113043, 0, 4865, 113051, 0, 6913, 113070, 0, 3585, 113097,
-    0, 2, 4353, 113111, 0, 2, 2305, 113128, 0, 2, 2305, 113137,
-    0, 4865, 113146, 0, 4865, 113165, 0, 22785, 113184, 0, 4609, 113273,
-    0, 4865, 113291, 0, 17665, 113310, 0, 2049, 113379, 0, 2561, 113387,
-    0, 4353, 113397, 0, 10241, 113414, 0, 3073, 113454, 0, 4609, 113466,
-    0, 3329, 113484, 0, 5121, 113497, 0, 2817, 113517, 2, 257, 12760,
-    0, 2049, 113379, 0, 5121, 113528, 0, 18689, 113548, 0, 19201, 113621,
-    0, 8193, 113696, 0, 15105, 113728, 0, 7681, 113787, 0, 2561, 113817,
-    0, 2817, 113827, 0, 4353, 113838, 0, 19201, 113855, 0, 1793, 39269,
-    0, 40449, 113930, 0, 1281, 15657, 0, 23041, 114088, 0, 4609, 114178,
-    0, 4097, 114196, 0,
+    579, 582, 586, 1281, 3320, 0, 2, 1025, 2882, 0, 0, 4097,
+    3325, 0, 4609, 3341, 2, 0, 5633, 3359, 0, 3073, 3381, 0,
+    26369, 3393, 0, 31233, 3496, 0, 29697, 3618, 0, 25345, 3734, 0,
+    4, 34, 617, 620, 624, 3841, 3833, 0, 2, 3585, 3848, 0,
+    0, 4609, 3862, 0, 16385, 3880, 0, 7681, 3944, 0, 1025, 3974,
+    0, 7169, 3978, 2, 42497, 4006, 0, 5121, 4172, 0, 2817, 4192,
+    0, 17921, 4203, 0, 1793, 4273, 0, 7937, 4280, 0, 6913, 4311,
+    0, 2561, 4338, 0, 4609, 4348, 0, 7681, 4366, 0, 5633, 4396,
+    0, 3073, 4418, 0, 20993, 4430, 0, 4097, 4512, 0, 10241, 4528,
+    2, 0, 4609, 4568, 0, 27393, 4586, 0, 3841, 4693, 0, 6145,
+    4708, 0, 5377, 4732, 0, 4353, 4753, 0, 3073, 4770, 0, 4353,
+    4782, 0, 43265, 4799, 0, 7169, 4968, 0, 2561, 4996, 0, 10753,
+    5006, 0, 7169, 5048, 0, 5633, 5076, 0, 3585, 5098, 0, 4097,
+    5112, 0, 2561, 5128, 2, 0, 2817, 5138, 0, 3585, 5149, 0,
+    3841, 5163, 0, 2305, 5178, 0, 7681, 5187, 0, 3073, 5217, 0,
+    6401, 5229, 0, 3329, 5254, 0, 7681, 5267, 0, 8705, 5297, 0,
+    4, 34, 773, 776, 780, 4865, 5331, 0, 2, 4609, 5350, 0,
+    0, 19201, 5368, 0, 15361, 5443, 0, 3585, 5503, 2, 1537, 203,
+    258, 0, 3585, 5517, 0, 4609, 5531, 0, 3585, 5549, 2, 2049,
+    5563, 258, 0, 4, 34, 812, 815, 821, 4353, 5571, 0, 3073,
+    5588, 2, 1025, 2756, 0, 0, 4609, 5600, 0, 3329, 5618, 0,
+    13825, 5631, 0, 4, 34, 836, 839, 843, 14849, 5685, 0, 2,
+    14593, 5743, 0, 0, 6913, 5800, 0, 4, 34, 852, 855, 859,
+    3585, 5827, 0, 2, 3329, 5841, 0, 0, 2049, 5854, 0, 2817,
+    5862, 0, 2305, 5873, 0, 1793, 5882, 0, 6401, 5889, 0, 4097,
+    5914, 0, 513, 5930, 0, 3073, 5932, 0, 33025, 5944, 0, 4353,
+    6073, 0, 6657, 6090, 0, 37889, 6116, 0, 1537, 6264, 0, 9473,
+    6270, 0, 11265, 6307, 0, 13057, 6351, 0, 12801, 6402, 0, 5121,
+    6452, 2, 6145, 6472, 0, 7425, 6496, 0, 11521, 6525, 0, 16641,
+    6570, 0, 8449, 6635, 0, 23041, 6668, 0, 38657, 6758, 0, 6145,
+    6909, 2, 0, 9217, 6933, 0, 35329, 6969, 0, 26881, 7107, 0,
+    1281, 7212, 0, 39169, 7217, 0, 4609, 7370, 0, 2305, 7388, 0,
+    6913, 7397, 0, 1281, 7424, 0, 4609, 7429, 0, 1793, 7447, 0,
+    2817, 7454, 0, 4353, 7465, 0, 3073, 7482, 0, 2561, 7494, 0,
+    1281, 7504, 0, 6657, 7509, 0, 15617, 7535, 0, 3841, 7596, 0,
+    2561, 7611, 0, 33793, 7621, 0, 5121, 7753, 2, 8961, 7773, 0,
+    3073, 7808, 0, 3329, 7820, 0, 3841, 7833, 2, 257, 7848, 258,
+    0, 4353, 7849, 2, 1537, 203, 258, 257, 7866, 0, 52225, 7867,
+    0, 69633, 8071, 0, 2049, 8343, 0, 2561, 8351, 0, 3073, 8361,
+    0, 4353, 8373, 0, 6913, 8390, 0, 2049, 8417, 0, 2305, 8425,
+    0, 4097, 8434, 0, 8961, 8450, 0, 5121, 8485, 0, 3329, 8505,
+    0, 4, 34, 1074, 1077, 1081, 1537, 8518, 0, 1281, 2990, 2,
+    0, 0, 3073, 8524, 0, 5889, 8536, 0, 12545, 8559, 0, 3841,
+    8608, 0, 7937, 8623, 0, 2305, 8654, 0, 8961, 8663, 0, 11521,
+    8698, 0, 3073, 8743, 0, 3329, 7820, 0, 1025, 8755, 0, 3329,
+    7820, 0, 2561, 8759, 0, 1793, 8769, 0, 1793, 8776, 0, 513,
+    5930, 0, 4097, 8783, 0, 3841, 8799, 0, 3329, 8814, 0, 2305,
+    8827, 0, 4865, 8836, 0, 7681, 8855, 0, 1281, 8885, 2, 0,
+    1281, 8885, 2, 1793, 8890, 0, 1281, 8885, 2, 4353, 8897, 258,
+    257, 7848, 514, 0, 5377, 8914, 2, 1537, 203, 258, 257, 7866,
+    0, 2561, 8935, 0, 257, 8945, 2, 18945, 8946, 0, 11521, 9020,
+    2, 513, 9065, 0, 2561, 9067, 2, 13313, 9077, 0, 257, 8945,
+    2, 27393, 9129, 0, 3073, 9236, 2, 21249, 9248, 0, 257, 8945,
+    2, 20225, 9331, 0, 257, 8945, 2, 17665, 9410, 0, 2049, 9479,
+    2, 21761, 9487, 0, 257, 8945, 2, 25601, 9572, 0, 5889, 9672,
+    2, 10497, 9695, 0, 7425, 9736, 2, 16897, 9765, 0, 7425, 9831,
+    2, 12033, 9860, 0, 257, 8945, 2, 24321, 9907, 0, 15361, 10002,
+    2, 513, 9065, 0, 18945, 10062, 0, 7681, 10136, 2, 23041, 10166,
+    0, 5889, 10256, 2, 15617, 10279, 0, 7937, 10340, 2, 12545, 10371,
+    0, 1281, 10420, 2, 25089, 10425, 0, 1025, 10523, 0, 26369, 10527,
+    0, 20481, 10630, 0, 257, 8945, 2, 14593, 10710, 0, 24577, 10767,
+    0, 26881, 10863, 0, 9473, 10968, 2, 14593, 11005, 0, 19969, 11062,
+    2, 513, 9065, 0, 23041, 11140, 0, 2305, 11230, 2, 18945, 11239,
+    0, 7425, 11313, 2, 13057, 11342, 0, 25601, 11393, 0, 1793, 11493,
+    2, 18433, 11500, 0, 10497, 11572, 2, 12289, 11613, 0, 20481, 11661,
+    0, 19713, 11741, 0, 26369, 11818, 2, 513, 9065, 0, 1537, 11921,
+    2, 16129, 11927, 0, 4353, 11990, 0, 4, 34, 1380, 1383, 1389,
+    1537, 12007, 0, 257, 12013, 2, 1025, 2756, 0, 0, 7681, 12014,
+    0, 257, 12044, 2, 1281, 12045, 0, 4353, 12050, 0, 2817, 12067,
+    0, 17409, 12078, 0, 9473, 12146, 0, 2817, 12183, 2, 0, 3841,
+    12194, 0, 21505, 12209, 0, 15361, 12293, 0, 2049, 12353, 2, 257,
+    12361, 0, 7937, 12362, 0, 3329, 12393, 0, 5377, 12406, 0, 11265,
+    12427, 0, 3329, 12471, 0, 5889, 12484, 0, 11777, 12507, 0, 3329,
+    12553, 0, 12289, 12566, 0, 7425, 12614, 0, 2817, 12643, 0, 5633,
+    12654, 0, 4865, 12676, 0, 3841, 12695, 2, 257, 12710, 0, 2561,
+    12711, 0, 10753, 12721, 0, 7169, 12763, 0, 4097, 12791, 0, 2817,
+    12807, 0, 2817, 12818, 0, 2049, 12829, 0, 1281, 12837, 0, 3073,
+    12842, 0, 2561, 12854, 0, 20481, 12864, 0, 3329, 12944, 0, 9729,
+    12957, 0, 1537, 12995, 0, 3329, 13001, 0, 2, 4097, 13014, 0,
+    1537, 13030, 0, 3073, 13036, 0, 3073, 13048, 0, 15617, 13060, 0,
+    4865, 13121, 0, 1281, 13140, 0, 2305, 13145, 0, 2305, 13154, 0,
+    2817, 13163, 0, 3329, 13174, 0, 3841, 13187, 2, 0, 3841, 13202,
+    0, 257, 8945, 2, 19457, 13217, 0, 24577, 13293, 0, 6913, 13389,
+    0, 12801, 13416, 0, 6401, 13466, 2, 21761, 13491, 0, 7937, 13576,
+    0, 10753, 13607, 0, 15361, 13649, 0, 4, 32, 1595, 1599, 2,
+    1793, 13709, 0, 0, 25601, 13716, 0, 4353, 13816, 0, 2, 1025,
+    2756, 0, 2561, 13833, 0, 3329, 13843, 0, 2561, 13856, 0, 5633,
+    13866, 0, 4609, 13888, 0, 13057, 13906, 0, 33025, 13957, 0, 8961,
+    14086, 0, 7681, 14121, 2, 1537, 203, 258, 1793, 13709, 0, 2,
+    1537, 203, 258, 12289, 14151, 0, 2, 1537, 203, 258, 14337, 14199,
+    0, 2, 2049, 14255, 258, 1537, 203, 514, 0, 13057, 14263, 0,
+    5889, 14314, 0, 4097, 14337, 0, 16129, 14353, 0, 8705, 14416, 0,
+    5377, 14450, 0, 17921, 14471, 0, 4353, 14541, 0, 5377, 14558, 0,
+    15361, 14579, 0, 12545, 14639, 0, 14849, 14688, 0, 12289, 14746, 0,
+    12033, 14794, 0, 21249, 14841, 0, 16641, 14924, 0, 14593, 14989, 0,
+    5889, 15046, 0, 14593, 15069, 0, 13057, 15126, 0, 20993, 15177, 0,
+    14849, 15259, 0, 22017, 15317, 0, 3841, 15403, 0, 10497, 15418, 0,
+    5633, 15459, 0, 5121, 15481, 0, 6401, 15501, 0, 13057, 15526, 0,
+    7681, 15577, 0, 1281, 15607, 0, 3585, 15612, 2, 0, 5889, 15626,
+    0, 7425, 15649, 0, 7169, 15678, 0, 3841, 15706, 0, 4865, 15721,
+    0, 16129, 15740, 0, 21505, 15803, 0, 2817, 15887, 2, 0, 3841,
+    15898, 0, 1537, 15913, 0, 1793, 15919, 0, 2049, 15926, 0, 4865,
+    15934, 0, 20737, 15953, 0, 6401, 16034, 2, 0, 6913, 16059, 0,
+    4609, 16086, 0, 8705, 16104, 0, 4, 32, 1822, 1826, 2, 13057,
+    16138, 0, 0, 4353, 16189, 0, 4609, 16206, 0, 3073, 16224, 2,
+    0, 6657, 16236, 0, 12289, 16262, 0, 4, 34, 1848, 1851, 1855,
+    3585, 16310, 0, 2, 3329, 16324, 0, 0, 4, 34, 1861, 1864,
+    1870, 5377, 16337, 0, 1793, 16358, 2, 3329, 16365, 0, 0, 6401,
+    16378, 0, 1025, 16403, 0, 19457, 16407, 0, 4097, 16483, 0, 7425,
+    16499, 2, 257, 16528, 0, 5633, 16529, 0, 2, 2561, 16551, 258,
+    0, 4, 32, 1901, 1905, 2, 5633, 16561, 0, 0, 23297, 16583,
+    0, 12545, 16674, 0, 1281, 16723, 0, 2, 1793, 16728, 258, 0,
+    7169, 16735, 0, 5377, 16763, 0, 21505, 16784, 0, 3329, 16868, 0,
+    25857, 16881, 0, 3329, 16868, 0, 5377, 16982, 0, 4353, 17003, 0,
+    12289, 17020, 0, 10241, 17068, 0, 7425, 17108, 0, 8705, 17137, 0,
+    22785, 17171, 0, 6145, 17260, 0, 27649, 17284, 0, 4865, 17392, 2,
+    0, 2305, 17411, 0, 17409, 17420, 0, 1281, 7424, 0, 14081, 17488,
+    0, 8705, 17543, 0, 4353, 17577, 0, 5633, 17594, 0, 11009, 17616,
+    0, 4, 34, 1998, 2002, 2006, 2, 9729, 17659, 0, 2, 9729,
+    17659, 0, 0, 4, 34, 2012, 2016, 2020, 2, 4097, 17697, 0,
+    2, 4097, 17697, 0, 0, 4, 34, 2026, 2030, 2034, 2, 3329,
+    17713, 0, 2, 3329, 17713, 0, 0, 4353, 17726, 2, 0, 2,
+    5889, 17743, 0, 4, 34, 2048, 2052, 2056, 2, 2817, 17766, 0,
+    2, 2817, 17766, 0, 0, 1281, 17777, 2, 769, 17782, 258, 0,
+    5633, 17785, 0, 2, 0, 3329, 17807, 0, 16385, 17820, 0, 6913,
+    17884, 0, 7937, 17911, 0, 10497, 17942, 0, 10497, 17983, 0, 2049,
+    18024, 0, 4865, 18032, 0, 9729, 18051, 0, 2, 2817, 18089, 258,
+    3841, 18100, 0, 4353, 18115, 0, 14081, 18132, 0, 7425, 18187, 0,
+    2305, 18216, 0, 2817, 18225, 0, 3329, 18236, 0, 2, 2817, 18249,
+    258, 0, 6145, 18260, 0, 4, 34, 2134, 2137, 2141, 6913, 18284,
+    0, 2, 6657, 18311, 0, 0, 4, 34, 2147, 2150, 2154, 9473,
+    18337, 0, 2, 9217, 18374, 0, 0, 4, 34, 2160, 2163, 2167,
+    18433, 18410, 0, 2, 18177, 18482, 0, 0, 4, 34, 2173, 2176,
+    2180, 7425, 18553, 0, 2, 7169, 18582, 0, 0, 4, 34, 2186,
+    2189, 2193, 16385, 18610, 0, 2, 16129, 18674, 0, 0, 2, 10497,
+    18737, 0, 4, 34, 2203, 2206, 2210, 4865, 18778, 0, 2, 4609,
+    18797, 0, 0, 4, 34, 2216, 2219, 2223, 7425, 18815, 0, 2,
+    7169, 18844, 0, 0, 4, 34, 2229, 2232, 2236, 16385, 18872, 0,
+    2, 16129, 18936, 0, 0, 4, 34, 2242, 2245, 2249, 5633, 18999,
+    0, 2, 5377, 19021, 0, 0, 4, 34, 2255, 2258, 2262, 8193,
+    19042, 0, 2, 7937, 19074, 0, 0, 4, 34, 2268, 2271, 2275,
+    17153, 19105, 0, 2, 16897, 19172, 0, 0, 3329, 19238, 0, 3841,
+    4693, 0, 2817, 19251, 0, 2817, 19262, 0, 5121, 19273, 0, 1025,
+    19293, 0, 1281, 19297, 0, 5121, 19302, 0, 2, 8705, 19322, 0,
+    2, 5121, 19356, 0, 30465, 19376, 0, 21505, 19495, 0, 35073, 19579,
+    0, 22017, 19716, 0, 10753, 19802, 0, 14337, 19844, 0, 24321, 19900,
+    0, 5889, 19995, 0, 2, 4353, 20018, 0, 1793, 20035, 0, 28417,
+    20042, 0, 21761, 20153, 0, 2561, 20238, 0, 17409, 20248, 0, 3329,
+    20316, 0, 8961, 20329, 0, 2817, 20364, 0, 4097, 20375, 0, 257,
+    8945, 2, 34305, 20391, 0, 9217, 20525, 0, 4353, 20561, 0, 6145,
+    20578, 0, 2817, 20602, 2, 1537, 203, 258, 257, 7866, 0, 4097,
+    20613, 2, 1537, 203, 258, 0, 2561, 20629, 0, 1793, 20639, 0,
+    3585, 20646, 0, 2561, 20660, 2, 257, 12710, 0, 2561, 20670, 0,
+    3073, 20680, 0, 19457, 20692, 0, 4097, 20768, 0, 3073, 20784, 0,
+    2, 10497, 20796, 0, 2, 4097, 20837, 0, 4353, 20853, 0, 17409,
+    20870, 0, 4609, 20938, 0, 11009, 20956, 0, 6657, 20999, 0, 257,
+    8945, 2, 30721, 21025, 0, 6913, 21145, 0, 4, 35, 2462, 2465,
+    2468, 2474, 5633, 21172, 0, 3841, 21194, 0, 1537, 21209, 2, 2049,
+    21215, 0, 0, 4, 35, 2481, 2484, 2487, 2491, 7425, 21223, 0,
+    4353, 21252, 0, 2, 4097, 21269, 0, 0, 3585, 21285, 0, 4097,
+    21299, 0, 6145, 21315, 0, 3841, 21339, 2, 34049, 21354, 2, 257,
+    509, 0, 3585, 21487, 0, 15361, 21501, 0, 2817, 21561, 0, 3329,
+    21572, 0, 2817, 21585, 0, 2817, 21596, 0, 7169, 21607, 0, 3073,
+    21635, 0, 9217, 21647, 0, 2, 2305, 21683, 0, 13825, 21692, 0,
+    20993, 21746, 0, 26113, 21828, 0, 8193, 21930, 0, 12801, 21962, 0,
+    6913, 22012, 2, 513, 9065, 0, 5633, 22039, 0, 5121, 22061, 0,
+    4865, 22081, 0, 2561, 22100, 0, 6913, 22110, 0, 9473, 22137, 0,
+    4353, 22174, 2, 15105, 22191, 0, 6657, 22250, 0, 2561, 22276, 0,
+    4353, 22286, 0, 7169, 22303, 0, 11521, 22331, 0, 2, 2817, 22376,
+    258, 1537, 203, 514, 0, 3073, 22387, 0, 2, 1793, 13709, 0,
+    3329, 22399, 0, 17409, 22412, 0, 14593, 22480, 0, 8705, 22537, 0,
+    3073, 22571, 2, 257, 12710, 0, 14849, 22583, 0, 39169, 22641, 0,
+    8705, 22794, 0, 12289, 22828, 0, 13825, 22876, 0, 21761, 22930, 0,
+    21761, 23015, 0, 1025, 23100, 2, 0, 1025, 23100, 2, 769, 23104,
+    258, 0, 3073, 23107, 0, 1537, 23119, 0, 4, 35, 2678, 2681,
+    2684, 2690, 3585, 23125, 0, 4097, 23139, 0, 2561, 23155, 2, 1281,
+    2733, 0, 0, 3585, 23165, 0, 3329, 23179, 0, 4, 33, 2702,
+    2705, 2709, 3585, 23192, 0, 2, 1281, 2733, 0, 0, 26881, 23206,
+    0, 4353, 23311, 0, 18945, 23328, 0, 4, 32, 2723, 2727, 2,
+    4865, 23402, 0, 0, 5377, 23421, 0, 4609, 23442, 0, 4609, 23460,
+    2, 0, 8449, 23478, 0, 4609, 23511, 0, 7169, 23529, 0, 2561,
+    23557, 0, 4, 33, 2755, 2758, 2762, 8449, 23567, 0, 2, 4353,
+    23600, 0, 0, 4353, 23617, 0, 20481, 23634, 0, 2561, 23714, 0,
+    4097, 23724, 0, 2561, 23740, 2, 1537, 203, 258, 0, 3585, 23750,
+    0, 4865, 23764, 0, 9985, 23783, 0, 4, 32, 2795, 2799, 2,
+    8961, 23822, 0, 0, 5121, 23857, 0, 3329, 23877, 0, 2049, 23890,
+    4, 32, 2812, 2816, 2, 1281, 2733, 0, 0, 2049, 23890, 2,
+    1537, 203, 258, 1281, 2733, 0, 2049, 23890, 4, 32, 2832, 2836,
+    2, 1537, 23898, 0, 0, 3841, 23904, 2, 6401, 23919, 0, 2561,
+    23944, 0, 3073, 23954, 0, 2817, 23966, 0, 2049, 23977, 0, 9985,
+    23985, 0, 2, 5377, 24024, 258, 4097, 24045, 514, 0, 3073, 24061,
+    2, 257, 12710, 0, 4097, 24073, 0, 2, 6145, 24089, 0, 4,
+    34, 2884, 2887, 2891, 6913, 24113, 0, 2, 6657, 24140, 0, 0,
+    257, 8945, 2, 6401, 24166, 0, 2, 1537, 24191, 258, 769, 17782,
+    514, 0, 3585, 24197, 0, 3073, 24211, 0, 25601, 24223, 0, 5377,
+    24323, 0, 12289, 24344, 0, 23041, 24392, 0, 6913, 24482, 2, 257,
+    24509, 0, 5377, 24510, 0, 3329, 24531, 0, 13825, 24544, 0, 13569,
+    24598, 0, 12289, 24651, 0, 19969, 24699, 0, 1793, 24777, 2, 0,
+    2561, 13856, 0, 17665, 24784, 0, 2817, 24853, 0, 6657, 24864, 0,
+    6657, 24890, 0, 7425, 24916, 0, 3073, 24945, 0, 7937, 24957, 0,
+    5633, 24988, 0, 4353, 25010, 0, 3585, 25027, 0, 2817, 25041, 0,
+    5889, 25052, 0, 21249, 25075, 0, 13313, 25158, 0, 3329, 25210, 2,
+    257, 12710, 0, 7169, 25223, 0, 4, 34, 3011, 3014, 3018, 5121,
+    25251, 0, 2, 4865, 25271, 0, 0, 4865, 25290, 2, 257, 12710,
+    0, 14081, 25309, 0, 6145, 25364, 0, 7425, 25388, 0, 5377, 25417,
+    0, 6913, 25438, 0, 7169, 25465, 2, 257, 16528, 0, 33281, 25493,
+    0, 10241, 25623, 0, 28929, 25663, 0, 6913, 25776, 2, 0, 8449,
+    25803, 2, 0, 7169, 25836, 2, 0, 19969, 25864, 0, 8193, 25942,
+    2, 0, 18433, 25974, 0, 19713, 26046, 0, 9985, 26123, 2, 9473,
+    26162, 0, 16897, 26199, 0, 5377, 26265, 0, 28161, 26286, 0, 2305,
+    26396, 0, 6401, 26405, 0, 4353, 26430, 2, 257, 16528, 0, 3585,
+    26447, 0, 2817, 26461, 0, 4097, 26472, 0, 7425, 26488, 0, 3073,
+    26517, 0, 9729, 26529, 0, 6657, 26567, 0, 1537, 26593, 2, 257,
+    16528, 0, 7937, 26599, 0, 1793, 26630, 2, 2561, 26637, 258, 769,
+    26647, 0, 4353, 26650, 0, 2561, 26667, 2, 4097, 26677, 258, 769,
+    26647, 0, 4353, 26693, 2, 0, 5633, 26710, 0, 3329, 26732, 2,
+    0, 2561, 26745, 0, 1793, 26755, 0, 3329, 26762, 0, 5633, 26775,
+    2, 0, 7937, 26797, 0, 5633, 26828, 0, 7937, 26850, 0, 7169,
+    26881, 0, 1537, 26909, 2, 5889, 26915, 258, 257, 16528, 0, 2817,
+    26938, 0, 1537, 26949, 2, 769, 17782, 258, 0, 6401, 26955, 0,
+    26625, 26980, 0, 9473, 27084, 0, 7681, 27121, 0, 6657, 27151, 0,
+    15617, 27177, 0, 4865, 27238, 0, 3841, 27257, 0, 5633, 27272, 0,
+    3073, 27294, 0, 4353, 27306, 2, 0, 1537, 27323, 2, 0, 11777,
+    27329, 0, 2561, 20670, 0, 2, 4609, 27375, 0, 6401, 27393, 0,
+    3841, 27418, 0, 16385, 27433, 0, 10497, 27497, 0, 13825, 27538, 0,
+    3585, 27592, 0, 1281, 27606, 0, 4609, 27611, 0, 2, 769, 27629,
+    0, 33281, 27632, 0, 4865, 27762, 0, 3585, 27781, 0, 8193, 27795,
+    0, 3329, 27827, 0, 6145, 27840, 2, 257, 12361, 0, 3073, 27864,
+    0, 21249, 27876, 0, 1025, 27959, 0, 3841, 27963, 2, 0, 5889,
+    27978, 0, 2305, 28001, 0, 2817, 28010, 0, 7425, 28021, 0, 3841,
+    28050, 0, 7681, 28065, 0, 1793, 28095, 0, 4353, 28102, 0, 5121,
+    28119, 0, 12033, 28139, 0, 1793, 28186, 2, 3073, 28193, 0, 4865,
+    28205, 0, 1025, 28224, 0, 4, 34, 3370, 3373, 3377, 2049, 28228,
+    0, 2, 1793, 28236, 0, 0, 3585, 28243, 0, 35841, 28257, 0,
+    6145, 28397, 0, 3585, 28421, 0, 2049, 28435, 0, 14849, 28443, 0,
+    3585, 28501, 0, 4, 34, 3404, 3407, 3411, 2817, 28515, 0, 2,
+    2561, 28526, 0, 769, 17782, 258, 4609, 28536, 0, 10241, 28554, 0,
+    3841, 28594, 0, 11009, 28609, 0, 6657, 28652, 0, 9217, 28678, 0,
+    7425, 28714, 0, 4609, 28743, 2, 15873, 28761, 0, 2049, 28823, 2,
+    0, 4353, 28831, 2, 0, 2561, 28848, 2, 0, 2049, 28858, 2,
+    0, 6145, 28866, 0, 3073, 28890, 2, 1537, 203, 258, 2561, 28526,
+    0, 1537, 28902, 0, 7425, 28908, 2, 3585, 28937, 258, 0, 8193,
+    28951, 0, 4865, 28983, 0, 4, 34, 3490, 3493, 3497, 3841, 29002,
+    0, 2, 3585, 29017, 0, 0, 5377, 29031, 0, 21505, 29052, 0,
+    3329, 29136, 2, 513, 29149, 0, 7425, 29151, 0, 8449, 29180, 0,
+    2561, 29213, 0, 3585, 29223, 0, 7169, 29237, 0, 3073, 29265, 0,
+    3841, 29277, 0, 14081, 29292, 0, 7681, 29347, 0, 15361, 29377, 0,
+    2, 1537, 203, 258, 4609, 28536, 0, 5377, 29437, 0, 4353, 29458,
+    0, 4, 34, 3558, 3561, 3565, 2305, 29475, 0, 2, 2049, 29484,
+    0, 0, 5121, 29492, 0, 5633, 29512, 0, 4097, 29534, 0, 16641,
+    29550, 0, 1793, 29615, 0, 16641, 29622, 0, 6657, 29687, 0, 17153,
+    29713, 0, 2049, 29780, 0, 1025, 27959, 0, 3329, 29788, 0, 3585,
+    29801, 0, 4353, 29815, 0, 36097, 29832, 0, 4, 34, 3613, 3616,
+    3620, 6657, 29973, 0, 2, 5633, 29999, 0, 0, 6657, 30021, 0,
+    6145, 30047, 0, 4609, 30071, 0, 4, 35, 3636, 3639, 3642, 3648,
+    5889, 30089, 0, 4865, 30112, 0, 769, 30131, 2, 3841, 30134, 0,
+    0, 24577, 30149, 0, 8449, 30245, 0, 22529, 30278, 0, 4, 34,
+    3663, 3666, 3670, 6913, 30366, 0, 2, 6657, 30393, 0, 0, 5121,
+    30419, 0, 1537, 30439, 0, 2305, 30445, 0, 1793, 30454, 0, 3585,
+    30461, 0, 6145, 30475, 0, 17921, 30499, 0, 1281, 15607, 0, 2,
+    11009, 30569, 0, 2817, 30612, 2, 9217, 30623, 0, 2, 7169, 30659,
+    0, 4353, 30687, 0, 4, 35, 3718, 3721, 3724, 3730, 6657, 30704,
+    0, 6913, 30730, 0, 4353, 30757, 2, 2305, 30774, 0, 0, 5889,
+    30783, 0, 20737, 30806, 0, 3329, 30887, 2, 0, 1025, 30900, 0,
+    1025, 30904, 0, 2305, 30908, 0, 1537, 30917, 0, 2, 2049, 29484,
+    0, 3073, 30923, 0, 9217, 30935, 0, 6401, 30971, 0, 3329, 30996,
+    0, 3585, 31009, 0, 3841, 31023, 0, 1537, 31038, 0, 2817, 31044,
+    0, 1281, 31055, 0, 15105, 31060, 0, 16385, 31119, 0, 8705, 31183,
+    0, 12801, 31217, 0, 10753, 31267, 0, 1793, 31309, 0, 6657, 31316,
+    0, 2, 769, 17782, 258, 0, 2, 17409, 31342, 0, 4353, 31410,
+    0, 4353, 31427, 2, 0, 3073, 31444, 0, 2561, 31456, 0, 1537,
+    31466, 2, 3329, 31472, 0, 6913, 31485, 0, 18433, 31512, 0, 7169,
+    31584, 0, 1025, 31612, 0, 3585, 31616, 0, 5377, 31630, 2, 257,
+    509, 0, 4, 34, 3859, 3862, 3866, 4609, 31651, 0, 2, 5121,
+    31669, 0, 0, 2817, 31689, 0, 9217, 31700, 0, 4353, 31736, 2,
+    0, 1793, 31753, 2, 1281, 31760, 0, 5633, 31765, 2, 1537, 31787,
+    0, 3585, 31793, 0, 11521, 31807, 0, 257, 12044, 2, 4353, 31852,
+    0, 3073, 31869, 2, 1793, 31881, 258, 0, 3329, 31888, 0, 3329,
+    31901, 0, 1793, 31914, 0, 6657, 31921, 0, 7681, 31947, 0, 14337,
+    31977, 0, 3329, 32033, 0, 257, 12044, 2, 4097, 32046, 0, 4,
+    34, 3940, 3943, 3947, 5889, 32062, 0, 2, 5633, 32085, 0, 0,
+    2561, 32107, 0, 5377, 32117, 0, 38145, 32138, 0, 1793, 32287, 0,
+    4865, 32294, 0, 11265, 32313, 0, 2817, 32357, 2, 9473, 32368, 0,
+    4097, 32405, 0, 3329, 32421, 0, 14849, 32434, 0, 2, 769, 23104,
+    258, 2049, 32492, 514, 1281, 31760, 0, 5633, 32500, 0, 1537, 32522,
+    0, 3585, 32528, 0, 2561, 32542, 0, 1537, 32552, 0, 2561, 32558,
+    0, 4, 34, 4014, 4017, 4021, 1537, 2807, 0, 2, 1281, 2813,
+    0, 0, 1281, 32568, 2, 513, 0, 258, 1281, 31760, 0, 3073,
+    32573, 0, 9729, 32585, 0, 4865, 32623, 0, 3073, 32642, 0, 2817,
+    32654, 0, 4, 34, 4051, 4060, 4072, 4865, 32665, 258, 257, 32684,
+    514, 257, 16528, 0, 2049, 32685, 2, 2561, 32693, 258, 257, 32684,
+    514, 257, 16528, 0, 0, 6145, 32703, 0, 6145, 32727, 0, 4353,
+    32751, 0, 4, 34, 4087, 4096, 4108, 7937, 32768, 258, 257, 32684,
+    514, 257, 16528, 0, 5121, 32799, 2, 2561, 32693, 258, 257, 32684,
+    514, 257, 16528, 0, 0, 6401, 32819, 0, 3073, 32844, 0, 2049,
+    32856, 0, 1025, 32864, 2, 1793, 32868, 0, 8961, 32875, 0, 3073,
+    32910, 0, 6145, 32922, 2, 1281, 31760, 0, 5377, 32946, 0, 4,
+    34, 4144, 4147, 4151, 6913, 32967, 0, 2, 6657, 32994, 0, 0,
+    3073, 32573, 0, 3585, 33020, 2, 6401, 33034, 258, 0, 2049, 33059,
+    2, 15617, 33067, 0, 6913, 33128, 0, 1537, 33155, 0, 7425, 33161,
+    0, 6657, 33190, 0, 41985, 33216, 0, 2049, 33380, 2, 0, 15361,
+    33388, 0, 3073, 33448, 0, 1025, 33460, 2, 769, 23104, 258, 0,
+    3329, 33464, 0, 5377, 33477, 0, 6145, 33498, 0, 2, 2049, 33522,
+    0, 2049, 33530, 2, 1537, 203, 258, 0, 16897, 33538, 0, 2,
+    3073, 33604, 258, 1537, 203, 514, 0, 2305, 33616, 0, 13057, 33625,
+    0, 4609, 33676, 0, 1537, 33694, 0, 1281, 16723, 0, 1281, 33700,
+    0, 5377, 33705, 0, 3329, 33726, 0, 1281, 31055, 0, 1281, 33700,
+    0, 1793, 33739, 0, 1025, 33746, 0, 4353, 33750, 0, 2817, 33767,
+    2, 0, 1025, 16403, 0, 513, 33778, 0, 2561, 33780, 0, 1281,
+    31055, 0, 2305, 33790, 0, 1537, 33799, 0, 1281, 33805, 0, 1793,
+    33810, 0, 1281, 33817, 0, 2049, 33822, 0, 3841, 33830, 0, 8449,
+    33845, 0, 1793, 28186, 2, 0, 34305, 33878, 0, 1793, 28186, 2,
+    257, 12361, 0, 4, 35, 4329, 4332, 4335, 4339, 2305, 34012, 0,
+    2305, 29475, 0, 2, 2049, 29484, 0, 0, 7937, 34021, 0, 4097,
+    34052, 0, 2, 2561, 34068, 0, 3841, 34078, 2, 0, 1025, 34093,
+    2, 0, 1025, 32864, 2, 0, 1025, 32864, 2, 1537, 203, 258,
+    0, 1025, 32864, 2, 0, 2049, 34097, 0, 4, 33, 4381, 4384,
+    4388, 2049, 34097, 0, 2817, 34105, 2, 0, 0, 8961, 34116, 0,
+    19969, 34151, 0, 3841, 34229, 0, 4865, 34244, 0, 1793, 34263, 0,
+    25601, 34270, 0, 5889, 34370, 0, 5377, 34393, 0, 4, 35, 4419,
+    4422, 4425, 4429, 3585, 34414, 0, 1793, 34428, 0, 2, 1537, 34435,
+    0, 0, 6913, 34441, 0, 11777, 34468, 0, 10753, 34514, 0, 7425,
+    17108, 0, 6657, 34556, 0, 7169, 34582, 0, 4097, 34610, 0, 7937,
+    34626, 0, 4609, 34657, 0, 11521, 34675, 0, 2305, 34720, 0, 4865,
+    34729, 0, 4865, 34748, 0, 2561, 34767, 0, 3329, 34777, 0, 3841,
+    34790, 0, 5633, 34805, 0, 3329, 34827, 0, 10497, 34840, 0, 3073,
+    34881, 0, 1025, 3974, 0, 3073, 34893, 0, 2305, 34905, 0, 1793,
+    34914, 0, 6145, 34921, 0, 10497, 34945, 0, 4, 34, 4513, 4516,
+    4520, 2305, 34986, 0, 2, 2049, 34995, 0, 0, 3585, 35003, 0,
+    1537, 35017, 2, 0, 2305, 35023, 2, 0, 2049, 35032, 0, 10241,
+    35040, 0, 6913, 35080, 0, 7169, 35107, 0, 7937, 35135, 0, 2817,
+    35166, 0, 3585, 35177, 0, 3841, 35191, 0, 4865, 35206, 0, 3329,
+    35225, 0, 9473, 35238, 0, 6913, 35275, 0, 2305, 33790, 0, 4353,
+    35302, 0, 4, 34, 4579, 4582, 4586, 2305, 35319, 0, 2, 2049,
+    35328, 0, 0, 2817, 35336, 0, 2817, 35347, 0, 3585, 35358, 0,
+    4097, 35372, 0, 2817, 35388, 0, 4609, 35399, 0, 2817, 35417, 0,
+    1281, 35428, 0, 2817, 35433, 0, 2817, 35444, 0, 3073, 35455, 0,
+    4097, 35467, 0, 2817, 35483, 0, 3585, 35494, 0, 4353, 35508, 0,
+    5633, 35525, 0, 4609, 35547, 0, 4865, 35565, 0, 3329, 35584, 0,
+    3585, 35597, 0, 1793, 35611, 0, 7169, 35618, 0, 2817, 35646, 0,
+    3841, 35657, 0, 4865, 35672, 0, 1793, 35691, 0, 2049, 35698, 0,
+    1537, 35706, 0, 1793, 35712, 0, 1025, 35719, 0, 2561, 35723, 0,
+    2305, 35733, 0, 2561, 35742, 0, 2305, 35752, 0, 2817, 35761, 0,
+    4097, 35772, 0, 4097, 35788, 0, 5377, 35804, 0, 7425, 35825, 0,
+    3585, 35854, 0, 2561, 35868, 0, 2817, 35878, 0, 2305, 35889, 0,
+    1025, 35898, 0, 1537, 35902, 0, 1537, 35908, 0, 1793, 35914, 0,
+    2305, 35921, 0, 5889, 35930, 0, 3585, 35953, 0, 1281, 35967, 0,
+    4097, 35972, 0, 2561, 35988, 0, 2817, 35998, 0, 4097, 36009, 0,
+    2305, 36025, 0, 1281, 36034, 0, 4865, 36039, 0, 5121, 36058, 0,
+    18177, 36078, 0, 11521, 36149, 0, 4, 32, 4774, 4780, 4097, 36194,
+    2, 2561, 36210, 0, 0, 2305, 17411, 0, 13313, 36220, 0, 4,
+    32, 4791, 4795, 2, 5633, 36272, 0, 769, 17782, 258, 0, 4097,
+    36294, 0, 4, 34, 4807, 4810, 4814, 1281, 36310, 0, 2, 1025,
+    2756, 0, 769, 17782, 258, 1025, 2882, 0, 4, 32, 4824, 4828,
+    2, 15873, 36315, 0, 0, 8449, 36377, 0, 14081, 36410, 0, 4,
+    32, 4839, 4845, 1281, 17777, 2, 2561, 36210, 0, 2817, 36465, 258,
+    0, 2049, 36476, 2, 0, 12801, 36484, 0, 5889, 36534, 0, 4609,
+    36557, 0, 6657, 36575, 0, 18177, 36601, 0, 4865, 36672, 0, 3329,
+    36691, 0, 5121, 36704, 0, 16129, 36724, 0, 4, 32, 4884, 4890,
+    2561, 23740, 2, 1281, 2733, 0, 0, 4, 33, 4896, 4900, 4907,
+    4353, 36787, 258, 0, 2561, 23740, 2, 4353, 36804, 258, 0, 0,
+    8193, 36821, 0, 2, 1537, 36853, 0, 5889, 36859, 0, 1793, 36882,
+    0, 8961, 36889, 0, 1793, 36924, 0, 4865, 36931, 0, 4609, 36950,
+    0, 1025, 30900, 0, 7681, 36968, 0, 3841, 36998, 0, 3585, 37013,
+    0, 1281, 19297, 0, 1537, 37027, 2, 0, 5121, 37033, 0, 1025,
+    37053, 0, 1537, 26949, 2, 3841, 37057, 0, 4353, 37072, 0, 7681,
+    37089, 0, 5121, 37119, 0, 30465, 37139, 0, 2817, 15887, 2, 257,
+    12710, 0, 17409, 37258, 0, 16385, 37326, 0, 14849, 37390, 0, 20993,
+    37448, 0, 5633, 37530, 0, 2305, 37552, 0, 4097, 37561, 0, 24833,
+    37577, 0, 4097, 37674, 0, 4609, 37690, 0, 8193, 37708, 0, 4609,
+    37740, 0, 2305, 37758, 0, 55553, 37767, 0, 4353, 37984, 0, 4865,
+    38001, 0, 4353, 38020, 0, 4865, 38037, 0, 4865, 38056, 0, 3841,
+    38075, 0, 5121, 38090, 0, 15873, 38110, 0, 9985, 38172, 0, 5121,
+    38211, 0, 6145, 38231, 0, 16641, 38255, 0, 6145, 38320, 0, 3329,
+    38344, 0, 3329, 38357, 0, 11777, 38370, 0, 4353, 38416, 0, 4865,
+    38433, 0, 7937, 38452, 0, 1537, 38483, 0, 3841, 38489, 0, 1793,
+    38504, 0, 12289, 38511, 0, 14849, 38559, 0, 34561, 38617, 0, 6401,
+    38752, 0, 27905, 38777, 0, 6657, 38886, 0, 5889, 38912, 0, 6145,
+    38935, 0, 4609, 38959, 0, 5121, 38977, 2, 257, 16528, 0, 3329,
+    38997, 0, 8193, 39010, 0, 10753, 39042, 0, 2817, 39084, 2, 7169,
+    39095, 0, 2561, 23740, 2, 6145, 39123, 0, 1793, 39147, 0, 1793,
+    223, 0, 2817, 39154, 0, 4609, 39165, 0, 13569, 39183, 0, 1793,
+    39236, 2, 257, 16528, 0, 2, 11009, 39243, 0, 3841, 39286, 0,
+    17921, 39301, 0, 1537, 39371, 2, 1537, 39377, 0, 5889, 39383, 0,
+    3585, 39406, 0, 6657, 39420, 0, 3841, 39446, 0, 5889, 39461, 2,
+    257, 24509, 0, 9217, 39484, 2, 257, 24509, 0, 11777, 39520, 0,
+    4097, 39566, 0, 3841, 39582, 0, 1537, 39597, 0, 1793, 39603, 2,
+    4865, 39610, 0, 3073, 39629, 0, 7681, 39641, 0, 10497, 39671, 0,
+    8705, 39712, 0, 3073, 39746, 0, 2561, 39758, 0, 2817, 39768, 0,
+    1281, 39779, 2, 257, 7866, 0, 3073, 39784, 0, 4, 34, 5258,
+    5261, 5267, 4609, 39796, 0, 2561, 39814, 2, 1793, 2940, 0, 0,
+    7681, 39824, 0, 2049, 39854, 2, 769, 23104, 258, 1793, 2940, 0,
+    1537, 39862, 0, 1793, 39868, 0, 3329, 39875, 0, 3841, 39888, 0,
+    6145, 39903, 0, 3585, 39927, 0, 12033, 39941, 0, 4, 35, 5307,
+    5310, 5313, 5317, 3073, 39988, 0, 2305, 40000, 0, 2, 2049, 40009,
+    0, 0, 3585, 40017, 0, 4, 34, 5326, 5329, 5333, 2049, 40031,
+    0, 2, 1793, 40039, 0, 0, 10241, 40046, 0, 4609, 40086, 0,
+    3073, 40104, 0, 4, 34, 5348, 5351, 5355, 6913, 40116, 0, 2,
+    6657, 40143, 0, 0, 4865, 40169, 0, 18689, 40188, 0, 4865, 40261,
+    0, 769, 17782, 2, 3841, 40280, 0, 3585, 40295, 0, 12545, 40309,
+    0, 3841, 40358, 0, 4, 34, 5385, 5388, 5394, 6145, 40373, 0,
+    4097, 40397, 2, 1793, 2940, 0, 0, 4, 32, 5399, 5404, 2,
+    7169, 40413, 258, 0, 0, 5889, 40441, 0, 2, 4353, 40464, 258,
+    3585, 40481, 0, 22017, 40495, 0, 17665, 40581, 0, 2, 257, 40650,
+    0, 3585, 40651, 0, 3841, 40665, 4, 34, 5435, 5438, 5442, 1793,
+    40680, 0, 2, 1537, 40687, 0, 0, 3841, 40665, 2, 0, 3073,
+    40693, 2, 1537, 40705, 0, 1025, 40711, 2, 0, 1025, 34093, 2,
+    257, 32684, 258, 1281, 40715, 514, 769, 23104, 770, 0, 4, 34,
+    5475, 5478, 5482, 3329, 40720, 0, 2, 3073, 40733, 0, 0, 4609,
+    40745, 0, 27393, 40763, 0, 10497, 40870, 2, 2049, 40911, 258, 8193,
+    40919, 0, 1537, 40951, 4, 34, 5505, 5508, 5512, 1537, 40957, 0,
+    2, 1281, 31760, 0, 4097, 40963, 258, 0, 6657, 40979, 4, 34,
+    5523, 5526, 5530, 1537, 40957, 0, 2, 1281, 31760, 0, 19201, 41005,
+    0, 3841, 41080, 0, 5377, 41095, 0, 2, 1281, 40715, 260, 34,
+    5547, 5550, 5554, 1281, 41116, 0, 258, 1025, 41121, 0, 0, 2,
+    1281, 40715, 258, 257, 7848, 514, 1281, 40715, 770, 1793, 41125, 0,
+    4609, 41132, 0, 14337, 41150, 0, 1025, 32864, 2, 20225, 41206, 0,
+    3585, 41285, 0, 3329, 12471, 0, 2305, 41299, 0, 3841, 41308, 2,
+    0, 4, 34, 5598, 5601, 5607, 2817, 41323, 0, 1537, 27323, 2,
+    1025, 2756, 0, 0, 18945, 41334, 0, 5889, 41408, 0, 2049, 41431,
+    2, 1281, 12045, 0, 2049, 41431, 2, 2561, 41439, 258, 2049, 41449,
+    0, 3585, 41457, 0, 10497, 41471, 0, 7681, 41512, 0, 2561, 41542,
+    2, 1537, 203, 260, 34, 5648, 5651, 5655, 1281, 36310, 0, 258,
+    1025, 2756, 0, 1793, 41125, 0, 2049, 41552, 0, 7169, 41560, 2,
+    0, 4353, 41588, 0, 1793, 41605, 0, 5633, 41612, 0, 23553, 41634,
+    0, 29441, 41726, 0, 6657, 41841, 0, 3841, 41867, 0, 1793, 41882,
+    2, 257, 16528, 0, 2, 2049, 41889, 0, 2305, 41897, 2, 0,
+    2, 2305, 41906, 0, 2, 2817, 41915, 0, 1025, 34093, 2, 257,
+    32684, 258, 0, 1025, 34093, 2, 257, 32684, 258, 513, 41926, 514,
+    2305, 41928, 0, 5121, 41937, 0, 4, 32, 5734, 5740, 4353, 41957,
+    2, 6401, 41974, 0, 0, 13569, 41999, 0, 3841, 42052, 0, 3329,
+    42067, 0, 1793, 33739, 0, 2305, 42080, 0, 4609, 42089, 0, 2305,
+    41299, 0, 3841, 42107, 0, 4, 34, 5770, 5773, 5777, 2561, 42122,
+    0, 2, 2305, 42132, 0, 0, 2561, 42141, 4, 34, 5785, 5788,
+    5792, 1537, 40957, 0, 2, 1281, 31760, 0, 4353, 42151, 260, 34,
+    5799, 5802, 5806, 1281, 36310, 0, 258, 1025, 2756, 0, 257, 12361,
+    0, 2049, 42168, 0, 769, 42176, 0, 1281, 19297, 0, 2305, 42179,
+    0, 2817, 42188, 0, 3329, 42199, 0, 1793, 42212, 0, 2049, 42219,
+    0, 2561, 42227, 0, 7425, 42237, 2, 0, 5889, 42266, 0, 3329,
+    42289, 0, 5633, 42302, 0, 4865, 42324, 0, 4, 32, 5856, 5860,
+    2, 4609, 42343, 0, 0, 769, 42361, 0, 4, 32, 5868, 5872,
+    2, 3585, 42364, 0, 0, 3585, 42378, 0, 2561, 13833, 0, 3,
+    1537, 203, 259, 3329, 17713, 0, 14081, 42392, 0, 8961, 42447, 0,
+    12801, 42482, 0, 1025, 42532, 0, 3841, 42536, 0, 6145, 42551, 2,
+    1281, 42575, 258, 257, 509, 0, 3329, 42580, 0, 30721, 42593, 0,
+    4353, 42713, 0, 3585, 42730, 2, 1537, 203, 258, 0, 6145, 42744,
+    0, 2817, 42768, 0, 4, 32, 5936, 5940, 2, 9217, 42779, 0,
+    0, 11521, 42815, 0, 4, 32, 5948, 5952, 2, 21505, 42860, 0,
+    0, 1537, 42944, 0, 257, 8945, 2, 16385, 42950, 0, 3073, 43014,
+    2, 0, 4865, 43026, 0, 7681, 43045, 0, 3585, 43075, 0, 2817,
+    43089, 2, 0, 3073, 43100, 0, 3073, 43112, 0, 10753, 43124, 0,
+    3841, 43166, 0, 4097, 43181, 0, 32001, 43197, 0, 4353, 43322, 0,
+    17409, 43339, 0, 10241, 43407, 0, 11009, 43447, 0, 7169, 43490, 0,
+    5633, 43518, 0, 5377, 43540, 0, 8449, 43561, 0, 6657, 43594, 0,
+    4353, 43620, 0, 1281, 43637, 0, 14849, 43642, 0, 5377, 43700, 0,
+    2305, 43721, 0, 3073, 43730, 0, 14593, 43742, 0, 5889, 43799, 0,
+    3073, 43822, 0, 4353, 43834, 0, 23297, 43851, 0, 4609, 43942, 0,
+    2049, 43960, 0, 5377, 43968, 0, 14081, 43989, 0, 4097, 44044, 0,
+    3073, 44060, 0, 4353, 44072, 0, 3329, 44089, 0, 2817, 44102, 0,
+    2305, 44113, 0, 17153, 44122, 0, 2817, 44189, 0, 8193, 44200, 0,
+    23553, 44232, 0, 4353, 44324, 0, 1025, 996, 0, 33537, 44341, 0,
+    4097, 44472, 0, 1793, 33739, 0, 10497, 44488, 0, 1793, 44529, 0,
+    1793, 44529, 0, 22785, 44536, 0, 3841, 44625, 0, 3585, 44640, 0,
+    3585, 44654, 0, 2049, 44668, 2, 0, 2817, 44676, 0, 7169, 44687,
+    0, 19201, 44715, 0, 2561, 44790, 0, 4, 34, 6156, 6159, 6163,
+    1793, 44800, 0, 2, 1537, 44807, 0, 0, 4, 34, 6169, 6172,
+    6176, 1793, 44813, 0, 2, 1537, 44820, 0, 0, 2305, 44826, 0,
+    4, 34, 6185, 6188, 6192, 2305, 44835, 0, 2, 2049, 44844, 0,
+    0, 18689, 44852, 0, 5121, 44925, 0, 9473, 44945, 0, 2817, 44982,
+    0, 15873, 44993, 0, 3073, 45055, 0, 11265, 45067, 0, 5633, 45111,
+    0, 8961, 45133, 0, 5889, 45168, 0, 1025, 37053, 0, 3585, 45191,
+    0, 3073, 45205, 0, 34049, 45217, 0, 6401, 45350, 0, 37121, 45375,
+    0, 1025, 45520, 2, 0, 9473, 45524, 0, 3073, 45561, 2, 14081,
+    45573, 0, 23553, 45628, 0, 1793, 45720, 0, 17665, 45727, 0, 3073,
+    45796, 2, 0, 1281, 45808, 0, 1281, 45813, 0, 1281, 45818, 0,
+    1281, 45823, 0, 2049, 45828, 0, 1793, 45836, 0, 1537, 45843, 0,
+    1793, 45849, 0, 1281, 45856, 0, 5121, 45861, 2, 0, 3329, 45881,
+    0, 1025, 996, 0, 2, 1281, 45894, 0, 3073, 45899, 0, 9473,
+    45911, 2, 513, 9065, 0, 7425, 45948, 0, 1793, 45977, 0, 6401,
+    45984, 0, 2049, 18024, 0, 3073, 46009, 0, 8193, 46021, 0, 1025,
+    46053, 0, 5377, 46057, 0, 4865, 46078, 0, 2305, 46097, 0, 9985,
+    46106, 0, 16897, 46145, 0, 3841, 46211, 0, 7681, 46226, 0, 4097,
+    46256, 0, 5889, 46272, 0, 5377, 46295, 0, 11777, 46316, 0, 4,
+    34, 6376, 6380, 6384, 258, 1537, 46362, 0, 258, 1537, 46362, 0,
+    0, 6401, 46368, 0, 2817, 46393, 2, 0, 2817, 46404, 0, 2,
+    3329, 46415, 258, 0, 16641, 46428, 0, 14593, 46493, 0, 6145, 46550,
+    0, 2049, 46574, 0, 25089, 46582, 0, 10241, 46680, 0, 4, 34,
+    6423, 6426, 6432, 10241, 46720, 0, 6401, 46760, 2, 3585, 46785, 0,
+    0, 7681, 46799, 0, 3073, 46829, 0, 1793, 33739, 0, 24065, 46841,
+    0, 9473, 46935, 0, 3585, 46972, 2, 0, 4, 34, 6457, 6463,
+    6470, 4353, 46986, 514, 2305, 47003, 0, 3841, 47012, 258, 2561, 47027,
+    514, 0, 0, 3841, 47037, 0, 5889, 47052, 2, 4353, 47075, 0,
+    4, 34, 6485, 6488, 6492, 2305, 29475, 0, 2, 2049, 29484, 0,
+    0, 5889, 47092, 0, 4, 34, 6501, 6504, 6510, 13313, 47115, 0,
+    1281, 47167, 2, 11777, 47172, 0, 0, 23809, 47218, 0, 4, 34,
+    6519, 6522, 6528, 7681, 47311, 0, 3329, 47341, 2, 4097, 47354, 0,
+    0, 4, 34, 6534, 6538, 6542, 258, 2049, 29484, 0, 258, 2049,
+    29484, 0, 0, 6401, 47370, 2, 2305, 47003, 0, 4, 34, 6554,
+    6557, 6561, 4609, 47395, 0, 258, 4353, 47413, 0, 0, 8449, 47430,
+    0, 4353, 47463, 0, 3073, 47480, 0, 17409, 47492, 0, 35073, 47560,
+    0, 3329, 47697, 0, 6657, 47710, 0, 4353, 47736, 0, 2049, 47753,
+    0, 3329, 47341, 2, 1025, 47761, 0, 8449, 47765, 0, 5121, 47798,
+    0, 4097, 47818, 0, 1025, 19293, 0, 1537, 47834, 0, 4609, 47840,
+    0, 1793, 47858, 0, 4097, 47865, 0, 10241, 47881, 0, 5121, 47921,
+    0, 4, 34, 6630, 6633, 6639, 11009, 47941, 0, 8705, 47984, 258,
+    3073, 48018, 0, 0, 5377, 48030, 0, 2561, 48051, 0, 4, 34,
+    6651, 6654, 6658, 15105, 48061, 0, 2, 14849, 48120, 0, 0, 2561,
+    48178, 0, 1537, 12995, 0, 1281, 48188, 0, 3585, 48193, 0, 8705,
+    48207, 0, 2305, 48241, 0, 22785, 48250, 0, 12033, 48339, 0, 3329,
+    48386, 0, 3073, 48399, 0, 5633, 48411, 0, 4609, 48433, 0, 4353,
+    48451, 0, 4353, 48468, 0, 13313, 48485, 0, 27905, 48537, 0, 2561,
+    48646, 0, 2049, 48656, 0, 1537, 48664, 0, 1793, 48670, 0, 16641,
+    48677, 0, 2305, 48742, 0, 4, 34, 6730, 6733, 6737, 1793, 48751,
+    0, 2, 1537, 48758, 0, 0, 16385, 48764, 0, 2305, 48828, 0,
+    1025, 34093, 2, 257, 7848, 258, 0, 4, 34, 6756, 6759, 6763,
+    3585, 48837, 0, 2, 3329, 17713, 0, 0, 1281, 48851, 0, 2049,
+    48856, 0, 2, 513, 0, 260, 33, 6778, 6781, 6785, 3585, 48864,
+    0, 258, 1281, 2733, 0, 0, 2, 513, 0, 260, 35, 6795,
+    6798, 6801, 6805, 3841, 48878, 0, 1793, 48751, 0, 258, 1537, 48758,
+    0, 0, 2, 513, 0, 260, 33, 6814, 6817, 6821, 1537, 48893,
+    0, 258, 1537, 48899, 0, 0, 1281, 45808, 0, 7169, 48905, 0,
+    14081, 48933, 0, 19201, 48988, 0, 5377, 49063, 2, 0, 39169, 49084,
+    0, 6145, 49237, 0, 5121, 49261, 0, 3329, 49281, 0, 3329, 49294,
+    0, 6657, 49307, 0, 5889, 49333, 0, 18433, 49356, 0, 6657, 49428,
+    0, 3585, 49454, 0, 6913, 49468, 0, 9217, 49495, 0, 4865, 49531,
+    0, 9729, 49550, 0, 4865, 49588, 0, 1025, 49607, 0, 1025, 32864,
+    2, 0, 1025, 32864, 2, 769, 49611, 258, 0, 2, 1025, 47761,
+    0, 2049, 41431, 2, 3585, 49614, 0, 3585, 49628, 0, 4097, 49642,
+    0, 3073, 49658, 0, 3073, 49670, 0, 4353, 37072, 0, 2049, 49682,
+    0, 2, 4353, 49690, 0, 4097, 49707, 0, 2817, 49723, 2, 0,
+    2561, 49734, 0, 1793, 49744, 0, 3329, 49751, 0, 6401, 49764, 0,
+    7937, 49789, 0, 4609, 49820, 0, 4865, 49838, 0, 7169, 49857, 0,
+    4097, 49885, 0, 3841, 49901, 0, 3329, 49916, 0, 257, 24509, 2,
+    20225, 49929, 0, 3841, 50008, 0, 1793, 34263, 0, 2817, 50023, 0,
+    2817, 50034, 0, 14081, 50045, 0, 3585, 50100, 0, 2561, 50114, 0,
+    29953, 50124, 0, 14849, 50241, 0, 5121, 50299, 0, 1025, 34093, 2,
+    769, 23104, 258, 0, 3073, 50319, 0, 1281, 31055, 0, 8193, 50331,
+    0, 21505, 50363, 0, 4609, 50447, 0, 4, 35, 7033, 7036, 7039,
+    7043, 11009, 50465, 0, 8961, 50508, 0, 2, 8705, 50543, 0, 0,
+    7937, 50577, 0, 3329, 50608, 0, 5121, 50621, 0, 2305, 50641, 0,
+    5633, 50650, 0, 5377, 50672, 0, 4, 33, 7067, 7070, 7076, 3841,
+    50693, 0, 2561, 23155, 2, 1537, 48758, 0, 0, 1537, 50708, 0,
+    2561, 32107, 0, 5121, 50714, 0, 1537, 50734, 0, 5377, 50740, 0,
+    15617, 50761, 0, 5377, 50822, 0, 15617, 50843, 0, 5633, 50904, 0,
+    4, 32, 7108, 7114, 8193, 50926, 2, 1793, 2940, 0, 0, 2561,
+    50958, 4, 34, 7122, 7125, 7129, 1793, 50968, 0, 2, 1537, 23898,
+    0, 0, 2561, 50958, 4, 34, 7137, 7140, 7144, 1793, 50975, 0,
+    2, 1537, 48899, 0, 0, 2561, 50958, 2, 1537, 203, 258, 1537,
+    48899, 0, 6145, 50982, 0, 9985, 51006, 0, 6401, 51045, 0, 3073,
+    8743, 0, 4609, 51070, 0, 5889, 39461, 2, 257, 24509, 0, 4609,
+    51088, 0, 4097, 51106, 0, 5377, 51122, 0, 257, 8945, 2, 2305,
+    51143, 0, 4, 34, 7195, 7198, 7202, 3841, 51152, 0, 2, 3585,
+    51167, 0, 0, 4865, 51181, 0, 2561, 51200, 0, 8193, 51210, 0,
+    1025, 51242, 0, 17153, 51246, 0, 2817, 51313, 0, 4609, 51324, 0,
+    257, 24509, 2, 17153, 51342, 0, 10497, 51409, 0, 3073, 51450, 0,
+    2049, 43960, 0, 4865, 51462, 0, 4353, 22286, 0, 4353, 51481, 0,
+    30977, 51498, 0, 1025, 19293, 0, 1281, 19297, 0, 2, 1793, 51619,
+    0, 4, 34, 7266, 7269, 7273, 5633, 51626, 0, 2, 5377, 51648,
+    0, 9217, 51669, 0, 13569, 51705, 0, 2305, 51758, 0, 3073, 51767,
+    0, 3329, 51779, 0, 5889, 51792, 0, 4, 32, 7295, 7299, 2,
+    2049, 40009, 0, 0, 4, 32, 7304, 7308, 2, 1537, 48758, 0,
+    16897, 51815, 0, 6401, 51881, 0, 3329, 51906, 0, 15617, 51919, 0,
+    4097, 51980, 0, 3073, 51996, 0, 5377, 52008, 0, 17665, 52029, 0,
+    3329, 52098, 0, 8449, 52111, 0, 6657, 52144, 0, 2305, 52170, 0,
+    2305, 52179, 0, 4097, 52188, 0, 6657, 52204, 0, 9217, 52230, 0,
+    27137, 52266, 0, 8705, 52372, 0, 22529, 52406, 0, 24065, 52494, 0,
+    1537, 52588, 0, 16129, 52594, 0, 19201, 52657, 0, 7937, 52732, 0,
+    5889, 52763, 0, 4097, 52786, 0, 16385, 52802, 0, 4353, 52866, 0,
+    3073, 52883, 0, 10753, 52895, 0, 2561, 52937, 0, 6145, 52947, 0,
+    2561, 52971, 0, 3329, 52981, 0, 31745, 52994, 0, 4865, 53118, 0,
+    3329, 53137, 0, 2049, 53150, 0, 1025, 19293, 0, 2305, 48241, 0,
+    2561, 53158, 0, 3841, 53168, 0, 3841, 42107, 0, 769, 53183, 0,
+    5889, 53186, 0, 5633, 53209, 0, 5121, 53231, 0, 3585, 53251, 0,
+    5633, 53265, 0, 5121, 53287, 0, 3329, 53307, 0, 4865, 53320, 0,
+    3841, 53339, 0, 3841, 53354, 0, 2305, 53369, 0, 1537, 53378, 0,
+    1537, 53384, 0, 1281, 48851, 0, 13569, 53390, 0, 3841, 42107, 0,
+    5377, 53443, 0, 1537, 53464, 0, 3841, 53470, 2, 0, 2305, 53485,
+    0, 4, 34, 7506, 7509, 7513, 1793, 48751, 0, 2, 1537, 48758,
+    0, 0, 6657, 53494, 0, 1537, 53520, 2, 0, 13825, 53526, 0,
+    6401, 53580, 0, 3073, 53605, 0, 1793, 53617, 0, 7425, 53624, 0,
+    8961, 53653, 0, 4353, 53688, 2, 0, 4865, 53705, 0, 4, 34,
+    7551, 7554, 7560, 3841, 53724, 0, 2049, 53739, 2, 1537, 48758, 0,
+    0, 2561, 53747, 2, 0, 1281, 31055, 0, 7169, 53757, 0, 2049,
+    53785, 2, 1025, 47761, 0, 4097, 53793, 0, 3585, 53809, 0, 3841,
+    53823, 0, 10497, 53838, 0, 11009, 53879, 0, 5377, 53922, 0, 5889,
+    53943, 0, 5633, 53966, 0, 4865, 53988, 0, 2, 1537, 203, 258,
+    0, 4609, 54007, 0, 5633, 54025, 0, 2817, 18225, 0, 2, 1537,
+    40705, 0, 2, 4865, 54047, 0, 2, 3585, 54066, 0, 2, 3329,
+    54080, 0, 4097, 54093, 0, 3585, 54109, 0, 1281, 54123, 0, 14849,
+    54128, 0, 2817, 54186, 0, 6657, 54197, 0, 12545, 54223, 2, 0,
+    6913, 54272, 0, 7425, 54299, 2, 257, 54328, 0, 14081, 54329, 0,
+    14593, 54384, 0, 6401, 54441, 0, 4353, 54466, 0, 3073, 54483, 0,
+    1793, 54495, 0, 1793, 54502, 0, 1025, 35719, 0, 2561, 35723, 0,
+    2561, 54509, 0, 2817, 54519, 0, 1793, 35611, 0, 2305, 54530, 0,
+    2561, 54539, 0, 1537, 54549, 0, 1281, 54555, 0, 1281, 54560, 0,
+    4097, 54565, 0, 1025, 54581, 0, 1537, 54585, 0, 16641, 54591, 0,
+    1025, 54656, 0, 2305, 34012, 0, 2, 2305, 54660, 0, 9729, 54669,
+    0, 9729, 54707, 0, 8449, 54745, 0, 11265, 54778, 0, 15873, 54822,
+    0, 2305, 54884, 0, 1793, 39147, 0, 2561, 54893, 0, 1281, 54903,
+    0, 5889, 54908, 0, 1025, 30900, 0, 2561, 54931, 0, 2305, 54941,
+    0, 6401, 54950, 0, 2049, 54975, 0, 3585, 27781, 0, 4, 32,
+    7790, 7794, 2, 3073, 54983, 0, 0, 6145, 54995, 0, 8449, 55019,
+    0, 3073, 55052, 0, 5121, 55064, 0, 3841, 55084, 0, 11521, 55099,
+    0, 11009, 55144, 0, 1793, 55187, 0, 14337, 55194, 0, 12545, 55250,
+    0, 11009, 55299, 0, 10497, 55342, 0, 9217, 55383, 0, 9729, 55419,
+    0, 8961, 55457, 0, 8449, 55492, 0, 6145, 55525, 0, 5377, 55549,
+    0, 6913, 55570, 0, 7169, 55597, 0, 7681, 55625, 0, 6401, 55655,
+    0, 5121, 55680, 0, 4, 34, 7869, 7872, 7875, 6657, 55700, 0,
+    6657, 55700, 0, 0, 4, 34, 7881, 7884, 7888, 6913, 55726, 0,
+    2, 3585, 55753, 0, 0, 4, 34, 7894, 7900, 7907, 5377, 55767,
+    258, 513, 55788, 0, 2, 4609, 55790, 258, 513, 55788, 0, 0,
+    9217, 55808, 0, 9473, 55844, 0, 7169, 55881, 0, 5121, 55909, 0,
+    9473, 55929, 0, 7681, 55966, 0, 5121, 55996, 0, 7169, 56016, 0,
+    7169, 56044, 0, 4865, 56072, 0, 2, 769, 56091, 260, 34, 7946,
+    7949, 7953, 2561, 56094, 0, 258, 2305, 56104, 0, 0, 260, 34,
+    7959, 7965, 7972, 3073, 56113, 2, 4865, 56125, 0, 258, 2817, 56144,
+    2, 4865, 56125, 0, 0, 257, 24509, 2, 769, 56155, 260, 34,
+    7983, 7986, 7990, 4353, 56158, 0, 258, 4097, 56175, 0, 0, 260,
+    34, 7996, 8002, 8009, 4353, 56191, 2, 5377, 56208, 0, 258, 4097,
+    56229, 2, 5377, 56208, 0, 0, 257, 24509, 2, 1025, 56245, 260,
+    34, 8020, 8023, 8027, 5889, 56249, 0, 258, 5633, 56272, 0, 0,
+    5377, 56294, 260, 34, 8035, 8038, 8042, 3329, 56315, 0, 258, 3073,
+    56328, 0, 1793, 56340, 2, 257, 24509, 0, 4097, 56347, 0, 7681,
+    56363, 0, 5121, 56393, 0, 6657, 56413, 0, 4865, 56439, 0, 8193,
+    56458, 2, 1793, 56490, 0, 4097, 44044, 0, 5633, 56497, 2, 257,
+    509, 0, 2049, 56519, 2, 3073, 56527, 0, 4, 34, 8089, 8092,
+    8096, 5377, 56539, 0, 2, 5121, 56560, 0, 0, 4, 34, 8102,
+    8105, 8109, 6145, 56580, 0, 2, 6401, 56604, 0, 0, 4, 34,
+    8115, 8118, 8122, 5889, 56629, 0, 2, 6401, 56652, 0, 0, 4,
+    34, 8128, 8131, 8135, 5889, 56677, 0, 2, 4609, 56700, 0, 0,
+    4, 34, 8141, 8144, 8148, 7681, 56718, 0, 2, 5889, 56748, 0,
+    0, 4, 34, 8154, 8157, 8161, 5889, 56771, 0, 2, 8449, 56794,
+    0, 0, 12289, 56827, 0, 7681, 56875, 0, 12289, 56905, 0, 6913,
+    56953, 0, 8449, 56980, 0, 9985, 57013, 0, 9473, 57052, 0, 8705,
+    57089, 0, 10753, 57123, 0, 8961, 57165, 0, 4865, 57200, 2, 257,
+    24509, 0, 3841, 57219, 2, 257, 24509, 0, 257, 24509, 2, 9985,
+    57234, 0, 3073, 57273, 2, 513, 57285, 0, 3329, 57287, 2, 4097,
+    57300, 0, 5121, 57316, 2, 257, 24509, 0, 4097, 57336, 2, 257,
+    24509, 0, 257, 24509, 2, 5633, 57352, 0, 2817, 57374, 2, 6913,
+    57385, 0, 2817, 57374, 2, 1537, 57412, 0, 7681, 57418, 0, 5121,
+    57448, 0, 5633, 57468, 0, 6657, 57490, 0, 3841, 57516, 0, 7937,
+    57531, 0, 4609, 57562, 0, 5121, 57580, 0, 3585, 57600, 0, 5377,
+    57614, 0, 2561, 57635, 0, 2049, 57645, 0, 1793, 57653, 0, 5889,
+    57660, 0, 16129, 57683, 0, 5121, 57746, 0, 7425, 57766, 0, 5889,
+    57795, 0, 1793, 57818, 0, 4353, 57825, 0, 4865, 57842, 0, 7681,
+    57861, 0, 7425, 57891, 0, 6401, 57920, 0, 2817, 57945, 0, 18433,
+    57956, 0, 6145, 58028, 0, 12289, 58052, 0, 5889, 58100, 0, 5633,
+    58123, 0, 5633, 58145, 0, 6401, 58167, 0, 4865, 58192, 0, 5377,
+    58211, 0, 8705, 58232, 0, 27137, 58266, 0, 6401, 58372, 0, 2305,
+    58397, 0, 2561, 58406, 0, 769, 58416, 0, 5377, 58419, 0, 1281,
+    58440, 0, 14849, 58445, 0, 16897, 58503, 0, 14593, 58569, 0, 23297,
+    58626, 0, 8961, 58717, 0, 4865, 58752, 0, 14337, 58771, 0, 3841,
+    58827, 0, 17153, 58842, 0, 6657, 58909, 0, 22017, 58935, 0, 5121,
+    59021, 0, 6913, 59041, 0, 2305, 59068, 0, 2049, 59077, 0, 2561,
+    59085, 0, 24833, 59095, 0, 7425, 59192, 0, 9473, 59221, 0, 5121,
+    59258, 0, 43265, 59278, 0, 27137, 59447, 0, 21249, 59553, 0, 1537,
+    59636, 0, 2817, 59642, 0, 3329, 59653, 0, 14849, 59666, 0, 3073,
+    59724, 0, 3073, 59736, 0, 14337, 59748, 0, 4865, 59804, 0, 17409,
+    59823, 0, 4865, 59891, 0, 1537, 59910, 0, 41217, 59916, 0, 2561,
+    32107, 0, 4097, 60077, 0, 17665, 60093, 0, 7681, 60162, 0, 27905,
+    60192, 0, 14337, 60301, 0, 17921, 60357, 0, 14593, 60427, 0, 4353,
+    60484, 0, 44545, 60501, 0, 17921, 60675, 0, 3841, 60745, 0, 7937,
+    60760, 0, 6913, 60791, 0, 1537, 60818, 0, 1025, 60824, 0, 769,
+    42176, 0, 2049, 60828, 0, 2305, 60836, 0, 1793, 60845, 0, 3329,
+    60852, 0, 7425, 60865, 0, 6145, 60894, 0, 1537, 60918, 2, 6657,
+    60924, 0, 3073, 60950, 0, 4097, 60962, 0, 5121, 60978, 0, 3585,
+    60998, 0, 7425, 61012, 0, 15873, 61041, 0, 4, 34, 8581, 8587,
+    8593, 3841, 61103, 2, 1281, 2813, 0, 3841, 61103, 2, 1281, 2813,
+    0, 0, 4, 34, 8599, 8605, 8611, 3841, 61103, 2, 1025, 2882,
+    0, 3841, 61103, 2, 1025, 2882, 0, 0, 5889, 61118, 0, 8705,
+    61141, 0, 2, 9985, 61175, 0, 9985, 61214, 0, 9473, 61253, 0,
+    3841, 61290, 0, 2817, 61305, 0, 3329, 61316, 0, 9473, 61329, 0,
+    1793, 61366, 2, 0, 14337, 61373, 0, 4, 34, 8652, 8656, 8660,
+    2, 2049, 29484, 0, 2, 2049, 29484, 0, 0, 3329, 61429, 0,
+    257, 61442, 2, 2817, 61443, 0, 9729, 61454, 0, 3841, 61492, 0,
+    2561, 61507, 0, 10497, 61517, 0, 1281, 61558, 0, 11777, 61563, 0,
+    5377, 61609, 0, 3329, 61630, 0, 2049, 61643, 0, 1793, 61651, 0,
+    3329, 61658, 0, 257, 12044, 2, 769, 61671, 0, 257, 12044, 2,
+    1537, 61674, 0, 10497, 61680, 0, 24321, 61721, 0, 3329, 276, 0,
+    1537, 61816, 2, 0, 1537, 61822, 2, 0, 4609, 61828, 0, 1281,
+    61846, 0, 2, 769, 61671, 0, 2, 1537, 61674, 0, 513, 61851,
+    0, 1281, 54560, 0, 2, 2305, 61853, 0, 2, 2049, 61862, 0,
+    3329, 61870, 0, 4865, 61883, 0, 2305, 61902, 0, 3841, 61911, 0,
+    4097, 61926, 0, 4865, 61942, 0, 3841, 61961, 0, 2049, 61976, 0,
+    3073, 61984, 0, 1537, 61996, 0, 1281, 62002, 0, 1281, 62007, 0,
+    2049, 62012, 0, 1281, 62020, 0, 1025, 62025, 0, 2049, 62029, 0,
+    2049, 62037, 0, 1793, 62045, 0, 2305, 62052, 0, 3585, 62061, 0,
+    3585, 62075, 0, 4609, 62089, 0, 2, 2305, 62107, 0, 19457, 62116,
+    0, 4865, 62192, 0, 2, 1281, 31760, 0, 4865, 62211, 0, 1537,
+    62230, 0, 11777, 62236, 2, 16385, 62282, 0, 4609, 62346, 0, 3841,
+    62364, 0, 3329, 62379, 0, 3585, 62392, 0, 6913, 62406, 0, 28673,
+    62433, 0, 2, 2305, 62545, 258, 0, 2, 2305, 62554, 258, 0,
+    2817, 62563, 0, 4, 35, 8889, 8892, 8895, 8899, 4097, 62574, 0,
+    1537, 2807, 0, 2, 1281, 2813, 0, 0, 1537, 62590, 0, 257,
+    40650, 2, 1793, 31881, 260, 34, 8913, 8916, 8920, 2817, 62596, 0,
+    258, 2561, 62607, 0, 0, 7681, 62617, 0, 6145, 62647, 0, 22017,
+    62671, 0, 29697, 62757, 0, 28161, 62873, 0, 2305, 62983, 0, 25089,
+    62992, 0, 4609, 63090, 0, 14849, 63108, 0, 3073, 63166, 0, 2561,
+    63178, 0, 2817, 63188, 0, 2561, 63199, 0, 2817, 63209, 0, 2817,
+    63220, 0, 2817, 63231, 0, 2049, 63242, 0, 1793, 63250, 0, 5633,
+    63257, 0, 4097, 925, 0, 2305, 63279, 0, 3585, 63288, 0, 3329,
+    63302, 0, 3841, 63315, 0, 2561, 63330, 0, 2305, 63340, 0, 3329,
+    63349, 0, 5377, 63362, 0, 1281, 63383, 0, 2, 3841, 63388, 258,
+    0, 2, 3841, 63403, 258, 0, 2, 2305, 63418, 258, 0, 5377,
+    63427, 0, 6145, 63448, 0, 2561, 63472, 0, 6145, 63482, 0, 13057,
+    63506, 0, 4865, 63557, 0, 513, 5930, 0, 1281, 63576, 0, 1537,
+    63581, 0, 9217, 63587, 0, 769, 42176, 0, 2049, 34097, 0, 2049,
+    63623, 0, 1281, 63631, 0, 8961, 63636, 0, 2305, 63671, 0, 3073,
+    63680, 0, 9473, 63692, 0, 2049, 63729, 0, 4097, 63737, 0, 3329,
+    63753, 0, 3585, 63766, 0, 1281, 31055, 0, 10497, 63780, 0, 1025,
+    30900, 0, 2561, 63821, 0, 1537, 63831, 0, 1793, 63837, 0, 5633,
+    63844, 0, 8961, 63866, 0, 1537, 162, 0, 2817, 63901, 2, 257,
+    16528, 0, 1793, 63912, 2, 12545, 63919, 0, 1793, 63912, 2, 14081,
+    63968, 258, 0, 6401, 64023, 0, 7937, 64048, 2, 11265, 64079, 0,
+    1537, 64123, 2, 6913, 64129, 258, 0, 9985, 64156, 2, 5889, 64195,
+    0, 3073, 64218, 0, 5121, 64230, 0, 3841, 64250, 0, 513, 5930,
+    0, 1281, 64265, 0, 3585, 64270, 0, 19969, 64284, 0, 6145, 64362,
+    0, 1537, 64386, 0, 2, 1793, 64392, 0, 2, 2817, 64399, 258,
+    2305, 64410, 0, 1793, 39147, 0, 4097, 64419, 0, 1281, 64435, 0,
+    1025, 64440, 0, 3585, 64444, 0, 4609, 64458, 0, 2817, 64476, 0,
+    1537, 63581, 0, 9217, 64487, 0, 6145, 64523, 0, 5889, 64547, 0,
+    2817, 64570, 0, 2561, 64581, 0, 1025, 34093, 2, 0, 37633, 64591,
+    0, 39425, 64738, 0, 1025, 34093, 2, 1281, 40715, 258, 0, 1025,
+    34093, 2, 0, 12289, 64892, 0, 41473, 64940, 0, 1281, 65102, 0,
+    1025, 65107, 0, 5377, 65111, 0, 9473, 65132, 0, 3585, 65169, 0,
+    3841, 65183, 0, 1281, 65198, 0, 10753, 65203, 0, 4097, 65245, 0,
+    4097, 65261, 0, 2049, 32856, 0, 6913, 65277, 0, 3841, 65304, 0,
+    13569, 65319, 0, 3073, 65372, 0, 21249, 65384, 0, 19457, 65467, 0,
+    4353, 65543, 0, 1025, 34093, 2, 0, 3073, 65560, 0, 2305, 65572,
+    0, 1025, 65581, 0, 2049, 65585, 0, 4097, 65593, 0, 2049, 65609,
+    0, 7425, 65617, 0, 6401, 65646, 2, 0, 10753, 65671, 0, 3073,
+    65713, 0, 10241, 65725, 0, 3585, 65765, 0, 1793, 65779, 0, 4865,
+    65786, 0, 1537, 60918, 2, 257, 54328, 0, 7169, 65805, 0, 6657,
+    65833, 2, 513, 55788, 0, 3329, 65859, 0, 4865, 65872, 0, 4609,
+    65891, 0, 2305, 5873, 0, 2305, 65909, 0, 4865, 65918, 0, 7425,
+    65937, 0, 2049, 65966, 2, 0, 1793, 65974, 0, 9217, 65981, 0,
+    9217, 66017, 0, 2305, 41299, 0, 3073, 27864, 0, 24321, 66053, 0,
+    1025, 32864, 2, 3329, 66148, 0, 7937, 66161, 0, 9985, 66192, 0,
+    8449, 66231, 0, 3585, 66264, 0, 8449, 66278, 0, 6401, 66311, 0,
+    7937, 66336, 2, 0, 16385, 66367, 0, 8705, 66431, 0, 5377, 53922,
+    0, 2305, 8425, 0, 2817, 66465, 0, 3841, 66476, 0, 5121, 66491,
+    0, 1025, 32864, 2, 0, 1281, 66511, 0, 1281, 45808, 0, 2,
+    1537, 203, 258, 0, 3585, 66516, 0, 3073, 66530, 0, 8705, 66542,
+    2, 513, 55788, 0, 26369, 66576, 0, 6657, 66679, 0, 21249, 66705,
+    0, 2305, 66788, 0, 3329, 66797, 0, 3585, 66810, 0, 3073, 66824,
+    0, 7169, 66836, 0, 1793, 20639, 0, 13313, 66864, 0, 5633, 66916,
+    0, 6657, 66938, 0, 26881, 66964, 0, 6657, 67069, 0, 10241, 67095,
+    0, 3073, 67135, 0, 14593, 67147, 0, 2561, 67204, 0, 2561, 67214,
+    2, 0, 6145, 67224, 0, 17921, 67248, 0, 1281, 67318, 0, 10497,
+    67323, 0, 5121, 67364, 0, 16897, 67384, 0, 7937, 67450, 0, 4097,
+    67481, 0, 1281, 67497, 0, 18177, 67502, 0, 4609, 67573, 0, 11265,
+    67591, 0, 4097, 67635, 0, 19457, 67651, 0, 4865, 67727, 0, 11009,
+    67746, 0, 5377, 67789, 0, 13313, 67810, 0, 3585, 67862, 0, 15617,
+    67876, 0, 3585, 67937, 0, 3585, 67951, 0, 16385, 67965, 0, 37633,
+    68029, 0, 4353, 68176, 0, 19457, 68193, 0, 1793, 68269, 0, 1281,
+    68276, 0, 4353, 68281, 0, 1025, 68298, 0, 4097, 68302, 0, 2305,
+    68318, 0, 1025, 68327, 0, 2049, 68331, 0, 1537, 68339, 0, 1793,
+    39147, 0, 4353, 68345, 0, 1025, 68362, 0, 5121, 68366, 0, 2561,
+    59085, 0, 4097, 68386, 0, 13569, 68402, 0, 513, 68455, 2, 0,
+    3585, 68457, 0, 1793, 68471, 0, 2561, 7611, 0, 2049, 68478, 0,
+    4097, 68486, 0, 3329, 68502, 0, 1025, 68515, 0, 4, 34, 9710,
+    9713, 9717, 2305, 68519, 0, 2, 2049, 68528, 0, 0, 12033, 68536,
+    0, 12033, 68583, 0, 1793, 68630, 0, 32513, 68637, 0, 9985, 68764,
+    0, 1537, 68803, 0, 5121, 68809, 0, 1281, 68829, 0, 1025, 68834,
+    0, 1281, 68838, 0, 2817, 68843, 2, 0, 4609, 68854, 2, 257,
+    509, 0, 4097, 68872, 0, 3073, 68888, 0, 2561, 68900, 2, 0,
+    8193, 68910, 0, 3841, 68942, 0, 5377, 68957, 0, 3841, 68978, 0,
+    4865, 68993, 0, 8193, 69012, 0, 4097, 69044, 0, 4, 34, 9794,
+    9797, 9801, 4097, 69060, 0, 2, 4353, 69076, 0, 0, 11265, 69093,
+    0, 2049, 69137, 0, 26113, 69145, 0, 1537, 37027, 2, 257, 12361,
+    0, 21761, 69247, 0, 2, 10497, 69332, 0, 18433, 69373, 0, 2,
+    11265, 69445, 0, 2, 4609, 69489, 0, 2, 12801, 69507, 0, 2305,
+    69557, 0, 4, 32, 9846, 9850, 2, 3585, 69566, 0, 0, 4,
+    32, 9855, 9859, 2, 1281, 69580, 0, 0, 16897, 69585, 0, 3073,
+    69651, 0, 2, 2305, 69663, 0, 2561, 59085, 0, 3585, 21487, 0,
+    4097, 69672, 0, 8193, 69688, 2, 0, 5377, 69720, 0, 4353, 69741,
+    0, 1793, 20639, 0, 4353, 69758, 0, 1793, 45977, 0, 4097, 69775,
+    0, 1793, 20639, 0, 6913, 69791, 0, 7425, 69818, 0, 1025, 3974,
+    0, 3841, 69847, 0, 1537, 69862, 0, 1281, 69868, 0, 1281, 69873,
+    0, 1281, 67497, 0, 2, 769, 23104, 258, 0, 2305, 50641, 0,
+    40961, 69878, 0, 2, 257, 12710, 0, 17921, 70038, 0, 1281, 7212,
+    0, 3073, 70108, 2, 0, 19201, 70120, 0, 3585, 21285, 0, 3585,
+    21285, 0, 4097, 70195, 0, 8449, 70211, 0, 32769, 70244, 0, 4097,
+    70372, 0, 8449, 70388, 0, 3585, 70421, 0, 21761, 70435, 0, 3841,
+    70520, 2, 0, 8961, 70535, 0, 30721, 70570, 0, 3073, 70690, 0,
+    4353, 70702, 0, 4097, 70719, 0, 12033, 70735, 0, 1025, 32864, 2,
+    11009, 70782, 0, 1025, 32864, 2, 6657, 70825, 258, 0, 5121, 70851,
+    0, 4609, 70871, 0, 3585, 70889, 0, 50177, 70903, 0, 4353, 71099,
+    0, 3073, 71116, 0, 769, 71128, 0, 5377, 71131, 0, 4353, 71152,
+    0, 1793, 71169, 0, 1281, 71176, 0, 4097, 71181, 0, 4353, 71197,
+    0, 3329, 71214, 0, 2817, 71227, 0, 1537, 71238, 0, 3073, 71244,
+    0, 2305, 71256, 0, 3329, 71265, 0, 3329, 71278, 0, 4609, 71291,
+    0, 1281, 71309, 0, 7425, 71314, 0, 3329, 71343, 0, 3329, 71356,
+    0, 1793, 71369, 0, 769, 71376, 0, 1281, 71379, 0, 3841, 71384,
+    0, 2305, 71399, 0, 1793, 71408, 0, 2305, 71415, 0, 1537, 71424,
+    0, 1281, 71430, 0, 3585, 71435, 0, 3585, 71449, 0, 3073, 71463,
+    0, 2049, 71475, 0, 1281, 31055, 0, 1793, 5882, 0, 1281, 71483,
+    0, 2305, 71488, 0, 1281, 71497, 0, 3329, 71502, 0, 1281, 71515,
+    0, 3329, 71520, 0, 24833, 71533, 0, 1025, 16403, 0, 3329, 71630,
+    0, 2049, 71643, 0, 4097, 71651, 0, 3585, 71667, 0, 1793, 71681,
+    0, 4609, 71688, 0, 4353, 71706, 0, 31233, 71723, 0, 3329, 71845,
+    0, 2049, 63623, 0, 1793, 269, 0, 1025, 71858, 0, 3841, 71862,
+    0, 3841, 71877, 0, 1537, 59636, 0, 6657, 71892, 0, 12801, 71918,
+    0, 769, 42176, 0, 1793, 71968, 0, 1537, 39862, 0, 2, 769,
+    71975, 0, 1281, 71978, 0, 19969, 71983, 0, 1537, 72061, 0, 3073,
+    72067, 0, 2049, 49682, 0, 1025, 72079, 0, 769, 72083, 0, 1281,
+    72086, 0, 18177, 72091, 0, 1025, 72162, 0, 7937, 72166, 0, 2817,
+    72197, 0, 3073, 72208, 0, 42497, 72220, 0, 2049, 72386, 0, 3073,
+    72394, 0, 32769, 72406, 0, 4097, 72534, 0, 1537, 72550, 0, 2817,
+    72556, 0, 55041, 72567, 0, 1025, 16403, 0, 3073, 72782, 0, 1281,
+    7212, 0, 4097, 72794, 0, 3585, 72810, 0, 3585, 72824, 0, 1025,
+    30900, 0, 3585, 72838, 0, 10497, 72852, 2, 513, 55788, 0, 5121,
+    72893, 0, 3841, 72913, 0, 257, 24509, 2, 6657, 72928, 0, 4097,
+    72954, 0, 2817, 72970, 0, 7425, 72981, 0, 2305, 73010, 0, 4865,
+    73019, 0, 23297, 73038, 0, 257, 24509, 2, 5121, 73129, 0, 5121,
+    73149, 0, 4, 33, 10363, 10366, 10370, 2305, 73169, 0, 2, 3073,
+    73178, 0, 0, 64513, 73190, 0, 3585, 73442, 0, 1281, 7424, 0,
+    44033, 73456, 0, 2049, 73628, 0, 1281, 7212, 0, 5121, 73636, 2,
+    0, 2305, 73656, 0, 3841, 73665, 0, 5377, 73680, 2, 0, 2305,
+    73701, 0, 1025, 996, 0, 2305, 73710, 0, 3329, 73719, 0, 28161,
+    73732, 0, 1281, 73842, 0, 1281, 73847, 0, 3841, 73852, 0, 17409,
+    73867, 0, 16385, 73935, 0, 16897, 73999, 0, 15361, 74065, 0, 17665,
+    74125, 0, 9473, 74194, 0, 3329, 74231, 0, 5121, 37033, 0, 13825,
+    74244, 0, 4353, 74298, 0, 1537, 74315, 0, 15617, 74321, 0, 1537,
+    74382, 0, 3329, 74388, 0, 2049, 74401, 0, 1025, 74409, 0, 2817,
+    7454, 0, 2, 3585, 74413, 258, 0, 4609, 74427, 2, 0, 1537,
+    74445, 0, 3073, 74451, 0, 2561, 74463, 0, 2817, 74473, 0, 2817,
+    74484, 0, 6913, 74495, 0, 2049, 74522, 0, 1025, 74530, 0, 2305,
+    13154, 0, 4097, 74534, 0, 3073, 74550, 0, 257, 24509, 2, 6913,
+    74562, 0, 3329, 74589, 0, 2305, 74602, 0, 6657, 74611, 0, 1793,
+    74637, 0, 5633, 74644, 0, 5377, 74666, 0, 36865, 74687, 0, 2817,
+    74831, 0, 12545, 74842, 0, 2305, 74891, 0, 2561, 74900, 2, 257,
+    12710, 0, 769, 42176, 0, 50433, 74910, 0, 3329, 75107, 0, 1025,
+    16403, 0, 2561, 75120, 0, 2, 1281, 2967, 0, 10241, 75130, 0,
+    4609, 75170, 2, 0, 3329, 75188, 2, 1537, 75201, 0, 5121, 75207,
+    2, 0, 4, 34, 10603, 10606, 10612, 6913, 75227, 0, 5121, 75207,
+    2, 1537, 48758, 0, 0, 2049, 75254, 0, 7937, 75262, 0, 1793,
+    33739, 0, 4865, 75293, 0, 3585, 75312, 0, 11265, 75326, 0, 5633,
+    75370, 2, 0, 2049, 75392, 0, 5377, 75400, 0, 2, 2561, 75421,
+    258, 0, 4, 32, 10650, 10655, 2, 2049, 75431, 258, 0, 0,
+    3073, 75439, 0, 6913, 75451, 0, 2561, 75478, 0, 5121, 75488, 0,
+    3329, 75508, 0, 3585, 75521, 0, 2817, 75535, 0, 17153, 75546, 0,
+    2817, 75613, 0, 1025, 75624, 0, 1281, 75628, 0, 1537, 75633, 0,
+    2561, 75639, 0, 1281, 75649, 0, 2561, 75654, 0, 1025, 75664, 0,
+    4865, 75668, 0, 4609, 75687, 0, 3585, 75705, 0, 1025, 32864, 2,
+    2049, 61862, 0, 2, 3073, 75719, 258, 1793, 75731, 514, 1025, 75738,
+    0, 10497, 75742, 0, 4097, 75783, 0, 4353, 75799, 0, 26625, 75816,
+    0, 3841, 75920, 0, 9473, 75935, 0, 7425, 75972, 0, 3329, 76001,
+    2, 1025, 75738, 0, 3841, 76014, 0, 4865, 76029, 0, 7425, 76048,
+    0, 8193, 76077, 0, 1281, 2990, 2, 1025, 47761, 0, 1025, 32864,
+    2, 769, 17782, 258, 0, 5889, 76109, 0, 10753, 76132, 0, 1025,
+    76174, 0, 1537, 76178, 0, 1537, 76184, 0, 1281, 76190, 0, 3841,
+    76195, 0, 6657, 76210, 0, 9729, 76236, 0, 2817, 76274, 0, 2049,
+    49682, 0, 6145, 76285, 0, 3585, 76309, 0, 13057, 76323, 0, 30721,
+    76374, 0, 4609, 76494, 0, 7425, 76512, 0, 2305, 76541, 0, 2817,
+    76550, 0, 2561, 63821, 0, 8193, 76561, 0, 2561, 59085, 0, 18945,
+    76593, 0, 2, 1025, 75738, 0, 1281, 76667, 2, 0, 2561, 13856,
+    0, 5633, 76672, 0, 5121, 76694, 0, 7681, 76714, 0, 4, 34,
+    10875, 10878, 10882, 2305, 76744, 0, 2, 2049, 76753, 0, 0, 14849,
+    76761, 0, 3329, 76819, 0, 3073, 76832, 0, 2561, 76844, 0, 4,
+    34, 10900, 10903, 10907, 4097, 76854, 0, 2, 3841, 76870, 0, 0,
+    4, 34, 10913, 10916, 10920, 4353, 76885, 0, 2, 4097, 76902, 0,
+    0, 12289, 76918, 0, 7425, 76966, 0, 5889, 76995, 0, 8961, 77018,
+    0, 23297, 77053, 0, 20993, 77144, 0, 13569, 77226, 0, 1537, 77279,
+    0, 8193, 77285, 0, 3329, 77317, 0, 1281, 77330, 0, 19713, 77335,
+    0, 3073, 77412, 0, 4, 34, 10965, 10968, 10972, 5121, 77424, 0,
+    2, 4865, 77444, 0, 0, 4, 34, 10978, 10981, 10987, 7681, 77463,
+    0, 5633, 77493, 2, 1793, 77515, 0, 0, 23809, 77522, 0, 3585,
+    77615, 0, 8193, 77629, 0, 31745, 77661, 0, 16641, 77785, 0, 2305,
+    17411, 0, 7169, 77850, 0, 2561, 77878, 0, 4, 34, 11017, 11020,
+    11024, 1537, 77888, 0, 2, 1281, 45894, 0, 0, 10753, 77894, 0,
+    11265, 77936, 0, 3585, 77980, 2, 16385, 77994, 0, 5121, 78058, 0,
+    3073, 78078, 0, 2817, 78090, 0, 4, 34, 11051, 11054, 11058, 15361,
+    78101, 0, 2, 15105, 78161, 0, 0, 4865, 78220, 0, 1537, 30439,
+    0, 4, 34, 11070, 11073, 11077, 2049, 78239, 0, 2, 1793, 77515,
+    0, 0, 2817, 18225, 0, 3329, 18236, 0, 2, 1537, 203, 258,
+    2049, 40009, 0, 5121, 78247, 0, 4097, 78267, 0, 4097, 78283, 0,
+    3073, 45561, 2, 13057, 78299, 0, 3841, 78350, 0, 4097, 78365, 0,
+    257, 8945, 2, 1025, 78381, 258, 1537, 203, 514, 0, 4, 34,
+    11127, 11130, 11134, 1793, 50968, 0, 2, 1537, 23898, 0, 0, 3073,
+    78385, 2, 0, 4097, 78397, 0, 5889, 78413, 2, 257, 54328, 0,
+    4, 32, 11152, 11156, 2, 10753, 78436, 0, 0, 18945, 78478, 0,
+    16897, 78552, 0, 4097, 78618, 0, 1793, 71968, 0, 1025, 32864, 2,
+    513, 78634, 258, 0, 2049, 39854, 2, 1537, 203, 258, 257, 7866,
+    0, 5633, 78636, 0, 2049, 78658, 0, 769, 78666, 0, 2305, 78669,
+    0, 7937, 78678, 0, 4865, 78709, 0, 1537, 78728, 0, 2305, 78734,
+    0, 1281, 78743, 0, 1537, 39862, 0, 4353, 78748, 0, 1025, 531,
+    0, 2049, 78765, 0, 1793, 78773, 0, 1281, 78780, 0, 2561, 78785,
+    0, 2817, 78795, 0, 2817, 76274, 0, 1537, 78806, 0, 6913, 78812,
+    0, 4609, 78839, 0, 8193, 78857, 0, 2305, 78889, 0, 5377, 78898,
+    0, 3585, 78919, 0, 2817, 78933, 0, 2561, 78944, 0, 1281, 78954,
+    0, 7169, 78959, 2, 0, 3841, 78987, 0, 3329, 79002, 0, 12289,
+    79015, 2, 19969, 79063, 0, 34817, 79141, 0, 3329, 79277, 0, 2561,
+    79290, 0, 3329, 79300, 0, 5633, 79313, 2, 13057, 79335, 0, 2561,
+    79386, 0, 4609, 79396, 0, 1025, 79414, 0, 3841, 79418, 0, 4097,
+    79433, 2, 1025, 79449, 0, 6401, 79453, 0, 3841, 43166, 0, 6401,
+    79478, 0, 1281, 79503, 0, 4865, 79508, 0, 4097, 79527, 0, 20225,
+    79543, 0, 4097, 79622, 0, 4097, 79638, 0, 18689, 79654, 0, 4353,
+    79727, 0, 3073, 79744, 0, 7425, 79756, 0, 10753, 79785, 0, 9473,
+    79827, 0, 28929, 79864, 0, 6401, 79977, 0, 4353, 80002, 0, 5889,
+    80019, 0, 3329, 80042, 0, 2049, 80055, 0, 1793, 80063, 0, 5121,
+    80070, 0, 4097, 80090, 0, 18689, 80106, 0, 8449, 80179, 0, 4353,
+    80212, 0, 4609, 80229, 0, 2561, 80247, 0, 3841, 80257, 0, 1793,
+    80272, 0, 7169, 80279, 0, 4097, 80307, 0, 3329, 80323, 0, 5377,
+    80336, 2, 9473, 80357, 0, 5633, 80394, 0, 4609, 80416, 0, 4097,
+    80434, 0, 7169, 80450, 0, 7425, 17108, 0, 2305, 80478, 0, 2561,
+    80487, 0, 4609, 80497, 0, 5121, 80515, 0, 4865, 80535, 0, 18689,
+    80554, 0, 1281, 15607, 0, 4609, 78839, 0, 1537, 80627, 0, 7681,
+    80633, 0, 17921, 80663, 0, 1793, 80733, 0, 6657, 80740, 0, 5889,
+    80766, 0, 5633, 80789, 0, 4609, 80811, 0, 3329, 80829, 0, 6657,
+    80842, 0, 4865, 80868, 0, 2305, 80887, 0, 9217, 80896, 0, 1025,
+    80932, 0, 7681, 80936, 0, 1537, 80966, 2, 4353, 80972, 0, 6145,
+    80989, 0, 2049, 33059, 2, 13057, 81013, 0, 4609, 81064, 0, 5121,
+    81082, 0, 1537, 81102, 0, 13569, 81108, 0, 3329, 81161, 0, 13057,
+    81174, 0, 3073, 81225, 0, 3329, 81237, 0, 15361, 81250, 0, 4097,
+    81310, 0, 32257, 81326, 0, 6913, 81452, 0, 23041, 81479, 0, 5889,
+    81569, 0, 4, 32, 11574, 11578, 2, 3585, 81592, 0, 0, 3329,
+    81606, 0, 8449, 81619, 0, 2305, 34720, 0, 11521, 81652, 0, 4609,
+    81697, 0, 2049, 49682, 0, 18689, 81715, 0, 9473, 81788, 0, 1281,
+    81825, 0, 2305, 81830, 0, 25345, 81839, 0, 2817, 81938, 0, 9985,
+    81949, 0, 5121, 81988, 0, 104961, 82008, 0, 5633, 82418, 0, 72193,
+    82440, 0, 7681, 82722, 0, 70657, 82752, 0, 13825, 83028, 0, 148993,
+    83082, 0, 12801, 83664, 0, 59393, 83714, 0, 6913, 83946, 0, 94977,
+    83973, 0, 13569, 84344, 0, 90369, 84397, 0, 12033, 84750, 0, 66305,
+    84797, 0, 8193, 85056, 0, 90113, 85088, 0, 8449, 85440, 0, 83457,
+    85473, 0, 9217, 85799, 0, 50177, 85835, 0, 13313, 86031, 0, 41729,
+    86083, 0, 12545, 86246, 0, 94721, 86295, 0, 15617, 86665, 0, 50433,
+    86726, 0, 10497, 86923, 0, 59137, 86964, 0, 12289, 87195, 0, 174593,
+    87243, 0, 15873, 87925, 0, 52481, 87987, 0, 15617, 88192, 0, 54529,
+    88253, 0, 8705, 88466, 0, 7169, 88500, 0, 157441, 88528, 0, 13825,
+    89143, 0, 97025, 89197, 0, 16641, 89576, 0, 769, 89641, 0, 98049,
+    89644, 0, 12289, 90027, 0, 10241, 90075, 0, 1793, 90115, 0, 1281,
+    90122, 0, 26625, 90127, 0, 1281, 90231, 0, 4097, 90236, 2, 257,
+    24509, 0, 1281, 90252, 0, 257, 24509, 2, 15617, 90257, 0, 2817,
+    90318, 0, 2561, 90329, 0, 7169, 90339, 0, 3329, 90367, 0, 2305,
+    90380, 2, 769, 17782, 258, 16641, 90389, 0, 4353, 90454, 0, 4353,
+    90471, 0, 10753, 90488, 0, 6145, 90530, 0, 8193, 90554, 0, 5121,
+    90586, 0, 5633, 90606, 0, 3329, 90628, 0, 2049, 43960, 0, 1537,
+    68339, 0, 3329, 90641, 0, 1537, 90654, 0, 5633, 90660, 0, 1537,
+    12995, 0, 14849, 90682, 0, 2561, 90740, 0, 15873, 90750, 0, 1025,
+    90812, 0, 9217, 90816, 0, 2561, 90852, 0, 10241, 90862, 0, 2817,
+    31689, 0, 12801, 90902, 0, 4353, 90952, 0, 6145, 90969, 0, 3841,
+    90993, 0, 8705, 91008, 0, 2049, 91042, 0, 11009, 91050, 0, 3841,
+    91093, 0, 4353, 91108, 0, 1793, 91125, 0, 15361, 91132, 0, 10241,
+    91192, 0, 2561, 91232, 0, 13057, 91242, 0, 5889, 91293, 0, 29697,
+    91316, 0, 7169, 91432, 0, 9217, 91460, 0, 5377, 91496, 0, 4609,
+    91517, 0, 1793, 90115, 0, 2817, 91535, 0, 3841, 91546, 0, 1025,
+    91561, 0, 1281, 68838, 0, 1025, 68834, 0, 1537, 91565, 0, 1281,
+    91571, 0, 1793, 68269, 0, 1281, 68276, 0, 1537, 91576, 0, 4609,
+    91582, 0, 23041, 91600, 0, 35585, 91690, 0, 2049, 91829, 0, 1025,
+    91837, 0, 3073, 91841, 0, 1537, 91853, 0, 1025, 91859, 0, 1537,
+    91863, 0, 1281, 91869, 0, 1025, 91874, 0, 1793, 91878, 0, 1537,
+    91885, 0, 1281, 91891, 0, 1025, 91896, 0, 1281, 91900, 0, 1281,
+    91905, 0, 1793, 91910, 0, 5121, 91917, 0, 5121, 91937, 0, 26881,
+    91957, 0, 6145, 92062, 0, 2817, 44982, 0, 6401, 92086, 0, 19713,
+    92111, 0, 7681, 92188, 0, 30209, 92218, 0, 5889, 92336, 0, 4097,
+    92359, 2, 257, 24509, 0, 8705, 92375, 0, 5377, 92409, 0, 257,
+    24509, 2, 9217, 92430, 0, 2817, 92466, 0, 3329, 92477, 0, 17153,
+    92490, 0, 2049, 92557, 0, 2049, 63623, 0, 1025, 92565, 0, 1793,
+    80272, 0, 2049, 92569, 0, 2049, 92577, 0, 3329, 44089, 0, 5121,
+    92585, 0, 6657, 92605, 0, 4097, 92631, 0, 3841, 92647, 0, 2,
+    5633, 92662, 258, 513, 9065, 0, 1537, 92684, 0, 3841, 92690, 0,
+    2049, 92557, 0, 3073, 63680, 0, 1793, 269, 0, 18433, 92705, 2,
+    10241, 92777, 0, 3585, 92817, 0, 4609, 92831, 0, 1537, 37027, 2,
+    0, 1281, 7424, 0, 2, 6657, 92849, 0, 1281, 92875, 0, 5121,
+    37033, 0, 9729, 92880, 0, 4353, 92918, 0, 9473, 92935, 0, 5889,
+    92972, 0, 3585, 92995, 0, 7937, 93009, 0, 4, 34, 12181, 12184,
+    12188, 3073, 93040, 0, 2, 2817, 93052, 0, 0, 2, 1537, 203,
+    258, 1281, 2813, 0, 2305, 93063, 0, 1281, 45808, 0, 2817, 93072,
+    0, 3841, 93083, 0, 3329, 93098, 2, 0, 4, 35, 12218, 12221,
+    12224, 12228, 5377, 93111, 0, 1281, 36310, 0, 2, 1025, 2756, 0,
+    769, 17782, 258, 0, 4865, 93132, 0, 2817, 93151, 0, 3329, 93162,
+    0, 3585, 93175, 0, 1025, 32864, 2, 769, 23104, 258, 0, 1025,
+    32864, 2, 0, 4, 34, 12260, 12263, 12267, 1281, 36310, 0, 2,
+    1025, 2756, 0, 0, 3841, 93189, 0, 1537, 93204, 0, 2, 4097,
+    93210, 0, 2817, 93226, 0, 4, 35, 12287, 12290, 12293, 12297, 5633,
+    93237, 0, 2305, 93259, 0, 2, 2049, 61862, 0, 0, 1281, 93268,
+    0, 2817, 93273, 0, 3585, 93284, 0, 2, 257, 7848, 258, 3329,
+    93298, 0, 2, 3329, 93311, 0, 3073, 93324, 0, 4609, 93336, 0,
+    23553, 93354, 0, 3585, 93446, 0, 2, 257, 7848, 258, 3841, 93460,
+    0, 4, 32, 12341, 12345, 2, 3841, 93475, 0, 0, 4, 35,
+    12352, 12355, 12358, 12362, 7169, 93490, 0, 5121, 93518, 0, 2, 4865,
+    93538, 0, 4609, 93557, 258, 257, 509, 0, 1793, 68630, 0, 3329,
+    93575, 0, 12545, 93588, 0, 1537, 93637, 2, 11265, 93643, 0, 2,
+    12289, 93687, 0, 2, 12033, 93735, 0, 6145, 93782, 2, 513, 55788,
+    0, 257, 24509, 2, 9729, 93806, 0, 2561, 93844, 2, 11521, 93854,
+    0, 16129, 93899, 0, 16385, 93962, 0, 12545, 94026, 0, 14849, 94075,
+    0, 7169, 94133, 0, 4, 32, 12428, 12432, 2, 7937, 94161, 0,
+    0, 4, 32, 12437, 12441, 2, 11521, 94192, 0, 0, 2, 11521,
+    94237, 0, 2049, 94282, 2, 3841, 94290, 0, 2, 9985, 94305, 0,
+    5121, 94344, 2, 4865, 94364, 0, 10497, 94383, 2, 513, 55788, 0,
+    2, 12289, 94424, 0, 2, 12801, 94472, 0, 2, 15361, 94522, 0,
+    3073, 94582, 2, 9985, 94594, 0, 15617, 94633, 0, 11265, 94694, 0,
+    17665, 94738, 0, 1793, 94807, 2, 8961, 94814, 0, 2, 8449, 94849,
+    0, 2817, 94882, 2, 9217, 94893, 0, 2305, 94929, 2, 8449, 94938,
+    0, 2, 12801, 94971, 0, 2, 8193, 95021, 0, 2305, 95053, 2,
+    9217, 95062, 0, 4353, 95098, 0, 4097, 95115, 0, 3841, 95131, 0,
+    7169, 95146, 0, 8193, 95174, 0, 1025, 95206, 2, 5121, 95210, 260,
+    34, 12556, 12559, 12563, 1025, 95230, 0, 258, 1281, 2813, 0, 3073,
+    95234, 0, 2, 8449, 95246, 0, 1025, 95206, 2, 4865, 95279, 260,
+    34, 12580, 12583, 12587, 1025, 95230, 0, 258, 1281, 2813, 0, 3073,
+    95234, 0, 6401, 95298, 4, 34, 12597, 12600, 12604, 1025, 95230, 0,
+    2, 1281, 2813, 0, 3073, 95234, 0, 4609, 95323, 2, 5377, 95341,
+    0, 1793, 95362, 0, 2817, 95369, 0, 3073, 95380, 2, 0, 4353,
+    95392, 0, 1281, 95409, 0, 1025, 65107, 0, 4, 34, 12637, 12640,
+    12644, 1281, 95414, 0, 2, 1025, 47761, 0, 0, 1281, 95419, 0,
+    1537, 95424, 0, 3585, 95430, 0, 2, 2305, 64410, 0, 2561, 95444,
+    0, 1537, 53378, 0, 1793, 95454, 2, 0, 4, 34, 12673, 12676,
+    12680, 4865, 95461, 0, 2, 4609, 95480, 0, 0, 2, 2305, 95498,
+    260, 34, 12689, 12692, 12696, 1537, 95507, 0, 258, 1281, 2733, 0,
+    4609, 95513, 0, 1537, 95531, 2, 2305, 95537, 0, 16641, 95546, 0,
+    3585, 95611, 2, 1793, 95625, 258, 257, 509, 0, 3585, 95611, 2,
+    257, 509, 0, 3585, 95632, 0, 4353, 95646, 0, 2561, 59085, 0,
+    2561, 95663, 0, 4865, 95673, 0, 5121, 95692, 2, 6913, 95712, 258,
+    2049, 5563, 514, 257, 509, 0, 3585, 95739, 0, 4353, 95753, 0,
+    1793, 95770, 0, 3073, 95777, 0, 1793, 95789, 0, 6145, 95796, 0,
+    5377, 95820, 0, 2, 6657, 95841, 258, 257, 509, 0, 5633, 95867,
+    0, 5377, 95889, 0, 7681, 95910, 0, 4609, 95940, 0, 1793, 95958,
+    0, 7425, 95965, 2, 257, 509, 0, 769, 95994, 0, 1793, 33739,
+    0, 769, 95997, 0, 2561, 96000, 0, 3329, 96010, 0, 769, 96023,
+    0, 5121, 96026, 0, 3329, 96046, 0, 2817, 19251, 0, 3585, 96059,
+    0, 2305, 96073, 0, 3585, 62392, 0, 4353, 96082, 0, 4353, 96099,
+    0, 1025, 96116, 0, 3585, 96120, 2, 0, 4, 34, 12853, 12856,
+    12860, 1537, 2807, 0, 2, 1281, 2813, 0, 0, 1281, 65102, 0,
+    3585, 96134, 0, 1537, 96148, 0, 2817, 96154, 0, 3329, 96165, 0,
+    1281, 96178, 0, 4, 32, 12883, 12887, 2, 7425, 96183, 0, 10241,
+    96212, 0, 4353, 96252, 2, 257, 12361, 0, 769, 96269, 2, 0,
+    7425, 96272, 0, 3329, 96301, 0, 4, 34, 12911, 12914, 12918, 1537,
+    95507, 0, 2, 1281, 2733, 0, 0, 1281, 96314, 0, 4353, 96319,
+    0, 2, 2561, 96336, 0, 2305, 96346, 0, 3841, 96355, 0, 20737,
+    96370, 0, 39937, 96451, 0, 5633, 96607, 0, 2561, 96629, 2, 27905,
+    96639, 0, 2561, 96629, 2, 21249, 96748, 0, 5889, 96831, 0, 2817,
+    96854, 2, 513, 57285, 0, 4, 32, 12969, 12978, 2561, 96629, 2,
+    3841, 96865, 258, 12801, 96880, 0, 0, 2561, 96629, 2, 28161, 96930,
+    0, 6401, 97040, 0, 13057, 97065, 0, 6657, 97116, 0, 4, 32,
+    12998, 13002, 2, 1281, 97142, 0, 0, 3073, 97147, 2, 0, 4,
+    32, 13011, 13015, 2, 1793, 97159, 0, 0, 6145, 97166, 0, 4,
+    32, 13023, 13027, 2, 1537, 48758, 0, 0, 3073, 5932, 0, 5889,
+    97190, 0, 7937, 97213, 0, 1793, 39603, 2, 513, 57285, 0, 26369,
+    97244, 2, 9217, 97347, 0, 4, 34, 13054, 13057, 13061, 2049, 97383,
+    0, 2, 1793, 13709, 0, 0, 1537, 76184, 0, 2305, 97391, 0,
+    2817, 97400, 0, 24577, 97411, 0, 3585, 97507, 0, 3329, 97521, 0,
+    2305, 71488, 0, 12033, 97534, 0, 16129, 97581, 0, 2305, 97644, 0,
+    1281, 97653, 0, 2561, 97658, 0, 2305, 97668, 0, 1281, 97677, 0,
+    1537, 97682, 0, 2561, 97688, 0, 3329, 97698, 2, 0, 10497, 97711,
+    0, 4865, 97752, 0, 21249, 97771, 0, 5633, 97854, 0, 7425, 97876,
+    0, 3329, 97905, 0, 6913, 97918, 0, 3073, 97945, 0, 3329, 97957,
+    0, 29697, 97970, 0, 74753, 98086, 0, 9217, 98378, 2, 513, 55788,
+    0, 2305, 98414, 2, 0, 2305, 98414, 2, 1537, 203, 258, 0,
+    2561, 98423, 0, 1537, 98433, 0, 17665, 98439, 0, 2817, 98508, 0,
+    53761, 98519, 0, 3073, 98729, 0, 5377, 98741, 0, 6657, 98762, 0,
+    6401, 98788, 0, 22017, 98813, 0, 6913, 98899, 0, 3585, 98926, 0,
+    23553, 98940, 0, 4353, 99032, 0, 2, 1537, 203, 258, 1537, 36853,
+    0, 1281, 99049, 0, 2305, 99054, 0, 2305, 99063, 0, 2305, 76541,
+    0, 8449, 99072, 0, 7937, 99105, 0, 17153, 99136, 0, 4865, 99203,
+    0, 2817, 99222, 0, 3585, 99233, 0, 8705, 99247, 0, 6401, 99281,
+    0, 1537, 26949, 2, 0, 13057, 99306, 0, 1793, 99357, 0, 2561,
+    99364, 0, 2049, 99374, 0, 1025, 996, 0, 4865, 99382, 2, 0,
+    3329, 99401, 0, 2049, 99414, 2, 769, 17782, 258, 2305, 99422, 0,
+    2817, 76550, 0, 18177, 99431, 0, 8193, 99502, 0, 2049, 54975, 0,
+    8961, 99534, 0, 2305, 99569, 0, 9729, 99578, 0, 9729, 99616, 0,
+    21761, 99654, 0, 2561, 99739, 2, 0, 2305, 99749, 0, 1025, 32864,
+    2, 1537, 203, 258, 0, 4, 34, 13330, 13333, 13337, 1281, 36310,
+    0, 2, 1025, 2756, 0, 4097, 99758, 0, 4353, 22286, 0, 4609,
+    99774, 0, 3329, 99792, 2, 0, 3329, 99805, 0, 1281, 99818, 2,
+    0, 1793, 24777, 2, 1537, 203, 258, 0, 3329, 22399, 0, 4097,
+    99823, 0, 2561, 20629, 0, 11265, 99839, 0, 3329, 99883, 0, 3073,
+    99896, 0, 4097, 99908, 0, 4097, 99924, 0, 2305, 99940, 0, 2561,
+    50114, 0, 3585, 21487, 0, 2561, 54931, 0, 4609, 99949, 0, 4609,
+    99967, 0, 3585, 21285, 0, 3329, 99985, 0, 2561, 63821, 0, 3329,
+    99998, 0, 3585, 100011, 0, 9985, 100025, 0, 2817, 100064, 0, 10241,
+    100075, 0, 8705, 100115, 0, 5633, 100149, 0, 8961, 34116, 0, 1281,
+    100171, 0, 4097, 100176, 0, 10753, 100192, 0, 2561, 100234, 0, 2561,
+    100244, 0, 3073, 100254, 0, 2561, 100266, 0, 3073, 100276, 0, 2561,
+    100288, 0, 1025, 100298, 0, 2561, 100302, 0, 1025, 68327, 0, 1793,
+    91125, 0, 10241, 100312, 0, 4609, 100352, 0, 1025, 30904, 0, 3329,
+    100370, 0, 10753, 100383, 2, 13057, 100425, 0, 4609, 100476, 0, 19201,
+    100494, 0, 23809, 100569, 0, 4097, 100662, 0, 5121, 100678, 0, 19713,
+    100698, 0, 3585, 100775, 0, 4609, 100789, 0, 3073, 100807, 0, 10497,
+    100819, 0, 11777, 100860, 0, 5889, 100906, 2, 0, 7937, 100929, 2,
+    0, 6913, 100960, 0, 8449, 100987, 0, 7425, 101020, 0, 6913, 101049,
+    0, 4353, 101076, 0, 4353, 101093, 0, 11009, 101110, 0, 7425, 17108,
+    0, 11521, 101153, 0, 8449, 47765, 0, 5889, 101198, 0, 5377, 101221,
+    0, 4353, 101242, 0, 9217, 101259, 0, 10753, 101295, 0, 8961, 101337,
+    2, 0, 8961, 101372, 2, 0, 9473, 101407, 2, 0, 14337, 101444,
+    0, 11777, 101500, 0, 1281, 101546, 0, 2305, 58397, 0, 1025, 27959,
+    0, 2817, 101551, 0, 1537, 101562, 0, 1025, 101568, 0, 1281, 101572,
+    0, 11009, 101577, 0, 7425, 101620, 0, 16385, 101649, 0, 9729, 101713,
+    0, 6913, 101751, 0, 6145, 101778, 0, 1025, 101802, 0, 6913, 101806,
+    0, 7937, 101833, 0, 4097, 101864, 0, 4609, 101880, 0, 1025, 101898,
+    0, 3329, 101902, 0, 13057, 101915, 0, 15361, 101966, 0, 3073, 102026,
+    0, 3585, 102038, 0, 8193, 102052, 0, 4609, 102084, 0, 11777, 102102,
+    0, 9985, 102148, 0, 5121, 102187, 0, 8705, 102207, 0, 3073, 102241,
+    0, 2049, 102253, 0, 2561, 102261, 0, 1793, 34914, 0, 2305, 102271,
+    0, 4865, 102280, 0, 1793, 102299, 0, 1281, 102306, 0, 6401, 102311,
+    0, 4097, 102336, 0, 5377, 102352, 0, 6657, 102373, 0, 9729, 102399,
+    0, 7425, 102437, 0, 2049, 102466, 0, 5633, 102474, 0, 4609, 102496,
+    0, 3329, 102514, 0, 1281, 31055, 0, 6657, 102527, 2, 11009, 102553,
+    0, 6913, 102596, 0, 8449, 102623, 0, 2305, 33790, 0, 1281, 102656,
+    0, 8449, 102661, 0, 2049, 102694, 2, 2561, 102702, 0, 1537, 102712,
+    2, 257, 12361, 0, 21505, 102718, 0, 6657, 102802, 2, 257, 32684,
+    258, 11009, 102828, 0, 4, 34, 13797, 13800, 13804, 1281, 36310, 0,
+    2, 1025, 2756, 0, 0, 6657, 102871, 2, 257, 32684, 258, 2305,
+    102897, 0, 1025, 45520, 2, 257, 32684, 258, 0, 1281, 45808, 0,
+    6657, 102906, 2, 0, 5377, 102932, 2, 0, 28929, 102953, 0, 21761,
+    103066, 2, 257, 509, 0, 3073, 103151, 0, 1281, 103163, 0, 3841,
+    103168, 0, 3585, 103183, 0, 1793, 45836, 0, 1281, 45813, 0, 1537,
+    45843, 0, 1025, 45520, 2, 1793, 103197, 258, 0, 3329, 103204, 0,
+    1793, 71968, 0, 1537, 103217, 0, 4097, 103223, 2, 0, 6913, 103239,
+    0, 5633, 103266, 0, 17153, 103288, 0, 1793, 103355, 2, 0, 4865,
+    103362, 2, 0, 5633, 103381, 0, 5889, 103403, 2, 257, 7848, 258,
+    0, 3585, 103426, 0, 4865, 103440, 0, 2, 6401, 103459, 0, 2561,
+    32107, 0, 5377, 103484, 2, 257, 509, 0, 9729, 103505, 0, 2049,
+    103543, 2, 257, 509, 0, 11009, 103551, 0, 3841, 103594, 2, 257,
+    32684, 258, 0, 14337, 103609, 0, 3073, 103665, 0, 4353, 103677, 0,
+    2817, 103694, 2, 8961, 103705, 0, 2049, 5854, 0, 3073, 71463, 0,
+    3585, 103740, 0, 2305, 103754, 0, 10241, 103763, 0, 8193, 103803, 0,
+    8449, 103835, 0, 8449, 103868, 0, 11009, 103901, 0, 6657, 103944, 0,
+    7937, 103970, 0, 8193, 104001, 0, 2, 257, 104033, 0, 2, 257,
+    104034, 0, 2, 769, 96023, 0, 2, 769, 104035, 0, 2049, 104038,
+    0, 2, 513, 104046, 0, 1537, 104048, 2, 0, 10753, 104054, 0,
+    5121, 104096, 0, 2305, 104116, 0, 21505, 104125, 0, 50177, 104209, 0,
+    7681, 104405, 0, 6657, 104435, 0, 4353, 104461, 0, 16897, 104478, 2,
+    21761, 104544, 0, 9473, 104629, 0, 26881, 104666, 0, 11265, 104771, 0,
+    13569, 104815, 0, 9473, 104868, 0, 6913, 104905, 0, 6657, 104932, 0,
+    3073, 104958, 0, 2305, 104970, 0, 2305, 104979, 0, 1281, 104988, 0,
+    4353, 104993, 0, 8193, 105010, 0, 20993, 105042, 0, 4, 35, 14103,
+    14106, 14109, 14113, 4097, 105124, 0, 2049, 105140, 0, 2, 1793, 105148,
+    0, 0, 5889, 105155, 0, 18433, 105178, 0, 3329, 105250, 0, 4097,
+    105263, 0, 2049, 105279, 0, 6657, 105287, 2, 14849, 105313, 0, 1281,
+    105371, 0, 4, 34, 14143, 14146, 14150, 1793, 105376, 0, 2, 1537,
+    105383, 0, 0, 5889, 105389, 0, 1537, 76184, 0, 3073, 105412, 0,
+    10753, 105424, 0, 3073, 105466, 0, 1793, 105478, 2, 0, 1025, 105485,
+    0, 2561, 105489, 2, 8961, 105499, 0, 2561, 52937, 0, 4353, 105534,
+    0, 3585, 105551, 0, 38401, 105565, 0, 7681, 105715, 0, 2305, 76541,
+    0, 2049, 5854, 0, 7681, 105745, 0, 5121, 105775, 0, 23553, 105795,
+    0, 3841, 105887, 0, 4865, 105902, 0, 1025, 76174, 0, 4865, 105921,
+    0, 2305, 60836, 0, 3585, 105940, 0, 3073, 105954, 0, 1281, 2990,
+    2, 0, 2817, 105966, 0, 3329, 105977, 0, 12545, 105990, 0, 2561,
+    106039, 0, 2561, 20660, 2, 257, 12710, 0, 3073, 106049, 0, 2049,
+    106061, 2, 0, 3841, 106069, 0, 2305, 106084, 0, 3585, 5517, 0,
+    3585, 106093, 0, 47873, 106107, 0, 2, 2305, 106294, 258, 22273, 106303,
+    514, 10241, 106390, 0, 4097, 106430, 0, 1537, 27323, 2, 0, 2561,
+    32107, 0, 5121, 106446, 0, 2, 45313, 106466, 0, 9473, 106643, 2,
+    6913, 106680, 0, 3585, 106707, 0, 4353, 106721, 0, 5121, 106738, 0,
+    20993, 106758, 0, 21505, 106840, 0, 23041, 106924, 0, 29185, 107014, 0,
+    15361, 107128, 0, 11777, 107188, 0, 16385, 107234, 0, 19457, 107298, 0,
+    17153, 107374, 0, 8449, 107441, 0, 7169, 107474, 0, 4097, 107502, 0,
+    3585, 107518, 0, 6657, 107532, 0, 6913, 107558, 0, 8449, 107585, 0,
+    4865, 107618, 0, 4865, 107637, 0, 7425, 107656, 0, 6913, 107685, 0,
+    8961, 107712, 0, 11521, 107747, 0, 15873, 107792, 0, 16129, 107854, 0,
+    30977, 107917, 0, 18177, 108038, 0, 37889, 108109, 0, 6913, 108257, 0,
+    30465, 108284, 0, 20993, 108403, 0, 3585, 108485, 0, 3585, 106707, 0,
+    31745, 108499, 0, 3841, 108623, 0, 769, 42176, 0, 3329, 108638, 0,
+    4865, 108651, 0, 257, 12013, 2, 1281, 12045, 0, 1281, 108670, 0,
+    6657, 108675, 0, 5889, 108701, 0, 2305, 108724, 2, 0, 3585, 108733,
+    0, 4097, 108747, 0, 14849, 108763, 0, 1793, 108821, 0, 1537, 108828,
+    0, 3329, 108834, 0, 8705, 108847, 0, 4097, 108881, 0, 9985, 108897,
+    0, 3585, 105940, 0, 1281, 63576, 0, 5121, 108936, 0, 3585, 108956,
+    0, 4, 34, 14490, 14493, 14497, 1281, 36310, 0, 2, 1025, 2756,
+    0, 0, 1281, 2990, 2, 1025, 2756, 0, 2305, 108970, 0, 3073,
+    108979, 2, 0, 2817, 108991, 0, 1793, 109002, 0, 2305, 109009, 0,
+    2, 8961, 109018, 0, 30721, 109053, 0, 3329, 109173, 0, 8449, 109186,
+    0, 14081, 109219, 0, 3073, 97945, 0, 10241, 109274, 0, 29953, 109314,
+    0, 6913, 109431, 0, 3073, 109458, 0, 1537, 109470, 0, 1281, 7424,
+    0, 30977, 109476, 0, 8961, 109597, 2, 257, 24509, 0, 7681, 109632,
+    0, 3073, 97945, 0, 6657, 109662, 0, 46593, 109688, 0, 12801, 109870,
+    0, 3073, 104958, 0, 4, 32, 14588, 14592, 2, 16897, 109920, 0,
+    0, 1281, 7212, 0, 2049, 59077, 0, 5889, 109986, 0, 4353, 110009,
+    2, 3329, 110026, 0, 3073, 110039, 0, 2049, 110051, 0, 1281, 110059,
+    0, 1537, 110064, 0, 3585, 110070, 0, 2305, 110084, 0, 1281, 63631,
+    0, 12289, 110093, 0, 4353, 110141, 0, 12289, 110158, 0, 13313, 110206,
+    0, 1281, 45808, 0, 3073, 27294, 0, 3585, 108485, 0, 4, 32,
+    14654, 14658, 2, 1537, 105383, 0, 0, 5377, 110258, 0, 2305, 104970,
+    0, 2305, 104979, 0, 2, 11777, 110279, 258, 7681, 110325, 514, 17665,
+    110355, 0, 2817, 110424, 0, 10241, 110435, 0, 3585, 110475, 2, 4353,
+    110489, 258, 21505, 110506, 0, 25857, 110590, 0, 8449, 110691, 2, 13825,
+    110724, 0, 2, 1793, 110778, 0, 7169, 110785, 2, 0, 2305, 110813,
+    0, 3073, 110822, 0, 1281, 110834, 2, 2049, 110839, 0, 14081, 110847,
+    0, 10241, 110902, 2, 12033, 110942, 0, 13057, 110989, 0, 8449, 111040,
+    0, 29185, 111073, 0, 20481, 111187, 0, 12033, 111267, 0, 4, 34,
+    14751, 14754, 14758, 1793, 105376, 0, 2, 1537, 105383, 0, 4097, 111314,
+    258, 769, 27629, 0, 3841, 111330, 0, 7681, 111345, 0, 4609, 111375,
+    0, 1537, 37027, 2, 6657, 111393, 0, 3073, 111419, 0, 2817, 111431,
+    0, 5377, 111442, 0, 3329, 111463, 0, 1793, 111476, 0, 2817, 111483,
+    0, 3329, 111494, 0, 9473, 111507, 0, 19969, 111544, 0, 7425, 111622,
+    2, 11265, 111651, 0, 8193, 111695, 2, 257, 509, 0, 2049, 111727,
+    0, 1537, 111735, 0, 2817, 111741, 0, 1281, 111752, 0, 1281, 63576,
+    0, 5377, 111757, 0, 8193, 111778, 0, 2817, 111810, 0, 6657, 111821,
+    0, 513, 5930, 0, 12033, 111847, 0, 9217, 111894, 0, 2561, 8759,
+    0, 22529, 111930, 0, 769, 78666, 0, 1025, 112018, 0, 1793, 112022,
+    2, 0, 15105, 112029, 0, 1281, 2990, 2, 769, 112088, 0, 3329,
+    32033, 0, 2305, 112091, 0, 3585, 112100, 0, 1793, 112114, 0, 4,
+    34, 14896, 14899, 14905, 4609, 112121, 0, 3073, 112139, 2, 1281, 2813,
+    0, 0, 6657, 112151, 0, 2817, 32357, 2, 1281, 12045, 0, 1025,
+    112177, 0, 4353, 112181, 0, 8449, 112198, 0, 2049, 112231, 2, 0,
+    13569, 112239, 0, 2305, 112292, 0, 1025, 112301, 0, 1793, 112305, 0,
+    2, 6657, 112312, 0, 2049, 112338, 0, 11777, 112346, 0, 7169, 112392,
+    0, 1793, 112420, 0, 5377, 112427, 0, 2305, 112448, 2, 0, 2561,
+    112457, 2, 0, 4097, 112467, 0, 1537, 112483, 0, 1793, 112114, 0,
+    1281, 112489, 0, 1537, 112494, 0, 1281, 105371, 0, 8961, 112500, 0,
+    1793, 112535, 0, 2049, 112542, 0, 1537, 26949, 2, 0, 5633, 112550,
+    0, 2561, 13856, 0, 9729, 112572, 0, 6145, 112610, 0, 35841, 112634,
+    0, 6913, 112774, 0, 2049, 112801, 0, 2049, 112809, 0, 4865, 112817,
+    0, 6913, 112836, 0, 3585, 112863, 0, 2, 4353, 112877, 0, 2,
+    2305, 112894, 0, 2, 2305, 112903, 0, 4865, 112912, 0, 4865, 112931,
+    0, 22785, 112950, 0, 4609, 113039, 0, 4865, 113057, 0, 17665, 113076,
+    0, 2049, 113145, 0, 2561, 113153, 0, 4353, 113163, 0, 10241, 113180,
+    0, 3073, 113220, 0, 4609, 113232, 0, 3329, 113250, 0, 5121, 113263,
+    0, 2817, 113283, 2, 257, 12710, 0, 2049, 113145, 0, 5121, 113294,
+    0, 18689, 113314, 0, 19201, 113387, 0, 8193, 113462, 0, 15105, 113494,
+    0, 7681, 113553, 0, 2561, 113583, 0, 2817, 113593, 0, 4353, 113604,
+    0, 19201, 113621, 0, 1793, 39147, 0, 40449, 113696, 0, 1281, 15607,
+    0, 23041, 113854, 0, 4609, 113944, 0, 4097, 113962, 0,
 };
 
 // Where each key's message starts in program, in key order.
@@ -5161,319 +5149,319 @@ const std::uint32_t entries[] = {
     415, 424, 427, 436, 445, 448, 457, 460, 469, 478, 487, 496,
     505, 509, 513, 522, 531, 534, 537, 540, 543, 549, 555, 558,
     561, 574, 587, 590, 594, 597, 600, 603, 606, 609, 612, 625,
-    640, 643, 646, 649, 655, 658, 661, 664, 667, 670, 673, 676,
-    679, 682, 685, 688, 691, 694, 698, 701, 704, 707, 710, 713,
-    716, 719, 722, 725, 728, 731, 734, 737, 740, 743, 746, 750,
-    753, 756, 759, 762, 765, 768, 771, 774, 777, 780, 793, 796,
-    799, 806, 809, 812, 819, 834, 837, 841, 844, 857, 860, 873,
-    876, 879, 882, 885, 888, 891, 894, 897, 900, 903, 906, 909,
-    912, 915, 918, 921, 924, 930, 933, 936, 939, 942, 945, 948,
-    952, 955, 958, 961, 964, 967, 970, 973, 976, 979, 982, 985,
-    988, 991, 994, 997, 1000, 1003, 1006, 1009, 1012, 1015, 1021, 1024,
-    1027, 1034, 1043, 1046, 1049, 1052, 1055, 1058, 1061, 1064, 1067, 1070,
-    1073, 1076, 1079, 1082, 1095, 1098, 1101, 1104, 1107, 1110, 1113, 1116,
-    1119, 1122, 1125, 1128, 1131, 1134, 1137, 1140, 1143, 1146, 1149, 1152,
-    1155, 1158, 1161, 1165, 1171, 1181, 1190, 1193, 1199, 1205, 1211, 1217,
-    1223, 1229, 1235, 1241, 1247, 1253, 1259, 1265, 1271, 1277, 1280, 1286,
-    1292, 1298, 1304, 1307, 1310, 1313, 1319, 1322, 1325, 1331, 1337, 1340,
-    1346, 1352, 1355, 1361, 1367, 1370, 1373, 1379, 1385, 1388, 1403, 1406,
-    1412, 1415, 1418, 1421, 1424, 1428, 1431, 1434, 1437, 1443, 1446, 1449,
-    1452, 1455, 1458, 1461, 1464, 1467, 1470, 1473, 1476, 1479, 1482, 1488,
-    1491, 1494, 1497, 1500, 1503, 1506, 1509, 1512, 1515, 1518, 1521, 1524,
-    1527, 1530, 1533, 1537, 1540, 1543, 1546, 1549, 1552, 1555, 1558, 1561,
-    1564, 1567, 1571, 1574, 1580, 1583, 1586, 1589, 1595, 1598, 1601, 1604,
-    1613, 1616, 1619, 1623, 1626, 1629, 1632, 1635, 1638, 1641, 1644, 1647,
-    1656, 1663, 1670, 1678, 1681, 1684, 1687, 1690, 1693, 1696, 1699, 1702,
-    1705, 1708, 1711, 1714, 1717, 1720, 1723, 1726, 1729, 1732, 1735, 1738,
-    1741, 1744, 1747, 1750, 1753, 1756, 1759, 1762, 1765, 1768, 1771, 1775,
-    1778, 1781, 1784, 1787, 1790, 1793, 1796, 1800, 1803, 1806, 1809, 1812,
-    1815, 1818, 1822, 1825, 1828, 1831, 1840, 1843, 1846, 1850, 1853, 1856,
-    1869, 1884, 1887, 1890, 1893, 1896, 1902, 1905, 1910, 1919, 1922, 1925,
-    1928, 1933, 1936, 1939, 1942, 1945, 1948, 1951, 1954, 1957, 1960, 1963,
-    1966, 1969, 1972, 1975, 1978, 1982, 1985, 1988, 1991, 1994, 1997, 2000,
-    2003, 2006, 2020, 2034, 2048, 2052, 2056, 2070, 2077, 2080, 2082, 2085,
-    2088, 2091, 2094, 2097, 2100, 2103, 2106, 2109, 2116, 2119, 2122, 2125,
-    2128, 2131, 2134, 2139, 2142, 2155, 2168, 2181, 2194, 2207, 2211, 2224,
-    2237, 2250, 2263, 2276, 2289, 2292, 2295, 2298, 2301, 2304, 2307, 2310,
-    2313, 2317, 2321, 2324, 2327, 2330, 2333, 2336, 2339, 2342, 2345, 2349,
-    2352, 2355, 2358, 2361, 2364, 2367, 2370, 2373, 2376, 2382, 2385, 2388,
-    2391, 2400, 2407, 2410, 2413, 2416, 2422, 2425, 2428, 2431, 2434, 2437,
-    2441, 2445, 2448, 2451, 2454, 2457, 2460, 2466, 2469, 2488, 2505, 2508,
-    2511, 2514, 2523, 2526, 2529, 2532, 2535, 2538, 2541, 2544, 2547, 2550,
-    2554, 2557, 2560, 2563, 2566, 2569, 2575, 2578, 2581, 2584, 2587, 2590,
-    2593, 2599, 2602, 2605, 2608, 2611, 2614, 2622, 2625, 2629, 2632, 2635,
-    2638, 2641, 2647, 2650, 2653, 2656, 2659, 2662, 2665, 2668, 2672, 2679,
-    2682, 2685, 2704, 2707, 2710, 2723, 2726, 2729, 2732, 2741, 2744, 2747,
-    2751, 2754, 2757, 2760, 2763, 2776, 2779, 2782, 2785, 2788, 2795, 2798,
-    2801, 2804, 2813, 2816, 2819, 2830, 2839, 2850, 2856, 2859, 2862, 2865,
-    2868, 2871, 2879, 2885, 2888, 2892, 2905, 2911, 2919, 2922, 2925, 2928,
-    2931, 2934, 2937, 2943, 2946, 2949, 2952, 2955, 2958, 2961, 2965, 2968,
-    2971, 2974, 2977, 2980, 2983, 2986, 2989, 2992, 2995, 2998, 3001, 3004,
-    3007, 3010, 3016, 3019, 3032, 3038, 3041, 3044, 3047, 3050, 3053, 3059,
-    3062, 3065, 3068, 3072, 3076, 3080, 3083, 3087, 3090, 3093, 3099, 3102,
-    3105, 3108, 3111, 3114, 3120, 3123, 3126, 3129, 3132, 3135, 3138, 3141,
-    3147, 3150, 3159, 3162, 3171, 3175, 3178, 3182, 3185, 3188, 3191, 3195,
-    3198, 3201, 3204, 3207, 3216, 3219, 3226, 3229, 3232, 3235, 3239, 3243,
-    3249, 3252, 3255, 3258, 3261, 3265, 3269, 3272, 3275, 3279, 3282, 3285,
-    3288, 3291, 3294, 3297, 3300, 3303, 3307, 3310, 3313, 3316, 3319, 3322,
-    3328, 3331, 3334, 3337, 3341, 3344, 3347, 3350, 3353, 3356, 3359, 3362,
-    3365, 3368, 3371, 3377, 3380, 3383, 3396, 3399, 3402, 3405, 3408, 3411,
-    3414, 3417, 3435, 3438, 3441, 3444, 3447, 3450, 3453, 3459, 3463, 3467,
-    3471, 3475, 3478, 3487, 3490, 3497, 3500, 3503, 3516, 3519, 3522, 3528,
-    3531, 3534, 3537, 3540, 3543, 3546, 3549, 3552, 3555, 3558, 3565, 3568,
-    3571, 3584, 3587, 3590, 3593, 3596, 3599, 3602, 3605, 3608, 3611, 3614,
-    3617, 3620, 3623, 3626, 3639, 3642, 3645, 3648, 3667, 3670, 3673, 3676,
-    3689, 3692, 3695, 3698, 3701, 3704, 3707, 3710, 3713, 3717, 3723, 3727,
-    3730, 3749, 3752, 3755, 3759, 3762, 3765, 3768, 3771, 3775, 3778, 3781,
-    3784, 3787, 3790, 3793, 3796, 3799, 3802, 3805, 3808, 3811, 3814, 3817,
-    3820, 3823, 3828, 3832, 3835, 3839, 3842, 3845, 3851, 3854, 3857, 3860,
-    3863, 3866, 3872, 3885, 3888, 3891, 3895, 3901, 3907, 3910, 3913, 3919,
-    3926, 3929, 3932, 3935, 3938, 3941, 3944, 3947, 3953, 3966, 3969, 3972,
-    3975, 3978, 3981, 3984, 3990, 3993, 3996, 3999, 4009, 4012, 4015, 4018,
-    4021, 4024, 4027, 4040, 4049, 4052, 4055, 4058, 4061, 4064, 4091, 4094,
-    4097, 4100, 4127, 4130, 4133, 4136, 4140, 4143, 4146, 4152, 4155, 4170,
-    4173, 4180, 4186, 4189, 4192, 4195, 4198, 4201, 4205, 4208, 4211, 4218,
-    4221, 4224, 4227, 4231, 4238, 4241, 4249, 4252, 4255, 4258, 4261, 4264,
-    4267, 4270, 4273, 4276, 4279, 4282, 4285, 4288, 4292, 4295, 4298, 4301,
-    4304, 4307, 4310, 4313, 4316, 4319, 4322, 4325, 4328, 4332, 4335, 4341,
-    4358, 4361, 4364, 4368, 4372, 4376, 4380, 4387, 4391, 4394, 4407, 4410,
-    4413, 4416, 4419, 4422, 4425, 4428, 4431, 4448, 4451, 4454, 4457, 4460,
-    4463, 4466, 4469, 4472, 4475, 4478, 4481, 4484, 4487, 4490, 4493, 4496,
-    4499, 4502, 4505, 4508, 4511, 4514, 4517, 4520, 4523, 4526, 4539, 4542,
-    4546, 4550, 4553, 4556, 4559, 4562, 4565, 4568, 4571, 4574, 4577, 4580,
-    4583, 4586, 4589, 4592, 4605, 4608, 4611, 4614, 4617, 4620, 4623, 4626,
-    4629, 4632, 4635, 4638, 4641, 4644, 4647, 4650, 4653, 4656, 4659, 4662,
-    4665, 4668, 4671, 4674, 4677, 4680, 4683, 4686, 4689, 4692, 4695, 4698,
-    4701, 4704, 4707, 4710, 4713, 4716, 4719, 4722, 4725, 4728, 4731, 4734,
-    4737, 4740, 4743, 4746, 4749, 4752, 4755, 4758, 4761, 4764, 4767, 4770,
-    4773, 4776, 4779, 4782, 4785, 4788, 4799, 4802, 4805, 4817, 4820, 4838,
-    4851, 4854, 4857, 4875, 4879, 4882, 4885, 4888, 4891, 4894, 4897, 4900,
-    4903, 4906, 4917, 4934, 4937, 4941, 4944, 4947, 4950, 4953, 4956, 4959,
-    4962, 4965, 4968, 4971, 4974, 4978, 4981, 4984, 4990, 4993, 4996, 4999,
-    5002, 5008, 5011, 5014, 5017, 5020, 5023, 5026, 5029, 5032, 5035, 5038,
-    5041, 5044, 5047, 5050, 5053, 5056, 5059, 5062, 5065, 5068, 5071, 5074,
-    5077, 5080, 5083, 5086, 5089, 5092, 5095, 5098, 5101, 5104, 5107, 5110,
-    5113, 5116, 5119, 5122, 5125, 5128, 5131, 5134, 5137, 5140, 5143, 5149,
-    5152, 5155, 5158, 5164, 5170, 5173, 5176, 5179, 5182, 5185, 5191, 5195,
-    5198, 5201, 5207, 5210, 5213, 5216, 5219, 5225, 5231, 5234, 5237, 5240,
-    5243, 5249, 5252, 5255, 5258, 5261, 5264, 5267, 5270, 5276, 5279, 5294,
-    5297, 5306, 5309, 5312, 5315, 5318, 5321, 5324, 5327, 5344, 5347, 5360,
-    5363, 5366, 5369, 5382, 5385, 5388, 5391, 5397, 5400, 5403, 5406, 5421,
-    5431, 5434, 5441, 5444, 5447, 5451, 5454, 5469, 5473, 5479, 5483, 5496,
-    5509, 5512, 5515, 5524, 5542, 5559, 5562, 5565, 5581, 5594, 5597, 5600,
-    5606, 5609, 5612, 5615, 5619, 5634, 5637, 5640, 5646, 5655, 5658, 5661,
-    5664, 5684, 5687, 5691, 5694, 5697, 5700, 5703, 5706, 5709, 5712, 5718,
-    5722, 5726, 5730, 5734, 5741, 5753, 5756, 5767, 5770, 5773, 5776, 5779,
-    5782, 5785, 5788, 5791, 5804, 5835, 5838, 5841, 5844, 5847, 5850, 5853,
-    5856, 5859, 5862, 5866, 5869, 5872, 5875, 5878, 5887, 5890, 5899, 5902,
-    5905, 5912, 5915, 5918, 5921, 5924, 5927, 5936, 5939, 5942, 5945, 5952,
-    5955, 5958, 5967, 5970, 5979, 5982, 5988, 5992, 5995, 5998, 6001, 6005,
-    6008, 6011, 6014, 6017, 6020, 6023, 6026, 6029, 6032, 6035, 6038, 6041,
-    6044, 6047, 6050, 6053, 6056, 6059, 6062, 6065, 6068, 6071, 6074, 6077,
-    6080, 6083, 6086, 6089, 6092, 6095, 6098, 6101, 6104, 6107, 6110, 6113,
-    6116, 6119, 6122, 6125, 6128, 6131, 6134, 6137, 6140, 6143, 6146, 6149,
-    6152, 6155, 6158, 6161, 6165, 6168, 6171, 6174, 6177, 6190, 6203, 6206,
-    6219, 6222, 6225, 6228, 6231, 6234, 6237, 6240, 6243, 6246, 6249, 6252,
-    6255, 6258, 6261, 6264, 6267, 6271, 6274, 6280, 6283, 6286, 6289, 6293,
-    6296, 6299, 6302, 6305, 6308, 6311, 6314, 6317, 6320, 6324, 6327, 6330,
-    6334, 6337, 6343, 6346, 6349, 6352, 6355, 6358, 6361, 6364, 6367, 6370,
-    6373, 6376, 6379, 6382, 6385, 6388, 6391, 6394, 6411, 6425, 6428, 6432,
-    6435, 6440, 6443, 6446, 6449, 6452, 6455, 6458, 6473, 6476, 6479, 6482,
-    6485, 6488, 6492, 6511, 6514, 6520, 6533, 6536, 6551, 6554, 6569, 6583,
-    6589, 6602, 6605, 6608, 6611, 6614, 6617, 6620, 6623, 6626, 6629, 6635,
-    6638, 6641, 6644, 6647, 6650, 6653, 6656, 6659, 6662, 6665, 6680, 6683,
-    6686, 6699, 6702, 6705, 6708, 6711, 6714, 6717, 6720, 6723, 6726, 6729,
-    6732, 6735, 6738, 6741, 6744, 6747, 6750, 6753, 6756, 6759, 6762, 6765,
-    6778, 6781, 6784, 6791, 6804, 6807, 6810, 6826, 6846, 6866, 6869, 6872,
-    6875, 6878, 6882, 6885, 6888, 6891, 6894, 6897, 6900, 6903, 6906, 6909,
-    6912, 6915, 6918, 6921, 6924, 6927, 6930, 6934, 6941, 6945, 6951, 6954,
-    6957, 6960, 6963, 6966, 6969, 6973, 6976, 6980, 6983, 6986, 6989, 6992,
-    6995, 6998, 7001, 7004, 7007, 7010, 7013, 7019, 7022, 7025, 7028, 7031,
-    7034, 7037, 7040, 7043, 7046, 7049, 7056, 7059, 7062, 7065, 7068, 7071,
-    7088, 7091, 7094, 7097, 7100, 7103, 7106, 7121, 7124, 7127, 7130, 7133,
-    7136, 7139, 7142, 7145, 7148, 7159, 7174, 7189, 7198, 7201, 7204, 7207,
-    7210, 7213, 7219, 7222, 7225, 7228, 7234, 7247, 7250, 7253, 7256, 7259,
-    7262, 7265, 7268, 7274, 7277, 7280, 7283, 7286, 7289, 7292, 7295, 7298,
-    7301, 7305, 7320, 7323, 7326, 7329, 7332, 7335, 7344, 7355, 7358, 7361,
-    7364, 7367, 7370, 7373, 7376, 7379, 7382, 7385, 7388, 7391, 7394, 7397,
-    7400, 7403, 7406, 7409, 7412, 7415, 7418, 7421, 7424, 7427, 7430, 7433,
-    7436, 7439, 7442, 7445, 7448, 7451, 7454, 7457, 7460, 7463, 7466, 7469,
-    7472, 7475, 7478, 7481, 7484, 7487, 7490, 7493, 7496, 7499, 7502, 7505,
-    7508, 7511, 7514, 7517, 7520, 7523, 7526, 7529, 7532, 7535, 7538, 7542,
-    7545, 7558, 7561, 7565, 7568, 7571, 7574, 7577, 7580, 7583, 7587, 7590,
-    7605, 7609, 7612, 7615, 7621, 7624, 7627, 7630, 7633, 7636, 7639, 7642,
-    7645, 7648, 7653, 7656, 7659, 7662, 7666, 7670, 7674, 7678, 7681, 7684,
-    7687, 7690, 7693, 7696, 7700, 7703, 7709, 7712, 7715, 7718, 7721, 7724,
-    7727, 7730, 7733, 7736, 7739, 7742, 7745, 7748, 7751, 7754, 7757, 7760,
-    7763, 7766, 7769, 7772, 7775, 7778, 7782, 7785, 7788, 7791, 7794, 7797,
-    7800, 7803, 7806, 7809, 7812, 7815, 7818, 7821, 7824, 7827, 7830, 7839,
-    7842, 7845, 7848, 7851, 7854, 7857, 7860, 7863, 7866, 7869, 7872, 7875,
-    7878, 7881, 7884, 7887, 7890, 7893, 7896, 7899, 7902, 7905, 7908, 7920,
-    7933, 7952, 7955, 7958, 7961, 7964, 7967, 7970, 7973, 7976, 7979, 7982,
-    7998, 8017, 8035, 8054, 8072, 8092, 8095, 8098, 8101, 8104, 8107, 8113,
-    8116, 8122, 8128, 8141, 8154, 8167, 8180, 8193, 8206, 8209, 8212, 8215,
-    8218, 8221, 8224, 8227, 8230, 8233, 8236, 8242, 8248, 8254, 8260, 8266,
-    8272, 8278, 8284, 8290, 8296, 8299, 8302, 8305, 8308, 8311, 8314, 8317,
-    8320, 8323, 8326, 8329, 8332, 8335, 8338, 8341, 8344, 8347, 8350, 8353,
-    8356, 8359, 8362, 8365, 8368, 8371, 8374, 8377, 8380, 8383, 8386, 8389,
-    8392, 8395, 8398, 8401, 8404, 8407, 8410, 8413, 8416, 8419, 8422, 8425,
-    8428, 8431, 8434, 8437, 8440, 8443, 8446, 8449, 8452, 8455, 8458, 8461,
-    8464, 8467, 8470, 8473, 8476, 8479, 8482, 8485, 8488, 8491, 8494, 8497,
-    8500, 8503, 8506, 8509, 8512, 8515, 8518, 8521, 8524, 8527, 8530, 8533,
-    8536, 8539, 8542, 8545, 8548, 8551, 8554, 8557, 8560, 8563, 8566, 8569,
-    8572, 8575, 8578, 8581, 8584, 8587, 8590, 8593, 8596, 8602, 8605, 8608,
-    8611, 8614, 8617, 8620, 8638, 8656, 8659, 8662, 8666, 8669, 8672, 8675,
-    8678, 8681, 8684, 8688, 8691, 8705, 8708, 8714, 8717, 8720, 8723, 8726,
-    8729, 8732, 8735, 8738, 8741, 8744, 8747, 8753, 8759, 8762, 8765, 8768,
-    8772, 8776, 8779, 8782, 8786, 8790, 8793, 8796, 8800, 8804, 8807, 8810,
-    8813, 8816, 8819, 8822, 8825, 8828, 8831, 8834, 8837, 8840, 8843, 8846,
-    8849, 8852, 8855, 8858, 8861, 8864, 8867, 8870, 8874, 8877, 8880, 8884,
-    8887, 8890, 8896, 8899, 8902, 8905, 8908, 8911, 8914, 8919, 8924, 8927,
-    8944, 8947, 8965, 8968, 8971, 8974, 8977, 8980, 8983, 8986, 8989, 8992,
-    8995, 8998, 9001, 9004, 9007, 9010, 9013, 9016, 9019, 9022, 9025, 9028,
-    9031, 9034, 9037, 9040, 9043, 9046, 9049, 9052, 9057, 9062, 9067, 9070,
-    9073, 9076, 9079, 9082, 9085, 9088, 9091, 9094, 9097, 9100, 9103, 9106,
-    9109, 9112, 9115, 9118, 9121, 9124, 9127, 9130, 9133, 9136, 9139, 9142,
-    9145, 9148, 9151, 9154, 9157, 9160, 9166, 9172, 9179, 9182, 9188, 9195,
-    9201, 9204, 9207, 9210, 9213, 9216, 9219, 9222, 9225, 9228, 9232, 9239,
-    9242, 9245, 9248, 9251, 9254, 9257, 9260, 9263, 9266, 9269, 9272, 9275,
-    9278, 9282, 9285, 9288, 9295, 9299, 9302, 9305, 9308, 9311, 9314, 9317,
-    9320, 9323, 9326, 9329, 9332, 9335, 9338, 9341, 9344, 9347, 9350, 9353,
-    9356, 9359, 9363, 9366, 9369, 9372, 9375, 9378, 9381, 9384, 9388, 9391,
-    9394, 9397, 9400, 9403, 9406, 9412, 9415, 9421, 9424, 9427, 9430, 9433,
-    9436, 9439, 9442, 9446, 9449, 9452, 9455, 9458, 9461, 9464, 9470, 9473,
-    9476, 9479, 9482, 9485, 9488, 9492, 9495, 9498, 9501, 9504, 9507, 9510,
-    9513, 9517, 9520, 9523, 9528, 9531, 9534, 9540, 9543, 9546, 9549, 9552,
-    9555, 9558, 9561, 9564, 9567, 9570, 9573, 9576, 9579, 9582, 9585, 9588,
-    9591, 9594, 9598, 9601, 9604, 9607, 9610, 9613, 9616, 9619, 9622, 9625,
-    9628, 9631, 9634, 9637, 9640, 9643, 9646, 9649, 9652, 9655, 9658, 9661,
-    9664, 9667, 9670, 9673, 9676, 9679, 9682, 9685, 9688, 9691, 9694, 9697,
-    9700, 9703, 9706, 9709, 9712, 9715, 9718, 9721, 9724, 9728, 9731, 9734,
-    9737, 9740, 9743, 9746, 9749, 9762, 9765, 9768, 9771, 9774, 9777, 9780,
-    9783, 9786, 9789, 9792, 9796, 9802, 9805, 9808, 9812, 9815, 9818, 9821,
-    9824, 9827, 9830, 9833, 9846, 9849, 9852, 9855, 9861, 9864, 9868, 9871,
-    9875, 9879, 9883, 9886, 9895, 9904, 9907, 9910, 9914, 9917, 9920, 9923,
-    9927, 9930, 9933, 9936, 9939, 9942, 9945, 9948, 9951, 9954, 9957, 9960,
-    9963, 9966, 9969, 9972, 9977, 9980, 9983, 9987, 9990, 9993, 9997, 10000,
-    10003, 10006, 10009, 10012, 10015, 10018, 10021, 10024, 10027, 10031, 10034, 10037,
-    10040, 10043, 10046, 10049, 10055, 10062, 10065, 10068, 10071, 10074, 10077, 10080,
-    10083, 10086, 10089, 10092, 10095, 10098, 10101, 10104, 10107, 10110, 10113, 10116,
-    10119, 10122, 10125, 10128, 10131, 10134, 10137, 10140, 10143, 10146, 10149, 10152,
-    10155, 10158, 10161, 10164, 10167, 10170, 10173, 10176, 10179, 10182, 10185, 10188,
-    10191, 10194, 10197, 10200, 10203, 10206, 10209, 10212, 10215, 10218, 10221, 10224,
-    10227, 10230, 10233, 10236, 10239, 10242, 10245, 10248, 10251, 10254, 10257, 10260,
-    10263, 10266, 10270, 10273, 10276, 10279, 10282, 10285, 10288, 10291, 10294, 10297,
-    10300, 10303, 10306, 10309, 10312, 10315, 10318, 10321, 10324, 10327, 10330, 10333,
-    10336, 10339, 10342, 10345, 10348, 10351, 10354, 10360, 10363, 10366, 10372, 10375,
-    10378, 10381, 10384, 10387, 10390, 10396, 10399, 10412, 10415, 10418, 10421, 10424,
-    10427, 10430, 10434, 10437, 10440, 10444, 10447, 10450, 10453, 10456, 10459, 10462,
-    10465, 10468, 10471, 10474, 10477, 10480, 10483, 10486, 10489, 10492, 10495, 10498,
-    10501, 10504, 10507, 10510, 10513, 10516, 10519, 10524, 10528, 10531, 10534, 10537,
-    10540, 10543, 10546, 10549, 10552, 10555, 10558, 10561, 10567, 10570, 10573, 10576,
-    10579, 10582, 10585, 10588, 10591, 10594, 10597, 10603, 10606, 10609, 10612, 10615,
-    10618, 10622, 10625, 10629, 10635, 10639, 10654, 10657, 10660, 10663, 10666, 10669,
-    10672, 10676, 10679, 10682, 10687, 10702, 10705, 10708, 10711, 10714, 10717, 10720,
-    10723, 10726, 10729, 10732, 10735, 10738, 10741, 10744, 10747, 10750, 10753, 10756,
-    10759, 10765, 10775, 10778, 10781, 10784, 10787, 10790, 10793, 10796, 10802, 10805,
-    10808, 10811, 10814, 10820, 10827, 10830, 10833, 10836, 10839, 10842, 10845, 10848,
-    10851, 10854, 10857, 10860, 10863, 10866, 10869, 10872, 10875, 10878, 10881, 10884,
-    10887, 10890, 10893, 10896, 10900, 10904, 10907, 10910, 10913, 10916, 10929, 10932,
-    10935, 10938, 10941, 10954, 10967, 10970, 10973, 10976, 10979, 10982, 10985, 10988,
-    10991, 10994, 10997, 11000, 11003, 11006, 11019, 11034, 11037, 11040, 11043, 11046,
-    11049, 11052, 11055, 11058, 11071, 11074, 11077, 11083, 11086, 11089, 11092, 11105,
-    11108, 11111, 11124, 11127, 11130, 11137, 11140, 11143, 11146, 11152, 11155, 11158,
-    11168, 11181, 11185, 11188, 11194, 11203, 11206, 11209, 11212, 11215, 11222, 11231,
-    11234, 11237, 11240, 11243, 11246, 11249, 11252, 11255, 11258, 11261, 11264, 11267,
-    11270, 11273, 11276, 11279, 11282, 11285, 11288, 11291, 11294, 11297, 11300, 11303,
-    11306, 11309, 11312, 11315, 11319, 11322, 11325, 11331, 11334, 11337, 11340, 11343,
-    11349, 11352, 11355, 11358, 11361, 11367, 11370, 11373, 11376, 11379, 11382, 11385,
-    11388, 11391, 11394, 11397, 11400, 11403, 11406, 11409, 11412, 11415, 11418, 11421,
-    11424, 11427, 11430, 11433, 11436, 11439, 11442, 11445, 11448, 11451, 11454, 11457,
-    11460, 11463, 11466, 11469, 11475, 11478, 11481, 11484, 11487, 11490, 11493, 11496,
-    11499, 11502, 11505, 11508, 11511, 11514, 11517, 11520, 11523, 11526, 11529, 11532,
-    11535, 11538, 11541, 11544, 11547, 11550, 11553, 11556, 11559, 11565, 11568, 11574,
-    11577, 11580, 11583, 11586, 11589, 11592, 11595, 11598, 11601, 11604, 11607, 11610,
-    11613, 11616, 11625, 11628, 11631, 11634, 11637, 11640, 11643, 11646, 11649, 11652,
-    11655, 11658, 11661, 11664, 11667, 11670, 11673, 11676, 11679, 11682, 11685, 11688,
-    11691, 11694, 11697, 11700, 11703, 11706, 11709, 11712, 11715, 11718, 11721, 11724,
-    11727, 11730, 11733, 11736, 11739, 11742, 11745, 11748, 11751, 11754, 11757, 11760,
-    11763, 11766, 11769, 11772, 11775, 11778, 11781, 11784, 11787, 11790, 11793, 11796,
-    11799, 11802, 11805, 11808, 11811, 11814, 11820, 11823, 11829, 11832, 11835, 11838,
-    11841, 11850, 11853, 11856, 11859, 11862, 11865, 11868, 11871, 11874, 11877, 11880,
-    11883, 11886, 11889, 11892, 11895, 11898, 11901, 11904, 11907, 11910, 11913, 11916,
-    11919, 11922, 11925, 11928, 11931, 11934, 11937, 11940, 11943, 11946, 11949, 11952,
-    11955, 11958, 11961, 11964, 11967, 11970, 11973, 11976, 11979, 11982, 11985, 11988,
-    11991, 11994, 11997, 12000, 12003, 12006, 12009, 12012, 12015, 12018, 12021, 12024,
-    12027, 12030, 12033, 12036, 12039, 12042, 12045, 12048, 12051, 12054, 12057, 12060,
-    12063, 12066, 12069, 12072, 12075, 12078, 12081, 12084, 12087, 12090, 12093, 12099,
-    12102, 12105, 12111, 12114, 12117, 12120, 12123, 12126, 12129, 12132, 12135, 12138,
-    12141, 12144, 12147, 12150, 12153, 12160, 12163, 12166, 12169, 12172, 12175, 12181,
-    12184, 12187, 12191, 12194, 12198, 12201, 12204, 12207, 12210, 12213, 12216, 12219,
-    12222, 12235, 12242, 12245, 12248, 12251, 12254, 12258, 12278, 12281, 12284, 12287,
-    12290, 12297, 12301, 12314, 12317, 12320, 12324, 12327, 12344, 12347, 12350, 12353,
-    12360, 12364, 12367, 12370, 12373, 12376, 12383, 12396, 12418, 12421, 12424, 12427,
-    12433, 12437, 12441, 12447, 12453, 12459, 12462, 12465, 12468, 12471, 12474, 12487,
-    12500, 12504, 12510, 12514, 12520, 12526, 12530, 12534, 12538, 12544, 12547, 12550,
-    12553, 12559, 12563, 12567, 12571, 12575, 12579, 12585, 12588, 12591, 12594, 12597,
-    12600, 12620, 12624, 12644, 12661, 12667, 12670, 12673, 12677, 12680, 12683, 12686,
-    12699, 12702, 12705, 12708, 12712, 12715, 12718, 12722, 12735, 12753, 12759, 12762,
-    12771, 12777, 12780, 12783, 12786, 12789, 12792, 12804, 12807, 12810, 12813, 12816,
-    12819, 12822, 12825, 12832, 12835, 12838, 12841, 12844, 12847, 12853, 12856, 12859,
-    12862, 12865, 12868, 12871, 12874, 12877, 12880, 12883, 12886, 12889, 12892, 12895,
-    12898, 12902, 12915, 12918, 12921, 12924, 12927, 12930, 12933, 12944, 12950, 12954,
-    12957, 12960, 12973, 12976, 12979, 12983, 12986, 12989, 12992, 12995, 12998, 13004,
-    13010, 13013, 13019, 13033, 13039, 13042, 13045, 13048, 13057, 13061, 13070, 13073,
-    13082, 13085, 13088, 13091, 13097, 13103, 13116, 13119, 13122, 13125, 13128, 13131,
-    13134, 13137, 13140, 13143, 13146, 13149, 13152, 13155, 13158, 13161, 13164, 13168,
-    13171, 13174, 13177, 13180, 13183, 13186, 13189, 13192, 13195, 13198, 13201, 13207,
-    13211, 13218, 13221, 13224, 13227, 13230, 13233, 13236, 13239, 13242, 13245, 13248,
-    13251, 13254, 13257, 13260, 13267, 13270, 13273, 13276, 13279, 13282, 13285, 13288,
-    13291, 13294, 13297, 13300, 13303, 13307, 13310, 13313, 13316, 13319, 13322, 13326,
-    13329, 13338, 13341, 13344, 13347, 13350, 13353, 13356, 13359, 13362, 13365, 13369,
-    13372, 13379, 13394, 13397, 13400, 13404, 13407, 13411, 13418, 13421, 13424, 13427,
-    13430, 13433, 13436, 13439, 13442, 13445, 13448, 13451, 13454, 13457, 13460, 13463,
-    13466, 13469, 13472, 13475, 13478, 13481, 13484, 13487, 13490, 13493, 13496, 13499,
-    13502, 13505, 13508, 13511, 13514, 13517, 13520, 13523, 13526, 13529, 13532, 13535,
-    13538, 13541, 13544, 13550, 13553, 13556, 13559, 13562, 13565, 13568, 13571, 13574,
-    13577, 13580, 13583, 13587, 13591, 13594, 13597, 13600, 13603, 13606, 13609, 13612,
-    13615, 13618, 13621, 13624, 13627, 13630, 13633, 13636, 13640, 13644, 13648, 13651,
-    13654, 13657, 13660, 13663, 13666, 13669, 13672, 13675, 13678, 13681, 13684, 13687,
-    13690, 13693, 13696, 13699, 13702, 13705, 13708, 13711, 13714, 13717, 13720, 13723,
-    13726, 13729, 13732, 13735, 13738, 13741, 13744, 13747, 13750, 13753, 13756, 13759,
-    13762, 13765, 13768, 13771, 13774, 13777, 13780, 13783, 13786, 13789, 13792, 13795,
-    13798, 13801, 13807, 13810, 13813, 13816, 13819, 13822, 13828, 13834, 13837, 13846,
-    13859, 13868, 13875, 13878, 13882, 13886, 13889, 13895, 13898, 13901, 13904, 13907,
-    13910, 13913, 13916, 13923, 13926, 13929, 13932, 13936, 13939, 13942, 13945, 13949,
-    13953, 13956, 13963, 13966, 13969, 13973, 13976, 13982, 13985, 13991, 13994, 14001,
-    14004, 14007, 14010, 14016, 14019, 14022, 14025, 14028, 14031, 14034, 14037, 14040,
-    14043, 14046, 14049, 14052, 14056, 14060, 14064, 14068, 14071, 14075, 14079, 14082,
-    14085, 14088, 14091, 14094, 14097, 14100, 14103, 14109, 14112, 14115, 14118, 14121,
-    14124, 14127, 14130, 14133, 14136, 14139, 14142, 14145, 14148, 14151, 14168, 14171,
-    14174, 14177, 14180, 14183, 14189, 14192, 14205, 14208, 14211, 14214, 14217, 14220,
-    14224, 14227, 14233, 14236, 14239, 14242, 14245, 14248, 14251, 14254, 14257, 14260,
-    14263, 14266, 14269, 14272, 14275, 14278, 14281, 14284, 14288, 14291, 14294, 14297,
-    14300, 14306, 14309, 14313, 14316, 14319, 14322, 14325, 14328, 14338, 14341, 14345,
-    14348, 14351, 14355, 14361, 14364, 14367, 14370, 14373, 14376, 14379, 14382, 14385,
-    14388, 14391, 14394, 14397, 14400, 14403, 14406, 14409, 14412, 14415, 14418, 14421,
-    14424, 14427, 14430, 14433, 14436, 14439, 14442, 14445, 14448, 14451, 14454, 14457,
-    14460, 14463, 14466, 14469, 14472, 14475, 14478, 14481, 14487, 14490, 14493, 14496,
-    14500, 14503, 14506, 14509, 14512, 14515, 14518, 14521, 14524, 14527, 14530, 14533,
-    14536, 14539, 14552, 14558, 14561, 14565, 14568, 14571, 14574, 14578, 14581, 14584,
-    14587, 14590, 14593, 14596, 14599, 14602, 14605, 14608, 14611, 14614, 14620, 14623,
-    14626, 14629, 14632, 14635, 14638, 14647, 14650, 14653, 14656, 14662, 14665, 14668,
-    14671, 14674, 14677, 14680, 14683, 14686, 14689, 14692, 14695, 14698, 14701, 14704,
-    14713, 14716, 14719, 14722, 14732, 14735, 14738, 14747, 14750, 14756, 14760, 14764,
-    14767, 14770, 14776, 14779, 14785, 14788, 14791, 14794, 14797, 14800, 14818, 14821,
-    14824, 14827, 14833, 14836, 14839, 14842, 14845, 14848, 14851, 14854, 14857, 14860,
-    14866, 14872, 14875, 14878, 14881, 14884, 14887, 14890, 14893, 14896, 14899, 14902,
-    14905, 14908, 14911, 14914, 14917, 14920, 14924, 14927, 14933, 14936, 14939, 14942,
-    14945, 14960, 14963, 14969, 14972, 14975, 14978, 14982, 14985, 14988, 14991, 14994,
-    14998, 15001, 15004, 15007, 15010, 15013, 15017, 15021, 15024, 15027, 15030, 15033,
-    15036, 15039, 15042, 15045, 15048, 15052, 15055, 15058, 15061, 15064, 15067, 15070,
-    15073, 15076, 15079, 15082, 15085, 15089, 15093, 15097, 15100, 15103, 15106, 15109,
-    15112, 15115, 15118, 15121, 15124, 15127, 15130, 15133, 15136, 15139, 15145, 15148,
-    15151, 15154, 15157, 15160, 15163, 15166, 15169, 15172, 15175, 15178, 15181, 15184,
-    15187, 15190, 15193,
+    628, 631, 634, 637, 643, 646, 649, 652, 655, 658, 661, 664,
+    667, 670, 673, 676, 679, 682, 686, 689, 692, 695, 698, 701,
+    704, 707, 710, 713, 716, 719, 722, 725, 728, 731, 734, 738,
+    741, 744, 747, 750, 753, 756, 759, 762, 765, 768, 781, 784,
+    787, 794, 797, 800, 807, 822, 825, 828, 831, 844, 847, 860,
+    863, 866, 869, 872, 875, 878, 881, 884, 887, 890, 893, 896,
+    899, 902, 905, 908, 911, 917, 920, 923, 926, 929, 932, 935,
+    939, 942, 945, 948, 951, 954, 957, 960, 963, 966, 969, 972,
+    975, 978, 981, 984, 987, 990, 993, 996, 999, 1002, 1008, 1011,
+    1014, 1021, 1030, 1033, 1036, 1039, 1042, 1045, 1048, 1051, 1054, 1057,
+    1060, 1063, 1066, 1069, 1082, 1085, 1088, 1091, 1094, 1097, 1100, 1103,
+    1106, 1109, 1112, 1115, 1118, 1121, 1124, 1127, 1130, 1133, 1136, 1139,
+    1142, 1145, 1148, 1152, 1158, 1168, 1177, 1180, 1186, 1192, 1198, 1204,
+    1210, 1216, 1222, 1228, 1234, 1240, 1246, 1252, 1258, 1264, 1267, 1273,
+    1279, 1285, 1291, 1294, 1297, 1300, 1306, 1309, 1312, 1318, 1324, 1327,
+    1333, 1339, 1342, 1348, 1354, 1357, 1360, 1366, 1372, 1375, 1390, 1393,
+    1399, 1402, 1405, 1408, 1411, 1415, 1418, 1421, 1424, 1430, 1433, 1436,
+    1439, 1442, 1445, 1448, 1451, 1454, 1457, 1460, 1463, 1466, 1469, 1475,
+    1478, 1481, 1484, 1487, 1490, 1493, 1496, 1499, 1502, 1505, 1508, 1511,
+    1514, 1517, 1520, 1524, 1527, 1530, 1533, 1536, 1539, 1542, 1545, 1548,
+    1551, 1554, 1558, 1561, 1567, 1570, 1573, 1576, 1582, 1585, 1588, 1591,
+    1600, 1603, 1606, 1610, 1613, 1616, 1619, 1622, 1625, 1628, 1631, 1634,
+    1643, 1650, 1657, 1665, 1668, 1671, 1674, 1677, 1680, 1683, 1686, 1689,
+    1692, 1695, 1698, 1701, 1704, 1707, 1710, 1713, 1716, 1719, 1722, 1725,
+    1728, 1731, 1734, 1737, 1740, 1743, 1746, 1749, 1752, 1755, 1758, 1762,
+    1765, 1768, 1771, 1774, 1777, 1780, 1783, 1787, 1790, 1793, 1796, 1799,
+    1802, 1805, 1809, 1812, 1815, 1818, 1827, 1830, 1833, 1837, 1840, 1843,
+    1856, 1871, 1874, 1877, 1880, 1883, 1889, 1892, 1897, 1906, 1909, 1912,
+    1915, 1920, 1923, 1926, 1929, 1932, 1935, 1938, 1941, 1944, 1947, 1950,
+    1953, 1956, 1959, 1962, 1965, 1969, 1972, 1975, 1978, 1981, 1984, 1987,
+    1990, 1993, 2007, 2021, 2035, 2039, 2043, 2057, 2064, 2067, 2069, 2072,
+    2075, 2078, 2081, 2084, 2087, 2090, 2093, 2096, 2103, 2106, 2109, 2112,
+    2115, 2118, 2121, 2126, 2129, 2142, 2155, 2168, 2181, 2194, 2198, 2211,
+    2224, 2237, 2250, 2263, 2276, 2279, 2282, 2285, 2288, 2291, 2294, 2297,
+    2300, 2304, 2308, 2311, 2314, 2317, 2320, 2323, 2326, 2329, 2332, 2336,
+    2339, 2342, 2345, 2348, 2351, 2354, 2357, 2360, 2363, 2369, 2372, 2375,
+    2378, 2387, 2394, 2397, 2400, 2403, 2409, 2412, 2415, 2418, 2421, 2424,
+    2428, 2432, 2435, 2438, 2441, 2444, 2447, 2453, 2456, 2475, 2492, 2495,
+    2498, 2501, 2510, 2513, 2516, 2519, 2522, 2525, 2528, 2531, 2534, 2537,
+    2541, 2544, 2547, 2550, 2553, 2556, 2562, 2565, 2568, 2571, 2574, 2577,
+    2580, 2586, 2589, 2592, 2595, 2598, 2601, 2609, 2612, 2616, 2619, 2622,
+    2625, 2628, 2634, 2637, 2640, 2643, 2646, 2649, 2652, 2655, 2659, 2666,
+    2669, 2672, 2691, 2694, 2697, 2710, 2713, 2716, 2719, 2728, 2731, 2734,
+    2738, 2741, 2744, 2747, 2750, 2763, 2766, 2769, 2772, 2775, 2782, 2785,
+    2788, 2791, 2800, 2803, 2806, 2817, 2826, 2837, 2843, 2846, 2849, 2852,
+    2855, 2858, 2866, 2872, 2875, 2879, 2892, 2898, 2906, 2909, 2912, 2915,
+    2918, 2921, 2924, 2930, 2933, 2936, 2939, 2942, 2945, 2948, 2952, 2955,
+    2958, 2961, 2964, 2967, 2970, 2973, 2976, 2979, 2982, 2985, 2988, 2991,
+    2994, 2997, 3003, 3006, 3019, 3025, 3028, 3031, 3034, 3037, 3040, 3046,
+    3049, 3052, 3055, 3059, 3063, 3067, 3070, 3074, 3077, 3080, 3086, 3089,
+    3092, 3095, 3098, 3101, 3107, 3110, 3113, 3116, 3119, 3122, 3125, 3128,
+    3134, 3137, 3146, 3149, 3158, 3162, 3165, 3169, 3172, 3175, 3178, 3182,
+    3185, 3188, 3191, 3194, 3203, 3206, 3213, 3216, 3219, 3222, 3225, 3228,
+    3231, 3234, 3237, 3240, 3243, 3247, 3251, 3254, 3257, 3261, 3264, 3267,
+    3270, 3273, 3276, 3279, 3282, 3285, 3289, 3292, 3295, 3298, 3301, 3304,
+    3310, 3313, 3316, 3319, 3323, 3326, 3329, 3332, 3335, 3338, 3341, 3344,
+    3347, 3350, 3353, 3359, 3362, 3365, 3378, 3381, 3384, 3387, 3390, 3393,
+    3396, 3399, 3417, 3420, 3423, 3426, 3429, 3432, 3435, 3441, 3445, 3449,
+    3453, 3457, 3460, 3469, 3472, 3479, 3482, 3485, 3498, 3501, 3504, 3510,
+    3513, 3516, 3519, 3522, 3525, 3528, 3531, 3534, 3537, 3540, 3547, 3550,
+    3553, 3566, 3569, 3572, 3575, 3578, 3581, 3584, 3587, 3590, 3593, 3596,
+    3599, 3602, 3605, 3608, 3621, 3624, 3627, 3630, 3649, 3652, 3655, 3658,
+    3671, 3674, 3677, 3680, 3683, 3686, 3689, 3692, 3695, 3699, 3705, 3709,
+    3712, 3731, 3734, 3737, 3741, 3744, 3747, 3750, 3753, 3757, 3760, 3763,
+    3766, 3769, 3772, 3775, 3778, 3781, 3784, 3787, 3790, 3793, 3796, 3799,
+    3802, 3805, 3810, 3814, 3817, 3821, 3824, 3827, 3833, 3836, 3839, 3842,
+    3845, 3848, 3854, 3867, 3870, 3873, 3877, 3883, 3889, 3892, 3895, 3901,
+    3908, 3911, 3914, 3917, 3920, 3923, 3926, 3929, 3935, 3948, 3951, 3954,
+    3957, 3960, 3963, 3966, 3972, 3975, 3978, 3981, 3991, 3994, 3997, 4000,
+    4003, 4006, 4009, 4022, 4031, 4034, 4037, 4040, 4043, 4046, 4073, 4076,
+    4079, 4082, 4109, 4112, 4115, 4118, 4124, 4127, 4130, 4136, 4139, 4152,
+    4155, 4162, 4168, 4171, 4174, 4177, 4180, 4183, 4187, 4190, 4193, 4200,
+    4203, 4206, 4209, 4213, 4220, 4223, 4231, 4234, 4237, 4240, 4243, 4246,
+    4249, 4252, 4255, 4258, 4261, 4264, 4267, 4270, 4274, 4277, 4280, 4283,
+    4286, 4289, 4292, 4295, 4298, 4301, 4304, 4307, 4310, 4314, 4317, 4323,
+    4340, 4343, 4346, 4350, 4354, 4358, 4362, 4369, 4373, 4376, 4389, 4392,
+    4395, 4398, 4401, 4404, 4407, 4410, 4413, 4430, 4433, 4436, 4439, 4442,
+    4445, 4448, 4451, 4454, 4457, 4460, 4463, 4466, 4469, 4472, 4475, 4478,
+    4481, 4484, 4487, 4490, 4493, 4496, 4499, 4502, 4505, 4508, 4521, 4524,
+    4528, 4532, 4535, 4538, 4541, 4544, 4547, 4550, 4553, 4556, 4559, 4562,
+    4565, 4568, 4571, 4574, 4587, 4590, 4593, 4596, 4599, 4602, 4605, 4608,
+    4611, 4614, 4617, 4620, 4623, 4626, 4629, 4632, 4635, 4638, 4641, 4644,
+    4647, 4650, 4653, 4656, 4659, 4662, 4665, 4668, 4671, 4674, 4677, 4680,
+    4683, 4686, 4689, 4692, 4695, 4698, 4701, 4704, 4707, 4710, 4713, 4716,
+    4719, 4722, 4725, 4728, 4731, 4734, 4737, 4740, 4743, 4746, 4749, 4752,
+    4755, 4758, 4761, 4764, 4767, 4770, 4781, 4784, 4787, 4799, 4802, 4820,
+    4829, 4832, 4835, 4849, 4853, 4856, 4859, 4862, 4865, 4868, 4871, 4874,
+    4877, 4880, 4891, 4908, 4911, 4915, 4918, 4921, 4924, 4927, 4930, 4933,
+    4936, 4939, 4942, 4945, 4948, 4952, 4955, 4958, 4964, 4967, 4970, 4973,
+    4976, 4982, 4985, 4988, 4991, 4994, 4997, 5000, 5003, 5006, 5009, 5012,
+    5015, 5018, 5021, 5024, 5027, 5030, 5033, 5036, 5039, 5042, 5045, 5048,
+    5051, 5054, 5057, 5060, 5063, 5066, 5069, 5072, 5075, 5078, 5081, 5084,
+    5087, 5090, 5093, 5096, 5099, 5102, 5105, 5108, 5111, 5114, 5117, 5123,
+    5126, 5129, 5132, 5138, 5144, 5147, 5150, 5153, 5156, 5159, 5165, 5169,
+    5172, 5175, 5181, 5184, 5187, 5190, 5193, 5199, 5205, 5208, 5211, 5214,
+    5217, 5223, 5226, 5229, 5232, 5235, 5238, 5241, 5244, 5250, 5253, 5268,
+    5271, 5280, 5283, 5286, 5289, 5292, 5295, 5298, 5301, 5318, 5321, 5334,
+    5337, 5340, 5343, 5356, 5359, 5362, 5365, 5371, 5374, 5377, 5380, 5395,
+    5405, 5408, 5415, 5418, 5421, 5425, 5428, 5443, 5447, 5453, 5457, 5470,
+    5483, 5486, 5489, 5498, 5516, 5533, 5536, 5539, 5555, 5568, 5571, 5574,
+    5580, 5583, 5586, 5589, 5593, 5608, 5611, 5614, 5620, 5629, 5632, 5635,
+    5638, 5658, 5661, 5665, 5668, 5671, 5674, 5677, 5680, 5683, 5686, 5692,
+    5696, 5700, 5704, 5708, 5715, 5727, 5730, 5741, 5744, 5747, 5750, 5753,
+    5756, 5759, 5762, 5765, 5778, 5809, 5812, 5815, 5818, 5821, 5824, 5827,
+    5830, 5833, 5836, 5840, 5843, 5846, 5849, 5852, 5861, 5864, 5873, 5876,
+    5879, 5886, 5889, 5892, 5895, 5898, 5901, 5910, 5913, 5916, 5919, 5926,
+    5929, 5932, 5941, 5944, 5953, 5956, 5962, 5966, 5969, 5972, 5975, 5979,
+    5982, 5985, 5988, 5991, 5994, 5997, 6000, 6003, 6006, 6009, 6012, 6015,
+    6018, 6021, 6024, 6027, 6030, 6033, 6036, 6039, 6042, 6045, 6048, 6051,
+    6054, 6057, 6060, 6063, 6066, 6069, 6072, 6075, 6078, 6081, 6084, 6087,
+    6090, 6093, 6096, 6099, 6102, 6105, 6108, 6111, 6114, 6117, 6120, 6123,
+    6126, 6129, 6132, 6135, 6139, 6142, 6145, 6148, 6151, 6164, 6177, 6180,
+    6193, 6196, 6199, 6202, 6205, 6208, 6211, 6214, 6217, 6220, 6223, 6226,
+    6229, 6232, 6235, 6238, 6241, 6245, 6248, 6254, 6257, 6260, 6263, 6267,
+    6270, 6273, 6276, 6279, 6282, 6285, 6288, 6291, 6294, 6298, 6301, 6304,
+    6308, 6311, 6317, 6320, 6323, 6326, 6329, 6332, 6335, 6338, 6341, 6344,
+    6347, 6350, 6353, 6356, 6359, 6362, 6365, 6368, 6371, 6385, 6388, 6392,
+    6395, 6400, 6403, 6406, 6409, 6412, 6415, 6418, 6433, 6436, 6439, 6442,
+    6445, 6448, 6452, 6471, 6474, 6480, 6493, 6496, 6511, 6514, 6529, 6543,
+    6549, 6562, 6565, 6568, 6571, 6574, 6577, 6580, 6583, 6586, 6589, 6595,
+    6598, 6601, 6604, 6607, 6610, 6613, 6616, 6619, 6622, 6625, 6640, 6643,
+    6646, 6659, 6662, 6665, 6668, 6671, 6674, 6677, 6680, 6683, 6686, 6689,
+    6692, 6695, 6698, 6701, 6704, 6707, 6710, 6713, 6716, 6719, 6722, 6725,
+    6738, 6741, 6744, 6751, 6764, 6767, 6770, 6786, 6806, 6822, 6825, 6828,
+    6831, 6834, 6838, 6841, 6844, 6847, 6850, 6853, 6856, 6859, 6862, 6865,
+    6868, 6871, 6874, 6877, 6880, 6883, 6886, 6890, 6897, 6901, 6907, 6910,
+    6913, 6916, 6919, 6922, 6925, 6929, 6932, 6936, 6939, 6942, 6945, 6948,
+    6951, 6954, 6957, 6960, 6963, 6966, 6969, 6975, 6978, 6981, 6984, 6987,
+    6990, 6993, 6996, 6999, 7002, 7005, 7012, 7015, 7018, 7021, 7024, 7027,
+    7044, 7047, 7050, 7053, 7056, 7059, 7062, 7077, 7080, 7083, 7086, 7089,
+    7092, 7095, 7098, 7101, 7104, 7115, 7130, 7145, 7154, 7157, 7160, 7163,
+    7166, 7169, 7175, 7178, 7181, 7184, 7190, 7203, 7206, 7209, 7212, 7215,
+    7218, 7221, 7224, 7230, 7233, 7236, 7239, 7242, 7245, 7248, 7251, 7254,
+    7257, 7261, 7276, 7279, 7282, 7285, 7288, 7291, 7300, 7311, 7314, 7317,
+    7320, 7323, 7326, 7329, 7332, 7335, 7338, 7341, 7344, 7347, 7350, 7353,
+    7356, 7359, 7362, 7365, 7368, 7371, 7374, 7377, 7380, 7383, 7386, 7389,
+    7392, 7395, 7398, 7401, 7404, 7407, 7410, 7413, 7416, 7419, 7422, 7425,
+    7428, 7431, 7434, 7437, 7440, 7443, 7446, 7449, 7452, 7455, 7458, 7461,
+    7464, 7467, 7470, 7473, 7476, 7479, 7482, 7485, 7488, 7491, 7494, 7498,
+    7501, 7514, 7517, 7521, 7524, 7527, 7530, 7533, 7536, 7539, 7543, 7546,
+    7561, 7565, 7568, 7571, 7577, 7580, 7583, 7586, 7589, 7592, 7595, 7598,
+    7601, 7604, 7609, 7612, 7615, 7618, 7622, 7626, 7630, 7634, 7637, 7640,
+    7643, 7646, 7649, 7652, 7656, 7659, 7665, 7668, 7671, 7674, 7677, 7680,
+    7683, 7686, 7689, 7692, 7695, 7698, 7701, 7704, 7707, 7710, 7713, 7716,
+    7719, 7722, 7725, 7728, 7731, 7734, 7738, 7741, 7744, 7747, 7750, 7753,
+    7756, 7759, 7762, 7765, 7768, 7771, 7774, 7777, 7780, 7783, 7786, 7795,
+    7798, 7801, 7804, 7807, 7810, 7813, 7816, 7819, 7822, 7825, 7828, 7831,
+    7834, 7837, 7840, 7843, 7846, 7849, 7852, 7855, 7858, 7861, 7864, 7876,
+    7889, 7908, 7911, 7914, 7917, 7920, 7923, 7926, 7929, 7932, 7935, 7938,
+    7954, 7973, 7991, 8010, 8028, 8048, 8051, 8054, 8057, 8060, 8063, 8069,
+    8072, 8078, 8084, 8097, 8110, 8123, 8136, 8149, 8162, 8165, 8168, 8171,
+    8174, 8177, 8180, 8183, 8186, 8189, 8192, 8198, 8204, 8210, 8216, 8222,
+    8228, 8234, 8240, 8246, 8252, 8255, 8258, 8261, 8264, 8267, 8270, 8273,
+    8276, 8279, 8282, 8285, 8288, 8291, 8294, 8297, 8300, 8303, 8306, 8309,
+    8312, 8315, 8318, 8321, 8324, 8327, 8330, 8333, 8336, 8339, 8342, 8345,
+    8348, 8351, 8354, 8357, 8360, 8363, 8366, 8369, 8372, 8375, 8378, 8381,
+    8384, 8387, 8390, 8393, 8396, 8399, 8402, 8405, 8408, 8411, 8414, 8417,
+    8420, 8423, 8426, 8429, 8432, 8435, 8438, 8441, 8444, 8447, 8450, 8453,
+    8456, 8459, 8462, 8465, 8468, 8471, 8474, 8477, 8480, 8483, 8486, 8489,
+    8492, 8495, 8498, 8501, 8504, 8507, 8510, 8513, 8516, 8519, 8522, 8525,
+    8528, 8531, 8534, 8537, 8540, 8543, 8546, 8549, 8552, 8558, 8561, 8564,
+    8567, 8570, 8573, 8576, 8594, 8612, 8615, 8618, 8622, 8625, 8628, 8631,
+    8634, 8637, 8640, 8644, 8647, 8661, 8664, 8670, 8673, 8676, 8679, 8682,
+    8685, 8688, 8691, 8694, 8697, 8700, 8703, 8709, 8715, 8718, 8721, 8724,
+    8728, 8732, 8735, 8738, 8742, 8746, 8749, 8752, 8756, 8760, 8763, 8766,
+    8769, 8772, 8775, 8778, 8781, 8784, 8787, 8790, 8793, 8796, 8799, 8802,
+    8805, 8808, 8811, 8814, 8817, 8820, 8823, 8826, 8830, 8833, 8836, 8840,
+    8843, 8846, 8852, 8855, 8858, 8861, 8864, 8867, 8870, 8875, 8880, 8883,
+    8900, 8903, 8921, 8924, 8927, 8930, 8933, 8936, 8939, 8942, 8945, 8948,
+    8951, 8954, 8957, 8960, 8963, 8966, 8969, 8972, 8975, 8978, 8981, 8984,
+    8987, 8990, 8993, 8996, 8999, 9002, 9005, 9008, 9013, 9018, 9023, 9026,
+    9029, 9032, 9035, 9038, 9041, 9044, 9047, 9050, 9053, 9056, 9059, 9062,
+    9065, 9068, 9071, 9074, 9077, 9080, 9083, 9086, 9089, 9092, 9095, 9098,
+    9101, 9104, 9107, 9110, 9113, 9116, 9122, 9128, 9135, 9138, 9144, 9151,
+    9157, 9160, 9163, 9166, 9169, 9172, 9175, 9178, 9181, 9184, 9188, 9195,
+    9198, 9201, 9204, 9207, 9210, 9213, 9216, 9219, 9222, 9225, 9228, 9231,
+    9234, 9238, 9241, 9244, 9251, 9255, 9258, 9261, 9264, 9267, 9270, 9273,
+    9276, 9279, 9282, 9285, 9288, 9291, 9294, 9297, 9300, 9303, 9306, 9309,
+    9312, 9315, 9319, 9322, 9325, 9328, 9331, 9334, 9337, 9340, 9344, 9347,
+    9350, 9353, 9356, 9359, 9362, 9368, 9371, 9377, 9380, 9383, 9386, 9389,
+    9392, 9395, 9398, 9402, 9405, 9408, 9411, 9414, 9417, 9420, 9426, 9429,
+    9432, 9435, 9438, 9441, 9444, 9448, 9451, 9454, 9457, 9460, 9463, 9466,
+    9469, 9473, 9476, 9479, 9484, 9487, 9490, 9496, 9499, 9502, 9505, 9508,
+    9511, 9514, 9517, 9520, 9523, 9526, 9529, 9532, 9535, 9538, 9541, 9544,
+    9547, 9550, 9554, 9557, 9560, 9563, 9566, 9569, 9572, 9575, 9578, 9581,
+    9584, 9587, 9590, 9593, 9596, 9599, 9602, 9605, 9608, 9611, 9614, 9617,
+    9620, 9623, 9626, 9629, 9632, 9635, 9638, 9641, 9644, 9647, 9650, 9653,
+    9656, 9659, 9662, 9665, 9668, 9671, 9674, 9677, 9680, 9684, 9687, 9690,
+    9693, 9696, 9699, 9702, 9705, 9718, 9721, 9724, 9727, 9730, 9733, 9736,
+    9739, 9742, 9745, 9748, 9752, 9758, 9761, 9764, 9768, 9771, 9774, 9777,
+    9780, 9783, 9786, 9789, 9802, 9805, 9808, 9811, 9817, 9820, 9824, 9827,
+    9831, 9835, 9839, 9842, 9851, 9860, 9863, 9866, 9870, 9873, 9876, 9879,
+    9883, 9886, 9889, 9892, 9895, 9898, 9901, 9904, 9907, 9910, 9913, 9916,
+    9919, 9922, 9925, 9928, 9933, 9936, 9939, 9943, 9946, 9949, 9953, 9956,
+    9959, 9962, 9965, 9968, 9971, 9974, 9977, 9980, 9983, 9987, 9990, 9993,
+    9996, 9999, 10002, 10005, 10011, 10018, 10021, 10024, 10027, 10030, 10033, 10036,
+    10039, 10042, 10045, 10048, 10051, 10054, 10057, 10060, 10063, 10066, 10069, 10072,
+    10075, 10078, 10081, 10084, 10087, 10090, 10093, 10096, 10099, 10102, 10105, 10108,
+    10111, 10114, 10117, 10120, 10123, 10126, 10129, 10132, 10135, 10138, 10141, 10144,
+    10147, 10150, 10153, 10156, 10159, 10162, 10165, 10168, 10171, 10174, 10177, 10180,
+    10183, 10186, 10189, 10192, 10195, 10198, 10201, 10204, 10207, 10210, 10213, 10216,
+    10219, 10222, 10226, 10229, 10232, 10235, 10238, 10241, 10244, 10247, 10250, 10253,
+    10256, 10259, 10262, 10265, 10268, 10271, 10274, 10277, 10280, 10283, 10286, 10289,
+    10292, 10295, 10298, 10301, 10304, 10307, 10310, 10313, 10319, 10322, 10325, 10331,
+    10334, 10337, 10340, 10343, 10346, 10349, 10355, 10358, 10371, 10374, 10377, 10380,
+    10383, 10386, 10389, 10393, 10396, 10399, 10403, 10406, 10409, 10412, 10415, 10418,
+    10421, 10424, 10427, 10430, 10433, 10436, 10439, 10442, 10445, 10448, 10451, 10454,
+    10457, 10460, 10463, 10466, 10469, 10472, 10475, 10478, 10483, 10487, 10490, 10493,
+    10496, 10499, 10502, 10505, 10508, 10511, 10514, 10517, 10520, 10526, 10529, 10532,
+    10535, 10538, 10541, 10544, 10547, 10550, 10553, 10556, 10562, 10565, 10568, 10571,
+    10574, 10577, 10581, 10584, 10588, 10594, 10598, 10613, 10616, 10619, 10622, 10625,
+    10628, 10631, 10635, 10638, 10641, 10646, 10656, 10659, 10662, 10665, 10668, 10671,
+    10674, 10677, 10680, 10683, 10686, 10689, 10692, 10695, 10698, 10701, 10704, 10707,
+    10710, 10713, 10719, 10729, 10732, 10735, 10738, 10741, 10744, 10747, 10750, 10756,
+    10759, 10762, 10765, 10768, 10774, 10781, 10784, 10787, 10790, 10793, 10796, 10799,
+    10802, 10805, 10808, 10811, 10814, 10817, 10820, 10823, 10826, 10829, 10832, 10835,
+    10838, 10841, 10844, 10847, 10850, 10854, 10858, 10861, 10864, 10867, 10870, 10883,
+    10886, 10889, 10892, 10895, 10908, 10921, 10924, 10927, 10930, 10933, 10936, 10939,
+    10942, 10945, 10948, 10951, 10954, 10957, 10960, 10973, 10988, 10991, 10994, 10997,
+    11000, 11003, 11006, 11009, 11012, 11025, 11028, 11031, 11037, 11040, 11043, 11046,
+    11059, 11062, 11065, 11078, 11081, 11084, 11091, 11094, 11097, 11100, 11106, 11109,
+    11112, 11122, 11135, 11139, 11142, 11148, 11157, 11160, 11163, 11166, 11169, 11176,
+    11185, 11188, 11191, 11194, 11197, 11200, 11203, 11206, 11209, 11212, 11215, 11218,
+    11221, 11224, 11227, 11230, 11233, 11236, 11239, 11242, 11245, 11248, 11251, 11254,
+    11257, 11260, 11263, 11266, 11269, 11273, 11276, 11279, 11285, 11288, 11291, 11294,
+    11297, 11303, 11306, 11309, 11312, 11315, 11321, 11324, 11327, 11330, 11333, 11336,
+    11339, 11342, 11345, 11348, 11351, 11354, 11357, 11360, 11363, 11366, 11369, 11372,
+    11375, 11378, 11381, 11384, 11387, 11390, 11393, 11396, 11399, 11402, 11405, 11408,
+    11411, 11414, 11417, 11420, 11423, 11429, 11432, 11435, 11438, 11441, 11444, 11447,
+    11450, 11453, 11456, 11459, 11462, 11465, 11468, 11471, 11474, 11477, 11480, 11483,
+    11486, 11489, 11492, 11495, 11498, 11501, 11504, 11507, 11510, 11513, 11519, 11522,
+    11528, 11531, 11534, 11537, 11540, 11543, 11546, 11549, 11552, 11555, 11558, 11561,
+    11564, 11567, 11570, 11579, 11582, 11585, 11588, 11591, 11594, 11597, 11600, 11603,
+    11606, 11609, 11612, 11615, 11618, 11621, 11624, 11627, 11630, 11633, 11636, 11639,
+    11642, 11645, 11648, 11651, 11654, 11657, 11660, 11663, 11666, 11669, 11672, 11675,
+    11678, 11681, 11684, 11687, 11690, 11693, 11696, 11699, 11702, 11705, 11708, 11711,
+    11714, 11717, 11720, 11723, 11726, 11729, 11732, 11735, 11738, 11741, 11744, 11747,
+    11750, 11753, 11756, 11759, 11762, 11765, 11768, 11774, 11777, 11783, 11786, 11789,
+    11792, 11795, 11804, 11807, 11810, 11813, 11816, 11819, 11822, 11825, 11828, 11831,
+    11834, 11837, 11840, 11843, 11846, 11849, 11852, 11855, 11858, 11861, 11864, 11867,
+    11870, 11873, 11876, 11879, 11882, 11885, 11888, 11891, 11894, 11897, 11900, 11903,
+    11906, 11909, 11912, 11915, 11918, 11921, 11924, 11927, 11930, 11933, 11936, 11939,
+    11942, 11945, 11948, 11951, 11954, 11957, 11960, 11963, 11966, 11969, 11972, 11975,
+    11978, 11981, 11984, 11987, 11990, 11993, 11996, 11999, 12002, 12005, 12008, 12011,
+    12014, 12017, 12020, 12023, 12026, 12029, 12032, 12035, 12038, 12041, 12044, 12047,
+    12053, 12056, 12059, 12065, 12068, 12071, 12074, 12077, 12080, 12083, 12086, 12089,
+    12092, 12095, 12098, 12101, 12104, 12107, 12114, 12117, 12120, 12123, 12126, 12129,
+    12135, 12138, 12141, 12145, 12148, 12152, 12155, 12158, 12161, 12164, 12167, 12170,
+    12173, 12176, 12189, 12196, 12199, 12202, 12205, 12208, 12212, 12232, 12235, 12238,
+    12241, 12244, 12251, 12255, 12268, 12271, 12274, 12278, 12281, 12298, 12301, 12304,
+    12307, 12314, 12318, 12321, 12324, 12327, 12330, 12337, 12346, 12368, 12371, 12374,
+    12377, 12383, 12387, 12391, 12397, 12403, 12409, 12412, 12415, 12418, 12421, 12424,
+    12433, 12442, 12446, 12452, 12456, 12462, 12468, 12472, 12476, 12480, 12486, 12489,
+    12492, 12495, 12501, 12505, 12511, 12517, 12521, 12525, 12531, 12534, 12537, 12540,
+    12543, 12546, 12566, 12570, 12590, 12607, 12613, 12616, 12619, 12623, 12626, 12629,
+    12632, 12645, 12648, 12651, 12654, 12658, 12661, 12664, 12668, 12681, 12699, 12705,
+    12708, 12717, 12723, 12726, 12729, 12732, 12735, 12738, 12750, 12753, 12756, 12759,
+    12762, 12765, 12768, 12771, 12778, 12781, 12784, 12787, 12790, 12793, 12799, 12802,
+    12805, 12808, 12811, 12814, 12817, 12820, 12823, 12826, 12829, 12832, 12835, 12838,
+    12841, 12844, 12848, 12861, 12864, 12867, 12870, 12873, 12876, 12879, 12890, 12896,
+    12900, 12903, 12906, 12919, 12922, 12925, 12929, 12932, 12935, 12938, 12941, 12944,
+    12950, 12956, 12959, 12965, 12979, 12985, 12988, 12991, 12994, 13003, 13007, 13016,
+    13019, 13028, 13031, 13034, 13037, 13043, 13049, 13062, 13065, 13068, 13071, 13074,
+    13077, 13080, 13083, 13086, 13089, 13092, 13095, 13098, 13101, 13104, 13107, 13110,
+    13114, 13117, 13120, 13123, 13126, 13129, 13132, 13135, 13138, 13141, 13144, 13147,
+    13153, 13157, 13164, 13167, 13170, 13173, 13176, 13179, 13182, 13185, 13188, 13191,
+    13194, 13197, 13200, 13203, 13206, 13213, 13216, 13219, 13222, 13225, 13228, 13231,
+    13234, 13237, 13240, 13243, 13246, 13249, 13253, 13256, 13259, 13262, 13265, 13268,
+    13272, 13275, 13284, 13287, 13290, 13293, 13296, 13299, 13302, 13305, 13308, 13311,
+    13315, 13318, 13325, 13340, 13343, 13346, 13350, 13353, 13357, 13364, 13367, 13370,
+    13373, 13376, 13379, 13382, 13385, 13388, 13391, 13394, 13397, 13400, 13403, 13406,
+    13409, 13412, 13415, 13418, 13421, 13424, 13427, 13430, 13433, 13436, 13439, 13442,
+    13445, 13448, 13451, 13454, 13457, 13460, 13463, 13466, 13469, 13472, 13475, 13478,
+    13481, 13484, 13487, 13490, 13496, 13499, 13502, 13505, 13508, 13511, 13514, 13517,
+    13520, 13523, 13526, 13529, 13533, 13537, 13540, 13543, 13546, 13549, 13552, 13555,
+    13558, 13561, 13564, 13567, 13570, 13573, 13576, 13579, 13582, 13586, 13590, 13594,
+    13597, 13600, 13603, 13606, 13609, 13612, 13615, 13618, 13621, 13624, 13627, 13630,
+    13633, 13636, 13639, 13642, 13645, 13648, 13651, 13654, 13657, 13660, 13663, 13666,
+    13669, 13672, 13675, 13678, 13681, 13684, 13687, 13690, 13693, 13696, 13699, 13702,
+    13705, 13708, 13711, 13714, 13717, 13720, 13723, 13726, 13729, 13732, 13735, 13738,
+    13741, 13744, 13747, 13753, 13756, 13759, 13762, 13765, 13768, 13774, 13780, 13783,
+    13792, 13805, 13814, 13821, 13824, 13828, 13832, 13835, 13841, 13844, 13847, 13850,
+    13853, 13856, 13859, 13862, 13869, 13872, 13875, 13878, 13882, 13885, 13888, 13891,
+    13895, 13899, 13902, 13909, 13912, 13915, 13919, 13922, 13928, 13931, 13937, 13940,
+    13947, 13950, 13953, 13956, 13962, 13965, 13968, 13971, 13974, 13977, 13980, 13983,
+    13986, 13989, 13992, 13995, 13998, 14002, 14006, 14010, 14014, 14017, 14021, 14025,
+    14028, 14031, 14034, 14037, 14040, 14043, 14046, 14049, 14055, 14058, 14061, 14064,
+    14067, 14070, 14073, 14076, 14079, 14082, 14085, 14088, 14091, 14094, 14097, 14114,
+    14117, 14120, 14123, 14126, 14129, 14135, 14138, 14151, 14154, 14157, 14160, 14163,
+    14166, 14170, 14173, 14179, 14182, 14185, 14188, 14191, 14194, 14197, 14200, 14203,
+    14206, 14209, 14212, 14215, 14218, 14221, 14224, 14227, 14230, 14234, 14237, 14240,
+    14243, 14246, 14252, 14255, 14259, 14262, 14265, 14268, 14271, 14274, 14284, 14287,
+    14291, 14294, 14297, 14301, 14307, 14310, 14313, 14316, 14319, 14322, 14325, 14328,
+    14331, 14334, 14337, 14340, 14343, 14346, 14349, 14352, 14355, 14358, 14361, 14364,
+    14367, 14370, 14373, 14376, 14379, 14382, 14385, 14388, 14391, 14394, 14397, 14400,
+    14403, 14406, 14409, 14412, 14415, 14418, 14421, 14424, 14427, 14433, 14436, 14439,
+    14442, 14446, 14449, 14452, 14455, 14458, 14461, 14464, 14467, 14470, 14473, 14476,
+    14479, 14482, 14485, 14498, 14504, 14507, 14511, 14514, 14517, 14520, 14524, 14527,
+    14530, 14533, 14536, 14539, 14542, 14545, 14548, 14551, 14554, 14557, 14560, 14566,
+    14569, 14572, 14575, 14578, 14581, 14584, 14593, 14596, 14599, 14602, 14608, 14611,
+    14614, 14617, 14620, 14623, 14626, 14629, 14632, 14635, 14638, 14641, 14644, 14647,
+    14650, 14659, 14662, 14665, 14668, 14678, 14681, 14684, 14693, 14696, 14702, 14706,
+    14710, 14713, 14716, 14722, 14725, 14731, 14734, 14737, 14740, 14743, 14746, 14764,
+    14767, 14770, 14773, 14779, 14782, 14785, 14788, 14791, 14794, 14797, 14800, 14803,
+    14806, 14812, 14818, 14821, 14824, 14827, 14830, 14833, 14836, 14839, 14842, 14845,
+    14848, 14851, 14854, 14857, 14860, 14863, 14866, 14870, 14873, 14879, 14882, 14885,
+    14888, 14891, 14906, 14909, 14915, 14918, 14921, 14924, 14928, 14931, 14934, 14937,
+    14940, 14944, 14947, 14950, 14953, 14956, 14959, 14963, 14967, 14970, 14973, 14976,
+    14979, 14982, 14985, 14988, 14991, 14994, 14998, 15001, 15004, 15007, 15010, 15013,
+    15016, 15019, 15022, 15025, 15028, 15031, 15035, 15039, 15043, 15046, 15049, 15052,
+    15055, 15058, 15061, 15064, 15067, 15070, 15073, 15076, 15079, 15082, 15085, 15091,
+    15094, 15097, 15100, 15103, 15106, 15109, 15112, 15115, 15118, 15121, 15124, 15127,
+    15130, 15133, 15136, 15139,
 };
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "features/settings/prefs/reader_prefs_page.h"
 #include "features/settings/seams/community_profile.h"
 #include "features/settings/storage/storage_notifier.h"
+#include "l10n/gen/keys.h"
+#include "l10n/localizations.h"
 #include "support/fake_clock.h"
 #include "features/settings/account_states.h"
 #include "support/run_task.h"
@@ -668,6 +670,21 @@ TEST(ReaderPrefsPageRules, StoredValuesSelectTheirPillOrNone)
     EXPECT_DOUBLE_EQ(SheetRules::spacingValue(SpacingField::lineHeight, QStringLiteral("2.6")), 2.4);
     EXPECT_EQ(SheetRules::spacingValueText(SpacingField::lineHeight, 2.4), QStringLiteral("2.40"));
     EXPECT_DOUBLE_EQ(SheetRules::tapScrollSliderPosition(10), 20);
+}
+
+// The tap-zone hint names the top-and-bottom and off choices in quotes; each pill must show the word it names.
+TEST(ReaderPrefsPageRules, TapZoneHintNamesThePillsItQuotes)
+{
+    ScopedAppScope scope;
+    for (const char *code : {"en", "fr", "ko", "pt", "ru", "ja"}) {
+        CurrentLocalizations::instance().setChosenLanguage(QString::fromLatin1(code));
+        const QString hint = L10n::readerTapZoneHint();
+        for (const ReaderPrefsRules::Choice &choice : ReaderPrefsRules::choices(QStringLiteral("tapZoneMode"))) {
+            if (choice.value == QStringLiteral("bottomOnly"))
+                continue;
+            EXPECT_TRUE(hint.contains(choice.label)) << code << " " << choice.label.toStdString();
+        }
+    }
 }
 
 TEST(AppIcon, UnsupportedHere)

@@ -75,7 +75,7 @@ QList<Choice> choices(const QString &field)
     if (field == QLatin1String("tapZoneMode"))
         return {{QStringLiteral("bottomOnly"), L10n::readerTapZoneBottomOnly(), {}},
                 {QStringLiteral("topBottom"), L10n::readerTapZoneTopBottom(), {}},
-                {QStringLiteral("off"), L10n::readerTwoFingerOff(), {}}};
+                {QStringLiteral("off"), L10n::readerTapZoneOff(), {}}};
     if (field == QLatin1String("toolbarTapCount"))
         return {{1, L10n::readerToolbarTapSingle(), {}}, {2, L10n::readerToolbarTapDouble(), {}}};
     return {};

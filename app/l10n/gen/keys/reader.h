@@ -389,91 +389,92 @@ inline constexpr L10nKey<> readerTapScrollMedium{2575};
 inline constexpr L10nKey<> readerTapScrollShort{2576};
 inline constexpr L10nKey<> readerTapZoneBottomOnly{2577};
 inline constexpr L10nKey<> readerTapZoneHint{2578};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2579};
-inline constexpr L10nKey<> readerTermActive{2580};
-inline constexpr L10nKey<> readerTermAddRule{2581};
-inline constexpr L10nKey<> readerTermEditRule{2582};
-inline constexpr L10nKey<> readerTermFindHint{2583};
-inline constexpr L10nKey<> readerTermFindLabel{2584};
-inline constexpr L10nKey<> readerTermNewRule{2585};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2586}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2587};
-inline constexpr L10nKey<> readerTermRemoveRule{2588};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2589}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2590};
-inline constexpr L10nKey<> readerTermReplaceHint{2591};
-inline constexpr L10nKey<> readerTermReplaceLabel{2592};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2593};
-inline constexpr L10nKey<> readerTermReplacer{2594};
-inline constexpr L10nKey<> readerTermRuleAdded{2595};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2596}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2597};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2598}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2599};
-inline constexpr L10nKey<> readerTermSearchRules{2600};
-inline constexpr L10nKey<> readerTermSelection{2601};
-inline constexpr L10nKey<> readerTextStyleHint{2602};
-inline constexpr L10nKey<> readerTextStyleOff{2603};
-inline constexpr L10nKey<> readerTextStyleOn{2604};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2605}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2606};
-inline constexpr L10nKey<> readerThemeFollowDevice{2607};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2608}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2609};
-inline constexpr L10nKey<> readerThemeNew{2610};
-inline constexpr L10nKey<> readerThemeNewTitle{2611};
-inline constexpr L10nKey<> readerThemePreviewLabel{2612};
-inline constexpr L10nKey<> readerThemePreviewSample{2613};
-inline constexpr L10nKey<> readerThemeTargetAccent{2614};
-inline constexpr L10nKey<> readerThemeTargetBackground{2615};
-inline constexpr L10nKey<> readerThemeUntitled{2616};
-inline constexpr L10nKey<> readerTip3{2617};
-inline constexpr L10nKey<> readerTip4{2618};
-inline constexpr L10nKey<> readerTip5{2619};
-inline constexpr L10nKey<> readerTip6{2620};
-inline constexpr L10nKey<> readerTip8{2621};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2622}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2623};
-inline constexpr L10nKey<> readerToolbarActionsReset{2624};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2625};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2626};
-inline constexpr L10nKey<> readerToolbarTapDouble{2627};
-inline constexpr L10nKey<> readerToolbarTapHint{2628};
-inline constexpr L10nKey<> readerToolbarTapSingle{2629};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2630};
-inline constexpr L10nKey<> readerToolbarTrayMain{2631};
-inline constexpr L10nKey<> readerToolbarTrayMore{2632};
-inline constexpr L10nKey<> readerTranslate{2633};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2634}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2635}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2636};
-inline constexpr L10nKey<> readerTranslateSwap{2637};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2638};
-inline constexpr L10nKey<> readerTtsEditRule{2639};
-inline constexpr L10nKey<> readerTtsNewRule{2640};
-inline constexpr L10nKey<> readerTtsNoRules{2641};
-inline constexpr L10nKey<> readerTtsPatternHint{2642};
-inline constexpr L10nKey<> readerTtsPatternLabel{2643};
-inline constexpr L10nKey<> readerTtsPreview{2644};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2645};
-inline constexpr L10nKey<> readerTtsRemoveRule{2646};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2647}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2648};
-inline constexpr L10nKey<> readerTtsReplacementHint{2649};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2650};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2651};
-inline constexpr L10nKey<> readerTtsRuleAdded{2652};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2653};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2654};
-inline constexpr L10nKey<> readerTtsSearchRules{2655};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2656};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2657};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2658}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2659};
-inline constexpr L10nKey<> readerTwoFingerHint{2660};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2661};
-inline constexpr L10nKey<> readerTwoFingerOff{2662};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2663};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2664}; // (wordCount)
+inline constexpr L10nKey<> readerTapZoneOff{2579};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2580};
+inline constexpr L10nKey<> readerTermActive{2581};
+inline constexpr L10nKey<> readerTermAddRule{2582};
+inline constexpr L10nKey<> readerTermEditRule{2583};
+inline constexpr L10nKey<> readerTermFindHint{2584};
+inline constexpr L10nKey<> readerTermFindLabel{2585};
+inline constexpr L10nKey<> readerTermNewRule{2586};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2587}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2588};
+inline constexpr L10nKey<> readerTermRemoveRule{2589};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2590}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2591};
+inline constexpr L10nKey<> readerTermReplaceHint{2592};
+inline constexpr L10nKey<> readerTermReplaceLabel{2593};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2594};
+inline constexpr L10nKey<> readerTermReplacer{2595};
+inline constexpr L10nKey<> readerTermRuleAdded{2596};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2597}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2598};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2599}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2600};
+inline constexpr L10nKey<> readerTermSearchRules{2601};
+inline constexpr L10nKey<> readerTermSelection{2602};
+inline constexpr L10nKey<> readerTextStyleHint{2603};
+inline constexpr L10nKey<> readerTextStyleOff{2604};
+inline constexpr L10nKey<> readerTextStyleOn{2605};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2606}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2607};
+inline constexpr L10nKey<> readerThemeFollowDevice{2608};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2609}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2610};
+inline constexpr L10nKey<> readerThemeNew{2611};
+inline constexpr L10nKey<> readerThemeNewTitle{2612};
+inline constexpr L10nKey<> readerThemePreviewLabel{2613};
+inline constexpr L10nKey<> readerThemePreviewSample{2614};
+inline constexpr L10nKey<> readerThemeTargetAccent{2615};
+inline constexpr L10nKey<> readerThemeTargetBackground{2616};
+inline constexpr L10nKey<> readerThemeUntitled{2617};
+inline constexpr L10nKey<> readerTip3{2618};
+inline constexpr L10nKey<> readerTip4{2619};
+inline constexpr L10nKey<> readerTip5{2620};
+inline constexpr L10nKey<> readerTip6{2621};
+inline constexpr L10nKey<> readerTip8{2622};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2623}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2624};
+inline constexpr L10nKey<> readerToolbarActionsReset{2625};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2626};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2627};
+inline constexpr L10nKey<> readerToolbarTapDouble{2628};
+inline constexpr L10nKey<> readerToolbarTapHint{2629};
+inline constexpr L10nKey<> readerToolbarTapSingle{2630};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2631};
+inline constexpr L10nKey<> readerToolbarTrayMain{2632};
+inline constexpr L10nKey<> readerToolbarTrayMore{2633};
+inline constexpr L10nKey<> readerTranslate{2634};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2635}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2636}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2637};
+inline constexpr L10nKey<> readerTranslateSwap{2638};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2639};
+inline constexpr L10nKey<> readerTtsEditRule{2640};
+inline constexpr L10nKey<> readerTtsNewRule{2641};
+inline constexpr L10nKey<> readerTtsNoRules{2642};
+inline constexpr L10nKey<> readerTtsPatternHint{2643};
+inline constexpr L10nKey<> readerTtsPatternLabel{2644};
+inline constexpr L10nKey<> readerTtsPreview{2645};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2646};
+inline constexpr L10nKey<> readerTtsRemoveRule{2647};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2648}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2649};
+inline constexpr L10nKey<> readerTtsReplacementHint{2650};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2651};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2652};
+inline constexpr L10nKey<> readerTtsRuleAdded{2653};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2654};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2655};
+inline constexpr L10nKey<> readerTtsSearchRules{2656};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2657};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2658};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2659}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2660};
+inline constexpr L10nKey<> readerTwoFingerHint{2661};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2662};
+inline constexpr L10nKey<> readerTwoFingerOff{2663};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2664};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2665}; // (wordCount)
 
 } // namespace L10n

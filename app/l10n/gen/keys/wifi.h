@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3846};
-inline constexpr L10nKey<> wifiPageDropHint{3847};
-inline constexpr L10nKey<> wifiPageEyebrow{3848};
-inline constexpr L10nKey<> wifiPageFooter{3849};
-inline constexpr L10nKey<> wifiPageLost{3850};
-inline constexpr L10nKey<> wifiPageSending{3851};
-inline constexpr L10nKey<> wifiPageSession{3852};
-inline constexpr L10nKey<> wifiPageTitle{3853};
-inline constexpr L10nKey<> wifiPageTitleItalic{3854};
-inline constexpr L10nKey<> wifiTransferCopied{3855};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3856}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3857}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3858}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3859};
-inline constexpr L10nKey<> wifiTransferHideQr{3860};
-inline constexpr L10nKey<> wifiTransferNoWifi{3861};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3862};
-inline constexpr L10nKey<> wifiTransferOnWifi{3863};
-inline constexpr L10nKey<> wifiTransferPrivacy{3864};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3865};
-inline constexpr L10nKey<> wifiTransferRestart{3866};
-inline constexpr L10nKey<> wifiTransferShowQr{3867};
-inline constexpr L10nKey<> wifiTransferStartFailed{3868};
-inline constexpr L10nKey<> wifiTransferStatusDone{3869};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3870};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3871};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3872};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3873}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3874};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3875};
-inline constexpr L10nKey<> wifiTransferStep1{3876};
-inline constexpr L10nKey<> wifiTransferStep2{3877};
-inline constexpr L10nKey<> wifiTransferStep3{3878};
-inline constexpr L10nKey<> wifiTransferStopped{3879};
-inline constexpr L10nKey<> wifiTransferTitle{3880};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3881};
+inline constexpr L10nKey<> wifiPageChoose{3847};
+inline constexpr L10nKey<> wifiPageDropHint{3848};
+inline constexpr L10nKey<> wifiPageEyebrow{3849};
+inline constexpr L10nKey<> wifiPageFooter{3850};
+inline constexpr L10nKey<> wifiPageLost{3851};
+inline constexpr L10nKey<> wifiPageSending{3852};
+inline constexpr L10nKey<> wifiPageSession{3853};
+inline constexpr L10nKey<> wifiPageTitle{3854};
+inline constexpr L10nKey<> wifiPageTitleItalic{3855};
+inline constexpr L10nKey<> wifiTransferCopied{3856};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3857}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3858}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3859}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3860};
+inline constexpr L10nKey<> wifiTransferHideQr{3861};
+inline constexpr L10nKey<> wifiTransferNoWifi{3862};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3863};
+inline constexpr L10nKey<> wifiTransferOnWifi{3864};
+inline constexpr L10nKey<> wifiTransferPrivacy{3865};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3866};
+inline constexpr L10nKey<> wifiTransferRestart{3867};
+inline constexpr L10nKey<> wifiTransferShowQr{3868};
+inline constexpr L10nKey<> wifiTransferStartFailed{3869};
+inline constexpr L10nKey<> wifiTransferStatusDone{3870};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3871};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3872};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3873};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3874}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3875};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3876};
+inline constexpr L10nKey<> wifiTransferStep1{3877};
+inline constexpr L10nKey<> wifiTransferStep2{3878};
+inline constexpr L10nKey<> wifiTransferStep3{3879};
+inline constexpr L10nKey<> wifiTransferStopped{3880};
+inline constexpr L10nKey<> wifiTransferTitle{3881};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3882};
 
 } // namespace L10n
