@@ -156,6 +156,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     enabled: !form.submitting
+                    iconName: "send"
+                    busy: form.submitting
                     text: form.submitting ? AppLocalizations.of.tr("feedbackSendingButton") : AppLocalizations.of.tr("feedbackSendButton")
                     onClicked: form.submit()
                 }
