@@ -31,6 +31,7 @@ void FeedbackThreadModel::setThreadId(const QString &id)
     m_id = id;
     m_record.reset();
     m_error = nullptr;
+    m_refreshing = false;
     setMessages({});
     emit threadIdChanged();
     refresh();
@@ -49,6 +50,10 @@ QCoro::Task<> FeedbackThreadModel::load()
     const quint64 generation = ++m_generation;
     QPointer<FeedbackThreadModel> self(this);
     const QString id = m_id;
+    if (m_record && !m_refreshing) {
+        m_refreshing = true;
+        emit stateChanged();
+    }
     FeedbackRecord record;
     FeedbackMessagePage page;
     std::exception_ptr error;
@@ -60,12 +65,12 @@ QCoro::Task<> FeedbackThreadModel::load()
     }
     if (!self || generation != m_generation)
         co_return;
+    m_refreshing = false;
     if (error) {
         // A refresh that fails keeps what is shown.
-        if (!m_record) {
+        if (!m_record)
             m_error = error;
-            emit stateChanged();
-        }
+        emit stateChanged();
         co_return;
     }
     m_record = FeedbackRecords::seen(record, std::nullopt, std::nullopt);
@@ -130,7 +135,7 @@ bool FeedbackThreadModel::send(const QString &text)
     return true;
 }
 
-QCoro::Task<> FeedbackThreadModel::sendText(QString text)
+QCoro::Task<> FeedbackThreadModel::sendText(QString text, bool quiet)
 {
     QPointer<FeedbackThreadModel> self(this);
     const QString id = m_id;
@@ -167,6 +172,8 @@ QCoro::Task<> FeedbackThreadModel::sendText(QString text)
     m_sending = false;
     if (error) {
         setMessages(messages);
+        if (quiet)
+            co_return;
         try {
             std::rethrow_exception(error);
         } catch (const FeedbackRateLimitedException &) {
@@ -209,7 +216,7 @@ void FeedbackThreadModel::retry(int row)
         return;
     const QString body = m_messages.at(row).body;
     discard(row);
-    auto sending = sendText(body);
+    auto sending = sendText(body, true);
     Q_UNUSED(sending);
 }
 
