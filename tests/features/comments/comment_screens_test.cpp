@@ -351,3 +351,40 @@ TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
         QTest::qWait(300);
     }
 }
+
+TEST_F(CommentScreens, ComposerFieldsRefuseWhatGoesPastTwoThousandCharacters)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    const QString accented = QStringLiteral("e\u0301"); // one character as seen, two UTF-16 units
+    const QString astral = QString::fromUtf8("😀");
+    struct Case {
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases{
+        {QString(2000, 'a'), QString(2000, 'a')},
+        {QString(2001, 'a'), QString(2000, 'a')},
+        {accented.repeated(2001), accented.repeated(2000)},
+        {QString(1999, 'a') + astral + "b", QString(1999, 'a') + astral},
+    };
+    for (const auto &[kind, field] : {std::pair{"chapter", "composerField"}, std::pair{"novel", "novelCommentField"},
+                                      std::pair{"reply", "replyField"}}) {
+        SCOPED_TRACE(kind);
+        QVariant popup;
+        QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString(kind)),
+                                  Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
+        auto *p = popup.value<QObject *>();
+        ASSERT_TRUE(p);
+        QObject *input = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (input = findNamed(p, field)) != nullptr; }));
+        for (const Case &c : cases) {
+            input->setProperty("text", c.typed);
+            EXPECT_EQ(input->property("text").toString(), c.kept) << c.typed.size();
+        }
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
+    }
+}

@@ -156,7 +156,13 @@ Item {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 14
-                onTextChanged: draft.text = text
+                onTextChanged: {
+                    // The field refuses what goes past the limit, as typed or pasted.
+                    const kept = draft.keptLength(text)
+                    if (kept < length)
+                        remove(kept, length)
+                    draft.text = text
+                }
             }
         }
         RowLayout {
