@@ -300,6 +300,34 @@ TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
     FeedbackThreadModel gone;
     gone.setThreadId("missing");
     ASSERT_TRUE(waitFor([&] { return gone.status() == "notFound"; }));
+    // Retry on the error view starts over, showing the page loading until the answer.
+    QStringList seen;
+    QObject::connect(&gone, &FeedbackThreadModel::stateChanged, &gone, [&] { seen.append(gone.status()); });
+    gone.refresh();
+    ASSERT_TRUE(waitFor([&] { return gone.status() == "notFound"; }));
+    EXPECT_EQ(seen, QStringList({"loading", "notFound"}));
+}
+
+TEST_F(FeedbackViews, AMessageSentAsThePageClosesStillMovesTheListRow)
+{
+    repository.one = thread("t1", "general", "triaged", 3600);
+    repository.page = {repository.one};
+    QCoro::waitFor(list.refresh());
+    ASSERT_TRUE(list.state().has_value());
+    auto page = std::make_unique<FeedbackThreadModel>();
+    page->setThreadId("t1");
+    ASSERT_TRUE(waitFor([&] { return page->status() == "ready"; }));
+    ASSERT_TRUE(page->send("One more detail"));
+    page.reset(); // the user leaves before the service answers
+    ASSERT_TRUE(waitFor([&] { return list.state()->items.first().lastMessageAt.has_value(); }));
+    EXPECT_EQ(list.state()->items.first().lastMessageRole, "user");
+}
+
+TEST(FeedbackDetails, TheContextReadsAsJsonIndentedByTwoSpaces)
+{
+    const QVariantMap context{{"novel_key", "k"}, {"chapter_idx", 5}, {"parse", QVariantMap{{"http_status", 200}}}};
+    EXPECT_EQ(feedbackContextText(context).toStdString(),
+              "{\n  \"chapter_idx\": 5,\n  \"novel_key\": \"k\",\n  \"parse\": {\n    \"http_status\": 200\n  }\n}");
 }
 
 TEST_F(FeedbackViews, PullingTheListOrTheThreadDownLoadsItAgain)

@@ -17,6 +17,21 @@ QString deviceId()
 }
 } // namespace
 
+// The context as indented JSON, two spaces a level (the JSON writer indents by four).
+QString feedbackContextText(const QVariantMap &context)
+{
+    const QString indented =
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(context)).toJson(QJsonDocument::Indented)).trimmed();
+    QStringList lines = indented.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == QLatin1Char(' '))
+            ++spaces;
+        line.remove(0, spaces / 2);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString feedbackLongTime(const QDateTime &time)
 {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -52,6 +67,10 @@ QCoro::Task<> FeedbackThreadModel::load()
     const QString id = m_id;
     if (m_record && !m_refreshing) {
         m_refreshing = true;
+        emit stateChanged();
+    } else if (!m_record && m_error) {
+        // Trying again after a failed first load starts over: the page shows it loading.
+        m_error = nullptr;
         emit stateChanged();
     }
     FeedbackRecord record;
@@ -140,6 +159,7 @@ QCoro::Task<> FeedbackThreadModel::sendText(QString text, bool quiet)
     QPointer<FeedbackThreadModel> self(this);
     const QString id = m_id;
     const QString before = m_record->status;
+    const FeedbackRecord shown = *m_record;
     FeedbackMessage local;
     local.id = QStringLiteral("local-") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
     local.authorRole = QStringLiteral("user");
@@ -156,8 +176,12 @@ QCoro::Task<> FeedbackThreadModel::sendText(QString text, bool quiet)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        // The page has gone; the user's list still learns of the message.
+        if (!error)
+            MyFeedbackModel::list().upsert(FeedbackRecords::seen(shown, sent.createdAt, QStringLiteral("user")));
         co_return;
+    }
     QList<FeedbackMessage> messages = m_messages;
     for (FeedbackMessage &m : messages) {
         if (m.id != local.id)
@@ -272,7 +296,7 @@ QVariantMap FeedbackThreadModel::record() const
                   {QStringLiteral("resolvedAt"), r.resolvedAt ? feedbackLongTime(*r.resolvedAt) : QString()}};
     if (!r.context.isEmpty())
         m.insert(QStringLiteral("contextJson"),
-                 QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r.context)).toJson(QJsonDocument::Indented)).trimmed());
+                 feedbackContextText(r.context));
     return m;
 }
 

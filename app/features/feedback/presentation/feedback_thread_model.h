@@ -73,3 +73,5 @@ private:
 
 // "2026-03-07 09:05" in local time.
 QString feedbackLongTime(const QDateTime &time);
+// A thread's context as its details show it: JSON indented by two spaces.
+QString feedbackContextText(const QVariantMap &context);

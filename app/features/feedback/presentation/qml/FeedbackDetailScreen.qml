@@ -46,8 +46,20 @@ FloatingSubpageScaffold {
                 id: menu
                 y: parent.height
                 MenuItem {
+                    id: removeEntry
                     objectName: "feedbackRemoveEntry"
                     text: AppLocalizations.of.tr("feedbackRemoveAction")
+                    contentItem: Row {
+                        spacing: 12
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "delete"; size: 20; color: "#C97B6B" }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: removeEntry.text
+                            color: AppColors.text
+                            font.pixelSize: 14
+                        }
+                    }
                     onTriggered: removeDialog.open()
                 }
             }
