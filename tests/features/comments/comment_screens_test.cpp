@@ -290,11 +290,15 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
                                       Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, index));
             auto *p = popup.value<QObject *>();
             ASSERT_TRUE(p) << kind;
-            if (QString(kind) == "chapter")
+            if (QString(kind) == "chapter") {
                 ASSERT_TRUE(waitFor([&] {
                     auto *title = findNamed(p, "chapterCommentsTitle");
                     return title && title->property("text").toString() == "Comments · Ch 5" && findNamed(p, "commentAuthor");
                 }));
+                // Names over the reader's page stand still; the page's own names keep their motion.
+                EXPECT_TRUE(findNamed(p, "commentAuthor")->property("still").toBool());
+                EXPECT_FALSE(findNamed(s.window->contentItem(), "commentAuthor")->property("still").toBool());
+            }
             QTest::qWait(400); // the sheet's opening slide
             saveThemeShots(*s.window, shots, "comments", QString::fromLatin1(name), width);
             QMetaObject::invokeMethod(p, "close");
