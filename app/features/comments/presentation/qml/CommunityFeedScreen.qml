@@ -275,31 +275,38 @@ Rectangle {
             }
         }
 
-        delegate: CommentTile {
+        // Each entry is a stop of screen-reader walking, scrolled into view when reached.
+        delegate: ScreenReaderAutoScroll {
+            id: entry
             required property int index
             required property var model
             width: list.width
-            nickname: model.nickname
-            avatarEmoji: model.avatarEmoji
-            timeLabel: model.timeLabel
-            body: model.body
-            rating: model.rating
-            replyCount: model.replyCount
-            mine: model.mine
-            showNovel: true
-            novelKey: model.novelKey
-            novelTitle: model.novelTitle
-            coverUrl: model.coverUrl
-            chapterIndex: model.chapterIndex
-            divider: index > 0
-            commentId: model.commentId
-            authorId: model.authorId
-            canDelete: model.canDelete
-            author: model.author
-            hasThread: model.hasThread
-            reactions: model.reactions
-            onDeleteRequested: confirm.ask(index, model.mine)
-            onReactionToggled: emoji => feed.toggleReaction(index, emoji)
+            height: tile.implicitHeight
+            CommentTile {
+                id: tile
+                width: entry.width
+                nickname: entry.model.nickname
+                avatarEmoji: entry.model.avatarEmoji
+                timeLabel: entry.model.timeLabel
+                body: entry.model.body
+                rating: entry.model.rating
+                replyCount: entry.model.replyCount
+                mine: entry.model.mine
+                showNovel: true
+                novelKey: entry.model.novelKey
+                novelTitle: entry.model.novelTitle
+                coverUrl: entry.model.coverUrl
+                chapterIndex: entry.model.chapterIndex
+                divider: entry.index > 0
+                commentId: entry.model.commentId
+                authorId: entry.model.authorId
+                canDelete: entry.model.canDelete
+                author: entry.model.author
+                hasThread: entry.model.hasThread
+                reactions: entry.model.reactions
+                onDeleteRequested: confirm.ask(entry.index, entry.model.mine)
+                onReactionToggled: emoji => feed.toggleReaction(entry.index, emoji)
+            }
         }
 
         // More pages: a band with a ring while one loads. The last page: the colophon.
