@@ -219,6 +219,32 @@ TEST_F(SocialScreensTest, OpeningAChannelClearsItsNewMarkInTheShownList)
     EXPECT_TRUE(markOf(0));
 }
 
+TEST_F(SocialScreensTest, TheChannelScreenTakesTheChannelFromTheService)
+{
+    setAdmin(false);
+    SocialChannel busy = channel("busy"), gone = channel("gone");
+    busy.lastActivityAt = kNow.addSecs(-3600);
+    m_fakes.channels->channels = {busy, gone};
+    ChannelsScreenModel list;
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; }));
+
+    // The list knew the channel an hour ago; the service knows a newer post. Opened now, it counts as seen up
+    // to that post, or the list's next refresh would mark it new again.
+    m_fakes.channels->channels[0].lastActivityAt = kNow;
+    m_fakes.channels->channels.removeLast();
+    ChannelPostsModel busyScreen;
+    busyScreen.setChannelId("busy");
+    EXPECT_TRUE(busyScreen.hasChannel()); // the list's copy at once
+    ASSERT_TRUE(waitUntil([&] { return SocialChannels::visits().load().value("busy") == kNow; }));
+
+    // A channel the service cannot give (deleted meanwhile) loses the list's copy: no header, no "New post".
+    ChannelPostsModel goneScreen;
+    goneScreen.setChannelId("gone");
+    EXPECT_TRUE(goneScreen.canPost());
+    ASSERT_TRUE(waitUntil([&] { return !goneScreen.hasChannel(); }));
+    EXPECT_FALSE(goneScreen.canPost());
+}
+
 TEST_F(SocialScreensTest, ChannelEditorChecksAndSends)
 {
     setAdmin(true);

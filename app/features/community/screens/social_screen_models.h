@@ -180,12 +180,12 @@ signals:
 private:
     QCoro::Task<> loadChannel();
     std::optional<SocialPost> post(const QString &postId) const;
-    void markVisited();
+    void markVisited(bool fromService);
 
     QString m_channelId;
     PostsList::Handle m_list;
     std::optional<SocialChannel> m_channel;
-    bool m_visited = false;
+    bool m_confirmed = false; // the service gave this screen the channel
     int m_generation = 0;
     QDateTime m_now;
 };
