@@ -330,6 +330,21 @@ TEST_F(SocialScreensTest, WhoMayPostAndReply)
     }
 }
 
+TEST_F(SocialScreensTest, ChannelTypesReadAsTheirLabels)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"text", "TEXT", "text"},
+        {"announcement", "ANNOUNCEMENT", "announcement"},
+        {"novel-tagged", "NOVEL-TAGGED", "novel-tagged"},
+        {"read-only", "READ-ONLY", "read-only"},
+        {"forum", "TEXT", "text"},
+    };
+    for (const auto &[type, label, option] : cases) {
+        EXPECT_EQ(SocialViews::channelTypeLabel(type), QString::fromUtf8(label)) << type;
+        EXPECT_EQ(SocialViews::channelTypeOptionLabel(type), QString::fromUtf8(option)) << type;
+    }
+}
+
 TEST_F(SocialScreensTest, ReactionChipsOrder)
 {
     EXPECT_EQ(chipEmoji(SocialViews::reactionChips({{"🎉", 2}, {"❤️", 1}, {"🔥", 0}}, {})), (QStringList{"❤️1", "🎉2"}));

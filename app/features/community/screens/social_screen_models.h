@@ -33,6 +33,10 @@ QVariantMap replyMap(const SocialReply &reply, const QDateTime &now);
 bool canPost(const SocialChannel &channel, bool isAdmin);
 // Whether the channel takes replies: not locked and not read-only (administrators included).
 bool canReply(const SocialChannel &channel);
+// A channel type's name: in capitals for tags and the channel header ("READ-ONLY"), in small letters for the
+// editor's choice ("read-only"). An unknown type reads as a text channel, as the records read it.
+QString channelTypeLabel(const QString &type);
+QString channelTypeOptionLabel(const QString &type);
 // The text of a failure for the toasts that end with the error's own words.
 QString errorText(std::exception_ptr error);
 bool isAdmin();
@@ -323,6 +327,11 @@ public:
     Q_INVOKABLE QString hostOf(const QString &url) const;
     // Opens an http(s) address in the system's browser; anything else is refused.
     Q_INVOKABLE bool openWebLink(const QString &url) const;
+    Q_INVOKABLE QString channelTypeLabel(const QString &type) const { return SocialViews::channelTypeLabel(type); }
+    Q_INVOKABLE QString channelTypeOptionLabel(const QString &type) const
+    {
+        return SocialViews::channelTypeOptionLabel(type);
+    }
 };
 
 QList<QPair<QString, QUrl>> socialScreens();

@@ -130,9 +130,7 @@ Rectangle {
                     Text {
                         textFormat: Text.PlainText
                         anchors.baseline: parent.children[0].baseline
-                        text: AppLocalizations.of.tr(postsModel.channel.type === "announcement" ? "socialChannelTypeAnnouncement"
-                                                   : postsModel.channel.type === "novel-tagged" ? "socialChannelTypeNovelTagged"
-                                                   : postsModel.channel.type === "read-only" ? "socialChannelTypeReadOnly" : "socialChannelTypeText")
+                        text: SocialText.channelTypeLabel(postsModel.channel.type || "")
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10
                         font.capitalization: Font.AllUppercase
