@@ -163,8 +163,16 @@ void ChannelPostsModel::loadMore()
 void ChannelPostsModel::refresh()
 {
     startLogged(loadChannel());
-    if (m_list)
-        startLogged(m_list->refresh());
+    if (!m_list) {
+        emit refreshed();
+        return;
+    }
+    [](QPointer<ChannelPostsModel> self, PostsList::Handle list) -> QCoro::Task<> {
+        auto refreshing = list->refresh();
+        co_await refreshing;
+        if (self)
+            emit self->refreshed();
+    }(this, m_list);
 }
 
 std::optional<SocialPost> ChannelPostsModel::post(const QString &postId) const
@@ -379,10 +387,19 @@ void PostDetailModel::refresh()
     // The channel too: a channel locked meanwhile takes the reply actions away.
     if (m_post && m_post->post())
         startLogged(loadChannel(m_post->post()->channelId));
-    if (m_post)
-        startLogged(m_post->reload());
     if (m_replies)
         startLogged(m_replies->reload());
+    if (!m_post) {
+        emit refreshed();
+        return;
+    }
+    // The pull ends with the post's answer; the replies come in their own time.
+    [](QPointer<PostDetailModel> self, PostDetail::Handle post) -> QCoro::Task<> {
+        auto reloading = post->reload();
+        co_await reloading;
+        if (self)
+            emit self->refreshed();
+    }(this, m_post);
 }
 
 void PostDetailModel::loadMore()

@@ -180,6 +180,8 @@ public:
 signals:
     void changed();
     void toast(const QString &text);
+    // The pull-down refresh has its newest posts (or kept the shown ones after a failure).
+    void refreshed();
 
 private:
     QCoro::Task<> loadChannel();
@@ -245,6 +247,8 @@ signals:
     void changed();
     void toast(const QString &text);
     void deleted();
+    // The pull-down refresh has the post's answer.
+    void refreshed();
 
 private:
     QCoro::Task<> loadChannel(QString channelId);

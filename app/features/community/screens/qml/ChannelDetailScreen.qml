@@ -96,14 +96,25 @@ Rectangle {
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
     }
 
+    // Pulling the list down fetches the channel and the newest posts again; the ring stays until they are in.
+    PullActions {
+        id: pull
+        objectName: "postsPull"
+        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        flickable: list
+        refreshEnabled: true
+        onRefresh: postsModel.refresh()
+        Connections {
+            target: postsModel
+            function onRefreshed() { pull.controller.finishRefresh() }
+        }
     ListView {
         id: list
         objectName: "postList"
-        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors.fill: parent
         clip: true
-        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
         model: postsModel.status === "ready" ? postsModel.posts : []
-        onDragEnded: if (contentY < originY - 64) postsModel.refresh()
         onContentYChanged: {
             if (contentY + height >= contentHeight + originY - 240)
                 postsModel.loadMore()
@@ -242,6 +253,7 @@ Rectangle {
             }
             Item { width: 1; height: 96 + screen.chromeInset }
         }
+    }
     }
 
     AccentButton {
