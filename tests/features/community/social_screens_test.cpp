@@ -411,6 +411,37 @@ TEST_F(SocialScreensTest, PostsListOpensFromTheCacheAndAsksOnlyWhenTheChannelMov
     EXPECT_EQ(PostsList::watch("moved"), stale); // one list per channel while held
 }
 
+TEST_F(SocialScreensTest, AnswersThatComeAfterTheScreenHasGone)
+{
+    // A channel left before its fresh page came: the cache still takes the page, so the next opening has it.
+    SocialCacheStore &cache = AppScope::instance().get<SocialCacheStore>();
+    SocialChannel moved = channel("moved");
+    moved.lastActivityAt = kNow;
+    auto saving = cache.saveChannelPosts("moved", kNow.addSecs(-60), std::nullopt, {post("cached", "moved")});
+    ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }));
+    auto listing = cache.saveChannelList(false, {moved});
+    ASSERT_TRUE(waitUntil([&] { return listing.isReady(); }));
+    m_fakes.posts->byChannel["moved"] = {post("fresh", "moved", 0)};
+    PostsList::Handle list = PostsList::watch("moved");
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.posts->calls.contains("list moved"); }));
+    list.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto entry = cache.getChannelPosts("moved");
+        return entry && entry->posts.size() == 2 && entry->lastActivityAt == kNow;
+    }));
+    EXPECT_EQ(cache.getChannelPosts("moved")->posts.first().id, QStringLiteral("fresh"));
+
+    // A post handed over by the channel screen shows at once; when the service no longer has it, the
+    // not-found error follows.
+    PostDetail::seed(post("deleted", "moved"));
+    PostDetail::Handle detail = PostDetail::watch("deleted");
+    EXPECT_FALSE(detail->isLoading());
+    ASSERT_TRUE(detail->post());
+    ASSERT_TRUE(waitUntil([&] { return detail->error() != nullptr; }));
+    EXPECT_FALSE(detail->post());
+    EXPECT_THROW(std::rethrow_exception(detail->error()), SocialNotFoundException);
+}
+
 TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)
 {
     QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
