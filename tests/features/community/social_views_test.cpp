@@ -298,6 +298,15 @@ TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
         return pull && pull->property("controller").value<QObject *>()->property("refreshing").toBool();
     };
     {
+        // The channel list, from its error view: the pull asks again and the list comes.
+        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelsRetry")); }));
+        pullDown(s, item(s, "channelsError"));
+        EXPECT_TRUE(refreshing(item(s, "channelsPull")));
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")) && !refreshing(item(s, "channelsPull")); }));
+    }
+    {
         InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postTile_p1")); }));
         QTest::qWait(100);
@@ -317,6 +326,10 @@ TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
         pullDown(s, item(s, "postErrorView"));
         EXPECT_TRUE(refreshing(item(s, "postPull")));
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyList")) && !refreshing(item(s, "postPull")); }));
+        // Its channel and replies have answered too before the fakes go.
+        ASSERT_TRUE(waitUntil([&] {
+            return item(s, "postScreenTitle")->property("text") == "#general" && shown(item(s, "replyRow_r1"));
+        }));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }

@@ -91,6 +91,8 @@ public:
 signals:
     void changed();
     void toast(const QString &text);
+    // The pull-down refresh has the service's answer (or kept the shown list after a failure).
+    void refreshed();
 
 private:
     std::optional<SocialChannel> find(const QString &channelId) const;
