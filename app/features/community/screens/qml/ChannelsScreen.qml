@@ -65,7 +65,7 @@ Rectangle {
     property var menuSheetChannel: ({})
     function openEditor(channelId) {
         editorChannelId = channelId
-        Sheets.showAdaptiveSheet(screen, editorSheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(screen, editorSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
     }
     property string editorChannelId: ""
 
