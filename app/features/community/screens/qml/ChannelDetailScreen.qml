@@ -246,13 +246,14 @@ Rectangle {
                 Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPosts"); color: AppColors.textSecondary }
                 SocialRetryButton { objectName: "postsRetry"; anchors.horizontalCenter: parent.horizontalCenter; onClicked: postsModel.retry() }
             }
-            BusyIndicator {
-                visible: postsModel.status === "loading"
-                running: visible
-                anchors.horizontalCenter: parent.horizontalCenter
-            }
             Item { width: 1; height: 96 + screen.chromeInset }
         }
+    }
+    BusyIndicator {
+        objectName: "postsLoading"
+        anchors.centerIn: parent
+        visible: postsModel.status === "loading"
+        running: visible
     }
     }
 
