@@ -258,24 +258,11 @@ Rectangle {
     }
 
     AccentButton {
-        id: newPost
         objectName: "newPost"
         visible: postsModel.hasChannel && postsModel.canPost
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
-        leftPadding: 14
-        rightPadding: 16
         text: AppLocalizations.of.tr("socialNewPostAction")
-        contentItem: Row {
-            spacing: 6
-            AppIcon { name: "add"; size: 18; color: newPost.ink; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                text: newPost.text
-                color: newPost.ink
-                font: AppTheme.font(AppTheme.sansFamily, 13, 600)
-            }
-        }
+        iconName: "add"
         onClicked: screen.openComposer("")
     }
 

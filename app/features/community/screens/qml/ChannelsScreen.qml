@@ -291,24 +291,11 @@ Rectangle {
         }
 
         AccentButton {
-            id: newChannel
             objectName: "newChannel"
             visible: channelsModel.isAdmin
             anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
-            leftPadding: 14
-            rightPadding: 16
             text: AppLocalizations.of.tr("socialNewChannelAction")
-            contentItem: Row {
-                spacing: 6
-                AppIcon { name: "add"; size: 18; color: newChannel.ink; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: newChannel.text
-                    color: newChannel.ink
-                    font: AppTheme.font(AppTheme.sansFamily, 13, 600)
-                }
-            }
+            iconName: "add"
             onClicked: screen.openEditor("")
         }
     }

@@ -298,24 +298,11 @@ Rectangle {
     }
 
     AccentButton {
-        id: replyButton
         objectName: "replyButton"
         visible: detail.canReply && detail.status === "ready"
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
-        leftPadding: 14
-        rightPadding: 16
         text: AppLocalizations.of.tr("socialReplyAction")
-        contentItem: Row {
-            spacing: 6
-            AppIcon { name: "reply"; size: 18; color: replyButton.ink; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                text: replyButton.text
-                color: replyButton.ink
-                font: AppTheme.font(AppTheme.sansFamily, 13, 600)
-            }
-        }
+        iconName: "reply"
         onClicked: screen.openReplyComposer(null)
     }
 
