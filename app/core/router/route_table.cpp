@@ -360,7 +360,7 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
         a[QStringLiteral("initialQuery")] = QVariant();
         a[QStringLiteral("asTab")] = true;
     } else if (p == QLatin1String("/settings/feedback/:id")) {
-        a[QStringLiteral("feedbackId")] = param("id");
+        a[QStringLiteral("id")] = param("id");
     } else if (p == QLatin1String("/books/servers/add")) {
         a[QStringLiteral("editId")] = optionalVariant(q("edit"));
     } else if (p == QLatin1String("/books/servers/:id")) {
