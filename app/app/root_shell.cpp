@@ -1,5 +1,7 @@
 #include "app/root_shell.h"
 
+#include "app/feature_screens.h"
+
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/book_servers/presentation/book_server_models.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
@@ -358,46 +360,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
 {
     auto registry = std::unique_ptr<ScreenRegistry>(new ScreenRegistry());
     // The areas' screens, by the names the route table gives them.
-    for (const auto &[name, url] : libraryScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : readerScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : bookIntakeScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : notificationScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : communityScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : commentsScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : socialScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : feedbackScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : onboardingScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : adminScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : settingsScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : booksScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : downloadsScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : sourceBrowserScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : discoverScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : marksScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : discoverListScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : audiobookScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : freeCatalogScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : bookServerScreens())
-        registry->registerScreen(name, url);
+    for (const auto screens : featureScreenLists())
+        registry->registerScreens(screens());
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();
     registry->registerScreen(QStringLiteral("ResetPasswordScreen"),
