@@ -654,8 +654,8 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     EXPECT_EQ(scope->links().size(), 1);
 }
 
-// A novel has no stored navigation: its chapters show no book links, and web addresses still open.
-// The screen follows whether a screen reader is attached: from the start, and as one comes and goes.
+// The screen follows whether a screen reader is attached: from the start, and as one comes and goes (what it
+// turns off is tested with each behaviour).
 TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGoes)
 {
     UiSwitches::instance().setScreenReader(true);
@@ -665,8 +665,10 @@ TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGo
     EXPECT_FALSE(c->screenReader());
     UiSwitches::instance().setScreenReader(true);
     EXPECT_TRUE(c->screenReader());
+    UiSwitches::instance().setScreenReader(false);
 }
 
+// A novel has no stored navigation: its chapters show no book links, and web addresses still open.
 TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
 {
     auto c = open();
