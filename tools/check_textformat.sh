@@ -8,8 +8,8 @@
 # Text.AutoText is refused like a missing one.
 # The control style's ToolTip and Dialog draw their text and title with AutoText. A tooltip's text (ToolTip.text,
 # ToolTip.show(), a ToolTip's own text without a contentItem of its own) and a dialog's title (a Dialog, or a
-# type whose root is one, without a header of its own) is a string literal, a catalogue text (`tr(...)`), a choice
-# between those, or goes through ComponentRules.plainForAutoText, which shows any value exactly as typed.
+# type whose root is one, without a header of its own) is a string literal, a catalogue text (`tr(...)`, or Qt's own
+# `qsTranslate(...)`), a choice between those, or goes through ComponentRules.plainForAutoText, which shows any value exactly as typed.
 # Run by `tools/dev.sh test`, after a self-test that plants faults in a scratch tree and requires each to be
 # found. Usage: tools/check_textformat.sh [ROOT] (default: this checkout).
 set -euo pipefail
@@ -72,7 +72,7 @@ AUTOTEXT = re.compile(r"(?<![\w.])textFormat\s*:\s*(?:[A-Za-z_]\w*\.)*AutoText\b
 TOOLTIP_TEXT = re.compile(r"(?<![\w.])ToolTip\.text\s*:")
 TOOLTIP_SHOW = re.compile(r"(?<![\w.])ToolTip\.show\s*\(")
 OWN_TEXT = re.compile(r"(?<![\w.])(text|title)\s*:")
-CATALOGUE = re.compile(r"(?<![\w])(?:[A-Za-z_]\w*\.)*(?:tr|qsTr)\s*\(")
+CATALOGUE = re.compile(r"(?<![\w])(?:[A-Za-z_]\w*\.)*(?:tr|qsTr|qsTranslate)\s*\(")
 SAFE = re.compile(r"(?<![\w])ComponentRules\.plainForAutoText\s*\(")
 
 
@@ -229,6 +229,7 @@ def self_test():
              "    Button {\n        ToolTip.text: busy ? AppLocalizations.of.tr(\"wait\")\n"
              "                           : AppLocalizations.of.tr(\"go\")\n    }\n"
              "    Button { ToolTip.text: ComponentRules.plainForAutoText(model.path) }\n"
+             "    Button { ToolTip.text: qsTranslate(\"QPlatformTheme\", \"More\") }\n"
              "    function hint() { ToolTip.show(AppLocalizations.of.tr(\"saved\"), 2000) }\n"
              "    ToolTip { text: model.name; contentItem: Text { textFormat: Text.PlainText; text: model.name } }\n"
              "    Dialog { title: AppLocalizations.of.tr(\"remove\") }\n"
