@@ -27,6 +27,7 @@
 #include "support/wait_until.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -556,6 +557,52 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
         EXPECT_TRUE(findNamed(top, "entrySheet"));
         shoot(s, "browse-sheet", width);
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Every button of these pages and their dialogs reads as the catalogue writes it ("Retry", "Sign in again",
+// "Cancel"), not in the control style's capitals.
+TEST_F(ServerScreenShots, ButtonsAndDialogsReadAsTheCatalogueWritesThem)
+{
+    MessageCollector messages;
+    const auto buttonsOf = [](QObject *root) {
+        QList<QObject *> out;
+        for (QObject *child : root->findChildren<QObject *>())
+            if (child->inherits("QQuickAbstractButton") && !child->property("text").toString().isEmpty())
+                out << child;
+        return out;
+    };
+    const auto capitalsOf = [](QObject *button) { return button->property("font").value<QFont>().capitalization(); };
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    linkServer("s1", "Home", "p1");
+    {
+        Shown s = show(engine, "LibraryServersScreen", {}, 800);
+        ASSERT_TRUE(s.page);
+        const QVariantMap home{{"id", "s1"}, {"name", "Home"}};
+        for (const auto &[open, dialogName] : {std::pair{"openRename", "renameDialog"}, std::pair{"openRemove", "removeDialog"}}) {
+            QMetaObject::invokeMethod(s.page, open, Q_ARG(QVariant, home));
+            QObject *dialog = findNamed(s.page, dialogName);
+            ASSERT_TRUE(dialog) << dialogName;
+            ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); })) << dialogName;
+            const QList<QObject *> buttons = buttonsOf(dialog);
+            EXPECT_EQ(buttons.size(), 2) << dialogName;
+            for (QObject *button : buttons)
+                EXPECT_EQ(capitalsOf(button), QFont::MixedCase) << dialogName << " " << button->property("text").toString().toStdString();
+            QMetaObject::invokeMethod(dialog, "close");
+            ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        }
+    }
+    m_login = true;
+    Shown s = show(engine, "ServerBrowseScreen", {{"serverId", "s1"}}, 800);
+    auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
+    ASSERT_TRUE(waitUntil([&] { return browse->error() == "auth"; }));
+    for (const char *name : {"errorRetry", "signInAgain", "moreRetry"}) {
+        QObject *button = findNamed(s.page, name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(capitalsOf(button), QFont::MixedCase) << name;
+    }
+    EXPECT_TRUE(named(s.page, "signInAgain")->isVisible());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

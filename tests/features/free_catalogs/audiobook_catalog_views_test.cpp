@@ -8,6 +8,7 @@
 #include "support/wait_until.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -88,6 +89,25 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
             shoot(QStringLiteral("audiobook-catalog-results"), width);
         }
     }
+    // The question before a whole download, asked by the application's one hub (as the player's "Download
+    // again" asks it too), shows on the screen; its Cancel and Continue read as the catalogue writes them, not
+    // in the control style's capitals.
+    QObject *question = findNamed(screen, "audiobookWholeDownloadQuestion");
+    ASSERT_TRUE(question);
+    emit AudiobookCatalogHub::instance().wholeDownloadQuestion(7, QStringLiteral("Not on Wi-Fi"), QStringLiteral("Go on?"));
+    ASSERT_TRUE(waitUntil([&] { return question->property("opened").toBool(); }));
+    EXPECT_EQ(question->property("title").toString(), QStringLiteral("Not on Wi-Fi"));
+    int questionButtons = 0;
+    for (QObject *child : question->findChildren<QObject *>())
+        if (child->inherits("QQuickAbstractButton")) {
+            ++questionButtons;
+            EXPECT_EQ(child->property("font").value<QFont>().capitalization(), QFont::MixedCase)
+                << child->property("text").toString().toStdString();
+        }
+    EXPECT_EQ(questionButtons, 2);
+    QMetaObject::invokeMethod(question, "close");
+    ASSERT_TRUE(waitUntil([&] { return !question->property("visible").toBool(); }));
+
     const QVariantList items = search->property("items").toList();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].toMap().value("subtitle").toString(), QStringLiteral("Mara Ellison · 1h 5m"));

@@ -537,6 +537,9 @@ TEST_F(DiscoverScreenTest, AFailedCatalogueOffersRetry)
     EXPECT_EQ(text(m_window.contentItem(), "discoverLoadFailed"), "Failed to load sources");
     EXPECT_EQ(text(m_window.contentItem(), "discoverCount"), "0 SOURCES");
     EXPECT_FALSE(findNamed(m_window.contentItem(), "discoverFilter")->property("visible").toBool());
+    // Retry reads as the catalogue writes it, not in the control style's capitals.
+    EXPECT_EQ(findNamed(m_window.contentItem(), "discoverRetry")->property("font").value<QFont>().capitalization(),
+              QFont::MixedCase);
     m_repository.fail = false;
     QMetaObject::invokeMethod(findNamed(m_window.contentItem(), "discoverRetry"), "clicked");
     EXPECT_TRUE(waitUntil([&] { return model.loadState() == "data"; }));

@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,6 +47,19 @@ TEST(SourceModelJson, DefaultsTruncationAndRefusals)
         EXPECT_THROW(SourceModel::fromJson(bad), JsonTypeError);
     const SourceModel full = SourceModel::fromJson(source("d", {{"tags", QJsonArray{"x"}}, {"display_name", "D"}}));
     EXPECT_EQ(SourceModel::fromJson(full.toJson()), full);
+    // Equal sources hash alike: a set keeps one of them, and an absent list of tags is not an empty one.
+    SourceModel emptyTags = minimal;
+    emptyTags.tags = QStringList();
+    const QSet<SourceModel> set{minimal, SourceModel::fromJson(minimal.toJson()), emptyTags, full};
+    EXPECT_EQ(set.size(), 3);
+    EXPECT_EQ(qHash(full), qHash(SourceModel::fromJson(full.toJson())));
+    EXPECT_EQ(minimal.toString(), "SourceModel(host: a.example, baseUrl: https://a.example, language: en, status: ok, "
+                                  "displayName: null, faviconUrl: null, primaryColor: null, secondaryColor: null, "
+                                  "novelCountEst: null, tags: null, isTop: false, isVisible: true)");
+    EXPECT_EQ(SourceModel::fromJson(source("e", {{"tags", QJsonArray{"x", "y"}}, {"novel_count_est", 4}, {"is_top", true}}))
+                  .toString(),
+              "SourceModel(host: e, baseUrl: https://e/, language: en, status: ok, displayName: null, faviconUrl: null, "
+              "primaryColor: null, secondaryColor: null, novelCountEst: 4, tags: [x, y], isTop: true, isVisible: true)");
 }
 
 class SourcesTest : public ::testing::Test

@@ -79,6 +79,30 @@ QJsonObject SourceModel::toJson() const
                        {QStringLiteral("is_visible"), isVisible}};
 }
 
+QString SourceModel::toString() const
+{
+    const auto text = [](const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); };
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString count = novelCountEst ? QString::number(*novelCountEst) : QStringLiteral("null");
+    const QString tagText = tags ? QLatin1Char('[') + tags->join(QStringLiteral(", ")) + QLatin1Char(']') : QStringLiteral("null");
+    return QStringLiteral("SourceModel(host: ") + host + QStringLiteral(", baseUrl: ") + baseUrl
+           + QStringLiteral(", language: ") + language + QStringLiteral(", status: ") + status
+           + QStringLiteral(", displayName: ") + text(displayName) + QStringLiteral(", faviconUrl: ") + text(faviconUrl)
+           + QStringLiteral(", primaryColor: ") + text(primaryColor) + QStringLiteral(", secondaryColor: ")
+           + text(secondaryColor) + QStringLiteral(", novelCountEst: ") + count + QStringLiteral(", tags: ") + tagText
+           + QStringLiteral(", isTop: ") + flag(isTop) + QStringLiteral(", isVisible: ") + flag(isVisible)
+           + QLatin1Char(')');
+}
+
+size_t qHash(const SourceModel &source, size_t seed) noexcept
+{
+    const auto optionalText = [](const std::optional<QString> &value) { return value ? qHash(*value) + 1 : 0; };
+    const size_t tags = source.tags ? qHashRange(source.tags->begin(), source.tags->end()) + 1 : 0;
+    return qHashMulti(seed, source.host, source.baseUrl, source.language, source.status, optionalText(source.displayName),
+                      optionalText(source.faviconUrl), optionalText(source.primaryColor), optionalText(source.secondaryColor),
+                      source.novelCountEst ? size_t(*source.novelCountEst) + 1 : 0, tags, source.isTop, source.isVisible);
+}
+
 void NdjsonLineReader::feed(const QByteArray &bytes)
 {
     qsizetype from = 0;

@@ -36,9 +36,14 @@ struct SourceModel {
     // Throws JsonTypeError for a missing host or base address or a value of the wrong type.
     static SourceModel fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
+    // "SourceModel(host: ..., baseUrl: ..., ...)" with every field, an absent one as null: the form log lines use.
+    QString toString() const;
     QString name() const { return displayName && !displayName->isEmpty() ? *displayName : host; }
     bool operator==(const SourceModel &other) const = default;
 };
+
+// Over the same twelve fields as equality, so equal sources share a hash.
+size_t qHash(const SourceModel &source, size_t seed = 0) noexcept;
 
 struct BrowsePage {
     bool hasMore = false;

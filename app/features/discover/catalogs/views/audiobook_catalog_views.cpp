@@ -162,7 +162,7 @@ QString audiobookCatalogErrorText(std::exception_ptr error)
     }
 }
 
-AudiobookCatalogHub::AudiobookCatalogHub(QObject *parent) : QObject(parent)
+AudiobookCatalogHub::AudiobookCatalogHub()
 {
     connect(&CatalogLibrary::instance(), &SourceAddressLibrary::changed, this, &AudiobookCatalogHub::libraryChanged);
     const auto bump = [this] {
@@ -184,6 +184,11 @@ AudiobookCatalogHub::~AudiobookCatalogHub()
 AudiobookCatalogHub &AudiobookCatalogHub::instance()
 {
     return AppScope::instance().get<AudiobookCatalogHub>();
+}
+
+std::unique_ptr<AudiobookCatalogHub> AudiobookCatalogHub::create(AppScope &)
+{
+    return std::unique_ptr<AudiobookCatalogHub>(new AudiobookCatalogHub());
 }
 
 AudiobookCatalogHub *AudiobookCatalogHub::create(QQmlEngine *, QJSEngine *)

@@ -69,9 +69,11 @@ class AudiobookCatalogHub : public QObject
     // Changes whenever an add's or a background download's progress does.
     Q_PROPERTY(int progressRevision READ progressRevision NOTIFY progressChanged)
 public:
-    explicit AudiobookCatalogHub(QObject *parent = nullptr);
     ~AudiobookCatalogHub() override;
     static AudiobookCatalogHub &instance();
+    static std::unique_ptr<AudiobookCatalogHub> create(AppScope &scope);
+    // The application's one hub: a whole-download question asked by any add (the catalogue's, the player's
+    // "Download again") reaches the catalogue screen that shows it.
     static AudiobookCatalogHub *create(QQmlEngine *, QJSEngine *);
 
     // Adds the item and tells the outcome in a snack bar (with `listening`, opens the player instead); the
@@ -107,6 +109,8 @@ signals:
     void listenStarted(const QString &identifier);
 
 private:
+    // Not constructible from QML: the engine would make a second hub of its own instead of asking create().
+    AudiobookCatalogHub();
     QCoro::Task<bool> ask(std::optional<qint64> bytes);
 
     int m_revision = 0;
