@@ -805,7 +805,8 @@ void AppMain::installBackupHooks()
         auto id = CrossDeviceId::get();
         co_return co_await id;
     };
-    hooks.isOnWifi = [] { return ConnectivityGuard::isOnWifi(); };
+    // The switch reads "Unmetered networks only", as the downloads' switch does: a wired desktop backs up.
+    hooks.isOnUnmeteredNetwork = [] { return ConnectivityGuard::isOnUnmeteredNetwork(); };
     // A restore replaced files and rows: the storage figures, the reader's font and the account follow.
     hooks.afterRestore = [] {
         StorageNotifier::instance().invalidate();

@@ -38,6 +38,9 @@ public:
     // import and add-novel sheets, and whether the sidebar gives books a row (the library shelf's first kind).
     // Installed before the first screen; tests that show the root call it too.
     static void installShellHooks();
+    // What the backup jobs need from the accounts, the reader and the settings; tests that check that wiring call
+    // it too.
+    static void installBackupHooks();
 
     // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
     static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);
@@ -61,8 +64,6 @@ private:
     QCoro::Task<> deferredInit(bool resumedIntoReader);
     // The book sync's pushes, its start-up backfill and the book cloud's kicks.
     void wireBookSync();
-    // What the backup jobs need from the accounts, the reader and the settings.
-    static void installBackupHooks();
     void wireAchievementCelebrations();
     void startUi();
     // What still writes as it ends, ended while the database is open (both ways out run it before the close;

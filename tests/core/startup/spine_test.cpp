@@ -8,6 +8,8 @@
 #include "core/theme/theme_mode.h"
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
+#include "features/backup/presentation/backup_notifiers.h"
+#include "features/reader/data/connectivity_guard.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "entry_api.h"
 #include "method_codec.h"
@@ -121,4 +123,24 @@ TEST(HostChannels, CaptionStateAndLinksFromTheHost)
 
     channels.setInitialLinkFromArguments({"/a.epub", "quillnest://novel/x"});
     EXPECT_EQ(channels.initialLink(), "quillnest://novel/x");
+}
+
+// The automatic backup's "Unmetered networks only" switch (on by default) lets a wired desktop, or one whose
+// platform cannot tell its connection, back up; only a mobile connection holds it back.
+TEST(BackupHooksWiring, TheAutomaticBackupRunsOnEveryUnmeteredNetwork)
+{
+    ScopedAppScope scope;
+    ConnectivityGuard::MediumProbe &probe = ConnectivityGuard::mediumProbe();
+    const ConnectivityGuard::MediumProbe platform = probe;
+    AppMain::installBackupHooks();
+    const auto &unmetered = BackupHooks::instance().isOnUnmeteredNetwork;
+    ASSERT_TRUE(unmetered);
+    using Medium = ConnectivityGuard::Medium;
+    const std::pair<Medium, bool> cases[] = {
+        {Medium::wired, true}, {Medium::wifi, true}, {Medium::unknown, true}, {Medium::cellular, false}};
+    for (const auto &[medium, expected] : cases) {
+        probe = [medium = medium] { return medium; };
+        EXPECT_EQ(unmetered(), expected) << int(medium);
+    }
+    probe = platform;
 }

@@ -209,6 +209,16 @@ QList<DirectoryRecord> directoryOf(const QByteArray &zip)
     return out;
 }
 
+// The manifest a writer's test finishes with: made now, with the writer's digests and byte total.
+BackupManifest manifestNow(const BackupChecksums &sums, qint64 total)
+{
+    BackupManifest m;
+    m.createdAt = QDateTime::currentDateTime();
+    m.checksums = sums;
+    m.totalBytes = total;
+    return m;
+}
+
 } // namespace
 
 // Archives that are no archive, or not ours, are refused at open with the file closed again.
@@ -394,13 +404,7 @@ TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
     for (int i = 0; i < 70000; ++i)
         writer->addJsonObject(QStringLiteral("data/o%1.json").arg(i), "{}");
     writer->addJsonObject(QStringLiteral("data/龍.json"), "{}");
-    writer->finish([](const BackupChecksums &sums, qint64 total) {
-        BackupManifest m;
-        m.createdAt = QDateTime::currentDateTime();
-        m.checksums = sums;
-        m.totalBytes = total;
-        return m;
-    });
+    writer->finish(manifestNow);
     EXPECT_FALSE(QFileInfo::exists(target + ".partial"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("job/staging")));
 
@@ -440,6 +444,32 @@ TEST(BackupArchive, WriterEntriesDigestsAndManyEntries)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("a.ondrelbak.partial")));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("d.ondrelbak.partial")));
     EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+// A file past 4 GiB (a long audiobook) goes in with the ZIP64 sizes it needs and nothing else takes any; the
+// archive opens again with the entry's whole size. The file is sparse: its zeros cost no disk.
+TEST(BackupArchive, AnEntryPastFourGiBTakesTheZip64FieldsItNeeds)
+{
+    QTemporaryDir dir;
+    const qint64 size = (4ll << 30) + 65536;
+    QFile big(dir.filePath("part.m4b"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(size));
+    big.close();
+    const QString target = dir.filePath("big.ondrelbak");
+    std::unique_ptr<BackupWriter> writer = BackupWriter::create(target, dir.filePath("job"));
+    writer->beginNdjson("data/user_books.ndjson");
+    writer->appendNdjson("{\"bookKey\":\"book:1\"}\n");
+    writer->endNdjson();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("job/data_user_books.ndjson"))) << "the staged rows go with their entry";
+    ASSERT_TRUE(writer->addFileAt("books/book_1/parts/0.m4b", big.fileName()));
+    writer->finish(manifestNow);
+
+    for (const DirectoryRecord &r : directoryOf(fileBytes(target)))
+        EXPECT_EQ(r.zip64, r.name == "books/book_1/parts/0.m4b") << r.name.constData();
+    std::unique_ptr<BackupReader> reader = BackupReader::open(target);
+    EXPECT_EQ(reader->manifest().totalBytes, 21 + size);
+    EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/book_1/parts/0.m4b"});
 }
 
 TEST(BackupArchive, DamagedJsonEntries)

@@ -191,6 +191,22 @@ TEST_F(BackupScreenViewTest, CardsSectionAndSheetAtEveryWidthInBothPalettes)
             QTest::qWait(100);
             saveShot(*window, base + "-auto-signed-in.png");
 
+            // A copy's delete asks first; its buttons read as the catalogue writes them, and Cancel keeps the copy.
+            QObject *remove = findNamed(window->contentItem(), "cloudBackupDelete");
+            ASSERT_TRUE(remove);
+            QMetaObject::invokeMethod(remove, "tapped");
+            QObject *dialog = findNamed(window->contentItem(), "cloudBackupDeleteDialog");
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+            for (const char *button : {"cloudBackupDeleteCancel", "cloudBackupDeleteConfirm"}) {
+                QObject *item = findNamed(dialog, button);
+                ASSERT_TRUE(item) << button;
+                EXPECT_EQ(item->property("font").value<QFont>().capitalization(), QFont::MixedCase) << button;
+            }
+            QMetaObject::invokeMethod(dialog, "reject");
+            ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+            EXPECT_EQ(cloud.backups().size(), 5);
+
             // An upload under way (its archive's PUT answered late), then one refused for the day.
             FakeHttpReply late = FakeHttpReply::empty(200);
             late.delayMs = 2500;

@@ -541,7 +541,7 @@ TEST(AutoBackupScheduler, RunsSkipsAndFailures)
     env.client = s.client.get();
     env.appVersion = QStringLiteral("1.0+1");
     env.booksCapBytes = 50000;
-    env.isOnWifi = [&] { return wifi; };
+    env.isOnUnmeteredNetwork = [&] { return wifi; };
     env.makeJobDir = [&] {
         const QString d = jobs + QStringLiteral("/run");
         QDir().mkpath(d);

@@ -190,7 +190,7 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::maybeRun()
     const std::optional<QDateTime> lastAttempt = AutoBackupSettingsStore::lastAttemptAt(prefs);
     if (!isDue(settings.enabled, intervalDuration(settings.interval), lastAttempt, lastSuccess, now))
         co_return AutoBackupSkipped{AutoBackupSkipReason::notDue};
-    if (settings.wifiOnly && !(m_env.isOnWifi && m_env.isOnWifi()))
+    if (settings.wifiOnly && !(m_env.isOnUnmeteredNetwork && m_env.isOnUnmeteredNetwork()))
         co_return AutoBackupSkipped{AutoBackupSkipReason::noWifi};
     if (lastSuccess) {
         auto changed = hasChangedSince(*lastSuccess);

@@ -68,7 +68,8 @@ struct AutoBackupEnvironment
     QString deviceLabel;
     std::optional<QString> crossDeviceId;
     std::optional<qint64> booksCapBytes;
-    std::function<bool()> isOnWifi;
+    // The "Unmetered networks only" rule: Wi-Fi, wired, or a platform that cannot tell.
+    std::function<bool()> isOnUnmeteredNetwork;
     // Keeps the screen awake during a run (true) and lets go (false); may throw.
     std::function<QCoro::Task<>(bool)> wakeLock;
     // A private directory for one run's archive and staging, gone when the run ends.

@@ -12,14 +12,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // Files up to this size are read whole before their entry begins, so that one that fails to read leaves
 // nothing in the archive; larger ones stream through a buffer of the same size.
 constexpr qint64 kWholeFile = 1 << 20;
-// An entry written without a size up front carries no ZIP64 fields.
-constexpr qint64 kMaxStreamedEntry = 0xffffffffll;
 
 void logWriter(const QString &message)
 {
@@ -110,35 +109,79 @@ void BackupWriter::beginNdjson(const QString &entryName)
     m_ndjsonName = entryName;
     m_ndjsonBytes = 0;
     m_hash.reset();
-    try {
-        m_zip->beginEntry(entryName, std::nullopt);
-    } catch (const FileSystemFailure &failure) {
-        throw mapFileSystemFailure(failure, entryName);
-    }
+    // The rows wait in the job's own folder until the table ends, so that the entry goes in with its size known:
+    // ZIP64 fields then appear only where a size or an offset needs them, and an archive may pass 4 GiB.
+    QString staged = entryName;
+    staged.replace(QLatin1Char('/'), QLatin1Char('_'));
+    m_ndjsonStaged = m_staging + QLatin1Char('/') + staged;
+    m_ndjsonFd = ::open(QFile::encodeName(m_ndjsonStaged).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_ndjsonFd < 0)
+        throw mapFileSystemFailure(lastSystemFailure(), entryName);
 }
 
 void BackupWriter::appendNdjson(const QByteArray &lines)
 {
     m_hash.addData(lines);
     m_ndjsonBytes += lines.size();
-    if (m_ndjsonBytes > kMaxStreamedEntry)
-        throw BackupException(BackupErrorKind::io, m_ndjsonName + QStringLiteral(": larger than 4 GiB"));
-    try {
-        m_zip->write(lines.constData(), lines.size());
-    } catch (const FileSystemFailure &failure) {
-        throw mapFileSystemFailure(failure, m_ndjsonName);
+    const char *p = lines.constData();
+    qint64 left = lines.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_ndjsonFd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const FileSystemFailure failure = n < 0 ? lastSystemFailure() : FileSystemFailure{0, QStringLiteral("nothing written")};
+            dropStagedNdjson();
+            throw mapFileSystemFailure(failure, m_ndjsonName);
+        }
+        p += n;
+        left -= n;
     }
 }
 
 void BackupWriter::endNdjson()
 {
-    try {
-        m_zip->endEntry();
-    } catch (const FileSystemFailure &failure) {
+    const int fd = std::exchange(m_ndjsonFd, -1);
+    if (::close(fd) != 0) {
+        const FileSystemFailure failure = lastSystemFailure();
+        dropStagedNdjson();
         throw mapFileSystemFailure(failure, m_ndjsonName);
     }
+    const int in = ::open(QFile::encodeName(m_ndjsonStaged).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const FileSystemFailure failure = lastSystemFailure();
+        dropStagedNdjson();
+        throw mapFileSystemFailure(failure, m_ndjsonName);
+    }
+    const FdCloser closer{in};
+    if (m_readBuffer.isEmpty())
+        m_readBuffer = QByteArray(kWholeFile, Qt::Uninitialized);
+    try {
+        m_zip->beginEntry(m_ndjsonName, m_ndjsonBytes);
+        qint64 left = m_ndjsonBytes;
+        while (left > 0) {
+            const qint64 n = readUpTo(in, m_readBuffer.data(), std::min<qint64>(left, m_readBuffer.size()));
+            if (n == 0)
+                throw FileSystemFailure{0, QStringLiteral("the staged rows got shorter")};
+            m_zip->write(m_readBuffer.constData(), n);
+            left -= n;
+        }
+        m_zip->endEntry();
+    } catch (const FileSystemFailure &failure) {
+        dropStagedNdjson();
+        throw mapFileSystemFailure(failure, m_ndjsonName);
+    }
+    dropStagedNdjson();
     putChecksum(m_ndjsonName, QString::fromLatin1(m_hash.result().toHex()));
     m_totalBytes += m_ndjsonBytes;
+}
+
+void BackupWriter::dropStagedNdjson()
+{
+    if (m_ndjsonFd >= 0)
+        ::close(std::exchange(m_ndjsonFd, -1));
+    if (!m_ndjsonStaged.isEmpty())
+        ::unlink(QFile::encodeName(std::exchange(m_ndjsonStaged, QString())).constData());
 }
 
 void BackupWriter::addJsonObject(const QString &entryName, const QByteArray &compactJson)
@@ -255,6 +298,7 @@ QString BackupWriter::finish(const std::function<BackupManifest(const BackupChec
 
 void BackupWriter::abort()
 {
+    dropStagedNdjson();
     if (!m_closed) {
         if (m_zip)
             m_zip->discard();

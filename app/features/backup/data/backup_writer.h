@@ -12,9 +12,10 @@
 
 class BackupZipWriter;
 
-// Writes one backup archive through libarchive. Table rows stream into their entry and into its SHA-256 as they
-// come (never held whole), files stream from disk, the manifest goes last, and the archive lives under
-// target + ".partial" until it is complete, flushed to the device and renamed. Blocking: a job runs it on its
+// Writes one backup archive through libarchive. Table rows go to a file of the job's private directory and into
+// their SHA-256 as they come (never held whole), then into their entry with its size known; files stream from
+// disk, the manifest goes last, and the archive lives under target + ".partial" until it is complete, flushed to
+// the device and renamed. Blocking: a job runs it on its
 // own thread, one call after the other. File-system failures throw BackupException (diskFull for ENOSPC, io
 // otherwise); after one the caller aborts.
 class BackupWriter
@@ -25,7 +26,8 @@ public:
     static std::unique_ptr<BackupWriter> create(const QString &target, const QString &stagingDir);
     ~BackupWriter();
 
-    // A table entry: begin, the rows' bytes (each compact JSON object and its line feed), end.
+    // A table entry: begin, the rows' bytes (each compact JSON object and its line feed), end (which adds the
+    // entry). A failure removes the rows staged so far.
     void beginNdjson(const QString &entryName);
     void appendNdjson(const QByteArray &lines);
     void endNdjson();
@@ -60,8 +62,12 @@ private:
     QHash<QString, qsizetype> m_checksumIndex;
     qint64 m_totalBytes = 0;
     bool m_closed = false;
+    void dropStagedNdjson();
+
     QString m_ndjsonName;
     qint64 m_ndjsonBytes = 0;
+    QString m_ndjsonStaged;
+    int m_ndjsonFd = -1;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     QByteArray m_readBuffer;
 };

@@ -222,10 +222,11 @@ BackupZipWriter::BackupZipWriter(const QString &path) : m_sink(std::make_unique<
         m_fd = -1;
         throw FileSystemFailure{0, QStringLiteral("the archive writer could not start")};
     }
-    // Deflate at level 6, names flagged as UTF-8, and ZIP64 only where a size or an offset needs it: an entry
-    // written without a known size is then limited to 4 GiB (the tables are far below that).
+    // Deflate at level 6, names flagged as UTF-8, and ZIP64 only where a size or an offset needs it: every entry
+    // begins with its size known, and an entry or an archive past 4 GiB takes the ZIP64 fields it needs (told to
+    // avoid them, libarchive refuses every entry once 4 GiB are written).
     if (archive_write_set_format_zip(m_archive) != ARCHIVE_OK
-        || archive_write_set_options(m_archive, "zip:compression=deflate,zip:compression-level=6,zip:hdrcharset=UTF-8,zip:!zip64")
+        || archive_write_set_options(m_archive, "zip:compression=deflate,zip:compression-level=6,zip:hdrcharset=UTF-8")
                != ARCHIVE_OK
         || archive_write_set_bytes_per_block(m_archive, kWriteBlock) != ARCHIVE_OK
         || archive_write_set_bytes_in_last_block(m_archive, 1) != ARCHIVE_OK

@@ -25,8 +25,9 @@ struct BackupHooks
 {
     std::function<QCoro::Task<std::optional<QString>>()> crossDeviceId;
     std::function<void()> afterRestore;
-    // Whether the connection is Wi-Fi (wired counts as not); none: never.
-    std::function<bool()> isOnWifi;
+    // Whether the connection is unmetered (Wi-Fi, wired, or a platform that cannot tell), the rule of the
+    // "Unmetered networks only" switch; none: never.
+    std::function<bool()> isOnUnmeteredNetwork;
 
     static BackupHooks &instance();
     static std::unique_ptr<BackupHooks> create(AppScope &);

@@ -204,7 +204,7 @@ QCoro::Task<std::unique_ptr<AutoBackupScheduler>> CloudBackupJobNotifier::buildS
     env.prefs = &AppScope::instance().prefs();
     env.client = &client();
     env.booksCapBytes = booksCapBytes();
-    env.isOnWifi = BackupHooks::instance().isOnWifi;
+    env.isOnUnmeteredNetwork = BackupHooks::instance().isOnUnmeteredNetwork;
     env.makeJobDir = [] { return BackupJobDirs::makeJobDir(); };
     env.wakeLock = [holder = this](bool on) -> QCoro::Task<> {
         auto task = on ? ScreenWakeLock::instance().acquire(holder) : ScreenWakeLock::instance().release(holder);
