@@ -1,5 +1,6 @@
 #include "book_cloud_fixture.h"
 
+#include "core/network/connectivity_guard.h"
 #include "core/network/http_client.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
@@ -9,6 +10,7 @@
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
 #include "features/books/domain/remote_shelf.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "support/fake_book_cloud_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_clock_drive.h"
@@ -613,4 +615,39 @@ TEST(BookCloudViewsActions, AFreeCatalogueBookComesBackThroughItsCatalogueOnce)
     EXPECT_EQ(views.card(map).value("state").toString(), QStringLiteral("free"));
     EXPECT_EQ(rig.service.api().requestCount(), 0); // never through the cloud
     hooks = RemoteCatalogDownloads{};
+}
+
+// The cloud's runs follow the downloads' switch, "Download on unmetered networks only": with it on, a wired
+// connection or one the platform cannot name moves books, a metered one does not; with it off any connection
+// does; with no connection nothing moves.
+TEST(BookCloudNetwork, TheDownloadSwitchHoldsBackOnlyMeteredConnections)
+{
+    CloudInstall install;
+    ScopedAppScope scope;
+    AppScope::instance().set<ReaderPrefsNotifier>(std::make_unique<ReaderPrefsNotifier>(install.db.get()));
+    ConnectivityGuard::MediumProbe &medium = ConnectivityGuard::mediumProbe();
+    ConnectivityGuard::Probe &network = ConnectivityGuard::probe();
+    const ConnectivityGuard::MediumProbe platformMedium = medium;
+    const ConnectivityGuard::Probe platformNetwork = network;
+    bool online = true;
+    network = [&]() -> QCoro::Task<bool> { co_return online; };
+
+    using Medium = ConnectivityGuard::Medium;
+    struct Case { bool switchOn; bool online; Medium medium; bool allowed; };
+    const Case cases[] = {
+        {true, true, Medium::wired, true},      {true, true, Medium::wifi, true},
+        {true, true, Medium::unknown, true},    {true, true, Medium::cellular, false},
+        {false, true, Medium::cellular, true},  {true, false, Medium::wired, false},
+        {false, false, Medium::wifi, false},
+    };
+    for (const Case &c : cases) {
+        ReaderPrefsNotifier::instance().update({{QStringLiteral("downloadWifiOnly"), c.switchOn}});
+        ASSERT_TRUE(waitUntil([&] { return ReaderPrefsNotifier::instance().state().downloadWifiOnly == c.switchOn; }));
+        online = c.online;
+        medium = [m = c.medium] { return m; };
+        EXPECT_EQ(runTask(BookCloud::networkAllowed()), c.allowed)
+            << "switch " << c.switchOn << ", online " << c.online << ", medium " << int(c.medium);
+    }
+    medium = platformMedium;
+    network = platformNetwork;
 }

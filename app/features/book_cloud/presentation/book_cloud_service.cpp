@@ -80,8 +80,10 @@ QCoro::Task<bool> BookCloud::networkAllowed()
     if (!co_await std::move(probe))
         co_return false;
     ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>();
+    // The switch is the downloads' own, "Download on unmetered networks only": a wired desktop, or a platform
+    // that cannot name its connection, moves books as it downloads chapters; only a metered link waits.
     const bool wifiOnly = prefs ? prefs->state().downloadWifiOnly : false;
-    co_return wifiOnly ? ConnectivityGuard::isOnWifi() : true;
+    co_return wifiOnly ? ConnectivityGuard::isOnUnmeteredNetwork() : true;
 }
 
 QString BookCloud::transitDir()
