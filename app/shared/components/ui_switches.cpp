@@ -30,11 +30,17 @@ extern void qml_register_types_Velmora_Components();
 
 namespace {
 
-// Qt keeps its accessibility observers in a process-wide list that goes at exit before the last scopes do: one
-// watch for the process, never removed, tells whichever switches are in force.
+// One watch for the process tells whichever switches are in force. It is installed from its own static's
+// constructor, which makes Qt's process-wide observer list first, so at exit the watch goes (and leaves the list)
+// before the list does; the scopes that hold the switches may end after both.
 class AccessibilityWatch : public QAccessible::ActivationObserver
 {
 public:
+    AccessibilityWatch() { QAccessible::installActivationObserver(this); }
+    ~AccessibilityWatch() override { QAccessible::removeActivationObserver(this); }
+    AccessibilityWatch(const AccessibilityWatch &) = delete;
+    AccessibilityWatch &operator=(const AccessibilityWatch &) = delete;
+
     void accessibilityActiveChanged(bool active) override
     {
         if (UiSwitches *switches = AppScope::instance().find<UiSwitches>())
@@ -44,12 +50,7 @@ public:
 
 void watchAccessibility()
 {
-    static AccessibilityWatch *watch = [] {
-        auto *made = new AccessibilityWatch();
-        QAccessible::installActivationObserver(made);
-        return made;
-    }();
-    Q_UNUSED(watch);
+    static AccessibilityWatch watch;
 }
 
 } // namespace
