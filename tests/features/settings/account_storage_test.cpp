@@ -106,7 +106,9 @@ public:
     QList<std::pair<std::optional<QString>, std::optional<QString>>> saves;
     std::optional<QString> picked;
     std::optional<ProfileSaveError> failure;
+    bool effectsOffered = false;
     Status status() const override { return Status::loaded; }
+    bool nameEffectsOffered() const override { return effectsOffered; }
     CommunityProfile profile() const override { return stored; }
     QCoro::Task<std::optional<ProfileSaveError>> save(std::optional<QString> emoji, std::optional<QString> nickname) override
     {
@@ -377,6 +379,18 @@ TEST_F(AccountFixture, CodeSheetCountsDownAndResends)
     AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1")));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.first().first().toBool());
+}
+
+// The display name wears the profile's effect only while name effects are offered.
+TEST_F(AccountFixture, TheNameEffectShowsOnlyWhileNameEffectsAreOffered)
+{
+    profile->stored = CommunityProfile{QStringLiteral("lin"), QString(), QDateTime(), QStringLiteral("ember")};
+    ProfileEditModel edit;
+    EXPECT_EQ(edit.nameEffect(), QString()) << "switched off";
+    profile->effectsOffered = true;
+    EXPECT_EQ(edit.nameEffect(), QStringLiteral("ember"));
+    profile->stored.nameEffect.clear();
+    EXPECT_EQ(edit.nameEffect(), QString()) << "none worn";
 }
 
 TEST_F(AccountFixture, ProfileEditsValidateShakeAndSendOnlyWhatChanged)

@@ -740,3 +740,85 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
+
+namespace {
+// A loaded profile that wears a name effect, and a frame or only avatar art.
+class WearingProfile : public ShownProfile
+{
+public:
+    QString frame;
+    QString art;
+    CommunityProfile profile() const override
+    {
+        CommunityProfile p = ShownProfile::profile();
+        p.nameEffect = QStringLiteral("liquid_gold");
+        return p;
+    }
+    bool nameEffectsOffered() const override { return true; }
+    QString wornFrameId() const override { return frame; }
+    QString wornAvatarId() const override { return art; }
+};
+} // namespace
+
+// The member's avatar wears what the wardrobe put on, and the display name is drawn with the member's effect.
+TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
+    auto wearing = std::make_unique<WearingProfile>();
+    WearingProfile *profile = wearing.get();
+    profile->frame = QStringLiteral("frame_pearls");
+    profile->art = QStringLiteral("art_moth");
+    scope.scope().set<CommunityProfileSource>(std::move(wearing));
+    MessageCollector messages;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
+
+    // The view a shown loader of that name has made, once it has made it.
+    const auto loadedBy = [&](const char *name) -> QQuickItem * {
+        QQuickItem *loader = nullptr;
+        if (!waitUntil([&] { return (loader = findShown(content, QLatin1String(name))) && loader->property("status").toInt() == 1; }))
+            return nullptr;
+        return loader->property("item").value<QQuickItem *>();
+    };
+
+    // A worn frame: the framed author avatar with that frame and the art, no disc and no halo behind it.
+    QQuickItem *framed = loadedBy("heroFramed");
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(framed->property("frameId").toString(), QStringLiteral("frame_pearls"));
+    EXPECT_EQ(framed->property("avatarId").toString(), QStringLiteral("art_moth"));
+    EXPECT_EQ(framed->property("emoji").toString(), QStringLiteral("🦊"));
+    EXPECT_DOUBLE_EQ(framed->property("size").toDouble(), 112);
+    EXPECT_FALSE(findShown(content, QStringLiteral("heroDisc")));
+    EXPECT_FALSE(findShown(content, QStringLiteral("heroHalo")));
+    EXPECT_TRUE(findShown(content, QStringLiteral("heroBadge")));
+
+    // The name in the member's effect, in place of the plain name.
+    QQuickItem *name = loadedBy("displayNameEffect");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("effectId").toString(), QStringLiteral("liquid_gold"));
+    EXPECT_EQ(name->property("nickname").toString(), QStringLiteral("lin_reads"));
+    EXPECT_FALSE(findShown(content, QStringLiteral("displayName")));
+
+    // Art without a frame: the disc holds the art at four fifths of its size in the emoji's place.
+    profile->frame.clear();
+    emit profile->changed();
+    QQuickItem *art = loadedBy("heroArt");
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->property("avatarId").toString(), QStringLiteral("art_moth"));
+    EXPECT_DOUBLE_EQ(art->property("size").toDouble(), 112 * 0.8);
+    EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
+    EXPECT_FALSE(findShown(content, QStringLiteral("heroFramed")));
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
+        << messages.messages().join(QLatin1Char('\n')).toStdString();
+}

@@ -559,6 +559,24 @@ QString ProfileEditModel::wardrobeSubtitle() const
     return worn.isEmpty() ? L10n::wardrobeRowHint() : L10n::wardrobeRowWearing(worn);
 }
 
+QString ProfileEditModel::wornFrame() const
+{
+    return CommunityProfileSource::instance().wornFrameId();
+}
+
+QString ProfileEditModel::wornAvatar() const
+{
+    return CommunityProfileSource::instance().wornAvatarId();
+}
+
+QString ProfileEditModel::nameEffect() const
+{
+    const CommunityProfileSource &source = CommunityProfileSource::instance();
+    if (source.status() != CommunityProfileSource::Status::loaded || !source.nameEffectsOffered())
+        return {};
+    return source.profile().nameEffect;
+}
+
 int ProfileEditModel::maxLength()
 {
     return AccountRules::kNicknameMaxLength;
