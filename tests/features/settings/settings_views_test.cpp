@@ -214,6 +214,10 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     QQuickItem *account = findShown(content, QStringLiteral("accountRow"));
     ASSERT_TRUE(account);
     EXPECT_EQ(textOf(account), QStringLiteral("Sign in / Register"));
+    // The coins row leads with the wallet's coin, at 22.
+    QQuickItem *coin = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (coin = findShown(content, QStringLiteral("coinGlyph"))) && coin->property("status").toInt() == 1; }));
+    EXPECT_DOUBLE_EQ(coin->property("item").value<QQuickItem *>()->property("size").toDouble(), 22);
     AppAuthState signedIn;
     signedIn.loaded = true;
     signedIn.isGuest = false;
