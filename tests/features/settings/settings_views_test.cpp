@@ -8,6 +8,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/state/app_scope.h"
+#include "core/theme/accent_notifier.h"
 #include "core/theme/theme_mode.h"
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
@@ -825,4 +826,49 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
     EXPECT_FALSE(findShown(content, QStringLiteral("heroFramed")));
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The account screen's bar: a failure stays on the danger colour until OK; the reset confirmation comes on the
+// accent colour without an action and goes by itself.
+TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
+    scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AccountStateSource::instance().setState(loadedState(true));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+    QObject *model = screen->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    const auto bar = [&] { return findShown(content, QStringLiteral("errorBar")); };
+    const auto tint = [&](QQuickItem *item) { return item->property("color").value<QColor>(); };
+
+    QMetaObject::invokeMethod(model, "infoShown", Q_ARG(QString, QStringLiteral("If an account exists for lin@example.com, a reset link is on its way.")));
+    ASSERT_TRUE(waitUntil([&] { return bar(); }));
+    QColor accent = AppAccentNotifier::instance().choice().color();
+    accent.setAlphaF(0.92);
+    EXPECT_EQ(tint(bar()).rgba(), accent.rgba());
+    EXPECT_FALSE(findShown(content, QStringLiteral("errorBarOk"))) << "no action";
+    EXPECT_TRUE(waitUntil([&] { return !bar(); })) << "gone after its 8 seconds";
+
+    QMetaObject::invokeMethod(model, "errorShown", Q_ARG(QString, QStringLiteral("Too many attempts. Please wait a moment and try again.")));
+    ASSERT_TRUE(waitUntil([&] { return bar(); }));
+    EXPECT_EQ(tint(bar()).rgba(), QColor::fromRgbF(0xC9 / 255.0, 0x7B / 255.0, 0x6B / 255.0, 0.92).rgba());
+    QQuickItem *ok = findShown(content, QStringLiteral("errorBarOk"));
+    ASSERT_TRUE(ok);
+    QObject *timer = bar()->findChild<QObject *>(QStringLiteral("messageBarTimer"));
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->property("running").toBool()) << "a failure stays until its OK";
+    click(root.window, ok);
+    EXPECT_TRUE(waitUntil([&] { return !bar(); }));
 }
