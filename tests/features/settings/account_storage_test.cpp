@@ -546,6 +546,43 @@ protected:
     AppDatabase &db = (runTask(DatabaseService::instance().init()), DatabaseService::instance().db());
 };
 
+// What a tile shows for its item: a novel's CDN cover before its own address, a book's covers as the book views
+// find them (a local book's stored cover too), nothing for the image cache.
+TEST_F(StorageClear, TilesTryTheCoversOfTheirItemInTurn)
+{
+    StorageItem novel;
+    novel.kind = StorageItem::Kind::novel;
+    novel.cdnCoverUrl = QStringLiteral("https://cdn.example/c.webp");
+    novel.coverUrl = QStringLiteral("https://site.example/c.jpg");
+    EXPECT_EQ(storageTileCovers(novel, data.path()), (QStringList{novel.cdnCoverUrl, novel.coverUrl}));
+    novel.cdnCoverUrl.clear();
+    EXPECT_EQ(storageTileCovers(novel, data.path()), QStringList{novel.coverUrl});
+    novel.coverUrl.clear();
+    EXPECT_TRUE(storageTileCovers(novel, data.path()).isEmpty()) << "the placeholder";
+
+    const QString stored = data.filePath(QStringLiteral("books/mine/cover.png"));
+    QDir().mkpath(QFileInfo(stored).absolutePath());
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    StorageItem local;
+    local.kind = StorageItem::Kind::book;
+    local.key = QStringLiteral("mine");
+    local.source = QStringLiteral("local");
+    local.coverUrl = QStringLiteral("https://site.example/b.jpg");
+    EXPECT_EQ(storageTileCovers(local, data.path()), QStringList{QUrl::fromLocalFile(stored).toString()})
+        << "a stored cover does not fall through to the address";
+    StorageItem server = local;
+    server.key = QStringLiteral("srv");
+    server.source = QStringLiteral("server");
+    EXPECT_EQ(storageTileCovers(server, data.path()), QStringList{server.coverUrl});
+
+    StorageItem images;
+    images.kind = StorageItem::Kind::imageCache;
+    EXPECT_TRUE(storageTileCovers(images, data.path()).isEmpty());
+}
+
 TEST_F(StorageClear, RowsFirstAndLocalCopiesKept)
 {
     runTask(db.run([](SqlConnection &c) {

@@ -123,6 +123,15 @@ public:
     }
 };
 
+// The account screen's services in a test's scope: a memory secret store, an account service that is there and
+// the given public profile.
+void installAccountSources(ScopedAppScope &scope, std::unique_ptr<CommunityProfileSource> profile)
+{
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
+    scope.scope().set<CommunityProfileSource>(std::move(profile));
+}
+
 // The shown buttons whose label the control style puts in capitals, not as the catalogue writes it.
 QStringList buttonsInCapitals(QQuickItem *item)
 {
@@ -462,9 +471,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
 {
     sharedDataDir();
     ScopedAppScope scope;
-    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
-    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
-    scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
+    installAccountSources(scope, std::make_unique<ShownProfile>());
     MessageCollector messages;
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
     runTask(DatabaseService::instance().init());
@@ -770,13 +777,11 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
 {
     sharedDataDir();
     ScopedAppScope scope;
-    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
-    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
     auto wearing = std::make_unique<WearingProfile>();
     WearingProfile *profile = wearing.get();
     profile->frame = QStringLiteral("frame_pearls");
     profile->art = QStringLiteral("art_moth");
-    scope.scope().set<CommunityProfileSource>(std::move(wearing));
+    installAccountSources(scope, std::move(wearing));
     MessageCollector messages;
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
@@ -834,9 +839,7 @@ TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
 {
     sharedDataDir();
     ScopedAppScope scope;
-    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
-    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
-    scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
+    installAccountSources(scope, std::make_unique<ShownProfile>());
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
     OnboardingStatus::instance().setRow(true);
