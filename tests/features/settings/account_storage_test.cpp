@@ -107,7 +107,8 @@ public:
     std::optional<QString> picked;
     std::optional<ProfileSaveError> failure;
     bool effectsOffered = false;
-    Status status() const override { return Status::loaded; }
+    Status state = Status::loaded;
+    Status status() const override { return state; }
     bool nameEffectsOffered() const override { return effectsOffered; }
     CommunityProfile profile() const override { return stored; }
     QCoro::Task<std::optional<ProfileSaveError>> save(std::optional<QString> emoji, std::optional<QString> nickname) override
@@ -391,6 +392,21 @@ TEST_F(AccountFixture, TheNameEffectShowsOnlyWhileNameEffectsAreOffered)
     EXPECT_EQ(edit.nameEffect(), QStringLiteral("ember"));
     profile->stored.nameEffect.clear();
     EXPECT_EQ(edit.nameEffect(), QString()) << "none worn";
+}
+
+// The reader card's member-since date: the account's creation while the profile loads, then the profile's.
+TEST_F(AccountFixture, MemberSinceIsTheAccountsUntilTheProfileHasLoaded)
+{
+    ProfileEditModel edit;
+    profile->state = CommunityProfileSource::Status::loading;
+    EXPECT_EQ(edit.memberSince(), QString()) << "no date known";
+    AppAuthState member = loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com"));
+    member.accountCreatedAt = QDateTime(QDate(2023, 3, 14), QTime(12, 0));
+    AccountStateSource::instance().setState(member);
+    EXPECT_EQ(edit.memberSince(), QStringLiteral("Mar 2023"));
+    profile->stored.createdAt = QDateTime(QDate(2024, 1, 20), QTime(12, 0));
+    profile->state = CommunityProfileSource::Status::loaded;
+    EXPECT_EQ(edit.memberSince(), QStringLiteral("Jan 2024"));
 }
 
 TEST_F(AccountFixture, ProfileEditsValidateShakeAndSendOnlyWhatChanged)
