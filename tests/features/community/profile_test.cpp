@@ -226,3 +226,19 @@ ApplicationWindow {
         ASSERT_TRUE(waitFor([&] { return window->property("answer").toString() == QString::fromUtf8("🐼"); }));
     }
 }
+
+// The account screen's avatar wears what the profile shows, when the bundled cosmetics know it.
+TEST_F(ProfileTest, WornFrameAndArtAreTheShownOnesTheCosmeticsKnow)
+{
+    stored = profileJson("Mara", {{"shown_frame", "frame_ivy"}, {"shown_avatar", "ghost"}});
+    ProfileNotifier notifier(repository);
+    EXPECT_EQ(notifier.wornFrameId(), QString()) << "nothing before the profile has loaded";
+    ASSERT_TRUE(waitFor([&] { return notifier.value().has_value(); }));
+    EXPECT_EQ(notifier.wornFrameId(), "frame_ivy");
+    EXPECT_EQ(notifier.wornAvatarId(), "ghost");
+    EXPECT_FALSE(notifier.wornItemName().isEmpty());
+
+    ASSERT_TRUE(awaitTask(notifier.wear(QString("not_an_avatar"), QString())).ok());
+    EXPECT_EQ(notifier.wornFrameId(), QString()) << "taken off";
+    EXPECT_EQ(notifier.wornAvatarId(), QString()) << "an id the cosmetics do not list";
+}

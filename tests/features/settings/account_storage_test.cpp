@@ -106,7 +106,10 @@ public:
     QList<std::pair<std::optional<QString>, std::optional<QString>>> saves;
     std::optional<QString> picked;
     std::optional<ProfileSaveError> failure;
-    Status status() const override { return Status::loaded; }
+    bool effectsOffered = false;
+    Status state = Status::loaded;
+    Status status() const override { return state; }
+    bool nameEffectsOffered() const override { return effectsOffered; }
     CommunityProfile profile() const override { return stored; }
     QCoro::Task<std::optional<ProfileSaveError>> save(std::optional<QString> emoji, std::optional<QString> nickname) override
     {
@@ -379,6 +382,33 @@ TEST_F(AccountFixture, CodeSheetCountsDownAndResends)
     EXPECT_TRUE(finished.first().first().toBool());
 }
 
+// The display name wears the profile's effect only while name effects are offered.
+TEST_F(AccountFixture, TheNameEffectShowsOnlyWhileNameEffectsAreOffered)
+{
+    profile->stored = CommunityProfile{QStringLiteral("lin"), QString(), QDateTime(), QStringLiteral("ember")};
+    ProfileEditModel edit;
+    EXPECT_EQ(edit.nameEffect(), QString()) << "switched off";
+    profile->effectsOffered = true;
+    EXPECT_EQ(edit.nameEffect(), QStringLiteral("ember"));
+    profile->stored.nameEffect.clear();
+    EXPECT_EQ(edit.nameEffect(), QString()) << "none worn";
+}
+
+// The reader card's member-since date: the account's creation while the profile loads, then the profile's.
+TEST_F(AccountFixture, MemberSinceIsTheAccountsUntilTheProfileHasLoaded)
+{
+    ProfileEditModel edit;
+    profile->state = CommunityProfileSource::Status::loading;
+    EXPECT_EQ(edit.memberSince(), QString()) << "no date known";
+    AppAuthState member = loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com"));
+    member.accountCreatedAt = QDateTime(QDate(2023, 3, 14), QTime(12, 0));
+    AccountStateSource::instance().setState(member);
+    EXPECT_EQ(edit.memberSince(), QStringLiteral("Mar 2023"));
+    profile->stored.createdAt = QDateTime(QDate(2024, 1, 20), QTime(12, 0));
+    profile->state = CommunityProfileSource::Status::loaded;
+    EXPECT_EQ(edit.memberSince(), QStringLiteral("Jan 2024"));
+}
+
 TEST_F(AccountFixture, ProfileEditsValidateShakeAndSendOnlyWhatChanged)
 {
     profile->stored = CommunityProfile{QStringLiteral("lin"), QString(), QDateTime(), QString()};
@@ -531,6 +561,43 @@ protected:
     ScopedAppScope scope;
     AppDatabase &db = (runTask(DatabaseService::instance().init()), DatabaseService::instance().db());
 };
+
+// What a tile shows for its item: a novel's CDN cover before its own address, a book's covers as the book views
+// find them (a local book's stored cover too), nothing for the image cache.
+TEST_F(StorageClear, TilesTryTheCoversOfTheirItemInTurn)
+{
+    StorageItem novel;
+    novel.kind = StorageItem::Kind::novel;
+    novel.cdnCoverUrl = QStringLiteral("https://cdn.example/c.webp");
+    novel.coverUrl = QStringLiteral("https://site.example/c.jpg");
+    EXPECT_EQ(storageTileCovers(novel, data.path()), (QStringList{novel.cdnCoverUrl, novel.coverUrl}));
+    novel.cdnCoverUrl.clear();
+    EXPECT_EQ(storageTileCovers(novel, data.path()), QStringList{novel.coverUrl});
+    novel.coverUrl.clear();
+    EXPECT_TRUE(storageTileCovers(novel, data.path()).isEmpty()) << "the placeholder";
+
+    const QString stored = data.filePath(QStringLiteral("books/mine/cover.png"));
+    QDir().mkpath(QFileInfo(stored).absolutePath());
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    StorageItem local;
+    local.kind = StorageItem::Kind::book;
+    local.key = QStringLiteral("mine");
+    local.source = QStringLiteral("local");
+    local.coverUrl = QStringLiteral("https://site.example/b.jpg");
+    EXPECT_EQ(storageTileCovers(local, data.path()), QStringList{QUrl::fromLocalFile(stored).toString()})
+        << "a stored cover does not fall through to the address";
+    StorageItem server = local;
+    server.key = QStringLiteral("srv");
+    server.source = QStringLiteral("server");
+    EXPECT_EQ(storageTileCovers(server, data.path()), QStringList{server.coverUrl});
+
+    StorageItem images;
+    images.kind = StorageItem::Kind::imageCache;
+    EXPECT_TRUE(storageTileCovers(images, data.path()).isEmpty());
+}
 
 TEST_F(StorageClear, RowsFirstAndLocalCopiesKept)
 {

@@ -8,6 +8,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/state/app_scope.h"
+#include "core/theme/accent_notifier.h"
 #include "core/theme/theme_mode.h"
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
@@ -122,6 +123,15 @@ public:
     }
 };
 
+// The account screen's services in a test's scope: a memory secret store, an account service that is there and
+// the given public profile.
+void installAccountSources(ScopedAppScope &scope, std::unique_ptr<CommunityProfileSource> profile)
+{
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
+    scope.scope().set<CommunityProfileSource>(std::move(profile));
+}
+
 // The shown buttons whose label the control style puts in capitals, not as the catalogue writes it.
 QStringList buttonsInCapitals(QQuickItem *item)
 {
@@ -214,6 +224,10 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     QQuickItem *account = findShown(content, QStringLiteral("accountRow"));
     ASSERT_TRUE(account);
     EXPECT_EQ(textOf(account), QStringLiteral("Sign in / Register"));
+    // The coins row leads with the wallet's coin, at 22.
+    QQuickItem *coin = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (coin = findShown(content, QStringLiteral("coinGlyph"))) && coin->property("status").toInt() == 1; }));
+    EXPECT_DOUBLE_EQ(coin->property("item").value<QQuickItem *>()->property("size").toDouble(), 22);
     AppAuthState signedIn;
     signedIn.loaded = true;
     signedIn.isGuest = false;
@@ -457,9 +471,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
 {
     sharedDataDir();
     ScopedAppScope scope;
-    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
-    scope.scope().set<AuthActions>(std::make_unique<ShownAuth>());
-    scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
+    installAccountSources(scope, std::make_unique<ShownProfile>());
     MessageCollector messages;
     const QString out = shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots"));
     runTask(DatabaseService::instance().init());
@@ -739,4 +751,127 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// A loaded profile that wears a name effect, and a frame or only avatar art.
+class WearingProfile : public ShownProfile
+{
+public:
+    QString frame;
+    QString art;
+    CommunityProfile profile() const override
+    {
+        CommunityProfile p = ShownProfile::profile();
+        p.nameEffect = QStringLiteral("liquid_gold");
+        return p;
+    }
+    bool nameEffectsOffered() const override { return true; }
+    QString wornFrameId() const override { return frame; }
+    QString wornAvatarId() const override { return art; }
+};
+} // namespace
+
+// The member's avatar wears what the wardrobe put on, and the display name is drawn with the member's effect.
+TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    auto wearing = std::make_unique<WearingProfile>();
+    WearingProfile *profile = wearing.get();
+    profile->frame = QStringLiteral("frame_pearls");
+    profile->art = QStringLiteral("art_moth");
+    installAccountSources(scope, std::move(wearing));
+    MessageCollector messages;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
+
+    // The view a shown loader of that name has made, once it has made it.
+    const auto loadedBy = [&](const char *name) -> QQuickItem * {
+        QQuickItem *loader = nullptr;
+        if (!waitUntil([&] { return (loader = findShown(content, QLatin1String(name))) && loader->property("status").toInt() == 1; }))
+            return nullptr;
+        return loader->property("item").value<QQuickItem *>();
+    };
+
+    // A worn frame: the framed author avatar with that frame and the art, no disc and no halo behind it.
+    QQuickItem *framed = loadedBy("heroFramed");
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(framed->property("frameId").toString(), QStringLiteral("frame_pearls"));
+    EXPECT_EQ(framed->property("avatarId").toString(), QStringLiteral("art_moth"));
+    EXPECT_EQ(framed->property("emoji").toString(), QStringLiteral("🦊"));
+    EXPECT_DOUBLE_EQ(framed->property("size").toDouble(), 112);
+    EXPECT_FALSE(findShown(content, QStringLiteral("heroDisc")));
+    EXPECT_FALSE(findShown(content, QStringLiteral("heroHalo")));
+    EXPECT_TRUE(findShown(content, QStringLiteral("heroBadge")));
+
+    // The name in the member's effect, in place of the plain name.
+    QQuickItem *name = loadedBy("displayNameEffect");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("effectId").toString(), QStringLiteral("liquid_gold"));
+    EXPECT_EQ(name->property("nickname").toString(), QStringLiteral("lin_reads"));
+    EXPECT_FALSE(findShown(content, QStringLiteral("displayName")));
+
+    // Art without a frame: the disc holds the art at four fifths of its size in the emoji's place.
+    profile->frame.clear();
+    emit profile->changed();
+    QQuickItem *art = loadedBy("heroArt");
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->property("avatarId").toString(), QStringLiteral("art_moth"));
+    EXPECT_DOUBLE_EQ(art->property("size").toDouble(), 112 * 0.8);
+    EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
+    EXPECT_FALSE(findShown(content, QStringLiteral("heroFramed")));
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
+        << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The account screen's bar: a failure stays on the danger colour until OK; the reset confirmation comes on the
+// accent colour without an action and goes by itself.
+TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AccountStateSource::instance().setState(loadedState(true));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+    QObject *model = screen->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    const auto bar = [&] { return findShown(content, QStringLiteral("errorBar")); };
+    const auto tint = [&](QQuickItem *item) { return item->property("color").value<QColor>(); };
+
+    QMetaObject::invokeMethod(model, "infoShown", Q_ARG(QString, QStringLiteral("If an account exists for lin@example.com, a reset link is on its way.")));
+    ASSERT_TRUE(waitUntil([&] { return bar(); }));
+    QColor accent = AppAccentNotifier::instance().choice().color();
+    accent.setAlphaF(0.92);
+    EXPECT_EQ(tint(bar()).rgba(), accent.rgba());
+    EXPECT_FALSE(findShown(content, QStringLiteral("errorBarOk"))) << "no action";
+    EXPECT_TRUE(waitUntil([&] { return !bar(); })) << "gone after its 8 seconds";
+
+    QMetaObject::invokeMethod(model, "errorShown", Q_ARG(QString, QStringLiteral("Too many attempts. Please wait a moment and try again.")));
+    ASSERT_TRUE(waitUntil([&] { return bar(); }));
+    EXPECT_EQ(tint(bar()).rgba(), QColor::fromRgbF(0xC9 / 255.0, 0x7B / 255.0, 0x6B / 255.0, 0.92).rgba());
+    QQuickItem *ok = findShown(content, QStringLiteral("errorBarOk"));
+    ASSERT_TRUE(ok);
+    QObject *timer = bar()->findChild<QObject *>(QStringLiteral("messageBarTimer"));
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->property("running").toBool()) << "a failure stays until its OK";
+    click(root.window, ok);
+    EXPECT_TRUE(waitUntil([&] { return !bar(); }));
 }

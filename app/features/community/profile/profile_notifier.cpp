@@ -207,13 +207,30 @@ bool ProfileNotifier::wardrobeOffered() const
     return cosmeticsEnabled();
 }
 
+namespace {
+WornPair wornBy(const std::optional<Profile> &profile)
+{
+    if (!profile)
+        return {};
+    return myWorn(cosmeticsEnabled(), WornPair{profile->shownAvatar, profile->shownFrame}, cosmeticIds());
+}
+} // namespace
+
 QString ProfileNotifier::wornItemName() const
 {
-    if (!m_profile)
-        return {};
-    const WornPair worn = myWorn(cosmeticsEnabled(), WornPair{m_profile->shownAvatar, m_profile->shownFrame}, cosmeticIds());
+    const WornPair worn = wornBy(m_profile);
     const std::optional<QString> shown = worn.frame ? worn.frame : worn.avatar;
     return shown ? cosmeticName(AppLocalizations::of(), *shown, cosmeticIds()) : QString();
+}
+
+QString ProfileNotifier::wornFrameId() const
+{
+    return wornBy(m_profile).frame.value_or(QString());
+}
+
+QString ProfileNotifier::wornAvatarId() const
+{
+    return wornBy(m_profile).avatar.value_or(QString());
 }
 
 void ProfileNotifier::openWardrobe()

@@ -33,6 +33,8 @@ public:
     void openNameEffectPicker() override;
     bool wardrobeOffered() const override;
     QString wornItemName() const override;
+    QString wornFrameId() const override;
+    QString wornAvatarId() const override;
     void openWardrobe() override;
 
     const std::optional<Profile> &value() const { return m_profile; }

@@ -94,6 +94,8 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             size: 76
                             emoji: profileModel.chosenEmoji
+                            frameId: profileModel.wornFrame
+                            artId: profileModel.wornAvatar
                             onTapped: profileModel.pickAvatar()
                         }
                         Text {

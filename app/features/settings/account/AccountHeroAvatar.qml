@@ -9,18 +9,23 @@ import Velmora.Settings.Account
 // The large round avatar of the account views: the emoji on a disc with an edit badge, pressing shrinks it to
 // 96 %, a tap picks another emoji. While the reader's progression is on, the avatar wears the aura of its rank
 // and level (the progress views', loaded by address) and the disc drops its halo and accent border; otherwise a
-// soft accent halo surrounds it.
+// soft accent halo surrounds it. What the reader wears from the wardrobe is drawn by the progress views' author
+// avatar, loaded by address too: a worn frame replaces the whole drawing but the badge, and worn avatar art
+// takes the emoji's place in the disc.
 Item {
     id: root
     property string emoji
     property real size: 112
-    // The frame the reader wears, from the wardrobe; empty for none. A worn frame replaces this whole drawing
-    // with the framed author avatar (no halo, disc or aura); until the wardrobe draws that, it only takes the
-    // aura away.
+    // The frame and the avatar art the reader wears; empty for none.
     property string frameId: ""
+    property string artId: ""
     signal tapped()
     readonly property var m: AccountLook.heroMetrics(size)
-    readonly property bool ranked: frameId === "" && standing.ranked
+    readonly property string authorView: "qrc:/qt/qml/Velmora/Cultivation/AuthorAvatar.qml"
+    // A frame whose view could not be had leaves the plain drawing.
+    readonly property bool framed: frameId !== "" && framedAvatar.status === Loader.Ready
+    readonly property bool artShown: !framed && artId !== "" && art.status === Loader.Ready
+    readonly property bool ranked: !framed && standing.ranked
     readonly property string auraView: "qrc:/qt/qml/Velmora/Cultivation/RankAura.qml"
     width: aura.status === Loader.Ready ? aura.width : group.width
     height: width
@@ -47,8 +52,9 @@ Item {
         id: group
         objectName: "heroGroup"
         anchors.centerIn: parent
-        // The square the badge sits against: the halo's while the avatar is unranked, else the disc's.
-        width: root.ranked ? root.size : root.m.halo
+        // The square the badge sits against: the halo's while the avatar is unranked, else the disc's (the framed
+        // avatar's, when a frame is worn).
+        width: root.ranked || root.framed ? root.size : root.m.halo
         height: width
         scale: tap.pressed ? 0.96 : 1
         Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
@@ -61,7 +67,7 @@ Item {
             anchors.centerIn: parent
             width: root.m.halo
             height: root.m.halo
-            visible: !AppColors.eink && !root.ranked
+            visible: !AppColors.eink && !root.ranked && !root.framed
             S.ShapePath {
                 strokeColor: "transparent"
                 strokeWidth: 0
@@ -87,7 +93,7 @@ Item {
         }
         // The disc's shadow: black at 8 %, 5 % of the size below it, blurred over 14 %.
         RectangularGlow {
-            visible: !AppColors.eink
+            visible: !AppColors.eink && !root.framed
             width: root.size
             height: root.size
             x: (parent.width - width) / 2
@@ -100,6 +106,7 @@ Item {
         Rectangle {
             id: disc
             objectName: "heroDisc"
+            visible: !root.framed
             anchors.centerIn: parent
             width: root.size
             height: root.size
@@ -110,6 +117,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 id: glyph
+                visible: !root.artShown
                 anchors.centerIn: parent
                 text: root.emoji
                 font.pixelSize: root.m.emojiSize
@@ -123,6 +131,39 @@ Item {
                         }
                     }
                 }
+            }
+            // Worn avatar art, at four fifths of the disc, in the emoji's place.
+            Loader {
+                id: art
+                objectName: "heroArt"
+                visible: root.artShown
+                anchors.centerIn: parent
+                width: root.size * 0.8
+                height: width
+                source: root.frameId === "" && root.artId !== "" ? root.authorView : ""
+                onLoaded: {
+                    item.emoji = Qt.binding(() => root.emoji)
+                    item.avatarId = Qt.binding(() => root.artId)
+                    item.size = Qt.binding(() => root.size * 0.8)
+                    item.featured = true
+                }
+            }
+        }
+        // A worn frame: the framed author avatar fills the square; only the badge is drawn over it.
+        Loader {
+            id: framedAvatar
+            objectName: "heroFramed"
+            visible: root.framed
+            anchors.centerIn: parent
+            width: root.size
+            height: width
+            source: root.frameId !== "" ? root.authorView : ""
+            onLoaded: {
+                item.emoji = Qt.binding(() => root.emoji)
+                item.frameId = Qt.binding(() => root.frameId)
+                item.avatarId = Qt.binding(() => root.artId)
+                item.size = Qt.binding(() => root.size)
+                item.featured = true
             }
         }
         Rectangle {

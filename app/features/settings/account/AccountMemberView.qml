@@ -109,6 +109,8 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 112
                     emoji: profileModel.chosenEmoji
+                    frameId: profileModel.wornFrame
+                    artId: profileModel.wornAvatar
                     onTapped: profileModel.pickAvatar()
                 }
             }
@@ -116,20 +118,50 @@ Item {
                 index: 1
                 visible: view.loaded
                 Row {
+                    id: nameHeader
                     objectName: "displayNameHeader"
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 4
-                    Text { textFormat: Text.PlainText; text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameText.baseline }
+                    // The longest the name may be drawn before it is cut: the column less the "@" and the tick.
+                    readonly property real nameRoom: Math.max(0, column.width - 64)
+                    // The member's name effect draws the name where this program has the community's name view.
+                    readonly property bool effectShown: profileModel.nameEffect !== "" && effectName.status === Loader.Ready
+                    // Each new name, and the tick coming or going, rises into place.
+                    readonly property string key: profileModel.displayName + "-" + profileModel.justSaved
+                    onKeyChanged: if (!UiSwitches.animationsDisabled) keyChange.restart()
+                    transform: Translate { id: rise }
+                    ParallelAnimation {
+                        id: keyChange
+                        NumberAnimation { target: nameHeader; property: "opacity"; from: 0; to: 1; duration: 240 }
+                        NumberAnimation { target: rise; property: "y"; from: nameHeader.height * 0.15; to: 0; duration: 240; easing.type: Easing.OutCubic }
+                    }
+                    Text { textFormat: Text.PlainText; text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameHeader.effectShown ? undefined : nameText.baseline; anchors.verticalCenter: nameHeader.effectShown ? parent.verticalCenter : undefined }
                     Text {
                         textFormat: Text.PlainText
                         id: nameText
                         objectName: "displayName"
+                        visible: !nameHeader.effectShown
+                        width: Math.min(implicitWidth, nameHeader.nameRoom)
                         text: profileModel.displayName
                         elide: Text.ElideRight
                         font.family: AppTheme.serifFamily
                         font.pixelSize: 28
                         font.weight: Font.Medium
                         color: AppColors.text
+                    }
+                    Loader {
+                        id: effectName
+                        objectName: "displayNameEffect"
+                        visible: nameHeader.effectShown
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: profileModel.nameEffect !== "" ? "qrc:/qt/qml/Velmora/Comments/CommunityAuthorName.qml" : ""
+                        onLoaded: {
+                            item.nickname = Qt.binding(() => profileModel.displayName)
+                            item.effectId = Qt.binding(() => profileModel.nameEffect)
+                            item.userId = ""
+                            item.font = Qt.binding(() => AppTheme.font(AppTheme.serifFamily, 28, 500))
+                            item.width = Qt.binding(() => Math.min(item.implicitWidth, nameHeader.nameRoom))
+                        }
                     }
                     AppIcon { visible: profileModel.justSaved; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
                 }

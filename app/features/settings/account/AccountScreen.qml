@@ -18,8 +18,8 @@ FloatingSubpageScaffold {
 
     AccountScreenModel {
         id: accountModel
-        onErrorShown: (message) => errorBar.show(message)
-        onInfoShown: (message) => AppNotices.showText(message, 8000)
+        onErrorShown: (message) => messageBar.showError(message)
+        onInfoShown: (message) => messageBar.showInfo(message)
         onSnackShown: (message) => AppNotices.showText(message)
         onCodeSheetRequested: (email) => codeSheet.openFor(email)
         onCoinRewardShown: (coins, title, message) => rewardDialog.show(coins, title, message)
@@ -82,14 +82,24 @@ FloatingSubpageScaffold {
             }
         }
 
-        // The persistent error bar: stays until its OK is pressed.
+        // The screen's message bar, one message at a time: a failure on the danger colour stays until its OK is
+        // pressed; a confirmation on the accent colour goes by itself after 8 seconds.
         Rectangle {
-            id: errorBar
+            id: messageBar
             objectName: "errorBar"
             property string message
-            function show(text) {
+            property bool failure: true
+            function showError(text) {
                 message = text
+                failure = true
+                hideTimer.stop()
                 visible = true
+            }
+            function showInfo(text) {
+                message = text
+                failure = false
+                visible = true
+                hideTimer.restart()
             }
             visible: false
             anchors.horizontalCenter: parent.horizontalCenter
@@ -98,23 +108,32 @@ FloatingSubpageScaffold {
             width: Math.min(parent.width - 32, 560)
             height: Math.max(48, errorText.implicitHeight + 24)
             radius: 10
-            color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.92)
+            color: failure ? Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.92)
+                           : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.92)
+            Timer {
+                id: hideTimer
+                objectName: "messageBarTimer"
+                interval: 8000
+                onTriggered: messageBar.visible = false
+            }
             Text {
                 textFormat: Text.PlainText
                 id: errorText
                 objectName: "errorBarText"
                 x: 16
-                width: parent.width - 32 - okButton.width
+                width: parent.width - 32 - (okButton.visible ? okButton.width : 0)
                 anchors.verticalCenter: parent.verticalCenter
-                text: errorBar.message
+                text: messageBar.message
                 wrapMode: Text.Wrap
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 13
-                color: "white"
+                color: messageBar.failure ? "white" : "black"
             }
             Text {
                 textFormat: Text.PlainText
                 id: okButton
+                objectName: "errorBarOk"
+                visible: messageBar.failure
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +142,7 @@ FloatingSubpageScaffold {
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: "white"
-                TapHandler { onTapped: errorBar.visible = false }
+                TapHandler { onTapped: messageBar.visible = false }
             }
         }
     }

@@ -484,6 +484,8 @@ ProfileEditModel::ProfileEditModel(QObject *parent) : QObject(parent)
         sync();
         emit changed();
     });
+    // The member-since line follows the account while the profile has not loaded.
+    connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &ProfileEditModel::changed);
     sync();
 }
 
@@ -530,10 +532,12 @@ QString ProfileEditModel::displayName() const
 
 QString ProfileEditModel::memberSince() const
 {
+    // The profile's date once it has loaded; until then the account's own creation time.
     const CommunityProfileSource &source = CommunityProfileSource::instance();
-    if (source.status() != CommunityProfileSource::Status::loaded || !source.profile().createdAt.isValid())
-        return {};
-    return AccountRules::formatMemberSince(source.profile().createdAt);
+    const QDateTime since = source.status() == CommunityProfileSource::Status::loaded
+                                ? source.profile().createdAt
+                                : AccountStateSource::instance().current().accountCreatedAt;
+    return since.isValid() ? AccountRules::formatMemberSince(since) : QString();
 }
 
 bool ProfileEditModel::nameEffectsOffered() const
@@ -557,6 +561,24 @@ QString ProfileEditModel::wardrobeSubtitle() const
 {
     const QString worn = CommunityProfileSource::instance().wornItemName();
     return worn.isEmpty() ? L10n::wardrobeRowHint() : L10n::wardrobeRowWearing(worn);
+}
+
+QString ProfileEditModel::wornFrame() const
+{
+    return CommunityProfileSource::instance().wornFrameId();
+}
+
+QString ProfileEditModel::wornAvatar() const
+{
+    return CommunityProfileSource::instance().wornAvatarId();
+}
+
+QString ProfileEditModel::nameEffect() const
+{
+    const CommunityProfileSource &source = CommunityProfileSource::instance();
+    if (source.status() != CommunityProfileSource::Status::loaded || !source.nameEffectsOffered())
+        return {};
+    return source.profile().nameEffect;
 }
 
 int ProfileEditModel::maxLength()

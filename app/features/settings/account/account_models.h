@@ -195,6 +195,11 @@ class ProfileEditModel : public QObject
     Q_PROPERTY(QString nameEffectSubtitle READ nameEffectSubtitle NOTIFY changed)
     Q_PROPERTY(bool wardrobeOffered READ wardrobeOffered NOTIFY changed)
     Q_PROPERTY(QString wardrobeSubtitle READ wardrobeSubtitle NOTIFY changed)
+    // What the hero avatar wears (empty for none) and the effect the display name is drawn with (empty for none:
+    // no effect worn, name effects switched off or the profile not loaded).
+    Q_PROPERTY(QString wornFrame READ wornFrame NOTIFY changed)
+    Q_PROPERTY(QString wornAvatar READ wornAvatar NOTIFY changed)
+    Q_PROPERTY(QString nameEffect READ nameEffect NOTIFY changed)
     Q_PROPERTY(int maxLength READ maxLength CONSTANT)
 public:
     explicit ProfileEditModel(QObject *parent = nullptr);
@@ -214,6 +219,9 @@ public:
     QString nameEffectSubtitle() const;
     bool wardrobeOffered() const;
     QString wardrobeSubtitle() const;
+    QString wornFrame() const;
+    QString wornAvatar() const;
+    QString nameEffect() const;
     static int maxLength();
 
     // A change of the nickname text by the user (cut at 32 characters); clears the error.

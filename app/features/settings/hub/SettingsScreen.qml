@@ -58,8 +58,27 @@ Rectangle {
                     objectName: "coinsRow"
                     title: AppLocalizations.of.tr("settingsCoinsRewardsTitle")
                     subtitle: hub.coinsSubtitle
+                    // The wallet's own coin, loaded by address; the coin-shaped icon where the wallet's view is
+                    // not there to load.
                     leading: Component {
-                        AppIcon { name: "monetization_on"; size: 22; color: AppColors.accent }
+                        Item {
+                            width: 22
+                            height: 22
+                            Loader {
+                                id: coin
+                                objectName: "coinGlyph"
+                                anchors.fill: parent
+                                source: "qrc:/qt/qml/Velmora/Wallet/CoinIcon.qml"
+                                onLoaded: item.size = 22
+                            }
+                            AppIcon {
+                                visible: coin.status !== Loader.Ready
+                                anchors.centerIn: parent
+                                name: "monetization_on"
+                                size: 22
+                                color: AppColors.accent
+                            }
+                        }
                     }
                     onTapped: Navigation.push("/wallet")
                 }

@@ -63,6 +63,10 @@ public:
     virtual bool wardrobeOffered() const { return false; }
     // The display name of the worn frame, else of the worn avatar art; empty when nothing is worn.
     virtual QString wornItemName() const { return {}; }
+    // The ids of the frame and of the avatar art the reader wears, each empty unless cosmetics are on, the profile
+    // has loaded and the bundled cosmetics list the id.
+    virtual QString wornFrameId() const { return {}; }
+    virtual QString wornAvatarId() const { return {}; }
     virtual void openWardrobe() {}
 
 signals:

@@ -28,10 +28,17 @@ Rectangle {
         color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.12)
         clip: true
         AppIcon { anchors.centerIn: parent; name: tile.item.icon || "folder"; size: 18; color: tile.tint }
+        // The item's covers in turn: one that fails to load gives way to the next, the last to the icon.
         Image {
+            id: cover
+            objectName: "tileCover"
+            property int tried: 0
+            readonly property var covers: tile.item.covers || []
+            onCoversChanged: tried = 0
             anchors.fill: parent
             visible: status === Image.Ready
-            source: tile.item.cover || ""
+            source: tried < covers.length ? covers[tried] : ""
+            onStatusChanged: if (status === Image.Error) tried += 1
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: 120
             asynchronous: true

@@ -15,6 +15,7 @@
 #include "features/ai/domain/target_language.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/domain/book.h"
+#include "features/books/domain/book_view_rules.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/gen/keys/common.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmapCache>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
@@ -67,6 +69,27 @@ bool isLocalBookRow(SqlConnection &conn, const QString &bookKey)
 }
 
 } // namespace
+
+QStringList storageTileCovers(const StorageItem &item, const QString &dataRoot)
+{
+    QStringList out;
+    if (item.kind == StorageItem::Kind::novel) {
+        for (const QString &address : {item.cdnCoverUrl, item.coverUrl}) {
+            if (!address.isEmpty() && !out.contains(address))
+                out << address;
+        }
+    } else if (item.kind == StorageItem::Kind::book) {
+        const auto optional = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+        const QList<BookViewRules::CoverSource> covers = BookViewRules::coverSources(
+            optional(item.coverUrl), item.isLocalBook() ? std::optional<QString>(item.key) : std::nullopt,
+            optional(item.customCoverPath), dataRoot);
+        for (const BookViewRules::CoverSource &cover : covers) {
+            out << (cover.kind == BookViewRules::CoverSource::File ? QUrl::fromLocalFile(cover.location).toString()
+                                                                   : cover.location);
+        }
+    }
+    return out;
+}
 
 QString storageFreedMessage(qint64 bytes)
 {
@@ -505,7 +528,7 @@ QString bookIcon(const QString &format)
     return QStringLiteral("book");
 }
 
-QVariantMap tileOf(const StorageItem &item)
+QVariantMap tileOf(const StorageItem &item, const QString &dataRoot)
 {
     const QString size = formatStorageBytes(item.bytes);
     QVariantMap t{{"title", item.title}, {"family", storageFamilyKey(item)}, {"bytes", double(item.bytes)}, {"destructive", false}, {"badge", QString()},
@@ -519,7 +542,6 @@ QVariantMap tileOf(const StorageItem &item)
         t["dialogTitle"] = L10n::settingsStorageClearItemDialogTitle(item.title);
         t["dialogBody"] = L10n::settingsStorageClearNovelBody(item.count, size);
         t["clearable"] = !isKeptLocalNovel(item.key);
-        t["cover"] = item.cdnCoverUrl.isEmpty() ? item.coverUrl : item.cdnCoverUrl;
         break;
     case StorageItem::Kind::book:
         t["icon"] = bookIcon(item.format);
@@ -554,6 +576,7 @@ QVariantMap tileOf(const StorageItem &item)
         t["dialogBody"] = L10n::settingsStorageClearTempBody(size);
         break;
     }
+    t["covers"] = storageTileCovers(item, dataRoot);
     QStringList parts{count, size};
     if (item.aiBytes() > 0)
         parts << L10n::settingsStorageAiSize(formatStorageBytes(item.aiBytes()));
@@ -580,9 +603,15 @@ QVariantMap tileOf(const StorageItem &item)
 
 QVariantList StorageScreenModel::items() const
 {
+    QString dataRoot;
+    try {
+        dataRoot = AppPaths::documentsPath();
+    } catch (const std::exception &) {
+        // Before the storage root is known no stored cover can be named; the addresses still serve.
+    }
     QVariantList list;
     for (const StorageItem &item : StorageNotifier::instance().items())
-        list << tileOf(item);
+        list << tileOf(item, dataRoot);
     return list;
 }
 

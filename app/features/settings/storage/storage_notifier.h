@@ -135,3 +135,7 @@ QString storageFreedMessage(qint64 bytes);
 qint64 storageClearAllAmount(const QList<StorageItem> &items);
 // One block's share of the breakdown bar: bytes x 1000 / total, clamped to 1..1000 (1 for a total of 0).
 int storageSegmentWeight(qint64 bytes, qint64 total);
+// The pictures a tile tries for its item, in order, as addresses an image view loads: a novel's CDN cover, then
+// its own cover address; a book's covers as the book views find them (its custom cover, a local book's stored
+// cover, then its cover address). Empty for the image cache and temporary files, and when there is none.
+QStringList storageTileCovers(const StorageItem &item, const QString &dataRoot);
