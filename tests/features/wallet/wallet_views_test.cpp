@@ -255,3 +255,23 @@ TEST_F(WalletViewTest, PopupsClosedInOneTurnEachAnswerOnce)
     EXPECT_EQ(*answers, (Answers{{1, true}, {2, false}, {3, true}}));
     view.attachPresenter = presenter;
 }
+
+TEST_F(WalletViewTest, AWalletThatCannotBeReadSaysWhyInPlaceOfThePage)
+{
+    // The wallet's row cannot be read: the page says so instead of turning its progress ring for ever.
+    exec("ALTER TABLE coin_wallet RENAME TO coin_wallet_away");
+    Shown s{InlineWindow::show(kWindow, 800, 900)};
+    ASSERT_TRUE(s.window);
+    ASSERT_TRUE(waitUntil([&] { return text(s, "walletLoadError").startsWith("Error: "); })) << text(s, "walletLoadError").toStdString();
+    EXPECT_TRUE(text(s, "walletLoadError").contains("coin_wallet")) << text(s, "walletLoadError").toStdString();
+    QObject *list = findNamed(s.window->contentItem(), "walletList");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->property("visible").toBool());
+
+    // Readable again, the next change of the row brings the page back.
+    exec("ALTER TABLE coin_wallet_away RENAME TO coin_wallet");
+    exec("INSERT INTO coin_wallet (id, balance) VALUES (1, 7) ON CONFLICT (id) DO UPDATE SET balance = 7");
+    ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
+    EXPECT_EQ(WalletView::instance().loadError(), "");
+    EXPECT_EQ(text(s, "balanceText"), "7");
+}

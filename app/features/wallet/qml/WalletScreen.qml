@@ -31,17 +31,30 @@ FloatingSubpageScaffold {
 
         BusyIndicator {
             anchors.centerIn: parent
-            visible: !WalletView.loaded
+            visible: !WalletView.loaded && WalletView.loadError === ""
             running: visible
             width: 32
             height: 32
+        }
+
+        Text {
+            objectName: "walletLoadError"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            visible: WalletView.loadError !== ""
+            textFormat: Text.PlainText
+            text: WalletView.loadError
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+            color: "#C97B6B"
         }
 
         Flickable {
             id: list
             objectName: "walletList"
             anchors.fill: parent
-            visible: WalletView.loaded
+            visible: WalletView.loaded && WalletView.loadError === ""
             contentHeight: content.implicitHeight + 32 + page.contentPadding
             boundsBehavior: Flickable.DragOverBounds
             clip: true
