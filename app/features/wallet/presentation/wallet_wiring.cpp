@@ -62,6 +62,11 @@ public:
         auto showing = WalletView::instance().present(QStringLiteral("earn"), {});
         Q_UNUSED(showing);
     }
+    void openCoinsShort(int balance, int price) override
+    {
+        auto showing = WalletView::instance().present(QStringLiteral("insufficient"), {{"balance", balance}, {"price", price}});
+        Q_UNUSED(showing);
+    }
     int batchPrice(int chapters) const override { return WalletNotifier::instance().config().batchPrice(chapters); }
     QCoro::Task<bool> pay(QString novelKey, int first, int last) override
     {
