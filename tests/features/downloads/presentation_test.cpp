@@ -57,6 +57,23 @@ public:
     int balance() const override { return 50; }
 };
 
+// A wallet that records where the short-of-coins paths lead.
+class RecordingWallet : public DownloadCoinWallet
+{
+public:
+    void openEarnCoins() override { opened << QStringLiteral("earn"); }
+    void openCoinsShort(int balance, int price) override { opened << QStringLiteral("short %1 of %2").arg(balance).arg(price); }
+    QStringList opened;
+};
+
+// The seam's own answer without a wallet of its own.
+class PlainWallet : public DownloadCoinWallet
+{
+public:
+    void openEarnCoins() override { opened << QStringLiteral("earn"); }
+    QStringList opened;
+};
+
 } // namespace
 
 TEST(DownloadsPresentation, AChapterDownloadAsksOnlyWhatItMust)
@@ -106,6 +123,21 @@ TEST(DownloadsPresentation, CoinsLimitARangeOnlyWhileDownloadsCostThem)
     EXPECT_EQ(DownloadSheetRules::coinLimit(25), QString());
     EXPECT_EQ(DownloadSheetRules::coinLimit(26), QStringLiteral("coinsInsufficientTitle"));
     EXPECT_EQ(DownloadSheetRules::coinLimit(101), QStringLiteral("downloadsMaxChaptersPerBatch"));
+}
+
+TEST(DownloadsPresentation, TooFewCoinsOpenTheWalletsSheetWithTheFigures)
+{
+    ScopedAppScope scope;
+    auto recording = std::make_unique<RecordingWallet>();
+    RecordingWallet *wallet = recording.get();
+    AppScope::instance().set<DownloadCoinWallet>(std::move(recording));
+    ChapterDownloads downloads;
+    downloads.coinsShort(7, 10);
+    EXPECT_EQ(wallet->opened, QStringList{"short 7 of 10"});
+
+    PlainWallet plain;
+    plain.openCoinsShort(7, 10);
+    EXPECT_EQ(plain.opened, QStringList{"earn"});
 }
 
 TEST(DownloadsPresentation, TheTranslatingSectionShowsTheSourcesRowsAndStopsThroughIt)

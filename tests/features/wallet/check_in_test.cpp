@@ -5,6 +5,9 @@
 #include "core/notifications/notification_ids.h"
 #include "core/notifications/notification_service.h"
 #include "features/wallet/presentation/check_in/daily_check_in.h"
+#include "support/wait_until.h"
+
+#include <QCoro/QCoroTimer>
 
 namespace {
 
@@ -74,6 +77,49 @@ TEST_F(WalletTest, TheCheckInClaimsForReturningUsersOnly)
     ASSERT_EQ(shown.dialogs.size(), 2);
     EXPECT_EQ(shown.dialogs[1].coins, 5);
     EXPECT_EQ(DailyCheckIn::streakLine(shown.dialogs[1].streakDay), "Your streak has started");
+}
+
+TEST_F(WalletTest, PromptsAfterTheCheckInWaitForItsLaunchRunAndSeeItsCoins)
+{
+    // A returning user: yesterday claimed, so the launch run pays today's coins and shows its dialog.
+    setLocal(QDate(2026, 2, 4), QTime(9, 30));
+    runTask(wallet().earn("daily_login"));
+    setLocal(QDate(2026, 2, 5), QTime(9, 30));
+    settle();
+    Shown shown;
+    QList<qint64> balanceWhenTurnCame;
+    bool releaseDialog = false;
+    DailyCheckIn::Environment env = environmentFor(shown);
+    env.showDialog = [&shown, &releaseDialog](DailyCheckIn::Dialog dialog) -> QCoro::Task<> {
+        shown.dialogs.append(dialog);
+        while (!releaseDialog) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_await std::move(pause);
+        }
+    };
+    DailyCheckIn &checkIn = DailyCheckIn::instance();
+    checkIn.setEnvironment(env);
+
+    // Asked for before the slot opens (the wallet loads first at start): the turn waits for the launch run.
+    auto turn = [&]() -> QCoro::Task<> {
+        auto waiting = checkIn.waitTurn();
+        co_await waiting;
+        balanceWhenTurnCame.append(wallet().state().balance);
+    }();
+    settle();
+    EXPECT_FALSE(turn.isReady());
+    auto launch = checkIn.openLaunchSlot();
+    ASSERT_TRUE(waitUntil([&] { return shown.dialogs.size() == 1; }));
+    settle();
+    EXPECT_FALSE(turn.isReady()) << "the check-in's dialog is still showing";
+    releaseDialog = true;
+    runTask(launch);
+    ASSERT_TRUE(waitUntil([&] { return turn.isReady(); }));
+    EXPECT_EQ(balanceWhenTurnCame, QList<qint64>{5 + 8});
+
+    // Once the launch run is over the turn is there at once while no run is in progress.
+    auto later = checkIn.waitTurn();
+    EXPECT_TRUE(later.isReady());
 }
 
 TEST_F(WalletTest, TheReminderWaitsForNineAndFollowsItsSwitch)

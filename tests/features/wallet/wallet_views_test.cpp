@@ -255,3 +255,56 @@ TEST_F(WalletViewTest, PopupsClosedInOneTurnEachAnswerOnce)
     EXPECT_EQ(*answers, (Answers{{1, true}, {2, false}, {3, true}}));
     view.attachPresenter = presenter;
 }
+
+TEST_F(WalletViewTest, AWalletThatCannotBeReadSaysWhyInPlaceOfThePage)
+{
+    // The wallet's row cannot be read: the page says so instead of turning its progress ring for ever.
+    exec("ALTER TABLE coin_wallet RENAME TO coin_wallet_away");
+    Shown s{InlineWindow::show(kWindow, 800, 900)};
+    ASSERT_TRUE(s.window);
+    ASSERT_TRUE(waitUntil([&] { return text(s, "walletLoadError").startsWith("Error: "); })) << text(s, "walletLoadError").toStdString();
+    EXPECT_TRUE(text(s, "walletLoadError").contains("coin_wallet")) << text(s, "walletLoadError").toStdString();
+    QObject *list = findNamed(s.window->contentItem(), "walletList");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->property("visible").toBool());
+
+    // Readable again, the next change of the row brings the page back.
+    exec("ALTER TABLE coin_wallet_away RENAME TO coin_wallet");
+    exec("INSERT INTO coin_wallet (id, balance) VALUES (1, 7) ON CONFLICT (id) DO UPDATE SET balance = 7");
+    ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
+    EXPECT_EQ(WalletView::instance().loadError(), "");
+    EXPECT_EQ(text(s, "balanceText"), "7");
+}
+
+TEST_F(WalletViewTest, ALongHistoryMakesOnlyTheTilesInView)
+{
+    // A year of earning and spending: the history's tiles are made as they scroll into view, not all at once.
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    const qint64 now = AppScope::instance().clock().now().toSecsSinceEpoch();
+    for (int i = 0; i < 600; ++i)
+        exec("INSERT INTO coin_transactions (delta, reason, idempotency_key, created_at, sync_state) VALUES (5, 'reading_time', ?, ?, 'synced')",
+             {QStringLiteral("k%1").arg(i), sqlInt(now - 3600 * i)});
+    MessageCollector messages;
+    Shown s = show(800, 900);
+    ASSERT_TRUE(s.opener);
+    ASSERT_EQ(WalletView::instance().transactions().size(), 600);
+    const auto tiles = [&] {
+        int made = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            made += item->metaObject()->indexOfProperty("entry") >= 0 ? 1 : 0;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(s.window->contentItem());
+        return made;
+    };
+    EXPECT_GT(tiles(), 0);
+    EXPECT_LT(tiles(), 60);
+    // Scrolled to its end the list shows the oldest entry.
+    QQuickItem *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "walletList"));
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(150);
+    EXPECT_LT(tiles(), 60);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}

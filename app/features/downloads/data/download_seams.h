@@ -41,6 +41,9 @@ public:
     virtual void markCostNoticeSeen() {}
     // Where more coins can be earned (the wallet's own sheet).
     virtual void openEarnCoins() {}
+    // The wallet's sheet for a download the coins do not cover: what is held, required and missing, and the ways
+    // to more coins. Without a wallet of its own, the place to earn them.
+    virtual void openCoinsShort(int /*balance*/, int /*price*/) { openEarnCoins(); }
     // The price of one request of `chapters` chapters (the wallet caps it per request).
     virtual int batchPrice(int chapters) const { return chapters > 0 ? chapters * chapterCost() : 0; }
     // Pays for chapters first..last (one-based) of a novel before their download starts: false, with nothing

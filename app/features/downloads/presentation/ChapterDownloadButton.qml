@@ -50,8 +50,7 @@ Item {
             } else if (id === "mobileData") {
                 mobileData.open()
             } else if (id === "coinsShort") {
-                coinsShort.missing = Math.max(1, cost - balance)
-                coinsShort.open()
+                ChapterDownloads.coinsShort(balance, cost)
             }
         }
         function onFinished(key, idx, ok) {
@@ -160,28 +159,6 @@ Item {
             root.mobileAccepted = true
             root.askAgain()
         }
-    }
-
-    Dialog {
-        id: coinsShort
-        objectName: "chapterDownloadCoinsShort"
-        property int missing: 0
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        contentWidth: 320
-        modal: true
-        title: AppLocalizations.of.tr("coinsInsufficientTitle")
-        Label {
-            textFormat: Text.PlainText
-            width: 320
-            wrapMode: Text.WordWrap
-            text: AppLocalizations.of.tr("coinsInsufficientMessage", coinsShort.missing, coinsShort.missing === 1 ? "" : "s")
-        }
-        footer: DialogButtonBox {
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("coinsEarnMoreCoins"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-        }
-        onAccepted: ChapterDownloads.earnCoins()
     }
 
     // A short message at the foot of the window.

@@ -216,7 +216,7 @@ ColumnLayout {
                 font.capitalization: Font.MixedCase
                 flat: true
                 text: AppLocalizations.of.tr("coinsEarnMoreCoins")
-                onClicked: ChapterDownloads.earnCoins()
+                onClicked: ChapterDownloads.coinsShort(content.coins.balance, content.selected * content.coins.cost)
             }
         }
     }

@@ -473,6 +473,11 @@ void ChapterDownloads::earnCoins()
     DownloadCoinWallet::instance().openEarnCoins();
 }
 
+void ChapterDownloads::coinsShort(int balance, int price)
+{
+    DownloadCoinWallet::instance().openCoinsShort(balance, price);
+}
+
 void ChapterDownloads::deleteDownload(const QString &novelKey, int idx)
 {
     const QString key = novelKey + QLatin1Char('#') + QString::number(idx);

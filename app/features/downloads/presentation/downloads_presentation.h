@@ -194,6 +194,8 @@ public:
     Q_INVOKABLE void request(const QString &novelKey, int idx, bool noticeAccepted = false, bool mobileAccepted = false);
     Q_INVOKABLE void acceptCostNotice();
     Q_INVOKABLE void earnCoins();
+    // A download of `price` coins that `balance` does not cover: the wallet's short-of-coins sheet.
+    Q_INVOKABLE void coinsShort(int balance, int price);
     Q_INVOKABLE void deleteDownload(const QString &novelKey, int idx);
 
 signals:

@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/ad.h"
 #include "l10n/gen/keys/coins.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/tts.h"
 
@@ -114,6 +115,12 @@ WalletView::~WalletView() = default;
 bool WalletView::loaded() const
 {
     return WalletNotifier::instance().loaded();
+}
+
+QString WalletView::loadError() const
+{
+    const QString error = WalletNotifier::instance().loadError();
+    return error.isEmpty() ? QString() : L10n::commonErrorWithDetail(error);
 }
 
 int WalletView::balance() const

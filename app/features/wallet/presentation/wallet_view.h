@@ -27,6 +27,8 @@ class WalletView : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // "Error: " and why the wallet could not be read, shown in place of the page's content; empty otherwise.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(int balance READ balance NOTIFY changed)
     Q_PROPERTY(QVariantMap daily READ daily NOTIFY changed)
     Q_PROPERTY(QVariantMap milestones READ milestones NOTIFY changed)
@@ -45,6 +47,7 @@ public:
     ~WalletView() override;
 
     bool loaded() const;
+    QString loadError() const;
     int balance() const;
     // The daily reward card: streak, claimed, reward, next, weekly, countdown, title, calendar stops.
     QVariantMap daily() const;

@@ -62,6 +62,11 @@ public:
         auto showing = WalletView::instance().present(QStringLiteral("earn"), {});
         Q_UNUSED(showing);
     }
+    void openCoinsShort(int balance, int price) override
+    {
+        auto showing = WalletView::instance().present(QStringLiteral("insufficient"), {{"balance", balance}, {"price", price}});
+        Q_UNUSED(showing);
+    }
     int batchPrice(int chapters) const override { return WalletNotifier::instance().config().batchPrice(chapters); }
     QCoro::Task<bool> pay(QString novelKey, int first, int last) override
     {
@@ -148,14 +153,15 @@ bool nudgeDue()
            && loginNudgeDue(wallet.state(), wallet.config().guestLoginNudgeThreshold, AccountStateSource::instance().current().signedIn());
 }
 
-// Offers the nudge once per wallet: after a running check-in, the flag stored before the dialog shows.
+// Offers the nudge once per wallet: after the check-in's launch run and any run in progress (whose coins the
+// nudge then counts), the flag stored before the dialog shows.
 QCoro::Task<> offerLoginNudge(std::shared_ptr<bool> showing)
 {
     if (*showing || !nudgeDue())
         co_return;
     *showing = true;
     try {
-        auto waiting = DailyCheckIn::instance().waitIdle();
+        auto waiting = DailyCheckIn::instance().waitTurn();
         co_await waiting;
         if (nudgeDue()) {
             const int balance = int(WalletNotifier::instance().state().balance);

@@ -31,15 +31,29 @@ std::unique_ptr<DailyCheckIn> DailyCheckIn::create(AppScope &)
 
 QCoro::Task<> DailyCheckIn::openLaunchSlot()
 {
+    const OwnerGuard owner(this);
     m_slotOpen = true;
     auto running = maybeRun();
     co_await running;
+    if (!owner || m_launchRunOver)
+        co_return;
+    m_launchRunOver = true;
+    emit runEnded();
 }
 
 QCoro::Task<> DailyCheckIn::waitIdle()
 {
     const OwnerGuard owner(this);
     while (owner && m_running) {
+        auto ended = nextSignal(this, &DailyCheckIn::runEnded);
+        co_await ended;
+    }
+}
+
+QCoro::Task<> DailyCheckIn::waitTurn()
+{
+    const OwnerGuard owner(this);
+    while (owner && (!m_launchRunOver || m_running)) {
         auto ended = nextSignal(this, &DailyCheckIn::runEnded);
         co_await ended;
     }

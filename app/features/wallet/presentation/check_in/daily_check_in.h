@@ -48,6 +48,9 @@ public:
     bool slotOpen() const { return m_slotOpen; }
     // Completes when no run is in progress (at once when none is).
     QCoro::Task<> waitIdle();
+    // Completes once the launch slot's own run is over and no run is in progress: the prompts that follow the
+    // check-in at launch (the login nudge) take their turn after it, not before its slot opens.
+    QCoro::Task<> waitTurn();
 
     // The dialog's streak line: the week complete, "Your streak has started", or the days in a row.
     static QString streakLine(int streakDay);
@@ -60,6 +63,7 @@ private:
 
     Environment m_env;
     bool m_slotOpen = false;
+    bool m_launchRunOver = false;
     bool m_running = false;
 };
 

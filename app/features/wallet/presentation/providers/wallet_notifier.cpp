@@ -164,6 +164,12 @@ void WalletNotifier::watch()
     connect(m_watcher.get(), &QueryWatcherBase::updated, this, [this] {
         m_state = WalletState::fromRow(m_watcher->value());
         m_loaded = true;
+        m_loadError.clear();
+        emit changed();
+    });
+    connect(m_watcher.get(), &QueryWatcherBase::failed, this, [this](const QString &error) {
+        logLine(QStringLiteral("Wallet"), QStringLiteral("wallet not read: ") + error);
+        m_loadError = error.isEmpty() ? QStringLiteral("?") : error;
         emit changed();
     });
 }

@@ -48,6 +48,8 @@ public:
     // The watched row 1 (the zero state until it exists); loaded once the first read arrived.
     const WalletState &state() const { return m_state; }
     bool loaded() const { return m_loaded; }
+    // Why the last read of the row failed; empty once a read succeeded.
+    QString loadError() const { return m_loadError; }
     CoinConfig config() const;
 
     // Credits coins for `reason` and answers the coins credited (0: nothing written). "daily_login" pays by the
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<QueryWatcher<std::optional<CoinWalletLocal>>> m_watcher;
     WalletState m_state;
     bool m_loaded = false;
+    QString m_loadError;
 
     // The upload chain: each upload takes a ticket and runs when the ticket before it has finished.
     quint64 m_nextTicket = 0;
