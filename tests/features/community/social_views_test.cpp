@@ -243,6 +243,33 @@ ApplicationWindow {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
+{
+    MessageCollector messages;
+    {
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "newPost")); }));
+        click(s, item(s, "newPost"));
+        ASSERT_TRUE(shown(item(s, "postComposer")));
+        EXPECT_TRUE(item(s, "postBodyField")->hasActiveFocus());
+        for (char c : {'h', 'i'})
+            QTest::keyClick(s.window, c);
+        EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), QStringLiteral("hi"));
+        EXPECT_TRUE(item(s, "postSend")->isEnabled());
+    }
+    {
+        InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p1' }"), 960, 720);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyButton")); }));
+        click(s, item(s, "replyButton"));
+        ASSERT_TRUE(shown(item(s, "replyComposer")));
+        EXPECT_TRUE(item(s, "replyField")->hasActiveFocus());
+        for (char c : {'y', 'e', 's'})
+            QTest::keyClick(s.window, c);
+        EXPECT_EQ(item(s, "replyField")->property("text").toString(), QStringLiteral("yes"));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ErrorViewsOfferRetryAsTheCatalogueWritesIt)
 {
     MessageCollector messages;
