@@ -15,6 +15,8 @@ struct CommunityProfile {
     QString avatarEmoji; // empty when none
     QDateTime createdAt;
     QString nameEffect; // empty when none
+    QString shownAvatar; // the avatar art shown beside the name; empty when none
+    QString shownFrame;  // the avatar frame shown; empty when none
     bool operator==(const CommunityProfile &) const = default;
 };
 
