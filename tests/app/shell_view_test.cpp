@@ -1124,6 +1124,31 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
     }
 }
 
+// The community feed pushed over another page goes back to it, as a page hosted over the shell learns from its
+// host whether it can go back; it went to the library instead.
+TEST_F(ShellAtTheLibrary, TheCommunityFeedGoesBackToThePageBelowIt)
+{
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    AppMain::registerScreens();
+    MessageCollector messages;
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    AppRouter::instance().push(QStringLiteral("/channels"));
+    AppRouter::instance().push(QStringLiteral("/community"));
+    QQuickItem *feed = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (feed = shownOfType(sceneRootOf(&window), QStringLiteral("CommunityFeedScreen"))) != nullptr; }));
+    EXPECT_TRUE(feed->property("canGoBack").toBool());
+    QMetaObject::invokeMethod(feed, "handleBack");
+    EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == QLatin1String("/channels"); }))
+        << AppRouter::instance().location().toStdString();
+    AppRouter::instance().go(QStringLiteral("/"));
+    for (const QString &m : messages.messages())
+        EXPECT_FALSE(m.contains(QLatin1String("read-only property"))) << m.toStdString();
+}
+
 // Collections in an expanded sidebar is one row per library category (its colour, name and count); a row shows
 // that category on the library tab and is the selected place, and Novels goes back to every novel.
 TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)

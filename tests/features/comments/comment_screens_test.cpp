@@ -401,6 +401,34 @@ TEST_F(CommentScreens, ComposerFieldsRefuseWhatGoesPastTwoThousandCharacters)
     }
 }
 
+TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    QVariant popup;
+    QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString("novel")),
+                              Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
+    auto *p = popup.value<QObject *>();
+    ASSERT_TRUE(p);
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = findNamed(p, "novelCommentComposer")) != nullptr; }));
+    QMetaObject::invokeMethod(sheet, "pickChapter");
+    QObject *list = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; }));
+    QStringList rows;
+    int rules = 0;
+    ASSERT_TRUE(waitFor([&] { return findNamed(list, "pickChapter3") != nullptr; }));
+    for (int i = 1; i <= 3; ++i) {
+        QObject *row = findNamed(list, QStringLiteral("pickChapter%1").arg(i).toUtf8().constData());
+        ASSERT_TRUE(row);
+        for (QQuickItem *rule : row->findChildren<QQuickItem *>(QStringLiteral("pickChapterDivider")))
+            rules += rule->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(rules, 2); // between the rows, none after the last
+}
+
 TEST_F(CommentScreens, TheFeedPrintsItsStatesTheCountOfEntriesAndTheColophon)
 {
     failThenEmptyThenSample("/comments");

@@ -1,6 +1,7 @@
 #include "comments_fixture.h"
 
 #include "core/logging/log.h"
+#include "features/settings/seams/community_profile.h"
 
 using CommentLists = CommentsFixture;
 
@@ -45,6 +46,50 @@ TEST_F(CommentLists, AChapterListIsLiveOnItsChannelAndTakesOnlyItsChapter)
     live.reset();
     ASSERT_TRUE(waitFor([&] { return realtimeServer.joinedTopics().isEmpty(); }));
     EXPECT_FALSE(list->hasChannel());
+}
+
+namespace {
+class WearingProfile : public CommunityProfileSource
+{
+public:
+    Status status() const override { return Status::loaded; }
+    CommunityProfile profile() const override
+    {
+        CommunityProfile p;
+        p.nickname = QStringLiteral("me_reads");
+        p.nameEffect = QStringLiteral("ember");
+        p.shownAvatar = QStringLiteral("ghost");
+        p.shownFrame = QStringLiteral("no_such_frame"); // not in the catalogue: not worn
+        return p;
+    }
+};
+} // namespace
+
+TEST_F(CommentLists, TheUsersOwnLiveRowWearsTheProfilesLookAndOthersTheirLastPages)
+{
+    scope.scope().set<CommunityProfileSource>(std::make_unique<WearingProfile>());
+    server.route("GET", "/chapters/k/5/comments", [](const FakeHttpRequest &) {
+        QJsonArray items{CommentsFixture::comment("seen", "k", 5,
+                                                  {{"user_id", "known"}, {"author_effect", "frost"}, {"author_frame", "frame_ivy"}})};
+        return FakeHttpReply::json(QJsonObject{{"items", items}});
+    });
+    auto live = CommentsList::watchLive(QString("k"), 4);
+    auto list = CommentsList::watch(QString("k"), 4);
+    ASSERT_TRUE(waitFor([&] { return list->state() && realtimeServer.joinedTopics().size() == 1; }));
+    const QString topic = "realtime:comments:k:4";
+    realtimeServer.sendChange(topic, "INSERT", "comments", comment("stranger", "k", 5, {{"user_id", "nobody"}}));
+    realtimeServer.sendChange(topic, "INSERT", "comments", comment("again", "k", 5, {{"user_id", "known"}}));
+    realtimeServer.sendChange(topic, "INSERT", "comments", comment("own", "k", 5, {{"user_id", "me"}}));
+    ASSERT_TRUE(waitFor([&] { return ids(*list).size() == 4; }));
+    const QList<Comment> &items = list->state()->items;
+    EXPECT_EQ(items[0].id, "own");
+    EXPECT_EQ(items[0].authorEffect, std::optional<QString>("ember"));
+    EXPECT_EQ(items[0].authorAvatar, std::optional<QString>("ghost"));
+    EXPECT_EQ(items[0].authorFrame, std::nullopt);
+    EXPECT_EQ(items[1].authorEffect, std::optional<QString>("frost"));
+    EXPECT_EQ(items[1].authorFrame, std::optional<QString>("frame_ivy"));
+    EXPECT_EQ(items[2].authorEffect, std::nullopt);
+    EXPECT_EQ(items[2].authorAvatar, std::nullopt);
 }
 
 TEST_F(CommentLists, OlderPagesMergeByIdAndMoveTheCursor)

@@ -243,6 +243,63 @@ ApplicationWindow {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
+{
+    MessageCollector messages;
+    {
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "newPost")); }));
+        click(s, item(s, "newPost"));
+        ASSERT_TRUE(shown(item(s, "postComposer")));
+        EXPECT_TRUE(item(s, "postBodyField")->hasActiveFocus());
+        for (char c : {'h', 'i'})
+            QTest::keyClick(s.window, c);
+        EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), QStringLiteral("hi"));
+        EXPECT_TRUE(item(s, "postSend")->isEnabled());
+    }
+    {
+        InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p1' }"), 960, 720);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyButton")); }));
+        click(s, item(s, "replyButton"));
+        ASSERT_TRUE(shown(item(s, "replyComposer")));
+        EXPECT_TRUE(item(s, "replyField")->hasActiveFocus());
+        for (char c : {'y', 'e', 's'})
+            QTest::keyClick(s.window, c);
+        EXPECT_EQ(item(s, "replyField")->property("text").toString(), QStringLiteral("yes"));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(SocialViewsTest, ATilesBodyOpensItsPostAndItsAddressAsksFirst)
+{
+    MessageCollector messages;
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postTile_p1")); }));
+    auto *label = item(s, "postTile_p1")->findChild<QQuickItem *>("bodyLabel");
+    ASSERT_TRUE(label);
+    // Another reader's markup stays text; the address is a link drawn apart from it.
+    EXPECT_EQ(label->property("textFormat").toInt(), 4); // Text.StyledText
+    EXPECT_TRUE(label->property("text").toString().contains("&lt;b&gt;not bold&lt;/b&gt;"));
+    QString at;
+    int linkX = 0;
+    for (; linkX < int(label->width()) && at.isEmpty(); linkX += 4)
+        QMetaObject::invokeMethod(label, "linkAt", Q_RETURN_ARG(QString, at), Q_ARG(qreal, linkX), Q_ARG(qreal, 8));
+    EXPECT_EQ(at, QStringLiteral("https://example.org/rules"));
+
+    // A click on the words opens the post; one on the address asks before leaving the program.
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, label->mapToScene(QPointF(4, 8)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !pushes.isEmpty(); }));
+    EXPECT_EQ(pushes.first().first().toString(), QStringLiteral("/posts/p1"));
+    pushes.clear();
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, label->mapToScene(QPointF(linkX + 4, 8)).toPoint());
+    QObject *confirm = findNamed(s.window, "linkConfirm");
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));
+    EXPECT_TRUE(pushes.isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ErrorViewsOfferRetryAsTheCatalogueWritesIt)
 {
     MessageCollector messages;

@@ -3,8 +3,11 @@
 #include "core/logging/log.h"
 #include "core/network/realtime_client.h"
 #include "core/network/supabase_service.h"
+#include "core/remote_config/remote_config_manager.h"
+#include "features/cosmetics/data/cosmetic_ids.h"
 #include "features/cosmetics/data/cosmetics_repository.h"
 #include "features/notifications/domain/comment_reply_watcher.h"
+#include "features/settings/seams/community_profile.h"
 
 #include <QHash>
 #include <QSet>
@@ -338,13 +341,35 @@ void CommentsList::remember(const QList<Comment> &page)
 
 Comment CommentsList::decorated(const Comment &comment) const
 {
-    if (comment.authorEffect || comment.authorFrame || comment.authorAvatar || comment.userId.isEmpty())
+    if (comment.authorEffect || comment.authorFrame || comment.authorAvatar)
         return comment;
-    // The user's own cosmetics come with the cosmetics views; until then their rows take what a page showed.
+    if (comment.mine)
+        return decoratedAsOwn(comment);
+    if (comment.userId.isEmpty())
+        return comment;
     const auto it = listRegistry().authors.constFind(comment.userId);
     if (it == listRegistry().authors.constEnd())
         return comment;
     return comment.withAuthorEffect(it->effect, it->avatar, it->frame);
+}
+
+Comment CommentsList::decoratedAsOwn(const Comment &comment)
+{
+    // The user's own row wears what the loaded profile shows, as far as the switches and the catalogue allow.
+    const CommunityProfileSource &source = CommunityProfileSource::instance();
+    if (source.status() != CommunityProfileSource::Status::loaded)
+        return comment;
+    const CommunityProfile profile = source.profile();
+    std::optional<QString> effect;
+    if (RemoteConfigManager::instance().getBool(QStringLiteral("community_name_effects_enabled"))
+        && !profile.nameEffect.isEmpty())
+        effect = profile.nameEffect;
+    const auto given = [](const QString &id) { return id.isEmpty() ? std::nullopt : std::optional<QString>(id); };
+    const WornPair worn = myWorn(cosmeticsEnabled(), WornPair{given(profile.shownAvatar), given(profile.shownFrame)},
+                                 cosmeticIds());
+    if (!effect && !worn.avatar && !worn.frame)
+        return comment;
+    return comment.withAuthorEffect(effect, worn.avatar, worn.frame);
 }
 
 void CommentsList::suspendAll()

@@ -87,6 +87,7 @@ private:
     void onInsert(const QJsonObject &row);
     void remember(const QList<Comment> &page);
     Comment decorated(const Comment &comment) const;
+    static Comment decoratedAsOwn(const Comment &comment);
 
     CommentScope m_scope;
     CommentsRepository &m_repository;

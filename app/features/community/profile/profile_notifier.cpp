@@ -54,7 +54,8 @@ CommunityProfile ProfileNotifier::profile() const
     if (!m_profile)
         return {};
     return CommunityProfile{m_profile->nickname, m_profile->avatarEmoji, m_profile->createdAt,
-                            m_profile->nameEffect.value_or(QString())};
+                            m_profile->nameEffect.value_or(QString()), m_profile->shownAvatar.value_or(QString()),
+                            m_profile->shownFrame.value_or(QString())};
 }
 
 void ProfileNotifier::reload()

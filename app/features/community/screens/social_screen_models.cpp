@@ -232,6 +232,30 @@ QString SocialText::webLinkAt(const QString &text, int position) const
     return {};
 }
 
+QString SocialText::linkedMarkup(const QString &text) const
+{
+    // Styled text folds line breaks and runs of spaces: both are spelt out after escaping.
+    const auto escaped = [](QStringView part) {
+        QString out = part.toString().toHtmlEscaped();
+        out.replace(QStringLiteral("  "), QStringLiteral("&nbsp; "));
+        out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        return out;
+    };
+    QString out;
+    int at = 0;
+    for (const QVariant &v : webLinks(text)) {
+        const QVariantMap m = v.toMap();
+        const int start = m.value(QStringLiteral("start")).toInt();
+        const int end = m.value(QStringLiteral("end")).toInt();
+        const QString url = m.value(QStringLiteral("url")).toString().toHtmlEscaped();
+        out += escaped(QStringView(text).mid(at, start - at));
+        out += QStringLiteral("<a href=\"%1\"><u>%1</u></a>").arg(url);
+        at = end;
+    }
+    out += escaped(QStringView(text).mid(at));
+    return out;
+}
+
 QString SocialText::hostOf(const QString &url) const
 {
     return QUrl(url, QUrl::StrictMode).host();

@@ -331,6 +331,9 @@ public:
     // The address at a position of the text, "" when there is none.
     Q_INVOKABLE QString webLinkAt(const QString &text, int position) const;
     Q_INVOKABLE QString hostOf(const QString &url) const;
+    // The text as escaped styled markup whose addresses are underlined links to themselves, line breaks kept:
+    // for the one-line-limited body view, which can neither colour parts of a plain text nor map a point to it.
+    Q_INVOKABLE QString linkedMarkup(const QString &text) const;
     // Opens an http(s) address in the system's browser; anything else is refused.
     Q_INVOKABLE bool openWebLink(const QString &url) const;
     Q_INVOKABLE QString channelTypeLabel(const QString &type) const { return SocialViews::channelTypeLabel(type); }

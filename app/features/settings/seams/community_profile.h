@@ -15,6 +15,8 @@ struct CommunityProfile {
     QString avatarEmoji; // empty when none
     QDateTime createdAt;
     QString nameEffect; // empty when none
+    QString shownAvatar; // the avatar art shown beside the name; empty when none
+    QString shownFrame;  // the avatar frame shown; empty when none
     bool operator==(const CommunityProfile &) const = default;
 };
 
@@ -26,8 +28,8 @@ struct ProfileSaveError {
     QString message;
 };
 
-// Why a public nickname is refused (a fixed English text), or none when it is acceptable: trimmed and in NFC
-// (so a letter typed as a base and a combining mark counts as the one letter it is), 3 to 32 UTF-16 units of
+// Why a public nickname is refused (a fixed English text), or none when it is acceptable: trimmed, not normalised
+// (a letter typed as a base and a combining mark is refused, as the service refuses it), 3 to 32 UTF-16 units of
 // letters and numbers of any script, "_" and "-".
 std::optional<QString> validateNickname(const QString &text);
 

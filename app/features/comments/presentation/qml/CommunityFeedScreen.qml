@@ -19,7 +19,8 @@ Rectangle {
     property real chromeInset: 0
     color: AppColors.background
 
-    readonly property bool canGoBack: StackView.view !== null && StackView.index > 0
+    // Over the shell the page's host binds it: the navigator stacks the host, not this page.
+    property bool canGoBack: StackView.view !== null && StackView.index > 0
     function handleBack() {
         if (canGoBack)
             Navigation.back()

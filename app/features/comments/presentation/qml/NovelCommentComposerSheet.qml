@@ -87,6 +87,13 @@ Item {
                         AppIcon { visible: parent.parent.selected; name: "check"; size: 18; color: AppColors.accent }
                     }
                     onClicked: Sheets.close(pickerRoot, index)
+                    Rectangle {
+                        objectName: "pickChapterDivider"
+                        visible: index < root.chapterCount - 1
+                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                        height: 0.5
+                        color: AppColors.hairline
+                    }
                 }
             }
         }

@@ -19,6 +19,8 @@ Item {
     property string initialBody: ""
     implicitWidth: 560
     implicitHeight: column.implicitHeight + 32
+    // The body takes the keys as the sheet opens: a focus flag inside the scroll view would stay in its scope.
+    Component.onCompleted: body.forceActiveFocus()
 
     SocialComposerModel {
         id: composer
@@ -62,7 +64,6 @@ Item {
                 id: body
                 objectName: "postBodyField"
                 text: root.initialBody
-                focus: true
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 placeholderText: AppLocalizations.of.tr("socialHintPostBody")

@@ -20,6 +20,8 @@ Item {
     property var mention: null
     implicitWidth: 520
     implicitHeight: column.implicitHeight + 32
+    // The field takes the keys as the sheet opens: a focus flag inside the scroll view would stay in its scope.
+    Component.onCompleted: field.forceActiveFocus()
 
     SocialComposerModel {
         id: composer
@@ -55,7 +57,6 @@ Item {
                 TextArea {
                     id: field
                     objectName: "replyField"
-                    focus: true
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
                     placeholderText: AppLocalizations.of.tr("socialHintReplyBody")

@@ -22,8 +22,10 @@ Item {
     function linkAtPoint(item, x, y) {
         if (root.links.length === 0)
             return ""
-        const pos = item.positionAt(x, y)
-        return SocialText.webLinkAt(root.text, pos)
+        // The cut view is styled text whose links point at their own address; the selectable one is plain.
+        if (item === label)
+            return label.linkAt(x, y)
+        return SocialText.webLinkAt(root.text, item.positionAt(x, y))
     }
     function ask(url) {
         confirm.url = url
@@ -35,8 +37,10 @@ Item {
         objectName: "bodyLabel"
         visible: !root.selectable
         width: root.width
-        text: root.text
-        textFormat: Text.PlainText
+        // Another reader's text, escaped, with its addresses drawn as links.
+        text: root.links.length > 0 ? SocialText.linkedMarkup(root.text) : root.text
+        textFormat: root.links.length > 0 ? Text.StyledText : Text.PlainText
+        linkColor: AppColors.accentText
         font: root.font
         color: root.color
         wrapMode: Text.Wrap
