@@ -14,6 +14,7 @@
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
+#include "support/quick_clicks.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -265,6 +266,39 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     EXPECT_LE(shown.bottom(), list->height() + 0.5);
     QTest::keyClick(s.window, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(model->previewAvatar().toStdString(), stops.last().toStdString());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(CosmeticsUiViewsTest, ACatalogueThatFailsOffersAnOutlinedRetryAsTheCatalogueWritesIt)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *model = s.root->findChild<WardrobeModel *>();
+    ASSERT_TRUE(model);
+    int asked = 0;
+    const CosmeticsCatalog answer = catalog();
+    model->setCatalogLoader([&asked, answer]() -> QCoro::Task<CosmeticsCatalog> {
+        if (++asked == 1)
+            throw std::runtime_error("offline");
+        co_return answer;
+    });
+    model->reload();
+    ASSERT_TRUE(waitUntil([&] { return model->state() == QStringLiteral("error"); }));
+    auto *retry = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeRetry"));
+    ASSERT_TRUE(retry && shownOnScreen(retry));
+    // The program's control style capitalises button texts that do not set their own case; this test's style
+    // does not, so the button must set it itself.
+    const QFont font = retry->property("font").value<QFont>();
+    EXPECT_EQ(retry->property("text").toString(), QStringLiteral("Retry"));
+    EXPECT_TRUE((font.resolveMask() & QFont::CapitalizationResolved) && font.capitalization() == QFont::MixedCase);
+    auto *outline = retry->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(outline);
+    EXPECT_GT(outline->property("border").value<QObject *>()->property("width").toReal(), 0.0) << "outlined";
+    // Retry asks the service again, and the tabs come.
+    clickCentre(*s.window, retry);
+    EXPECT_TRUE(waitUntil([&] { return model->state() == QStringLiteral("data"); }));
+    EXPECT_EQ(asked, 2);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
