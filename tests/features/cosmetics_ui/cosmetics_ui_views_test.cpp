@@ -153,6 +153,11 @@ TEST_F(CosmeticsUiViewsTest, NameEffectPicker)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(s.window->contentItem(), "effectTile_storm"); });
         EXPECT_TRUE(findNamed(s.window->contentItem(), "effectTile_storm"));
+        // The preview shows the reader's emoji as their comments draw it: an author avatar disc of 28.
+        QObject *avatar = findNamed(s.window->contentItem(), "nameEffectPreviewAvatar");
+        ASSERT_TRUE(avatar);
+        EXPECT_EQ(avatar->property("size").toReal(), 28.0);
+        EXPECT_EQ(avatar->property("emoji").toString(), QStringLiteral("🦊"));
         saveThemeShots(*s.window, m_dir, "picker", "effects", width, 400);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
