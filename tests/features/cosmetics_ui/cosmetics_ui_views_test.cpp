@@ -101,6 +101,13 @@ protected:
         return waitUntil([&] { return model.state() == QStringLiteral("data"); });
     }
 
+    // The model of a shown wardrobe, loaded with a worn pearls frame and no avatar; null when it did not load.
+    static WardrobeModel *loadedWardrobe(InlineWindow &s)
+    {
+        auto *model = s.window ? s.root->findChild<WardrobeModel *>() : nullptr;
+        return model && loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt) ? model : nullptr;
+    }
+
     TempDataDir m_data;
     ScopedAppScope m_scope;
     // Every avatar's art comes from the loopback CDN.
@@ -307,15 +314,52 @@ TEST_F(CosmeticsUiViewsTest, ACatalogueThatFailsOffersAnOutlinedRetryAsTheCatalo
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(CosmeticsUiViewsTest, TheActionBarSlidesAwayAsItSlidesInAndJumpsWithAnimationsOff)
+{
+    MessageCollector messages;
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    WardrobeModel *model = loadedWardrobe(s);
+    ASSERT_TRUE(model);
+    auto *bar = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeActionBar"));
+    ASSERT_TRUE(bar);
+    model->tryOn(QStringLiteral("frame_ivy"));
+    // Its height runs up to the bar's full height and stays there.
+    qreal open = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const qreal before = bar->height();
+        QTest::qWait(250);
+        open = bar->height();
+        return bar->isVisible() && open > 40 && open == before;
+    }));
+    // Stopping the trial: the bar stays drawn while its height runs down, then it is gone.
+    int between = 0;
+    const QMetaObject::Connection watch = QObject::connect(bar, &QQuickItem::heightChanged, bar, [&] {
+        if (bar->isVisible() && bar->height() > 0 && bar->height() < open)
+            ++between;
+    });
+    model->stopTrying();
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    QObject::disconnect(watch);
+    EXPECT_GT(between, 1) << "the bar is drawn while its height runs down";
+    // With animations off it comes and goes at once.
+    UiSwitches::instance().setAnimationsDisabled(true);
+    model->tryOn(QStringLiteral("frame_ivy"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->height(), open);
+    model->stopTrying();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(CosmeticsUiViewsTest, AStatusChangeFadesOnlyTheStatusLine)
 {
     MessageCollector messages;
     UiSwitches::instance().setAnimationsDisabled(false);
     InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
-    ASSERT_TRUE(s.window);
-    auto *model = s.root->findChild<WardrobeModel *>();
+    WardrobeModel *model = loadedWardrobe(s);
     ASSERT_TRUE(model);
-    ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
     auto *screen = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeScreen"));
     auto *status = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeStatus"));
     ASSERT_TRUE(screen && screen->parentItem() && status);
