@@ -14,6 +14,7 @@
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
+#include "support/quick_clicks.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -100,6 +101,13 @@ protected:
         return waitUntil([&] { return model.state() == QStringLiteral("data"); });
     }
 
+    // The model of a shown wardrobe, loaded with a worn pearls frame and no avatar; null when it did not load.
+    static WardrobeModel *loadedWardrobe(InlineWindow &s)
+    {
+        auto *model = s.window ? s.root->findChild<WardrobeModel *>() : nullptr;
+        return model && loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt) ? model : nullptr;
+    }
+
     TempDataDir m_data;
     ScopedAppScope m_scope;
     // Every avatar's art comes from the loopback CDN.
@@ -152,6 +160,11 @@ TEST_F(CosmeticsUiViewsTest, NameEffectPicker)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(s.window->contentItem(), "effectTile_storm"); });
         EXPECT_TRUE(findNamed(s.window->contentItem(), "effectTile_storm"));
+        // The preview shows the reader's emoji as their comments draw it: an author avatar disc of 28.
+        QObject *avatar = findNamed(s.window->contentItem(), "nameEffectPreviewAvatar");
+        ASSERT_TRUE(avatar);
+        EXPECT_EQ(avatar->property("size").toReal(), 28.0);
+        EXPECT_EQ(avatar->property("emoji").toString(), QStringLiteral("🦊"));
         saveThemeShots(*s.window, m_dir, "picker", "effects", width, 400);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
@@ -268,15 +281,85 @@ TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(CosmeticsUiViewsTest, ACatalogueThatFailsOffersAnOutlinedRetryAsTheCatalogueWritesIt)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *model = s.root->findChild<WardrobeModel *>();
+    ASSERT_TRUE(model);
+    int asked = 0;
+    const CosmeticsCatalog answer = catalog();
+    model->setCatalogLoader([&asked, answer]() -> QCoro::Task<CosmeticsCatalog> {
+        if (++asked == 1)
+            throw std::runtime_error("offline");
+        co_return answer;
+    });
+    model->reload();
+    ASSERT_TRUE(waitUntil([&] { return model->state() == QStringLiteral("error"); }));
+    auto *retry = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeRetry"));
+    ASSERT_TRUE(retry && shownOnScreen(retry));
+    // The program's control style capitalises button texts that do not set their own case; this test's style
+    // does not, so the button must set it itself.
+    const QFont font = retry->property("font").value<QFont>();
+    EXPECT_EQ(retry->property("text").toString(), QStringLiteral("Retry"));
+    EXPECT_TRUE((font.resolveMask() & QFont::CapitalizationResolved) && font.capitalization() == QFont::MixedCase);
+    auto *outline = retry->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(outline);
+    EXPECT_GT(outline->property("border").value<QObject *>()->property("width").toReal(), 0.0) << "outlined";
+    // Retry asks the service again, and the tabs come.
+    clickCentre(*s.window, retry);
+    EXPECT_TRUE(waitUntil([&] { return model->state() == QStringLiteral("data"); }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(CosmeticsUiViewsTest, TheActionBarSlidesAwayAsItSlidesInAndJumpsWithAnimationsOff)
+{
+    MessageCollector messages;
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    WardrobeModel *model = loadedWardrobe(s);
+    ASSERT_TRUE(model);
+    auto *bar = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeActionBar"));
+    ASSERT_TRUE(bar);
+    model->tryOn(QStringLiteral("frame_ivy"));
+    // Its height runs up to the bar's full height and stays there.
+    qreal open = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const qreal before = bar->height();
+        QTest::qWait(250);
+        open = bar->height();
+        return bar->isVisible() && open > 40 && open == before;
+    }));
+    // Stopping the trial: the bar stays drawn while its height runs down, then it is gone.
+    int between = 0;
+    const QMetaObject::Connection watch = QObject::connect(bar, &QQuickItem::heightChanged, bar, [&] {
+        if (bar->isVisible() && bar->height() > 0 && bar->height() < open)
+            ++between;
+    });
+    model->stopTrying();
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    QObject::disconnect(watch);
+    EXPECT_GT(between, 1) << "the bar is drawn while its height runs down";
+    // With animations off it comes and goes at once.
+    UiSwitches::instance().setAnimationsDisabled(true);
+    model->tryOn(QStringLiteral("frame_ivy"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->height(), open);
+    model->stopTrying();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(CosmeticsUiViewsTest, AStatusChangeFadesOnlyTheStatusLine)
 {
     MessageCollector messages;
     UiSwitches::instance().setAnimationsDisabled(false);
     InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
-    ASSERT_TRUE(s.window);
-    auto *model = s.root->findChild<WardrobeModel *>();
+    WardrobeModel *model = loadedWardrobe(s);
     ASSERT_TRUE(model);
-    ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
     auto *screen = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeScreen"));
     auto *status = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeStatus"));
     ASSERT_TRUE(screen && screen->parentItem() && status);

@@ -7,6 +7,7 @@ import Velmora.Components
 import Velmora.Cosmetics
 import Velmora.Cosmetics.Ui
 import Velmora.Cultivation
+import Velmora.Community
 
 // "/wardrobe": frames and animated avatars tried on the reader's own avatar in the header card, and worn from
 // the action bar at the bottom.
@@ -47,10 +48,10 @@ FloatingSubpageScaffold {
             color: AppColors.textSecondary
             font.pixelSize: 14
         }
-        Button {
+        // the outlined Retry of the community's error views, reading as the catalogue writes it
+        SocialRetryButton {
+            objectName: "wardrobeRetry"
             anchors.horizontalCenter: parent.horizontalCenter
-            flat: true
-            text: AppLocalizations.of.tr("commonRetry")
             onClicked: wardrobe.reload()
         }
     }
