@@ -9,7 +9,7 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
 #include "features/backup/presentation/backup_notifiers.h"
-#include "features/reader/data/connectivity_guard.h"
+#include "core/network/connectivity_guard.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "entry_api.h"
 #include "method_codec.h"
