@@ -603,10 +603,8 @@ void AppMain::installShellHooks()
 
 void AppMain::registerScreens()
 {
-    for (const auto &[name, url] : backupScreens())
-        ScreenRegistry::instance().registerScreen(name, url);
-    for (const auto &[name, url] : circlesScreens())
-        ScreenRegistry::instance().registerScreen(name, url);
+    ScreenRegistry::instance().registerScreens(backupScreens());
+    ScreenRegistry::instance().registerScreens(circlesScreens());
     ScreenRegistry::instance().registerScreen(QStringLiteral("LampsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsScreen.qml")));
     ScreenRegistry::instance().registerScreen(
