@@ -774,6 +774,10 @@ void AppMain::startUi()
             return;
         disconnect(*connection);
         StartupTrace::instance().reportFirstFrame(resumed);
+        // Book files named on the command line start importing now, beside the root's build rather than after
+        // it: the import needs the database and the queue, not the views, and its notice and the reader it
+        // opens wait for the navigator themselves.
+        BookIntakeHub::instance().importLaunchFiles();
         emit firstFrameReported(resumed);
         startDeferred();
     }, Qt::QueuedConnection);
