@@ -15,9 +15,9 @@ import Velmora.Auth
 import Velmora.Tts
 import Velmora.Achievements
 
-// The root of the window: the theme for every control below, the root navigator with the tab shell, the
-// messages that belong to no screen, and the splash over everything while the app starts. It paints no fill of
-// its own: the window is cleared with the navigator's backdrop.
+// The root of the window: the theme for every control below, the root navigator with the tab shell and the
+// messages that belong to no screen (the root view lays the splash over it while the app starts). It paints no
+// fill of its own: the window is cleared with the navigator's backdrop.
 Item {
     id: root
     Binding {
@@ -284,9 +284,5 @@ Item {
         BookIntake.presenterReady = false
         OptionalUpdateSheet.presenterReady = false
         DesktopUpdates.presenterReady = false
-    }
-
-    SplashLayer {
-        anchors.fill: parent
     }
 }

@@ -12,6 +12,7 @@
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -19,6 +20,49 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
+
+namespace {
+
+const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Velmora/App/Root.qml"));
+const QUrl kSplashLayerUrl(QStringLiteral("qrc:/qt/qml/Velmora/App/SplashLayer.qml"));
+
+} // namespace
+
+// The root's build under the launch screen: its files are compiled off the UI thread while the launch screen
+// animates, then the root is made in one go, as load() makes it. (Made in slices instead, the tree's Loaders and
+// Repeaters would make their items out of order, which the tab shell's stack layout does not follow.)
+class RootView::Build : public QObject
+{
+public:
+    Build(RootView &view, QQmlEngine &engine) : m_view(view)
+    {
+        m_took.start();
+        m_component = new QQmlComponent(&engine, kRootUrl, QQmlComponent::Asynchronous, this);
+        if (m_component->isLoading())
+            QObject::connect(m_component, &QQmlComponent::statusChanged, this, [this] { compiled(); });
+        else
+            QTimer::singleShot(0, this, [this] { compiled(); });
+    }
+
+private:
+    void compiled()
+    {
+        if (m_component->isLoading() || m_finished)
+            return;
+        m_finished = true;
+        QObject *created = m_component->isReady() ? m_component->create() : nullptr;
+        logLine(QStringLiteral("RootView"), QStringLiteral("built under the launch screen in %1 ms").arg(m_took.elapsed()));
+        // The root's life is the view's from here, as a root made by load().
+        m_view.place(created, m_component->errorString());
+        m_view.finishBuild();
+    }
+
+    RootView &m_view;
+    QQmlComponent *m_component = nullptr;
+    QElapsedTimer m_took;
+    bool m_finished = false;
+};
 
 RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(window)
 {
@@ -122,6 +166,8 @@ RootView::~RootView()
     for (const QPointer<QObject> &popup : shownPopups(m_window.data()))
         if (popup)
             closeWithoutTransition(popup);
+    m_build.reset();
+    delete m_splashLayer.data();
     delete m_root.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_engine.reset();
@@ -131,24 +177,87 @@ RootView::~RootView()
 bool RootView::load()
 {
     // Before anything is made in the window, so that every popup on its overlay finds the window's theme.
-    QObject *windowTheme = m_window ? windowControlTheme(*m_engine, *m_window) : nullptr;
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/App/Root.qml")));
-    QObject *created = component.create();
+    m_windowTheme = m_window ? windowControlTheme(*m_engine, *m_window) : nullptr;
+    QQmlComponent component(m_engine.get(), kRootUrl);
+    const bool placed = place(component.create(), component.errorString());
+    loadSplashLayer();
+    m_built = true;
+    return placed;
+}
+
+void RootView::loadUnderSplash(std::function<void()> built)
+{
+    m_onBuilt = std::move(built);
+    m_windowTheme = m_window ? windowControlTheme(*m_engine, *m_window) : nullptr;
+    if (!m_window || !loadSplashLayer()) {
+        // Nothing to build under: made at once, as load() does.
+        QQmlComponent component(m_engine.get(), kRootUrl);
+        place(component.create(), component.errorString());
+        finishBuild();
+        if (m_window)
+            m_window->update();
+        return;
+    }
+    m_splash->holdForContent();
+    // Begun once the launch screen's first frame is out, so that nothing of the build holds that frame up.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(m_window, &QQuickWindow::frameSwapped, m_engine.get(), [this, connection] {
+        // Frames swapped before this first call queue calls of their own, which find the build started.
+        QObject::disconnect(*connection);
+        if (!m_build && !m_built)
+            m_build = std::make_unique<Build>(*this, *m_engine);
+    }, Qt::QueuedConnection);
+    m_window->update();
+}
+
+bool RootView::loadSplashLayer()
+{
+    QQmlComponent component(m_engine.get(), kSplashLayerUrl);
+    auto *layer = qobject_cast<QQuickItem *>(component.create());
+    if (!layer) {
+        logLine(QStringLiteral("RootView"), QStringLiteral("the launch screen failed to load: ") + component.errorString());
+        return false;
+    }
+    m_splashLayer = layer;
+    // Over the root, under the popups' overlay.
+    layer->setZ(1);
+    fillWindow(*layer);
+    return true;
+}
+
+void RootView::fillWindow(QQuickItem &item)
+{
+    if (!m_window)
+        return;
+    QQuickItem *content = m_window->contentItem();
+    item.setParentItem(content);
+    item.setSize(content->size());
+    QObject::connect(content, &QQuickItem::widthChanged, &item, [&item, content] { item.setWidth(content->width()); });
+    QObject::connect(content, &QQuickItem::heightChanged, &item, [&item, content] { item.setHeight(content->height()); });
+}
+
+bool RootView::place(QObject *created, const QString &errors)
+{
     auto *item = qobject_cast<QQuickItem *>(created);
     if (!item) {
-        logLine(QStringLiteral("RootView"), QStringLiteral("the root view failed to load: ") + component.errorString());
+        logLine(QStringLiteral("RootView"), QStringLiteral("the root view failed to load: ") + errors);
         delete created;
         return false;
     }
     m_root = item;
-    if (m_window) {
-        item->setParentItem(m_window->contentItem());
-        item->setSize(m_window->contentItem()->size());
-        QObject::connect(m_window->contentItem(), &QQuickItem::widthChanged, item,
-                         [item, this] { item->setWidth(m_window->contentItem()->width()); });
-        QObject::connect(m_window->contentItem(), &QQuickItem::heightChanged, item,
-                         [item, this] { item->setHeight(m_window->contentItem()->height()); });
-        followControlTheme(windowTheme, *item);
-    }
+    fillWindow(*item);
+    if (m_window)
+        followControlTheme(m_windowTheme, *item);
     return true;
+}
+
+void RootView::finishBuild()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    m_splash->contentBuilt();
+    // A later turn: the build that reports this is not inside anything the caller may start or end.
+    if (auto built = std::exchange(m_onBuilt, nullptr))
+        QTimer::singleShot(0, m_engine.get(), std::move(built));
 }

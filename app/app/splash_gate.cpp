@@ -9,6 +9,7 @@
 #include "core/state/owner_guard.h"
 
 #include <QTimer>
+#include <utility>
 
 SplashGate::SplashGate(QObject *parent) : QObject(parent)
 {
@@ -64,9 +65,24 @@ void SplashGate::animationComplete()
     maybeDismiss();
 }
 
+void SplashGate::holdForContent()
+{
+    m_contentHeld = true;
+}
+
+void SplashGate::contentBuilt()
+{
+    if (!m_contentHeld)
+        return;
+    m_contentHeld = false;
+    if (auto resume = std::exchange(m_resumeOnceBuilt, nullptr))
+        resume();
+    maybeDismiss();
+}
+
 void SplashGate::maybeDismiss()
 {
-    if (m_animationDone)
+    if (m_animationDone && !m_contentHeld)
         dismiss();
 }
 
@@ -109,9 +125,16 @@ void SplashGate::onOnboarding()
     if (!*completed)
         return; // the resume is dropped
     const QStringList stack = m_resumeStack;
-    m_afterFrame([this, stack] {
-        logRaw(QStringLiteral("[App] resuming into ") + bracketList(stack));
-        for (const QString &location : stack)
-            AppRouter::instance().push(location);
-    });
+    auto push = [this, stack] {
+        m_afterFrame([stack] {
+            logRaw(QStringLiteral("[App] resuming into ") + bracketList(stack));
+            for (const QString &location : stack)
+                AppRouter::instance().push(location);
+        });
+    };
+    // Pushed into the navigator, not past it while it is still being made.
+    if (m_contentHeld)
+        m_resumeOnceBuilt = std::move(push);
+    else
+        push();
 }

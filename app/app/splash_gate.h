@@ -7,8 +7,9 @@
 
 // Holds the launch screen over the application for the first moments of a cold start: it goes (with a fade
 // the view plays) once the launch animation has played, after 2.5 s when the animation never reports, and
-// after 30 s whatever else holds it. It also pushes the launch resume stack once the onboarding row says
-// onboarding is complete (dropped when it is not).
+// after 30 s whatever else holds it. While the application underneath is still being built it stays (the
+// ceiling aside), so that what it uncovers is finished. It also pushes the launch resume stack once the
+// onboarding row says onboarding is complete (dropped when it is not), into a built application.
 class SplashGate : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     void setAfterFrame(std::function<void(std::function<void()>)> schedule) { m_afterFrame = std::move(schedule); }
     // Starts the timers and the resume decision.
     Q_INVOKABLE void start();
+    // The application underneath is being built (held) or is built (released); released when never held.
+    void holdForContent();
+    void contentBuilt();
+    bool contentHeld() const { return m_contentHeld; }
     // The launch animation reported completion.
     Q_INVOKABLE void animationComplete();
     // The fade-out ended: the layer leaves the tree.
@@ -54,6 +59,9 @@ private:
     bool m_timersLive = false;
     quint64 m_generation = 0;
     bool m_resumeDecided = false;
+    bool m_contentHeld = false;
+    // The resume decided while the application was still being built: pushed once it is.
+    std::function<void()> m_resumeOnceBuilt;
     QStringList m_resumeStack;
     QMetaObject::Connection m_onboarding;
     std::function<void(std::function<void()>)> m_afterFrame;

@@ -87,6 +87,43 @@ int storedBooks(const QString &dataDir)
     return count;
 }
 
+// The stored books of a data folder, asked again and again while a run goes on: one read-only connection and one
+// prepared statement for all the asking, so that the polling costs the measured program's core next to nothing
+// (opening the database at every poll took about a fifth of that core).
+class StoredBooksWatch
+{
+public:
+    explicit StoredBooksWatch(const QString &dataDir)
+    {
+        const QByteArray file = QFile::encodeName(dataDir + QStringLiteral("/quill_nest.sqlite"));
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, 50);
+            sqlite3_prepare_v2(m_db, "SELECT count(*) FROM user_books", -1, &m_count, nullptr);
+        }
+    }
+    ~StoredBooksWatch()
+    {
+        sqlite3_finalize(m_count);
+        sqlite3_close(m_db);
+    }
+    StoredBooksWatch(const StoredBooksWatch &) = delete;
+    StoredBooksWatch &operator=(const StoredBooksWatch &) = delete;
+
+    // The number now (-1: the database cannot be read).
+    int count()
+    {
+        if (!m_count)
+            return -1;
+        const int count = sqlite3_step(m_count) == SQLITE_ROW ? sqlite3_column_int(m_count, 0) : -1;
+        sqlite3_reset(m_count);
+        return count;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_count = nullptr;
+};
+
 // The platform the program runs on: the one the environment names, else xcb with a display, else offscreen.
 QString &programPlatform()
 {
@@ -275,7 +312,8 @@ void BM_OpenLongEpub(benchmark::State &state)
             return;
         }
         auto program = std::make_unique<Program>(data->path(), QStringList{epub});
-        while (storedBooks(data->path()) < 1) {
+        StoredBooksWatch stored(data->path());
+        while (stored.count() < 1) {
             if (program->process().state() == QProcess::NotRunning || program->elapsedMs() > 120000) {
                 state.SkipWithError("the book was not stored");
                 return;

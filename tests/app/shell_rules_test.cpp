@@ -190,6 +190,26 @@ TEST_F(ShellFixture, SplashGateTimersAndResume)
         clock->advance(std::chrono::seconds(31));
     }
     {
+        // Held while the application underneath is being built: neither the animation nor the fallback lifts
+        // it, and the resume is pushed into the built navigator, not past it.
+        AppRouter::instance().go("/");
+        OnboardingStatus::instance().setRow(true);
+        SplashGate gate;
+        gate.setResumeStack({"/novel/abc"});
+        gate.holdForContent();
+        gate.start();
+        gate.animationComplete();
+        clock->advance(std::chrono::milliseconds(2500));
+        QTest::qWait(0);
+        EXPECT_TRUE(gate.visible());
+        EXPECT_EQ(AppRouter::instance().location(), "/");
+        gate.contentBuilt();
+        EXPECT_FALSE(gate.visible());
+        settleUntil([&] { return AppRouter::instance().location() == "/novel/abc"; });
+        EXPECT_EQ(AppRouter::instance().location(), "/novel/abc");
+        clock->advance(std::chrono::seconds(31));
+    }
+    {
         AppRouter::instance().go("/");
         OnboardingStatus::instance().setRow(false);
         SplashGate gate;

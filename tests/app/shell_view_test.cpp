@@ -192,6 +192,43 @@ TEST(ShellView, PopupsOnTheOverlayTakeTheRootsControlTheme)
     }
 }
 
+// A cold start draws the launch screen alone first and builds the root under it after that frame; the splash
+// waits for that build.
+TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(800, 600);
+    RootView view(&window);
+    int built = 0;
+    view.loadUnderSplash([&] { ++built; });
+    EXPECT_EQ(view.rootItem(), nullptr) << "nothing of the root is made before the first frame";
+    EXPECT_TRUE(view.splash()->contentHeld());
+    bool rootInFirstFrame = true;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { rootInFirstFrame = view.rootItem() != nullptr; },
+                     Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    view.splash()->animationComplete();
+    ASSERT_TRUE(waitUntil([&] { return built == 1; }));
+    EXPECT_FALSE(rootInFirstFrame);
+    ASSERT_NE(view.rootItem(), nullptr);
+    EXPECT_TRUE(findByType(view.rootItem(), "RootNavigator"));
+    QQuickItem *layer = nullptr;
+    for (QQuickItem *child : window.contentItem()->childItems())
+        if (child != view.rootItem() && findByType(child, "SplashLayer"))
+            layer = child;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_GT(layer->z(), view.rootItem()->z()) << "the launch screen lies over the root";
+    EXPECT_EQ(layer->size(), window.contentItem()->size());
+    EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "released once built, the splash goes";
+}
+
 void clickItem(QQuickWindow &window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

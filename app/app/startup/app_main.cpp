@@ -754,23 +754,34 @@ void AppMain::startUi()
                     [](std::function<void()> f) { LifecycleConductor::instance().onResume(std::move(f)); });
     m_rootView = std::make_unique<RootView>(m_window, m_resumeStack);
     const bool resumed = !m_resumeStack.isEmpty();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    auto reported = std::make_shared<bool>(false);
-    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, reported, resumed] {
-        // Each frame the render thread swaps before this first call runs queues a call of its own, and
-        // disconnecting does not take those back: only the first one starts the deferred work.
-        if (std::exchange(*reported, true) || m_shuttingDown)
+    // The work after the first frame also waits for the root the launch screen covers: the launch prompts and
+    // links need its presenters, and meanwhile it would only slow that build down.
+    auto awaited = std::make_shared<int>(2);
+    auto startDeferred = [this, awaited, resumed] {
+        if (--*awaited != 0 || m_shuttingDown)
             return;
-        disconnect(*connection);
-        StartupTrace::instance().reportFirstFrame(resumed);
-        emit firstFrameReported(resumed);
         m_background.push_back(guard(QStringLiteral("eink reader seed"), [] {
             return applyEinkReaderSeed(AppScope::instance().prefs(), ReaderPrefsNotifier::instance());
         }));
         m_background.push_back(deferredInit(resumed));
+    };
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto reported = std::make_shared<bool>(false);
+    *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection, reported, resumed, startDeferred] {
+        // Each frame the render thread swaps before this first call runs queues a call of its own, and
+        // disconnecting does not take those back: only the first one reports.
+        if (std::exchange(*reported, true) || m_shuttingDown)
+            return;
+        disconnect(*connection);
+        StartupTrace::instance().reportFirstFrame(resumed);
+        // Book files named on the command line start importing now, beside the root's build rather than after
+        // it: the import needs the database and the queue, not the views, and its notice and the reader it
+        // opens wait for the navigator themselves.
+        BookIntakeHub::instance().importLaunchFiles();
+        emit firstFrameReported(resumed);
+        startDeferred();
     }, Qt::QueuedConnection);
-    m_rootView->load();
-    m_window->update();
+    m_rootView->loadUnderSplash(startDeferred);
 }
 
 void AppMain::wireAchievementCelebrations()

@@ -210,6 +210,23 @@ TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
     ASSERT_TRUE(imported.book);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_env.events.size() == 3; }, 5000));
     EXPECT_EQ(m_env.events.last(), QStringLiteral("push /book/") + QString::fromLatin1(QUrl::toPercentEncoding(imported.book->bookKey)));
+
+    // Named at start while the window has no navigator yet: the import starts at once, its notice waits for the
+    // navigator instead of being lost.
+    m_env.events.clear();
+    m_env.ready = false;
+    const QString early = picked(QStringLiteral("Early.txt"), "Chapter One\n\nA book queued before the views were made.\n");
+    QStringList beforeViews{early};
+    const qsizetype queuedBefore = m_queue.tasks().size();
+    m_handler.importLaunchArguments(beforeViews);
+    EXPECT_EQ(m_queue.tasks().size(), queuedBefore + 1);
+    EXPECT_EQ(m_env.events, QStringList{"books"});
+    m_clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_env.events, QStringList{"books"});
+    m_env.ready = true;
+    m_clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 1 book"}));
+    runTask(m_queue.waitFor(m_queue.tasks().last().id));
 }
 
 // Files a later start of the program hands over: several import together under one notice and none opens; one

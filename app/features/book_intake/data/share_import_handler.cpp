@@ -197,15 +197,15 @@ QCoro::Task<> ShareImportHandler::disposeAfter(QString taskId, QString path)
 QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths, Landing landing)
 {
     const DroppedPaths split = splitDroppedPaths(paths, isExistingRegularFile);
-    const bool hasHost = m_env.navigatorReady();
     QStringList ids;
     if (!split.accepted.isEmpty()) {
         for (const QString &path : split.accepted)
             ids << m_queue.enqueueFile(ImportFile::fromPath(path));
         m_env.openBooksShelf();
     }
-    if (hasHost)
-        m_env.showMessage(m_env.dropNotice(split));
+    // Files named at start are queued before the root's navigator is made: their notice waits for it.
+    const QString notice = m_env.dropNotice(split);
+    whenNavigatorReady([this, notice] { m_env.showMessage(notice); });
     if (landing == Landing::openSingle && ids.size() == 1)
         openWhenImported(ids.first());
     return ids;

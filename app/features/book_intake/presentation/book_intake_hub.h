@@ -60,8 +60,9 @@ public:
     Q_INVOKABLE void openBook(const QString &bookKey);
     // Dropped items, in the order the drop gives them.
     Q_INVOKABLE void dropUrls(const QList<QUrl> &urls);
-    // The launch arguments' book files, once per run (after the first frame).
-    Q_INVOKABLE void importLaunchFiles();
+    // The launch arguments' book files, once per run: called at the window's first frame, before the root view is
+    // made, so their notice and the reader they open wait for the navigator.
+    void importLaunchFiles();
     Q_INVOKABLE void answerDownload(bool accepted);
     // 0 ebooks, 1 audiobooks, 2 comics: name, subtitle, badge and location of each source.
     Q_INVOKABLE QVariantList sources(int variant) const;

@@ -142,6 +142,9 @@ Rectangle {
             Loader {
                 anchors.fill: parent
                 anchors.rightMargin: root.stripped && parent.index > 0 ? root.stripWidth : 0
+                // The page shown and its neighbours only: before the pager has a width, every page is a delegate
+                // in view, and all five slides were built to be let go at the first layout.
+                active: Math.abs(parent.index - root.page) <= 1
                 sourceComponent: [welcome, theme, addAnything, features, notif][parent.index]
                 // Slides with an entrance or scenes start them when they first become the page shown.
                 onLoaded: {

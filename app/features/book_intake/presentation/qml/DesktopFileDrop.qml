@@ -3,7 +3,8 @@ import Velmora.Theme
 import Velmora.BookIntake
 
 // The drop target around the routed application: files dragged over the window show the drop zone, dropped
-// files go to the import queue. After its first frame it imports the book files named on the command line.
+// files go to the import queue. (The book files named on the command line are imported from the window's first
+// frame on, before this view exists.)
 Item {
     id: root
     default property alias content: holder.data
@@ -28,14 +29,5 @@ Item {
     DropZone {
         anchors.fill: parent
         visible: root.dragging
-    }
-
-    Connections {
-        id: firstFrame
-        target: root.Window.window
-        function onFrameSwapped() {
-            firstFrame.enabled = false
-            BookIntake.importLaunchFiles()
-        }
     }
 }
