@@ -11,11 +11,15 @@
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/desktop/sidebar_layout.h"
+#include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "core/shortcuts/app_shortcuts_host.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_route.h"
+#include "features/onboarding/presentation/ftue_controller.h"
+#include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/stats/presentation/stats_card_share.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/router/app_tab.h"
 #include "core/router/route_table.h"
@@ -332,6 +336,34 @@ TEST_F(ShellSingletons, QmlSeesTheScopesInstances)
     EXPECT_EQ(probe->property("conductor").value<QObject *>(), &LifecycleConductor::instance());
     EXPECT_EQ(probe->property("language").value<QObject *>(), &AppLanguage::instance());
     EXPECT_EQ(probe->property("whatsNew").value<QObject *>(), &WhatsNewSheet::instance());
+}
+
+// The areas' services that QML reaches through create(): a type C++ can also build without arguments would be
+// built by the engine itself instead, whatever its create() answers, and the screens would watch a copy.
+TEST_F(ShellSingletons, QmlSeesTheAreasServicesNotCopies)
+{
+    const struct {
+        const char *module;
+        const char *type;
+        std::function<QObject *()> instance;
+    } cases[] = {
+        {"Velmora.Onboarding", "OnboardingNotifier", [] { return &OnboardingNotifier::instance(); }},
+        {"Velmora.Onboarding", "FtueController", [] { return &FtueController::instance(); }},
+        {"Velmora.Stats", "StatsCardShareService", [] { return &StatsCardShareService::instance(); }},
+        {"Velmora.Catalogs", "AudiobookCatalogHub", [] { return &AudiobookCatalogHub::instance(); }},
+    };
+    // As at start-up: the database opens before the engine loads anything.
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        QObject *probe = loadObject(QStringLiteral("import QtQml\nimport %1\nQtObject { property var seen: %2 }\n")
+                                        .arg(QLatin1String(c.module), QLatin1String(c.type))
+                                        .toUtf8());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->property("seen").value<QObject *>(), c.instance());
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // caption on the clipboard; nothing without a card or a picture.
 
 #include "core/desktop/exported_file_delivery.h"
+#include "core/state/app_scope.h"
 #include "features/stats/presentation/stats_card_share.h"
 #include "support/run_task.h"
 
@@ -21,7 +22,8 @@ TEST(StatsCardShare, ThePictureGoesToTheDeliveryAndTheCaptionToTheClipboard)
         offered = name;
         co_return folder + QStringLiteral("/") + name;
     });
-    StatsCardShareService service;
+    ScopedAppScope scope;
+    StatsCardShareService &service = StatsCardShareService::instance();
     qreal ratio = 0;
     service.render = [&ratio](QPointer<QQuickItem> item, qreal pixelRatio) -> QCoro::Task<QImage> {
         ratio = pixelRatio;

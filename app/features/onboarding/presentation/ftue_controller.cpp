@@ -58,7 +58,7 @@ FtueController &FtueController::instance()
 
 std::unique_ptr<FtueController> FtueController::create(AppScope &)
 {
-    return std::make_unique<FtueController>();
+    return std::unique_ptr<FtueController>(new FtueController());
 }
 
 FtueController *FtueController::create(QQmlEngine *, QJSEngine *)

@@ -26,8 +26,8 @@ class FtueController : public QObject
 public:
     static FtueController &instance();
     static std::unique_ptr<FtueController> create(AppScope &);
+    // QML gets the application's controller.
     static FtueController *create(QQmlEngine *, QJSEngine *);
-    FtueController() = default;
 
     static constexpr int kFirstNovelCoins = 10;
     // Every coach mark the application knows, as the reward marks them shown.
@@ -55,4 +55,8 @@ public:
     // The quest banner's analytics.
     Q_INVOKABLE void bannerShown();
     Q_INVOKABLE void bannerTapped();
+
+private:
+    // Not constructible from QML: the engine would make a controller of its own instead of asking create().
+    FtueController() = default;
 };

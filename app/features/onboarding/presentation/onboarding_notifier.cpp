@@ -29,7 +29,7 @@ OnboardingNotifier &OnboardingNotifier::instance()
 
 std::unique_ptr<OnboardingNotifier> OnboardingNotifier::create(AppScope &)
 {
-    return std::make_unique<OnboardingNotifier>();
+    return std::unique_ptr<OnboardingNotifier>(new OnboardingNotifier());
 }
 
 OnboardingNotifier *OnboardingNotifier::create(QQmlEngine *, QJSEngine *)

@@ -26,8 +26,8 @@ class OnboardingNotifier : public QObject
 public:
     static OnboardingNotifier &instance();
     static std::unique_ptr<OnboardingNotifier> create(AppScope &);
+    // QML gets the application's notifier.
     static OnboardingNotifier *create(QQmlEngine *, QJSEngine *);
-    OnboardingNotifier();
     ~OnboardingNotifier() override;
 
     bool loading() const;
@@ -47,4 +47,8 @@ public:
 
 signals:
     void changed();
+
+private:
+    // Not constructible from QML: the engine would make a notifier of its own instead of asking create().
+    OnboardingNotifier();
 };

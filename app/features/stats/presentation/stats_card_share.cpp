@@ -23,7 +23,7 @@ StatsCardShareService &StatsCardShareService::instance()
 
 std::unique_ptr<StatsCardShareService> StatsCardShareService::create(AppScope &)
 {
-    return std::make_unique<StatsCardShareService>();
+    return std::unique_ptr<StatsCardShareService>(new StatsCardShareService());
 }
 
 StatsCardShareService *StatsCardShareService::create(QQmlEngine *, QJSEngine *)

@@ -25,6 +25,8 @@ public:
     static constexpr qreal kPixelRatio = 3;
     static StatsCardShareService &instance();
     static std::unique_ptr<StatsCardShareService> create(AppScope &);
+    // QML gets the application's service, so a drawing step a test puts in `render` is the one QML's share()
+    // uses.
     static StatsCardShareService *create(QQmlEngine *, QJSEngine *);
 
     // "My reading recap on Velmora" and the product's web address (a build setting).
@@ -43,4 +45,8 @@ public:
 
 signals:
     void done(const QString &path);
+
+private:
+    // Not constructible from QML: the engine would make a service of its own instead of asking create().
+    StatsCardShareService() = default;
 };
