@@ -34,6 +34,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QJsonArray>
@@ -257,6 +258,10 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
                 EXPECT_EQ(name->property("effectId").toString(), c.effect) << c.name;
                 EXPECT_EQ(!name->property("drawnLevel").toString().isEmpty(), c.drawn) << c.name;
                 EXPECT_TRUE(name->property("showPlate").toBool()) << c.name;
+                // Read by screen readers as the name shown, though it is painted.
+                QAccessibleInterface *read = QAccessible::queryAccessibleInterface(name->parentItem()->parentItem());
+                ASSERT_TRUE(read) << c.name;
+                EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.name));
             }
         }
         // On the podium the names are centred under the avatars; in the rows they start after them, and a

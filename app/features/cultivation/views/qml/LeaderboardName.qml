@@ -14,6 +14,9 @@ Item {
     readonly property bool drawn: loader.status === Loader.Ready
     implicitWidth: drawn ? loader.item.implicitWidth : plain.implicitWidth
     implicitHeight: drawn ? loader.item.implicitHeight : plain.implicitHeight
+    // The painted name is no text to a screen reader: the name is read from here.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: entry.name || ""
 
     Loader {
         id: loader
@@ -39,5 +42,6 @@ Item {
         elide: Text.ElideRight
         font: name.font
         color: AppColors.text
+        Accessible.ignored: true
     }
 }
