@@ -2,6 +2,7 @@
 // database at rank 3 and loopback answers for the rewards and the boards; fails on any QML warning. Pictures go
 // to $VELMORA_PROGRESS_SHOTS (else "progress_shots" beside the test program).
 
+#include <cmath>
 #include <functional>
 
 #include "app/qml_modules.h"
@@ -33,8 +34,11 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QJsonArray>
+#include <QMultiMap>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -93,9 +97,18 @@ protected:
             QJsonArray entries;
             // A nickname with markup must show as typed, never as rich text.
             const QStringList names{"Mirelle", "quietfox", "<b>Tavian</b>", "Oda", "lanternfish", "Sefa"};
-            for (int i = 0; i < names.size(); ++i)
-                entries.append(QJsonObject{{"position", i + 1}, {"nickname", names[i]}, {"avatar_emoji", QStringList{"🦊", "🐢", "🦉", "🐙", "🐝", "🌿"}[i]},
-                                           {"rank", 7 - i}, {"level", 3 + i}, {"title_rank", 7 - i}, {"xp", 1'400'000 / (i + 1)}, {"is_me", i == 4}});
+            // What some of them wear: the leader a name effect, a frame and avatar art; the second a nameplate;
+            // the fourth only a frame; the user (fifth) a name effect.
+            const QList<QJsonObject> worn{QJsonObject{{"effect", "liquid_gold"}, {"frame", "frame_ivy"}, {"avatar", "ghost"}},
+                                          QJsonObject{{"effect", "nameplate"}}, QJsonObject{}, QJsonObject{{"frame", "frame_pearls"}},
+                                          QJsonObject{{"effect", "ember"}}, QJsonObject{}};
+            for (int i = 0; i < names.size(); ++i) {
+                QJsonObject entry{{"position", i + 1}, {"nickname", names[i]}, {"avatar_emoji", QStringList{"🦊", "🐢", "🦉", "🐙", "🐝", "🌿"}[i]},
+                                  {"rank", 7 - i}, {"level", 3 + i}, {"title_rank", 7 - i}, {"xp", 1'400'000 / (i + 1)}, {"is_me", i == 4}};
+                for (auto it = worn[i].begin(); it != worn[i].end(); ++it)
+                    entry.insert(it.key(), it.value());
+                entries.append(entry);
+            }
             QJsonObject page{{"participants", 1284}, {"entries", entries},
                              {"me", QJsonObject{{"position", 5}, {"xp", 280000}, {"gap_to_next", 70000}}},
                              {"ends_at", "2026-03-09T23:00:00Z"}};
@@ -204,20 +217,80 @@ TEST_F(ProgressScreensTest, TheRanksAndTheStyleScreenInBothForms)
 
 TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
 {
+    // The art is never had here: the emoji stays in its place.
+    AvatarArtCache::instance().setFetcher([](QString) -> QCoro::Task<QByteArray> {
+        throw std::runtime_error("offline");
+        co_return QByteArray();
+    });
     shots("LeaderboardScreen { anchors.fill: parent }", "leaderboard", [](QQuickWindow &w) {
         EXPECT_TRUE(findNamed(w.contentItem(), "podium")->property("visible").toBool());
         EXPECT_EQ(textOf(w, "meBarNote"), "70,000 ink to pass the reader ahead");
-        int shown = 0;
+        // Every name on the podium and in the rows (this week's and last week's) is the author name view, by
+        // shown name; avatars by emoji. A nickname with markup is never read as rich text anywhere.
+        QMultiMap<QString, QQuickItem *> names;
+        QMultiMap<QString, QQuickItem *> avatars;
         std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            if (item->inherits("QQuickText") && item->property("text").toString().contains("<b>Tavian</b>")) {
-                ++shown;
+            if (item->objectName() == QLatin1String("boardName"))
+                names.insert(item->property("nickname").toString(), item);
+            if (item->objectName() == QLatin1String("boardAvatar"))
+                avatars.insert(item->property("emoji").toString(), item);
+            if (item->inherits("QQuickText") && item->property("text").toString().contains("<b>Tavian</b>"))
                 EXPECT_EQ(item->property("textFormat").toInt(), 0) << "a nickname drawn as rich text";
-            }
             for (QQuickItem *child : item->childItems())
                 walk(child);
         };
         walk(w.contentItem());
-        EXPECT_GE(shown, 1);
+        EXPECT_EQ(names.size(), 8) << "six this week, two last week";
+        for (QQuickItem *name : names)
+            EXPECT_STREQ(name->metaObject()->superClass()->className(), "AuthorName");
+        struct Case {
+            const char *name, *userId, *effect;
+            bool drawn;
+            int count;
+        };
+        for (const Case c : {Case{"Mirelle", "Mirelle", "liquid_gold", true, 2}, Case{"quietfox", "quietfox", "nameplate", true, 2},
+                             Case{"<b>Tavian</b>", "<b>Tavian</b>", "", false, 1}, Case{"You", "lanternfish", "ember", true, 1},
+                             Case{"Oda", "Oda", "", false, 1}, Case{"Sefa", "Sefa", "", false, 1}}) {
+            const QList<QQuickItem *> shown = names.values(QString::fromUtf8(c.name));
+            ASSERT_EQ(shown.size(), c.count) << c.name;
+            for (QQuickItem *name : shown) {
+                EXPECT_EQ(name->property("userId").toString(), c.userId) << c.name;
+                EXPECT_EQ(name->property("effectId").toString(), c.effect) << c.name;
+                EXPECT_EQ(!name->property("drawnLevel").toString().isEmpty(), c.drawn) << c.name;
+                EXPECT_TRUE(name->property("showPlate").toBool()) << c.name;
+                // Read by screen readers as the name shown, though it is painted.
+                QAccessibleInterface *read = QAccessible::queryAccessibleInterface(name->parentItem()->parentItem());
+                ASSERT_TRUE(read) << c.name;
+                EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.name));
+            }
+        }
+        // On the podium the names are centred under the avatars; in the rows they start after them, and a
+        // nameplate reserves its plate round the text.
+        const auto podiumName = [&](const char *nickname) {
+            for (QQuickItem *name : names.values(QString::fromUtf8(nickname)))
+                for (QQuickItem *up = name; up; up = up->parentItem())
+                    if (up->objectName() == QLatin1String("podium"))
+                        return name;
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        ASSERT_TRUE(podiumName("Mirelle") && podiumName("quietfox") && podiumName("<b>Tavian</b>"));
+        EXPECT_EQ(podiumName("Mirelle")->property("textAlign").toInt(), int(Qt::AlignHCenter));
+        EXPECT_EQ(names.value("Sefa")->property("textAlign").toInt(), int(Qt::AlignLeft));
+        const QFont podiumFont = podiumName("quietfox")->property("font").value<QFont>();
+        EXPECT_NEAR(podiumName("quietfox")->implicitWidth(),
+                    std::ceil(QFontMetricsF(podiumFont).horizontalAdvance("quietfox")) + 1.2 * podiumFont.pixelSize(), 0.01);
+        // The worn frames and avatar art reach the avatars: live on the podium, from sprites in the rows.
+        ASSERT_EQ(avatars.values("🦊").size(), 2);
+        for (QQuickItem *avatar : avatars.values("🦊")) {
+            EXPECT_EQ(avatar->property("frameId").toString(), "frame_ivy");
+            EXPECT_EQ(avatar->property("avatarId").toString(), "ghost");
+            EXPECT_TRUE(avatar->property("wearsFrame").toBool());
+            EXPECT_TRUE(avatar->property("wearsArt").toBool());
+        }
+        ASSERT_EQ(avatars.values("🐙").size(), 1);
+        EXPECT_TRUE(avatars.value("🐙")->property("wearsFrame").toBool());
+        EXPECT_FALSE(avatars.value("🐙")->property("wearsArt").toBool());
+        EXPECT_FALSE(avatars.value("🌿")->property("wearsFrame").toBool());
     }, true);
     shots("RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "share", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "shareRankName"), "Adept");

@@ -129,6 +129,9 @@ QVariantMap entry(const LeaderboardEntry &e, const ProgressTerms &terms)
             {"titleRank", e.titleRank},
             {"xp", ProgressTerms::compact(e.xp)},
             {"isMe", e.isMe},
+            // The nickname tells readers apart in the name effect's motion, also where "You" is shown.
+            {"userId", e.nickname},
+            {"effect", e.effect.value_or(QString())},
             {"frame", e.frame.value_or(QString())},
             {"avatar", e.avatar.value_or(QString())},
             {"placeLabel", AppLocalizations::of().text(L10n::progressBoardPlace, e.place)},

@@ -34,8 +34,16 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: (modelData.placeLabel || "") + ", " + (modelData.name || "") + ", " + (modelData.xp || "")
                 Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: String(modelData.place); font.family: AppTheme.serifFamily; font.pixelSize: first ? 22 : 17; color: AppColors.text }
-                AuthorAvatar { anchors.horizontalCenter: parent.horizontalCenter; size: first ? 64 : 50; emoji: modelData.emoji; rank: modelData.rank }
-                Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 13, 600); color: AppColors.text }
+                AuthorAvatar {
+                    objectName: "boardAvatar"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: first ? 64 : 50
+                    emoji: modelData.emoji
+                    rank: modelData.rank
+                    frameId: modelData.frame || ""
+                    avatarId: modelData.avatar || ""
+                }
+                LeaderboardName { width: parent.width; entry: modelData; textAlign: Qt.AlignHCenter; font: AppTheme.font(AppTheme.sansFamily, 13, 600) }
                 AuthorTitle { width: parent.width; horizontalAlignment: Text.AlignHCenter; rank: modelData.titleRank; fontSize: 11 }
                 Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.xp; font: AppTheme.font(AppTheme.monoFamily, first ? 14 : 13, 500); color: AppColors.textSecondary }
             }

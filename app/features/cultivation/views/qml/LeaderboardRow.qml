@@ -24,7 +24,17 @@ Rectangle {
         color: AppColors.textSecondary
         Accessible.name: row.entry.placeLabel || ""
     }
-    AuthorAvatar { id: avatar; x: 42; anchors.verticalCenter: parent.verticalCenter; size: 34; emoji: row.entry.emoji || "🐵"; rank: row.entry.rank || 0 }
+    AuthorAvatar {
+        id: avatar
+        objectName: "boardAvatar"
+        x: 42
+        anchors.verticalCenter: parent.verticalCenter
+        size: 34
+        emoji: row.entry.emoji || "🐵"
+        rank: row.entry.rank || 0
+        frameId: row.entry.frame || ""
+        avatarId: row.entry.avatar || ""
+    }
     Column {
         anchors.left: avatar.right
         anchors.leftMargin: 10
@@ -33,7 +43,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Row {
             width: parent.width
-            Text { id: nameText; width: Math.min(implicitWidth, parent.width - badge.implicitWidth); text: row.entry.name || ""; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
+            LeaderboardName { id: nameText; width: Math.min(implicitWidth, parent.width - badge.implicitWidth); entry: row.entry; font: AppTheme.font(AppTheme.sansFamily, 14, 500) }
             AuthorRankBadge { id: badge; anchors.verticalCenter: nameText.verticalCenter; rank: row.entry.rank || 0; level: row.entry.level || 1; gap: 6; fontSize: 8.5 }
         }
         AuthorTitle { width: parent.width; rank: row.entry.titleRank || 0; fontSize: 11 }
