@@ -188,6 +188,20 @@ TEST_F(ProgressScreensTest, TheProgressPageWithItsCardsPathAndRewards)
         EXPECT_EQ(findNamed(findNamed(w.contentItem(), "streakCard"), "metricBadge")->property("text").toString(), "×1.1");
         EXPECT_TRUE(findNamed(w.contentItem(), "rewardRow3"));
         EXPECT_EQ(textOf(w, "leaderboardSubtitle"), "#5 this week · 1284 readers");
+        // The board's three faces wear what the readers wear, as the board itself shows them.
+        QList<QQuickItem *> faces;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("boardFace"))
+                faces << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(w.contentItem());
+        ASSERT_EQ(faces.size(), 3);
+        int framed = 0;
+        for (QQuickItem *face : faces)
+            framed += face->property("wearsFrame").toBool() ? 1 : 0;
+        EXPECT_GE(framed, 1) << "no face wears its frame";
     }, true);
     // The lower half: the path's end, the rewards and the two tiles.
     shots("ProgressScreen { anchors.fill: parent }", "page-end", [](QQuickWindow &w) {

@@ -86,7 +86,15 @@ Item {
                     height: 28
                     radius: 14
                     color: AppColors.background
-                    AuthorAvatar { anchors.fill: parent; emoji: modelData.emoji; rank: modelData.rank; size: 28 }
+                    AuthorAvatar {
+                        objectName: "boardFace"
+                        anchors.fill: parent
+                        emoji: modelData.emoji
+                        rank: modelData.rank
+                        frameId: modelData.frame || ""
+                        avatarId: modelData.avatar || ""
+                        size: 28
+                    }
                 }
             }
         }
