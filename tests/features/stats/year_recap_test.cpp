@@ -4,6 +4,8 @@
 #include "features/stats/presentation/year_recap.h"
 #include "support/wait_until.h"
 
+#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <QtMath>
@@ -112,4 +114,28 @@ TEST(YearRecap, AYearNeedsAMinuteForItsPagesAndAnHourForItsCard)
     QMetaObject::invokeMethod(&StatsHistorySource::instance(), "historyChanged");
     ASSERT_TRUE(waitUntil([&] { return model.pages().value("cover").toMap().value("hours").toString() == "2"; }));
     EXPECT_FALSE(blanked);
+}
+
+// A recap closed while its figures are still being read: when they come, nothing of the gone model is used (its
+// hours' reader is one of its members).
+TEST(YearRecap, ARecapClosedWhileItsFiguresAreReadTouchesNothingOfItsOwn)
+{
+    QObject gate;
+    bool hoursAsked = false;
+    auto model = std::make_unique<YearRecapModel>();
+    model->statsOf = [&gate](StatsTimeframe) -> QCoro::Task<TimeframeStats> {
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+        TimeframeStats s;
+        s.seconds = 7200;
+        co_return s;
+    };
+    model->hoursOf = [&hoursAsked](qint64, qint64) -> QCoro::Task<std::array<qint64, 24>> {
+        hoursAsked = true;
+        co_return std::array<qint64, 24>{};
+    };
+    model->setYear(2025);
+    model.reset();
+    gate.setObjectName(QStringLiteral("read"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hoursAsked);
 }

@@ -120,6 +120,10 @@ QCoro::Task<> YearRecapModel::load(quint64 generation, qint64 from, qint64 to)
             if (!stats)
                 co_return; // the history's arrival reloads
         }
+        // The model may have gone while the figures were read (its page closed, the program ending): the hours'
+        // reader below is one of its members.
+        if (alive.expired())
+            co_return;
         try {
             if (hoursOf) {
                 auto task = hoursOf(from, to);
