@@ -223,6 +223,23 @@ TEST_F(ReaderStateTest, NeighboursHearOfFinishedChaptersThroughTheirOwnSeams)
     heard.clear();
     auto resumed = open("n", 7);
     EXPECT_TRUE(heard.filter("skipped").isEmpty()) << heard.join(", ").toStdString();
+
+    // Its end in view, the chapter counts once for this reading of it: scrolling back and down again, opening it
+    // again where it is (picked from the contents) and then leaving it forwards add no second chapter to the day.
+    // Cultivation still hears of the move on: the time spent after the end came into view is this chapter's.
+    heard.clear();
+    resumed->saveProgress(7, 1.0);
+    resumed->saveProgress(7, 0.5);
+    resumed->saveProgress(7, 1.0);
+    runTask(resumed->goToChapter(7));
+    resumed->saveProgress(7, 1.0);
+    runTask(resumed->goToChapter(8));
+    EXPECT_EQ(heard, (QStringList{"completed n 1 3", "commit 7", "commit 7", "read n 7"})) << heard.join(", ").toStdString();
+    // Come back to from another chapter, it is a new reading and counts again at its end.
+    heard.clear();
+    runTask(resumed->goToChapter(7));
+    resumed->saveProgress(7, 1.0);
+    EXPECT_EQ(heard, (QStringList{"take", "completed n 0 3", "commit 7"})) << heard.join(", ").toStdString();
 }
 
 TEST_F(ReaderStateTest, LatestChapterRequestWinsAndPositionsAreWrittenInOrder)

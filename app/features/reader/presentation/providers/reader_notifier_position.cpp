@@ -42,6 +42,8 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
     log(QStringLiteral("goToChapter() idx=%1 scrollPercent=%2 pendingHighlightOffset=%3")
             .arg(QString::number(idx), scrollPercent ? QString::number(*scrollPercent) : QStringLiteral("null"),
                  pendingHighlightOffset ? QString::number(*pendingHighlightOffset) : QStringLiteral("null")));
+    // Opened again where the reader already is (picked from the contents, say), it is the same reading of it.
+    const bool entering = !m_state || m_state->chapterIdx != idx;
     if (m_state) {
         const int old = m_state->chapterIdx;
         if (old < idx && !jump) {
@@ -60,8 +62,9 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
         if (old + 1 < idx)
             ReaderChapterMarks::instance().markSkippedFromReader(old + 1, idx - 1, m_familyKey);
     }
-    // Entered again, it counts again once its end is reached.
-    m_finishedAtEnd.remove(idx);
+    // Entered again from another chapter, it counts again once its end is reached.
+    if (entering)
+        m_finishedAtEnd.remove(idx);
     AnalyticsService::instance().logReaderChapterChange(m_familyKey, idx);
     if (!scrollPercent && m_scrollByChapter.contains(idx))
         scrollPercent = m_scrollByChapter.value(idx);
