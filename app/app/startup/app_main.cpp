@@ -601,6 +601,14 @@ void AppMain::installShellHooks()
         [] { return SidebarLayoutNotifier::instance().layout().contains(SidebarEntry::books); });
 }
 
+void AppMain::installSettingsNeighbours()
+{
+    auto neighbours = std::make_unique<AppSettingsNeighbours>();
+    // The hub's account row and the share cards name the reader by the profile's nickname.
+    neighbours->followProfile();
+    AppScope::instance().set<SettingsNeighbours>(std::move(neighbours));
+}
+
 void AppMain::registerScreens()
 {
     ScreenRegistry::instance().registerScreens(backupScreens());
@@ -726,10 +734,6 @@ void AppMain::startUi()
             ProgressModel::instance().showCoins(coins);
     });
     CommentBlocklist::install(new BlockedAuthorsOfComments(this));
-    // One answerer for the settings hub's rows the areas fill (coins, progression, blocked readers).
-    auto neighbours = std::make_unique<AppSettingsNeighbours>();
-    AppSettingsNeighbours *settingsNeighbours = neighbours.get();
-    AppScope::instance().set<SettingsNeighbours>(std::move(neighbours));
     // The flashcards and the dictionary sheet say their word through speech.
     FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
         auto speaking = SpeechService::instance().notifier().pronounce(word, language);
@@ -745,8 +749,8 @@ void AppMain::startUi()
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
     // The reader's community profile: the account screen's source, loaded again with every account change.
     ProfileNotifier::install();
-    // The hub's account row and the share cards name the reader by that profile's nickname.
-    settingsNeighbours->followProfile();
+    // One answerer for the settings hub's rows the areas fill; the share cards name the reader by that profile.
+    installSettingsNeighbours();
     // Every report entry opens the feedback sheet.
     installFeedbackSheet();
     // Live comment lists drop their realtime channels while the window is away and make them again on return.

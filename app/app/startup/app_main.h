@@ -38,6 +38,10 @@ public:
     // import and add-novel sheets, and whether the sidebar gives books a row (the library shelf's first kind).
     // Installed before the first screen; tests that show the root call it too.
     static void installShellHooks();
+    // One answerer for what the settings hub, the account screen and the share cards show of other areas (the
+    // coins, the progression, the blocked readers, the community profile's nickname). Installed after the profile
+    // source, whose changes it passes on; tests that check that wiring call it too.
+    static void installSettingsNeighbours();
     // What the backup jobs need from the accounts, the reader and the settings; tests that check that wiring call
     // it too.
     static void installBackupHooks();

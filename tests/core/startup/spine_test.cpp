@@ -8,12 +8,19 @@
 #include "core/theme/theme_mode.h"
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
+#include "features/auth/domain/account_state.h"
 #include "features/backup/presentation/backup_notifiers.h"
+#include "features/community/profile/profile_notifier.h"
+#include "features/settings/seams/settings_neighbours.h"
+#include "core/network/http_client.h"
 #include "core/network/connectivity_guard.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "entry_api.h"
 #include "method_codec.h"
+#include "support/database_closer.h"
+#include "support/fake_http_server.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QCborMap>
 #include <QSignalSpy>
@@ -143,4 +150,42 @@ TEST(BackupHooksWiring, TheAutomaticBackupRunsOnEveryUnmeteredNetwork)
         EXPECT_EQ(unmetered(), expected) << int(medium);
     }
     probe = platform;
+}
+
+// The settings neighbours the start-up installs name the reader by the community profile's nickname, so the
+// statistics' recap and rank cards carry the reader's handle, and a changed profile reaches them.
+TEST(SettingsNeighboursWiring, TheReadersHandleComesFromTheCommunityProfile)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    FakeHttpServer server;
+    QString nickname = QStringLiteral("Mara");
+    server.route("GET", "/profile", [&nickname](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"user_id", "u1"}, {"nickname", nickname}, {"avatar_emoji", "🦊"},
+                                               {"created_at", "2024-01-02T03:04:05Z"}});
+    });
+    BaseOptions options;
+    options.baseUrl = server.origin();
+    HttpClient http(options);
+    ProfileRepository repository(http);
+    AppAuthState signedIn;
+    signedIn.loaded = true;
+    signedIn.isGuest = false;
+    signedIn.userId = QStringLiteral("u1");
+    AccountStateSource::instance().setState(signedIn);
+    AppScope::instance().set<CommunityProfileSource>(std::make_unique<ProfileNotifier>(repository));
+    AppMain::installSettingsNeighbours();
+    SettingsNeighbours &neighbours = SettingsNeighbours::instance();
+    ASSERT_TRUE(waitUntil([&] { return neighbours.profileNickname() == QStringLiteral("Mara"); }));
+    EXPECT_EQ(neighbours.profileHandle(), QStringLiteral("@Mara"));
+    QSignalSpy changed(&neighbours, &SettingsNeighbours::changed);
+    nickname = QStringLiteral("Juno");
+    ProfileNotifier::installed()->reload();
+    ASSERT_TRUE(waitUntil([&] { return neighbours.profileHandle() == QStringLiteral("@Juno"); }));
+    EXPECT_FALSE(changed.isEmpty()) << "the cards hear that the profile changed";
+    AccountStateSource::instance().setState(AppAuthState{});
+    ASSERT_TRUE(waitUntil([&] { return neighbours.profileHandle().isEmpty(); })) << "a guest has no handle";
 }

@@ -170,6 +170,10 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         QObject *detail = popupOf(s.window, "achievementDetail");
         ASSERT_TRUE(detail);
         EXPECT_EQ(findNamed(detail, "detailMeta")->property("text").toString(), "HABITS · SILVER · TIER II OF 4");
+        // The badge sits 4 px below the top of the dialog, where a sheet would carry its handle.
+        auto *badge = qobject_cast<QQuickItem *>(findNamed(detail, "detailBadge"));
+        ASSERT_TRUE(badge);
+        EXPECT_DOUBLE_EQ(badge->mapToItem(qobject_cast<QQuickItem *>(detail), QPointF(0, 0)).y(), 4.0);
         QMetaObject::invokeMethod(findNamed(detail, "detailDone"), "clicked");
         QTest::qWait(400);
         QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("slow_burn"))));

@@ -1,13 +1,17 @@
 #include "circles_fixture.h"
 
 #include <QClipboard>
+#include <cmath>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/lamps/glyphs/lamps_night.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/components/app_notices.h"
+#include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/screen_window.h"
@@ -447,6 +451,140 @@ TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)
     QTest::qWait(50);
     settleUntil([&] { return !(later.shown()); });
     EXPECT_FALSE(later.shown()) << "the same day, the composer is gone";
+}
+
+// The circle screen's controls as the night look draws them: its buttons read as the catalogue writes them (the
+// control style would put them in capitals), the member sheet's answers sit in cells 3.4 times as wide as high
+// with its small buttons centred under them, the requests sheet decides through an outlined close mark and an
+// accent-filled check mark that name themselves, and Find a circle searches in a rounded field on the surface.
+TEST_F(CircleScreens, ControlsDrawnInTheNightLook)
+{
+    roomyCircle();
+    service.addCircle("open1", "Open owls", 5, 2, false, "open");
+    const LampsNight night;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    {
+        Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+        QObject *page = s.root->property("page").value<QObject *>();
+        QMetaObject::invokeMethod(page, "carryOutMenu", Q_ARG(QVariant, QStringLiteral("leave")));
+        QObject *dialog = findNamed(page, "circleLeaveDialog");
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(waitFor([&] { return dialog->property("opened").toBool(); }));
+        int buttons = 0;
+        for (QObject *child : dialog->findChildren<QObject *>()) {
+            if (!child->inherits("QQuickAbstractButton") || child->property("text").toString().isEmpty())
+                continue;
+            ++buttons;
+            EXPECT_TRUE(readsAsWritten(child)) << child->property("text").toString().toStdString();
+        }
+        EXPECT_EQ(buttons, 2) << "Cancel and Leave";
+        QMetaObject::invokeMethod(dialog, "close");
+        ASSERT_TRUE(waitFor([&] { return !dialog->property("visible").toBool(); }));
+
+        QMetaObject::invokeMethod(page, "openMember", Q_ARG(QVariant, QStringLiteral("u2")));
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberBlock"); }));
+        QQuickItem *words = named(s.window, "memberWords");
+        ASSERT_TRUE(words && words->isVisible());
+        QList<QQuickItem *> cells;
+        for (QQuickItem *cell : words->childItems())
+            if (cell->objectName().startsWith("word_"))
+                cells << cell;
+        ASSERT_EQ(cells.size(), 4);
+        const auto ratio = [](QQuickItem *cell) { return cell->height() > 0 ? cell->width() / cell->height() : 0.0; };
+        // The small buttons' row is centred under the answers, as narrow as its buttons.
+        const auto quietRow = [&] {
+            QRectF row;
+            for (const char *name : {"memberHide", "memberBlock", "memberReport"})
+                if (QQuickItem *button = named(s.window, name); button && button->isVisible())
+                    row |= button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            return row;
+        };
+        const auto answers = [&] { return words->mapRectToScene(QRectF(0, 0, words->width(), words->height())); };
+        // The sheet comes in and lays itself out first.
+        settleUntil([&] {
+            return std::abs(ratio(cells.first()) - 3.4) < 0.1 && std::abs(quietRow().center().x() - answers().center().x()) < 1;
+        });
+        for (QQuickItem *cell : cells)
+            EXPECT_NEAR(ratio(cell), 3.4, 0.1) << cell->objectName().toStdString();
+        EXPECT_LT(quietRow().width(), answers().width() - 20);
+        EXPECT_NEAR(quietRow().center().x(), answers().center().x(), 1.0);
+    }
+    {
+        Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+        QMetaObject::invokeMethod(s.root->property("page").value<QObject *>(), "openRequests");
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "welcome_r1"); }));
+        const auto mark = [](QQuickItem *button) {
+            for (QQuickItem *child : button->property("contentItem").value<QQuickItem *>()->childItems())
+                if (!child->property("name").toString().isEmpty())
+                    return child->property("name").toString();
+            return QString();
+        };
+        QQuickItem *decline = named(s.window, "decline_r1");
+        QQuickItem *welcome = named(s.window, "welcome_r1");
+        ASSERT_TRUE(decline && welcome);
+        EXPECT_EQ(mark(decline), "close");
+        EXPECT_EQ(mark(welcome), "check");
+        EXPECT_EQ(decline->property("text").toString(), QString()) << "a mark, not a text glyph";
+        EXPECT_EQ(decline->property("tip").toString(), "Not this time");
+        EXPECT_EQ(welcome->property("tip").toString(), "Welcome in");
+        QObject *declineBack = decline->property("background").value<QObject *>();
+        QObject *welcomeBack = welcome->property("background").value<QObject *>();
+        EXPECT_EQ(declineBack->property("color").value<QColor>().alpha(), 0) << "outlined";
+        EXPECT_EQ(declineBack->property("border").value<QObject *>()->property("width").toReal(), 1.0);
+        EXPECT_EQ(welcomeBack->property("color").value<QColor>(), night.accent()) << "filled in the accent";
+    }
+    {
+        Shown s = show(engine, "CircleFindScreen", {}, 800);
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "findRow_open1"); }));
+        QQuickItem *search = named(s.window, "findSearch");
+        ASSERT_TRUE(search);
+        QObject *field = search->property("background").value<QObject *>();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("color").value<QColor>(), night.surface());
+        EXPECT_GE(field->property("radius").toReal(), search->height() / 2) << "rounded at its ends";
+    }
+    // A circle that does not load offers Retry as the catalogue writes it.
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleRetry"); }));
+    EXPECT_TRUE(readsAsWritten(named(s.window, "circleRetry")));
+}
+
+// Coming back from the edit page the circle screen opened loads the circle again, whether it was saved or not.
+TEST_F(CircleScreens, TheCircleLoadsAgainWhenItsEditPageCloses)
+{
+    service.addCircle("two", "Pair", 2, 2);
+    NavigationRequests &navigation = NavigationRequests::instance();
+    navigation.setCurrentLocation("/circles/c/two");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "two"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+    const auto circleReads = [&] {
+        int n = 0;
+        for (const FakeHttpRequest &r : server.requests())
+            n += r.method == "GET" && r.path.endsWith("/two") ? 1 : 0;
+        return n;
+    };
+    const int before = circleReads();
+    ASSERT_GT(before, 0);
+    QSignalSpy pushes(&navigation, &NavigationRequests::pushRequested);
+    QMetaObject::invokeMethod(s.root->property("page").value<QObject *>(), "carryOutMenu", Q_ARG(QVariant, QStringLiteral("edit")));
+    ASSERT_EQ(pushes.size(), 1);
+    EXPECT_EQ(pushes.first().first().toString(), "/circles/c/two/edit");
+    navigation.setCurrentLocation("/circles/c/two/edit");
+    QTest::qWait(100);
+    EXPECT_EQ(circleReads(), before) << "not while the edit page is shown";
+    navigation.setCurrentLocation("/circles/c/two");
+    ASSERT_TRUE(waitFor([&] { return circleReads() == before + 1; }));
+    navigation.setCurrentLocation("/circles/c/two/members");
+    navigation.setCurrentLocation("/circles/c/two");
+    QTest::qWait(100);
+    EXPECT_EQ(circleReads(), before + 1) << "only the return from its own edit page";
+    navigation.setCurrentLocation(QString());
 }
 
 TEST_F(CircleScreens, RequestsDecideAtOnceAndComeBackOnFailure)

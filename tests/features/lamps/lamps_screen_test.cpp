@@ -9,10 +9,12 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "features/downloads/data/download_seams.h"
+#include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/lamps/screens/lamps_screen_model.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
 #include "support/await_task.h"
+#include "support/catalogue_case.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -24,6 +26,7 @@
 
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,11 +80,16 @@ class LampsScreenTest : public ::testing::Test
 protected:
     LampsScreenTest()
     {
+        // The program's control style, which draws a button's text in capitals unless the button sets its case.
+        if (QQuickStyle::name() != QLatin1String("Material"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         DioClient::instance().init();
         DioClient::instance().setBaseUrl(server.origin());
         server.route("GET", "/lamps", [this](const FakeHttpRequest &) {
+            if (unreachable)
+                return FakeHttpReply::json(QJsonObject{{"detail", "unavailable"}}, 400);
             return FakeHttpReply::json(lit ? json(R"({"total": 1234, "countries": {"DE": 140, "VN": 61, "US": 500},
                 "nightstand": [{"title": "The Quiet Shore", "readers": 3}],
                 "mine": {"country": "DE", "lit_at": "2026-03-01T21:04:00Z", "country_lamps": 140}})")
@@ -120,6 +128,7 @@ protected:
     QString dir = shotDirectory("VELMORA_LAMPS_SHOTS", "lamps_shots");
     bool lit = false;
     bool refuse = true;
+    bool unreachable = false;
     int posts = 0;
     QJsonObject lastBody;
 };
@@ -254,6 +263,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     settleUntil([&] { return findNamed(root, "leaveChange")->property("visible").toBool(); });
     EXPECT_TRUE(findNamed(root, "leaveChange")->property("visible").toBool());
     saveThemeShots(*s.window, dir, "lamps", "leave-sheet", 800);
+    EXPECT_TRUE(readsAsWritten(done)) << "Done, not in the control style's capitals";
     QMetaObject::invokeMethod(done, "clicked");
     ASSERT_TRUE(waitUntil([&] { return screen->property("lastLeave").isValid()
                                              && !screen->property("lastLeave").isNull(); }));
@@ -304,6 +314,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QObject *save = findNamed(root, "shareSave");
     QObject *savedLine = findNamed(root, "shareSaved");
     ASSERT_TRUE(save && savedLine);
+    EXPECT_TRUE(readsAsWritten(save));
     EXPECT_FALSE(savedLine->property("visible").toBool());
     QMetaObject::invokeMethod(save, "clicked");
     QMetaObject::invokeMethod(save, "clicked");
@@ -339,6 +350,31 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
                                              == QStringLiteral("1,234 readers today"); }));
     EXPECT_TRUE(findNamed(cardsRoot, "headerButton")->property("visible").toBool());
     saveThemeShots(*cards.window, dir, "lamps", "entry-cards", 420);
+}
+
+// Tonight's lamps that cannot be read offer Retry, as the catalogue writes it, and Retry reads them again.
+TEST_F(LampsScreenTest, AFailedLoadOffersRetryWhichLoadsAgain)
+{
+    unreachable = true;
+    // The process's store keeps the day an earlier test read; another reader's start forgets it.
+    LampsStore::instance().setUserId(QStringLiteral("retrying-reader"));
+    InlineWindow s = InlineWindow::show(kWindow, 800, 860);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        retry = findNamed(root, "lampsRetry");
+        return retry && findNamed(root, "lampsLoadError")->property("visible").toBool();
+    }));
+    EXPECT_TRUE(readsAsWritten(retry));
+    EXPECT_EQ(retry->property("text").toString(), QStringLiteral("Retry"));
+    unreachable = false;
+    QMetaObject::invokeMethod(retry, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return !findNamed(root, "lampsLoadError")->property("visible").toBool(); }));
+    // Back to no reader, with the day read again before this test's service goes.
+    QSignalSpy read(&LampsStore::instance(), &LampsStore::snapshotChanged);
+    LampsStore::instance().setUserId(QString());
+    ASSERT_TRUE(read.wait(kPatienceMs));
 }
 
 TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)

@@ -4,12 +4,16 @@
 // to $VELMORA_WALLET_SHOTS (else "wallet_shots" beside the test program); run under xvfb-run.
 
 #include "app/qml_modules.h"
+#include "core/ads/ad_provider.h"
+#include "core/ads/ads_consent.h"
+#include "core/ads/ads_manager.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
+#include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
@@ -116,6 +120,32 @@ protected:
     QString m_dir = shotDirectory("VELMORA_WALLET_SHOTS", "wallet_shots");
 };
 
+// A rewarded ad that loads at once and, shown, earns its reward and closes.
+class WatchedAd : public AdProvider
+{
+public:
+    void load(Format, const QString &, std::function<void(AdId)> loaded, std::function<void(const QString &)>) override
+    {
+        loaded(1);
+    }
+    void show(AdId, ShowCallbacks callbacks) override
+    {
+        callbacks.rewardEarned();
+        callbacks.dismissed();
+    }
+    void release(AdId) override {}
+};
+
+class AllowingConsent : public ConsentFacility
+{
+public:
+    bool canRequestAds() override { return true; }
+    ConsentStatus consentStatus() override { return ConsentStatus::Obtained; }
+    PrivacyOptionsRequirement privacyOptionsRequirement() override { return PrivacyOptionsRequirement::NotRequired; }
+    void showPrivacyOptionsForm(std::function<void(std::optional<FormError>)> done) override { done(std::nullopt); }
+    void reset() override {}
+};
+
 struct Size {
     int w, h;
 };
@@ -187,6 +217,50 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         open(s, "reward", "reward-popup", size.w);
         open(s, "nudge", "login-nudge", size.w);
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A watched ad's coins are celebrated with the thanks in the reader's language.
+TEST_F(WalletViewTest, TheThanksForAWatchedAdSpeakTheReadersLanguage)
+{
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    WatchedAd ad;
+    AdsManager &ads = AdsManager::instance();
+    ads.setProvider(&ad);
+    ads.setRewardedDisabled(false);
+    ads.markSdkReady();
+    MessageCollector messages;
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    const struct {
+        const char *language;
+        const char *title;
+        const char *message;
+    } cases[] = {{"de", "Danke fürs Ansehen!", "Schau später wieder vorbei, um mit weiteren Werbevideos mehr Münzen zu verdienen."},
+                 {"en", "Thanks for watching!", "Come back later to watch more ads for extra coins."}};
+    for (const auto &c : cases) {
+        CurrentLocalizations::instance().setChosenLanguage(QString::fromLatin1(c.language));
+        WalletView::instance().watchAd();
+        QObject *popup = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QObject *shown : s.window->findChildren<QObject *>("coinRewardPopup"))
+                if (shown->property("opened").toBool())
+                    popup = shown;
+            return popup != nullptr;
+        })) << c.language;
+        EXPECT_EQ(findNamed(popup, "rewardTitle")->property("text").toString(), QString::fromUtf8(c.title));
+        EXPECT_EQ(findNamed(popup, "rewardMessage")->property("text").toString(), QString::fromUtf8(c.message));
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(waitUntil([] { return !WalletView::instance().adBusy(); }));
+        QTest::qWait(150);
+    }
+    EXPECT_GT(WalletNotifier::instance().state().balance, 0);
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    ads.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

@@ -31,6 +31,7 @@ Rectangle {
         spacing: 0
         Item { Layout.preferredHeight: 4 }
         FamilyBadge {
+            objectName: "detailBadge"
             Layout.alignment: Qt.AlignHCenter
             familyId: sheet.familyId
             tiers: sheet.d.tiers || 0

@@ -105,6 +105,7 @@ Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
+            objectName: "rewardTitle"
             text: popup.title
             font: AppTheme.font(AppTheme.sansFamily, 16, 700)
             color: AppColors.text
@@ -115,6 +116,7 @@ Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
+            objectName: "rewardMessage"
             text: popup.message
             font: AppTheme.font(AppTheme.sansFamily, 13, 400)
             color: AppColors.textSecondary
