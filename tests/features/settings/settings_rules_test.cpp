@@ -25,6 +25,13 @@
 #include "features/settings/prefs/ai_settings.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/app_localizations_qml.h"
+#include "l10n/gen/keys/ai.h"
+#include "l10n/gen/keys/ambience.h"
+#include "l10n/gen/keys/books.h"
+#include "l10n/gen/keys/feedback.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -42,6 +49,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -563,6 +573,44 @@ TEST(FaqPage, TwentyOneItemsInTheirOrder)
     EXPECT_EQ(items.at(4).question, QStringLiteral("Where are downloaded chapters stored?"));
     EXPECT_EQ(items.last().question, QStringLiteral("How do I delete my account?"));
     EXPECT_FALSE(items.last().answer.isEmpty());
+}
+
+// An answer that sends the reader to a control names it by the label the control shows, in every language: a
+// control renamed without its answer leaves the help quoting a label that is nowhere on screen.
+TEST(FaqPage, AnswersQuoteTheLabelsOfTheControlsTheyName)
+{
+    struct Quote {
+        L10nKey<> answer;
+        std::vector<L10nKey<>> labels; // any of them: the same action under two labels on the way to it
+    };
+    const std::vector<Quote> quotes = {
+        {L10n::settingsFaqImportBooksAnswer, {L10n::booksAddBook}},
+        {L10n::settingsFaqDownloadsAnswer, {L10n::settingsWifiOnlyTitle}},
+        {L10n::settingsFaqAdsAnswer, {L10n::settingsAdPrivacyTitle}},
+        {L10n::settingsFaqMissingChaptersAnswer, {L10n::libraryCheckForUpdates}},
+        {L10n::settingsFaqEinkAnswer, {L10n::settingsEinkTitle}},
+        {L10n::settingsFaqAiTranslateAnswer, {L10n::aiTranslateChapter}},
+        {L10n::settingsFaqAiTranslateAnswer, {L10n::aiSummarizeChapter}},
+        {L10n::settingsFaqTermRulesAnswer, {L10n::readerTermReplacer}},
+        {L10n::settingsFaqAmbienceAnswer, {L10n::ambienceTitle}},
+        // The feedback screen's row and the sheet it opens both name the action: an answer may quote either.
+        {L10n::settingsFaqFeedbackAnswer, {L10n::settingsSendFeedback, L10n::feedbackSendButton}},
+        {L10n::settingsFaqFeedbackAnswer, {L10n::settingsRequestFeature, L10n::feedbackTypeFeatureRequestLabel}},
+        {L10n::settingsFaqFeedbackAnswer, {L10n::feedbackMyFeedbackTitle}},
+        {L10n::settingsFaqDeleteAccountAnswer, {L10n::settingsAccountDeleteAccount}},
+    };
+    for (const QString &code : l10nOfferedLanguageCodes()) {
+        const auto l10n = lookupAppLocalizations(L10nLocale{code, {}, {}});
+        for (const Quote &quote : quotes) {
+            const QString answer = l10n->text(quote.answer);
+            QStringList shown;
+            for (const L10nKey<> &label : quote.labels)
+                shown << l10n->text(label);
+            EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const QString &s) { return answer.contains(s); }))
+                << code.toStdString() << ": " << answer.toStdString() << "\n  quotes none of: "
+                << shown.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
 }
 
 TEST(AiSettings, PresetsModelsAndBaseAddresses)
