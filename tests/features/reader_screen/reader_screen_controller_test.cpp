@@ -682,35 +682,35 @@ TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
     prefs.autoScrollSpeed = 30;
     auto c = open({}, prefs);
     QList<double> stored;
-    c->autoScrollSpeedWriter = [&](double v) { stored.append(v); };
-    c->pickAutoScrollSpeed(55); // applied at once, stored on close
-    EXPECT_EQ(c->autoScrollSpeed(), 55);
+    c->autoScroll()->speedWriter = [&](double v) { stored.append(v); };
+    c->autoScroll()->pickSpeed(55); // applied at once, stored on close
+    EXPECT_EQ(c->autoScroll()->speed(), 55);
     EXPECT_TRUE(stored.isEmpty());
-    c->commitAutoScrollSpeed();
+    c->autoScroll()->commitSpeed();
     EXPECT_EQ(stored, QList<double>{55});
-    c->pickAutoScrollSpeed(30); // the stored speed: nothing written
-    c->commitAutoScrollSpeed();
+    c->autoScroll()->pickSpeed(30); // the stored speed: nothing written
+    c->autoScroll()->commitSpeed();
     EXPECT_EQ(stored.size(), 1);
 
-    c->toggleAutoScroll();
-    c->startSleepTimer(5);
+    c->autoScroll()->toggle();
+    c->autoScroll()->startSleepTimer(5);
     m_clock->advance(std::chrono::seconds(299));
-    EXPECT_TRUE(c->autoScrolling());
-    EXPECT_EQ(c->sleepSecondsLeft(), 1);
+    EXPECT_TRUE(c->autoScroll()->running());
+    EXPECT_EQ(c->autoScroll()->sleepSecondsLeft(), 1);
     m_clock->advance(std::chrono::seconds(1));
-    EXPECT_FALSE(c->autoScrolling());
-    EXPECT_EQ(c->sleepTimerMinutes(), 0);
+    EXPECT_FALSE(c->autoScroll()->running());
+    EXPECT_EQ(c->autoScroll()->sleepTimerMinutes(), 0);
 
     // Stopping by hand cancels the countdown; the 0 choice cancels a running one.
-    c->toggleAutoScroll();
-    c->startSleepTimer(5);
+    c->autoScroll()->toggle();
+    c->autoScroll()->startSleepTimer(5);
     m_clock->advance(std::chrono::seconds(120));
-    c->toggleAutoScroll();
-    EXPECT_EQ(c->sleepSecondsLeft(), 0);
-    c->startSleepTimer(10);
-    c->startSleepTimer(0);
+    c->autoScroll()->toggle();
+    EXPECT_EQ(c->autoScroll()->sleepSecondsLeft(), 0);
+    c->autoScroll()->startSleepTimer(10);
+    c->autoScroll()->startSleepTimer(0);
     m_clock->advance(std::chrono::minutes(11));
-    EXPECT_EQ(c->sleepSecondsLeft(), 0);
+    EXPECT_EQ(c->autoScroll()->sleepSecondsLeft(), 0);
 }
 
 TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
@@ -1069,20 +1069,20 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
 TEST_F(ReaderScreenControllerTest, SpeedSheetMeasuresTheChapterAndLabelsTheSpeed)
 {
     auto c = open();
-    EXPECT_EQ(c->measureWordsPerPixel(800), -1); // no chapter yet
+    EXPECT_EQ(c->autoScroll()->measureWordsPerPixel(800), -1); // no chapter yet
     m_session->showChapter(0);
     QStringList p;
     for (int i = 0; i < 40; ++i)
         p << QStringLiteral("The river fog came in over the lanterns while the ferryman waited by the steps.");
     const_cast<ReaderChapterState &>(*m_session->state()).content = p.join(QLatin1Char('\n'));
     emit m_session->changed();
-    const double wpp = c->measureWordsPerPixel(800);
+    const double wpp = c->autoScroll()->measureWordsPerPixel(800);
     EXPECT_GT(wpp, 0);
-    EXPECT_TRUE(c->autoScrollSpeedLabel(30, wpp).startsWith("30 px/s \u00B7 \u2248")) << c->autoScrollSpeedLabel(30, wpp).toStdString();
-    EXPECT_EQ(c->autoScrollSpeedLabel(400, -1), "400 px/s");
-    EXPECT_EQ(c->autoScrollSliderValue(400), 300);
-    EXPECT_EQ(c->autoScrollSliderValue(4), 10);
-    EXPECT_EQ(c->sleepTimerChoices().size(), 7);
+    EXPECT_TRUE(c->autoScroll()->speedLabel(30, wpp).startsWith("30 px/s \u00B7 \u2248")) << c->autoScroll()->speedLabel(30, wpp).toStdString();
+    EXPECT_EQ(c->autoScroll()->speedLabel(400, -1), "400 px/s");
+    EXPECT_EQ(c->autoScroll()->sliderValue(400), 300);
+    EXPECT_EQ(c->autoScroll()->sliderValue(4), 10);
+    EXPECT_EQ(c->autoScroll()->sleepTimerChoices().size(), 7);
 }
 
 TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers)

@@ -207,7 +207,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 if (QLatin1String(state) == QLatin1String("speed"))
                     QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
                 if (QLatin1String(state) == QLatin1String("sleep")) {
-                    controller->startSleepTimer(15);
+                    controller->autoScroll()->startSleepTimer(15);
                     QMetaObject::invokeMethod(root.get(), "openSleepTimer");
                 }
                 QTest::qWait(700);

@@ -63,6 +63,17 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this)),
       m_bookLinks(new BookLinkScope(this))
 {
+    m_autoScroll = new ReaderAutoScroll(
+        {.clock = [this]() -> Clock & { return clock(); },
+         .mounted = [this] { return mounted(); },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .shownText = [this]() -> std::optional<QString> {
+             if (!currentState())
+                 return std::nullopt;
+             return content();
+         }},
+        this);
+    connect(m_autoScroll, &ReaderAutoScroll::runningChanged, this, &ReaderScreenController::syncBusy);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
@@ -382,7 +393,7 @@ void ReaderScreenController::end()
         std::exchange(m_releaseFetcher, {})();
     m_hideBars.cancel();
     m_autoListen.cancel();
-    m_sleepTicker.cancel();
+    m_autoScroll->stop();
     flushReadingSeconds();
     stopReadingTracking();
     m_returnChip.cancel();

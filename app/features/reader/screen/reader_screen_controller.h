@@ -4,6 +4,7 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
 #include "core/shortcuts/shortcuts.h"
+#include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -93,10 +94,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
     Q_PROPERTY(QVariantMap swipeHint READ swipeHint NOTIFY swipeHintChanged)
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
-    Q_PROPERTY(bool autoScrolling READ autoScrolling NOTIFY autoScrollChanged)
-    Q_PROPERTY(double autoScrollSpeed READ autoScrollSpeed NOTIFY autoScrollChanged)
-    Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY autoScrollChanged)
-    Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
+    // Auto-scroll of the continuous reader and its sleep timer.
+    Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
     Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
     Q_PROPERTY(bool barsPinned READ barsPinned NOTIFY barsChanged)
     // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
@@ -351,27 +350,7 @@ public:
     void setSpeedReadingCloser(std::function<void()> close);
     bool speedReadingOpen() const { return bool(m_closeSpeedReading); }
 
-    // Auto-scroll (continuous mode) and its sleep timer.
-    bool autoScrolling() const { return m_autoScrolling; }
-    // The speed picked in the open speed sheet, else the stored one (pixels per second).
-    double autoScrollSpeed() const { return m_pendingAutoScrollSpeed.value_or(m_prefs.autoScrollSpeed); }
-    int sleepTimerMinutes() const { return m_sleepTimerMinutes; }
-    int sleepSecondsLeft() const { return m_sleepSecondsLeft; }
-    Q_INVOKABLE void toggleAutoScroll();
-    // A speed picked in the sheet: applied at once, stored when the sheet closes (commitAutoScrollSpeed).
-    Q_INVOKABLE void pickAutoScrollSpeed(double pixelsPerSecond);
-    Q_INVOKABLE void commitAutoScrollSpeed();
-    Q_INVOKABLE void startSleepTimer(int minutes);
-    Q_INVOKABLE void cancelSleepTimer();
-    std::function<void(double)> autoScrollSpeedWriter;
-    // The speed sheet: words per pixel of the open chapter at a viewport width (measured once per opening; -1
-    // when nothing can be measured), the header text for a speed, and the slider's value (10..300).
-    Q_INVOKABLE double measureWordsPerPixel(double viewportWidth) const;
-    Q_INVOKABLE QString autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const;
-    Q_INVOKABLE double autoScrollSliderValue(double pixelsPerSecond) const { return std::clamp(pixelsPerSecond, 10.0, 300.0); }
-    // The speed presets ({label, speed}) and the sleep-timer choices ({label, minutes}).
-    Q_INVOKABLE QVariantList autoScrollPresets() const;
-    Q_INVOKABLE QVariantList sleepTimerChoices() const;
+    ReaderAutoScroll *autoScroll() const { return m_autoScroll; }
 
     // The length label and reading speed.
     QString chapterMetricLabel() const;
@@ -405,7 +384,6 @@ signals:
     void swipeHintChanged();
     void keepAwakeChanged();
     void byoPhaseChanged();
-    void autoScrollChanged();
     void metricChanged();
     void twoFingerSettingsChanged();
     void readerActionsChanged();
@@ -525,7 +503,6 @@ private:
     std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
     ClockTimer m_autoListen;
 
-    bool m_autoScrolling = false;
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;
     std::function<void()> m_unregisterShortcuts;
@@ -533,11 +510,7 @@ private:
     void onVariantFallback();
     // Releases the hidden browser held for a client-fetched novel.
     std::function<void()> m_releaseFetcher;
-    std::optional<double> m_pendingAutoScrollSpeed;
-    int m_sleepTimerMinutes = 0;
-    int m_sleepSecondsLeft = 0;
-    ClockTimer m_sleepTicker;
-    void armSleepTick();
+    ReaderAutoScroll *m_autoScroll = nullptr;
     // Busy for keep-awake: this novel's speech playing, or auto-scroll running.
     void syncBusy();
 

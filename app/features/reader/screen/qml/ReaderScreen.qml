@@ -391,7 +391,7 @@ FocusScope {
     }
     function openAutoScrollSpeed() {
         const popup = trackPanel(Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface }))
-        popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
+        popup.finished.connect(() => screen.controller.autoScroll.commitSpeed())
         return popup
     }
     Component {

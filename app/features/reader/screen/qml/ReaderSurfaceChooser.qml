@@ -356,10 +356,10 @@ Item {
             screenReaderObstruction: chooser.topInset
             paperFill: !chooser.controller || chooser.controller.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
-            Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScrolling }
+            Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScroll.running }
             Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
-            Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScrollSpeed }
+            Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScroll.speed }
             Binding { target: reader.column; property: "linkScope"; value: chooser.controller ? chooser.controller.bookLinks : null }
             Connections {
                 target: reader.column
