@@ -528,7 +528,7 @@ TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
 
     // The place at the moment of the tap (the column reports its own place as it lays out).
     screen.controller->setProgress(0.37);
-    EXPECT_TRUE(screen.controller->twoFingerTap());
+    EXPECT_TRUE(screen.controller->gestures()->twoFingerTap());
     ASSERT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1 && notices.size() == 1; }));
     const QList<SqlRow> placed = runTask(DatabaseService::instance().db().select(
         QStringLiteral("SELECT scroll_percent, chapter_idx FROM bookmarks WHERE novel_key = 'n1' ORDER BY id DESC LIMIT 1")));

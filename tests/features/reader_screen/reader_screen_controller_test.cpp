@@ -261,9 +261,9 @@ TEST_F(ReaderScreenControllerTest, SwipesChangeChapterOnlyWhenFarOrFastAndFlat)
     };
     for (const Case &k : cases) {
         m_session->moves.clear();
-        c->dragStart(200, 800);
-        c->dragUpdate(k.dx, k.dy);
-        c->dragEnd(k.velocity);
+        c->gestures()->dragStart(200, 800);
+        c->gestures()->dragUpdate(k.dx, k.dy);
+        c->gestures()->dragEnd(k.velocity);
         if (k.expected) {
             ASSERT_EQ(m_session->moves.size(), 1) << k.dx << "," << k.dy;
             EXPECT_EQ(m_session->moves.first().idx, *k.expected);
@@ -273,35 +273,35 @@ TEST_F(ReaderScreenControllerTest, SwipesChangeChapterOnlyWhenFarOrFastAndFlat)
     }
 
     // Arming clicks once at 72 px and disarms silently; the hint shows where the swipe leads.
-    QSignalSpy haptic(c.get(), &ReaderScreenController::selectionHaptic);
-    c->dragStart(400, 800);
-    c->dragUpdate(-80, 0);
-    EXPECT_TRUE(c->swipeHint().value("armed").toBool());
-    EXPECT_EQ(c->swipeHint().value("targetChapter").toInt(), 11);
-    c->dragUpdate(20, 0);
-    EXPECT_FALSE(c->swipeHint().value("armed").toBool());
+    QSignalSpy haptic(c->gestures(), &ReaderScreenGestures::selectionHaptic);
+    c->gestures()->dragStart(400, 800);
+    c->gestures()->dragUpdate(-80, 0);
+    EXPECT_TRUE(c->gestures()->swipeHint().value("armed").toBool());
+    EXPECT_EQ(c->gestures()->swipeHint().value("targetChapter").toInt(), 11);
+    c->gestures()->dragUpdate(20, 0);
+    EXPECT_FALSE(c->gestures()->swipeHint().value("armed").toBool());
     EXPECT_EQ(haptic.count(), 1);
-    c->dragCancel();
-    EXPECT_TRUE(c->swipeHint().isEmpty());
+    c->gestures()->dragCancel();
+    EXPECT_TRUE(c->gestures()->swipeHint().isEmpty());
 
     // Edges and a second finger that lands together with the first are never tracked.
     m_session->moves.clear();
-    c->dragStart(20, 800);
-    c->dragUpdate(-100, 0);
-    c->dragEnd(0);
-    c->pointerDown(1, 1000);
-    c->pointerDown(2, 1150);
-    c->dragStart(400, 800);
-    c->dragUpdate(-100, 0);
-    c->dragEnd(0);
+    c->gestures()->dragStart(20, 800);
+    c->gestures()->dragUpdate(-100, 0);
+    c->gestures()->dragEnd(0);
+    c->gestures()->pointerDown(1, 1000);
+    c->gestures()->pointerDown(2, 1150);
+    c->gestures()->dragStart(400, 800);
+    c->gestures()->dragUpdate(-100, 0);
+    c->gestures()->dragEnd(0);
     EXPECT_TRUE(m_session->moves.isEmpty());
-    c->pointerUp(1);
-    c->pointerUp(2);
-    c->pointerDown(3, 5000);
-    c->pointerDown(4, 5250);
-    c->dragStart(400, 800);
-    c->dragUpdate(-100, 0);
-    c->dragEnd(0);
+    c->gestures()->pointerUp(1);
+    c->gestures()->pointerUp(2);
+    c->gestures()->pointerDown(3, 5000);
+    c->gestures()->pointerDown(4, 5250);
+    c->gestures()->dragStart(400, 800);
+    c->gestures()->dragUpdate(-100, 0);
+    c->gestures()->dragEnd(0);
     EXPECT_EQ(m_session->moves.size(), 1);
 }
 
@@ -1349,23 +1349,23 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     m_session->showChapter(0, false, 3);
 
     // A second finger cancels the chapter swipe under way: no hint, no change on release.
-    c->dragStart(200, 800);
-    c->dragUpdate(-50, 0);
-    c->twoFingerStarted();
-    c->dragUpdate(-60, 0);
-    EXPECT_TRUE(c->swipeHint().isEmpty());
-    c->dragEnd(-900);
-    c->twoFingerEnded();
+    c->gestures()->dragStart(200, 800);
+    c->gestures()->dragUpdate(-50, 0);
+    c->gestures()->twoFingerStarted();
+    c->gestures()->dragUpdate(-60, 0);
+    EXPECT_TRUE(c->gestures()->swipeHint().isEmpty());
+    c->gestures()->dragEnd(-900);
+    c->gestures()->twoFingerEnded();
     EXPECT_TRUE(m_session->moves.isEmpty());
 
     const bool shown = c->barsVisible();
-    EXPECT_TRUE(c->twoFingerTap());
+    EXPECT_TRUE(c->gestures()->twoFingerTap());
     EXPECT_NE(c->barsVisible(), shown);
-    EXPECT_FALSE(c->twoFingerSwipe(false)); // first chapter: nowhere back
-    EXPECT_TRUE(c->twoFingerSwipe(true));
+    EXPECT_FALSE(c->gestures()->twoFingerSwipe(false)); // first chapter: nowhere back
+    EXPECT_TRUE(c->gestures()->twoFingerSwipe(true));
     ASSERT_EQ(m_session->moves.size(), 1);
     EXPECT_EQ(m_session->moves[0].idx, 1);
-    EXPECT_TRUE(c->pinchFontSize(72));
+    EXPECT_TRUE(c->gestures()->pinchFontSize(72));
     EXPECT_EQ(m_fontWrites, QList<double>{60}); // held to the pinch's range
 
     // Handlers that belong to other areas: the action runs when installed, else nothing.
@@ -1373,23 +1373,23 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), [&](const QVariantMap &) { bookmarked = true; });
     prefs.twoFingerTapAction = QStringLiteral("bookmark");
     c->setPrefs(prefs);
-    EXPECT_TRUE(c->twoFingerTap());
+    EXPECT_TRUE(c->gestures()->twoFingerTap());
     EXPECT_TRUE(bookmarked);
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), {});
     prefs.twoFingerTapAction = QStringLiteral("rsvp");
     c->setPrefs(prefs);
-    EXPECT_FALSE(c->twoFingerTap());
+    EXPECT_FALSE(c->gestures()->twoFingerTap());
 
     // With a screen reader every two-finger gesture is off, and the detector is told so.
     prefs.twoFingerTapAction = QStringLiteral("toolbar");
     c->setPrefs(prefs);
     c->setScreenReader(true);
-    EXPECT_FALSE(c->twoFingerTap());
-    EXPECT_FALSE(c->twoFingerSwipe(true));
-    EXPECT_FALSE(c->pinchFontSize(20));
+    EXPECT_FALSE(c->gestures()->twoFingerTap());
+    EXPECT_FALSE(c->gestures()->twoFingerSwipe(true));
+    EXPECT_FALSE(c->gestures()->pinchFontSize(20));
     EXPECT_EQ(m_session->moves.size(), 1);
     EXPECT_EQ(m_fontWrites.size(), 1);
-    const QVariantMap settings = c->twoFingerSettings();
+    const QVariantMap settings = c->gestures()->twoFingerSettings();
     EXPECT_FALSE(settings.value("pinch").toBool());
     EXPECT_EQ(settings.value("tapAction").toString(), "off");
     EXPECT_EQ(settings.value("swipeAction").toString(), "off");
@@ -1398,7 +1398,7 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     c->setScreenReader(false);
     prefs.twoFingerSwipeAction = QStringLiteral("brightness");
     c->setPrefs(prefs);
-    EXPECT_FALSE(c->twoFingerSwipe(true));
+    EXPECT_FALSE(c->gestures()->twoFingerSwipe(true));
 }
 
 struct FakeBattery final : ReaderBatteryBackend {

@@ -74,6 +74,17 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          }},
         this);
     connect(m_autoScroll, &ReaderAutoScroll::runningChanged, this, &ReaderScreenController::syncBusy);
+    m_gestures = new ReaderScreenGestures(
+        {.state = [this] { return currentState(); },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .screenReader = [this] { return m_screenReader; },
+         .openChapter = [this](int idx) { m_session->goToChapter(idx, 0.0); },
+         .pointerActivity = [this] { pointerActivity(); },
+         .speak = [this] { speak(); },
+         .toggleToolbars = [this] { toggleToolbars(); },
+         .runAction = [this](const QString &action) { return runAction(action); },
+         .writeFontSize = [this](double size) { writeFontSize(size); }},
+        this);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
@@ -100,7 +111,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
         maybeLoadWpm();
         emit metricChanged();
-        emit twoFingerSettingsChanged();
+        emit m_gestures->twoFingerSettingsChanged();
     });
 }
 

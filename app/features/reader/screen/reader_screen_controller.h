@@ -4,6 +4,7 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
 #include "core/shortcuts/shortcuts.h"
+#include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
@@ -92,7 +93,6 @@ class ReaderScreenController : public QObject
 
     Q_PROPERTY(QString returnChipText READ returnChipText NOTIFY placesChanged)
     Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
-    Q_PROPERTY(QVariantMap swipeHint READ swipeHint NOTIFY swipeHintChanged)
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
     // Auto-scroll of the continuous reader and its sleep timer.
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
@@ -110,7 +110,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
     // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
     Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
-    Q_PROPERTY(QVariantMap twoFingerSettings READ twoFingerSettings NOTIFY twoFingerSettingsChanged)
+    // The chapter swipe, the touches the window sees and the two-finger gestures.
+    Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -184,7 +185,6 @@ public:
     QString returnChipText() const;
     std::optional<RemoteReadingPosition> remotePlace() const { return m_remotePlace; }
     QString remoteChipText() const;
-    QVariantMap swipeHint() const { return m_swipeHint; }
     bool keepAwakeHeld() const { return m_keepAwake && m_keepAwake->held(); }
 
     // Lifecycle.
@@ -265,27 +265,7 @@ public:
     // The reload offer's action for the chapter it named.
     Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
-    // Chapter swipe (continuous mode) and pointer tracking.
-    Q_INVOKABLE void dragStart(double x, double width);
-    Q_INVOKABLE void dragUpdate(double dx, double dy);
-    Q_INVOKABLE void dragEnd(double velocity);
-    Q_INVOKABLE void dragCancel();
-    Q_INVOKABLE void pointerDown(int id, double timeMs);
-    Q_INVOKABLE void pointerUp(int id);
-    // Every touch over the window reaches pointerDown/pointerUp (watched, never taken).
-    Q_INVOKABLE void watchPointers(QQuickItem *area);
-
-    // Two-finger gestures reported by the reading surface. A two-finger touch cancels the chapter swipe; the
-    // tap runs `twoFingerTapAction`, a vertical swipe changes chapter when `twoFingerSwipeAction` is "chapter",
-    // and a pinch stores the size it ended at when `pinchFontSize` is on. With a screen reader all do nothing.
-    Q_INVOKABLE void twoFingerStarted();
-    Q_INVOKABLE void twoFingerEnded();
-    Q_INVOKABLE bool twoFingerTap();
-    Q_INVOKABLE bool twoFingerSwipe(bool towardsNext);
-    Q_INVOKABLE bool pinchFontSize(double size);
-    // What the two-finger detector is given: pinch, swipeAction, tapAction (off with a screen reader),
-    // fontSize, haptics.
-    QVariantMap twoFingerSettings() const;
+    ReaderScreenGestures *gestures() const { return m_gestures; }
 
     // The error view's actions.
     Q_INVOKABLE void retry();
@@ -381,11 +361,9 @@ signals:
     void barsChanged();
     void progressChanged();
     void placesChanged();
-    void swipeHintChanged();
     void keepAwakeChanged();
     void byoPhaseChanged();
     void metricChanged();
-    void twoFingerSettingsChanged();
     void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
@@ -397,7 +375,6 @@ signals:
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
     void readingSecondsFlushed(int seconds);
-    void selectionHaptic();
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
     // Asks the user before an outside or application link runs; `host` names where it leads.
@@ -430,11 +407,8 @@ private:
     void armFlushTimer();
     void checkRemoteProgress();
     QCoro::Task<> runRemoteCheck();
-    void resetSwipe();
-    void setSwipeHint(QVariantMap hint);
     void applyFontStep(int delta);
     void writeFontSize(double size);
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void connectPrefs();
     void syncSpeechPosition();
     // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
@@ -514,13 +488,7 @@ private:
     // Busy for keep-awake: this novel's speech playing, or auto-scroll running.
     void syncBusy();
 
-    std::optional<QPointF> m_swipeStart;
-    double m_swipeDx = 0;
-    double m_swipeDy = 0;
-    bool m_swipeArmed = false;
-    bool m_multiTouch = false;
-    QHash<int, double> m_pointerDownTimes;
-    QVariantMap m_swipeHint;
+    ReaderScreenGestures *m_gestures = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;

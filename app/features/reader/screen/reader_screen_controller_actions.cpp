@@ -47,7 +47,7 @@ void ReaderScreenController::setScreenReader(bool on)
         return;
     m_screenReader = on;
     emit barsChanged();
-    emit twoFingerSettingsChanged();
+    emit m_gestures->twoFingerSettingsChanged();
 }
 
 void ReaderScreenController::setBarsVisible(bool visible)

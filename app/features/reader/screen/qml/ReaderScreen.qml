@@ -83,7 +83,7 @@ FocusScope {
             return
         controller.args = args
         controller.start()
-        controller.watchPointers(screen)
+        controller.gestures.watchPointers(screen)
         controller.setAppState(appStateName(Qt.application.state))
     }
     Component.onDestruction: {
@@ -164,18 +164,18 @@ FocusScope {
     ReaderTwoFingerGestures {
         id: fingers
         anchors.fill: parent
-        readonly property var settings: screen.controller.twoFingerSettings
+        readonly property var settings: screen.controller.gestures.twoFingerSettings
         pinchEnabled: settings.pinch === true
         swipeAction: settings.swipeAction || "off"
         tapEnabled: (settings.tapAction || "off") !== "off"
                     && (settings.tapAction !== "rsvp" || (screen.controller.readerActionStates.rsvp || {}).enabled === true)
         fontSize: settings.fontSize || 18
         eink: screen.controller.prefs.theme === "eink"
-        onPairStarted: screen.controller.twoFingerStarted()
-        onPairEnded: screen.controller.twoFingerEnded()
-        onTapped: screen.controller.twoFingerTap()
-        onFontSizeCommitted: size => screen.controller.pinchFontSize(size)
-        onChapterRequested: next => screen.controller.twoFingerSwipe(next)
+        onPairStarted: screen.controller.gestures.twoFingerStarted()
+        onPairEnded: screen.controller.gestures.twoFingerEnded()
+        onTapped: screen.controller.gestures.twoFingerTap()
+        onFontSizeCommitted: size => screen.controller.gestures.pinchFontSize(size)
+        onChapterRequested: next => screen.controller.gestures.twoFingerSwipe(next)
     }
 
     // The reading area.
@@ -233,18 +233,18 @@ FocusScope {
             onActiveChanged: {
                 if (active) {
                     last = centroid.position
-                    screen.controller.dragStart(centroid.pressPosition.x, area.width)
+                    screen.controller.gestures.dragStart(centroid.pressPosition.x, area.width)
                 } else {
-                    screen.controller.dragEnd(centroid.velocity.x)
+                    screen.controller.gestures.dragEnd(centroid.velocity.x)
                 }
             }
             onCentroidChanged: {
                 if (!active)
                     return
-                screen.controller.dragUpdate(centroid.position.x - last.x, centroid.position.y - last.y)
+                screen.controller.gestures.dragUpdate(centroid.position.x - last.x, centroid.position.y - last.y)
                 last = centroid.position
             }
-            onCanceled: screen.controller.dragCancel()
+            onCanceled: screen.controller.gestures.dragCancel()
         }
         HoverHandler {
             id: hover
@@ -269,9 +269,9 @@ FocusScope {
     // The swipe hint and the chips exist while they have something to show.
     Loader {
         anchors.fill: parent
-        active: screen.continuous && screen.controller.swipeHint.direction !== undefined
+        active: screen.continuous && screen.controller.gestures.swipeHint.direction !== undefined
         sourceComponent: SwipeHintOverlay {
-            hint: screen.controller.swipeHint
+            hint: screen.controller.gestures.swipeHint
             colors: screen.colors
         }
     }

@@ -125,11 +125,11 @@ Item {
     Connections {
         target: loader.item ? (chooser.continuous ? loader.item.column : loader.item) : null
         ignoreUnknownSignals: true
-        function onTwoFingerStarted() { chooser.controller.twoFingerStarted() }
-        function onTwoFingerEnded() { chooser.controller.twoFingerEnded() }
-        function onTwoFingerTap() { chooser.controller.twoFingerTap() }
-        function onTwoFingerSwipe(towardsNext) { chooser.controller.twoFingerSwipe(towardsNext) }
-        function onPinchFontSize(size) { chooser.controller.pinchFontSize(size) }
+        function onTwoFingerStarted() { chooser.controller.gestures.twoFingerStarted() }
+        function onTwoFingerEnded() { chooser.controller.gestures.twoFingerEnded() }
+        function onTwoFingerTap() { chooser.controller.gestures.twoFingerTap() }
+        function onTwoFingerSwipe(towardsNext) { chooser.controller.gestures.twoFingerSwipe(towardsNext) }
+        function onPinchFontSize(size) { chooser.controller.gestures.pinchFontSize(size) }
     }
 
     // The selection menu's customise entry opens the toolbar editor's sheet.
