@@ -79,60 +79,60 @@ TEST_F(ReaderScreenControllerTest, BarsHideAfterThreeSecondsHoverShowsThemAndEsc
 {
     auto c = open();
     m_session->showChapter(3);
-    EXPECT_TRUE(c->barsShown());
-    EXPECT_EQ(c->topBarY(), 0);
+    EXPECT_TRUE(c->bars()->shown());
+    EXPECT_EQ(c->bars()->topBarY(), 0);
     m_clock->advance(2999ms);
-    EXPECT_TRUE(c->barsVisible());
+    EXPECT_TRUE(c->bars()->visible());
     m_clock->advance(1ms);
-    EXPECT_FALSE(c->barsVisible());
-    EXPECT_EQ(c->topBarY(), -120);
-    EXPECT_EQ(c->bottomBarY(), -180);
+    EXPECT_FALSE(c->bars()->visible());
+    EXPECT_EQ(c->bars()->topBarY(), -120);
+    EXPECT_EQ(c->bars()->bottomBarY(), -180);
 
-    c->onHover(97, 800); // mid-view: nothing
-    EXPECT_FALSE(c->barsVisible());
-    c->onHover(96, 800); // the top zone's edge
-    EXPECT_TRUE(c->barsVisible());
+    c->bars()->onHover(97, 800); // mid-view: nothing
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->onHover(96, 800); // the top zone's edge
+    EXPECT_TRUE(c->bars()->visible());
     m_clock->advance(3s);
-    c->onHover(680, 800); // height - 120
-    EXPECT_TRUE(c->barsVisible());
+    c->bars()->onHover(680, 800); // height - 120
+    EXPECT_TRUE(c->bars()->visible());
     // The pointer rests over the bottom bar: the bars still hide after three seconds, and the hover the window
     // repeats at the same place after each frame is no move, so they stay hidden until the pointer moves.
     m_clock->advance(3s);
-    EXPECT_FALSE(c->barsVisible());
-    c->onHover(680, 800);
-    EXPECT_FALSE(c->barsVisible());
-    c->onHover(680, 800, 12); // along the bar
-    EXPECT_TRUE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->onHover(680, 800);
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->onHover(680, 800, 12); // along the bar
+    EXPECT_TRUE(c->bars()->visible());
     // While the pointer is on a bar the bars stay, however long it rests; they hide three seconds after it left.
-    c->setPointerOverBars(true);
+    c->bars()->setPointerOver(true);
     m_clock->advance(10s);
-    EXPECT_TRUE(c->barsVisible());
-    c->setPointerOverBars(false);
+    EXPECT_TRUE(c->bars()->visible());
+    c->bars()->setPointerOver(false);
     m_clock->advance(2999ms);
-    EXPECT_TRUE(c->barsVisible());
+    EXPECT_TRUE(c->bars()->visible());
     m_clock->advance(1ms);
-    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
     // Hidden, with the pointer moving over the speech bar at the bottom: nothing slides in under it.
-    c->setPointerOverBars(true);
-    c->onHover(760, 800, 40);
-    EXPECT_FALSE(c->barsVisible());
-    c->setPointerOverBars(false);
-    c->onHover(760, 800, 44);
-    EXPECT_TRUE(c->barsVisible());
+    c->bars()->setPointerOver(true);
+    c->bars()->onHover(760, 800, 40);
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->setPointerOver(false);
+    c->bars()->onHover(760, 800, 44);
+    EXPECT_TRUE(c->bars()->visible());
 
     QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
-    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
     EXPECT_EQ(leave.count(), 0);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
     EXPECT_EQ(leave.count(), 1);
 
     // Pinned for a screen reader: the bars stay whatever the flag says, and no timer runs.
     c->setScreenReader(true);
-    EXPECT_TRUE(c->barsShown());
-    EXPECT_EQ(c->topBarY(), 0);
-    c->showToolbars();
-    EXPECT_FALSE(c->hideTimerActive());
+    EXPECT_TRUE(c->bars()->shown());
+    EXPECT_EQ(c->bars()->topBarY(), 0);
+    c->bars()->show();
+    EXPECT_FALSE(c->bars()->hideTimerActive());
 }
 
 TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
@@ -226,8 +226,8 @@ TEST_F(ReaderScreenControllerTest, KeysFollowTheUsersBindingsAndTheDispatcherRea
     EXPECT_TRUE(c->handleKey(Qt::Key_Return, Qt::NoModifier, false, false));
     EXPECT_TRUE(c->handleKey(Qt::Key_J, Qt::NoModifier, false, false));
     EXPECT_TRUE(c->handleKey(Qt::Key_R, Qt::NoModifier, true, false)); // held down: not a press
-    EXPECT_FALSE(c->barsVisible());
-    EXPECT_FALSE(c->hideTimerActive());
+    EXPECT_FALSE(c->bars()->visible());
+    EXPECT_FALSE(c->bars()->hideTimerActive());
     EXPECT_EQ(nav.count(), 3);
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(c->handleKey(Qt::Key_R, Qt::NoModifier, false, false));
@@ -412,11 +412,11 @@ TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromI
     auto c = open({{"novelKey", "n1"}, {"index", 2}});
     m_session->showChapter(2);
     m_clock->advance(3s);
-    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
     m_session->showLoading();
     m_session->showError(9, "Exception: gone");
-    EXPECT_TRUE(c->barsVisible()); // a failure brings the bars back
-    EXPECT_FALSE(c->hideTimerActive());
+    EXPECT_TRUE(c->bars()->visible()); // a failure brings the bars back
+    EXPECT_FALSE(c->bars()->hideTimerActive());
     const QVariantMap v = c->errorView();
     EXPECT_EQ(v.value("chapterIdx").toInt(), 9);
     EXPECT_EQ(v.value("headline").toString(), "Chapter 10 failed to load");
@@ -1358,9 +1358,9 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     c->gestures()->twoFingerEnded();
     EXPECT_TRUE(m_session->moves.isEmpty());
 
-    const bool shown = c->barsVisible();
+    const bool shown = c->bars()->visible();
     EXPECT_TRUE(c->gestures()->twoFingerTap());
-    EXPECT_NE(c->barsVisible(), shown);
+    EXPECT_NE(c->bars()->visible(), shown);
     EXPECT_FALSE(c->gestures()->twoFingerSwipe(false)); // first chapter: nowhere back
     EXPECT_TRUE(c->gestures()->twoFingerSwipe(true));
     ASSERT_EQ(m_session->moves.size(), 1);

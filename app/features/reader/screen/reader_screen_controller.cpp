@@ -74,6 +74,11 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          }},
         this);
     connect(m_autoScroll, &ReaderAutoScroll::runningChanged, this, &ReaderScreenController::syncBusy);
+    m_bars = new ReaderScreenBars({.clock = [this]() -> Clock & { return clock(); },
+                                   .mounted = [this] { return mounted(); },
+                                   .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+                                   .screenReader = [this] { return m_screenReader; }},
+                                  this);
     m_gestures = new ReaderScreenGestures(
         {.state = [this] { return currentState(); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
@@ -81,7 +86,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .openChapter = [this](int idx) { m_session->goToChapter(idx, 0.0); },
          .pointerActivity = [this] { pointerActivity(); },
          .speak = [this] { speak(); },
-         .toggleToolbars = [this] { toggleToolbars(); },
+         .toggleToolbars = [this] { m_bars->toggle(); },
          .runAction = [this](const QString &action) { return runAction(action); },
          .writeFontSize = [this](double size) { writeFontSize(size); }},
         this);
@@ -169,7 +174,7 @@ void ReaderScreenController::setPrefs(const ReaderPrefs &prefs)
     if (m_keepAwake)
         m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
     emit prefsChanged();
-    emit barsChanged();
+    emit m_bars->changed();
 }
 
 void ReaderScreenController::setArgs(const QVariantMap &args)
@@ -313,7 +318,7 @@ void ReaderScreenController::connectPrefs()
             if (m_keepAwake)
                 m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
             emit prefsChanged();
-            emit barsChanged();
+            emit m_bars->changed();
         },
         Qt::QueuedConnection);
     emit prefsChanged();
@@ -371,7 +376,7 @@ void ReaderScreenController::start()
                                           this, &ReaderScreenController::onVariantFallback);
     onVariantFallback();
 
-    scheduleHide();
+    m_bars->scheduleHide();
     startReadingTracking();
     // The command palette and any other caller of the reader's actions reach this screen's while it is open.
     m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
@@ -402,7 +407,7 @@ void ReaderScreenController::end()
     disconnect(m_variantFallbackConnection);
     if (m_releaseFetcher && !AppScope::instance().isResetting())
         std::exchange(m_releaseFetcher, {})();
-    m_hideBars.cancel();
+    m_bars->cancelHide();
     m_autoListen.cancel();
     m_autoScroll->stop();
     flushReadingSeconds();
@@ -587,9 +592,9 @@ void ReaderScreenController::onSessionChanged()
     }
 
     // A failure brings the bars back and keeps them.
-    if (status == ReaderScreenSession::Status::error && !m_barsVisible) {
-        m_hideBars.cancel();
-        setBarsVisible(true);
+    if (status == ReaderScreenSession::Status::error && !m_bars->visible()) {
+        m_bars->cancelHide();
+        m_bars->setVisible(true);
     }
 
     // The route's place, once, on the first chapter state.

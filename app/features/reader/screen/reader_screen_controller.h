@@ -4,6 +4,7 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
 #include "core/shortcuts/shortcuts.h"
+#include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
@@ -82,11 +83,9 @@ class ReaderScreenController : public QObject
     // Numbers the surfaces take: fontSize, lineHeight, margin, paragraphSpacing.
     Q_PROPERTY(QVariantMap typography READ typography NOTIFY prefsChanged)
 
-    Q_PROPERTY(bool barsVisible READ barsVisible NOTIFY barsChanged)
-    Q_PROPERTY(bool barsShown READ barsShown NOTIFY barsChanged)
-    Q_PROPERTY(double topBarY READ topBarY NOTIFY barsChanged)
-    Q_PROPERTY(double bottomBarY READ bottomBarY NOTIFY barsChanged)
-    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY barsChanged)
+    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY screenReaderChanged)
+    // The two bars: shown or hidden, and the timer that hides them.
+    Q_PROPERTY(ReaderScreenBars *bars READ bars CONSTANT)
 
     Q_PROPERTY(double chapterProgress READ chapterProgress NOTIFY progressChanged)
     Q_PROPERTY(int visibleParagraph READ visibleParagraph NOTIFY progressChanged)
@@ -97,7 +96,6 @@ class ReaderScreenController : public QObject
     // Auto-scroll of the continuous reader and its sleep timer.
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
     Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
-    Q_PROPERTY(bool barsPinned READ barsPinned NOTIFY barsChanged)
     // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
     Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
     Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
@@ -169,14 +167,9 @@ public:
     bool darkColors() const;
     QVariantMap typography() const;
 
-    bool barsVisible() const { return m_barsVisible; }
-    bool barsPinned() const;
-    bool barsShown() const { return m_barsVisible || barsPinned(); }
-    double topBarY() const;
-    double bottomBarY() const;
+    ReaderScreenBars *bars() const { return m_bars; }
     bool screenReader() const { return m_screenReader; }
     void setScreenReader(bool on);
-    bool hideTimerActive() const { return m_hideBars.isActive(); }
 
     double chapterProgress() const { return m_chapterProgress; }
     int visibleParagraph() const { return m_visibleParagraph; }
@@ -196,17 +189,7 @@ public:
     Q_INVOKABLE void setAppState(const QString &state);
     bool mounted() const { return m_started && !m_ended; }
 
-    // Bars, hover and keys.
-    Q_INVOKABLE void toggleToolbars();
-    Q_INVOKABLE void showToolbars();
-    Q_INVOKABLE void scheduleHide();
-    // A hover at the same place as the last one is not a move: Qt Quick repeats the last hover after each frame
-    // while the pointer rests, and taking that as a move would show the bars again the moment they hide.
-    Q_INVOKABLE void onHover(double y, double height, double x = 0);
-    // The pointer is over the bars (the speech bar included): they neither hide nor move under it.
-    Q_INVOKABLE void setPointerOverBars(bool over);
-    Q_INVOKABLE void setEditingActions(bool editing);
-    Q_INVOKABLE void setBarDragging(bool dragging);
+    // Keys.
     // A key press of the reader's focus, looked up in the user's bindings; true when the screen took it.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool inTextField);
     // Runs one reader action; true when it was carried out. Also what the shortcut dispatcher runs while the
@@ -317,8 +300,6 @@ public:
     Q_INVOKABLE QString loadingStatusText(int step) const;
     Q_INVOKABLE QString loadingSwitchKey(int step) const;
     Q_INVOKABLE QString loadingTipText(int tipIndex) const { return ReaderScreenRules::loadingTipText(tipIndex); }
-    Q_INVOKABLE int wholePercent(double fraction) const { return ReaderScreenRules::wholePercent(fraction); }
-    Q_INVOKABLE double shareAt(double x, double width) const { return ReaderScreenRules::scrubberShareAt(x, width); }
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
 
@@ -358,7 +339,7 @@ signals:
     void argsChanged();
     void chapterChanged();
     void prefsChanged();
-    void barsChanged();
+    void screenReaderChanged();
     void progressChanged();
     void placesChanged();
     void keepAwakeChanged();
@@ -398,7 +379,6 @@ private:
     void onSessionChanged();
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
-    void setBarsVisible(bool visible);
     void setChapterProgressValue(double value);
     void armReturnChip();
     void pushReturnPlace(ReaderScreenRules::ReturnPlace place);
@@ -444,11 +424,7 @@ private:
     bool m_appBackgrounded = false;
     bool m_screenReader = false;
 
-    bool m_barsVisible = true;
-    bool m_editingActions = false;
-    ClockTimer m_hideBars;
-    std::optional<std::array<double, 3>> m_lastHover; // x, y and the area's height of the last hover
-    bool m_pointerOverBars = false;
+    ReaderScreenBars *m_bars = nullptr;
 
     double m_chapterProgress = 0;
     int m_visibleParagraph = 0;

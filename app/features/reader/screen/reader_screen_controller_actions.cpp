@@ -1,4 +1,4 @@
-// The reader screen's bars, keys and actions: showing and hiding the bars, the reader's shortcuts, which bar
+// The reader screen's keys and actions: the screen reader, the reader's shortcuts, which bar
 // actions the work offers and why one cannot run, running them, and the error view's buttons.
 #include "features/reader/screen/reader_screen_controller.h"
 
@@ -24,110 +24,16 @@ QString hookOf(const QString &action)
 
 } // namespace
 
-// ---- bars, hover, keys ----
-
-bool ReaderScreenController::barsPinned() const
-{
-    return m_prefs.pinToolbarWithScreenReader && m_screenReader;
-}
-
-double ReaderScreenController::topBarY() const
-{
-    return barsShown() ? 0 : kTopBarHiddenY;
-}
-
-double ReaderScreenController::bottomBarY() const
-{
-    return barsShown() ? 0 : kBottomBarHiddenY;
-}
+// ---- screen reader and keys ----
 
 void ReaderScreenController::setScreenReader(bool on)
 {
     if (on == m_screenReader)
         return;
     m_screenReader = on;
-    emit barsChanged();
+    emit screenReaderChanged();
+    emit m_bars->changed();
     emit m_gestures->twoFingerSettingsChanged();
-}
-
-void ReaderScreenController::setBarsVisible(bool visible)
-{
-    if (visible == m_barsVisible)
-        return;
-    m_barsVisible = visible;
-    emit barsChanged();
-}
-
-void ReaderScreenController::scheduleHide()
-{
-    m_hideBars.cancel();
-    if (barsPinned())
-        return;
-    if (m_editingActions || m_pointerOverBars)
-        return;
-    m_hideBars.start(clock(), std::chrono::milliseconds(kHideBarsMs), [this] {
-        if (mounted() && !m_editingActions && !m_pointerOverBars)
-            setBarsVisible(false);
-    });
-}
-
-void ReaderScreenController::toggleToolbars()
-{
-    setBarsVisible(!m_barsVisible);
-    if (m_barsVisible)
-        scheduleHide();
-}
-
-void ReaderScreenController::showToolbars()
-{
-    setBarsVisible(true);
-    scheduleHide();
-}
-
-void ReaderScreenController::onHover(double y, double height, double x)
-{
-    const std::array<double, 3> at{x, y, height};
-    if (std::exchange(m_lastHover, at) == at)
-        return;
-    // Over a bar nothing moves: the bars stay, and hidden ones do not push the speech bar up under the pointer.
-    if (height <= 0 || !inHoverZone(y, height) || m_pointerOverBars)
-        return;
-    if (barsShown())
-        scheduleHide();
-    else
-        showToolbars();
-}
-
-void ReaderScreenController::setPointerOverBars(bool over)
-{
-    if (over == m_pointerOverBars)
-        return;
-    m_pointerOverBars = over;
-    if (over)
-        m_hideBars.cancel();
-    else if (barsShown())
-        scheduleHide();
-}
-
-void ReaderScreenController::setEditingActions(bool editing)
-{
-    if (editing == m_editingActions)
-        return;
-    m_editingActions = editing;
-    if (editing) {
-        m_hideBars.cancel();
-        setBarsVisible(true);
-    } else if (barsShown()) {
-        scheduleHide();
-    }
-}
-
-void ReaderScreenController::setBarDragging(bool dragging)
-{
-    if (dragging)
-        m_hideBars.cancel();
-    else
-        scheduleHide();
 }
 
 void ReaderScreenController::pointerActivity()
@@ -210,11 +116,11 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
         applyFontStep(-1);
         return true;
     case AppShortcut::toggleToolbars:
-        toggleToolbars();
+        m_bars->toggle();
         return true;
     case AppShortcut::dismiss:
-        if (m_barsVisible)
-            setBarsVisible(false);
+        if (m_bars->visible())
+            m_bars->setVisible(false);
         else
             emit leaveRequested();
         return true;

@@ -142,8 +142,8 @@ void ReaderScreenController::seekInChapter(double fraction)
         pushReturnPlace({s->chapterIdx, old, s->chapterTitle});
     setChapterProgressValue(fraction);
     m_session->jumpToScrollPercent(fraction);
-    if (barsShown())
-        scheduleHide();
+    if (m_bars->shown())
+        m_bars->scheduleHide();
 }
 
 void ReaderScreenController::jumpInBook(int chapterIdx, int offset)

@@ -158,7 +158,7 @@ void ReaderScreenController::confirmBookLink(const QString &address)
 
 void ReaderScreenController::openChapters()
 {
-    showToolbars();
+    m_bars->show();
     emit chaptersRequested();
 }
 
@@ -214,7 +214,7 @@ void ReaderScreenController::setSpeedReadingCloser(std::function<void()> close)
     const bool opening = close && !m_closeSpeedReading;
     m_closeSpeedReading = std::move(close);
     if (opening) {
-        m_hideBars.cancel();
-        setBarsVisible(false);
+        m_bars->cancelHide();
+        m_bars->setVisible(false);
     }
 }

@@ -105,7 +105,7 @@ Item {
                 bubbleTextColor: bar.colors.bg
                 controller: bar.controller
                 onSeek: fraction => bar.controller.seekInChapter(fraction)
-                onScrubbing: dragging => bar.controller.setBarDragging(dragging)
+                onScrubbing: dragging => bar.controller.bars.setDragging(dragging)
             }
             Text {
                 textFormat: Text.PlainText
@@ -114,7 +114,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 2
                 width: Math.min(implicitWidth, progressRow.width * 0.4)
-                text: AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
+                text: AppLocalizations.of.tr("readerPercent", bar.controller.bars.wholePercent(bar.controller.chapterProgress))
                       + (bar.controller.chapterMetricLabel.length > 0 && !bar.compact
                          ? "  \u00B7  " + bar.controller.chapterMetricLabel : "")
                 color: bar.dim

@@ -194,7 +194,7 @@ FocusScope {
                 id: surface
                 objectName: "surfaceChooser"
                 // Only bars pinned for a screen reader keep the chapter's start below them.
-                topInset: screen.controller.barsPinned ? topBar.height : 0
+                topInset: screen.controller.bars.pinned ? topBar.height : 0
                 anchors.fill: parent
                 visible: screen.controller.status === "data"
                 controller: screen.controller
@@ -248,7 +248,7 @@ FocusScope {
         }
         HoverHandler {
             id: hover
-            onPointChanged: screen.controller.onHover(point.position.y, area.height, point.position.x)
+            onPointChanged: screen.controller.bars.onHover(point.position.y, area.height, point.position.x)
         }
         WheelHandler {
             onWheel: screen.controller.pointerActivity()
@@ -284,7 +284,7 @@ FocusScope {
         sourceComponent: ReaderChips {
             controller: screen.controller
             // Stacked above the hit bar when it shows, never under it.
-            bottomLimit: (screen.controller.barsShown ? bottomBar.height : 0)
+            bottomLimit: (screen.controller.bars.shown ? bottomBar.height : 0)
                          + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
         }
     }
@@ -306,7 +306,7 @@ FocusScope {
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
-        y: screen.height - height - 16 - (screen.controller.barsShown ? bottomBar.height : 0)
+        y: screen.height - height - 16 - (screen.controller.bars.shown ? bottomBar.height : 0)
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         onLoaded: item.controller = screen.controller
     }
@@ -319,7 +319,7 @@ FocusScope {
         source: ReaderScreenHooks.speechBar
         width: screen.width
         // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
-        property real above: screen.controller.barsShown ? bottomBar.height : 0
+        property real above: screen.controller.bars.shown ? bottomBar.height : 0
         Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         y: screen.height - height - above
         onLoaded: {
@@ -331,12 +331,12 @@ FocusScope {
     // The bars stay put while the pointer rests on any of them.
     readonly property bool pointerOverBars: topBarHover.hovered || bottomBarHover.hovered
                                             || (speechBarSlot.item !== null && speechBarHover.hovered)
-    onPointerOverBarsChanged: controller.setPointerOverBars(pointerOverBars)
+    onPointerOverBarsChanged: controller.bars.setPointerOver(pointerOverBars)
 
     ReaderTopBar {
         id: topBar
         width: parent.width
-        y: screen.controller.topBarY
+        y: screen.controller.bars.topBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
@@ -346,7 +346,7 @@ FocusScope {
     ReaderBottomBar {
         id: bottomBar
         width: parent.width
-        y: screen.height - height - screen.controller.bottomBarY
+        y: screen.height - height - screen.controller.bars.bottomBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
@@ -427,7 +427,7 @@ FocusScope {
             position: screen.controller.prefs.statusOverlay || "top"
             colors: screen.colors
             showBatteryPercent: screen.controller.prefs.showBatteryPercent === true
-            shown: !screen.controller.barsShown
+            shown: !screen.controller.bars.shown
         }
     }
 

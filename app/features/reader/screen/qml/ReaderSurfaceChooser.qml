@@ -341,7 +341,7 @@ Item {
                                                         pageModel.paperColor.b, 0) : pageModel.paperColor
             handoff: chooser.controller ? chooser.controller.curlHandoff : null
             reduceMotion: UiSwitches.animationsDisabled
-            onToolbarToggleRequested: chooser.controller.toggleToolbars()
+            onToolbarToggleRequested: chooser.controller.bars.toggle()
             onImageViewerRequested: source => chooser.openImage(source)
             linkScope: chooser.controller ? chooser.controller.bookLinks : null
         }
@@ -370,7 +370,7 @@ Item {
                 function onPrefetchFrom(chapterIdx) { chooser.controller.continuousPrefetch(chapterIdx) }
                 function onOpenChapterRequested(chapterIdx) { chooser.controller.openChapterFromSurface(chapterIdx) }
                 function onTopParagraphChanged(paragraphIdx) { chooser.controller.setVisibleParagraph(paragraphIdx) }
-                function onToolbarToggleRequested() { chooser.controller.toggleToolbars() }
+                function onToolbarToggleRequested() { chooser.controller.bars.toggle() }
                 function onReadFromParagraph(chapterIdx, paragraphIdx) {
                     chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
                 }
