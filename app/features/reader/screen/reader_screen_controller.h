@@ -31,8 +31,9 @@
 #include <optional>
 
 // The state of one reader screen: what the route asked for, the reader state of (family key, route index),
-// the bars and their timers, the return and remote-position places, reading time, keep-awake, chapter swipes,
-// the reader keys and the hand-over to speech. The view (ReaderScreen.qml) binds to it and forwards input;
+// the return and remote-position places, reading time, keep-awake, the reader keys and the hand-over to speech.
+// The bars, the gestures and auto-scroll are controllers of their own (`bars`, `gestures`, `autoScroll`) that
+// borrow what they need from it. The view (ReaderScreen.qml) binds to it and forwards input;
 // nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
 class ReaderScreenController : public QObject
 {
