@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Keeps the layers pointing one way. From the bottom: app/core, app/shared and app/l10n (the foundation, one
 # layer), then app/features, then the composition root app/app. A file or an area uses only its own layer and
-# the ones below it. Refused:
-#   - an #include, by the tree's own path ("features/...") or a relative one ("../../features/..."), of a header
-#     in a higher layer;
-#   - an area (CMakeLists.txt) whose DEPENDS or LIBS name an area of a higher layer;
-#   - a QML import of a higher layer's module; and in app/features, an import of another feature's module that
-#     the importing file's areas do not depend on (directly or through other areas).
-# What a start-up step creates and connects in the features belongs to the composition root, app/app/startup.
-# Run by `tools/dev.sh test`, after a self-test that plants one fault of each kind in a scratch tree and
-# requires each to be found. Usage: tools/check_layers.sh [ROOT] (default: this checkout).
+# the ones below it, and a feature uses another feature only along a declared path. Refused:
+#   - an #include ("..." or <...>, by the tree's own path "features/..." or a relative one "../../features/...")
+#     of a header in a higher layer, or of another feature's header that none of the including file's areas
+#     depends on (directly or through other areas);
+#   - an area (CMakeLists.txt) whose DEPENDS or LIBS, or a target_link_libraries() in an area's folder, names an
+#     area of a higher layer; a target_link_libraries() of a feature's folder that names another feature's area
+#     none of the folder's areas depends on;
+#   - a QML import, of a module ("import Velmora.X") or of a folder ("import \"../../app\""), of a higher layer;
+#     and in app/features, an import of another feature's module or folder that the importing file's areas do
+#     not depend on.
+# A file belongs to the areas that list it in SOURCES, else to the areas of the nearest folder that declares
+# any. What a start-up step creates and connects in the features belongs to the composition root,
+# app/app/startup. Run by `tools/dev.sh test`, after a self-test that plants one fault of each kind in a scratch
+# tree and requires each to be found. Usage: tools/check_layers.sh [ROOT] (default: this checkout).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
@@ -17,11 +22,14 @@ import os, re, sys, tempfile, textwrap
 
 LEVELS = [("app/core", 0), ("app/shared", 0), ("app/l10n", 0), ("app/features", 1), ("app/app", 2)]
 NAMES = {0: "the foundation (app/core, app/shared, app/l10n)", 1: "the features", 2: "the composition root"}
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-IMPORT = re.compile(r"^\s*import\s+([A-Za-z][A-Za-z0-9_.]*)", re.M)
+INCLUDE = re.compile(r'^[ \t]*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
+IMPORT = re.compile(r"^[ \t]*import\s+([A-Za-z][A-Za-z0-9_.]*)", re.M)
+FOLDER_IMPORT = re.compile(r'^[ \t]*import\s+"([^"]+)"', re.M)
 AREA = re.compile(r"velmora_area\(\s*([A-Za-z0-9_]+)")
+LINK = re.compile(r"target_link_libraries\(\s*([A-Za-z0-9_${}]+)")
 KEYWORDS = {"SOURCES", "DEPENDS", "LIBS", "QML_URI", "QML_FILES", "QML_REGISTER", "ALONE", "BATCH",
             "QML_RESOURCES", "RESOURCES", "QML_DEPENDS", "QML_IMPORTS"}
+LINK_KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE"}
 
 
 def level_of(rel):
@@ -40,8 +48,8 @@ def strip_comments(text):
     return re.sub(r"#[^\n]*", "", text)
 
 
-def area_blocks(text):
-    for m in AREA.finditer(text):
+def blocks(pattern, text):
+    for m in pattern.finditer(text):
         depth, i = 1, m.end()
         while i < len(text) and depth:
             depth += {"(": 1, ")": -1}.get(text[i], 0)
@@ -62,16 +70,58 @@ def keyword_values(block, key):
 def check(root):
     faults = []
     areas = {}  # name -> (folder, level, depends, libs, uris, line)
+    sources = {}  # file (tree path) -> the areas that list it
+    folder_areas = {}
+    links = []  # (folder, target, names, line)
     for folder, _, names in os.walk(os.path.join(root, "app")):
         if "CMakeLists.txt" not in names:
             continue
         rel = os.path.relpath(folder, root).replace(os.sep, "/")
         text = strip_comments(open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8").read())
-        for name, block, start in area_blocks(text):
+        for name, block, start in blocks(AREA, text):
             areas[name] = (rel, level_of(rel), keyword_values(block, "DEPENDS"), keyword_values(block, "LIBS"),
                            keyword_values(block, "QML_URI"), text.count("\n", 0, start) + 1)
+            folder_areas.setdefault(rel, []).append(name)
+            for source in keyword_values(block, "SOURCES") + keyword_values(block, "ALONE"):
+                if "$" not in source:
+                    sources.setdefault(os.path.normpath(rel + "/" + source).replace(os.sep, "/"), set()).add(name)
+        for target, block, start in blocks(LINK, text):
+            named = [w for w in block.split() if w not in LINK_KEYWORDS]
+            links.append((rel, target, named, text.count("\n", 0, start) + 1))
+    # A target_link_libraries() of an area is one more declared dependency of it.
+    edges = {name: list(a[2]) + list(a[3]) for name, a in areas.items()}
+    for _, target, named, _ in links:
+        if target in edges:
+            edges[target] += named
 
-    # Areas: DEPENDS and LIBS point down or sideways, never up.
+    closure = {}
+
+    def reach(name):
+        if name not in closure:
+            closure[name] = set()
+            todo = list(edges.get(name, []))
+            while todo:
+                other = todo.pop()
+                if other in closure[name] or other not in areas:
+                    continue
+                closure[name].add(other)
+                todo.extend(edges[other])
+        return closure[name]
+
+    def folder_owners(folder):
+        while folder.startswith("app"):
+            if folder in folder_areas:
+                return folder_areas[folder]
+            folder = os.path.dirname(folder)
+        return []
+
+    def owners(rel):
+        return sorted(sources.get(rel) or folder_owners(os.path.dirname(rel)))
+
+    def declared(mine, theirs):
+        return any(t in mine or any(t in reach(a) for a in mine) for t in theirs)
+
+    # Areas: DEPENDS, LIBS and linked libraries point down or sideways, never up.
     for name, (rel, level, depends, libs, _, line) in sorted(areas.items()):
         if level is None:
             continue
@@ -79,8 +129,24 @@ def check(root):
             if other in areas and areas[other][1] is not None and areas[other][1] > level:
                 faults.append(f"{rel}/CMakeLists.txt:{line}: {name} names {other}, an area of "
                               f"{NAMES[areas[other][1]]}, above {NAMES[level]}")
+    for rel, target, named, line in links:
+        level = level_of(rel)
+        if level is None:
+            continue
+        mine = [target] if target in areas else folder_owners(rel)
+        for other in named:
+            if other not in areas or areas[other][1] is None:
+                continue
+            orel, olevel = areas[other][0], areas[other][1]
+            if olevel > level:
+                faults.append(f"{rel}/CMakeLists.txt:{line}: {target} links {other}, an area of {NAMES[olevel]}, "
+                              f"above {NAMES[level]}")
+            elif target not in areas and level == 1 and olevel == 1 and feature_of(orel) != feature_of(rel) \
+                    and not declared(mine, [other]):
+                faults.append(f"{rel}/CMakeLists.txt:{line}: {target} links {other}, which none of the folder's "
+                              f"areas ({', '.join(sorted(mine)) or 'none'}) depends on")
 
-    # Includes, by the tree's path or a relative one.
+    # Includes, quoted or angle-bracketed, by the tree's path or a relative one.
     for folder, _, names in os.walk(os.path.join(root, "app")):
         for fname in sorted(names):
             if not fname.endswith((".h", ".hpp", ".cpp", ".cc", ".cpp.in", ".h.in")):
@@ -92,47 +158,38 @@ def check(root):
                 continue
             text = open(path, encoding="utf-8", errors="replace").read()
             for m in INCLUDE.finditer(text):
-                target = m.group(1)
+                target = m.group(1) or m.group(2)
                 if target.startswith("."):
                     resolved = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, "/")
                 else:
                     resolved = "app/" + target
                 tlevel = level_of(resolved)
+                line = text.count("\n", 0, m.start()) + 1
                 if tlevel is not None and tlevel > level:
-                    line = text.count("\n", 0, m.start()) + 1
                     faults.append(f"{rel}:{line}: includes {target}, a header of {NAMES[tlevel]}, "
                                   f"above {NAMES[level]}")
+                elif level == 1 and tlevel == 1 and feature_of(resolved) != feature_of(rel):
+                    mine, theirs = owners(rel), owners(resolved)
+                    if theirs and not declared(mine, theirs):
+                        faults.append(f"{rel}:{line}: includes {target} ({', '.join(theirs)}), which none of its "
+                                      f"areas ({', '.join(mine) or 'none'}) depends on")
 
-    # QML imports.
+    # QML imports, of modules and of folders.
     uri_area = {}
     for name, (_, _, _, _, uris, _) in areas.items():
         for uri in uris:
             uri_area[uri] = name
-    closure = {}
 
-    def reach(name):
-        if name not in closure:
-            closure[name] = set()
-            todo = list(areas.get(name, ("", None, [], [], [], 0))[2])
-            while todo:
-                other = todo.pop()
-                if other in closure[name] or other not in areas:
-                    continue
-                closure[name].add(other)
-                todo.extend(areas[other][2])
-        return closure[name]
-
-    folder_areas = {}
-    for name, (rel, *_rest) in areas.items():
-        folder_areas.setdefault(rel, []).append(name)
-
-    def owning_areas(rel):
-        folder = os.path.dirname(rel)
-        while folder.startswith("app"):
-            if folder in folder_areas:
-                return folder_areas[folder]
-            folder = os.path.dirname(folder)
-        return []
+    def import_fault(rel, line, what, theirs, orel):
+        level, olevel = level_of(rel), level_of(orel)
+        mine = owners(rel)
+        if olevel is not None and level is not None and olevel > level:
+            return f"{rel}:{line}: imports {what}, {NAMES[olevel]}, above {NAMES[level]}"
+        if level == 1 and olevel == 1 and feature_of(orel) != feature_of(rel) and theirs \
+                and not declared(mine, theirs):
+            return (f"{rel}:{line}: imports {what} ({', '.join(theirs)}), which none of its areas "
+                    f"({', '.join(mine) or 'none'}) depends on")
+        return None
 
     for folder, _, names in os.walk(os.path.join(root, "app")):
         for fname in sorted(names):
@@ -140,26 +197,27 @@ def check(root):
                 continue
             path = os.path.join(folder, fname)
             rel = os.path.relpath(path, root).replace(os.sep, "/")
-            level = level_of(rel)
-            if level is None:
+            if level_of(rel) is None:
                 continue
             text = open(path, encoding="utf-8", errors="replace").read()
-            mine = owning_areas(rel)
             for m in IMPORT.finditer(text):
                 uri = m.group(1)
-                if uri not in uri_area:
+                if uri in uri_area:
+                    other = uri_area[uri]
+                    fault = import_fault(rel, text.count("\n", 0, m.start()) + 1, f"{uri}, a module of",
+                                         [other], areas[other][0])
+                    if fault:
+                        faults.append(fault)
+            for m in FOLDER_IMPORT.finditer(text):
+                target = m.group(1)
+                if ":" in target:  # a resource or a URL: not a folder of the tree
                     continue
-                other = uri_area[uri]
-                orel, olevel = areas[other][0], areas[other][1]
-                line = text.count("\n", 0, m.start()) + 1
-                if olevel is not None and olevel > level:
-                    faults.append(f"{rel}:{line}: imports {uri}, a module of {NAMES[olevel]}, above {NAMES[level]}")
-                elif level == 1 and olevel == 1 and feature_of(orel) != feature_of(rel) and other not in mine \
-                        and not any(other in reach(a) for a in mine):
-                    faults.append(f"{rel}:{line}: imports {uri} ({other}), which none of its areas "
-                                  f"({', '.join(sorted(mine)) or 'none'}) depends on")
+                resolved = os.path.normpath(os.path.join(os.path.dirname(rel), target)).replace(os.sep, "/")
+                fault = import_fault(rel, text.count("\n", 0, m.start()) + 1, f'"{target}", a folder of',
+                                     folder_owners(resolved), resolved)
+                if fault:
+                    faults.append(fault)
     return faults, len(areas)
-
 
 def self_test():
     # One fault of each kind in a scratch tree; each must be reported, and the clean tree must pass.
@@ -173,18 +231,31 @@ def self_test():
         "app/features/two/CMakeLists.txt": "velmora_area(vm_two\n  SOURCES two.h\n  QML_URI Velmora.Two\n"
                                            "  QML_FILES Two.qml\n  DEPENDS vm_one vm_base)\n",
         "app/features/two/two.h": '#include "features/one/one.h"\n',
-        "app/features/two/Two.qml": "import Velmora.One\nItem {}\n",
-        "app/app/CMakeLists.txt": "velmora_area(vm_root\n  SOURCES root.h\n  QML_URI Velmora.Root\n  DEPENDS vm_two)\n",
+        "app/features/two/Two.qml": 'import Velmora.One\nimport "../one"\nItem {}\n',
+        "app/features/two/two.cpp": '#include "features/two/two.h"\n#include <QString>\n#include <features/one/one.h>\n',
+        "app/app/CMakeLists.txt": "velmora_area(vm_root\n  SOURCES root.h\n  QML_URI Velmora.Root\n  DEPENDS vm_two)\n"
+                                  "target_link_libraries(vm_root PRIVATE vm_one)\n",
         "app/app/root.h": '#include "features/two/two.h"\n',
     }
     planted = {
         "relative include": ("app/core/base/base.h", '#include "../../features/one/one.h"\n'),
         "tree include": ("app/core/base/base.h", '#include "app/root.h"\n'),
+        "angle-bracketed include": ("app/core/base/base.h", "#include <features/one/one.h>\n"),
+        "include of a feature not depended on": ("app/features/one/one.h", '#include "features/two/two.h"\n'),
         "DEPENDS": ("app/core/base/CMakeLists.txt", "velmora_area(vm_base\n  SOURCES base.h\n  DEPENDS vm_one)\n"),
         "LIBS": ("app/features/one/CMakeLists.txt", "velmora_area(vm_one\n  SOURCES one.h\n  QML_URI Velmora.One\n"
                                                    "  LIBS Qt6::Quick vm_root)\n"),
+        "target_link_libraries upwards": ("app/core/base/CMakeLists.txt",
+                                          "velmora_area(vm_base\n  SOURCES base.h\n  QML_URI Velmora.Base)\n"
+                                          "target_link_libraries(vm_base PRIVATE vm_one)\n"),
+        "target_link_libraries of a feature not depended on": (
+            "app/features/one/CMakeLists.txt", "velmora_area(vm_one\n  SOURCES one.h\n  QML_URI Velmora.One\n"
+            "  QML_FILES One.qml\n  DEPENDS vm_base)\nadd_executable(one_tool tool.cpp)\n"
+            "target_link_libraries(one_tool PRIVATE vm_two)\n"),
         "QML import upwards": ("app/core/base/Base.qml", "import Velmora.One\nItem {}\n"),
         "QML import of an unrelated feature": ("app/features/one/One.qml", "import Velmora.Two\nItem {}\n"),
+        "QML folder import upwards": ("app/core/base/Base.qml", 'import "../../app"\nItem {}\n'),
+        "QML folder import of an unrelated feature": ("app/features/one/One.qml", 'import "../two"\nItem {}\n'),
     }
     failures = []
     for kind, extra in [("clean", None)] + list(planted.items()):
@@ -215,6 +286,7 @@ if faults:
     for fault in faults:
         print("  " + fault, file=sys.stderr)
     sys.exit(1)
-print(f"check_layers: ok ({count} areas; includes, DEPENDS, LIBS and QML imports point down;"
+print(f"check_layers: ok ({count} areas; includes, DEPENDS, LIBS, linked libraries and QML imports point down"
+      f" or along DEPENDS;"
       f" self-test found all {kinds} planted faults)")
 PY

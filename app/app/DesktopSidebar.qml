@@ -271,7 +271,7 @@ Rectangle {
                 TapHandler { onTapped: Shortcuts.dispatch("app.search_everything") }
                 ToolTip.visible: sidebar.collapsed && searchHover.hovered
                 ToolTip.delay: 400
-                ToolTip.text: hint !== "" ? label + " (" + hint + ")" : label
+                ToolTip.text: ComponentRules.plainForAutoText(hint !== "" ? label + " (" + hint + ")" : label)
             }
             Item { width: 1; height: 6; visible: !sidebar.editing }
 

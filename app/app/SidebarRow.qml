@@ -154,5 +154,5 @@ Item {
     }
     ToolTip.visible: row.collapsed && hover.hovered
     ToolTip.delay: 400
-    ToolTip.text: row.label
+    ToolTip.text: ComponentRules.plainForAutoText(row.label)
 }

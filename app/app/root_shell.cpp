@@ -1,7 +1,7 @@
 #include "app/root_shell.h"
 
-#include "features/audiobooks/presentation/audiobook_service.h"
-#include "features/book_servers/presentation/book_server_models.h"
+#include "app/feature_screens.h"
+
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_add_panel.h"
 
@@ -11,31 +11,16 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "core/state/qml_singleton.h"
-#include "features/book_intake/presentation/book_intake_hub.h"
-#include "features/community/moderation/community_moderation_wiring.h"
-#include "features/notifications/presentation/notification_inbox.h"
-#include "features/feedback/presentation/feedback_wiring.h"
-#include "features/comments/presentation/comments_feed_model.h"
-#include "features/community/screens/social_screen_models.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_slides.h"
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "shared/app_info/language_sheet.h"
-#include "features/settings/admin/admin_tools.h"
-#include "features/settings/hub/settings_hub.h"
-#include "features/books/presentation/screens/books_qml.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
-#include "features/discover/catalogs/views/gutenberg_views.h"
 #include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
-#include "features/discover/screens/discover_list_model.h"
-#include "features/discover/screens/novel_search_model.h"
-#include "features/downloads/presentation/downloads_presentation.h"
-#include "features/library/presentation/screens/library_search_route.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
-#include "features/reader/screen/reader_screen_qml.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
@@ -358,46 +343,8 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
 {
     auto registry = std::unique_ptr<ScreenRegistry>(new ScreenRegistry());
     // The areas' screens, by the names the route table gives them.
-    for (const auto &[name, url] : libraryScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : readerScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : bookIntakeScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : notificationScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : communityScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : commentsScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : socialScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : feedbackScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : onboardingScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : adminScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : settingsScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : booksScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : downloadsScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : sourceBrowserScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : discoverScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : marksScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : discoverListScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : audiobookScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : freeCatalogScreens())
-        registry->registerScreen(name, url);
-    for (const auto &[name, url] : bookServerScreens())
-        registry->registerScreen(name, url);
+    for (const auto screens : featureScreenLists())
+        registry->registerScreens(screens());
     // The source picker and the browser read the Discover sources (catalogue, favourites, custom sources).
     installDiscoverSources();
     registry->registerScreen(QStringLiteral("ResetPasswordScreen"),

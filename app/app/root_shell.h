@@ -141,6 +141,11 @@ public:
     static ScreenRegistry *create(QQmlEngine *, QJSEngine *);
     static std::unique_ptr<ScreenRegistry> create(AppScope &);
     void registerScreen(const QString &screen, const QUrl &component) { m_screens.insert(screen, component); }
+    void registerScreens(const QList<QPair<QString, QUrl>> &screens)
+    {
+        for (const auto &[screen, component] : screens)
+            registerScreen(screen, component);
+    }
     Q_INVOKABLE QUrl urlFor(const QString &screen) const { return m_screens.value(screen); }
 
 private:

@@ -59,6 +59,7 @@
 #include "core/network/api_address.h"
 #include "core/network/api_server_pool.h"
 #include "core/network/app_review_service.h"
+#include "core/network/connectivity_guard.h"
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
 #include "features/auth/data/progress_flusher.h"
@@ -155,7 +156,6 @@
 #include "features/discover/catalogs/librivox_catalog.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "features/discover/catalogs/views/catalog_downloads.h"
-#include "features/reader/data/connectivity_guard.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "core/platform/app_data_dir.h"
 #include "features/reader/presentation/reader_data_qml.h"
@@ -603,10 +603,8 @@ void AppMain::installShellHooks()
 
 void AppMain::registerScreens()
 {
-    for (const auto &[name, url] : backupScreens())
-        ScreenRegistry::instance().registerScreen(name, url);
-    for (const auto &[name, url] : circlesScreens())
-        ScreenRegistry::instance().registerScreen(name, url);
+    ScreenRegistry::instance().registerScreens(backupScreens());
+    ScreenRegistry::instance().registerScreens(circlesScreens());
     ScreenRegistry::instance().registerScreen(QStringLiteral("LampsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsScreen.qml")));
     ScreenRegistry::instance().registerScreen(

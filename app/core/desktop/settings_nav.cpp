@@ -1,6 +1,7 @@
 #include "core/desktop/settings_nav.h"
 
 #include "core/router/app_router.h"
+#include "core/router/settings_pages.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
@@ -16,38 +17,23 @@ DesktopSettingsNavModel *DesktopSettingsNavModel::create(QQmlEngine *, QJSEngine
 
 QVariantList DesktopSettingsNavModel::items() const
 {
-    struct Row
-    {
-        const char *icon;
-        const char *labelKey;
-        const char *route;
+    const auto row = [](const char *icon, const char *labelKey, const char *route) {
+        return QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(icon)},
+                           {QStringLiteral("labelKey"), QString::fromLatin1(labelKey)},
+                           {QStringLiteral("route"), QString::fromLatin1(route)}};
     };
-    static const Row rows[] = {
-        {"person_outline", "settingsAccountTitle", "/settings/account"},
-        {"", "readerSettingsTabReading", ""},
-        {"text_fields", "settingsReaderPrefsTitle", "/settings/reader-prefs"},
-        {"record_voice_over", "settingsTtsPrefsTitle", "/settings/tts-prefs"},
-        {"graphic_eq", "ambienceTitle", "/settings/ambience"},
-        {"auto_awesome", "aiSettingsTitle", "/settings/ai"},
-        {"translate", "settingsVocabularyTitle", "/settings/vocabulary"},
-        {"", "settingsSectionData", ""},
-        {"download", "settingsDownloadPrefsTitle", "/settings/download-prefs"},
-        {"autorenew", "libraryUpdateStatusTitle", "/settings/update-status"},
-        {"storage", "settingsStorageTitle", "/settings/storage"},
-        {"backup", "backupTitle", "/settings/backup"},
-        {"", "settingsSectionApp", ""},
-        {"brightness_6", "settingsSectionAppearance", "/settings/appearance"},
-        {"keyboard_alt", "settingsShortcutsTitle", "/settings/shortcuts"},
-        {"notifications", "settingsNotificationsTitle", "/settings/notifications"},
-        {"", "settingsSectionSupport", ""},
-        {"help_outline", "settingsFaqTitle", "/settings/faq"},
-        {"feedback", "settingsFeedbackTitle", "/settings/feedback"},
-    };
+    // A section label goes above the first page of each section.
     QVariantList out;
-    for (const Row &row : rows)
-        out << QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(row.icon)},
-                           {QStringLiteral("labelKey"), QString::fromLatin1(row.labelKey)},
-                           {QStringLiteral("route"), QString::fromLatin1(row.route)}};
+    QLatin1String section("");
+    for (const SettingsPage &page : SettingsPages::all()) {
+        if (!page.inPane)
+            continue;
+        if (section != QLatin1String(page.section)) {
+            section = QLatin1String(page.section);
+            out << row("", page.section, "");
+        }
+        out << row(*page.paneIcon ? page.paneIcon : page.icon, page.titleKey, page.route);
+    }
     return out;
 }
 

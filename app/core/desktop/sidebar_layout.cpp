@@ -1,6 +1,7 @@
 #include "core/desktop/sidebar_layout.h"
 
 #include "core/config/preference_store.h"
+#include "core/router/settings_pages.h"
 #include "core/state/app_scope.h"
 #include "core/state/preloaded.h"
 #include "core/state/qml_singleton.h"
@@ -50,6 +51,14 @@ std::optional<SidebarSection> sectionByName(const QString &name)
     return std::nullopt;
 }
 
+// A settings page's row: its route, icon and name are the page's own.
+SidebarEntryInfo settingsPageEntry(SidebarEntry entry, const char *id, const char *route)
+{
+    const SettingsPage *page = SettingsPages::byRoute(QString::fromLatin1(route));
+    Q_ASSERT(page && *page->sidebarIcon);
+    return {entry, id, S::you, std::nullopt, page->route, page->sidebarIcon, page->titleKey};
+}
+
 } // namespace
 
 const std::array<SidebarEntryInfo, kSidebarEntryCount> &sidebarEntries()
@@ -73,13 +82,13 @@ const std::array<SidebarEntryInfo, kSidebarEntryCount> &sidebarEntries()
         {E::channels, "page:channels", S::you, std::nullopt, "/channels", "tag", "socialChannelsTitle"},
         {E::wallet, "page:wallet", S::you, std::nullopt, "/wallet", "account_balance_wallet", "coinsWelcomeTitle"},
         {E::notifications, "page:notifications", S::you, std::nullopt, "/notifications", "notifications_none", "settingsNotificationsTitle"},
-        {E::readerPrefs, "page:reader-prefs", S::you, std::nullopt, "/settings/reader-prefs", "text_fields", "settingsReaderPrefsTitle"},
-        {E::ttsPrefs, "page:tts-prefs", S::you, std::nullopt, "/settings/tts-prefs", "graphic_eq", "settingsTtsPrefsTitle"},
-        {E::ai, "page:ai", S::you, std::nullopt, "/settings/ai", "auto_awesome", "aiSettingsTitle"},
-        {E::appearance, "page:appearance", S::you, std::nullopt, "/settings/appearance", "palette", "settingsSectionAppearance"},
-        {E::backup, "page:backup", S::you, std::nullopt, "/settings/backup", "backup", "backupTitle"},
-        {E::storage, "page:storage", S::you, std::nullopt, "/settings/storage", "storage", "settingsStorageTitle"},
-        {E::shortcuts, "page:shortcuts", S::you, std::nullopt, "/settings/shortcuts", "keyboard", "settingsShortcutsTitle"},
+        settingsPageEntry(E::readerPrefs, "page:reader-prefs", "/settings/reader-prefs"),
+        settingsPageEntry(E::ttsPrefs, "page:tts-prefs", "/settings/tts-prefs"),
+        settingsPageEntry(E::ai, "page:ai", "/settings/ai"),
+        settingsPageEntry(E::appearance, "page:appearance", "/settings/appearance"),
+        settingsPageEntry(E::backup, "page:backup", "/settings/backup"),
+        settingsPageEntry(E::storage, "page:storage", "/settings/storage"),
+        settingsPageEntry(E::shortcuts, "page:shortcuts", "/settings/shortcuts"),
     }};
     return entries;
 }

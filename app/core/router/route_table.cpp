@@ -1,5 +1,7 @@
 #include "core/router/route_table.h"
 
+#include "core/router/settings_pages.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <QUrlQuery>
@@ -89,36 +91,12 @@ QList<RouteDef> buildRoutes()
 
     r << inBranch(2, "/downloads", "DownloadsScreen");
 
-    const char *s = "/settings";
     r << inBranch(3, "/settings", "SettingsScreen");
-    r << inBranch(3, "/settings/account", "AccountScreen", s);
-    RouteDef profile = inBranch(3, "/settings/profile", "", s);
-    profile.redirectTo = QStringLiteral("/settings/account");
-    r << profile;
-    r << inBranch(3, "/settings/reader-prefs", "ReaderPrefsScreen", s);
-    r << inBranch(3, "/settings/reader-prefs/gestures", "ReaderGesturesScreen", "/settings/reader-prefs");
-    r << inBranch(3, "/settings/notifications", "NotificationPrefsScreen", s);
-    r << inBranch(3, "/settings/tts-prefs", "TtsPrefsScreen", s);
-    r << inBranch(3, "/settings/ambience", "AmbiencePrefsScreen", s);
-    r << inBranch(3, "/settings/tts-filters", "TtsFilterScreen", s);
-    r << inBranch(3, "/settings/ai", "AiPrefsScreen", s);
-    r << inBranch(3, "/settings/storage", "StorageScreen", s);
-    r << inBranch(3, "/settings/update-status", "LibraryUpdateStatusScreen", s);
-    r << inBranch(3, "/settings/backup", "BackupScreen", s);
-    r << inBranch(3, "/settings/stats", "StatsScreen", s);
-    r << inBranch(3, "/settings/tab-bar", "TabBarSettingsScreen", s);
-    r << inBranch(3, "/settings/shortcuts", "KeyboardShortcutsScreen", s);
-    r << inBranch(3, "/settings/vocabulary", "SavedWordsScreen", s);
-    r << inBranch(3, "/settings/feedback", "MyFeedbackScreen", s);
-    r << inBranch(3, "/settings/blocked-readers", "BlockedReadersScreen", s);
-    r << inBranch(3, "/settings/feedback/:id", "FeedbackDetailScreen", "/settings/feedback");
-    r << inBranch(3, "/settings/faq", "FaqScreen", s);
-    r << inBranch(3, "/settings/appearance", "AppearanceSettingsScreen", s);
-    r << inBranch(3, "/settings/app-icon", "AppIconScreen", s);
-    r << inBranch(3, "/settings/download-prefs", "DownloadSettingsScreen", s);
-    r << inBranch(3, "/settings/dev-tools", "DeveloperToolsScreen", s);
-    r << inBranch(3, "/settings/admin/api-endpoint", "AdminApiEndpointScreen", s);
-    r << inBranch(3, "/settings/dev/recipes", "RecipeDebugScreen", s);
+    for (const SettingsPage &page : SettingsPages::all()) {
+        RouteDef route = inBranch(3, page.route, page.screen, page.parent);
+        route.redirectTo = QString::fromLatin1(page.redirectTo);
+        r << route;
+    }
 
     r << inBranch(4, "/tab/books", "BooksTabScreen");
     r << inBranch(4, "/catalog", "GutenbergCatalogScreen");
@@ -360,7 +338,7 @@ QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra)
         a[QStringLiteral("initialQuery")] = QVariant();
         a[QStringLiteral("asTab")] = true;
     } else if (p == QLatin1String("/settings/feedback/:id")) {
-        a[QStringLiteral("feedbackId")] = param("id");
+        a[QStringLiteral("id")] = param("id");
     } else if (p == QLatin1String("/books/servers/add")) {
         a[QStringLiteral("editId")] = optionalVariant(q("edit"));
     } else if (p == QLatin1String("/books/servers/:id")) {

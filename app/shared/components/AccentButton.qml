@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 
 // A filled accent button drawn here: the style's raised button draws its fill through shader effects, which
-// some windows do not render, leaving its light text on nothing.
+// some windows do not render, leaving its light text on nothing. An optional leading icon; `busy` puts a small
+// progress ring in its place while the press is being carried out.
 Button {
     id: button
     property color fill: AppColors.accent
     property color ink: AppColors.onAccent
+    property string iconName
+    property bool busy: false
     background: Rectangle {
         implicitHeight: 36
         implicitWidth: 96
@@ -15,13 +19,44 @@ Button {
         color: button.enabled ? button.fill : AppColors.surfaceRaised
         opacity: button.down ? 0.85 : 1
     }
-    contentItem: Text {
-        textFormat: Text.PlainText
-        text: button.text
-        color: button.enabled ? button.ink : AppColors.textMuted
-        font: AppTheme.font(AppTheme.sansFamily, 13, 600)
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Item {
+        readonly property bool leading: button.iconName !== "" || button.busy
+        implicitWidth: label.implicitWidth + (leading ? lead.width + row.spacing : 0)
+        implicitHeight: Math.max(label.implicitHeight, leading ? lead.height : 0)
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            Item {
+                id: lead
+                objectName: "accentButtonLead"
+                visible: parent.parent.leading
+                width: 16
+                height: 16
+                anchors.verticalCenter: parent.verticalCenter
+                AppIcon { anchors.centerIn: parent; visible: !button.busy; name: button.iconName; size: 16; color: label.color }
+                BusyIndicator {
+                    objectName: "accentButtonBusy"
+                    anchors.centerIn: parent
+                    visible: button.busy
+                    running: visible
+                    width: 16
+                    height: 16
+                    padding: 0
+                    Material.accent: label.color
+                }
+            }
+            Text {
+                id: label
+                textFormat: Text.PlainText
+                width: Math.min(implicitWidth, row.parent.width - (lead.visible ? lead.width + row.spacing : 0))
+                text: button.text
+                color: button.enabled ? button.ink : AppColors.textMuted
+                font: AppTheme.font(AppTheme.sansFamily, 13, 600)
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
+        }
     }
 }

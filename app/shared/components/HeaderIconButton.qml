@@ -35,7 +35,7 @@ Item {
         onClicked: root.tapped()
     }
     ToolTip.visible: area.containsMouse && root.tooltip.length > 0
-    ToolTip.text: root.tooltip
+    ToolTip.text: ComponentRules.plainForAutoText(root.tooltip)
     Accessible.role: Accessible.Button
     Accessible.name: root.tooltip
     Accessible.onPressAction: root.tapped()

@@ -170,7 +170,7 @@ Popup {
                 onClicked: popup.close()
             }
             ToolTip.visible: closeArea.containsMouse
-            ToolTip.text: popup.closeTooltip
+            ToolTip.text: ComponentRules.plainForAutoText(popup.closeTooltip)
             Accessible.role: Accessible.Button
             Accessible.name: popup.closeTooltip
         }

@@ -24,7 +24,7 @@ Column {
         elide: Text.ElideRight
         HoverHandler { id: lineHover }
         ToolTip.visible: lineHover.hovered
-        ToolTip.text: root.path
+        ToolTip.text: ComponentRules.plainForAutoText(root.path)
     }
     Item {
         width: showRow.implicitWidth

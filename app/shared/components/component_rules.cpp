@@ -292,3 +292,32 @@ QColor ComponentRules::coverTone(const QString &title)
 {
     return GeneratedBookCover::toneFor(title);
 }
+
+QString ComponentRules::plainForAutoText(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    // <span> is markup to the AutoText test and nothing to the styled-text reader, which shows what is inside.
+    QString shown = QStringLiteral("<span>");
+    shown.reserve(text.size() + 16);
+    QChar previous = QLatin1Char('\n');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            shown += QStringLiteral("<br>");
+        else if (c == QLatin1Char(' ') && (previous == QLatin1Char(' ') || previous == QLatin1Char('\n')))
+            shown += QStringLiteral("&nbsp;"); // styled text folds a run of spaces, and drops a leading one
+        else if (c == QLatin1Char('&'))
+            shown += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<'))
+            shown += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            shown += QStringLiteral("&gt;");
+        else if (c == QLatin1Char('"'))
+            shown += QStringLiteral("&quot;");
+        else
+            shown += c;
+        previous = c;
+    }
+    shown += QStringLiteral("</span>");
+    return shown;
+}

@@ -37,6 +37,12 @@ public:
     // Outside text made safe to put into the program's own StyledText or RichText: &, <, > and " as entities,
     // so a title or a query with markup in it shows as typed and no tag in it is read or fetched.
     Q_INVOKABLE static QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+    // Outside text for a place the control style draws as AutoText (a ToolTip's text, a Dialog's title), which
+    // Qt Quick reads as styled text once it looks like markup: escaped, its line breaks and runs of spaces kept,
+    // and marked so it is always read as styled text, so it shows exactly as typed and no tag in it is read or
+    // fetched. Escaping alone would show a lone "&" as "&amp;" there, since text without a tag stays plain. An
+    // empty text stays empty, so what hides without text still hides.
+    Q_INVOKABLE static QString plainForAutoText(const QString &text);
     Q_INVOKABLE static int adaptiveGridColumns(double width);
     Q_INVOKABLE static int readerSpreadColumns(double width, double height, const QString &preference);
     Q_INVOKABLE static bool isExpandedWidth(double width);

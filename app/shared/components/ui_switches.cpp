@@ -138,6 +138,10 @@ void registerImplSingleton(const char *name)
 
 void registerComponentsQml()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     qml_register_types_Velmora_Components();
     registerImplType<AdaptiveSheetScope>("AdaptiveSheetScope");
     registerImplType<StripPanelScope>("StripPanelScope");

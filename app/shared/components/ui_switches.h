@@ -57,6 +57,6 @@ private:
     int m_windowTopInset = 0;
 };
 
-// Registers the Velmora.Components QML module (the shared views and their C++ backing types). Call once,
-// after registerThemeQml() and before the first QML engine loads anything.
+// Registers the Velmora.Components QML module (the shared views and their C++ backing types), once however often
+// it is called; after registerThemeQml() and before the first QML engine loads anything.
 void registerComponentsQml();

@@ -118,6 +118,8 @@ TEST(RouteTable, ScreenArguments)
     EXPECT_EQ(args("/tts-voices", QVariantMap{{"downloadVoicesArgs", true}, {"focusId", "m1"}, {"castOnly", true}})["castOnly"],
               true);
     EXPECT_EQ(args("/rules/import")["payload"], "");
+    // The feedback thread page reads its thread as `id`; under another name it would wait for ever.
+    EXPECT_EQ(args("/settings/feedback/12")["id"], "12");
 }
 
 namespace {

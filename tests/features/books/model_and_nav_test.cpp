@@ -1,8 +1,10 @@
+#include "features/books/data/book_formats.h"
 #include "features/books/data/local_import_result.h"
 #include "features/books/data/nav_markers.h"
 #include "features/books/domain/book_nav.h"
 
 #include <QJsonDocument>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,6 +12,52 @@ const QString A0(QChar(0xFDD0)), A1(QChar(0xFDD1)), L0(QChar(0xFDD2)), L1(QChar(
     I0(QChar(0xFDD5)), I1(QChar(0xFDD6));
 QString anchor(const QString &id) { return navAnchorMarker(id); }
 }  // namespace
+
+// The table is what every reader of formats goes by: a row out of order, an extension or media type claimed
+// twice, or a text format without its reader would send files to the wrong place.
+TEST(BookModel, FormatTableRowsAreWhole)
+{
+    QSet<QString> extensions;
+    QSet<QString> mediaTypes;
+    QSet<int> sniffOrders;
+    for (qsizetype i = 0; i < bookFormatTable().size(); ++i) {
+        const BookFormatSpec &spec = bookFormatTable().at(i);
+        const std::string name = spec.name.toStdString();
+        EXPECT_EQ(int(spec.format), int(i)) << name;
+        EXPECT_EQ(bookFormatFromName(spec.name), spec.format) << name;
+        EXPECT_FALSE(spec.extensions.isEmpty()) << name;
+        for (const BookFormatExtension &extension : spec.extensions) {
+            EXPECT_EQ(extension.name, extension.name.toLower()) << name;
+            EXPECT_FALSE(extensions.contains(extension.name)) << extension.name.toStdString();
+            extensions.insert(extension.name);
+        }
+        for (const BookMediaTypes &group : spec.mediaTypes)
+            for (const QString &type : group.types) {
+                EXPECT_FALSE(mediaTypes.contains(type)) << type.toStdString();
+                mediaTypes.insert(type);
+                EXPECT_EQ(bookMediaTypeRank(type), group.rank) << type.toStdString();
+                EXPECT_EQ(bookFormatOfMediaType(type), spec.format) << type.toStdString();
+            }
+        EXPECT_FALSE(sniffOrders.contains(spec.sniffOrder)) << name;
+        sniffOrders.insert(spec.sniffOrder);
+        EXPECT_TRUE(spec.sniff) << name;
+        const bool text = spec.kind == BookFormatKind::text;
+        EXPECT_EQ(spec.read != nullptr, text) << name;
+        EXPECT_EQ(spec.maxFileBytes != nullptr, text) << name;
+    }
+    for (const QString &refused : refusedBookExtensions())
+        EXPECT_FALSE(extensions.contains(refused)) << refused.toStdString();
+
+    // The lists the intake reads, in the order its pickers show them.
+    EXPECT_EQ(importableBookExtensions().join(','),
+              "epub,pdf,txt,mobi,prc,azw,azw3,docx,m4b,m4a,mp4,mp3,cbz,cbt,cbr,cb7");
+    EXPECT_EQ(linkedBookExtensions().join(','), "epub,pdf,txt,mobi,prc,azw,azw3,docx,m4b,m4a,mp3,cbz,cbt,cbr,cb7");
+    EXPECT_EQ(audioBookExtensions().join(','), "m4b,m4a,mp4,mp3");
+    BookParseLimits limits;
+    limits.maxMobiFileBytes = 5ll << 30;
+    EXPECT_EQ(limits.maxAnyFileBytes(), 5ll << 30);
+    EXPECT_EQ(BookParseLimits::defaults().maxAnyFileBytes(), 2ll << 30);
+}
 
 TEST(BookModel, FormatsAndErrorTextForms)
 {

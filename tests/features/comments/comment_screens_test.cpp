@@ -1,6 +1,7 @@
 #include "comments_fixture.h"
 
 #include "features/auth/domain/account_state.h"
+#include "features/comments/presentation/comments_feed_model.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "core/router/route_table.h"
 #include "support/catalogue_case.h"
@@ -10,6 +11,9 @@
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
+#include "shared/components/app_notices.h"
+
+#include <QSignalSpy>
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -120,6 +124,18 @@ protected:
                 return found;
         return nullptr;
     }
+    // The list at `path` fails first, then is empty, then holds the sample comments.
+    void failThenEmptyThenSample(const QString &path)
+    {
+        server.route("GET", path, [asked = 0](const FakeHttpRequest &) mutable {
+            ++asked;
+            if (asked == 1)
+                return FakeHttpReply::empty(500);
+            if (asked == 2)
+                return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}});
+            return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}});
+        });
+    }
     static bool visibleNamed(QQuickWindow *window, const char *name)
     {
         auto *item = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
@@ -129,15 +145,7 @@ protected:
 
 TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
 {
-    int asked = 0;
-    server.route("GET", "/novels/k/comments", [&asked](const FakeHttpRequest &) {
-        ++asked;
-        if (asked == 1)
-            return FakeHttpReply::empty(500);
-        if (asked == 2)
-            return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}});
-        return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}});
-    });
+    failThenEmptyThenSample("/novels/k/comments");
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
@@ -282,11 +290,15 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
                                       Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, index));
             auto *p = popup.value<QObject *>();
             ASSERT_TRUE(p) << kind;
-            if (QString(kind) == "chapter")
+            if (QString(kind) == "chapter") {
                 ASSERT_TRUE(waitFor([&] {
                     auto *title = findNamed(p, "chapterCommentsTitle");
                     return title && title->property("text").toString() == "Comments · Ch 5" && findNamed(p, "commentAuthor");
                 }));
+                // Names over the reader's page stand still; the page's own names keep their motion.
+                EXPECT_TRUE(findNamed(p, "commentAuthor")->property("still").toBool());
+                EXPECT_FALSE(findNamed(s.window->contentItem(), "commentAuthor")->property("still").toBool());
+            }
             QTest::qWait(400); // the sheet's opening slide
             saveThemeShots(*s.window, shots, "comments", QString::fromLatin1(name), width);
             QMetaObject::invokeMethod(p, "close");
@@ -350,4 +362,87 @@ TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
         QMetaObject::invokeMethod(p, "close");
         QTest::qWait(300);
     }
+}
+
+TEST_F(CommentScreens, ComposerFieldsRefuseWhatGoesPastTwoThousandCharacters)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    const QString accented = QStringLiteral("e\u0301"); // one character as seen, two UTF-16 units
+    const QString astral = QString::fromUtf8("😀");
+    struct Case {
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases{
+        {QString(2000, 'a'), QString(2000, 'a')},
+        {QString(2001, 'a'), QString(2000, 'a')},
+        {accented.repeated(2001), accented.repeated(2000)},
+        {QString(1999, 'a') + astral + "b", QString(1999, 'a') + astral},
+    };
+    for (const auto &[kind, field] : {std::pair{"chapter", "composerField"}, std::pair{"novel", "novelCommentField"},
+                                      std::pair{"reply", "replyField"}}) {
+        SCOPED_TRACE(kind);
+        QVariant popup;
+        QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString(kind)),
+                                  Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, 3));
+        auto *p = popup.value<QObject *>();
+        ASSERT_TRUE(p);
+        QObject *input = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (input = findNamed(p, field)) != nullptr; }));
+        for (const Case &c : cases) {
+            input->setProperty("text", c.typed);
+            EXPECT_EQ(input->property("text").toString(), c.kept) << c.typed.size();
+        }
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
+    }
+}
+
+TEST_F(CommentScreens, TheFeedPrintsItsStatesTheCountOfEntriesAndTheColophon)
+{
+    failThenEmptyThenSample("/comments");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CommunityFeedScreen", {}, 420);
+    const auto textOf = [&](const char *name) { return findNamed(s.window->contentItem(), name)->property("text").toString(); };
+
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "feedError"); }));
+    EXPECT_EQ(textOf("feedEntries"), "AWAITING ENTRIES");
+    auto *retry = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "feedRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->property("text").toString(), "Try again");
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "feedEmpty"); }));
+    EXPECT_FALSE(visibleNamed(s.window, "feedColophon"));
+
+    QObject *feed = findNamed(s.window->contentItem(), "communityFeed");
+    EXPECT_FALSE(feed->property("live").toBool()); // other readers' comments come with a fresh edition
+    QMetaObject::invokeMethod(feed, "pullRefresh");
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "feedColophon"); }));
+    EXPECT_FALSE(visibleNamed(s.window, "feedEmpty"));
+    EXPECT_EQ(textOf("feedEntries"), "3 ENTRIES");
+    // Each entry names its novel on a card of its own; the novel is not in this library.
+    EXPECT_EQ(textOf("commentNovelTitle"), "The Long Road");
+    EXPECT_EQ(textOf("commentNovelChapter"), "CHAPTER 5");
+    auto *save = findNamed(s.window->contentItem(), "commentNovelSave");
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->property("enabled").toBool());
+    EXPECT_EQ(textOf("feedDate"), communityMastheadDate(QDate::currentDate(), "en"));
+    // The novel's own site is looked up from the service; when that fails the card says so and is usable again.
+    server.route("GET", "/novels/k", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    QMetaObject::invokeMethod(save, "clicked");
+    ASSERT_TRUE(waitFor([&] { return shown.count() == 1; }));
+    EXPECT_EQ(shown.first().at(1).toString(), "Something went wrong");
+    ASSERT_TRUE(waitFor([&] { return save->property("enabled").toBool(); }));
+}
+
+TEST(CommunityMasthead, TheDateIsPrintedInTheLanguageInForceInCapitals)
+{
+    EXPECT_EQ(communityMastheadDate(QDate(2026, 3, 7), "en"), "MAR 7, 2026");
+    EXPECT_EQ(communityMastheadDate(QDate(2026, 3, 7), "de"), QString::fromUtf8("MÄRZ 7, 2026"));
+    EXPECT_EQ(communityMastheadDate(QDate(2026, 12, 31), "es"), "DIC 31, 2026");
 }

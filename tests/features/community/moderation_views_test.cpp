@@ -138,6 +138,7 @@ TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
         QQuickItem *send = item(s, "sendReport");
         ASSERT_TRUE(send);
         EXPECT_FALSE(send->isEnabled()); // no reason yet
+        EXPECT_TRUE(item(s, "reportHandle")); // drawn when the sheet is a sheet, nothing in a dialog
         click(item(s, "reason_spoiler"));
         EXPECT_TRUE(send->isEnabled());
         saveThemeShots(*s.window, m_dir, "moderation", "report-sheet", size.w);

@@ -73,8 +73,10 @@ TEST(Nickname, Rules)
         {QStringLiteral("two words"), chars},
         {QStringLiteral("dot.ted"), chars},
         {QStringLiteral("fox🦊"), chars},
-        // Typed decomposed ("e" and a combining acute): the same letter as "é" once normalised.
-        {QStringLiteral("Rene\u0301e"), std::nullopt},
+        // Typed decomposed ("e" and a combining acute): the mark is neither a letter nor a number. The composed
+        // letter is one.
+        {QStringLiteral("Rene\u0301e"), chars},
+        {QStringLiteral("Ren\u00e9e"), std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(validateNickname(c.name), c.want) << c.name.toStdString();

@@ -219,6 +219,32 @@ TEST_F(SocialScreensTest, OpeningAChannelClearsItsNewMarkInTheShownList)
     EXPECT_TRUE(markOf(0));
 }
 
+TEST_F(SocialScreensTest, TheChannelScreenTakesTheChannelFromTheService)
+{
+    setAdmin(false);
+    SocialChannel busy = channel("busy"), gone = channel("gone");
+    busy.lastActivityAt = kNow.addSecs(-3600);
+    m_fakes.channels->channels = {busy, gone};
+    ChannelsScreenModel list;
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; }));
+
+    // The list knew the channel an hour ago; the service knows a newer post. Opened now, it counts as seen up
+    // to that post, or the list's next refresh would mark it new again.
+    m_fakes.channels->channels[0].lastActivityAt = kNow;
+    m_fakes.channels->channels.removeLast();
+    ChannelPostsModel busyScreen;
+    busyScreen.setChannelId("busy");
+    EXPECT_TRUE(busyScreen.hasChannel()); // the list's copy at once
+    ASSERT_TRUE(waitUntil([&] { return SocialChannels::visits().load().value("busy") == kNow; }));
+
+    // A channel the service cannot give (deleted meanwhile) loses the list's copy: no header, no "New post".
+    ChannelPostsModel goneScreen;
+    goneScreen.setChannelId("gone");
+    EXPECT_TRUE(goneScreen.canPost());
+    ASSERT_TRUE(waitUntil([&] { return !goneScreen.hasChannel(); }));
+    EXPECT_FALSE(goneScreen.canPost());
+}
+
 TEST_F(SocialScreensTest, ChannelEditorChecksAndSends)
 {
     setAdmin(true);
@@ -304,6 +330,21 @@ TEST_F(SocialScreensTest, WhoMayPostAndReply)
     }
 }
 
+TEST_F(SocialScreensTest, ChannelTypesReadAsTheirLabels)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"text", "TEXT", "text"},
+        {"announcement", "ANNOUNCEMENT", "announcement"},
+        {"novel-tagged", "NOVEL-TAGGED", "novel-tagged"},
+        {"read-only", "READ-ONLY", "read-only"},
+        {"forum", "TEXT", "text"},
+    };
+    for (const auto &[type, label, option] : cases) {
+        EXPECT_EQ(SocialViews::channelTypeLabel(type), QString::fromUtf8(label)) << type;
+        EXPECT_EQ(SocialViews::channelTypeOptionLabel(type), QString::fromUtf8(option)) << type;
+    }
+}
+
 TEST_F(SocialScreensTest, ReactionChipsOrder)
 {
     EXPECT_EQ(chipEmoji(SocialViews::reactionChips({{"🎉", 2}, {"❤️", 1}, {"🔥", 0}}, {})), (QStringList{"❤️1", "🎉2"}));
@@ -368,6 +409,37 @@ TEST_F(SocialScreensTest, PostsListOpensFromTheCacheAndAsksOnlyWhenTheChannelMov
     ASSERT_TRUE(waitUntil([&] { return more.isReady(); }));
     EXPECT_FALSE(stale->state()->hasMore);
     EXPECT_EQ(PostsList::watch("moved"), stale); // one list per channel while held
+}
+
+TEST_F(SocialScreensTest, AnswersThatComeAfterTheScreenHasGone)
+{
+    // A channel left before its fresh page came: the cache still takes the page, so the next opening has it.
+    SocialCacheStore &cache = AppScope::instance().get<SocialCacheStore>();
+    SocialChannel moved = channel("moved");
+    moved.lastActivityAt = kNow;
+    auto saving = cache.saveChannelPosts("moved", kNow.addSecs(-60), std::nullopt, {post("cached", "moved")});
+    ASSERT_TRUE(waitUntil([&] { return saving.isReady(); }));
+    auto listing = cache.saveChannelList(false, {moved});
+    ASSERT_TRUE(waitUntil([&] { return listing.isReady(); }));
+    m_fakes.posts->byChannel["moved"] = {post("fresh", "moved", 0)};
+    PostsList::Handle list = PostsList::watch("moved");
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.posts->calls.contains("list moved"); }));
+    list.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto entry = cache.getChannelPosts("moved");
+        return entry && entry->posts.size() == 2 && entry->lastActivityAt == kNow;
+    }));
+    EXPECT_EQ(cache.getChannelPosts("moved")->posts.first().id, QStringLiteral("fresh"));
+
+    // A post handed over by the channel screen shows at once; when the service no longer has it, the
+    // not-found error follows.
+    PostDetail::seed(post("deleted", "moved"));
+    PostDetail::Handle detail = PostDetail::watch("deleted");
+    EXPECT_FALSE(detail->isLoading());
+    ASSERT_TRUE(detail->post());
+    ASSERT_TRUE(waitUntil([&] { return detail->error() != nullptr; }));
+    EXPECT_FALSE(detail->post());
+    EXPECT_THROW(std::rethrow_exception(detail->error()), SocialNotFoundException);
 }
 
 TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)

@@ -284,6 +284,56 @@ TEST_F(SocialViewsTest, ErrorViewsOfferRetryAsTheCatalogueWritesIt)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
+{
+    MessageCollector messages;
+    const auto pullDown = [](InlineWindow &s, QQuickItem *over) {
+        const QPoint from = over->mapToScene(QPointF(over->width() / 2, 40)).toPoint();
+        QTest::mousePress(s.window, Qt::LeftButton, {}, from);
+        for (int dy = 10; dy <= 260; dy += 10)
+            QTest::mouseMove(s.window, from + QPoint(0, dy), 16);
+        QTest::mouseRelease(s.window, Qt::LeftButton, {}, from + QPoint(0, 260), 16);
+    };
+    const auto refreshing = [](QQuickItem *pull) {
+        return pull && pull->property("controller").value<QObject *>()->property("refreshing").toBool();
+    };
+    {
+        // The channel list, from its error view: the pull asks again and the list comes.
+        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelsRetry")); }));
+        pullDown(s, item(s, "channelsError"));
+        EXPECT_TRUE(refreshing(item(s, "channelsPull")));
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")) && !refreshing(item(s, "channelsPull")); }));
+    }
+    {
+        InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postTile_p1")); }));
+        QTest::qWait(100);
+        m_fakes.posts->calls.clear();
+        m_fakes.channels->calls.clear();
+        pullDown(s, item(s, "postList"));
+        EXPECT_TRUE(refreshing(item(s, "postsPull")));
+        ASSERT_TRUE(waitUntil([&] { return !refreshing(item(s, "postsPull")); }));
+        EXPECT_EQ(m_fakes.posts->calls, QStringList{"list general"});
+        EXPECT_TRUE(m_fakes.channels->calls.contains("byId general"));
+    }
+    {
+        // The post's error view can be pulled too.
+        InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p9' }"), 420, 780);
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postRetry")); }));
+        m_fakes.posts->byChannel["general"].append(post("p9", "general", 1));
+        pullDown(s, item(s, "postErrorView"));
+        EXPECT_TRUE(refreshing(item(s, "postPull")));
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyList")) && !refreshing(item(s, "postPull")); }));
+        // Its channel and replies have answered too before the fakes go.
+        ASSERT_TRUE(waitUntil([&] {
+            return item(s, "postScreenTitle")->property("text") == "#general" && shown(item(s, "replyRow_r1"));
+        }));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ScreensAndSheetsPictured)
 {
     MessageCollector messages;

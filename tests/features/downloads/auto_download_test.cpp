@@ -1,6 +1,6 @@
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "features/downloads/data/auto_download_manager.h"
-#include "features/downloads/data/connectivity_guard.h"
 #include "downloads_fixture.h"
 #include "support/wait_until.h"
 

@@ -3,13 +3,13 @@
 //        <empty|running|translating|finished|failed|download|download-coins|auto|epub|epub-accepted|coin-notice|mobile-data|coins-short|offline>
 //        <out.png>
 #include "core/database/database_service.h"
+#include "core/network/connectivity_guard.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "features/downloads/data/download_seams.h"
 #include "features/downloads/data/epub_export_notifier.h"
-#include "features/reader/data/connectivity_guard.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"

@@ -16,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
@@ -38,10 +39,15 @@ public:
     bool deduped = false;
     QList<FeedbackRecord> page;
 
+    bool slowSubmit = false; // the sheet is seen sending first
+    int listed = 0, fetched = 0;
+
     QCoro::Task<FeedbackSubmissionResult> submit(QString contact, QVariantMap context, QString deviceId, QString message,
                                                  QString type) override
     {
         sent.append({contact, deviceId, message, type, context});
+        if (slowSubmit)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
         if (failWith == 429)
             throw FeedbackRateLimitedException();
         if (failWith)
@@ -50,6 +56,7 @@ public:
     }
     QCoro::Task<FeedbackPage> listMine(int, std::optional<QDateTime>) override
     {
+        ++listed;
         FeedbackPage p;
         p.items = page;
         co_return p;
@@ -61,6 +68,7 @@ public:
     QString statusAfterSend;
     QCoro::Task<FeedbackRecord> getOne(QString id, QString) override
     {
+        ++fetched;
         if (id != one.id)
             throw FeedbackNotFoundException();
         FeedbackRecord copy = one; // a member named in co_return would be moved from
@@ -134,6 +142,29 @@ protected:
         MyFeedbackModel::useForTests(nullptr);
     }
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
+
+    // The window of kWindow, shown at a phone-like size.
+    std::unique_ptr<QObject> openWindow(QQmlEngine &engine)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/FeedbackWindow.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        if (auto *window = qobject_cast<QQuickWindow *>(root.get())) {
+            window->resize(420, 860);
+            window->show();
+            if (!QTest::qWaitForWindowExposed(window, kPatienceMs))
+                return nullptr;
+        }
+        return root;
+    }
+
+    // A pull past the top of `list`: the list held 100 pixels beyond its first row when the drag ends.
+    static void pullDown(QQuickItem *list)
+    {
+        list->setProperty("contentY", list->property("originY").toReal() - 100);
+        QMetaObject::invokeMethod(list, "dragEnded");
+    }
 
     TempDataDir data;
     ScopedAppScope scope;
@@ -253,6 +284,14 @@ TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
     ASSERT_TRUE(waitFor([&] { return !model.sending(); }));
     EXPECT_TRUE(model.data(model.index(2), FeedbackThreadModel::FailedRole).toBool());
     EXPECT_EQ(notices.last().first().toString(), "You are sending messages too quickly. Please try again in a minute.");
+    // A retry that fails again leaves the row failed and tells the user nothing new.
+    const qsizetype told = notices.count();
+    model.retry(2);
+    EXPECT_TRUE(model.sending());
+    ASSERT_TRUE(waitFor([&] { return !model.sending(); }));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_TRUE(model.data(model.index(2), FeedbackThreadModel::FailedRole).toBool());
+    EXPECT_EQ(notices.count(), told);
     repository.sendFails = 0;
     model.retry(2);
     ASSERT_TRUE(waitFor([&] { return !model.sending() && model.rowCount() == 3; }));
@@ -261,6 +300,92 @@ TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
     FeedbackThreadModel gone;
     gone.setThreadId("missing");
     ASSERT_TRUE(waitFor([&] { return gone.status() == "notFound"; }));
+    // Retry on the error view starts over, showing the page loading until the answer.
+    QStringList seen;
+    QObject::connect(&gone, &FeedbackThreadModel::stateChanged, &gone, [&] { seen.append(gone.status()); });
+    gone.refresh();
+    ASSERT_TRUE(waitFor([&] { return gone.status() == "notFound"; }));
+    EXPECT_EQ(seen, QStringList({"loading", "notFound"}));
+}
+
+TEST_F(FeedbackViews, AMessageSentAsThePageClosesStillMovesTheListRow)
+{
+    repository.one = thread("t1", "general", "triaged", 3600);
+    repository.page = {repository.one};
+    QCoro::waitFor(list.refresh());
+    ASSERT_TRUE(list.state().has_value());
+    auto page = std::make_unique<FeedbackThreadModel>();
+    page->setThreadId("t1");
+    ASSERT_TRUE(waitFor([&] { return page->status() == "ready"; }));
+    ASSERT_TRUE(page->send("One more detail"));
+    page.reset(); // the user leaves before the service answers
+    ASSERT_TRUE(waitFor([&] { return list.state()->items.first().lastMessageAt.has_value(); }));
+    EXPECT_EQ(list.state()->items.first().lastMessageRole, "user");
+}
+
+TEST(FeedbackDetails, TheContextReadsAsJsonIndentedByTwoSpaces)
+{
+    const QVariantMap context{{"novel_key", "k"}, {"chapter_idx", 5}, {"parse", QVariantMap{{"http_status", 200}}}};
+    EXPECT_EQ(feedbackContextText(context).toStdString(),
+              "{\n  \"chapter_idx\": 5,\n  \"novel_key\": \"k\",\n  \"parse\": {\n    \"http_status\": 200\n  }\n}");
+}
+
+TEST_F(FeedbackViews, PullingTheListOrTheThreadDownLoadsItAgain)
+{
+    repository.page = {thread("a", "general", "triaged", 60)};
+    repository.one = thread("c", "chapter_error", "new", 600);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
+    // Each row ends in a chevron: it opens the thread.
+    EXPECT_TRUE(findNamed(window->contentItem(), "feedbackRowChevron"));
+    const int listed = repository.listed;
+    pullDown(qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackThreads")));
+    ASSERT_TRUE(waitFor([&] { return repository.listed == listed + 1; }));
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
+
+    QMetaObject::invokeMethod(window, "showDetail");
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackSubmissionBubble") != nullptr; }));
+    auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
+    ASSERT_TRUE(waitFor([&] { return messages->isVisible(); }));
+    const int fetched = repository.fetched;
+    pullDown(messages);
+    ASSERT_TRUE(waitFor([&] { return repository.fetched == fetched + 1; }));
+    // The conversation stays on screen while it loads again.
+    EXPECT_TRUE(messages->isVisible());
+    auto *model = findNamed(window, "feedbackThread");
+    ASSERT_TRUE(waitFor([&] { return !model->property("refreshing").toBool(); }));
+}
+
+TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
+{
+    repository.slowSubmit = true;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QVariant popup;
+    const QVariantMap options{{"title", "Send feedback"}, {"type", "general"}};
+    QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, options));
+    ASSERT_TRUE(waitFor([&] { return findNamed(window, "feedbackSend") != nullptr; }));
+    QObject *send = findNamed(window, "feedbackSend");
+    auto *lead = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonLead"));
+    auto *ring = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonBusy"));
+    ASSERT_TRUE(lead && ring);
+    EXPECT_TRUE(lead->isVisible());
+    EXPECT_FALSE(ring->isVisible());
+    findNamed(window, "feedbackMessage")->setProperty("text", "The night theme is lovely");
+    QMetaObject::invokeMethod(send, "clicked");
+    EXPECT_EQ(send->property("text").toString(), "Sending…");
+    EXPECT_FALSE(send->property("enabled").toBool());
+    EXPECT_TRUE(ring->isVisible());
+    QPointer<QQuickItem> watched(ring);
+    ASSERT_TRUE(waitFor([&] { return !watched || !watched->isVisible(); }));
+    EXPECT_EQ(repository.sent.size(), 1);
 }
 
 TEST_F(FeedbackViews, Screenshots)

@@ -205,9 +205,9 @@ TEST_F(ChapterDrawerTest, ChaptersWithANoteAreMarkedAndFollowNoteChanges)
     ChapterDrawerModel::listSource() = servedList;
     QSet<int> noted{1, 3};
     auto &hooks = ReaderScreenHooks::instance();
-    hooks.chapterNoteIndexesFor = [&noted](const QString &key) -> QCoro::Task<QSet<int>> {
+    hooks.chapterNoteIndexesFor.install([&noted](const QString &key) -> QCoro::Task<QSet<int>> {
         co_return key == QStringLiteral("n1") ? noted : QSet<int>();
-    };
+    });
     ChapterDrawerModel m;
     m.setFamilyKey(QStringLiteral("n1"));
     m.setChapterCount(5);
@@ -229,7 +229,7 @@ TEST_F(ChapterDrawerTest, ChaptersWithANoteAreMarkedAndFollowNoteChanges)
     emit hooks.chapterNotesChanged(QStringLiteral("n1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(markedRows(), (QList<int>{4}));
-    hooks.chapterNoteIndexesFor = nullptr;
+    hooks.chapterNoteIndexesFor.reset();
     ChapterDrawerModel::listSource() = nullptr;
 }
 

@@ -440,7 +440,9 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
 {
     // The statistics hear which novel is read: opened and resumed, paused and closed.
     QList<std::pair<QString, bool>> activity;
-    ReaderScreenHooks::instance().readingActivity = [&activity](const QString &key, bool active) { activity.append({key, active}); };
+    QObject listener;
+    QObject::connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::readingActivityChanged, &listener,
+                     [&activity](const QString &key, bool active) { activity.append({key, active}); });
     auto c = open();
     ASSERT_EQ(activity.size(), 1);
     EXPECT_FALSE(activity.first().first.isEmpty());
@@ -470,7 +472,29 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
         states << active;
     }
     EXPECT_EQ(states, (QList<bool>{true, false, false, true, false}));
-    ReaderScreenHooks::instance().readingActivity = {};
+}
+
+TEST_F(ReaderScreenControllerTest, ReadingSecondsAndActivityReachEveryListener)
+{
+    // The wallet and the statistics hear the same reader: a second listener never takes the first one's place.
+    QObject first;
+    QObject second;
+    QList<int> firstSeconds;
+    QList<int> secondSeconds;
+    int firstActive = 0;
+    int secondActive = 0;
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    QObject::connect(&hooks, &ReaderScreenHooks::readingSecondsCounted, &first, [&](int s) { firstSeconds << s; });
+    QObject::connect(&hooks, &ReaderScreenHooks::readingSecondsCounted, &second, [&](int s) { secondSeconds << s; });
+    QObject::connect(&hooks, &ReaderScreenHooks::readingActivityChanged, &first, [&](const QString &, bool a) { firstActive += a; });
+    QObject::connect(&hooks, &ReaderScreenHooks::readingActivityChanged, &second, [&](const QString &, bool a) { secondActive += a; });
+    auto c = open();
+    m_clock->advance(30s);
+    EXPECT_EQ(firstSeconds, QList<int>{30});
+    EXPECT_EQ(secondSeconds, QList<int>{30});
+    EXPECT_EQ(firstActive, 1);
+    EXPECT_EQ(secondActive, 1);
+    c->end();
 }
 
 TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
@@ -654,8 +678,8 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     EXPECT_EQ(scope->links().size(), 1);
 }
 
-// A novel has no stored navigation: its chapters show no book links, and web addresses still open.
-// The screen follows whether a screen reader is attached: from the start, and as one comes and goes.
+// The screen follows whether a screen reader is attached: from the start, and as one comes and goes (what it
+// turns off is tested with each behaviour).
 TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGoes)
 {
     UiSwitches::instance().setScreenReader(true);
@@ -665,8 +689,10 @@ TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGo
     EXPECT_FALSE(c->screenReader());
     UiSwitches::instance().setScreenReader(true);
     EXPECT_TRUE(c->screenReader());
+    UiSwitches::instance().setScreenReader(false);
 }
 
+// A novel has no stored navigation: its chapters show no book links, and web addresses still open.
 TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
 {
     auto c = open();
@@ -781,12 +807,12 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
     EXPECT_EQ(c->wordCountRuns(), runs + 1);
 
     // The label counts the words the page shows, here the text after the rules.
-    ReaderScreenHooks::instance().textRulesFor = [](const QString &) {
+    ReaderScreenHooks::instance().textRulesFor.install([](const QString &) {
         return ReaderTextRules{1, [](const QString &) { return QStringLiteral("one two three"); }};
-    };
+    });
     m_session->showChapter(0);
     EXPECT_EQ(c->chapterMetricLabel(), "3 words");
-    ReaderScreenHooks::instance().textRulesFor = {};
+    ReaderScreenHooks::instance().textRulesFor.reset();
 }
 
 TEST_F(ReaderScreenControllerTest, ReadingSpeedSumsTheLastThirtyDaysOfStatistics)
@@ -885,10 +911,10 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
     auto view = std::make_shared<FakeTranslation>();
     int revision = 1;
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.translationViewFor = [&](const QString &) { return view; };
-    hooks.textRulesFor = [&](const QString &) {
+    hooks.translationViewFor.install([&](const QString &) { return view; });
+    hooks.textRulesFor.install([&](const QString &) {
         return ReaderTextRules{revision, [](const QString &t) { return t.toUpper(); }};
-    };
+    });
     auto c = open();
     QSignalSpy snacks(c.get(), &ReaderScreenController::snackRequested);
 
@@ -939,8 +965,8 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
     EXPECT_EQ(c->viewedContent(), "Text of chapter 0\nTexte du chapitre");
 
     // Without rules the text is shown as it is.
-    hooks.textRulesFor = {};
-    hooks.translationViewFor = {};
+    hooks.textRulesFor.reset();
+    hooks.translationViewFor.reset();
     emit hooks.textViewsChanged();
     EXPECT_EQ(c->content(), "Text of chapter 0");
     EXPECT_EQ(c->chapterTitle(), "Title 0");
@@ -952,9 +978,9 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
 TEST_F(ReaderScreenControllerTest, RulesThatComeWithTheFirstTextReachTheContinuousColumn)
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.textRulesFor = [](const QString &) {
+    hooks.textRulesFor.install([](const QString &) {
         return ReaderTextRules{7, [](const QString &t) { return t.toUpper(); }};
-    };
+    });
     auto c = open();
     ContinuousReaderColumn column;
     c->attachContinuousColumn(&column);
@@ -963,7 +989,7 @@ TEST_F(ReaderScreenControllerTest, RulesThatComeWithTheFirstTextReachTheContinuo
     emit m_session->changed();
     ASSERT_EQ(column.blockCount(), 1);
     EXPECT_EQ(column.blocks().first().content, QStringLiteral("TEXT OF CHAPTER 0"));
-    hooks.textRulesFor = {};
+    hooks.textRulesFor.reset();
     c->end();
 }
 
@@ -1125,7 +1151,7 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     view->bilingual = true;
     view->pairable = true;
     view->readerToSource = {0, 0, 1, 1};
-    ReaderScreenHooks::instance().translationViewFor = [&](const QString &) { return view; };
+    ReaderScreenHooks::instance().translationViewFor.install([&](const QString &) { return view; });
     auto c = open();
     m_session->showChapter(0);
     ASSERT_TRUE(c->bilingualView());

@@ -253,12 +253,12 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
     ScopedAppScope scope;
     registerScreenQml();
     CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
-    ReaderScreenHooks::instance().chapterNoteFor = [](QString, int idx) -> QCoro::Task<std::optional<QString>> {
+    ReaderScreenHooks::instance().chapterNoteFor.install([](QString, int idx) -> QCoro::Task<std::optional<QString>> {
         if (idx == 4)
             co_return QStringLiteral("The ferryman never takes coins from the drowned. Why does he take Ilse's? "
                                      "Check chapter 2 again, the scene at the pier, and the letter from the aunt.");
         co_return std::nullopt;
-    };
+    });
     const QString outDir = qEnvironmentVariable("VELMORA_READER_SHOTS");
     g_previous = qInstallMessageHandler(collectWarnings);
     QQmlEngine engine;
@@ -334,7 +334,7 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
     g_warnings.clear();
     qInstallMessageHandler(g_previous);
-    ReaderScreenHooks::instance().chapterNoteFor = nullptr;
+    ReaderScreenHooks::instance().chapterNoteFor.reset();
 }
 
 // The welcome-back slot: the chooser offers the installed card to the continuous reader, which makes it in its

@@ -1,7 +1,7 @@
 #include "sheet_fixture.h"
 
 #include "core/config/preference_store.h"
-#include "features/reader/data/connectivity_guard.h"
+#include "core/network/connectivity_guard.h"
 #include "features/reader/data/google_font_recents.h"
 #include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"

@@ -5,7 +5,9 @@
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
 #include "reader_fonts.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -1189,6 +1191,8 @@ namespace {
 std::unique_ptr<QObject> showOverlayWindow(QQmlEngine &engine, const char *qml, const char *name)
 {
     loadReaderTestFonts();
+    registerThemeQml();
+    registerComponentsQml(); // the selection overlay's tooltips
     registerReaderSurfacesQml();
     registerL10nQml();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

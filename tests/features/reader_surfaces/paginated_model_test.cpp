@@ -9,7 +9,9 @@
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
 #include "reader_fonts.h"
 #include "support/wait_until.h"
 
@@ -306,6 +308,8 @@ struct ReaderWindow {
     bool open(int width = 420, bool staged = false)
     {
         loadReaderTestFonts();
+        registerThemeQml();
+        registerComponentsQml(); // the selection overlay's tooltips
         registerL10nQml();
         registerReaderSurfacesQml();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -8,6 +8,7 @@
 #include "core/notifications/notification_ids.h"
 #include "core/notifications/notification_service.h"
 #include "core/platform/clock.h"
+#include "core/router/settings_pages.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
 #include "features/settings/hub/settings_hub.h"
@@ -23,6 +24,7 @@
 #include "features/ai/presentation/hosted_ai_entry.h"
 #include "features/settings/prefs/ai_settings.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "l10n/app_localizations_qml.h"
 #include "l10n/localizations.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -576,4 +578,24 @@ TEST(AiSettings, PresetsModelsAndBaseAddresses)
         EXPECT_TRUE(isAcceptableAiBaseUrl(QLatin1String(good))) << good;
     for (const char *bad : {"", "llm.example.com/v1", "ftp://example.com", "https://", "file:///etc/passwd", "javascript:alert(1)"})
         EXPECT_FALSE(isAcceptableAiBaseUrl(QLatin1String(bad))) << bad;
+}
+
+// The pages' table is read by the hub, the desktop pane and the sidebar as plain strings, which no catalogue
+// check sees: a mistyped key shows the raw key, a second row for one route is never reached.
+TEST(SettingsPagesTable, EveryTextIsACatalogueKeyAndEveryRouteIsListedOnce)
+{
+    QSet<QString> routes;
+    for (const SettingsPage &page : SettingsPages::all()) {
+        const QString route = QString::fromLatin1(page.route);
+        EXPECT_TRUE(route.startsWith(QLatin1String("/settings/"))) << page.route;
+        EXPECT_FALSE(routes.contains(route)) << page.route;
+        routes.insert(route);
+        EXPECT_EQ(SettingsPages::byRoute(route), &page) << page.route;
+        for (const char *key : {page.section, page.titleKey, page.subtitleKey})
+            if (*key)
+                EXPECT_GE(AppLocalizationsQml::keyId(QString::fromLatin1(key)), 0) << page.route << " " << key;
+        if (page.inPane || *page.sidebarIcon)
+            EXPECT_TRUE(*page.titleKey && *page.icon) << page.route;
+    }
+    EXPECT_EQ(SettingsPages::byRoute(QStringLiteral("/settings")), nullptr) << "the hub is no page of its own";
 }

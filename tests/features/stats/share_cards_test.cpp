@@ -46,6 +46,9 @@ TEST(StatsShareCards, ShelfCoversAndOpeningPage)
     EXPECT_EQ(shelf, (QStringList{"w2", "book:c", "w5", "w4", "w3"}));
     EXPECT_EQ(statsCoverSource(stats.books[3]), "file:///books/c/cover.jpg");
     EXPECT_EQ(statsCoverSource(item("odd", 1, "ftp://x/1.jpg")), "");
+    // The welcome novel's bundled cover is the program's own resource.
+    EXPECT_EQ(statsCoverSource(item("local:welcome", 1, "asset://assets/welcome_novel/cover.png")),
+              "qrc:/assets/welcome_novel/cover.png");
 
     EXPECT_EQ(statsSharePageFor(stats.books, "w2"), 5);
     EXPECT_EQ(statsSharePageFor(stats.books, "missing"), 0);

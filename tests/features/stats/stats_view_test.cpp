@@ -41,6 +41,9 @@
 
 namespace {
 
+const char kBundledCover[] = "asset://assets/welcome_novel/cover.png";
+const char kBundledCoverSource[] = "qrc:/assets/welcome_novel/cover.png";
+
 const QByteArray kWindow = R"(
 import QtQuick
 import QtQuick.Controls
@@ -82,10 +85,12 @@ protected:
         const QStringList tags{"[\"Fantasy\",\"Adventure\"]", "[\"Drama\"]", "[\"Fantasy\",\"Romance\"]", "[\"Mystery\"]"};
         const qint64 lastRead = QDateTime(QDate(2026, 3, 6), QTime(21, 0)).toSecsSinceEpoch();
         for (int i = 0; i < titles.size(); ++i) {
+            // The second title carries a bundled cover, as the welcome novel of a new library does.
             exec("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, new_chapter_count, status, "
-                 "added_at, last_read_at, tags, synopsis, is_byo_html) VALUES (?, ?, ?, '', '', ?, 0, ?, 0, ?, ?, '', 0)",
-                 {QString("n%1").arg(i), titles[i], i == 2 ? QString() : QString("Author %1").arg(i), sqlInt(40 + 100 * i),
-                  QString(i == 1 ? "completed" : "ongoing"), sqlInt(lastRead - i * 86400), tags[i]});
+                 "added_at, last_read_at, tags, synopsis, is_byo_html) VALUES (?, ?, ?, ?, '', ?, 0, ?, 0, ?, ?, '', 0)",
+                 {QString("n%1").arg(i), titles[i], i == 2 ? QString() : QString("Author %1").arg(i),
+                  QString(i == 1 ? kBundledCover : ""), sqlInt(40 + 100 * i), QString(i == 1 ? "completed" : "ongoing"),
+                  sqlInt(lastRead - i * 86400), tags[i]});
             exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES (?, ?, 0, 0)",
                  {QString("n%1").arg(i), sqlInt(i == 1 ? 139 : 12 + 20 * i)});
         }
@@ -190,8 +195,16 @@ TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)
 
         s.model->setNovelKey("n1");
         ASSERT_TRUE(settle(s.model));
-        EXPECT_EQ(s.model->body().value("books").toList().size(), 1);
+        const QVariantList books = s.model->body().value("books").toList();
+        ASSERT_EQ(books.size(), 1);
         EXPECT_EQ(s.model->chosenNovelTitle(), "Ashes Over the Salt Road");
+        // A bundled cover is drawn from the program's resources, in the book row and in the title sheet alike.
+        EXPECT_EQ(books[0].toMap().value("coverUrl").toString(), kBundledCoverSource);
+        bool optionHasCover = false;
+        for (const QVariant &option : s.model->novelOptions())
+            optionHasCover |= option.toMap().value("key") == "n1"
+                              && option.toMap().value("coverUrl").toString() == kBundledCoverSource;
+        EXPECT_TRUE(optionHasCover);
         saveThemeShots(*s.window, m_dir, "stats", "one-novel", size.w);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();

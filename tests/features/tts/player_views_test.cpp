@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        ReaderScreenHooks::instance().textRulesFor = nullptr;
+        ReaderScreenHooks::instance().textRulesFor.reset();
         WiredSpeechTest::TearDown();
     }
     TtsNotifier &notifier() { return service->notifier(); }
@@ -111,11 +111,11 @@ protected:
 TEST_F(PlayerViewsTest, TheParagraphModelFollowsSpeechInAWindowAndFindsTheSpokenWord)
 {
     // The novel's text rules change what is shown, not what is spoken.
-    ReaderScreenHooks::instance().textRulesFor = [](const QString &) {
+    ReaderScreenHooks::instance().textRulesFor.install([](const QString &) {
         ReaderTextRules rules;
         rules.apply = [](const QString &text) { return QString(text).replace(QStringLiteral("Lin Feng"), QStringLiteral("Lin Fen")); };
         return rules;
-    };
+    });
     QStringList withPicture = kParagraphs;
     withPicture.insert(2, QStringLiteral("<img src=\"asset://assets/lantern.png\">"));
     start(withPicture);

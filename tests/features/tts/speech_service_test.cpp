@@ -182,7 +182,7 @@ TEST_F(SpeechServiceTest, ChaptersLoadedFromTheReaderAreReadInTheirTranslation)
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     const auto view = std::make_shared<TranslatedChapters>();
-    hooks.translationViewFor = [view](const QString &) -> std::shared_ptr<ReaderTranslationView> { return view; };
+    hooks.translationViewFor.install([view](const QString &) -> std::shared_ptr<ReaderTranslationView> { return view; });
     hooks.setReaderActive(true);
     speech().chapterText = [](int idx) -> QCoro::Task<std::optional<ReaderSpeech::ChapterText>> {
         co_return ReaderSpeech::ChapterText{QStringLiteral("Three.\nFour."), QStringLiteral("Chapter %1").arg(idx + 1)};
@@ -206,7 +206,7 @@ TEST_F(SpeechServiceTest, ChaptersLoadedFromTheReaderAreReadInTheirTranslation)
     EXPECT_EQ(runTask(notifier.chapterLoader(3))->content, QStringLiteral("Three.\nFour."));
     speech().stop();
     settleEvents();
-    hooks.translationViewFor = nullptr;
+    hooks.translationViewFor.reset();
     speech().chapterText = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "shared/layout/breakpoints.h"
 #include "shared/layout/cover_grid_metrics.h"
 #include "shared/layout/sheet_geometry.h"
+#include "support/inline_window.h"
 
 #include <QImage>
 #include <QtMath>
@@ -252,4 +253,41 @@ TEST(DriftingCovers, ATilePaintsTheBookTurnedWithItsSpineAndCorners)
     EXPECT_EQ(turned.size(), QSize(qCeil(bounds.width()) + 2, qCeil(bounds.height()) + 2));
     EXPECT_EQ(QColor(turned.pixel(turned.width() / 2, turned.height() / 2)).rgb(), QColor(200, 60, 60).rgb());
     EXPECT_EQ(qAlpha(turned.pixel(1, 1)), 0) << "outside the turned book";
+}
+
+// The control style's tooltip and dialog title take their text as AutoText: through plainForAutoText any text
+// draws there exactly as a plain-text Text draws it (markup, entities, runs of spaces and line breaks alike).
+TEST(ComponentRulesText, PlainForAutoTextDrawsOutsideTextAsTyped)
+{
+    auto s = InlineWindow::show("import QtQuick\n"
+                                "Window {\n"
+                                "    color: 'white'\n"
+                                "    property string plain\n"
+                                "    property string wrapped\n"
+                                "    Text { objectName: 'plain'; textFormat: Text.PlainText; text: plain; font.pixelSize: 15 }\n"
+                                "    Text { objectName: 'auto'; y: 200; textFormat: Text.AutoText; text: wrapped;"
+                                " font.pixelSize: 15 }\n"
+                                "}\n",
+                                640, 400);
+    ASSERT_TRUE(s.window);
+    const QStringList cases{
+        QStringLiteral("/home/ana/Books/Notes & <i>draft</i> <b>x</b>.md"),
+        QStringLiteral("Sort & filter"),
+        QStringLiteral("a &lt; b &amp;&amp; c <img src=\"x.png\">"),
+        QStringLiteral("two  spaces,   three\nand a second line"),
+        QStringLiteral("  leading spaces"),
+    };
+    auto *plain = s.window->findChild<QQuickItem *>(QStringLiteral("plain"));
+    auto *shown = s.window->findChild<QQuickItem *>(QStringLiteral("auto"));
+    ASSERT_TRUE(plain && shown);
+    for (const QString &text : cases) {
+        s.root->setProperty("plain", text);
+        s.root->setProperty("wrapped", ComponentRules::plainForAutoText(text));
+        const QImage frame = s.window->grabWindow();
+        const QRect a(0, 0, int(plain->implicitWidth()) + 2, int(plain->implicitHeight()) + 2);
+        EXPECT_EQ(shown->implicitWidth(), plain->implicitWidth()) << text.toStdString();
+        EXPECT_EQ(shown->implicitHeight(), plain->implicitHeight()) << text.toStdString();
+        EXPECT_EQ(frame.copy(a.translated(0, int(200 * frame.devicePixelRatio()))), frame.copy(a)) << text.toStdString();
+    }
+    EXPECT_EQ(ComponentRules::plainForAutoText(QString()), QString());
 }

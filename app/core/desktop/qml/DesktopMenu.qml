@@ -72,7 +72,7 @@ Menu {
                     opacity: enabled ? 1 : 0.4
                     readonly property color tint: modelData.destructive ? "#C97B6B" : AppColors.text
                     ToolTip.visible: hovered && label.truncated
-                    ToolTip.text: modelData.label
+                    ToolTip.text: ComponentRules.plainForAutoText(modelData.label)
                     ToolTip.delay: 500
                     contentItem: Row {
                         spacing: 12

@@ -180,18 +180,19 @@ void installAiTranslation()
     BulkTranslate::instance().onArtifactsChanged = [](const QString &novelKey) { MetadataAi::instance().bump(novelKey); };
     auto open = std::make_shared<OpenViews>();
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.translationViewFor = [open](const QString &familyKey) -> std::shared_ptr<ReaderTranslationView> {
+    hooks.translationViewFor.install([open](const QString &familyKey) -> std::shared_ptr<ReaderTranslationView> {
         return open->viewFor(familyKey);
-    };
-    hooks.chapterShown = [open](const QString &familyKey, int idx, int count, const QString &content,
-                                ReaderScreenHooks::StoredChapterLoader load) {
-        if (auto view = open->viewFor(familyKey))
-            view->controller().onChapterShown(idx, count, content, std::move(load));
-    };
-    hooks.readingPlace = [open](const QString &familyKey, int idx, int paragraph) {
+    });
+    QObject::connect(&hooks, &ReaderScreenHooks::chapterShown, &hooks,
+                     [open](const QString &familyKey, int idx, int count, const QString &content,
+                            ReaderScreenHooks::StoredChapterLoader load) {
+                         if (auto view = open->viewFor(familyKey))
+                             view->controller().onChapterShown(idx, count, content, std::move(load));
+                     });
+    QObject::connect(&hooks, &ReaderScreenHooks::readingPlaceChanged, &hooks, [open](const QString &familyKey, int idx, int paragraph) {
         if (auto view = open->views.value(familyKey))
             view->controller().readerAt(idx, paragraph);
-    };
+    });
     // A hidden or suspended application is in the background (losing the focus on a desktop is not): a request
     // cut off there is repeated on the return.
     if (qGuiApp)

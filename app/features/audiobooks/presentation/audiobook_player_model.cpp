@@ -14,6 +14,7 @@
 #include "core/theme/theme_mode.h"
 #include "features/audiobooks/presentation/audiobook_player_rules.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -460,9 +461,7 @@ void AudiobookPlayerModel::importAgain()
     [](AudiobookPlayerModel *self, QString key) -> QCoro::Task<> {
         const OwnerGuard guard(self);
         try {
-            auto picking = FileDialogs::pickFiles(QString(), {QStringLiteral("m4b"), QStringLiteral("m4a"),
-                                                              QStringLiteral("mp4"), QStringLiteral("mp3")},
-                                                  false);
+            auto picking = FileDialogs::pickFiles(QString(), audioBookExtensions(), false);
             const QStringList files = co_await picking;
             if (!guard || files.isEmpty())
                 co_return;

@@ -3,9 +3,9 @@
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_window.h"
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "core/state/app_scope.h"
 #include "features/books/seams/book_reader_links.h"
-#include "features/reader/data/connectivity_guard.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "shared/components/now_playing.h"
 

@@ -28,7 +28,7 @@ Item {
         onClicked: root.tapped()
     }
     ToolTip.visible: area.containsMouse && root.label.length > 0
-    ToolTip.text: root.label
+    ToolTip.text: ComponentRules.plainForAutoText(root.label)
     Accessible.role: Accessible.Button
     Accessible.name: root.label
     Accessible.onPressAction: if (root.enabled) root.tapped()

@@ -5,6 +5,7 @@
 #include "core/database/database_service.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "core/network/dio_client.h"
 #include "core/platform/app_data_dir.h"
 #include "core/platform/clock.h"
@@ -14,7 +15,6 @@
 #include "features/book_cloud/data/book_archive.h"
 #include "features/book_cloud/data/book_cloud_client.h"
 #include "features/book_cloud/data/book_cloud_runs.h"
-#include "features/reader/data/connectivity_guard.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include <QPointer>

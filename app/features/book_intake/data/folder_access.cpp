@@ -1,6 +1,6 @@
 #include "features/book_intake/data/folder_access.h"
 
-#include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/book_formats.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

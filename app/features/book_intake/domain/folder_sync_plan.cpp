@@ -1,6 +1,6 @@
 #include "features/book_intake/domain/folder_sync_plan.h"
 
-#include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/book_formats.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,5 +1,6 @@
 #include "features/book_intake/domain/shared_content.h"
 
+#include "features/books/data/book_formats.h"
 #include "features/books/data/local_book_importer.h"
 #include "shared/utils/source_url.h"
 
@@ -16,17 +17,6 @@ QString orEmpty(const std::optional<QString> &value)
 QString orNull(const std::optional<QString> &value)
 {
     return value ? *value : QStringLiteral("null");
-}
-
-const QStringList &downloadExtensions()
-{
-    // The importable extensions but mp4: a link to a video is not taken for a book.
-    static const QStringList extensions{
-        QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("mobi"),
-        QStringLiteral("prc"), QStringLiteral("azw"), QStringLiteral("azw3"), QStringLiteral("docx"),
-        QStringLiteral("m4b"), QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("cbz"),
-        QStringLiteral("cbt"), QStringLiteral("cbr"), QStringLiteral("cb7")};
-    return extensions;
 }
 
 bool isTrailingPunctuation(QChar c)
@@ -138,7 +128,7 @@ bool isDirectBookDownloadUrl(const QString &link)
     const qsizetype dot = last.lastIndexOf(u'.');
     if (dot < 1 || dot == last.size() - 1)
         return false;
-    return downloadExtensions().contains(last.mid(dot + 1));
+    return linkedBookExtensions().contains(last.mid(dot + 1));
 }
 
 std::optional<int> gutenbergEbookIdOf(const QString &link)

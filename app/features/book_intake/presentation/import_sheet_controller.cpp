@@ -9,6 +9,7 @@
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/open_after_import.h"
 #include "core/database/app_database.h"
@@ -130,8 +131,7 @@ QCoro::Task<> ImportSheetController::pickTask()
     m_bannerLink.reset();
     emit changed();
     setImporterTexts();
-    QStringList extensions = bookFormatExtensionList();
-    extensions << QStringLiteral("cb7");
+    const QStringList extensions = importableBookExtensions();
     auto picking = FileDialogs::pickFiles(AppLocalizations::of().text(L10n::booksPickFile), extensions, true);
     const QStringList paths = co_await picking;
     if (!*alive || paths.isEmpty())

@@ -7,6 +7,7 @@
 #include "core/state/app_scope.h"
 #include "features/book_servers/data/library_servers.h"
 #include "features/book_servers/data/opds_client.h"
+#include "features/books/domain/book.h"
 
 #include <QTimer>
 
@@ -74,9 +75,8 @@ ServerProgressSync::~ServerProgressSync()
 
 void ServerProgressSync::onPlaces()
 {
-    static const QStringList comicFormats{QStringLiteral("cbz"), QStringLiteral("cbt"), QStringLiteral("cbr")};
     for (const ServerComicPlace &place : m_watch->value()) {
-        if (!comicFormats.contains(place.format))
+        if (!isComicFormat(place.format))
             continue;
         if (m_lastPushed.contains(place.bookKey) && m_lastPushed.value(place.bookKey) == place.sectionIndex)
             continue;

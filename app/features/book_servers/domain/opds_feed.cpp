@@ -1,5 +1,6 @@
 #include "features/book_servers/domain/opds_feed.h"
 
+#include "features/books/data/book_formats.h"
 #include "features/books/data/xml_util.h"
 
 #include "core/network/json_read.h"
@@ -605,32 +606,15 @@ QUrl searchUri(const QString &searchTemplate, const QString &terms)
 
 std::optional<int> opdsFormatRank(const QString &mediaType)
 {
-    static const QList<QStringList> ranks = {
-        {QStringLiteral("application/epub+zip")},
-        {QStringLiteral("application/vnd.comicbook+zip"), QStringLiteral("application/x-cbz")},
-        {QStringLiteral("application/zip"), QStringLiteral("application/x-zip-compressed")},
-        {QStringLiteral("application/vnd.comicbook-rar"), QStringLiteral("application/x-cbr"),
-         QStringLiteral("application/x-rar-compressed"), QStringLiteral("application/vnd.rar")},
-        {QStringLiteral("application/x-cbt"), QStringLiteral("application/x-tar")},
-        {QStringLiteral("application/pdf")},
-        {QStringLiteral("application/x-mobipocket-ebook"), QStringLiteral("application/vnd.amazon.ebook"),
-         QStringLiteral("application/x-mobi8-ebook")},
-        {QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
-        {QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4b"), QStringLiteral("audio/m4b"),
-         QStringLiteral("audio/x-m4a")},
-        {QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp3")},
-        {QStringLiteral("text/plain")},
-    };
-    const QString type = cutType(mediaType);
-    for (int rank = 0; rank < ranks.size(); ++rank)
-        if (ranks.at(rank).contains(type))
-            return rank;
-    return std::nullopt;
+    return bookMediaTypeRank(cutType(mediaType));
 }
 
 QString opdsFormatLabel(const QString &mediaType)
 {
     const QString t = cutType(mediaType);
+    if (const std::optional<BookFormat> format = bookFormatOfMediaType(t))
+        return bookFormatName(*format).toUpper();
+    // A type no format declares, named as near as its words allow.
     auto has = [&](const char *s) { return t.contains(QLatin1String(s)); };
     if (has("epub"))
         return QStringLiteral("EPUB");

@@ -1,9 +1,34 @@
 #include "features/books/data/book_format_sniffer.h"
 
-#include "features/books/data/audio/audio_container_sniffer.h"
-#include "features/books/data/comic/local_comic_parser.h"
-
 #include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// A legacy Office document is no book, but is told apart so that its import says what it is. Its test runs
+// between the formats' own: after the audio containers, before TAR and plain text.
+constexpr int kLegacyOfficeSniffOrder = 60;
+
+bool isLegacyOffice(QByteArrayView head)
+{
+    return head.size() >= 8 && head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+const QList<const BookFormatSpec *> &formatsInSniffOrder()
+{
+    static const QList<const BookFormatSpec *> order = [] {
+        QList<const BookFormatSpec *> specs;
+        for (const BookFormatSpec &spec : bookFormatTable())
+            specs += &spec;
+        std::stable_sort(specs.begin(), specs.end(),
+                         [](const BookFormatSpec *a, const BookFormatSpec *b) { return a->sniffOrder < b->sniffOrder; });
+        return specs;
+    }();
+    return order;
+}
+
+} // namespace
 
 SniffResult sniffBookFormat(const QString &path)
 {
@@ -16,36 +41,31 @@ SniffResult sniffBookFormat(const QString &path)
     const QByteArray head = file.read(kSniffHeadBytes);
     if (file.error() != QFileDevice::NoError)
         throw BookFileError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
-
-    if (head.size() >= 4 && head.startsWith("%PDF"))
-        return SniffResult::book(BookFormat::pdf);
-    if (head.size() >= 2 && head.startsWith("PK")) {
-        // The DOCX marker is the main part's name in the central directory at the end of the file.
+    BookSniffInput input{path, head, {}};
+    QByteArray tail;
+    if (input.isZip()) {
         if (!file.seek(length > kSniffZipTailBytes ? length - kSniffZipTailBytes : 0))
             throw BookFileError(QStringLiteral("cannot seek in %1").arg(path).toStdString());
-        const QByteArray tail = file.read(kSniffZipTailBytes);
+        tail = file.read(kSniffZipTailBytes);
         if (file.error() != QFileDevice::NoError)
             throw BookFileError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
-        file.close();
-        if (tail.contains("word/document.xml"))
-            return SniffResult::book(BookFormat::docx);
-        if (isComicArchive(path))
-            return SniffResult::book(BookFormat::cbz);
-        return SniffResult::book(BookFormat::epub);
+        input.zipTail = tail;
     }
+    // The comic archive test opens the file again by its path.
     file.close();
-    if (head.size() >= 6 && head.startsWith("Rar!\x1A\x07"))
-        return SniffResult::book(BookFormat::cbr);
-    if (isMobiHeader(head))
-        return SniffResult::book(BookFormat::mobi);
-    if (std::optional<AudioContainer> audio = sniffAudioContainer(head))
-        return SniffResult::book(*audio == AudioContainer::mp4 ? BookFormat::m4b : BookFormat::mp3);
-    if (head.size() >= 8 && head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+
+    bool legacyAsked = false;
+    for (const BookFormatSpec *spec : formatsInSniffOrder()) {
+        if (!legacyAsked && spec->sniffOrder > kLegacyOfficeSniffOrder) {
+            legacyAsked = true;
+            if (isLegacyOffice(head))
+                return SniffResult::legacyOffice();
+        }
+        if (spec->sniff(input))
+            return SniffResult::book(spec->format);
+    }
+    if (!legacyAsked && isLegacyOffice(head))
         return SniffResult::legacyOffice();
-    if (isTarHeader(head))
-        return SniffResult::book(BookFormat::cbt);
-    if (looksLikeText(head))
-        return SniffResult::book(BookFormat::txt);
     return SniffResult::unknown();
 }
 
@@ -81,29 +101,4 @@ bool looksLikeHtml(QByteArrayView bytes)
     const QByteArray first = bytes.first(std::min<qsizetype>(bytes.size(), 2048)).toByteArray().toLower();
     return first.contains("<!doctype html") || first.contains("<html") || first.contains("<head>")
         || first.contains("<body");
-}
-
-const QStringList &bookFormatExtensionList()
-{
-    static const QStringList list = [] {
-        QStringList l;
-        for (BookFormat f : kAllBookFormats)
-            l += bookFormatExtensions(f);
-        return l;
-    }();
-    return list;
-}
-
-const QStringList &folderSyncExtensionList()
-{
-    static const QStringList list = [] {
-        QStringList l;
-        for (BookFormat f : kAllBookFormats) {
-            if (f == BookFormat::mp3)
-                continue;
-            l += f == BookFormat::m4b ? QStringList{"m4b"} : bookFormatExtensions(f);
-        }
-        return l;
-    }();
-    return list;
 }

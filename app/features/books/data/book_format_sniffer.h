@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/books/data/local_import_result.h"
+#include "features/books/data/book_formats.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -22,14 +22,11 @@ struct SniffResult
 inline constexpr qint64 kSniffHeadBytes = 8192;
 inline constexpr qint64 kSniffZipTailBytes = 262144;
 
-// Reads at most the 8,192-byte head and, for a ZIP, the 262,144-byte tail. Synchronous (short reads); the
-// file is closed before it returns; a read error throws BookFileError.
+// Reads at most the 8,192-byte head and, for a ZIP, the 262,144-byte tail, then asks the formats' byte tests
+// in their sniff order. Synchronous (short reads); the file is closed before it returns; a read error throws
+// BookFileError.
 SniffResult sniffBookFormat(const QString &path);
 
 bool isMobiHeader(QByteArrayView head);
 bool looksLikeText(QByteArrayView head);
 bool looksLikeHtml(QByteArrayView bytes);
-
-// Every extension of every format, in format order; and the linked-folder scan's list.
-const QStringList &bookFormatExtensionList();
-const QStringList &folderSyncExtensionList();

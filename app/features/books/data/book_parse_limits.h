@@ -40,11 +40,9 @@ struct BookParseLimits
     // Sections of one book (EPUB, MOBI, DOCX): every one is held, with its blocks, until the book is stored.
     qint64 maxSections = 50000;
 
-    // The largest file any reader takes: a picked, dropped or opened file past it is not even copied.
-    qint64 maxAnyFileBytes() const
-    {
-        return std::max({maxTextFileBytes, maxEpubFileBytes, maxDocxFileBytes, maxMobiFileBytes, maxPdfFileBytes});
-    }
+    // The largest file any reader takes: a picked, dropped or opened file past it is not even copied. The
+    // largest of the formats' own caps (book_formats.cpp).
+    qint64 maxAnyFileBytes() const;
 
     static const BookParseLimits &defaults()
     {

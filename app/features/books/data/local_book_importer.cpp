@@ -7,12 +7,7 @@
 #include "core/storage/book_storage.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_format_sniffer.h"
-#include "features/books/data/docx_parser.h"
-#include "features/books/data/epub_parser.h"
 #include "features/books/data/local_book_import_shared.h"
-#include "features/books/data/mobi_parser.h"
-#include "features/books/data/pdf_parser.h"
-#include "features/books/data/txt_parser.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -148,12 +143,7 @@ bool isImportableBookPath(const QString &path)
     const int cut = static_cast<int>(std::min<qsizetype>(ext.indexOf(u'?') < 0 ? ext.size() : ext.indexOf(u'?'),
                                                          ext.indexOf(u'#') < 0 ? ext.size() : ext.indexOf(u'#')));
     ext = ext.left(cut).toLower();
-    static const QStringList kImportable = {
-        QStringLiteral("epub"), QStringLiteral("pdf"),  QStringLiteral("txt"), QStringLiteral("mobi"),
-        QStringLiteral("prc"),  QStringLiteral("azw"),  QStringLiteral("azw3"), QStringLiteral("docx"),
-        QStringLiteral("m4b"),  QStringLiteral("m4a"),  QStringLiteral("mp4"), QStringLiteral("mp3"),
-        QStringLiteral("cbz"),  QStringLiteral("cbt"),  QStringLiteral("cbr"), QStringLiteral("cb7")};
-    return kImportable.contains(ext);
+    return importableBookExtensions().contains(ext);
 }
 
 QString sharedFileDisplayName(const QString &path)
@@ -288,44 +278,24 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
     });
     poll.start();
     const BookParseCancelled parseCancelled = [cancelled] { return cancelled->load(); };
-    switch (sniff.format) {
-    case BookFormat::pdf: {
-        PdfParseHooks hooks;
-        hooks.isCancelled = parseCancelled;
-        if (onProgress)
-            hooks.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
-        const auto label = untitledSectionLabel;
-        hooks.labelFor = [label](int i) { return label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1); };
-        auto reading = parsePdfAtPath(tempPath, fallback, hooks, m_limits);
-        out.parsed = co_await reading;
-        break;
-    }
-    case BookFormat::epub: {
-        auto reading = parseEpubAtPath(tempPath, m_limits, parseCancelled);
-        out.parsed = co_await reading;
-        break;
-    }
-    case BookFormat::txt: {
-        auto reading = parseTxtAtPath(tempPath, fallback, m_limits);
-        TxtParseResult txt = co_await reading;
-        out.parsed = labelUntitledSections(std::move(txt.result));
-        out.encoding = txt.encoding;
-        break;
-    }
-    case BookFormat::docx: {
-        auto reading = parseDocxAtPath(tempPath, fallback, notesSectionTitle, m_limits, parseCancelled);
-        LocalImportResult docx = co_await reading;
-        out.parsed = labelUntitledSections(std::move(docx));
-        break;
-    }
-    case BookFormat::mobi: {
-        auto reading = parseMobiAtPath(tempPath, fallback, m_limits, parseCancelled);
-        LocalImportResult mobi = co_await reading;
-        out.parsed = labelUntitledSections(std::move(mobi));
-        break;
-    }
-    default:
+    const BookFormatSpec &spec = bookFormatSpec(sniff.format);
+    if (!spec.read)
         throw UnsupportedFormatError(QStringLiteral("unrecognised container"));
-    }
+    const auto label = untitledSectionLabel;
+    BookReadRequest request{.path = tempPath,
+                            .fallbackTitle = fallback,
+                            .notesTitle = notesSectionTitle,
+                            .limits = m_limits,
+                            .isCancelled = parseCancelled,
+                            .onProgress = {},
+                            .sectionLabel = [label](int i) {
+                                return label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1);
+                            }};
+    if (onProgress)
+        request.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
+    auto reading = spec.read(std::move(request));
+    BookReadResult read = co_await reading;
+    out.parsed = spec.numbersUntitledSections ? labelUntitledSections(std::move(read.book)) : std::move(read.book);
+    out.encoding = read.encoding;
     co_return out;
 }

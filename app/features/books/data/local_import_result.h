@@ -88,23 +88,6 @@ struct LocalImportResult
     bool operator==(const LocalImportResult &) const = default;
 };
 
-// Stored book formats, in declaration order; the value name is what user_books.format holds.
-enum class BookFormat { epub, pdf, txt, mobi, docx, m4b, mp3, cbz, cbt, cbr };
-
-inline constexpr BookFormat kAllBookFormats[] = {BookFormat::epub, BookFormat::pdf, BookFormat::txt,
-                                                 BookFormat::mobi, BookFormat::docx, BookFormat::m4b,
-                                                 BookFormat::mp3,  BookFormat::cbz,  BookFormat::cbt,
-                                                 BookFormat::cbr};
-
-QString bookFormatName(BookFormat format);                     // "epub"
-QString bookFormatText(BookFormat format);                     // "BookFormat.epub"
-std::optional<BookFormat> bookFormatFromName(const QString &name);
-QStringList bookFormatExtensions(BookFormat format);
-bool bookFormatIsAudio(BookFormat format);
-bool bookFormatIsComic(BookFormat format);
-// For code that holds only the stored column value: exactly "m4b" or "mp3" (case-sensitive; null is false).
-bool bookFormatIsAudioName(const QString &name);
-
 // ---- Errors -------------------------------------------------------------------------------------------
 // Every reader failure is one of these classes; the text form is a contract (the importer logs it and the
 // import queue keeps it on the failed task).

@@ -3,7 +3,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/cover_storage.h"
-#include "features/books/data/local_import_result.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/domain/book_shelf.h"
 #include "shared/utils/novel_utils.h"
 

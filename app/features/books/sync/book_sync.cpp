@@ -14,7 +14,9 @@
 #include "features/auth/data/progress_flusher.h"
 #include "features/auth/data/sync_wire.h"
 #include "features/books/data/book_fingerprint.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/data/book_repository.h"
+#include "features/books/domain/book.h"
 #include "features/books/seams/book_progress_writer.h"
 #include "features/books/sync/book_cover_sync.h"
 
@@ -212,12 +214,11 @@ QCoro::Task<int> LiveBookSync::backfillTextRevs()
         return out;
     });
     const QList<Missing> missing = co_await reading;
-    static const QSet<QString> kNoText = {QStringLiteral("cbz"), QStringLiteral("cbt"), QStringLiteral("cbr"),
-                                          QStringLiteral("m4b"), QStringLiteral("mp3")};
     int updated = 0;
     for (const Missing &book : missing) {
         QString rev;
-        if (!kNoText.contains(book.format)) {
+        // Comics and audiobooks keep no text sections to fingerprint.
+        if (!isComicFormat(book.format) && !bookFormatIsAudioName(book.format)) {
             QStringList paths;
             for (int i = 0; i < book.sections; ++i)
                 paths << BookStorage::pathFor(book.key, i);

@@ -8,6 +8,7 @@
 #include "l10n/gen/keys/community.h"
 
 #include <QPointer>
+#include <QTextBoundaryFinder>
 
 namespace {
 QVariantMap fieldsOf(const Comment &c)
@@ -102,6 +103,19 @@ void CommentComposerModel::setRating(int rating)
 void CommentComposerModel::tapStar(int n)
 {
     setRating(n == m_rating ? 0 : n);
+}
+
+int CommentComposerModel::keptLength(const QString &text) const
+{
+    if (text.size() <= kMaxLength)
+        return int(text.size());
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        if (++seen == kMaxLength)
+            return int(graphemes.position());
+    }
+    return int(text.size());
 }
 
 bool CommentComposerModel::canSubmit() const

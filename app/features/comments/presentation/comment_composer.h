@@ -60,6 +60,10 @@ public:
     // Star `n` sets the rating, or clears it when it is already `n`.
     Q_INVOKABLE void tapStar(int n);
     Q_INVOKABLE void submit();
+    // How much of a typed or pasted text the field keeps: the first kMaxLength characters as the user sees them
+    // (grapheme clusters), given as a length in UTF-16 units. Sending still counts units, so a text of many
+    // emoji that the field keeps can be refused at sending.
+    Q_INVOKABLE int keptLength(const QString &text) const;
 
     // Tests: the pause after a rate limit.
     void setCooldownForTests(std::chrono::milliseconds pause) { m_cooldownLength = pause; }

@@ -4,7 +4,9 @@
 #include "features/comments/presentation/comment_blocklist.h"
 #include "l10n/gen/keys/community.h"
 #include "l10n/gen/keys/social.h"
+#include "l10n/app_localizations.h"
 
+#include <QLocale>
 #include <QPointer>
 
 namespace {
@@ -144,8 +146,25 @@ QList<Comment> CommentsFeedModel::shown() const
     return out;
 }
 
+int CommentsFeedModel::held() const
+{
+    return m_list && m_list->state() ? int(m_list->state()->items.size()) : m_lastHeld;
+}
+
+QString CommentsFeedModel::mastheadDate() const
+{
+    return communityMastheadDate(QDate::currentDate(), AppLocalizations::of().localeName());
+}
+
+QString communityMastheadDate(const QDate &date, const QString &language)
+{
+    return QLocale(language).toString(date, QStringLiteral("MMM d, yyyy")).toUpper();
+}
+
 void CommentsFeedModel::refresh()
 {
+    if (m_list && m_list->state())
+        m_lastHeld = int(m_list->state()->items.size());
     beginResetModel();
     m_rows = shown();
     endResetModel();
@@ -196,6 +215,8 @@ QVariant CommentsFeedModel::data(const QModelIndex &index, int role) const
         return reactionChips(c.reactions, c.myReactions);
     case CanDeleteRole:
         return c.mine || isAdmin();
+    case CoverRole:
+        return c.coverUrl.value_or(QString());
     case AuthorRole:
         return authorLookMap(c.authorRank, c.authorLevel, c.authorTitle, c.authorEffect, c.authorFrame, c.authorAvatar);
     default:
@@ -210,7 +231,7 @@ QHash<int, QByteArray> CommentsFeedModel::roleNames() const
             {NovelTitleRole, "novelTitle"}, {ChapterIndexRole, "chapterIndex"}, {TimeRole, "timeLabel"},
             {MineRole, "mine"},         {ReplyCountRole, "replyCount"}, {ThreadRole, "hasThread"},
             {UserIdRole, "authorId"},   {ReactionsRole, "reactions"},  {CanDeleteRole, "canDelete"},
-            {AuthorRole, "author"}};
+            {AuthorRole, "author"},     {CoverRole, "coverUrl"}};
 }
 
 QString CommentsFeedModel::status() const

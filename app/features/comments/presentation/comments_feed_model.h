@@ -11,6 +11,10 @@
 // community tile shows it).
 QString communityTimeLabel(const QDateTime &then, const QDateTime &now);
 
+// A date as the community feed's masthead prints it: the abbreviated month, the day and the year in the
+// language given (a two-letter code), in capitals.
+QString communityMastheadDate(const QDate &date, const QString &language);
+
 // One comment list for the views: the comments of a chapter (`novelKey` and `chapterIndex`), of a novel
 // (`novelKey` alone) or of every novel (neither), without blocked authors, live while `live` is set.
 class CommentsFeedModel : public QAbstractListModel
@@ -28,6 +32,9 @@ class CommentsFeedModel : public QAbstractListModel
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
     // Shown comments before `limit` cuts them.
     Q_PROPERTY(int total READ total NOTIFY stateChanged)
+    // Comments the list holds, blocked authors' included; while it loads again or after a failure, the count of
+    // the last page held.
+    Q_PROPERTY(int held READ held NOTIFY stateChanged)
     // The signed-in account may remove anybody's comment.
     Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY adminChanged)
     // A pull to refresh is waiting for the first page; the shown comments stay until it comes.
@@ -52,6 +59,7 @@ public:
         ReactionsRole,
         CanDeleteRole,
         AuthorRole,
+        CoverRole,
     };
     explicit CommentsFeedModel(QObject *parent = nullptr);
 
@@ -73,6 +81,7 @@ public:
     bool hasMore() const;
     bool loadingMore() const;
     int total() const { return int(m_rows.size()); }
+    int held() const;
 
     bool isAdmin() const;
     bool isRefreshing() const { return m_refreshing; }
@@ -87,6 +96,8 @@ public:
     Q_INVOKABLE void loadMore();
     // The reader of the comment's chapter: "/novel/<key>/reader/<index>".
     Q_INVOKABLE QString readerPath(int row) const;
+    // Today's date as the feed's masthead prints it, in the language in force ("DEC 31, 2026").
+    Q_INVOKABLE QString mastheadDate() const;
 
     // Tests: "now" for the time labels.
     void setNowForTests(const QDateTime &now) { m_now = now; }
@@ -115,5 +126,6 @@ private:
     QList<Comment> m_rows;
     QDateTime m_now;
     bool m_refreshing = false;
+    int m_lastHeld = 0;
 };
 QList<QPair<QString, QUrl>> commentsScreens();

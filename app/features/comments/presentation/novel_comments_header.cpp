@@ -4,8 +4,14 @@
 #include "core/database/database_error.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/novels_table.h"
+#include "features/add_novel/data/resolve_service.h"
 #include "features/library/data/distinct_watch.h"
+#include "shared/navigation/navigation_requests.h"
+#include "shared/utils/source_url.h"
 #include "shared/utils/novel_utils.h"
+
+#include <QPointer>
+#include <QUrl>
 
 NovelCommentsHeader::NovelCommentsHeader(QObject *parent) : QObject(parent) {}
 
@@ -44,4 +50,32 @@ void NovelCommentsHeader::setNovelKey(const QString &key)
         m_facts = watch->value();
         emit changed();
     });
+}
+
+void CommentNovelSource::open()
+{
+    if (m_busy || m_key.isEmpty())
+        return;
+    m_busy = true;
+    emit changed();
+    [](QPointer<CommentNovelSource> self, QString key) -> QCoro::Task<> {
+        QString address;
+        try {
+            auto resolving = ResolveService::instance().resolveByKey(key);
+            const NovelPreview preview = co_await resolving;
+            address = novelIndexUrlFrom(preview.sourceUrl());
+        } catch (...) {
+            address.clear();
+        }
+        if (!self)
+            co_return;
+        self->m_busy = false;
+        emit self->changed();
+        if (address.isEmpty()) {
+            emit self->failed();
+            co_return;
+        }
+        NavigationRequests::instance().pushOnRoot(QStringLiteral("/discover/browser?url=") +
+                                                  QString::fromLatin1(QUrl::toPercentEncoding(address)));
+    }(this, m_key);
 }

@@ -40,3 +40,26 @@ private:
     Facts m_facts;
     std::unique_ptr<DistinctWatchBase> m_watch;
 };
+
+// The novel a feed comment names, opened on its own site: its index page, looked up from the service by the
+// novel key, in the in-app browser. One lookup at a time; a lookup that fails or finds no address reports
+// `failed` (the card is usable again either way).
+class CommentNovelSource : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString novelKey MEMBER m_key NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+public:
+    using QObject::QObject;
+    bool busy() const { return m_busy; }
+    Q_INVOKABLE void open();
+
+signals:
+    void changed();
+    void failed();
+
+private:
+    QString m_key;
+    bool m_busy = false;
+};

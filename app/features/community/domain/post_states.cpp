@@ -132,10 +132,21 @@ QCoro::Task<> PostsList::revalidate(std::optional<QDateTime> manifestTime)
     const int generation = m_generation;
     if (!m_state)
         co_return;
+    // Kept for the cache in case the screen has gone by the time the page comes.
+    const QList<SocialPost> shownItems = m_state->items;
+    const std::optional<QDateTime> shownCursor = m_state->cursor;
+    SocialCacheStore &cache = m_cache;
+    const QString channelId = m_channelId;
     try {
         auto pending = m_repo.list(m_channelId);
         const SocialPostsPage page = co_await pending;
-        if (!self || generation != m_generation || !m_state)
+        if (!self) {
+            // Nobody shows the channel now; its next opening still starts from the fresh page.
+            cache.saveChannelPosts(channelId, manifestTime, shownItems.isEmpty() ? page.nextBefore : shownCursor,
+                                   mergePostsNewestFirst(shownItems, page.items));
+            co_return;
+        }
+        if (generation != m_generation || !m_state)
             co_return;
         // Merged with what is shown now, so changes made while the page was on its way stay.
         const bool wasEmpty = m_state->items.isEmpty();

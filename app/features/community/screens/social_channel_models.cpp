@@ -103,11 +103,17 @@ QString ChannelsScreenModel::resolveSelected(const QString &selected) const
 
 void ChannelsScreenModel::refresh()
 {
-    ChannelsList &list = SocialChannels::list(m_showArchived);
-    if (list.channels())
-        startLogged(list.revalidate());
-    else
-        startLogged(list.build());
+    [](QPointer<ChannelsScreenModel> self, ChannelsList *list) -> QCoro::Task<> {
+        auto refreshing = list->channels() ? list->revalidate() : list->build();
+        try {
+            co_await refreshing;
+        } catch (const std::exception &e) {
+            logRaw(QStringLiteral("[community] ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+        }
+        if (self)
+            emit self->refreshed();
+    }(this, &SocialChannels::list(m_showArchived));
 }
 
 void ChannelsScreenModel::revalidate()

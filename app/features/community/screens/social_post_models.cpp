@@ -50,7 +50,7 @@ void ChannelPostsModel::setChannelId(const QString &id)
     if (id == m_channelId)
         return;
     m_channelId = id;
-    m_visited = false;
+    m_confirmed = false;
     m_channel.reset();
     if (m_list)
         disconnect(m_list.get(), nullptr, this, nullptr);
@@ -66,7 +66,7 @@ void ChannelPostsModel::setChannelId(const QString &id)
                 m_channel = c;
         }
     }
-    markVisited();
+    markVisited(false);
     startLogged(loadChannel());
     emit changed();
 }
@@ -81,18 +81,25 @@ QCoro::Task<> ChannelPostsModel::loadChannel()
         if (!self || generation != m_generation)
             co_return;
         m_channel = c;
-        markVisited();
+        markVisited(true);
         emit changed();
     } catch (...) {
-        // no header and no button; the posts show their own state
+        // A channel the service never gave this screen (gone, or no connection) shows no header and takes no
+        // posts; the posts show their own state.
+        if (self && generation == m_generation && !m_confirmed) {
+            m_channel.reset();
+            emit changed();
+        }
     }
 }
 
-void ChannelPostsModel::markVisited()
+// The lists' copy of the channel marks the visit at once; the service's answer marks it again up to the
+// activity it knows, which may be newer. Later answers (a refresh) mark nothing more.
+void ChannelPostsModel::markVisited(bool fromService)
 {
-    if (!m_channel || m_visited)
+    if (!m_channel || m_confirmed)
         return;
-    m_visited = true;
+    m_confirmed = fromService;
     SocialChannels::visits().setVisited(m_channel->id, m_channel->lastActivityAt.value_or(QDateTime::currentDateTimeUtc()));
 }
 
@@ -156,8 +163,16 @@ void ChannelPostsModel::loadMore()
 void ChannelPostsModel::refresh()
 {
     startLogged(loadChannel());
-    if (m_list)
-        startLogged(m_list->refresh());
+    if (!m_list) {
+        emit refreshed();
+        return;
+    }
+    [](QPointer<ChannelPostsModel> self, PostsList::Handle list) -> QCoro::Task<> {
+        auto refreshing = list->refresh();
+        co_await refreshing;
+        if (self)
+            emit self->refreshed();
+    }(this, m_list);
 }
 
 std::optional<SocialPost> ChannelPostsModel::post(const QString &postId) const
@@ -372,10 +387,19 @@ void PostDetailModel::refresh()
     // The channel too: a channel locked meanwhile takes the reply actions away.
     if (m_post && m_post->post())
         startLogged(loadChannel(m_post->post()->channelId));
-    if (m_post)
-        startLogged(m_post->reload());
     if (m_replies)
         startLogged(m_replies->reload());
+    if (!m_post) {
+        emit refreshed();
+        return;
+    }
+    // The pull ends with the post's answer; the replies come in their own time.
+    [](QPointer<PostDetailModel> self, PostDetail::Handle post) -> QCoro::Task<> {
+        auto reloading = post->reload();
+        co_await reloading;
+        if (self)
+            emit self->refreshed();
+    }(this, m_post);
 }
 
 void PostDetailModel::loadMore()

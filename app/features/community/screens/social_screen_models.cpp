@@ -115,6 +115,28 @@ bool SocialViews::canReply(const SocialChannel &c)
     return !c.isLocked && c.type != QLatin1String("read-only");
 }
 
+QString SocialViews::channelTypeLabel(const QString &type)
+{
+    if (type == QLatin1String("announcement"))
+        return L10n::socialChannelTypeAnnouncement();
+    if (type == QLatin1String("novel-tagged"))
+        return L10n::socialChannelTypeNovelTagged();
+    if (type == QLatin1String("read-only"))
+        return L10n::socialChannelTypeReadOnly();
+    return L10n::socialChannelTypeText();
+}
+
+QString SocialViews::channelTypeOptionLabel(const QString &type)
+{
+    if (type == QLatin1String("announcement"))
+        return L10n::socialChannelTypeOptionAnnouncement();
+    if (type == QLatin1String("novel-tagged"))
+        return L10n::socialChannelTypeOptionNovelTagged();
+    if (type == QLatin1String("read-only"))
+        return L10n::socialChannelTypeOptionReadOnly();
+    return L10n::socialChannelTypeOptionText();
+}
+
 QString SocialViews::errorText(std::exception_ptr error)
 {
     try {

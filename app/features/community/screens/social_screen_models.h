@@ -33,6 +33,10 @@ QVariantMap replyMap(const SocialReply &reply, const QDateTime &now);
 bool canPost(const SocialChannel &channel, bool isAdmin);
 // Whether the channel takes replies: not locked and not read-only (administrators included).
 bool canReply(const SocialChannel &channel);
+// A channel type's name: in capitals for tags and the channel header ("READ-ONLY"), in small letters for the
+// editor's choice ("read-only"). An unknown type reads as a text channel, as the records read it.
+QString channelTypeLabel(const QString &type);
+QString channelTypeOptionLabel(const QString &type);
 // The text of a failure for the toasts that end with the error's own words.
 QString errorText(std::exception_ptr error);
 bool isAdmin();
@@ -87,6 +91,8 @@ public:
 signals:
     void changed();
     void toast(const QString &text);
+    // The pull-down refresh has the service's answer (or kept the shown list after a failure).
+    void refreshed();
 
 private:
     std::optional<SocialChannel> find(const QString &channelId) const;
@@ -176,16 +182,18 @@ public:
 signals:
     void changed();
     void toast(const QString &text);
+    // The pull-down refresh has its newest posts (or kept the shown ones after a failure).
+    void refreshed();
 
 private:
     QCoro::Task<> loadChannel();
     std::optional<SocialPost> post(const QString &postId) const;
-    void markVisited();
+    void markVisited(bool fromService);
 
     QString m_channelId;
     PostsList::Handle m_list;
     std::optional<SocialChannel> m_channel;
-    bool m_visited = false;
+    bool m_confirmed = false; // the service gave this screen the channel
     int m_generation = 0;
     QDateTime m_now;
 };
@@ -241,6 +249,8 @@ signals:
     void changed();
     void toast(const QString &text);
     void deleted();
+    // The pull-down refresh has the post's answer.
+    void refreshed();
 
 private:
     QCoro::Task<> loadChannel(QString channelId);
@@ -323,6 +333,11 @@ public:
     Q_INVOKABLE QString hostOf(const QString &url) const;
     // Opens an http(s) address in the system's browser; anything else is refused.
     Q_INVOKABLE bool openWebLink(const QString &url) const;
+    Q_INVOKABLE QString channelTypeLabel(const QString &type) const { return SocialViews::channelTypeLabel(type); }
+    Q_INVOKABLE QString channelTypeOptionLabel(const QString &type) const
+    {
+        return SocialViews::channelTypeOptionLabel(type);
+    }
 };
 
 QList<QPair<QString, QUrl>> socialScreens();

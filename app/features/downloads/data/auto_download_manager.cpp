@@ -4,12 +4,12 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
-#include "features/downloads/data/connectivity_guard.h"
 
 #include <QFile>
 #include <QFileInfo>

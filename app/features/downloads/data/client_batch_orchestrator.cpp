@@ -5,6 +5,7 @@
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/download_jobs_table.h"
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "core/network/http_types.h"
 #include "core/network/needs_client_html.h"
 #include "core/platform/clock.h"
@@ -13,7 +14,6 @@
 #include "core/storage/chapter_storage.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
-#include "features/downloads/data/connectivity_guard.h"
 #include "features/downloads/data/download_seams.h"
 #include "features/reader/data/chapter_service.h"
 

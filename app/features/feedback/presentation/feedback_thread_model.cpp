@@ -17,6 +17,21 @@ QString deviceId()
 }
 } // namespace
 
+// The context as indented JSON, two spaces a level (the JSON writer indents by four).
+QString feedbackContextText(const QVariantMap &context)
+{
+    const QString indented =
+        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(context)).toJson(QJsonDocument::Indented)).trimmed();
+    QStringList lines = indented.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == QLatin1Char(' '))
+            ++spaces;
+        line.remove(0, spaces / 2);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString feedbackLongTime(const QDateTime &time)
 {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -31,6 +46,7 @@ void FeedbackThreadModel::setThreadId(const QString &id)
     m_id = id;
     m_record.reset();
     m_error = nullptr;
+    m_refreshing = false;
     setMessages({});
     emit threadIdChanged();
     refresh();
@@ -49,6 +65,14 @@ QCoro::Task<> FeedbackThreadModel::load()
     const quint64 generation = ++m_generation;
     QPointer<FeedbackThreadModel> self(this);
     const QString id = m_id;
+    if (m_record && !m_refreshing) {
+        m_refreshing = true;
+        emit stateChanged();
+    } else if (!m_record && m_error) {
+        // Trying again after a failed first load starts over: the page shows it loading.
+        m_error = nullptr;
+        emit stateChanged();
+    }
     FeedbackRecord record;
     FeedbackMessagePage page;
     std::exception_ptr error;
@@ -60,12 +84,12 @@ QCoro::Task<> FeedbackThreadModel::load()
     }
     if (!self || generation != m_generation)
         co_return;
+    m_refreshing = false;
     if (error) {
         // A refresh that fails keeps what is shown.
-        if (!m_record) {
+        if (!m_record)
             m_error = error;
-            emit stateChanged();
-        }
+        emit stateChanged();
         co_return;
     }
     m_record = FeedbackRecords::seen(record, std::nullopt, std::nullopt);
@@ -130,11 +154,12 @@ bool FeedbackThreadModel::send(const QString &text)
     return true;
 }
 
-QCoro::Task<> FeedbackThreadModel::sendText(QString text)
+QCoro::Task<> FeedbackThreadModel::sendText(QString text, bool quiet)
 {
     QPointer<FeedbackThreadModel> self(this);
     const QString id = m_id;
     const QString before = m_record->status;
+    const FeedbackRecord shown = *m_record;
     FeedbackMessage local;
     local.id = QStringLiteral("local-") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
     local.authorRole = QStringLiteral("user");
@@ -151,8 +176,12 @@ QCoro::Task<> FeedbackThreadModel::sendText(QString text)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        // The page has gone; the user's list still learns of the message.
+        if (!error)
+            MyFeedbackModel::list().upsert(FeedbackRecords::seen(shown, sent.createdAt, QStringLiteral("user")));
         co_return;
+    }
     QList<FeedbackMessage> messages = m_messages;
     for (FeedbackMessage &m : messages) {
         if (m.id != local.id)
@@ -167,6 +196,8 @@ QCoro::Task<> FeedbackThreadModel::sendText(QString text)
     m_sending = false;
     if (error) {
         setMessages(messages);
+        if (quiet)
+            co_return;
         try {
             std::rethrow_exception(error);
         } catch (const FeedbackRateLimitedException &) {
@@ -209,7 +240,7 @@ void FeedbackThreadModel::retry(int row)
         return;
     const QString body = m_messages.at(row).body;
     discard(row);
-    auto sending = sendText(body);
+    auto sending = sendText(body, true);
     Q_UNUSED(sending);
 }
 
@@ -265,7 +296,7 @@ QVariantMap FeedbackThreadModel::record() const
                   {QStringLiteral("resolvedAt"), r.resolvedAt ? feedbackLongTime(*r.resolvedAt) : QString()}};
     if (!r.context.isEmpty())
         m.insert(QStringLiteral("contextJson"),
-                 QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(r.context)).toJson(QJsonDocument::Indented)).trimmed());
+                 feedbackContextText(r.context));
     return m;
 }
 

@@ -20,6 +20,8 @@ class FeedbackThreadModel : public QAbstractListModel
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
     Q_PROPERTY(bool loadingOlder READ loadingOlder NOTIFY stateChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY stateChanged)
+    // A load runs while the thread is already shown (a pull or the refresh button).
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
 public:
     enum Role { IdRole = Qt::UserRole + 1, AdminRole, BodyRole, TimeRole, PendingRole, FailedRole };
     static constexpr int kMaxLength = 2000;
@@ -37,6 +39,7 @@ public:
     bool hasMore() const { return m_hasMore; }
     bool loadingOlder() const { return m_loadingOlder; }
     bool sending() const { return m_sending; }
+    bool refreshing() const { return m_refreshing; }
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void loadOlder();
@@ -52,7 +55,8 @@ signals:
 
 private:
     QCoro::Task<> load();
-    QCoro::Task<> sendText(QString text);
+    // `quiet`: a failure only marks the row failed again (a retry has already been told why it failed).
+    QCoro::Task<> sendText(QString text, bool quiet = false);
     void setMessages(QList<FeedbackMessage> messages);
 
     QString m_id;
@@ -63,8 +67,11 @@ private:
     bool m_hasMore = false;
     bool m_loadingOlder = false;
     bool m_sending = false;
+    bool m_refreshing = false;
     quint64 m_generation = 0;
 };
 
 // "2026-03-07 09:05" in local time.
 QString feedbackLongTime(const QDateTime &time);
+// A thread's context as its details show it: JSON indented by two spaces.
+QString feedbackContextText(const QVariantMap &context);

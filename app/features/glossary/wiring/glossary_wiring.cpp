@@ -154,7 +154,7 @@ void installGlossary()
     OpenReaderRuleCounts *counters = counts.get();
     scope.set<TermRuleCounts>(std::move(counts));
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.textRulesFor = [](const QString &familyKey) { return ReaderTextRulesSource::instance().rulesFor(familyKey); };
+    hooks.textRulesFor.install([](const QString &familyKey) { return ReaderTextRulesSource::instance().rulesFor(familyKey); });
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [rules, counters, &hooks] {
         if (!hooks.readerActive()) {
             rules->release();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/books/domain/book_shelf.h"
+#include "features/books/domain/book_library_item.h"
 #include "features/library/domain/novel_with_progress.h"
 
 #include <QDateTime>

@@ -899,17 +899,17 @@ void installMarksIntoReader()
     hooks.setActionHandler(QStringLiteral("chapterNote"), [](const QVariantMap &c) { openFromReader("chapterNote", c); });
     hooks.setActionHandler(QStringLiteral("selectionShare"),
                            [](const QVariantMap &row) { shareFromReader(row); });
-    hooks.chapterNoteFor = [](const QString &key, int idx) -> QCoro::Task<std::optional<QString>> {
+    hooks.chapterNoteFor.install([](const QString &key, int idx) -> QCoro::Task<std::optional<QString>> {
         auto read = DatabaseService::instance().db().run(
             [key, idx](SqlConnection &c) { return MarksQueries::chapterNoteOf(c, key, idx); });
         const std::optional<ChapterNoteItem> note = co_await std::move(read);
         co_return note ? std::optional<QString>(note->body) : std::nullopt;
-    };
-    hooks.chapterNoteIndexesFor = [](const QString &key) -> QCoro::Task<QSet<int>> {
+    });
+    hooks.chapterNoteIndexesFor.install([](const QString &key) -> QCoro::Task<QSet<int>> {
         auto read = DatabaseService::instance().db().run(
             [key](SqlConnection &c) { return MarksQueries::chapterNoteIndexesOf(c, key); });
         co_return co_await std::move(read);
-    };
+    });
 }
 
 void openBookmarksOutsideReader(const QString &ownerKey)

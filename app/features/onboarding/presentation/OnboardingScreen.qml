@@ -311,7 +311,7 @@ Rectangle {
             onClicked: root.next()
         }
         ToolTip.visible: nextArea.containsMouse
-        ToolTip.text: root.nextLabel
+        ToolTip.text: ComponentRules.plainForAutoText(root.nextLabel)
         Accessible.role: Accessible.Button
         Accessible.name: root.nextLabel
         Accessible.onPressAction: root.next()

@@ -161,8 +161,8 @@ void ComicReaderController::flushReadingTime()
         return;
     const qint64 seconds = m_readingSince.elapsed() / 1000;
     m_readingSince.start();
-    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>(); hooks && hooks->readingSecondsSink && seconds > 0)
-        hooks->readingSecondsSink(int(seconds));
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>(); hooks && seconds > 0)
+        emit hooks->readingSecondsCounted(int(seconds));
 }
 
 void ComicReaderController::setAppState(const QString &state)

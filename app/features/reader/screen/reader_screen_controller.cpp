@@ -509,8 +509,8 @@ void ReaderScreenController::flushReadingSeconds()
     if (seconds == 0)
         return; // the fraction carries into the next flush
     m_stopwatchStartMs = clock().monotonicMs();
-    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>(); hooks && hooks->readingSecondsSink)
-        hooks->readingSecondsSink(int(seconds));
+    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
+        emit hooks->readingSecondsCounted(int(seconds));
     emit readingSecondsFlushed(int(seconds));
 }
 
@@ -621,11 +621,10 @@ void ReaderScreenController::onSessionChanged()
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
     if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
         offerFlatReload(*s);
-        if (const auto &shown = ReaderScreenHooks::instance().chapterShown)
-            shown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
-                  [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
-                      return peekStoredChapterText(session, chapter);
-                  });
+        emit ReaderScreenHooks::instance().chapterShown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
+                                                        [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
+                                                            return peekStoredChapterText(session, chapter);
+                                                        });
     }
     if (s)
         afterFrame([this] { syncChapterNavigators(); });

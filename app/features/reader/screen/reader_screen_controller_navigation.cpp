@@ -285,10 +285,9 @@ void ReaderScreenController::setVisibleParagraph(int index)
         return;
     m_visibleParagraph = index;
     emit progressChanged();
-    const auto &place = ReaderScreenHooks::instance().readingPlace;
-    if (const ReaderChapterState *shown = place ? currentState() : nullptr) {
+    if (const ReaderChapterState *shown = currentState()) {
         // A bilingual view shows two paragraphs for each source paragraph.
         const ParagraphIndexMap map = m_displayed ? m_displayed->paragraphMap : ParagraphIndexMap();
-        place(familyKey(), shown->chapterIdx, map.toMono(index));
+        emit ReaderScreenHooks::instance().readingPlaceChanged(familyKey(), shown->chapterIdx, map.toMono(index));
     }
 }

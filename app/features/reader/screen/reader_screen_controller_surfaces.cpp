@@ -265,7 +265,7 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
             }
             ReaderScreenHooks::instance().runAction(QStringLiteral("selectionCharacterNote"), context);
         };
-        host.characterNoteCandidate = hooks.characterNoteCandidate;
+        host.characterNoteCandidate = hooks.characterNoteCandidate.function();
     }
     // The dictionary saves a looked-up word with the novel, chapter and sentence it was read in.
     if (hooks.hasAction(QStringLiteral("selectionLookUp")))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/sole_provider.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 #include "features/reader/screen/displayed_text.h"
 
@@ -252,43 +253,49 @@ public:
     bool hasAction(const QString &action) const { return m_actions.contains(action); }
     Q_INVOKABLE bool runAction(const QString &action, const QVariantMap &context = {});
 
-    // Whole seconds of reading, each flush (the ads guard and the wallet take them once they exist).
-    std::function<void(int seconds)> readingSecondsSink;
-    // Which novel's reader counts as reading now: called with true when a reader opens or comes back to the
-    // foreground, with false when it goes to the background in any way or closes. The reading statistics fill it.
-    std::function<void(const QString &familyKey, bool active)> readingActivity;
-    void reportReadingActivity(const QString &familyKey, bool active) const
-    {
-        if (readingActivity && !familyKey.isEmpty())
-            readingActivity(familyKey, active);
-    }
+    // Questions with one answerer each (`SoleProvider`: a second installation is refused loudly). Events that
+    // several areas may hear (reading seconds, activity, a chapter shown, the reading place) are the signals
+    // below, so a second listener adds itself beside the first.
+    //
     // A novel's translation view and text rules; without them the loaded text is shown unchanged. Their owners
     // call `textViewsChanged()` when either changes, so open screens show the new text.
-    std::function<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor;
-    std::function<ReaderTextRules(const QString &familyKey)> textRulesFor;
-    // A chapter shown anew or with a changed text: its index, the novel's chapter count (0 when unknown), the
-    // text as loaded and a loader of other stored chapters (none when a chapter is not stored). The translation
-    // area translates on it.
+    SoleProvider<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor{"translationViewFor"};
+    SoleProvider<ReaderTextRules(const QString &familyKey)> textRulesFor{"textRulesFor"};
+    // A loader of other stored chapters, handed with `chapterShown` (none when a chapter is not stored).
     using StoredChapterLoader = std::function<QCoro::Task<std::optional<QString>>(int chapterIdx)>;
-    std::function<void(const QString &familyKey, int chapterIdx, int chapterCount, const QString &content,
-                       StoredChapterLoader loadChapter)>
-        chapterShown;
-    // The reading place changed: the chapter and its source paragraph at the top of the view. The translation
-    // area's free engines translate around it.
-    std::function<void(const QString &familyKey, int chapterIdx, int paragraphIdx)> readingPlace;
     // The body of a chapter's note (the notes area fills it; without it the stored note is read), none when the
     // chapter has none. The notes area calls `chapterNotesChanged(familyKey)` after any change.
-    std::function<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor;
+    SoleProvider<QCoro::Task<std::optional<QString>>(const QString &familyKey, int chapterIdx)> chapterNoteFor{
+        "chapterNoteFor"};
     // The chapter indexes that have a note (the chapter drawer marks them); without it none are marked.
-    std::function<QCoro::Task<QSet<int>>(const QString &familyKey)> chapterNoteIndexesFor;
+    SoleProvider<QCoro::Task<QSet<int>>(const QString &familyKey)> chapterNoteIndexesFor{"chapterNoteIndexesFor"};
     // Whether a selected text can become a character note (the story companion fills it with its name rules,
     // beside the "selectionCharacterNote" action); without it any one-paragraph selection is offered.
-    std::function<bool(const QString &text)> characterNoteCandidate;
+    SoleProvider<bool(const QString &text)> characterNoteCandidate{"characterNoteCandidate"};
     // Whether the "selectionAsk" action is offered in a reader opened now (the companion's remote switch);
     // without it an installed action always is.
-    std::function<bool()> askOffered;
+    SoleProvider<bool()> askOffered{"askOffered"};
+
+    // Which novel's reader counts as reading now (`readingActivityChanged`); nothing for an empty key.
+    void reportReadingActivity(const QString &familyKey, bool active)
+    {
+        if (!familyKey.isEmpty())
+            emit readingActivityChanged(familyKey, active);
+    }
 
 signals:
+    // Whole seconds of reading, each flush of a reader's clock (the wallet pays its reading tiers from them).
+    void readingSecondsCounted(int seconds);
+    // Called with true when a reader opens or comes back to the foreground, with false when it goes to the
+    // background in any way or closes (the reading statistics time it).
+    void readingActivityChanged(const QString &familyKey, bool active);
+    // A chapter shown anew or with a changed text: its index, the novel's chapter count (0 when unknown), the
+    // text as loaded and a loader of other stored chapters. The translation area translates on it.
+    void chapterShown(const QString &familyKey, int chapterIdx, int chapterCount, const QString &content,
+                      ReaderScreenHooks::StoredChapterLoader loadChapter);
+    // The reading place changed: the chapter and its source paragraph at the top of the view. The translation
+    // area's free engines translate around it.
+    void readingPlaceChanged(const QString &familyKey, int chapterIdx, int paragraphIdx);
     void textViewsChanged();
     void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();

@@ -47,13 +47,12 @@ Rectangle {
                     Accessible.name: text
                 }
 
-                SettingsHubTile {
+                SettingsPageTile {
                     objectName: "accountRow"
-                    icon: "person_outline"
+                    page: hub.page("/settings/account")
                     accent: true
                     title: hub.accountTitle
                     subtitle: hub.accountSubtitle
-                    onTapped: Navigation.push("/settings/account")
                 }
                 SettingsHubTile {
                     objectName: "coinsRow"
@@ -67,33 +66,21 @@ Rectangle {
 
                 Gap {}
                 SettingsHubSection { label: AppLocalizations.of.tr("readerSettingsTabReading") }
-                SettingsHubTile {
+                SettingsPageTile {
                     objectName: "readerPrefsRow"
-                    icon: "text_fields"
-                    title: AppLocalizations.of.tr("settingsReaderPrefsTitle")
-                    onTapped: Navigation.push("/settings/reader-prefs")
+                    page: hub.page("/settings/reader-prefs")
                 }
-                SettingsHubTile {
-                    icon: "record_voice_over"
-                    title: AppLocalizations.of.tr("settingsTtsPrefsTitle")
-                    onTapped: Navigation.push("/settings/tts-prefs")
+                SettingsPageTile {
+                    page: hub.page("/settings/tts-prefs")
                 }
-                SettingsHubTile {
-                    icon: "graphic_eq"
-                    title: AppLocalizations.of.tr("ambienceTitle")
-                    onTapped: Navigation.push("/settings/ambience")
+                SettingsPageTile {
+                    page: hub.page("/settings/ambience")
                 }
-                SettingsHubTile {
-                    icon: "auto_awesome"
-                    title: AppLocalizations.of.tr("aiSettingsTitle")
-                    subtitle: AppLocalizations.of.tr("aiSettingsSubtitle")
-                    onTapped: Navigation.push("/settings/ai")
+                SettingsPageTile {
+                    page: hub.page("/settings/ai")
                 }
-                SettingsHubTile {
-                    icon: "menu_book"
-                    title: AppLocalizations.of.tr("settingsVocabularyTitle")
-                    subtitle: AppLocalizations.of.tr("settingsVocabularySubtitle")
-                    onTapped: Navigation.push("/settings/vocabulary")
+                SettingsPageTile {
+                    page: hub.page("/settings/vocabulary")
                 }
 
                 Gap { visible: hub.progressShown }
@@ -112,11 +99,8 @@ Rectangle {
 
                 Gap {}
                 SettingsHubSection { label: AppLocalizations.of.tr("settingsSectionData") }
-                SettingsHubTile {
-                    icon: "download"
-                    title: AppLocalizations.of.tr("settingsDownloadPrefsTitle")
-                    subtitle: AppLocalizations.of.tr("settingsDownloadPrefsSubtitle")
-                    onTapped: Navigation.push("/settings/download-prefs")
+                SettingsPageTile {
+                    page: hub.page("/settings/download-prefs")
                 }
                 SettingsHubTile {
                     objectName: "downloadsRow"
@@ -125,30 +109,22 @@ Rectangle {
                     title: AppLocalizations.of.tr("notifChannelDownloadsName")
                     onTapped: hub.openDownloads()
                 }
-                SettingsHubTile {
-                    icon: "autorenew"
-                    title: AppLocalizations.of.tr("libraryUpdateStatusTitle")
-                    onTapped: Navigation.push("/settings/update-status")
+                SettingsPageTile {
+                    page: hub.page("/settings/update-status")
                 }
-                SettingsHubTile {
-                    icon: "storage"
-                    title: AppLocalizations.of.tr("settingsStorageTitle")
-                    onTapped: Navigation.push("/settings/storage")
+                SettingsPageTile {
+                    page: hub.page("/settings/storage")
                 }
-                SettingsHubTile {
-                    icon: "backup"
-                    title: AppLocalizations.of.tr("backupTitle")
-                    onTapped: Navigation.push("/settings/backup")
+                SettingsPageTile {
+                    page: hub.page("/settings/backup")
                 }
 
                 Gap {}
                 SettingsHubSection { label: AppLocalizations.of.tr("settingsSectionApp") }
-                SettingsHubTile {
+                SettingsPageTile {
                     objectName: "appearanceRow"
-                    icon: "brightness_6"
-                    title: AppLocalizations.of.tr("settingsSectionAppearance")
+                    page: hub.page("/settings/appearance")
                     subtitle: hub.appearanceSummary
-                    onTapped: Navigation.push("/settings/appearance")
                 }
                 SettingsHubTile {
                     objectName: "languageRow"
@@ -157,11 +133,8 @@ Rectangle {
                     subtitle: AppLanguage.currentLabel
                     onTapped: hub.openLanguageSheet()
                 }
-                SettingsHubTile {
-                    icon: "keyboard"
-                    title: AppLocalizations.of.tr("settingsShortcutsTitle")
-                    subtitle: AppLocalizations.of.tr("settingsShortcutsSubtitle")
-                    onTapped: Navigation.push("/settings/shortcuts")
+                SettingsPageTile {
+                    page: hub.page("/settings/shortcuts")
                 }
                 SettingsHubTile {
                     objectName: "updateRow"
@@ -173,10 +146,8 @@ Rectangle {
                     tappable: hub.updateEnabled
                     onTapped: hub.checkForUpdate()
                 }
-                SettingsHubTile {
-                    icon: "notifications_none"
-                    title: AppLocalizations.of.tr("settingsNotificationsTitle")
-                    onTapped: Navigation.push("/settings/notifications")
+                SettingsPageTile {
+                    page: hub.page("/settings/notifications")
                 }
                 SettingsToggleTile {
                     objectName: "resumeRow"
@@ -218,17 +189,11 @@ Rectangle {
 
                 Gap {}
                 SettingsHubSection { label: AppLocalizations.of.tr("settingsSectionSupport") }
-                SettingsHubTile {
-                    icon: "help_outline"
-                    title: AppLocalizations.of.tr("settingsFaqTitle")
-                    subtitle: AppLocalizations.of.tr("settingsFaqSubtitle")
-                    onTapped: Navigation.push("/settings/faq")
+                SettingsPageTile {
+                    page: hub.page("/settings/faq")
                 }
-                SettingsHubTile {
-                    icon: "feedback"
-                    title: AppLocalizations.of.tr("settingsFeedbackTitle")
-                    subtitle: AppLocalizations.of.tr("settingsFeedbackSubtitle")
-                    onTapped: Navigation.push("/settings/feedback")
+                SettingsPageTile {
+                    page: hub.page("/settings/feedback")
                 }
                 SettingsHubTile {
                     icon: "auto_awesome"

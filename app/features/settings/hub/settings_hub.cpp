@@ -11,6 +11,7 @@
 #include "core/router/app_router.h"
 #include "core/router/nav_prefs.h"
 #include "core/router/resume_last_read_notifier.h"
+#include "core/router/settings_pages.h"
 #include "core/state/owner_guard.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/theme_mode.h"
@@ -261,17 +262,25 @@ void SettingsHub::showAdPrivacy()
     emit adPrivacyChanged();
 }
 
+QVariantMap SettingsHub::page(const QString &route) const
+{
+    const SettingsPage *page = SettingsPages::byRoute(route);
+    if (!page)
+        return {};
+    return {{QStringLiteral("route"), QString::fromLatin1(page->route)},
+            {QStringLiteral("icon"), QString::fromLatin1(page->icon)},
+            {QStringLiteral("titleKey"), QString::fromLatin1(page->titleKey)},
+            {QStringLiteral("subtitleKey"), QString::fromLatin1(page->subtitleKey)}};
+}
+
 QList<QPair<QString, QUrl>> settingsScreens()
 {
-    const auto screen = [](const char *folder, const char *name) {
-        return qMakePair(QString::fromLatin1(name), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/") + QLatin1String(folder)
-                                                         + QLatin1String(name) + QStringLiteral(".qml")));
+    const auto view = [](const QString &path) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/") + path + QStringLiteral(".qml"));
     };
-    return {screen("", "SettingsScreen"), screen("Prefs/", "NotificationPrefsScreen"),
-            screen("Prefs/", "AppearanceSettingsScreen"), screen("Prefs/", "TabBarSettingsScreen"),
-            screen("Prefs/", "DownloadSettingsScreen"), screen("Prefs/", "FaqScreen"),
-            screen("Prefs/", "TtsPrefsScreen"), screen("Prefs/", "TtsFilterScreen"),
-            screen("Prefs/", "AmbiencePrefsScreen"), screen("Prefs/", "AiPrefsScreen"),
-            screen("Account/", "AccountScreen"), screen("Storage/", "StorageScreen"),
-            screen("Prefs/", "ReaderPrefsScreen"), screen("Prefs/", "AppIconScreen")};
+    QList<QPair<QString, QUrl>> screens{{QStringLiteral("SettingsScreen"), view(QStringLiteral("SettingsScreen"))}};
+    for (const SettingsPage &page : SettingsPages::all())
+        if (*page.view)
+            screens << qMakePair(QString::fromLatin1(page.screen), view(QString::fromLatin1(page.view)));
+    return screens;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -68,6 +69,8 @@ public:
     // Checks when no release is known, then shows the update dialog when one is.
     Q_INVOKABLE void checkForUpdate();
     Q_INVOKABLE void showAdPrivacy();
+    // The hub tile of the settings page at `route`: {route, icon, titleKey, subtitleKey}.
+    Q_INVOKABLE QVariantMap page(const QString &route) const;
 
 signals:
     void accountChanged();
@@ -86,5 +89,6 @@ private:
     bool m_adBusy = false;
 };
 
-// The routed screens of the settings hub's area, by the names the route table gives them.
+// The routed screens of the settings area's views, by the names the route table gives them: the hub and each
+// settings page whose view the area carries.
 QList<QPair<QString, QUrl>> settingsScreens();

@@ -6,7 +6,9 @@
 
 std::optional<QString> validateNickname(const QString &text)
 {
-    const QString name = text.trimmed().normalized(QString::NormalizationForm_C);
+    // Checked as it will be sent: the service applies the same rule to the trimmed text, so a letter typed as a
+    // base and a combining mark (which is neither a letter nor a number) is refused here, before the request.
+    const QString name = text.trimmed();
     if (name.size() < 3)
         return QStringLiteral("At least 3 characters");
     if (name.size() > 32)

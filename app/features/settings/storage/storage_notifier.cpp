@@ -14,6 +14,7 @@
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/domain/target_language.h"
 #include "features/books/data/book_repository.h"
+#include "features/books/domain/book.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/gen/keys/common.h"
@@ -499,7 +500,7 @@ QString bookIcon(const QString &format)
         return QStringLiteral("picture_as_pdf");
     if (format == QLatin1String("txt") || format == QLatin1String("docx"))
         return QStringLiteral("description");
-    if (format == QLatin1String("cbz") || format == QLatin1String("cbt") || format == QLatin1String("cbr"))
+    if (isComicFormat(format))
         return QStringLiteral("collections_bookmark");
     return QStringLiteral("book");
 }

@@ -20,6 +20,7 @@
 #include "l10n/gen/keys/palette.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/settings.h"
+#include "shared/utils/novel_utils.h"
 
 namespace {
 
@@ -237,7 +238,10 @@ QCoro::Task<> StatsScreenModel::loadOptions(StatsHistory history)
         const QString cover = o.cdnCoverUrl && !o.cdnCoverUrl->isEmpty() ? *o.cdnCoverUrl : o.coverUrl;
         const std::optional<QString> path = o.key.startsWith(u"book:") ? bookCoverPathOf(o.key.mid(5), o.coverPath)
                                                                        : std::nullopt;
-        list.append(QVariantMap{{"key", o.key}, {"title", o.title}, {"coverUrl", cover}, {"coverPath", path.value_or(QString())}});
+        list.append(QVariantMap{{"key", o.key},
+                                {"title", o.title},
+                                {"coverUrl", imageSourceForAddress(cover)},
+                                {"coverPath", path.value_or(QString())}});
     }
     m_novelOptions = list;
     emit novelOptionsChanged();
@@ -345,7 +349,7 @@ void StatsScreenModel::rebuildBody()
                                  {"finished", b.finished},
                                  {"detail", detail},
                                  {"progress", b.totalCount >= 1 ? std::clamp(double(b.readCount) / double(b.totalCount), 0.0, 1.0) : -1.0},
-                                 {"coverUrl", cover},
+                                 {"coverUrl", imageSourceForAddress(cover)},
                                  {"coverPath", b.coverPath.value_or(QString())}};
         }
         body.insert("books", books);

@@ -10,6 +10,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -42,7 +43,10 @@ QString statsCoverSource(const BookReadItem &item)
     if (item.coverPath && !item.coverPath->isEmpty())
         return QUrl::fromLocalFile(*item.coverPath).toString();
     const QString url = coverUrlOf(item);
-    // Only web addresses are drawn as network pictures; anything else counts as no cover.
+    // A bundled cover (the welcome novel's "asset://" address) is the resource it names; otherwise only web
+    // addresses are drawn as network pictures, and anything else counts as no cover.
+    if (assetCoverPath(url))
+        return imageSourceForAddress(url);
     return url.startsWith(u"http://") || url.startsWith(u"https://") ? url : QString();
 }
 

@@ -95,10 +95,11 @@ void installStats()
 {
     AppScope &scope = AppScope::instance();
     scope.set<DailyChapterStats>(std::make_unique<LiveDailyChapterStats>());
-    ReaderScreenHooks::instance().readingActivity = [](const QString &familyKey, bool active) {
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    QObject::connect(&hooks, &ReaderScreenHooks::readingActivityChanged, &hooks, [](const QString &familyKey, bool active) {
         if (ReadingTimeRecorder *r = recorder())
             r->setReaderActive(familyKey, active);
-    };
+    });
     QObject::connect(&ReaderSpeech::instance(), &ReaderSpeech::stateChanged, [] { followListening(); });
     QObject::connect(&AudiobookService::instance().notifier(), &AudiobookNotifier::stateChanged, [] { followListening(); });
     QObject::connect(&CrossDeviceSync::instance(), &CrossDeviceSync::revisionChanged,

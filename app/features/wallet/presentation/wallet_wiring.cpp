@@ -196,11 +196,9 @@ void installWallet()
         return WalletNotifier::instance().recordProgressReward(coins, rank);
     };
 
-    // Reading time pays the day's reading tiers (beside whoever took the seconds before).
+    // Reading time pays the day's reading tiers (beside whoever else hears the seconds).
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.readingSecondsSink = [previous = hooks.readingSecondsSink](int seconds) {
-        if (previous)
-            previous(seconds);
+    QObject::connect(&hooks, &ReaderScreenHooks::readingSecondsCounted, &wallet, [](int seconds) {
         [](int flushed) -> QCoro::Task<> {
             try {
                 WalletNotifier &notifier = WalletNotifier::instance();
@@ -210,7 +208,7 @@ void installWallet()
                 logLine(QStringLiteral("Wallet"), QStringLiteral("reading seconds not recorded: ") + QString::fromUtf8(e.what()));
             }
         }(seconds);
-    };
+    });
 
     // The check-in's view of the application.
     DailyCheckIn::Environment environment;

@@ -37,7 +37,7 @@ Rectangle {
         contentItem: AppIcon { name: chevron.iconName; size: 24; color: chevron.enabled ? bar.c.text : bar.c.textTertiary }
         ToolTip.visible: hovered && tip.length > 0
         ToolTip.delay: 600
-        ToolTip.text: tip
+        ToolTip.text: ComponentRules.plainForAutoText(tip)
         Accessible.name: tip
     }
 

@@ -377,7 +377,7 @@ Item {
         HoverHandler { id: chromeHover; cursorShape: Qt.PointingHandCursor }
         TapHandler { onTapped: chromeButton.tapped() }
         ToolTip.visible: chromeHover.hovered
-        ToolTip.text: chromeButton.label
+        ToolTip.text: ComponentRules.plainForAutoText(chromeButton.label)
         ToolTip.delay: 500
         Accessible.role: Accessible.Button
         Accessible.name: chromeButton.label

@@ -241,7 +241,7 @@ Item {
             }
         }
         ToolTip.visible: root.narrow && hovered
-        ToolTip.text: label
+        ToolTip.text: ComponentRules.plainForAutoText(label)
         Accessible.name: label
     }
 
@@ -412,7 +412,7 @@ Item {
                     required property var modelData
                     objectName: "booksViewMode_" + modelData.mode
                     ToolTip.visible: modelData.label.length > 0 && modeHover.hovered
-                    ToolTip.text: modelData.label
+                    ToolTip.text: ComponentRules.plainForAutoText(modelData.label)
                     HoverHandler { id: modeHover }
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.label

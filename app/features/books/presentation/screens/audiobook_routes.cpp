@@ -2,7 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/router/app_router.h"
-#include "features/books/data/local_import_result.h"
+#include "features/books/data/book_formats.h"
 #include "shared/components/now_playing.h"
 
 #include <QUrl>

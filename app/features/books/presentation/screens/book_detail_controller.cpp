@@ -9,7 +9,7 @@
 #include "core/storage/app_paths.h"
 #include "features/books/data/book_shelf_queries.h"
 #include "features/books/data/comic/comic_manifest.h"
-#include "features/books/data/local_import_result.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/domain/book_view_rules.h"
 #include "l10n/app_localizations_qml.h"
 

@@ -127,7 +127,7 @@ Flickable {
         Accessible.role: Accessible.Button
         Accessible.name: tip
         ToolTip.visible: hovered
-        ToolTip.text: tip
+        ToolTip.text: ComponentRules.plainForAutoText(tip)
         background: Rectangle {
             radius: height / 2
             color: decide.filled ? LampsNight.accent : "transparent"

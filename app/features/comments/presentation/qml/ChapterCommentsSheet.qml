@@ -6,8 +6,8 @@ import Velmora.L10n
 import Velmora.Comments
 
 // One chapter's comments, live while the sheet is open, with the composer at the bottom. Inside the side strip
-// it fills the panel and has no handle.
-Item {
+// it fills the panel and has no handle. Authors' name effects stand still here, over the reader's page.
+NameEffectsSuppressed {
     id: root
     objectName: "chapterCommentsSheet"
     property string novelKey

@@ -51,7 +51,13 @@ Rectangle {
                     textFormat: TextEdit.PlainText
                     font.pixelSize: 14
                     text: draft.text
-                    onTextChanged: draft.text = text
+                    onTextChanged: {
+                        // The field refuses what goes past the limit, as typed or pasted.
+                        const kept = draft.keptLength(text)
+                        if (kept < length)
+                            remove(kept, length)
+                        draft.text = text
+                    }
                 }
             }
         }

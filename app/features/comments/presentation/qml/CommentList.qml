@@ -20,21 +20,10 @@ Item {
     property Component header: null
     signal commentTapped(int row)
 
-    property int pendingDelete: -1
-    property bool pendingMine: false
-    function confirmDelete(row, mine) {
-        pendingDelete = row
-        pendingMine = mine
-        confirm.open()
-    }
-    CommentConfirmDialog {
+    function confirmDelete(row, mine) { confirm.ask(row, mine) }
+    CommentDeleteDialog {
         id: confirm
-        title: root.pendingMine ? AppLocalizations.of.tr("communityDeleteCommentTitleMine")
-                                : AppLocalizations.of.tr("communityDeleteCommentTitleOther")
-        body: root.pendingMine ? AppLocalizations.of.tr("communityDeleteCommentBodyMine")
-                               : AppLocalizations.of.tr("communityDeleteCommentBodyOther")
-        confirmLabel: root.pendingMine ? AppLocalizations.of.tr("commonDelete") : AppLocalizations.of.tr("commonRemove")
-        onConfirmed: root.comments.deleteComment(root.pendingDelete)
+        comments: root.comments
     }
     Connections {
         target: root.comments

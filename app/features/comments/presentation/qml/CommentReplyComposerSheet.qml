@@ -58,16 +58,27 @@ Item {
                 author: CommunityViews.ownLook
                 size: 32
             }
-            TextArea {
-                id: field
-                objectName: "replyField"
+            // Two lines at first, growing to six; a longer text scrolls inside the field.
+            ScrollView {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 2 * 20 + 16
-                placeholderText: AppLocalizations.of.tr("communityReplyHint")
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                font.pixelSize: 14
-                onTextChanged: draft.text = text
+                Layout.maximumHeight: 6 * 20 + 16
+                Layout.preferredHeight: field.implicitHeight
+                TextArea {
+                    id: field
+                    objectName: "replyField"
+                    placeholderText: AppLocalizations.of.tr("communityReplyHint")
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    font.pixelSize: 14
+                    onTextChanged: {
+                        // The field refuses what goes past the limit, as typed or pasted.
+                        const kept = draft.keptLength(text)
+                        if (kept < length)
+                            remove(kept, length)
+                        draft.text = text
+                    }
+                }
             }
         }
         RowLayout {

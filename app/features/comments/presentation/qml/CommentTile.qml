@@ -1,12 +1,16 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Community
 import Velmora.Comments
 
 // One comment: the author's avatar, name (with their name effect) and time over their rank badge and title, the
-// stars, the text and the reply count. Everything other readers wrote is drawn as plain text. `showNovel` adds the novel and
-// chapter line of the feed, `showChapter` the chapter alone. `moderationMenu` is placed at the end of the header
+// stars, the text and the reply count. Everything other readers wrote is drawn as plain text. `showNovel` puts the
+// feed's novel card on top (cover, title, chapter and a button to the novel's own site), `showChapter` the chapter
+// chip alone. `moderationMenu` is placed at the end of the header
 // row: by default the report and block menu of other readers' comments with the delete entry when `canDelete`
 // (the tile then sends `deleteRequested`). Below the text: reactions, Reply and the reply thread.
 Item {
@@ -20,7 +24,9 @@ Item {
     property bool mine: false
     property bool showNovel: false
     property bool showChapter: false
+    property string novelKey
     property string novelTitle
+    property string coverUrl
     property int chapterIndex: 0
     property string commentId
     property string authorId
@@ -49,7 +55,8 @@ Item {
         }
     }
 
-    implicitHeight: column.implicitHeight + 24
+    readonly property bool novelShown: showNovel && novelTitle.length > 0
+    implicitHeight: (novelShown ? slip.height + 10 : 0) + column.implicitHeight + 24
     width: parent ? parent.width : 400
 
     Rectangle {
@@ -61,10 +68,112 @@ Item {
     HoverHandler { id: hover }
     TapHandler { onTapped: tile.tapped() }
 
+    // The feed's card of the commented novel: its cover, title and chapter, and the way to its own site.
+    Rectangle {
+        id: slip
+        objectName: "commentNovelCard"
+        visible: tile.novelShown
+        x: 12
+        y: 12
+        width: parent.width - 24
+        height: visible ? 64 : 0
+        radius: 10
+        color: "transparent"
+        border.color: AppColors.hairline
+        border.width: 0.5
+        NovelCommentsHeader { id: library; novelKey: tile.novelShown ? tile.novelKey : "" }
+        CommentNovelSource {
+            id: source
+            novelKey: tile.novelKey
+            onFailed: AppNotices.showText(AppLocalizations.of.tr("commonError"))
+        }
+        Rectangle {
+            id: thumb
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 48
+            radius: 4
+            clip: true
+            color: AppColors.surfaceRaised
+            Image {
+                id: cover
+                anchors.fill: parent
+                source: tile.novelShown ? tile.coverUrl : ""
+                sourceSize.width: 140
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                visible: status === Image.Ready
+            }
+            AppIcon {
+                visible: cover.status !== Image.Ready
+                anchors.centerIn: parent
+                name: "menu_book"
+                size: 18
+                color: AppColors.textMuted
+            }
+        }
+        Column {
+            anchors { left: thumb.right; leftMargin: 10; right: save.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            spacing: 2
+            Text {
+                objectName: "commentNovelTitle"
+                width: parent.width
+                textFormat: Text.PlainText
+                text: tile.novelTitle
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                color: AppColors.text
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "commentNovelChapter"
+                textFormat: Text.PlainText
+                text: AppLocalizations.of.tr("communityChapterLabelUppercase", tile.chapterIndex + 1)
+                color: AppColors.accentText
+                font.family: AppTheme.monoFamily
+                font.pixelSize: 10
+                font.letterSpacing: 1
+            }
+        }
+        RoundButton {
+            id: save
+            objectName: "commentNovelSave"
+            anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+            flat: true
+            width: 40
+            height: 40
+            enabled: !library.known && !source.busy
+            ToolTip.visible: hovered
+            ToolTip.text: AppLocalizations.of.tr(library.known ? "communityInLibraryTooltip" : "communitySaveToLibraryTooltip")
+            contentItem: Item {
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: !source.busy
+                    name: library.known ? "bookmark_added" : "bookmark_add"
+                    size: 20
+                    color: library.known ? AppColors.accent : AppColors.textSecondary
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    padding: 0
+                    running: source.busy
+                    visible: running
+                    Material.accent: AppColors.accent
+                }
+            }
+            onClicked: source.open()
+        }
+    }
+
     CommunityAvatar {
         id: disc
         x: 12
-        y: 12
+        y: tile.novelShown ? slip.y + slip.height + 10 : 12
         emoji: tile.avatarEmoji
         author: tile.author
         size: 38
@@ -76,7 +185,7 @@ Item {
         anchors.leftMargin: 12
         anchors.right: parent.right
         anchors.rightMargin: 12
-        y: 12
+        y: disc.y
         spacing: 4
 
         Row {
@@ -130,17 +239,6 @@ Item {
                 id: title
                 author: tile.author
             }
-        }
-        Text {
-            objectName: "commentNovel"
-            visible: tile.showNovel && tile.novelTitle.length > 0
-            width: parent.width
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            text: tile.novelTitle + " · " + AppLocalizations.of.tr("communityChapterLabelUppercase", tile.chapterIndex + 1)
-            color: AppColors.accentText
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 12
         }
         Row {
             spacing: 8

@@ -2,14 +2,18 @@ import QtQuick
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Cosmetics
+import Velmora.Comments
 
 // A community author's nickname on one line with an ellipsis, drawn as glyph runs (never rich text), with the
 // author's name effect when they wear one; semi-bold in the theme's text colour unless told otherwise.
 AuthorName {
     id: name
     property real pixelSize: 14
+    // Inside a NameEffectsSuppressed (the chapter comments sheet) the effect is drawn standing still; asked
+    // again when the name reaches a window, by then in its final place (a delegate is parented late).
+    still: Window.window !== null && CommunityViews.effectsSuppressed(name)
     // A worn effect moves on the shared name-effect clock while the name is shown.
-    CosmeticsSlot { id: clock; names: true; wanted: name.visible && name.effectId !== "" && clock.level !== "" }
+    CosmeticsSlot { id: clock; names: true; wanted: !name.still && name.visible && name.effectId !== "" && clock.level !== "" }
     level: clock.level
     fullSlot: clock.fullSlot
     activeSeconds: clock.activeSeconds

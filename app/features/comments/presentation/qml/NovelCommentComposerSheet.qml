@@ -147,16 +147,27 @@ Item {
                 author: CommunityViews.ownLook
                 size: 32
             }
-            TextArea {
-                id: field
-                objectName: "novelCommentField"
+            // Three lines at first, growing to six; a longer text scrolls inside the field.
+            ScrollView {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 3 * 20 + 16
-                placeholderText: AppLocalizations.of.tr("communityHintShareThought")
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                font.pixelSize: 14
-                onTextChanged: draft.text = text
+                Layout.maximumHeight: 6 * 20 + 16
+                Layout.preferredHeight: field.implicitHeight
+                TextArea {
+                    id: field
+                    objectName: "novelCommentField"
+                    placeholderText: AppLocalizations.of.tr("communityHintShareThought")
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    font.pixelSize: 14
+                    onTextChanged: {
+                        // The field refuses what goes past the limit, as typed or pasted.
+                        const kept = draft.keptLength(text)
+                        if (kept < length)
+                            remove(kept, length)
+                        draft.text = text
+                    }
+                }
             }
         }
         RowLayout {

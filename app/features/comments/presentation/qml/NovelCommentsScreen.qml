@@ -23,6 +23,7 @@ FloatingSubpageScaffold {
         AccentButton {
             objectName: "novelCommentAction"
             visible: header.chapterCount > 0
+            iconName: "add_comment"
             text: AppLocalizations.of.tr("communityCommentAction")
             onClicked: CommentSheets.showNovelCommentComposerSheet(page, header.chapterCount, page.novelKey)
         }

@@ -25,25 +25,36 @@ Item {
             font.pixelSize: 18
             color: AppColors.text
         }
-        Flow {
-            width: parent.width
+        // As many 52-wide tiles as fit a row, each row centred.
+        Column {
+            id: grid
+            readonly property int perRow: Math.max(1, Math.floor((parent.width + 8) / 60))
+            anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
             Repeater {
-                model: CommunityViews.reactionEmojis
-                delegate: Rectangle {
-                    objectName: "pick_" + index
-                    width: 52
-                    height: 52
-                    radius: 12
-                    color: tap.containsMouse ? AppColors.accentDim : AppColors.surfaceRaised
-                    border.color: AppColors.hairline
-                    Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData; font.pixelSize: 26 }
-                    MouseArea {
-                        id: tap
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Sheets.close(root, modelData)
+                model: Math.ceil(CommunityViews.reactionEmojis.length / grid.perRow)
+                delegate: Row {
+                    readonly property int first: index * grid.perRow
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    Repeater {
+                        model: CommunityViews.reactionEmojis.slice(parent.first, parent.first + grid.perRow)
+                        delegate: Rectangle {
+                            objectName: "pick_" + (parent.first + index)
+                            width: 52
+                            height: 52
+                            radius: 12
+                            color: tap.containsMouse ? AppColors.accentDim : AppColors.surfaceRaised
+                            border.color: AppColors.hairline
+                            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData; font.pixelSize: 26 }
+                            MouseArea {
+                                id: tap
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: Sheets.close(root, modelData)
+                            }
+                        }
                     }
                 }
             }

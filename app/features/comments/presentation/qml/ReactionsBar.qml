@@ -15,7 +15,7 @@ Flow {
     spacing: 6
 
     function openPicker() {
-        Sheets.showAdaptiveSheet(bar, pickerSheet, {})
+        Sheets.showAdaptiveSheet(bar, pickerSheet, { backgroundColor: AppColors.background })
             .finished.connect(result => { if (result) bar.toggled(result) })
     }
 

@@ -46,6 +46,9 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: menu.open()
     }
+    ToolTip.visible: area.containsMouse && !menu.visible
+    ToolTip.delay: 600
+    ToolTip.text: qsTranslate("QPlatformTheme", "More")
 
     Menu {
         id: menu

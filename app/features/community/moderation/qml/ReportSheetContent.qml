@@ -31,6 +31,7 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         spacing: 4
+        SheetHandleBox { objectName: "reportHandle"; Layout.alignment: Qt.AlignHCenter }
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
@@ -53,15 +54,20 @@ Item {
                 onToggled: if (checked) root.reason = modelData.wire
             }
         }
-        TextArea {
-            id: note
-            objectName: "reportNote"
+        // One line at first, growing to four; a longer note scrolls inside the field.
+        ScrollView {
             Layout.fillWidth: true
             Layout.minimumHeight: 56
-            placeholderText: AppLocalizations.of.tr("communityReportNoteHint")
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            onTextChanged: if (length > 500) remove(500, length)
+            Layout.maximumHeight: 4 * 20 + 16
+            Layout.preferredHeight: note.implicitHeight
+            TextArea {
+                id: note
+                objectName: "reportNote"
+                placeholderText: AppLocalizations.of.tr("communityReportNoteHint")
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                onTextChanged: if (length > 500) remove(500, length)
+            }
         }
         Text {
             textFormat: Text.PlainText

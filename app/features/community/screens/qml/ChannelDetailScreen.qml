@@ -96,14 +96,25 @@ Rectangle {
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
     }
 
+    // Pulling the list down fetches the channel and the newest posts again; the ring stays until they are in.
+    PullActions {
+        id: pull
+        objectName: "postsPull"
+        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        flickable: list
+        refreshEnabled: true
+        onRefresh: postsModel.refresh()
+        Connections {
+            target: postsModel
+            function onRefreshed() { pull.controller.finishRefresh() }
+        }
     ListView {
         id: list
         objectName: "postList"
-        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors.fill: parent
         clip: true
-        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
         model: postsModel.status === "ready" ? postsModel.posts : []
-        onDragEnded: if (contentY < originY - 64) postsModel.refresh()
         onContentYChanged: {
             if (contentY + height >= contentHeight + originY - 240)
                 postsModel.loadMore()
@@ -130,9 +141,7 @@ Rectangle {
                     Text {
                         textFormat: Text.PlainText
                         anchors.baseline: parent.children[0].baseline
-                        text: AppLocalizations.of.tr(postsModel.channel.type === "announcement" ? "socialChannelTypeAnnouncement"
-                                                   : postsModel.channel.type === "novel-tagged" ? "socialChannelTypeNovelTagged"
-                                                   : postsModel.channel.type === "read-only" ? "socialChannelTypeReadOnly" : "socialChannelTypeText")
+                        text: SocialText.channelTypeLabel(postsModel.channel.type || "")
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10
                         font.capitalization: Font.AllUppercase
@@ -237,20 +246,23 @@ Rectangle {
                 Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPosts"); color: AppColors.textSecondary }
                 SocialRetryButton { objectName: "postsRetry"; anchors.horizontalCenter: parent.horizontalCenter; onClicked: postsModel.retry() }
             }
-            BusyIndicator {
-                visible: postsModel.status === "loading"
-                running: visible
-                anchors.horizontalCenter: parent.horizontalCenter
-            }
             Item { width: 1; height: 96 + screen.chromeInset }
         }
+    }
+    BusyIndicator {
+        objectName: "postsLoading"
+        anchors.centerIn: parent
+        visible: postsModel.status === "loading"
+        running: visible
+    }
     }
 
     AccentButton {
         objectName: "newPost"
         visible: postsModel.hasChannel && postsModel.canPost
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
-        text: "+  " + AppLocalizations.of.tr("socialNewPostAction")
+        text: AppLocalizations.of.tr("socialNewPostAction")
+        iconName: "add"
         onClicked: screen.openComposer("")
     }
 

@@ -96,18 +96,17 @@ Item {
                 width: parent.width
                 spacing: 6
                 Repeater {
-                    model: [["text", "socialChannelTypeOptionText"], ["announcement", "socialChannelTypeOptionAnnouncement"],
-                            ["novel-tagged", "socialChannelTypeOptionNovelTagged"], ["read-only", "socialChannelTypeOptionReadOnly"]]
+                    model: ["text", "announcement", "novel-tagged", "read-only"]
                     delegate: Rectangle {
-                        objectName: "typeChip_" + modelData[0]
-                        readonly property bool chosen: root.type === modelData[0]
+                        objectName: "typeChip_" + modelData
+                        readonly property bool chosen: root.type === modelData
                         height: 30
                         width: chipText.implicitWidth + 22
                         radius: 15
                         color: chosen ? AppColors.accentDim : "transparent"
                         border.color: chosen ? AppColors.accent : AppColors.hairline
-                        Text { textFormat: Text.PlainText; id: chipText; anchors.centerIn: parent; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: parent.chosen ? AppColors.accentText : AppColors.text }
-                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.type = modelData[0] }
+                        Text { textFormat: Text.PlainText; id: chipText; anchors.centerIn: parent; text: SocialText.channelTypeOptionLabel(modelData); font.pixelSize: 13; color: parent.chosen ? AppColors.accentText : AppColors.text }
+                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.type = modelData }
                     }
                 }
             }
@@ -124,9 +123,7 @@ Item {
                     spacing: 8
                     Text {
                         textFormat: Text.PlainText
-                        text: AppLocalizations.of.tr(root.type === "announcement" ? "socialChannelTypeOptionAnnouncement"
-                                                   : root.type === "novel-tagged" ? "socialChannelTypeOptionNovelTagged"
-                                                   : root.type === "read-only" ? "socialChannelTypeOptionReadOnly" : "socialChannelTypeOptionText")
+                        text: SocialText.channelTypeOptionLabel(root.type)
                         font.pixelSize: 13
                         color: AppColors.text
                     }

@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.L10n
+import Velmora.Community.Screens
 
 // One channel row: its glyph (the lock first), the name with the new-activity dot and tags, the description and
 // a chevron. A tap opens it; a long press or a right click opens the administrators' menu when `menuEnabled`.
@@ -65,7 +66,7 @@ Item {
             }
             Repeater {
                 model: (tile.archived ? [AppLocalizations.of.tr("socialArchivedTag")] : [])
-                       .concat(tile.channel.type === "read-only" && !tile.archived ? [AppLocalizations.of.tr("socialChannelTypeReadOnly")] : [])
+                       .concat(tile.channel.type === "read-only" && !tile.archived ? [SocialText.channelTypeLabel("read-only")] : [])
                 delegate: Rectangle {
                     objectName: "channelTag"
                     property string label: modelData

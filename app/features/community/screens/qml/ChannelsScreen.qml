@@ -65,7 +65,7 @@ Rectangle {
     property var menuSheetChannel: ({})
     function openEditor(channelId) {
         editorChannelId = channelId
-        Sheets.showAdaptiveSheet(screen, editorSheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(screen, editorSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
     }
     property string editorChannelId: ""
 
@@ -112,15 +112,27 @@ Rectangle {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
         }
 
+        // Pulling down asks the service for the list again, over the list and over its error alike; the
+        // ring stays until the answer.
+        PullActions {
+            id: pull
+            objectName: "channelsPull"
+            anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+            flickable: list.visible ? list : errorView
+            refreshEnabled: channelsModel.status !== "loading"
+            onRefresh: channelsModel.refresh()
+            Connections {
+                target: channelsModel
+                function onRefreshed() { pull.controller.finishRefresh() }
+            }
         ListView {
             id: list
             objectName: "channelList"
-            anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-            boundsBehavior: Flickable.DragOverBounds
+            anchors.fill: parent
+            flickableDirection: Flickable.VerticalFlick
             clip: true
             visible: channelsModel.status === "ready"
             model: channelsModel.status === "ready" ? channelsModel.channels : []
-            onDragEnded: if (contentY < -64) channelsModel.refresh()
             header: Column {
                 width: ListView.view.width
                 visible: channelsModel.channels.length === 0
@@ -244,16 +256,14 @@ Rectangle {
             }
             Item { height: 96 }
         }
-
-        BusyIndicator {
-            objectName: "channelsLoading"
-            anchors.centerIn: parent
-            running: channelsModel.status === "loading"
-            visible: running
-        }
+        Flickable {
+            id: errorView
+            visible: channelsModel.status === "error" || channelsModel.status === "notFound"
+            anchors.fill: parent
+            flickableDirection: Flickable.VerticalFlick
+            contentHeight: height
         Column {
             objectName: "channelsError"
-            visible: channelsModel.status === "error" || channelsModel.status === "notFound"
             anchors.centerIn: parent
             spacing: 12
             AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
@@ -270,12 +280,22 @@ Rectangle {
                 onClicked: channelsModel.refresh()
             }
         }
+        }
+        }
+
+        BusyIndicator {
+            objectName: "channelsLoading"
+            anchors.centerIn: parent
+            running: channelsModel.status === "loading"
+            visible: running
+        }
 
         AccentButton {
             objectName: "newChannel"
             visible: channelsModel.isAdmin
             anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
-            text: "+  " + AppLocalizations.of.tr("socialNewChannelAction")
+            text: AppLocalizations.of.tr("socialNewChannelAction")
+            iconName: "add"
             onClicked: screen.openEditor("")
         }
     }

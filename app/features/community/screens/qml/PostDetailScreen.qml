@@ -103,25 +103,45 @@ Rectangle {
         running: detail.status === "loading"
         visible: running
     }
-    Column {
-        objectName: "postError"
+
+    // Pulling down loads the post and its replies again, on the post and on its error view alike; the ring
+    // stays until the post has answered.
+    PullActions {
+        id: pull
+        objectName: "postPull"
+        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        flickable: detail.status === "error" ? errorView : list
+        refreshEnabled: detail.status !== "loading"
+        onRefresh: detail.refresh()
+        Connections {
+            target: detail
+            function onRefreshed() { pull.controller.finishRefresh() }
+        }
+    Flickable {
+        id: errorView
+        objectName: "postErrorView"
         visible: detail.status === "error"
-        anchors.centerIn: parent
-        spacing: 12
-        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
-        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPost"); color: AppColors.textSecondary }
-        SocialRetryButton { objectName: "postRetry"; anchors.horizontalCenter: parent.horizontalCenter; onClicked: detail.refresh() }
+        anchors.fill: parent
+        flickableDirection: Flickable.VerticalFlick
+        contentHeight: height
+        Column {
+            objectName: "postError"
+            anchors.centerIn: parent
+            spacing: 12
+            AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 36; color: AppColors.textMuted }
+            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: AppLocalizations.of.tr("socialErrorLoadPost"); color: AppColors.textSecondary }
+            SocialRetryButton { objectName: "postRetry"; anchors.horizontalCenter: parent.horizontalCenter; onClicked: detail.refresh() }
+        }
     }
 
     ListView {
         id: list
         objectName: "replyList"
         visible: detail.status === "ready"
-        anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors.fill: parent
         clip: true
-        boundsBehavior: Flickable.DragOverBounds
+        flickableDirection: Flickable.VerticalFlick
         model: detail.repliesStatus === "ready" ? detail.rows : []
-        onDragEnded: if (contentY < originY - 64) detail.refresh()
         onContentYChanged: {
             if (contentY + height >= contentHeight + originY - 240)
                 detail.loadMore()
@@ -275,12 +295,14 @@ Rectangle {
             Item { width: 1; height: 96 + screen.chromeInset }
         }
     }
+    }
 
     AccentButton {
         objectName: "replyButton"
         visible: detail.canReply && detail.status === "ready"
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
         text: AppLocalizations.of.tr("socialReplyAction")
+        iconName: "reply"
         onClicked: screen.openReplyComposer(null)
     }
 

@@ -72,7 +72,7 @@ Item {
         border.color: content.c.border
         AppIcon { anchors.centerIn: parent; name: pill.iconName; size: 20; color: content.c.textSecondary }
         ToolTip.visible: pillMouse.containsMouse && pill.tip.length > 0
-        ToolTip.text: pill.tip
+        ToolTip.text: ComponentRules.plainForAutoText(pill.tip)
         ToolTip.delay: 600
         Accessible.role: Accessible.Button
         Accessible.name: pill.tip

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
@@ -45,8 +46,20 @@ FloatingSubpageScaffold {
                 id: menu
                 y: parent.height
                 MenuItem {
+                    id: removeEntry
                     objectName: "feedbackRemoveEntry"
                     text: AppLocalizations.of.tr("feedbackRemoveAction")
+                    contentItem: Row {
+                        spacing: 12
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "delete"; size: 20; color: "#C97B6B" }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: removeEntry.text
+                            color: AppColors.text
+                            font.pixelSize: 14
+                        }
+                    }
                     onTriggered: removeDialog.open()
                 }
             }
@@ -117,6 +130,8 @@ FloatingSubpageScaffold {
             model: thread
             boundsBehavior: Flickable.DragOverBounds
             onContentYChanged: page.stickToBottom = contentY + height >= contentHeight - 80
+            // Pull down past the top to load the thread again; the conversation stays until the answer.
+            onDragEnded: if (contentY < originY - 64) thread.refresh()
             header: Column {
                 width: messages.width
                 spacing: 10
@@ -413,7 +428,21 @@ FloatingSubpageScaffold {
                 enabled: !thread.sending
                 ToolTip.visible: hovered
                 ToolTip.text: AppLocalizations.of.tr("feedbackSendMessageButton")
-                contentItem: AppIcon { name: "send"; size: 18; color: AppColors.onAccent }
+                contentItem: Item {
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    AppIcon { anchors.centerIn: parent; visible: !thread.sending; name: "send"; size: 18; color: AppColors.onAccent }
+                    BusyIndicator {
+                        objectName: "feedbackSendingRing"
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        padding: 0
+                        running: thread.sending
+                        visible: running
+                        Material.accent: AppColors.onAccent
+                    }
+                }
                 background: Rectangle { radius: width / 2; color: AppColors.accent }
                 onClicked: {
                     if (thread.send(reply.text)) {
@@ -423,5 +452,14 @@ FloatingSubpageScaffold {
                 }
             }
         }
+    }
+
+    BusyIndicator {
+        objectName: "feedbackRefreshing"
+        anchors { top: parent.top; topMargin: 8; horizontalCenter: parent.horizontalCenter }
+        width: 32
+        height: 32
+        running: thread.refreshing
+        visible: running
     }
 }

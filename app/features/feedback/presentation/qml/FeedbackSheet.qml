@@ -91,18 +91,23 @@ Item {
                     }
                 }
                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackMessageLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
-                TextArea {
-                    id: message
-                    objectName: "feedbackMessage"
+                // Four lines at first, growing to six; a longer message scrolls inside the field.
+                ScrollView {
                     Layout.fillWidth: true
                     Layout.minimumHeight: 4 * 20 + 16
-                    placeholderText: AppLocalizations.of.tr(form.hintKey)
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    onTextChanged: {
-                        if (length > 2000)
-                            remove(2000, length)
-                        form.message = text
+                    Layout.maximumHeight: 6 * 20 + 16
+                    Layout.preferredHeight: message.implicitHeight
+                    TextArea {
+                        id: message
+                        objectName: "feedbackMessage"
+                        placeholderText: AppLocalizations.of.tr(form.hintKey)
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        onTextChanged: {
+                            if (length > 2000)
+                                remove(2000, length)
+                            form.message = text
+                        }
                     }
                 }
                 Text {
@@ -156,6 +161,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     enabled: !form.submitting
+                    iconName: "send"
+                    busy: form.submitting
                     text: form.submitting ? AppLocalizations.of.tr("feedbackSendingButton") : AppLocalizations.of.tr("feedbackSendButton")
                     onClicked: form.submit()
                 }

@@ -77,6 +77,8 @@ FloatingSubpageScaffold {
         model: threads
         clip: true
         boundsBehavior: Flickable.DragOverBounds
+        // Pull down past the top to load the list again; a short list can be pulled too.
+        onDragEnded: if (contentY < originY - 64) threads.refresh()
         header: Column {
             width: list.width
             Repeater {
@@ -189,27 +191,40 @@ FloatingSubpageScaffold {
                     color: AppColors.textSecondary
                     font.pixelSize: 13
                 }
-                Row {
+                Item {
                     width: parent.width
-                    spacing: 6
-                    AppIcon { name: "schedule"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
-                    Text { textFormat: Text.PlainText; text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
+                    height: Math.max(timeRow.implicitHeight, rowChevron.height)
                     AppIcon {
-                        visible: row.model.hint !== ""
-                        name: row.model.hint === "unread" ? "mark_chat_unread" : row.model.hint === "awaiting" ? "schedule_send" : "reply"
-                        size: 14
-                        color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
-                        anchors.verticalCenter: parent.verticalCenter
+                        id: rowChevron
+                        objectName: "feedbackRowChevron"
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                        name: "chevron_right"
+                        size: 18
+                        color: AppColors.textMuted
                     }
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "feedbackRowHint"
-                        visible: row.model.hint !== ""
-                        text: row.model.hint === "unread" ? AppLocalizations.of.tr("feedbackNewReplyLabel")
-                            : row.model.hint === "awaiting" ? AppLocalizations.of.tr("feedbackAwaitingTeamLabel")
-                            : AppLocalizations.of.tr("feedbackReplyFromTeam")
-                        color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
-                        font.pixelSize: 12
+                    Row {
+                        id: timeRow
+                        anchors { left: parent.left; right: rowChevron.left; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                        spacing: 6
+                        AppIcon { name: "schedule"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                        Text { textFormat: Text.PlainText; text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
+                        AppIcon {
+                            visible: row.model.hint !== ""
+                            name: row.model.hint === "unread" ? "mark_chat_unread" : row.model.hint === "awaiting" ? "schedule_send" : "reply"
+                            size: 14
+                            color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "feedbackRowHint"
+                            visible: row.model.hint !== ""
+                            text: row.model.hint === "unread" ? AppLocalizations.of.tr("feedbackNewReplyLabel")
+                                : row.model.hint === "awaiting" ? AppLocalizations.of.tr("feedbackAwaitingTeamLabel")
+                                : AppLocalizations.of.tr("feedbackReplyFromTeam")
+                            color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                            font.pixelSize: 12
+                        }
                     }
                 }
             }

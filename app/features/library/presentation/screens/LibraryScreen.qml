@@ -775,7 +775,7 @@ Item {
                         }
                         readonly property string tip: AppLocalizations.of.tr(screen.c.showSourceChip ? "libraryHideSourceTag" : "libraryShowSourceTag")
                         ToolTip.visible: sourceToggleHover.hovered
-                        ToolTip.text: tip
+                        ToolTip.text: ComponentRules.plainForAutoText(tip)
                         HoverHandler { id: sourceToggleHover }
                         TapHandler { onTapped: screen.c.toggleSourceChip() }
                         Accessible.role: Accessible.Button
@@ -805,7 +805,7 @@ Item {
                                         color: parent.on ? AppColors.text : AppColors.textMuted
                                     }
                                     ToolTip.visible: modelData[2].length > 0 && toggleHover.hovered
-                                    ToolTip.text: modelData[2]
+                                    ToolTip.text: ComponentRules.plainForAutoText(modelData[2])
                                     HoverHandler { id: toggleHover }
                                     TapHandler { onTapped: screen.c.setViewMode(modelData[0]) }
                                     Accessible.role: Accessible.Button

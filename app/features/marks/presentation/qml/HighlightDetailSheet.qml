@@ -237,8 +237,8 @@ Item {
                     }
                     readonly property string tip: sheet.tr(modelData[1])
                     ToolTip.visible: hovered
-                    ToolTip.text: tip
-                    Accessible.name: ToolTip.text
+                    ToolTip.text: ComponentRules.plainForAutoText(tip)
+                    Accessible.name: tip
                     onClicked: sheet.act(modelData[2])
                 }
             }

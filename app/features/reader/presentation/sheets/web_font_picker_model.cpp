@@ -1,9 +1,9 @@
 #include "features/reader/presentation/sheets/web_font_picker_model.h"
 
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
-#include "features/reader/data/connectivity_guard.h"
 #include "features/reader/data/google_font_recents.h"
 #include "features/reader/domain/reader_fonts.h"
 #include "features/reader/domain/reader_theme.h"

@@ -89,7 +89,7 @@ Item {
                 HoverHandler { id: sortHover }
                 ToolTip.visible: sortHover.hovered
                 ToolTip.delay: 500
-                ToolTip.text: Accessible.name
+                ToolTip.text: ComponentRules.plainForAutoText(Accessible.name)
                 TapHandler { id: sortTap; onTapped: rows.toggleSort() }
             }
         }

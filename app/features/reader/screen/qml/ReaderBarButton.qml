@@ -78,5 +78,5 @@ Item {
     readonly property bool tipShown: hover.hovered && !tipDismissed && label.length > 0
     ToolTip.visible: tipShown
     ToolTip.delay: 600
-    ToolTip.text: tooltipText
+    ToolTip.text: ComponentRules.plainForAutoText(tooltipText)
 }

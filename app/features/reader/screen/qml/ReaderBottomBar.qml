@@ -333,6 +333,6 @@ Item {
         }
         ToolTip.visible: chip.tipShown
         ToolTip.delay: 600
-        ToolTip.text: chip.tip
+        ToolTip.text: ComponentRules.plainForAutoText(chip.tip)
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Reader.Surfaces
 
 // What floats over a reading surface for its text selection: the toolbar card at the selection (colour line,
@@ -305,7 +306,7 @@ Item {
                     Accessible.name: overlay.expanded ? AppLocalizations.of.tr("readerSelectionFewer")
                                                       : AppLocalizations.of.tr("readerSelectionMore")
                     ToolTip.visible: hovered
-                    ToolTip.text: Accessible.name
+                    ToolTip.text: ComponentRules.plainForAutoText(Accessible.name)
                     contentItem: Item {
                         Rectangle {
                             anchors.centerIn: parent
@@ -442,7 +443,7 @@ Item {
         width: 38; height: 38
         Accessible.name: label
         ToolTip.visible: hovered
-        ToolTip.text: label
+        ToolTip.text: ComponentRules.plainForAutoText(label)
         background: Rectangle { radius: 19; color: parent.down ? overlay.hairline : "transparent" }
         contentItem: Item { Glyph { anchors.centerIn: parent; name: glyph; size: 20; color: tone } }
         onClicked: tapped()

@@ -7,7 +7,7 @@ void installStoryAsk()
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     // Without the remote switch a reader's menu has no ask entry at all (the note entry stays).
-    hooks.askOffered = [] { return storySoFarRemoteEnabled(); };
+    hooks.askOffered.install([] { return storySoFarRemoteEnabled(); });
     hooks.setActionHandler(QStringLiteral("selectionAsk"), [](const QVariantMap &context) {
         QVariantMap story = context;
         story.insert(QStringLiteral("quote"), context.value(QStringLiteral("text")).toString().trimmed());

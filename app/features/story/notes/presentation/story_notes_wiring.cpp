@@ -7,7 +7,7 @@
 void installStoryNotes()
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.characterNoteCandidate = [](const QString &text) { return isCharacterNoteCandidate(text); };
+    hooks.characterNoteCandidate.install([](const QString &text) { return isCharacterNoteCandidate(text); });
     hooks.setActionHandler(QStringLiteral("selectionCharacterNote"), [](const QVariantMap &context) {
         callQmlOpener(context, "velmoraCharacterNoteOpener",
                       QByteArrayLiteral("import QtQml\nimport Velmora.Reader.Screen\nimport Velmora.Story.Notes\n"

@@ -44,7 +44,7 @@ Item {
         onClicked: if (root.enabled) root.tapped(root)
     }
     ToolTip.visible: area.containsMouse && root.label.length > 0
-    ToolTip.text: root.label
+    ToolTip.text: ComponentRules.plainForAutoText(root.label)
     ToolTip.delay: 600
     Accessible.role: Accessible.Button
     Accessible.name: root.label

@@ -37,7 +37,7 @@ TextField {
         anchors.verticalCenter: parent.verticalCenter
         contentItem: AppIcon { name: "close"; size: 18; color: AppColors.textSecondary }
         ToolTip.visible: hovered
-        ToolTip.text: field.clearTooltip
+        ToolTip.text: ComponentRules.plainForAutoText(field.clearTooltip)
         onClicked: field.cleared()
     }
 }

@@ -110,7 +110,7 @@ Item {
         hoverEnabled: true
         Accessible.name: label
         ToolTip.visible: hovered && label !== ""
-        ToolTip.text: label
+        ToolTip.text: ComponentRules.plainForAutoText(label)
         background: Rectangle {
             radius: 16
             color: chip.hovered ? AppColors.surfaceRaised : "transparent"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
 // One accent of the settings: a ring (bold when picked) around the accent on the reader's background, "A"
 // for the theme's own.
@@ -21,7 +22,7 @@ Item {
     Accessible.checked: selected
     Accessible.onPressAction: swatch.picked()
     ToolTip.visible: hover.hovered
-    ToolTip.text: name
+    ToolTip.text: ComponentRules.plainForAutoText(name)
     ToolTip.delay: 500
     Rectangle {
         anchors.fill: parent

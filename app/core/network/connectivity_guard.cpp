@@ -1,4 +1,4 @@
-#include "features/reader/data/connectivity_guard.h"
+#include "core/network/connectivity_guard.h"
 
 #include <QNetworkInformation>
 

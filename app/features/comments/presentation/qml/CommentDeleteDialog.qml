@@ -1,0 +1,21 @@
+import QtQuick
+import Velmora.L10n
+import Velmora.Comments
+
+// Asks before a comment of `comments` goes: the own-comment texts with "Delete", or the administrator's texts
+// with "Remove" for another reader's comment. A yes deletes it through the model.
+CommentConfirmDialog {
+    id: dialog
+    property CommentsFeedModel comments
+    property int row: -1
+    property bool mine: false
+    function ask(row, mine) {
+        dialog.row = row
+        dialog.mine = mine
+        open()
+    }
+    title: mine ? AppLocalizations.of.tr("communityDeleteCommentTitleMine") : AppLocalizations.of.tr("communityDeleteCommentTitleOther")
+    body: mine ? AppLocalizations.of.tr("communityDeleteCommentBodyMine") : AppLocalizations.of.tr("communityDeleteCommentBodyOther")
+    confirmLabel: mine ? AppLocalizations.of.tr("commonDelete") : AppLocalizations.of.tr("commonRemove")
+    onConfirmed: if (comments) comments.deleteComment(row)
+}
