@@ -317,29 +317,29 @@ TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
 
     c->setProgress(0.50);
     c->seekInChapter(0.54);
-    EXPECT_TRUE(c->returnPlaces().isEmpty());
+    EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
     c->setProgress(0.50);
     c->seekInChapter(0.56);
-    ASSERT_EQ(c->returnPlaces().size(), 1);
-    EXPECT_EQ(c->returnPlaces().first().fraction, 0.50);
-    EXPECT_EQ(c->returnChipText(), "Back to Title 0");
+    ASSERT_EQ(c->places()->returnPlaces().size(), 1);
+    EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.50);
+    EXPECT_EQ(c->places()->returnChipText(), "Back to Title 0");
     EXPECT_EQ(m_session->scrollJumps.last(), 0.56);
 
     for (int i = 0; i < 10; ++i)
         c->jumpInBook(5, 100 + i);
-    ASSERT_EQ(c->returnPlaces().size(), 10);
-    EXPECT_EQ(c->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
+    ASSERT_EQ(c->places()->returnPlaces().size(), 10);
+    EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
 
     // Returning in the open chapter only scrolls.
     m_session->scrollJumps.clear();
-    c->returnFromJump();
-    EXPECT_EQ(c->returnPlaces().size(), 9);
+    c->places()->returnFromJump();
+    EXPECT_EQ(c->places()->returnPlaces().size(), 9);
     EXPECT_EQ(m_session->scrollJumps.size(), 1);
     // The chip clears 30 s after the last change.
     m_clock->advance(29s);
-    EXPECT_FALSE(c->returnPlaces().isEmpty());
+    EXPECT_FALSE(c->places()->returnPlaces().isEmpty());
     m_clock->advance(1s);
-    EXPECT_TRUE(c->returnPlaces().isEmpty());
+    EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
 }
 
 TEST_F(ReaderScreenControllerTest, OpeningStopsOnlyAnotherNovelsSpeech)
@@ -505,30 +505,30 @@ TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
     m_session->showChapter(3);
     frame();
     EXPECT_EQ(m_session->remoteChecks, 1);
-    EXPECT_EQ(c->remoteChipText(), "Continue from Chapter 41");
+    EXPECT_EQ(c->places()->remoteChipText(), "Continue from Chapter 41");
     c->setAppState("paused");
     c->setAppState("resumed");
     EXPECT_EQ(m_session->remoteChecks, 1); // within 15 s
     m_clock->advance(44s);
-    EXPECT_FALSE(c->remoteChipText().isEmpty());
+    EXPECT_FALSE(c->places()->remoteChipText().isEmpty());
     m_clock->advance(1s);
-    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
 
     // A place in the same chapter 0.01 away is not offered; 0.02 away is, and taking it remembers this place.
     m_session->remote = RemoteReadingPosition{3, 0.51, {}};
     c->setProgress(0.5);
     c->setAppState("resumed");
     EXPECT_EQ(m_session->remoteChecks, 2);
-    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
     m_clock->advance(15s);
     m_session->remote = RemoteReadingPosition{3, 0.52, {}};
     c->setAppState("resumed");
-    EXPECT_EQ(c->remoteChipText(), "Continue from Title 3");
-    c->takeRemotePlace();
-    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_EQ(c->places()->remoteChipText(), "Continue from Title 3");
+    c->places()->takeRemotePlace();
+    EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
     EXPECT_EQ(m_session->remoteTaken, QList<int>{3});
-    ASSERT_EQ(c->returnPlaces().size(), 1);
-    EXPECT_EQ(c->returnPlaces().first().fraction, 0.5);
+    ASSERT_EQ(c->places()->returnPlaces().size(), 1);
+    EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.5);
 }
 
 // A chapter that fell back from its AI translation says so once; a novel fetched through the hidden browser keeps
@@ -608,7 +608,7 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     c->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
-    EXPECT_EQ(c->returnPlaces().size(), 1);
+    EXPECT_EQ(c->places()->returnPlaces().size(), 1);
 
     c->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
     EXPECT_EQ(ask.count(), 1);

@@ -712,7 +712,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
             ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
             EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
-            EXPECT_FALSE(w.controller->returnChipText().isEmpty()); // Back returns to the place left
+            EXPECT_FALSE(w.controller->places()->returnChipText().isEmpty()); // Back returns to the place left
             if (continuous) {
                 // The paragraph holding the offset is on screen.
                 ContinuousReaderColumn *column = w.column();

@@ -79,6 +79,13 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                                    .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
                                    .screenReader = [this] { return m_screenReader; }},
                                   this);
+    m_places = new ReaderScreenPlaces({.clock = [this]() -> Clock & { return clock(); },
+                                       .mounted = [this] { return mounted(); },
+                                       .screenReader = [this] { return m_screenReader; },
+                                       .state = [this] { return currentState(); },
+                                       .progress = [this] { return m_chapterProgress; },
+                                       .session = [this] { return m_session; }},
+                                      this);
     m_gestures = new ReaderScreenGestures(
         {.state = [this] { return currentState(); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
@@ -412,8 +419,7 @@ void ReaderScreenController::end()
     m_autoScroll->stop();
     flushReadingSeconds();
     stopReadingTracking();
-    m_returnChip.cancel();
-    m_remoteChip.cancel();
+    m_places->stop();
     clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
@@ -456,7 +462,7 @@ void ReaderScreenController::setAppState(const QString &state)
         if (m_keepAwake)
             m_keepAwake->touch();
         startReadingTracking();
-        checkRemoteProgress();
+        m_places->checkRemote();
         return;
     }
     flushReadingSeconds();
@@ -615,7 +621,7 @@ void ReaderScreenController::onSessionChanged()
     // The server's position, once on opening (not when the route names a place).
     if (!m_pct && !m_hl && s && !m_remoteCheckOnOpenDone) {
         m_remoteCheckOnOpenDone = true;
-        afterFrame([this] { checkRemoteProgress(); });
+        afterFrame([this] { m_places->checkRemote(); });
     }
 
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.

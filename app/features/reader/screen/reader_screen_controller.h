@@ -6,6 +6,7 @@
 #include "core/shortcuts/shortcuts.h"
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
+#include "features/reader/screen/places/reader_screen_places.h"
 #include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
@@ -31,8 +32,8 @@
 #include <optional>
 
 // The state of one reader screen: what the route asked for, the reader state of (family key, route index),
-// the return and remote-position places, reading time, keep-awake, the reader keys and the hand-over to speech.
-// The bars, the gestures and auto-scroll are controllers of their own (`bars`, `gestures`, `autoScroll`) that
+// reading time, keep-awake, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
+// and the return and remote places are controllers of their own (`bars`, `gestures`, `autoScroll`, `places`) that
 // borrow what they need from it. The view (ReaderScreen.qml) binds to it and forwards input;
 // nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
 class ReaderScreenController : public QObject
@@ -91,8 +92,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(double chapterProgress READ chapterProgress NOTIFY progressChanged)
     Q_PROPERTY(int visibleParagraph READ visibleParagraph NOTIFY progressChanged)
 
-    Q_PROPERTY(QString returnChipText READ returnChipText NOTIFY placesChanged)
-    Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
+    // The way back from a jump and the server's reading position (the return and remote chips).
+    Q_PROPERTY(ReaderScreenPlaces *places READ places CONSTANT)
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
     // Auto-scroll of the continuous reader and its sleep timer.
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
@@ -175,10 +176,7 @@ public:
     double chapterProgress() const { return m_chapterProgress; }
     int visibleParagraph() const { return m_visibleParagraph; }
 
-    const QList<ReaderScreenRules::ReturnPlace> &returnPlaces() const { return m_returnPlaces; }
-    QString returnChipText() const;
-    std::optional<RemoteReadingPosition> remotePlace() const { return m_remotePlace; }
-    QString remoteChipText() const;
+    ReaderScreenPlaces *places() const { return m_places; }
     bool keepAwakeHeld() const { return m_keepAwake && m_keepAwake->held(); }
 
     // Lifecycle.
@@ -215,10 +213,6 @@ public:
     // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
     // it is the open chapter), else the chapter's start.
     Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
-    Q_INVOKABLE void returnFromJump();
-    Q_INVOKABLE void dismissReturnChip();
-    Q_INVOKABLE void takeRemotePlace();
-    Q_INVOKABLE void dismissRemoteChip();
     // Reports of the reading surface.
     Q_INVOKABLE void setProgress(double fraction);
     Q_INVOKABLE void setVisibleParagraph(int index);
@@ -342,7 +336,6 @@ signals:
     void prefsChanged();
     void screenReaderChanged();
     void progressChanged();
-    void placesChanged();
     void keepAwakeChanged();
     void byoPhaseChanged();
     void metricChanged();
@@ -381,13 +374,9 @@ private:
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
     void setChapterProgressValue(double value);
-    void armReturnChip();
-    void pushReturnPlace(ReaderScreenRules::ReturnPlace place);
     void startReadingTracking();
     void stopReadingTracking();
     void armFlushTimer();
-    void checkRemoteProgress();
-    QCoro::Task<> runRemoteCheck();
     void applyFontStep(int delta);
     void writeFontSize(double size);
     void connectPrefs();
@@ -430,13 +419,8 @@ private:
     double m_chapterProgress = 0;
     int m_visibleParagraph = 0;
 
-    QList<ReaderScreenRules::ReturnPlace> m_returnPlaces;
-    ClockTimer m_returnChip;
+    ReaderScreenPlaces *m_places = nullptr;
     ClockTimer m_searchMark;
-    std::optional<RemoteReadingPosition> m_remotePlace;
-    QString m_remotePlaceTitle;
-    ClockTimer m_remoteChip;
-    std::optional<qint64> m_lastRemoteCheckMs;
     bool m_remoteCheckOnOpenDone = false;
 
     bool m_stopwatchRunning = false;

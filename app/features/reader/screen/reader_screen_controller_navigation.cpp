@@ -1,5 +1,5 @@
-// The reader screen's navigation and position: chapter moves, jumps with their way back (the return chip), the
-// server's position (the remote chip) and the progress the surfaces report.
+// The reader screen's navigation and position: chapter moves, jumps that leave their way back with the places
+// (reader_screen_places) and the progress the surfaces report.
 #include "features/reader/screen/reader_screen_controller.h"
 
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
@@ -92,45 +92,7 @@ void ReaderScreenController::jumpToMark(int chapterIdx, const QVariant &scrollPe
         m_session->jumpToScrollPercent(scrollPercent.toDouble());
 }
 
-// ---- return and remote places ----
-
-QString ReaderScreenController::returnChipText() const
-{
-    if (m_returnPlaces.isEmpty())
-        return QString();
-    const ReturnPlace &p = m_returnPlaces.constLast();
-    const QString title = p.title.trimmed().isEmpty() ? L10n::libraryChapterNumber(qint64(p.chapterIdx) + 1) : p.title;
-    return L10n::readerLinkBack(title);
-}
-
-QString ReaderScreenController::remoteChipText() const
-{
-    if (!m_remotePlace)
-        return QString();
-    const QString title = m_remotePlaceTitle.isEmpty() ? L10n::libraryChapterNumber(qint64(m_remotePlace->index) + 1)
-                                                       : m_remotePlaceTitle;
-    return L10n::readerRemoteProgressContinue(title);
-}
-
-void ReaderScreenController::pushReturnPlace(ReturnPlace place)
-{
-    ReaderScreenRules::pushReturnPlace(m_returnPlaces, std::move(place));
-    emit placesChanged();
-    armReturnChip();
-}
-
-void ReaderScreenController::armReturnChip()
-{
-    m_returnChip.cancel();
-    if (m_screenReader)
-        return;
-    m_returnChip.start(clock(), std::chrono::milliseconds(kReturnChipMs), [this] {
-        if (!mounted())
-            return;
-        m_returnPlaces.clear();
-        emit placesChanged();
-    });
-}
+// ---- moves that leave a way back ----
 
 void ReaderScreenController::seekInChapter(double fraction)
 {
@@ -139,7 +101,7 @@ void ReaderScreenController::seekInChapter(double fraction)
         return;
     const double old = m_chapterProgress;
     if (seekRemembers(old, fraction))
-        pushReturnPlace({s->chapterIdx, old, s->chapterTitle});
+        m_places->remember({s->chapterIdx, old, s->chapterTitle});
     setChapterProgressValue(fraction);
     m_session->jumpToScrollPercent(fraction);
     if (m_bars->shown())
@@ -151,7 +113,7 @@ void ReaderScreenController::jumpInBook(int chapterIdx, int offset)
     const ReaderChapterState *s = currentState();
     if (!s)
         return;
-    pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
+    m_places->rememberShown();
     m_session->jumpToHighlight(chapterIdx, offset, true);
 }
 
@@ -161,7 +123,7 @@ void ReaderScreenController::showSearchHit(int chapterIdx, int start, int end, b
     if (!s || !m_session || !mounted())
         return;
     if (keepPlace)
-        pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
+        m_places->rememberShown();
     m_session->jumpToHighlight(chapterIdx, start, true);
     SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
     m_searchMark.start(clock(), std::chrono::milliseconds(kSearchMarkMs), [] { SearchMatchMarks::instance().clear(); });
@@ -171,93 +133,6 @@ void ReaderScreenController::clearSearchMark()
 {
     m_searchMark.cancel();
     SearchMatchMarks::instance().clear();
-}
-
-void ReaderScreenController::returnFromJump()
-{
-    if (m_returnPlaces.isEmpty())
-        return;
-    const ReturnPlace place = m_returnPlaces.takeLast();
-    emit placesChanged();
-    if (m_returnPlaces.isEmpty())
-        m_returnChip.cancel();
-    else
-        armReturnChip();
-    const ReaderChapterState *s = currentState();
-    if (s && s->chapterIdx == place.chapterIdx)
-        m_session->jumpToScrollPercent(place.fraction);
-    else
-        m_session->goToChapter(place.chapterIdx, place.fraction, true);
-}
-
-void ReaderScreenController::dismissReturnChip()
-{
-    m_returnChip.cancel();
-    m_returnPlaces.clear();
-    emit placesChanged();
-}
-
-void ReaderScreenController::checkRemoteProgress()
-{
-    if (!mounted() || !m_session)
-        return;
-    const qint64 now = clock().monotonicMs();
-    if (m_lastRemoteCheckMs && now - *m_lastRemoteCheckMs < kRemoteCheckThrottleMs)
-        return;
-    m_lastRemoteCheckMs = now;
-    auto task = runRemoteCheck();
-    Q_UNUSED(task);
-}
-
-QCoro::Task<> ReaderScreenController::runRemoteCheck()
-{
-    QPointer<ReaderScreenController> self(this);
-    std::shared_ptr<ReaderScreenSession> session = m_session;
-    auto check = session->checkRemoteProgress();
-    const std::optional<RemoteReadingPosition> position = co_await std::move(check);
-    if (!self || !self->mounted() || !position)
-        co_return;
-    const ReaderChapterState *s = self->currentState();
-    if (!s)
-        co_return;
-    const bool differs = position->index != s->chapterIdx
-                      || std::abs(position->fraction - self->m_chapterProgress) >= 0.02 - 1e-9;
-    if (!differs)
-        co_return;
-    auto title = session->chapterTitleFor(position->index);
-    const QString placeTitle = co_await std::move(title);
-    if (!self || !self->mounted())
-        co_return;
-    self->m_remotePlace = position;
-    self->m_remotePlaceTitle = placeTitle;
-    emit self->placesChanged();
-    self->m_remoteChip.cancel();
-    if (!self->m_screenReader)
-        self->m_remoteChip.start(self->clock(), std::chrono::milliseconds(kRemoteChipMs),
-                                 [raw = self.data()] { raw->dismissRemoteChip(); });
-}
-
-void ReaderScreenController::dismissRemoteChip()
-{
-    m_remoteChip.cancel();
-    if (mounted() && m_remotePlace) {
-        m_remotePlace.reset();
-        emit placesChanged();
-    }
-}
-
-void ReaderScreenController::takeRemotePlace()
-{
-    if (!m_remotePlace)
-        return;
-    const RemoteReadingPosition position = *m_remotePlace;
-    m_remoteChip.cancel();
-    m_remotePlace.reset();
-    if (const ReaderChapterState *s = currentState())
-        pushReturnPlace({s->chapterIdx, m_chapterProgress, s->chapterTitle});
-    else
-        emit placesChanged();
-    m_session->goToRemotePosition(position);
 }
 
 // ---- position ----

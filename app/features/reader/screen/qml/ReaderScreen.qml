@@ -280,7 +280,7 @@ FocusScope {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        active: screen.controller.remoteChipText.length > 0 || screen.controller.returnChipText.length > 0
+        active: screen.controller.places.remoteChipText.length > 0 || screen.controller.places.returnChipText.length > 0
         sourceComponent: ReaderChips {
             controller: screen.controller
             // Stacked above the hit bar when it shows, never under it.
