@@ -417,16 +417,16 @@ TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromI
     m_session->showError(9, "Exception: gone");
     EXPECT_TRUE(c->bars()->visible()); // a failure brings the bars back
     EXPECT_FALSE(c->bars()->hideTimerActive());
-    const QVariantMap v = c->errorView();
+    const QVariantMap v = c->statusViews()->errorView();
     EXPECT_EQ(v.value("chapterIdx").toInt(), 9);
     EXPECT_EQ(v.value("headline").toString(), "Chapter 10 failed to load");
     EXPECT_EQ(v.value("message").toString(), "gone");
-    c->errorPrevious();
-    c->errorNext();
+    c->statusViews()->errorPrevious();
+    c->statusViews()->errorNext();
     ASSERT_EQ(m_session->moves.size(), 2);
     EXPECT_EQ(m_session->moves.at(0).idx, 8);
     EXPECT_EQ(m_session->moves.at(1).idx, 10);
-    c->retry();
+    c->statusViews()->retry();
     EXPECT_EQ(m_session->retries, 1);
 
     // Only web addresses go to the browser.
@@ -749,8 +749,8 @@ TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
     c.setPrefs({});
     c.start();
     EXPECT_EQ(c.statusText(), "error");
-    EXPECT_EQ(c.errorView().value("headline").toString(), "Chapter 7 failed to load");
-    c.errorNext(); // nothing to move
+    EXPECT_EQ(c.statusViews()->errorView().value("headline").toString(), "Chapter 7 failed to load");
+    c.statusViews()->errorNext(); // nothing to move
     c.end();
 }
 

@@ -86,6 +86,12 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                                        .progress = [this] { return m_chapterProgress; },
                                        .session = [this] { return m_session; }},
                                       this);
+    m_statusViews = new ReaderScreenStatusViews({.session = [this] { return m_session.get(); },
+                                                 .familyKey = [this] { return familyKey(); },
+                                                 .routeIndex = [this] { return m_routeIdx; },
+                                                 .isBook = [this] { return isBook(); }},
+                                                this);
+    connect(this, &ReaderScreenController::chapterChanged, m_statusViews, &ReaderScreenStatusViews::changed);
     m_gestures = new ReaderScreenGestures(
         {.state = [this] { return currentState(); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
@@ -110,8 +116,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     };
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
-    connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
-            &ReaderScreenController::byoPhaseChanged);
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
     // What the bar actions can do follows the chapter, the route and the handlers other areas install.
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::readerActionsChanged);
@@ -125,21 +129,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
         emit metricChanged();
         emit m_gestures->twoFingerSettingsChanged();
     });
-}
-
-QString ReaderScreenController::byoPhase() const
-{
-    return ReaderFetchSignals::instance().byoPhase();
-}
-
-QString ReaderScreenController::loadingStatusText(int step) const
-{
-    return ReaderScreenRules::loadingStatusText(byoPhase(), step);
-}
-
-QString ReaderScreenController::loadingSwitchKey(int step) const
-{
-    return ReaderScreenRules::loadingSwitchKey(byoPhase(), step);
 }
 
 void ReaderScreenController::leave()

@@ -7,6 +7,7 @@
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/places/reader_screen_places.h"
+#include "features/reader/screen/status/reader_screen_status_views.h"
 #include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
@@ -33,7 +34,8 @@
 
 // The state of one reader screen: what the route asked for, the reader state of (family key, route index),
 // reading time, keep-awake, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
-// and the return and remote places are controllers of their own (`bars`, `gestures`, `autoScroll`, `places`) that
+// the return and remote places and the loading and error views are controllers of their own (`bars`,
+// `gestures`, `autoScroll`, `places`, `statusViews`) that
 // borrow what they need from it. The view (ReaderScreen.qml) binds to it and forwards input;
 // nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
 class ReaderScreenController : public QObject
@@ -55,7 +57,6 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(double savedScrollPercent READ savedScrollPercent NOTIFY chapterChanged)
     Q_PROPERTY(int scrollJumpSerial READ scrollJumpSerial NOTIFY chapterChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY chapterChanged)
-    Q_PROPERTY(QVariantMap errorView READ errorView NOTIFY chapterChanged)
     Q_PROPERTY(bool fromCache READ fromCache NOTIFY chapterChanged)
     // The chapter text as the continuous reader takes it: after the translation view, before the text rules
     // (it applies the rules itself). `content` is the text after both, for the paginated reader.
@@ -97,7 +98,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
     // Auto-scroll of the continuous reader and its sleep timer.
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
-    Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
+    // The loading skeleton's footer and the error view in place of a chapter.
+    Q_PROPERTY(ReaderScreenStatusViews *statusViews READ statusViews CONSTANT)
     // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
     Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
     Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
@@ -143,9 +145,7 @@ public:
     double savedScrollPercent() const;
     int scrollJumpSerial() const;
     QString windowTitle() const;
-    // The index the error view names and counts from: the reader state's failing chapter, else the route's.
-    int errorChapterIdx() const;
-    QVariantMap errorView() const;
+    ReaderScreenStatusViews *statusViews() const { return m_statusViews; }
     bool fromCache() const;
     QString viewedContent() const { return m_displayed ? m_displayed->viewed.content : QString(); }
     bool showingTranslation() const { return m_displayed && m_displayed->showingTranslation; }
@@ -245,12 +245,6 @@ public:
 
     ReaderScreenGestures *gestures() const { return m_gestures; }
 
-    // The error view's actions.
-    Q_INVOKABLE void retry();
-    Q_INVOKABLE void errorPrevious();
-    Q_INVOKABLE void errorNext();
-    Q_INVOKABLE void back();
-    Q_INVOKABLE QVariantMap errorReportContext() const;
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
 
@@ -290,13 +284,10 @@ public:
     // Reads the shown chapter aloud from one of its paragraphs.
     Q_INVOKABLE void readFromParagraph(int paragraphIdx);
 
-    // Texts of the views.
-    QString byoPhase() const;
-    Q_INVOKABLE QString loadingStatusText(int step) const;
-    Q_INVOKABLE QString loadingSwitchKey(int step) const;
-    Q_INVOKABLE QString loadingTipText(int tipIndex) const { return ReaderScreenRules::loadingTipText(tipIndex); }
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
+    // The top bar's and the error view's back.
+    Q_INVOKABLE void back();
 
     // Speed reading over this screen plays or stops; while it plays the screen stays awake like speech.
     void setSpeedReadingPlaying(bool playing);
@@ -337,7 +328,6 @@ signals:
     void screenReaderChanged();
     void progressChanged();
     void keepAwakeChanged();
-    void byoPhaseChanged();
     void metricChanged();
     void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
@@ -420,6 +410,7 @@ private:
     int m_visibleParagraph = 0;
 
     ReaderScreenPlaces *m_places = nullptr;
+    ReaderScreenStatusViews *m_statusViews = nullptr;
     ClockTimer m_searchMark;
     bool m_remoteCheckOnOpenDone = false;
 

@@ -1,5 +1,5 @@
 // The reader screen's keys and actions: the screen reader, the reader's shortcuts, which bar
-// actions the work offers and why one cannot run, running them, and the error view's buttons.
+// actions the work offers and why one cannot run and running them.
 #include "features/reader/screen/reader_screen_controller.h"
 
 #include "features/reader/screen/bars/reader_bar_rules.h"
@@ -263,68 +263,6 @@ bool ReaderScreenController::runReaderAction(const QString &action)
     return runAction(hookOf(action));
 }
 
-// ---- the error view ----
-
-int ReaderScreenController::errorChapterIdx() const
-{
-    // The failing chapter when the reader state names it: after navigation the route's index is stale.
-    if (m_session && m_session->errorChapterIdx() >= 0)
-        return m_session->errorChapterIdx();
-    return std::max(m_routeIdx, 0);
-}
-
-QVariantMap ReaderScreenController::errorView() const
-{
-    QVariantMap m;
-    if (!m_session || m_session->status() != ReaderScreenSession::Status::error)
-        return m;
-    const int idx = errorChapterIdx();
-    const std::optional<ChapterParseException> parse = m_session->parseFailure();
-    const ErrorViewTexts t = errorViewTexts(m_session->errorText(), parse ? &*parse : nullptr, idx);
-    m.insert(QStringLiteral("chapterIdx"), idx);
-    m.insert(QStringLiteral("headline"), t.headline);
-    m.insert(QStringLiteral("message"), t.message);
-    m.insert(QStringLiteral("serviceMessage"), t.serviceMessage);
-    m.insert(QStringLiteral("parseFailure"), t.parseFailure);
-    m.insert(QStringLiteral("openOriginal"), t.openOriginal);
-    m.insert(QStringLiteral("chapterUrl"), parse ? parse->chapterUrl : QString());
-    m.insert(QStringLiteral("retryAnyway"), t.retryAnyway);
-    m.insert(QStringLiteral("cachedNote"), t.cachedNote);
-    m.insert(QStringLiteral("previousEnabled"), idx >= 1);
-    const auto *s = currentState();
-    const int known = isBook() ? 0 : (s ? s->chapterCount : 0);
-    m.insert(QStringLiteral("skipEnabled"), errorSkipAheadEnabled(idx, known));
-    return m;
-}
-
-QVariantMap ReaderScreenController::errorReportContext() const
-{
-    if (!m_session)
-        return {};
-    const int idx = errorChapterIdx();
-    const std::optional<ChapterParseException> parse = m_session->parseFailure();
-    const ErrorViewTexts t = errorViewTexts(m_session->errorText(), parse ? &*parse : nullptr, idx);
-    return ReaderScreenRules::errorReportContext(familyKey(), idx, t.message, parse ? &*parse : nullptr);
-}
-
-void ReaderScreenController::retry()
-{
-    if (m_session)
-        m_session->retry();
-}
-
-void ReaderScreenController::errorPrevious()
-{
-    const int idx = errorChapterIdx();
-    if (m_session && idx >= 1)
-        m_session->goToChapter(idx - 1);
-}
-
-void ReaderScreenController::errorNext()
-{
-    if (m_session)
-        m_session->goToChapter(errorChapterIdx() + 1);
-}
 
 void ReaderScreenController::back()
 {
