@@ -255,10 +255,10 @@ TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
 {
     AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
     openReader(QStringLiteral("sepia"), 800);
-    controller->showToolbars();
+    controller->bars()->show();
     auto *back = qobject_cast<QQuickItem *>(findNamed(root.get(), "readerBackButton"));
     ASSERT_NE(back, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return controller->barsVisible() && back->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->bars()->visible() && back->isVisible(); }));
     const QPoint at = back->mapToScene({back->width() / 2, back->height() / 2}).toPoint();
     const QPoint away = at + QPoint(300, 300);
     QTest::mouseMove(&window, away);

@@ -216,9 +216,9 @@ struct Screen {
     void click(const QString &action)
     {
         closePanels();
-        controller->showToolbars();
+        controller->bars()->show();
         QQuickItem *button = slot(action);
-        ASSERT_TRUE(waitUntil([&] { return button && shownOnScreen(button) && (inStrip || controller->barsVisible()); }))
+        ASSERT_TRUE(waitUntil([&] { return button && shownOnScreen(button) && (inStrip || controller->bars()->visible()); }))
             << action.toStdString();
         QTest::qWait(300); // the bars' slide in
         QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
@@ -389,7 +389,7 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 if (action != QLatin1String("search") || keys.contains(action))
                     continue;
                 stage.ran.clear();
-                screen.controller->showToolbars();
+                screen.controller->bars()->show();
                 QTest::qWait(300);
                 QTest::mouseClick(&screen.window, Qt::LeftButton, {}, top->mapToScene({top->width() / 2, top->height() / 2}).toPoint());
                 QTest::qWait(100);
@@ -489,8 +489,8 @@ TEST(ReaderBarActions, ATooltipNamesItsKeyAndGoesAwayOnAPress)
     EXPECT_EQ(chip->property("tip").toString(), QStringLiteral("Speed read  R"));
     for (QQuickItem *target : {chip, Screen::look(screen.slot(QStringLiteral("display")))}) {
         screen.closePanels();
-        screen.controller->showToolbars();
-        ASSERT_TRUE(waitUntil([&] { return screen.controller->barsVisible() && shownOnScreen(target); }));
+        screen.controller->bars()->show();
+        ASSERT_TRUE(waitUntil([&] { return screen.controller->bars()->visible() && shownOnScreen(target); }));
         const QPoint at = target->mapToScene({target->width() / 2, target->height() / 2}).toPoint();
         const QPoint away = at - QPoint(0, 300);
         QTest::mouseMove(&screen.window, away);
@@ -502,7 +502,7 @@ TEST(ReaderBarActions, ATooltipNamesItsKeyAndGoesAwayOnAPress)
         QTest::mouseMove(&screen.window, away);
         QTest::qWait(50);
         screen.closePanels();
-        screen.controller->showToolbars();
+        screen.controller->bars()->show();
         QTest::mouseMove(&screen.window, at);
         EXPECT_TRUE(waitUntil([&] { return target->property("tipShown").toBool(); })) << target->objectName().toStdString();
         QTest::mouseMove(&screen.window, away);
@@ -528,7 +528,7 @@ TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
 
     // The place at the moment of the tap (the column reports its own place as it lays out).
     screen.controller->setProgress(0.37);
-    EXPECT_TRUE(screen.controller->twoFingerTap());
+    EXPECT_TRUE(screen.controller->gestures()->twoFingerTap());
     ASSERT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1 && notices.size() == 1; }));
     const QList<SqlRow> placed = runTask(DatabaseService::instance().db().select(
         QStringLiteral("SELECT scroll_percent, chapter_idx FROM bookmarks WHERE novel_key = 'n1' ORDER BY id DESC LIMIT 1")));

@@ -146,10 +146,10 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     ASSERT_TRUE(openReader(view, r));
 
     // No panel: the first Escape hides the bars, the next leaves the reader.
-    if (!r.controller->barsVisible())
-        r.controller->toggleToolbars();
+    if (!r.controller->bars()->visible())
+        r.controller->bars()->toggle();
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); })) << "Escape never reached the reader";
+    EXPECT_TRUE(waitUntil([&] { return !r.controller->bars()->visible(); })) << "Escape never reached the reader";
     EXPECT_EQ(AppRouter::instance().path(), kReader);
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }));
@@ -192,10 +192,10 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with the chapter drawer open left the reader";
 
     // With every panel closed the reader has Escape again: bars, then leave.
-    if (!r.controller->barsVisible())
-        r.controller->toggleToolbars();
+    if (!r.controller->bars()->visible())
+        r.controller->bars()->toggle();
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !r.controller->barsVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !r.controller->bars()->visible(); }));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([] { return AppRouter::instance().path() == kNovelPage; }));
 }

@@ -79,60 +79,60 @@ TEST_F(ReaderScreenControllerTest, BarsHideAfterThreeSecondsHoverShowsThemAndEsc
 {
     auto c = open();
     m_session->showChapter(3);
-    EXPECT_TRUE(c->barsShown());
-    EXPECT_EQ(c->topBarY(), 0);
+    EXPECT_TRUE(c->bars()->shown());
+    EXPECT_EQ(c->bars()->topBarY(), 0);
     m_clock->advance(2999ms);
-    EXPECT_TRUE(c->barsVisible());
+    EXPECT_TRUE(c->bars()->visible());
     m_clock->advance(1ms);
-    EXPECT_FALSE(c->barsVisible());
-    EXPECT_EQ(c->topBarY(), -120);
-    EXPECT_EQ(c->bottomBarY(), -180);
+    EXPECT_FALSE(c->bars()->visible());
+    EXPECT_EQ(c->bars()->topBarY(), -120);
+    EXPECT_EQ(c->bars()->bottomBarY(), -180);
 
-    c->onHover(97, 800); // mid-view: nothing
-    EXPECT_FALSE(c->barsVisible());
-    c->onHover(96, 800); // the top zone's edge
-    EXPECT_TRUE(c->barsVisible());
+    c->bars()->onHover(97, 800); // mid-view: nothing
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->onHover(96, 800); // the top zone's edge
+    EXPECT_TRUE(c->bars()->visible());
     m_clock->advance(3s);
-    c->onHover(680, 800); // height - 120
-    EXPECT_TRUE(c->barsVisible());
+    c->bars()->onHover(680, 800); // height - 120
+    EXPECT_TRUE(c->bars()->visible());
     // The pointer rests over the bottom bar: the bars still hide after three seconds, and the hover the window
     // repeats at the same place after each frame is no move, so they stay hidden until the pointer moves.
     m_clock->advance(3s);
-    EXPECT_FALSE(c->barsVisible());
-    c->onHover(680, 800);
-    EXPECT_FALSE(c->barsVisible());
-    c->onHover(680, 800, 12); // along the bar
-    EXPECT_TRUE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->onHover(680, 800);
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->onHover(680, 800, 12); // along the bar
+    EXPECT_TRUE(c->bars()->visible());
     // While the pointer is on a bar the bars stay, however long it rests; they hide three seconds after it left.
-    c->setPointerOverBars(true);
+    c->bars()->setPointerOver(true);
     m_clock->advance(10s);
-    EXPECT_TRUE(c->barsVisible());
-    c->setPointerOverBars(false);
+    EXPECT_TRUE(c->bars()->visible());
+    c->bars()->setPointerOver(false);
     m_clock->advance(2999ms);
-    EXPECT_TRUE(c->barsVisible());
+    EXPECT_TRUE(c->bars()->visible());
     m_clock->advance(1ms);
-    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
     // Hidden, with the pointer moving over the speech bar at the bottom: nothing slides in under it.
-    c->setPointerOverBars(true);
-    c->onHover(760, 800, 40);
-    EXPECT_FALSE(c->barsVisible());
-    c->setPointerOverBars(false);
-    c->onHover(760, 800, 44);
-    EXPECT_TRUE(c->barsVisible());
+    c->bars()->setPointerOver(true);
+    c->bars()->onHover(760, 800, 40);
+    EXPECT_FALSE(c->bars()->visible());
+    c->bars()->setPointerOver(false);
+    c->bars()->onHover(760, 800, 44);
+    EXPECT_TRUE(c->bars()->visible());
 
     QSignalSpy leave(c.get(), &ReaderScreenController::leaveRequested);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
-    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
     EXPECT_EQ(leave.count(), 0);
     EXPECT_TRUE(c->handleKey(Qt::Key_Escape, Qt::NoModifier, false, false));
     EXPECT_EQ(leave.count(), 1);
 
     // Pinned for a screen reader: the bars stay whatever the flag says, and no timer runs.
     c->setScreenReader(true);
-    EXPECT_TRUE(c->barsShown());
-    EXPECT_EQ(c->topBarY(), 0);
-    c->showToolbars();
-    EXPECT_FALSE(c->hideTimerActive());
+    EXPECT_TRUE(c->bars()->shown());
+    EXPECT_EQ(c->bars()->topBarY(), 0);
+    c->bars()->show();
+    EXPECT_FALSE(c->bars()->hideTimerActive());
 }
 
 TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
@@ -226,8 +226,8 @@ TEST_F(ReaderScreenControllerTest, KeysFollowTheUsersBindingsAndTheDispatcherRea
     EXPECT_TRUE(c->handleKey(Qt::Key_Return, Qt::NoModifier, false, false));
     EXPECT_TRUE(c->handleKey(Qt::Key_J, Qt::NoModifier, false, false));
     EXPECT_TRUE(c->handleKey(Qt::Key_R, Qt::NoModifier, true, false)); // held down: not a press
-    EXPECT_FALSE(c->barsVisible());
-    EXPECT_FALSE(c->hideTimerActive());
+    EXPECT_FALSE(c->bars()->visible());
+    EXPECT_FALSE(c->bars()->hideTimerActive());
     EXPECT_EQ(nav.count(), 3);
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(c->handleKey(Qt::Key_R, Qt::NoModifier, false, false));
@@ -261,9 +261,9 @@ TEST_F(ReaderScreenControllerTest, SwipesChangeChapterOnlyWhenFarOrFastAndFlat)
     };
     for (const Case &k : cases) {
         m_session->moves.clear();
-        c->dragStart(200, 800);
-        c->dragUpdate(k.dx, k.dy);
-        c->dragEnd(k.velocity);
+        c->gestures()->dragStart(200, 800);
+        c->gestures()->dragUpdate(k.dx, k.dy);
+        c->gestures()->dragEnd(k.velocity);
         if (k.expected) {
             ASSERT_EQ(m_session->moves.size(), 1) << k.dx << "," << k.dy;
             EXPECT_EQ(m_session->moves.first().idx, *k.expected);
@@ -273,35 +273,35 @@ TEST_F(ReaderScreenControllerTest, SwipesChangeChapterOnlyWhenFarOrFastAndFlat)
     }
 
     // Arming clicks once at 72 px and disarms silently; the hint shows where the swipe leads.
-    QSignalSpy haptic(c.get(), &ReaderScreenController::selectionHaptic);
-    c->dragStart(400, 800);
-    c->dragUpdate(-80, 0);
-    EXPECT_TRUE(c->swipeHint().value("armed").toBool());
-    EXPECT_EQ(c->swipeHint().value("targetChapter").toInt(), 11);
-    c->dragUpdate(20, 0);
-    EXPECT_FALSE(c->swipeHint().value("armed").toBool());
+    QSignalSpy haptic(c->gestures(), &ReaderScreenGestures::selectionHaptic);
+    c->gestures()->dragStart(400, 800);
+    c->gestures()->dragUpdate(-80, 0);
+    EXPECT_TRUE(c->gestures()->swipeHint().value("armed").toBool());
+    EXPECT_EQ(c->gestures()->swipeHint().value("targetChapter").toInt(), 11);
+    c->gestures()->dragUpdate(20, 0);
+    EXPECT_FALSE(c->gestures()->swipeHint().value("armed").toBool());
     EXPECT_EQ(haptic.count(), 1);
-    c->dragCancel();
-    EXPECT_TRUE(c->swipeHint().isEmpty());
+    c->gestures()->dragCancel();
+    EXPECT_TRUE(c->gestures()->swipeHint().isEmpty());
 
     // Edges and a second finger that lands together with the first are never tracked.
     m_session->moves.clear();
-    c->dragStart(20, 800);
-    c->dragUpdate(-100, 0);
-    c->dragEnd(0);
-    c->pointerDown(1, 1000);
-    c->pointerDown(2, 1150);
-    c->dragStart(400, 800);
-    c->dragUpdate(-100, 0);
-    c->dragEnd(0);
+    c->gestures()->dragStart(20, 800);
+    c->gestures()->dragUpdate(-100, 0);
+    c->gestures()->dragEnd(0);
+    c->gestures()->pointerDown(1, 1000);
+    c->gestures()->pointerDown(2, 1150);
+    c->gestures()->dragStart(400, 800);
+    c->gestures()->dragUpdate(-100, 0);
+    c->gestures()->dragEnd(0);
     EXPECT_TRUE(m_session->moves.isEmpty());
-    c->pointerUp(1);
-    c->pointerUp(2);
-    c->pointerDown(3, 5000);
-    c->pointerDown(4, 5250);
-    c->dragStart(400, 800);
-    c->dragUpdate(-100, 0);
-    c->dragEnd(0);
+    c->gestures()->pointerUp(1);
+    c->gestures()->pointerUp(2);
+    c->gestures()->pointerDown(3, 5000);
+    c->gestures()->pointerDown(4, 5250);
+    c->gestures()->dragStart(400, 800);
+    c->gestures()->dragUpdate(-100, 0);
+    c->gestures()->dragEnd(0);
     EXPECT_EQ(m_session->moves.size(), 1);
 }
 
@@ -317,29 +317,29 @@ TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
 
     c->setProgress(0.50);
     c->seekInChapter(0.54);
-    EXPECT_TRUE(c->returnPlaces().isEmpty());
+    EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
     c->setProgress(0.50);
     c->seekInChapter(0.56);
-    ASSERT_EQ(c->returnPlaces().size(), 1);
-    EXPECT_EQ(c->returnPlaces().first().fraction, 0.50);
-    EXPECT_EQ(c->returnChipText(), "Back to Title 0");
+    ASSERT_EQ(c->places()->returnPlaces().size(), 1);
+    EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.50);
+    EXPECT_EQ(c->places()->returnChipText(), "Back to Title 0");
     EXPECT_EQ(m_session->scrollJumps.last(), 0.56);
 
     for (int i = 0; i < 10; ++i)
         c->jumpInBook(5, 100 + i);
-    ASSERT_EQ(c->returnPlaces().size(), 10);
-    EXPECT_EQ(c->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
+    ASSERT_EQ(c->places()->returnPlaces().size(), 10);
+    EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
 
     // Returning in the open chapter only scrolls.
     m_session->scrollJumps.clear();
-    c->returnFromJump();
-    EXPECT_EQ(c->returnPlaces().size(), 9);
+    c->places()->returnFromJump();
+    EXPECT_EQ(c->places()->returnPlaces().size(), 9);
     EXPECT_EQ(m_session->scrollJumps.size(), 1);
     // The chip clears 30 s after the last change.
     m_clock->advance(29s);
-    EXPECT_FALSE(c->returnPlaces().isEmpty());
+    EXPECT_FALSE(c->places()->returnPlaces().isEmpty());
     m_clock->advance(1s);
-    EXPECT_TRUE(c->returnPlaces().isEmpty());
+    EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
 }
 
 TEST_F(ReaderScreenControllerTest, OpeningStopsOnlyAnotherNovelsSpeech)
@@ -412,21 +412,21 @@ TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromI
     auto c = open({{"novelKey", "n1"}, {"index", 2}});
     m_session->showChapter(2);
     m_clock->advance(3s);
-    EXPECT_FALSE(c->barsVisible());
+    EXPECT_FALSE(c->bars()->visible());
     m_session->showLoading();
     m_session->showError(9, "Exception: gone");
-    EXPECT_TRUE(c->barsVisible()); // a failure brings the bars back
-    EXPECT_FALSE(c->hideTimerActive());
-    const QVariantMap v = c->errorView();
+    EXPECT_TRUE(c->bars()->visible()); // a failure brings the bars back
+    EXPECT_FALSE(c->bars()->hideTimerActive());
+    const QVariantMap v = c->statusViews()->errorView();
     EXPECT_EQ(v.value("chapterIdx").toInt(), 9);
     EXPECT_EQ(v.value("headline").toString(), "Chapter 10 failed to load");
     EXPECT_EQ(v.value("message").toString(), "gone");
-    c->errorPrevious();
-    c->errorNext();
+    c->statusViews()->errorPrevious();
+    c->statusViews()->errorNext();
     ASSERT_EQ(m_session->moves.size(), 2);
     EXPECT_EQ(m_session->moves.at(0).idx, 8);
     EXPECT_EQ(m_session->moves.at(1).idx, 10);
-    c->retry();
+    c->statusViews()->retry();
     EXPECT_EQ(m_session->retries, 1);
 
     // Only web addresses go to the browser.
@@ -505,30 +505,30 @@ TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
     m_session->showChapter(3);
     frame();
     EXPECT_EQ(m_session->remoteChecks, 1);
-    EXPECT_EQ(c->remoteChipText(), "Continue from Chapter 41");
+    EXPECT_EQ(c->places()->remoteChipText(), "Continue from Chapter 41");
     c->setAppState("paused");
     c->setAppState("resumed");
     EXPECT_EQ(m_session->remoteChecks, 1); // within 15 s
     m_clock->advance(44s);
-    EXPECT_FALSE(c->remoteChipText().isEmpty());
+    EXPECT_FALSE(c->places()->remoteChipText().isEmpty());
     m_clock->advance(1s);
-    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
 
     // A place in the same chapter 0.01 away is not offered; 0.02 away is, and taking it remembers this place.
     m_session->remote = RemoteReadingPosition{3, 0.51, {}};
     c->setProgress(0.5);
     c->setAppState("resumed");
     EXPECT_EQ(m_session->remoteChecks, 2);
-    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
     m_clock->advance(15s);
     m_session->remote = RemoteReadingPosition{3, 0.52, {}};
     c->setAppState("resumed");
-    EXPECT_EQ(c->remoteChipText(), "Continue from Title 3");
-    c->takeRemotePlace();
-    EXPECT_TRUE(c->remoteChipText().isEmpty());
+    EXPECT_EQ(c->places()->remoteChipText(), "Continue from Title 3");
+    c->places()->takeRemotePlace();
+    EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
     EXPECT_EQ(m_session->remoteTaken, QList<int>{3});
-    ASSERT_EQ(c->returnPlaces().size(), 1);
-    EXPECT_EQ(c->returnPlaces().first().fraction, 0.5);
+    ASSERT_EQ(c->places()->returnPlaces().size(), 1);
+    EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.5);
 }
 
 // A chapter that fell back from its AI translation says so once; a novel fetched through the hidden browser keeps
@@ -608,7 +608,7 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     c->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
-    EXPECT_EQ(c->returnPlaces().size(), 1);
+    EXPECT_EQ(c->places()->returnPlaces().size(), 1);
 
     c->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
     EXPECT_EQ(ask.count(), 1);
@@ -708,35 +708,35 @@ TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
     prefs.autoScrollSpeed = 30;
     auto c = open({}, prefs);
     QList<double> stored;
-    c->autoScrollSpeedWriter = [&](double v) { stored.append(v); };
-    c->pickAutoScrollSpeed(55); // applied at once, stored on close
-    EXPECT_EQ(c->autoScrollSpeed(), 55);
+    c->autoScroll()->speedWriter = [&](double v) { stored.append(v); };
+    c->autoScroll()->pickSpeed(55); // applied at once, stored on close
+    EXPECT_EQ(c->autoScroll()->speed(), 55);
     EXPECT_TRUE(stored.isEmpty());
-    c->commitAutoScrollSpeed();
+    c->autoScroll()->commitSpeed();
     EXPECT_EQ(stored, QList<double>{55});
-    c->pickAutoScrollSpeed(30); // the stored speed: nothing written
-    c->commitAutoScrollSpeed();
+    c->autoScroll()->pickSpeed(30); // the stored speed: nothing written
+    c->autoScroll()->commitSpeed();
     EXPECT_EQ(stored.size(), 1);
 
-    c->toggleAutoScroll();
-    c->startSleepTimer(5);
+    c->autoScroll()->toggle();
+    c->autoScroll()->startSleepTimer(5);
     m_clock->advance(std::chrono::seconds(299));
-    EXPECT_TRUE(c->autoScrolling());
-    EXPECT_EQ(c->sleepSecondsLeft(), 1);
+    EXPECT_TRUE(c->autoScroll()->running());
+    EXPECT_EQ(c->autoScroll()->sleepSecondsLeft(), 1);
     m_clock->advance(std::chrono::seconds(1));
-    EXPECT_FALSE(c->autoScrolling());
-    EXPECT_EQ(c->sleepTimerMinutes(), 0);
+    EXPECT_FALSE(c->autoScroll()->running());
+    EXPECT_EQ(c->autoScroll()->sleepTimerMinutes(), 0);
 
     // Stopping by hand cancels the countdown; the 0 choice cancels a running one.
-    c->toggleAutoScroll();
-    c->startSleepTimer(5);
+    c->autoScroll()->toggle();
+    c->autoScroll()->startSleepTimer(5);
     m_clock->advance(std::chrono::seconds(120));
-    c->toggleAutoScroll();
-    EXPECT_EQ(c->sleepSecondsLeft(), 0);
-    c->startSleepTimer(10);
-    c->startSleepTimer(0);
+    c->autoScroll()->toggle();
+    EXPECT_EQ(c->autoScroll()->sleepSecondsLeft(), 0);
+    c->autoScroll()->startSleepTimer(10);
+    c->autoScroll()->startSleepTimer(0);
     m_clock->advance(std::chrono::minutes(11));
-    EXPECT_EQ(c->sleepSecondsLeft(), 0);
+    EXPECT_EQ(c->autoScroll()->sleepSecondsLeft(), 0);
 }
 
 TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
@@ -749,8 +749,8 @@ TEST_F(ReaderScreenControllerTest, AReaderThatCannotOpenShowsTheErrorView)
     c.setPrefs({});
     c.start();
     EXPECT_EQ(c.statusText(), "error");
-    EXPECT_EQ(c.errorView().value("headline").toString(), "Chapter 7 failed to load");
-    c.errorNext(); // nothing to move
+    EXPECT_EQ(c.statusViews()->errorView().value("headline").toString(), "Chapter 7 failed to load");
+    c.statusViews()->errorNext(); // nothing to move
     c.end();
 }
 
@@ -1095,20 +1095,20 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
 TEST_F(ReaderScreenControllerTest, SpeedSheetMeasuresTheChapterAndLabelsTheSpeed)
 {
     auto c = open();
-    EXPECT_EQ(c->measureWordsPerPixel(800), -1); // no chapter yet
+    EXPECT_EQ(c->autoScroll()->measureWordsPerPixel(800), -1); // no chapter yet
     m_session->showChapter(0);
     QStringList p;
     for (int i = 0; i < 40; ++i)
         p << QStringLiteral("The river fog came in over the lanterns while the ferryman waited by the steps.");
     const_cast<ReaderChapterState &>(*m_session->state()).content = p.join(QLatin1Char('\n'));
     emit m_session->changed();
-    const double wpp = c->measureWordsPerPixel(800);
+    const double wpp = c->autoScroll()->measureWordsPerPixel(800);
     EXPECT_GT(wpp, 0);
-    EXPECT_TRUE(c->autoScrollSpeedLabel(30, wpp).startsWith("30 px/s \u00B7 \u2248")) << c->autoScrollSpeedLabel(30, wpp).toStdString();
-    EXPECT_EQ(c->autoScrollSpeedLabel(400, -1), "400 px/s");
-    EXPECT_EQ(c->autoScrollSliderValue(400), 300);
-    EXPECT_EQ(c->autoScrollSliderValue(4), 10);
-    EXPECT_EQ(c->sleepTimerChoices().size(), 7);
+    EXPECT_TRUE(c->autoScroll()->speedLabel(30, wpp).startsWith("30 px/s \u00B7 \u2248")) << c->autoScroll()->speedLabel(30, wpp).toStdString();
+    EXPECT_EQ(c->autoScroll()->speedLabel(400, -1), "400 px/s");
+    EXPECT_EQ(c->autoScroll()->sliderValue(400), 300);
+    EXPECT_EQ(c->autoScroll()->sliderValue(4), 10);
+    EXPECT_EQ(c->autoScroll()->sleepTimerChoices().size(), 7);
 }
 
 TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers)
@@ -1375,23 +1375,23 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     m_session->showChapter(0, false, 3);
 
     // A second finger cancels the chapter swipe under way: no hint, no change on release.
-    c->dragStart(200, 800);
-    c->dragUpdate(-50, 0);
-    c->twoFingerStarted();
-    c->dragUpdate(-60, 0);
-    EXPECT_TRUE(c->swipeHint().isEmpty());
-    c->dragEnd(-900);
-    c->twoFingerEnded();
+    c->gestures()->dragStart(200, 800);
+    c->gestures()->dragUpdate(-50, 0);
+    c->gestures()->twoFingerStarted();
+    c->gestures()->dragUpdate(-60, 0);
+    EXPECT_TRUE(c->gestures()->swipeHint().isEmpty());
+    c->gestures()->dragEnd(-900);
+    c->gestures()->twoFingerEnded();
     EXPECT_TRUE(m_session->moves.isEmpty());
 
-    const bool shown = c->barsVisible();
-    EXPECT_TRUE(c->twoFingerTap());
-    EXPECT_NE(c->barsVisible(), shown);
-    EXPECT_FALSE(c->twoFingerSwipe(false)); // first chapter: nowhere back
-    EXPECT_TRUE(c->twoFingerSwipe(true));
+    const bool shown = c->bars()->visible();
+    EXPECT_TRUE(c->gestures()->twoFingerTap());
+    EXPECT_NE(c->bars()->visible(), shown);
+    EXPECT_FALSE(c->gestures()->twoFingerSwipe(false)); // first chapter: nowhere back
+    EXPECT_TRUE(c->gestures()->twoFingerSwipe(true));
     ASSERT_EQ(m_session->moves.size(), 1);
     EXPECT_EQ(m_session->moves[0].idx, 1);
-    EXPECT_TRUE(c->pinchFontSize(72));
+    EXPECT_TRUE(c->gestures()->pinchFontSize(72));
     EXPECT_EQ(m_fontWrites, QList<double>{60}); // held to the pinch's range
 
     // Handlers that belong to other areas: the action runs when installed, else nothing.
@@ -1399,23 +1399,23 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), [&](const QVariantMap &) { bookmarked = true; });
     prefs.twoFingerTapAction = QStringLiteral("bookmark");
     c->setPrefs(prefs);
-    EXPECT_TRUE(c->twoFingerTap());
+    EXPECT_TRUE(c->gestures()->twoFingerTap());
     EXPECT_TRUE(bookmarked);
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("bookmarkHere"), {});
     prefs.twoFingerTapAction = QStringLiteral("rsvp");
     c->setPrefs(prefs);
-    EXPECT_FALSE(c->twoFingerTap());
+    EXPECT_FALSE(c->gestures()->twoFingerTap());
 
     // With a screen reader every two-finger gesture is off, and the detector is told so.
     prefs.twoFingerTapAction = QStringLiteral("toolbar");
     c->setPrefs(prefs);
     c->setScreenReader(true);
-    EXPECT_FALSE(c->twoFingerTap());
-    EXPECT_FALSE(c->twoFingerSwipe(true));
-    EXPECT_FALSE(c->pinchFontSize(20));
+    EXPECT_FALSE(c->gestures()->twoFingerTap());
+    EXPECT_FALSE(c->gestures()->twoFingerSwipe(true));
+    EXPECT_FALSE(c->gestures()->pinchFontSize(20));
     EXPECT_EQ(m_session->moves.size(), 1);
     EXPECT_EQ(m_fontWrites.size(), 1);
-    const QVariantMap settings = c->twoFingerSettings();
+    const QVariantMap settings = c->gestures()->twoFingerSettings();
     EXPECT_FALSE(settings.value("pinch").toBool());
     EXPECT_EQ(settings.value("tapAction").toString(), "off");
     EXPECT_EQ(settings.value("swipeAction").toString(), "off");
@@ -1424,7 +1424,7 @@ TEST_F(ReaderScreenControllerTest, TwoFingerGesturesRunTheChosenActionsAndNothin
     c->setScreenReader(false);
     prefs.twoFingerSwipeAction = QStringLiteral("brightness");
     c->setPrefs(prefs);
-    EXPECT_FALSE(c->twoFingerSwipe(true));
+    EXPECT_FALSE(c->gestures()->twoFingerSwipe(true));
 }
 
 struct FakeBattery final : ReaderBatteryBackend {

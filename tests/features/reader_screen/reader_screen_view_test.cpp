@@ -194,8 +194,8 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     QTest::qWait(300);
                     QTest::mouseMove(&window, QPoint(width / 2, 400));
                     QTest::qWait(100);
-                    if (controller->barsVisible())
-                        controller->toggleToolbars();
+                    if (controller->bars()->visible())
+                        controller->bars()->toggle();
                 }
                 if (QLatin1String(state) == QLatin1String("settings"))
                     controller->openDisplaySettings();
@@ -207,15 +207,15 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                 if (QLatin1String(state) == QLatin1String("speed"))
                     QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
                 if (QLatin1String(state) == QLatin1String("sleep")) {
-                    controller->startSleepTimer(15);
+                    controller->autoScroll()->startSleepTimer(15);
                     QMetaObject::invokeMethod(root.get(), "openSleepTimer");
                 }
                 QTest::qWait(700);
                 if (curling) {
                     // A finger lifts the leaf halfway (forward from the right edge, backward from the left).
                     const bool back = QLatin1String(state) == QLatin1String("curlBack");
-                    if (controller->barsVisible())
-                        controller->toggleToolbars();
+                    if (controller->bars()->visible())
+                        controller->bars()->toggle();
                     QTest::qWait(300);
                     const int y = 560;
                     const int from = back ? width / 12 : width - width / 12;
@@ -650,13 +650,13 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
             }
             // The bars shown just before (they hide by themselves after a few seconds): the same Escape must not
             // hide them too.
-            if (!w.controller->barsVisible())
-                w.controller->toggleToolbars();
+            if (!w.controller->bars()->visible())
+                w.controller->bars()->toggle();
             QTest::keyClick(&w.window, Qt::Key_Escape);
             // Read once the Escape and the calls it queued have run: its own effect, before the bars' own timer
             // may hide them while a loaded machine closes the panel.
             QCoreApplication::sendPostedEvents();
-            EXPECT_TRUE(w.controller->barsVisible()) << screenFocused;
+            EXPECT_TRUE(w.controller->bars()->visible()) << screenFocused;
             ASSERT_TRUE(waitUntil([&] { return bool(!slot->property("active").toBool()); }));
             EXPECT_TRUE(leave.isEmpty());
             EXPECT_EQ(belowPage->property("backs").toInt(), 0);
@@ -712,7 +712,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
             ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
             EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
-            EXPECT_FALSE(w.controller->returnChipText().isEmpty()); // Back returns to the place left
+            EXPECT_FALSE(w.controller->places()->returnChipText().isEmpty()); // Back returns to the place left
             if (continuous) {
                 // The paragraph holding the offset is on screen.
                 ContinuousReaderColumn *column = w.column();
@@ -1008,7 +1008,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 return menu && shownOnScreen(menu);
             })) << suffix.toStdString();
             QTest::mouseRelease(&window, Qt::LeftButton, {}, ttsAt);
-            EXPECT_TRUE(controller->barsVisible());
+            EXPECT_TRUE(controller->bars()->visible());
             QTest::qWait(250);
             shot("actionmenu");
             // One slot right: toc and listen swap in the stored list, and the bar follows.
@@ -1029,8 +1029,8 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                     auto *open = findItemByName(window.contentItem(), QStringLiteral("menuMoveRight"));
                     return !open || !shownOnScreen(open);
                 }));
-                controller->showToolbars();
-                ASSERT_TRUE(controller->barsVisible());
+                controller->bars()->show();
+                ASSERT_TRUE(controller->bars()->visible());
                 QTest::qWait(400); // the bars' slide back in, if they had gone
                 auto *bookmark = findItemByName(bar, QStringLiteral("readerAction-bookmark"));
                 QPoint at = bookmark->mapToScene(QPointF(bookmark->width() / 2, bookmark->height() / 2)).toPoint();
@@ -1057,7 +1057,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 auto *top = findItemByName(item, QStringLiteral("readerTopBar"));
                 top->setProperty("crease", QRectF(300, 0, 24, 820));
                 EXPECT_TRUE(top->property("split").toBool());
-                controller->showToolbars();
+                controller->bars()->show();
                 QTest::qWait(250);
                 shot("crease");
                 top->setProperty("crease", QRectF(150, 0, 24, 820));
@@ -1199,8 +1199,8 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
         emit session->changed();
         QTest::qWait(600);
-        if (controller->barsVisible())
-            controller->toggleToolbars();
+        if (controller->bars()->visible())
+            controller->bars()->toggle();
         QTest::qWait(300);
         const double progress = controller->chapterProgress();
         // A first touch on a fresh window (the same without the layer) toggles nothing; later ones do.
@@ -1208,8 +1208,8 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         QTest::qWait(30);
         QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
         QTest::qWait(400);
-        if (controller->barsVisible())
-            controller->toggleToolbars();
+        if (controller->bars()->visible())
+            controller->bars()->toggle();
         QTest::qWait(300);
 
         QTest::touchEvent(&window, touch).press(0, QPoint(300, 400)).press(1, QPoint(420, 400));
@@ -1237,7 +1237,7 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         QTest::touchEvent(&window, touch).press(0, QPoint(400, 400));
         QTest::qWait(30);
         QTest::touchEvent(&window, touch).release(0, QPoint(400, 400));
-        EXPECT_TRUE(waitUntil([&] { return controller->barsVisible(); })) << mode;
+        EXPECT_TRUE(waitUntil([&] { return controller->bars()->visible(); })) << mode;
         EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
         g_warnings.clear();
     }
@@ -1321,8 +1321,8 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
 
     // What the session shows for chapter 3: the stored text.
     w.session->content = next;
-    if (!w.controller->barsVisible())
-        w.controller->toggleToolbars();
+    if (!w.controller->bars()->visible())
+        w.controller->bars()->toggle();
     QQuickItem *button = waitForShownItem(&w.window, QStringLiteral("nextChapterButton"));
     ASSERT_NE(button, nullptr);
     clickCentre(w.window, button);

@@ -27,9 +27,11 @@ void reportFromReader(const QVariantMap &context)
     if (key.isEmpty() || key.startsWith(QLatin1String("book:")))
         return;
     const QString title = L10n::readerReportChapter();
-    if (controller && !controller->property("errorView").toMap().isEmpty()) {
+    // The error view is the reader screen's `statusViews`.
+    QObject *status = controller ? controller->property("statusViews").value<QObject *>() : nullptr;
+    if (status && !status->property("errorView").toMap().isEmpty()) {
         QVariantMap report;
-        QMetaObject::invokeMethod(controller, "errorReportContext", Q_RETURN_ARG(QVariantMap, report));
+        QMetaObject::invokeMethod(status, "errorReportContext", Q_RETURN_ARG(QVariantMap, report));
         const qint64 n = report.value(QStringLiteral("chapter_idx")).toLongLong();
         const QString detail = report.value(QStringLiteral("error_detail")).toString();
         openFeedbackSheet(context, requestOf(title, QStringLiteral("chapter_error"),

@@ -63,6 +63,46 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this)),
       m_bookLinks(new BookLinkScope(this))
 {
+    m_autoScroll = new ReaderAutoScroll(
+        {.clock = [this]() -> Clock & { return clock(); },
+         .mounted = [this] { return mounted(); },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .shownText = [this]() -> std::optional<QString> {
+             if (!currentState())
+                 return std::nullopt;
+             return content();
+         }},
+        this);
+    connect(m_autoScroll, &ReaderAutoScroll::runningChanged, this, &ReaderScreenController::syncBusy);
+    m_bars = new ReaderScreenBars({.clock = [this]() -> Clock & { return clock(); },
+                                   .mounted = [this] { return mounted(); },
+                                   .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+                                   .screenReader = [this] { return m_screenReader; }},
+                                  this);
+    m_places = new ReaderScreenPlaces({.clock = [this]() -> Clock & { return clock(); },
+                                       .mounted = [this] { return mounted(); },
+                                       .screenReader = [this] { return m_screenReader; },
+                                       .state = [this] { return currentState(); },
+                                       .progress = [this] { return m_chapterProgress; },
+                                       .session = [this] { return m_session; }},
+                                      this);
+    m_statusViews = new ReaderScreenStatusViews({.session = [this] { return m_session.get(); },
+                                                 .familyKey = [this] { return familyKey(); },
+                                                 .routeIndex = [this] { return m_routeIdx; },
+                                                 .isBook = [this] { return isBook(); }},
+                                                this);
+    connect(this, &ReaderScreenController::chapterChanged, m_statusViews, &ReaderScreenStatusViews::changed);
+    m_gestures = new ReaderScreenGestures(
+        {.state = [this] { return currentState(); },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .screenReader = [this] { return m_screenReader; },
+         .openChapter = [this](int idx) { m_session->goToChapter(idx, 0.0); },
+         .pointerActivity = [this] { pointerActivity(); },
+         .speak = [this] { speak(); },
+         .toggleToolbars = [this] { m_bars->toggle(); },
+         .runAction = [this](const QString &action) { return runAction(action); },
+         .writeFontSize = [this](double size) { writeFontSize(size); }},
+        this);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
@@ -76,8 +116,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     };
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
-    connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::byoPhaseChanged, this,
-            &ReaderScreenController::byoPhaseChanged);
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
     // What the bar actions can do follows the chapter, the route and the handlers other areas install.
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::readerActionsChanged);
@@ -89,23 +127,8 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
         maybeLoadWpm();
         emit metricChanged();
-        emit twoFingerSettingsChanged();
+        emit m_gestures->twoFingerSettingsChanged();
     });
-}
-
-QString ReaderScreenController::byoPhase() const
-{
-    return ReaderFetchSignals::instance().byoPhase();
-}
-
-QString ReaderScreenController::loadingStatusText(int step) const
-{
-    return ReaderScreenRules::loadingStatusText(byoPhase(), step);
-}
-
-QString ReaderScreenController::loadingSwitchKey(int step) const
-{
-    return ReaderScreenRules::loadingSwitchKey(byoPhase(), step);
 }
 
 void ReaderScreenController::leave()
@@ -147,7 +170,7 @@ void ReaderScreenController::setPrefs(const ReaderPrefs &prefs)
     if (m_keepAwake)
         m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
     emit prefsChanged();
-    emit barsChanged();
+    emit m_bars->changed();
 }
 
 void ReaderScreenController::setArgs(const QVariantMap &args)
@@ -291,7 +314,7 @@ void ReaderScreenController::connectPrefs()
             if (m_keepAwake)
                 m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
             emit prefsChanged();
-            emit barsChanged();
+            emit m_bars->changed();
         },
         Qt::QueuedConnection);
     emit prefsChanged();
@@ -349,7 +372,7 @@ void ReaderScreenController::start()
                                           this, &ReaderScreenController::onVariantFallback);
     onVariantFallback();
 
-    scheduleHide();
+    m_bars->scheduleHide();
     startReadingTracking();
     // The command palette and any other caller of the reader's actions reach this screen's while it is open.
     m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
@@ -380,13 +403,12 @@ void ReaderScreenController::end()
     disconnect(m_variantFallbackConnection);
     if (m_releaseFetcher && !AppScope::instance().isResetting())
         std::exchange(m_releaseFetcher, {})();
-    m_hideBars.cancel();
+    m_bars->cancelHide();
     m_autoListen.cancel();
-    m_sleepTicker.cancel();
+    m_autoScroll->stop();
     flushReadingSeconds();
     stopReadingTracking();
-    m_returnChip.cancel();
-    m_remoteChip.cancel();
+    m_places->stop();
     clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
@@ -429,7 +451,7 @@ void ReaderScreenController::setAppState(const QString &state)
         if (m_keepAwake)
             m_keepAwake->touch();
         startReadingTracking();
-        checkRemoteProgress();
+        m_places->checkRemote();
         return;
     }
     flushReadingSeconds();
@@ -565,9 +587,9 @@ void ReaderScreenController::onSessionChanged()
     }
 
     // A failure brings the bars back and keeps them.
-    if (status == ReaderScreenSession::Status::error && !m_barsVisible) {
-        m_hideBars.cancel();
-        setBarsVisible(true);
+    if (status == ReaderScreenSession::Status::error && !m_bars->visible()) {
+        m_bars->cancelHide();
+        m_bars->setVisible(true);
     }
 
     // The route's place, once, on the first chapter state.
@@ -588,7 +610,7 @@ void ReaderScreenController::onSessionChanged()
     // The server's position, once on opening (not when the route names a place).
     if (!m_pct && !m_hl && s && !m_remoteCheckOnOpenDone) {
         m_remoteCheckOnOpenDone = true;
-        afterFrame([this] { checkRemoteProgress(); });
+        afterFrame([this] { m_places->checkRemote(); });
     }
 
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.

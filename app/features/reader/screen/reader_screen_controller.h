@@ -4,6 +4,11 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
 #include "core/shortcuts/shortcuts.h"
+#include "features/reader/screen/bars/reader_screen_bars.h"
+#include "features/reader/screen/gestures/reader_screen_gestures.h"
+#include "features/reader/screen/places/reader_screen_places.h"
+#include "features/reader/screen/status/reader_screen_status_views.h"
+#include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -28,8 +33,10 @@
 #include <optional>
 
 // The state of one reader screen: what the route asked for, the reader state of (family key, route index),
-// the bars and their timers, the return and remote-position places, reading time, keep-awake, chapter swipes,
-// the reader keys and the hand-over to speech. The view (ReaderScreen.qml) binds to it and forwards input;
+// reading time, keep-awake, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
+// the return and remote places and the loading and error views are controllers of their own (`bars`,
+// `gestures`, `autoScroll`, `places`, `statusViews`) that
+// borrow what they need from it. The view (ReaderScreen.qml) binds to it and forwards input;
 // nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
 class ReaderScreenController : public QObject
 {
@@ -50,7 +57,6 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(double savedScrollPercent READ savedScrollPercent NOTIFY chapterChanged)
     Q_PROPERTY(int scrollJumpSerial READ scrollJumpSerial NOTIFY chapterChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY chapterChanged)
-    Q_PROPERTY(QVariantMap errorView READ errorView NOTIFY chapterChanged)
     Q_PROPERTY(bool fromCache READ fromCache NOTIFY chapterChanged)
     // The chapter text as the continuous reader takes it: after the translation view, before the text rules
     // (it applies the rules itself). `content` is the text after both, for the paginated reader.
@@ -80,25 +86,20 @@ class ReaderScreenController : public QObject
     // Numbers the surfaces take: fontSize, lineHeight, margin, paragraphSpacing.
     Q_PROPERTY(QVariantMap typography READ typography NOTIFY prefsChanged)
 
-    Q_PROPERTY(bool barsVisible READ barsVisible NOTIFY barsChanged)
-    Q_PROPERTY(bool barsShown READ barsShown NOTIFY barsChanged)
-    Q_PROPERTY(double topBarY READ topBarY NOTIFY barsChanged)
-    Q_PROPERTY(double bottomBarY READ bottomBarY NOTIFY barsChanged)
-    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY barsChanged)
+    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY screenReaderChanged)
+    // The two bars: shown or hidden, and the timer that hides them.
+    Q_PROPERTY(ReaderScreenBars *bars READ bars CONSTANT)
 
     Q_PROPERTY(double chapterProgress READ chapterProgress NOTIFY progressChanged)
     Q_PROPERTY(int visibleParagraph READ visibleParagraph NOTIFY progressChanged)
 
-    Q_PROPERTY(QString returnChipText READ returnChipText NOTIFY placesChanged)
-    Q_PROPERTY(QString remoteChipText READ remoteChipText NOTIFY placesChanged)
-    Q_PROPERTY(QVariantMap swipeHint READ swipeHint NOTIFY swipeHintChanged)
+    // The way back from a jump and the server's reading position (the return and remote chips).
+    Q_PROPERTY(ReaderScreenPlaces *places READ places CONSTANT)
     Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
-    Q_PROPERTY(bool autoScrolling READ autoScrolling NOTIFY autoScrollChanged)
-    Q_PROPERTY(double autoScrollSpeed READ autoScrollSpeed NOTIFY autoScrollChanged)
-    Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY autoScrollChanged)
-    Q_PROPERTY(int sleepSecondsLeft READ sleepSecondsLeft NOTIFY autoScrollChanged)
-    Q_PROPERTY(QString byoPhase READ byoPhase NOTIFY byoPhaseChanged)
-    Q_PROPERTY(bool barsPinned READ barsPinned NOTIFY barsChanged)
+    // Auto-scroll of the continuous reader and its sleep timer.
+    Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
+    // The loading skeleton's footer and the error view in place of a chapter.
+    Q_PROPERTY(ReaderScreenStatusViews *statusViews READ statusViews CONSTANT)
     // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
     Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
     Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
@@ -111,7 +112,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
     // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
     Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
-    Q_PROPERTY(QVariantMap twoFingerSettings READ twoFingerSettings NOTIFY twoFingerSettingsChanged)
+    // The chapter swipe, the touches the window sees and the two-finger gestures.
+    Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -143,9 +145,7 @@ public:
     double savedScrollPercent() const;
     int scrollJumpSerial() const;
     QString windowTitle() const;
-    // The index the error view names and counts from: the reader state's failing chapter, else the route's.
-    int errorChapterIdx() const;
-    QVariantMap errorView() const;
+    ReaderScreenStatusViews *statusViews() const { return m_statusViews; }
     bool fromCache() const;
     QString viewedContent() const { return m_displayed ? m_displayed->viewed.content : QString(); }
     bool showingTranslation() const { return m_displayed && m_displayed->showingTranslation; }
@@ -169,23 +169,14 @@ public:
     bool darkColors() const;
     QVariantMap typography() const;
 
-    bool barsVisible() const { return m_barsVisible; }
-    bool barsPinned() const;
-    bool barsShown() const { return m_barsVisible || barsPinned(); }
-    double topBarY() const;
-    double bottomBarY() const;
+    ReaderScreenBars *bars() const { return m_bars; }
     bool screenReader() const { return m_screenReader; }
     void setScreenReader(bool on);
-    bool hideTimerActive() const { return m_hideBars.isActive(); }
 
     double chapterProgress() const { return m_chapterProgress; }
     int visibleParagraph() const { return m_visibleParagraph; }
 
-    const QList<ReaderScreenRules::ReturnPlace> &returnPlaces() const { return m_returnPlaces; }
-    QString returnChipText() const;
-    std::optional<RemoteReadingPosition> remotePlace() const { return m_remotePlace; }
-    QString remoteChipText() const;
-    QVariantMap swipeHint() const { return m_swipeHint; }
+    ReaderScreenPlaces *places() const { return m_places; }
     bool keepAwakeHeld() const { return m_keepAwake && m_keepAwake->held(); }
 
     // Lifecycle.
@@ -197,17 +188,7 @@ public:
     Q_INVOKABLE void setAppState(const QString &state);
     bool mounted() const { return m_started && !m_ended; }
 
-    // Bars, hover and keys.
-    Q_INVOKABLE void toggleToolbars();
-    Q_INVOKABLE void showToolbars();
-    Q_INVOKABLE void scheduleHide();
-    // A hover at the same place as the last one is not a move: Qt Quick repeats the last hover after each frame
-    // while the pointer rests, and taking that as a move would show the bars again the moment they hide.
-    Q_INVOKABLE void onHover(double y, double height, double x = 0);
-    // The pointer is over the bars (the speech bar included): they neither hide nor move under it.
-    Q_INVOKABLE void setPointerOverBars(bool over);
-    Q_INVOKABLE void setEditingActions(bool editing);
-    Q_INVOKABLE void setBarDragging(bool dragging);
+    // Keys.
     // A key press of the reader's focus, looked up in the user's bindings; true when the screen took it.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool inTextField);
     // Runs one reader action; true when it was carried out. Also what the shortcut dispatcher runs while the
@@ -232,10 +213,6 @@ public:
     // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
     // it is the open chapter), else the chapter's start.
     Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
-    Q_INVOKABLE void returnFromJump();
-    Q_INVOKABLE void dismissReturnChip();
-    Q_INVOKABLE void takeRemotePlace();
-    Q_INVOKABLE void dismissRemoteChip();
     // Reports of the reading surface.
     Q_INVOKABLE void setProgress(double fraction);
     Q_INVOKABLE void setVisibleParagraph(int index);
@@ -266,34 +243,8 @@ public:
     // The reload offer's action for the chapter it named.
     Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
-    // Chapter swipe (continuous mode) and pointer tracking.
-    Q_INVOKABLE void dragStart(double x, double width);
-    Q_INVOKABLE void dragUpdate(double dx, double dy);
-    Q_INVOKABLE void dragEnd(double velocity);
-    Q_INVOKABLE void dragCancel();
-    Q_INVOKABLE void pointerDown(int id, double timeMs);
-    Q_INVOKABLE void pointerUp(int id);
-    // Every touch over the window reaches pointerDown/pointerUp (watched, never taken).
-    Q_INVOKABLE void watchPointers(QQuickItem *area);
+    ReaderScreenGestures *gestures() const { return m_gestures; }
 
-    // Two-finger gestures reported by the reading surface. A two-finger touch cancels the chapter swipe; the
-    // tap runs `twoFingerTapAction`, a vertical swipe changes chapter when `twoFingerSwipeAction` is "chapter",
-    // and a pinch stores the size it ended at when `pinchFontSize` is on. With a screen reader all do nothing.
-    Q_INVOKABLE void twoFingerStarted();
-    Q_INVOKABLE void twoFingerEnded();
-    Q_INVOKABLE bool twoFingerTap();
-    Q_INVOKABLE bool twoFingerSwipe(bool towardsNext);
-    Q_INVOKABLE bool pinchFontSize(double size);
-    // What the two-finger detector is given: pinch, swipeAction, tapAction (off with a screen reader),
-    // fontSize, haptics.
-    QVariantMap twoFingerSettings() const;
-
-    // The error view's actions.
-    Q_INVOKABLE void retry();
-    Q_INVOKABLE void errorPrevious();
-    Q_INVOKABLE void errorNext();
-    Q_INVOKABLE void back();
-    Q_INVOKABLE QVariantMap errorReportContext() const;
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
 
@@ -333,15 +284,10 @@ public:
     // Reads the shown chapter aloud from one of its paragraphs.
     Q_INVOKABLE void readFromParagraph(int paragraphIdx);
 
-    // Texts of the views.
-    QString byoPhase() const;
-    Q_INVOKABLE QString loadingStatusText(int step) const;
-    Q_INVOKABLE QString loadingSwitchKey(int step) const;
-    Q_INVOKABLE QString loadingTipText(int tipIndex) const { return ReaderScreenRules::loadingTipText(tipIndex); }
-    Q_INVOKABLE int wholePercent(double fraction) const { return ReaderScreenRules::wholePercent(fraction); }
-    Q_INVOKABLE double shareAt(double x, double width) const { return ReaderScreenRules::scrubberShareAt(x, width); }
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
+    // The top bar's and the error view's back.
+    Q_INVOKABLE void back();
 
     // Speed reading over this screen plays or stops; while it plays the screen stays awake like speech.
     void setSpeedReadingPlaying(bool playing);
@@ -351,27 +297,7 @@ public:
     void setSpeedReadingCloser(std::function<void()> close);
     bool speedReadingOpen() const { return bool(m_closeSpeedReading); }
 
-    // Auto-scroll (continuous mode) and its sleep timer.
-    bool autoScrolling() const { return m_autoScrolling; }
-    // The speed picked in the open speed sheet, else the stored one (pixels per second).
-    double autoScrollSpeed() const { return m_pendingAutoScrollSpeed.value_or(m_prefs.autoScrollSpeed); }
-    int sleepTimerMinutes() const { return m_sleepTimerMinutes; }
-    int sleepSecondsLeft() const { return m_sleepSecondsLeft; }
-    Q_INVOKABLE void toggleAutoScroll();
-    // A speed picked in the sheet: applied at once, stored when the sheet closes (commitAutoScrollSpeed).
-    Q_INVOKABLE void pickAutoScrollSpeed(double pixelsPerSecond);
-    Q_INVOKABLE void commitAutoScrollSpeed();
-    Q_INVOKABLE void startSleepTimer(int minutes);
-    Q_INVOKABLE void cancelSleepTimer();
-    std::function<void(double)> autoScrollSpeedWriter;
-    // The speed sheet: words per pixel of the open chapter at a viewport width (measured once per opening; -1
-    // when nothing can be measured), the header text for a speed, and the slider's value (10..300).
-    Q_INVOKABLE double measureWordsPerPixel(double viewportWidth) const;
-    Q_INVOKABLE QString autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const;
-    Q_INVOKABLE double autoScrollSliderValue(double pixelsPerSecond) const { return std::clamp(pixelsPerSecond, 10.0, 300.0); }
-    // The speed presets ({label, speed}) and the sleep-timer choices ({label, minutes}).
-    Q_INVOKABLE QVariantList autoScrollPresets() const;
-    Q_INVOKABLE QVariantList sleepTimerChoices() const;
+    ReaderAutoScroll *autoScroll() const { return m_autoScroll; }
 
     // The length label and reading speed.
     QString chapterMetricLabel() const;
@@ -399,15 +325,10 @@ signals:
     void argsChanged();
     void chapterChanged();
     void prefsChanged();
-    void barsChanged();
+    void screenReaderChanged();
     void progressChanged();
-    void placesChanged();
-    void swipeHintChanged();
     void keepAwakeChanged();
-    void byoPhaseChanged();
-    void autoScrollChanged();
     void metricChanged();
-    void twoFingerSettingsChanged();
     void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
@@ -419,7 +340,6 @@ signals:
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
     void readingSecondsFlushed(int seconds);
-    void selectionHaptic();
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
     // Asks the user before an outside or application link runs; `host` names where it leads.
@@ -443,20 +363,12 @@ private:
     void onSessionChanged();
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
-    void setBarsVisible(bool visible);
     void setChapterProgressValue(double value);
-    void armReturnChip();
-    void pushReturnPlace(ReaderScreenRules::ReturnPlace place);
     void startReadingTracking();
     void stopReadingTracking();
     void armFlushTimer();
-    void checkRemoteProgress();
-    QCoro::Task<> runRemoteCheck();
-    void resetSwipe();
-    void setSwipeHint(QVariantMap hint);
     void applyFontStep(int delta);
     void writeFontSize(double size);
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void connectPrefs();
     void syncSpeechPosition();
     // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
@@ -492,22 +404,14 @@ private:
     bool m_appBackgrounded = false;
     bool m_screenReader = false;
 
-    bool m_barsVisible = true;
-    bool m_editingActions = false;
-    ClockTimer m_hideBars;
-    std::optional<std::array<double, 3>> m_lastHover; // x, y and the area's height of the last hover
-    bool m_pointerOverBars = false;
+    ReaderScreenBars *m_bars = nullptr;
 
     double m_chapterProgress = 0;
     int m_visibleParagraph = 0;
 
-    QList<ReaderScreenRules::ReturnPlace> m_returnPlaces;
-    ClockTimer m_returnChip;
+    ReaderScreenPlaces *m_places = nullptr;
+    ReaderScreenStatusViews *m_statusViews = nullptr;
     ClockTimer m_searchMark;
-    std::optional<RemoteReadingPosition> m_remotePlace;
-    QString m_remotePlaceTitle;
-    ClockTimer m_remoteChip;
-    std::optional<qint64> m_lastRemoteCheckMs;
     bool m_remoteCheckOnOpenDone = false;
 
     bool m_stopwatchRunning = false;
@@ -525,7 +429,6 @@ private:
     std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
     ClockTimer m_autoListen;
 
-    bool m_autoScrolling = false;
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;
     std::function<void()> m_unregisterShortcuts;
@@ -533,21 +436,11 @@ private:
     void onVariantFallback();
     // Releases the hidden browser held for a client-fetched novel.
     std::function<void()> m_releaseFetcher;
-    std::optional<double> m_pendingAutoScrollSpeed;
-    int m_sleepTimerMinutes = 0;
-    int m_sleepSecondsLeft = 0;
-    ClockTimer m_sleepTicker;
-    void armSleepTick();
+    ReaderAutoScroll *m_autoScroll = nullptr;
     // Busy for keep-awake: this novel's speech playing, or auto-scroll running.
     void syncBusy();
 
-    std::optional<QPointF> m_swipeStart;
-    double m_swipeDx = 0;
-    double m_swipeDy = 0;
-    bool m_swipeArmed = false;
-    bool m_multiTouch = false;
-    QHash<int, double> m_pointerDownTimes;
-    QVariantMap m_swipeHint;
+    ReaderScreenGestures *m_gestures = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;

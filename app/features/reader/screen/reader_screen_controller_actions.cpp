@@ -1,5 +1,5 @@
-// The reader screen's bars, keys and actions: showing and hiding the bars, the reader's shortcuts, which bar
-// actions the work offers and why one cannot run, running them, and the error view's buttons.
+// The reader screen's keys and actions: the screen reader, the reader's shortcuts, which bar
+// actions the work offers and why one cannot run and running them.
 #include "features/reader/screen/reader_screen_controller.h"
 
 #include "features/reader/screen/bars/reader_bar_rules.h"
@@ -24,110 +24,16 @@ QString hookOf(const QString &action)
 
 } // namespace
 
-// ---- bars, hover, keys ----
-
-bool ReaderScreenController::barsPinned() const
-{
-    return m_prefs.pinToolbarWithScreenReader && m_screenReader;
-}
-
-double ReaderScreenController::topBarY() const
-{
-    return barsShown() ? 0 : kTopBarHiddenY;
-}
-
-double ReaderScreenController::bottomBarY() const
-{
-    return barsShown() ? 0 : kBottomBarHiddenY;
-}
+// ---- screen reader and keys ----
 
 void ReaderScreenController::setScreenReader(bool on)
 {
     if (on == m_screenReader)
         return;
     m_screenReader = on;
-    emit barsChanged();
-    emit twoFingerSettingsChanged();
-}
-
-void ReaderScreenController::setBarsVisible(bool visible)
-{
-    if (visible == m_barsVisible)
-        return;
-    m_barsVisible = visible;
-    emit barsChanged();
-}
-
-void ReaderScreenController::scheduleHide()
-{
-    m_hideBars.cancel();
-    if (barsPinned())
-        return;
-    if (m_editingActions || m_pointerOverBars)
-        return;
-    m_hideBars.start(clock(), std::chrono::milliseconds(kHideBarsMs), [this] {
-        if (mounted() && !m_editingActions && !m_pointerOverBars)
-            setBarsVisible(false);
-    });
-}
-
-void ReaderScreenController::toggleToolbars()
-{
-    setBarsVisible(!m_barsVisible);
-    if (m_barsVisible)
-        scheduleHide();
-}
-
-void ReaderScreenController::showToolbars()
-{
-    setBarsVisible(true);
-    scheduleHide();
-}
-
-void ReaderScreenController::onHover(double y, double height, double x)
-{
-    const std::array<double, 3> at{x, y, height};
-    if (std::exchange(m_lastHover, at) == at)
-        return;
-    // Over a bar nothing moves: the bars stay, and hidden ones do not push the speech bar up under the pointer.
-    if (height <= 0 || !inHoverZone(y, height) || m_pointerOverBars)
-        return;
-    if (barsShown())
-        scheduleHide();
-    else
-        showToolbars();
-}
-
-void ReaderScreenController::setPointerOverBars(bool over)
-{
-    if (over == m_pointerOverBars)
-        return;
-    m_pointerOverBars = over;
-    if (over)
-        m_hideBars.cancel();
-    else if (barsShown())
-        scheduleHide();
-}
-
-void ReaderScreenController::setEditingActions(bool editing)
-{
-    if (editing == m_editingActions)
-        return;
-    m_editingActions = editing;
-    if (editing) {
-        m_hideBars.cancel();
-        setBarsVisible(true);
-    } else if (barsShown()) {
-        scheduleHide();
-    }
-}
-
-void ReaderScreenController::setBarDragging(bool dragging)
-{
-    if (dragging)
-        m_hideBars.cancel();
-    else
-        scheduleHide();
+    emit screenReaderChanged();
+    emit m_bars->changed();
+    emit m_gestures->twoFingerSettingsChanged();
 }
 
 void ReaderScreenController::pointerActivity()
@@ -210,11 +116,11 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
         applyFontStep(-1);
         return true;
     case AppShortcut::toggleToolbars:
-        toggleToolbars();
+        m_bars->toggle();
         return true;
     case AppShortcut::dismiss:
-        if (m_barsVisible)
-            setBarsVisible(false);
+        if (m_bars->visible())
+            m_bars->setVisible(false);
         else
             emit leaveRequested();
         return true;
@@ -357,68 +263,6 @@ bool ReaderScreenController::runReaderAction(const QString &action)
     return runAction(hookOf(action));
 }
 
-// ---- the error view ----
-
-int ReaderScreenController::errorChapterIdx() const
-{
-    // The failing chapter when the reader state names it: after navigation the route's index is stale.
-    if (m_session && m_session->errorChapterIdx() >= 0)
-        return m_session->errorChapterIdx();
-    return std::max(m_routeIdx, 0);
-}
-
-QVariantMap ReaderScreenController::errorView() const
-{
-    QVariantMap m;
-    if (!m_session || m_session->status() != ReaderScreenSession::Status::error)
-        return m;
-    const int idx = errorChapterIdx();
-    const std::optional<ChapterParseException> parse = m_session->parseFailure();
-    const ErrorViewTexts t = errorViewTexts(m_session->errorText(), parse ? &*parse : nullptr, idx);
-    m.insert(QStringLiteral("chapterIdx"), idx);
-    m.insert(QStringLiteral("headline"), t.headline);
-    m.insert(QStringLiteral("message"), t.message);
-    m.insert(QStringLiteral("serviceMessage"), t.serviceMessage);
-    m.insert(QStringLiteral("parseFailure"), t.parseFailure);
-    m.insert(QStringLiteral("openOriginal"), t.openOriginal);
-    m.insert(QStringLiteral("chapterUrl"), parse ? parse->chapterUrl : QString());
-    m.insert(QStringLiteral("retryAnyway"), t.retryAnyway);
-    m.insert(QStringLiteral("cachedNote"), t.cachedNote);
-    m.insert(QStringLiteral("previousEnabled"), idx >= 1);
-    const auto *s = currentState();
-    const int known = isBook() ? 0 : (s ? s->chapterCount : 0);
-    m.insert(QStringLiteral("skipEnabled"), errorSkipAheadEnabled(idx, known));
-    return m;
-}
-
-QVariantMap ReaderScreenController::errorReportContext() const
-{
-    if (!m_session)
-        return {};
-    const int idx = errorChapterIdx();
-    const std::optional<ChapterParseException> parse = m_session->parseFailure();
-    const ErrorViewTexts t = errorViewTexts(m_session->errorText(), parse ? &*parse : nullptr, idx);
-    return ReaderScreenRules::errorReportContext(familyKey(), idx, t.message, parse ? &*parse : nullptr);
-}
-
-void ReaderScreenController::retry()
-{
-    if (m_session)
-        m_session->retry();
-}
-
-void ReaderScreenController::errorPrevious()
-{
-    const int idx = errorChapterIdx();
-    if (m_session && idx >= 1)
-        m_session->goToChapter(idx - 1);
-}
-
-void ReaderScreenController::errorNext()
-{
-    if (m_session)
-        m_session->goToChapter(errorChapterIdx() + 1);
-}
 
 void ReaderScreenController::back()
 {

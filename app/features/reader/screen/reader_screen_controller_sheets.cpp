@@ -1,5 +1,5 @@
 // What the reader screen opens over the reading: links and the footnote peek, the chapter list, the display
-// settings and the chapter actions, and auto-scroll with its speed and sleep-timer sheets.
+// settings and the chapter actions, and what keeps the screen awake (auto-scroll lives in reader_auto_scroll).
 #include "features/reader/screen/reader_screen_controller.h"
 
 #include "features/reader/screen/reader_screen_controller_internal.h"
@@ -7,18 +7,11 @@
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
 #include "core/deep_links/deep_link_service.h"
-#include "features/reader/domain/reader_theme.h"
-#include "features/reader/presentation/providers/reader_prefs_notifier.h"
-#include "features/reader/surfaces/continuous/scroll_rules.h"
-#include "features/reader/surfaces/settings/surface_settings.h"
-#include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
-#include "l10n/gen/keys/settings.h"
 
 #include <QDesktopServices>
 #include <QPointer>
 #include <QUrl>
-#include <cmath>
 
 using namespace ReaderScreenRules;
 using ReaderScreenControllerInternal::peekStoredChapterText;
@@ -165,7 +158,7 @@ void ReaderScreenController::confirmBookLink(const QString &address)
 
 void ReaderScreenController::openChapters()
 {
-    showToolbars();
+    m_bars->show();
     emit chaptersRequested();
 }
 
@@ -196,75 +189,7 @@ void ReaderScreenController::reloadChapter()
         m_session->reloadChapterFromServer(s->chapterIdx);
 }
 
-// ---- auto-scroll ----
-
-void ReaderScreenController::toggleAutoScroll()
-{
-    m_autoScrolling = !m_autoScrolling;
-    if (!m_autoScrolling)
-        cancelSleepTimer();
-    syncBusy();
-    emit autoScrollChanged();
-}
-
-void ReaderScreenController::pickAutoScrollSpeed(double pixelsPerSecond)
-{
-    m_pendingAutoScrollSpeed = pixelsPerSecond;
-    emit autoScrollChanged();
-}
-
-void ReaderScreenController::commitAutoScrollSpeed()
-{
-    if (!m_pendingAutoScrollSpeed)
-        return;
-    const double speed = *m_pendingAutoScrollSpeed;
-    if (speed != m_prefs.autoScrollSpeed) {
-        if (autoScrollSpeedWriter) {
-            autoScrollSpeedWriter(speed);
-        } else {
-            auto write = ReaderPrefsNotifier::instance().updatePrefs(
-                [speed](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = speed}); });
-            Q_UNUSED(write);
-        }
-    }
-    m_pendingAutoScrollSpeed.reset();
-    emit autoScrollChanged();
-}
-
-void ReaderScreenController::startSleepTimer(int minutes)
-{
-    m_sleepTicker.cancel();
-    m_sleepTimerMinutes = std::max(minutes, 0);
-    m_sleepSecondsLeft = m_sleepTimerMinutes * 60;
-    if (m_sleepTimerMinutes > 0)
-        armSleepTick();
-    emit autoScrollChanged();
-}
-
-void ReaderScreenController::armSleepTick()
-{
-    m_sleepTicker.start(clock(), std::chrono::seconds(1), [this] {
-        if (!mounted())
-            return;
-        if (m_sleepSecondsLeft <= 1) {
-            cancelSleepTimer();
-            if (m_autoScrolling)
-                toggleAutoScroll();
-            return;
-        }
-        --m_sleepSecondsLeft;
-        emit autoScrollChanged();
-        armSleepTick();
-    });
-}
-
-void ReaderScreenController::cancelSleepTimer()
-{
-    m_sleepTicker.cancel();
-    m_sleepTimerMinutes = 0;
-    m_sleepSecondsLeft = 0;
-    emit autoScrollChanged();
-}
+// ---- keep-awake and speed reading ----
 
 void ReaderScreenController::syncBusy()
 {
@@ -272,7 +197,7 @@ void ReaderScreenController::syncBusy()
         return;
     const bool speaking = m_speech && m_speech->state().status == ReaderSpeechState::Status::playing
                           && m_speech->state().novelKey == familyKey();
-    m_keepAwake->setBusy(speaking || m_autoScrolling || m_speedReadingPlaying);
+    m_keepAwake->setBusy(speaking || m_autoScroll->running() || m_speedReadingPlaying);
     emit keepAwakeChanged();
 }
 
@@ -289,51 +214,7 @@ void ReaderScreenController::setSpeedReadingCloser(std::function<void()> close)
     const bool opening = close && !m_closeSpeedReading;
     m_closeSpeedReading = std::move(close);
     if (opening) {
-        m_hideBars.cancel();
-        setBarsVisible(false);
+        m_bars->cancelHide();
+        m_bars->setVisible(false);
     }
-}
-
-// ---- auto-scroll sheets ----
-
-double ReaderScreenController::measureWordsPerPixel(double viewportWidth) const
-{
-    const ReaderChapterState *s = currentState();
-    if (!s || viewportWidth <= 0)
-        return -1;
-    const SurfaceSettings settings = surfaceSettingsFor(m_prefs);
-    ParagraphTextStyle style;
-    style.family = settings.fontFamily;
-    style.fontSize = settings.fontSize;
-    style.lineHeight = settings.lineHeight;
-    const double width = ReaderTheme::textColumnWidthFor(m_prefs.margin, viewportWidth);
-    const std::optional<double> wpp = autoScrollWordsPerPixel(content(), style, width, settings.paragraphSpacing);
-    return wpp ? *wpp : -1;
-}
-
-QString ReaderScreenController::autoScrollSpeedLabel(double pixelsPerSecond, double wordsPerPixel) const
-{
-    const qint64 speed = std::llround(pixelsPerSecond);
-    if (wordsPerPixel > 0)
-        return L10n::readerAutoScrollSpeedWithWpm(speed, autoScrollWpm(pixelsPerSecond, wordsPerPixel));
-    return L10n::readerAutoScrollSpeedValue(speed);
-}
-
-QVariantList ReaderScreenController::autoScrollPresets() const
-{
-    const auto preset = [](const QString &label, double speed) {
-        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("speed"), speed}};
-    };
-    return {preset(L10n::readerSpeedSlow(), 15), preset(L10n::settingsReaderNormal(), 30),
-            preset(L10n::readerSpeedFast(), 55), preset(L10n::readerSpeedVeryFast(), 90)};
-}
-
-QVariantList ReaderScreenController::sleepTimerChoices() const
-{
-    QVariantList out;
-    for (const int minutes : {0, 5, 10, 15, 30, 45, 60})
-        out.append(QVariantMap{{QStringLiteral("label"), minutes == 0 ? L10n::readerTextStyleOff()
-                                                                      : L10n::libraryChapterReadTime(minutes)},
-                               {QStringLiteral("minutes"), minutes}});
-    return out;
 }

@@ -258,7 +258,7 @@ void ReaderRsvpSession::onScreenChapterChanged()
         return;
     }
     const int idx = *m_readOnIdx;
-    if (m_screen->statusText() == QLatin1String("error") && m_screen->errorChapterIdx() == idx) {
+    if (m_screen->statusText() == QLatin1String("error") && m_screen->statusViews()->errorChapterIdx() == idx) {
         m_readOnIdx.reset();
         setNext(NextState::unavailable);
         return;

@@ -12,7 +12,7 @@ Item {
     // Measured once, when the sheet opens.
     property real wordsPerPixel: -1
     readonly property var colors: controller ? controller.colors : ({})
-    readonly property real speed: controller ? controller.autoScrollSpeed : 30
+    readonly property real speed: controller ? controller.autoScroll.speed : 30
     width: parent ? parent.width : 400
     implicitHeight: column.implicitHeight + 48
     // The screen's width once the sheet is placed; the chapter is measured at the first one known.
@@ -22,7 +22,7 @@ Item {
         if (measured || screenWidth <= 0 || !controller)
             return
         measured = true
-        wordsPerPixel = controller.measureWordsPerPixel(screenWidth)
+        wordsPerPixel = controller.autoScroll.measureWordsPerPixel(screenWidth)
     }
     onScreenWidthChanged: measure()
     Component.onCompleted: measure()
@@ -46,7 +46,7 @@ Item {
                 textFormat: Text.PlainText
                 objectName: "speedLabel"
                 anchors.right: parent.right
-                text: sheet.controller.autoScrollSpeedLabel(sheet.speed, sheet.wordsPerPixel)
+                text: sheet.controller.autoScroll.speedLabel(sheet.speed, sheet.wordsPerPixel)
                 color: sheet.colors.textSecondary
                 font.pixelSize: 13
             }
@@ -56,19 +56,19 @@ Item {
             width: parent.width
             from: 10; to: 300; stepSize: 5
             snapMode: Slider.SnapAlways
-            value: sheet.controller.autoScrollSliderValue(sheet.speed)
-            onMoved: sheet.controller.pickAutoScrollSpeed(value)
+            value: sheet.controller.autoScroll.sliderValue(sheet.speed)
+            onMoved: sheet.controller.autoScroll.pickSpeed(value)
         }
         Flow {
             width: parent.width
             spacing: 8
             Repeater {
-                model: sheet.controller.autoScrollPresets()
+                model: sheet.controller.autoScroll.presets()
                 delegate: ChoiceChip {
                     required property var modelData
                     label: modelData.label + "  " + Math.round(modelData.speed)
                     selected: sheet.speed === modelData.speed
-                    onTapped: sheet.controller.pickAutoScrollSpeed(modelData.speed)
+                    onTapped: sheet.controller.autoScroll.pickSpeed(modelData.speed)
                 }
             }
         }

@@ -10,7 +10,7 @@ Rectangle {
     id: view
     property ReaderScreenController controller
     readonly property var colors: controller.colors
-    readonly property var e: controller.errorView
+    readonly property var e: controller.statusViews.errorView
     color: colors.bg
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -71,7 +71,7 @@ Rectangle {
                 width: parent.width
                 icon: "refresh"
                 text: view.e.retryAnyway ? AppLocalizations.of.tr("readerErrorRetryAnyway") : AppLocalizations.of.tr("commonRetry")
-                onClicked: view.controller.retry()
+                onClicked: view.controller.statusViews.retry()
             }
             Text {
                 textFormat: Text.PlainText
@@ -87,7 +87,7 @@ Rectangle {
                 visible: view.e.openOriginal !== true
                 icon: "refresh"
                 text: AppLocalizations.of.tr("commonRetry")
-                onClicked: view.controller.retry()
+                onClicked: view.controller.statusViews.retry()
             }
             Row {
                 width: parent.width
@@ -97,14 +97,14 @@ Rectangle {
                     icon: "chevron_left"
                     text: AppLocalizations.of.tr("readerPreviousChapter")
                     enabled: view.e.previousEnabled === true
-                    onClicked: view.controller.errorPrevious()
+                    onClicked: view.controller.statusViews.errorPrevious()
                 }
                 OutlinedButton {
                     width: (parent.width - 10) / 2
                     icon: "skip_next"
                     text: AppLocalizations.of.tr("readerSkipAhead")
                     enabled: view.e.skipEnabled === true
-                    onClicked: view.controller.errorNext()
+                    onClicked: view.controller.statusViews.errorNext()
                 }
             }
             Row {

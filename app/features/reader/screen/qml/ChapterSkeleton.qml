@@ -95,16 +95,16 @@ Rectangle {
                     textFormat: Text.PlainText
                     id: status
                     width: parent.width - 24
-                    text: skeleton.controller.loadingStatusText(skeleton.step)
+                    text: skeleton.controller.statusViews.loadingStatusText(skeleton.step)
                     color: skeleton.colors.text
                     font.pixelSize: 14; font.weight: Font.Medium
                     wrapMode: Text.Wrap
-                    property string key: skeleton.controller.loadingSwitchKey(skeleton.step)
+                    property string key: skeleton.controller.statusViews.loadingSwitchKey(skeleton.step)
                     onKeyChanged: fade.restart()
                     NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: 280; running: false }
                 }
             }
-            FooterLine { icon: "lightbulb"; text: skeleton.controller.loadingTipText(skeleton.tipIndex) }
+            FooterLine { icon: "lightbulb"; text: skeleton.controller.statusViews.loadingTipText(skeleton.tipIndex) }
             FooterLine { icon: "bolt"; text: AppLocalizations.of.tr("readerPreloadHint") }
         }
     }

@@ -25,7 +25,7 @@ Item {
         rendered: row.controller.visibleReaderActions
         stored: row.controller.prefs.visibleReaderActions || []
         available: row.controller.availableReaderActions
-        onEditing: on => row.controller.setEditingActions(on)
+        onEditing: on => row.controller.bars.setEditingActions(on)
         onInteracted: row.controller.pointerActivity()
         onMenuRequested: action => row.openMenu(action)
     }

@@ -17,7 +17,7 @@ Item {
     readonly property var colors: controller.colors
     readonly property bool scrollMode: controller.scrollMode !== "paginated"
     readonly property bool speedReadAvailable: bar.stateOf("rsvp").enabled
-    readonly property string cluster: ReaderBars.metaCluster(speedReadAvailable, scrollMode, controller.autoScrolling)
+    readonly property string cluster: ReaderBars.metaCluster(speedReadAvailable, scrollMode, controller.autoScroll.running)
     readonly property bool listening: controller.speechPosition.active
                                       && controller.speechPosition.chapterIdx === controller.chapterIdx
     readonly property bool fullScreen: Window.window !== null && Window.window.visibility === Window.FullScreen
@@ -105,7 +105,7 @@ Item {
                 bubbleTextColor: bar.colors.bg
                 controller: bar.controller
                 onSeek: fraction => bar.controller.seekInChapter(fraction)
-                onScrubbing: dragging => bar.controller.setBarDragging(dragging)
+                onScrubbing: dragging => bar.controller.bars.setDragging(dragging)
             }
             Text {
                 textFormat: Text.PlainText
@@ -114,7 +114,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 2
                 width: Math.min(implicitWidth, progressRow.width * 0.4)
-                text: AppLocalizations.of.tr("readerPercent", bar.controller.wholePercent(bar.controller.chapterProgress))
+                text: AppLocalizations.of.tr("readerPercent", bar.controller.bars.wholePercent(bar.controller.chapterProgress))
                       + (bar.controller.chapterMetricLabel.length > 0 && !bar.compact
                          ? "  \u00B7  " + bar.controller.chapterMetricLabel : "")
                 color: bar.dim
@@ -146,22 +146,22 @@ Item {
                 spacing: 8
                 Chip {
                     objectName: "autoScrollToggle"
-                    icon: bar.controller.autoScrolling ? "motion_photos_on" : "motion_photos_off"
+                    icon: bar.controller.autoScroll.running ? "motion_photos_on" : "motion_photos_off"
                     text: AppLocalizations.of.tr("readerAutoScroll")
                     spoken: AppLocalizations.of.tr("readerAutoScroll")
                     hint: AppLocalizations.of.tr("readerAutoScrollHint")
-                    tint: bar.controller.autoScrolling ? bar.colors.accent : bar.tinted(0.3)
-                    checked: bar.controller.autoScrolling
-                    onTapped: bar.controller.toggleAutoScroll()
+                    tint: bar.controller.autoScroll.running ? bar.colors.accent : bar.tinted(0.3)
+                    checked: bar.controller.autoScroll.running
+                    onTapped: bar.controller.autoScroll.toggle()
                     onHeld: bar.autoScrollSpeedRequested()
                 }
                 Chip {
                     objectName: "autoScrollSpeedChip"
-                    visible: bar.controller.autoScrolling
+                    visible: bar.controller.autoScroll.running
                     outlined: true
                     trailingIcon: "tune"
                     mono: true
-                    text: Math.round(bar.controller.autoScrollSpeed)
+                    text: Math.round(bar.controller.autoScroll.speed)
                           + (bar.compact ? "" : " " + AppLocalizations.of.tr("readerAutoScrollSpeedUnit"))
                     spoken: AppLocalizations.of.tr("readerAutoScrollSpeed")
                     tint: bar.colors.accent
@@ -169,8 +169,8 @@ Item {
                 }
                 Chip {
                     objectName: "sleepTimerChip"
-                    visible: bar.controller.autoScrolling
-                    readonly property int secondsLeft: bar.controller.sleepSecondsLeft
+                    visible: bar.controller.autoScroll.running
+                    readonly property int secondsLeft: bar.controller.autoScroll.sleepSecondsLeft
                     outlined: true
                     mono: true
                     icon: secondsLeft > 0 ? "bedtime" : "bedtime_off"

@@ -17,20 +17,20 @@ Item {
         spacing: 10
         Chip {
             objectName: "remoteChip"
-            visible: chips.controller.remoteChipText.length > 0
+            visible: chips.controller.places.remoteChipText.length > 0
             icon: "devices"
-            text: chips.controller.remoteChipText
+            text: chips.controller.places.remoteChipText
             hint: AppLocalizations.of.tr("readerRemoteProgressHint")
-            onTapped: chips.controller.takeRemotePlace()
-            onDismissed: chips.controller.dismissRemoteChip()
+            onTapped: chips.controller.places.takeRemotePlace()
+            onDismissed: chips.controller.places.dismissRemoteChip()
         }
         Chip {
             objectName: "returnChip"
-            visible: chips.controller.returnChipText.length > 0
+            visible: chips.controller.places.returnChipText.length > 0
             icon: "undo"
-            text: chips.controller.returnChipText
-            onTapped: chips.controller.returnFromJump()
-            onDismissed: chips.controller.dismissReturnChip()
+            text: chips.controller.places.returnChipText
+            onTapped: chips.controller.places.returnFromJump()
+            onDismissed: chips.controller.places.dismissReturnChip()
         }
     }
 

@@ -18,7 +18,7 @@ Item {
     signal scrubbing(bool dragging)
     height: 16
 
-    function shareAt(x) { return controller.shareAt(x, width) }
+    function shareAt(x) { return controller.bars.shareAt(x, width) }
     function commit(f) {
         const was = dragging
         dragValue = undefined
@@ -51,7 +51,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent
-            text: AppLocalizations.of.tr("readerPercent", scrubber.controller.wholePercent(scrubber.dragging ? scrubber.dragValue : 0))
+            text: AppLocalizations.of.tr("readerPercent", scrubber.controller.bars.wholePercent(scrubber.dragging ? scrubber.dragValue : 0))
             font.family: "JetBrains Mono"; font.pixelSize: 10; font.weight: Font.DemiBold
             color: scrubber.bubbleTextColor
         }

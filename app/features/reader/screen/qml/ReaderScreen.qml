@@ -83,7 +83,7 @@ FocusScope {
             return
         controller.args = args
         controller.start()
-        controller.watchPointers(screen)
+        controller.gestures.watchPointers(screen)
         controller.setAppState(appStateName(Qt.application.state))
     }
     Component.onDestruction: {
@@ -164,18 +164,18 @@ FocusScope {
     ReaderTwoFingerGestures {
         id: fingers
         anchors.fill: parent
-        readonly property var settings: screen.controller.twoFingerSettings
+        readonly property var settings: screen.controller.gestures.twoFingerSettings
         pinchEnabled: settings.pinch === true
         swipeAction: settings.swipeAction || "off"
         tapEnabled: (settings.tapAction || "off") !== "off"
                     && (settings.tapAction !== "rsvp" || (screen.controller.readerActionStates.rsvp || {}).enabled === true)
         fontSize: settings.fontSize || 18
         eink: screen.controller.prefs.theme === "eink"
-        onPairStarted: screen.controller.twoFingerStarted()
-        onPairEnded: screen.controller.twoFingerEnded()
-        onTapped: screen.controller.twoFingerTap()
-        onFontSizeCommitted: size => screen.controller.pinchFontSize(size)
-        onChapterRequested: next => screen.controller.twoFingerSwipe(next)
+        onPairStarted: screen.controller.gestures.twoFingerStarted()
+        onPairEnded: screen.controller.gestures.twoFingerEnded()
+        onTapped: screen.controller.gestures.twoFingerTap()
+        onFontSizeCommitted: size => screen.controller.gestures.pinchFontSize(size)
+        onChapterRequested: next => screen.controller.gestures.twoFingerSwipe(next)
     }
 
     // The reading area.
@@ -194,7 +194,7 @@ FocusScope {
                 id: surface
                 objectName: "surfaceChooser"
                 // Only bars pinned for a screen reader keep the chapter's start below them.
-                topInset: screen.controller.barsPinned ? topBar.height : 0
+                topInset: screen.controller.bars.pinned ? topBar.height : 0
                 anchors.fill: parent
                 visible: screen.controller.status === "data"
                 controller: screen.controller
@@ -233,22 +233,22 @@ FocusScope {
             onActiveChanged: {
                 if (active) {
                     last = centroid.position
-                    screen.controller.dragStart(centroid.pressPosition.x, area.width)
+                    screen.controller.gestures.dragStart(centroid.pressPosition.x, area.width)
                 } else {
-                    screen.controller.dragEnd(centroid.velocity.x)
+                    screen.controller.gestures.dragEnd(centroid.velocity.x)
                 }
             }
             onCentroidChanged: {
                 if (!active)
                     return
-                screen.controller.dragUpdate(centroid.position.x - last.x, centroid.position.y - last.y)
+                screen.controller.gestures.dragUpdate(centroid.position.x - last.x, centroid.position.y - last.y)
                 last = centroid.position
             }
-            onCanceled: screen.controller.dragCancel()
+            onCanceled: screen.controller.gestures.dragCancel()
         }
         HoverHandler {
             id: hover
-            onPointChanged: screen.controller.onHover(point.position.y, area.height, point.position.x)
+            onPointChanged: screen.controller.bars.onHover(point.position.y, area.height, point.position.x)
         }
         WheelHandler {
             onWheel: screen.controller.pointerActivity()
@@ -269,9 +269,9 @@ FocusScope {
     // The swipe hint and the chips exist while they have something to show.
     Loader {
         anchors.fill: parent
-        active: screen.continuous && screen.controller.swipeHint.direction !== undefined
+        active: screen.continuous && screen.controller.gestures.swipeHint.direction !== undefined
         sourceComponent: SwipeHintOverlay {
-            hint: screen.controller.swipeHint
+            hint: screen.controller.gestures.swipeHint
             colors: screen.colors
         }
     }
@@ -280,11 +280,11 @@ FocusScope {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
-        active: screen.controller.remoteChipText.length > 0 || screen.controller.returnChipText.length > 0
+        active: screen.controller.places.remoteChipText.length > 0 || screen.controller.places.returnChipText.length > 0
         sourceComponent: ReaderChips {
             controller: screen.controller
             // Stacked above the hit bar when it shows, never under it.
-            bottomLimit: (screen.controller.barsShown ? bottomBar.height : 0)
+            bottomLimit: (screen.controller.bars.shown ? bottomBar.height : 0)
                          + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
         }
     }
@@ -306,7 +306,7 @@ FocusScope {
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
-        y: screen.height - height - 16 - (screen.controller.barsShown ? bottomBar.height : 0)
+        y: screen.height - height - 16 - (screen.controller.bars.shown ? bottomBar.height : 0)
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         onLoaded: item.controller = screen.controller
     }
@@ -319,7 +319,7 @@ FocusScope {
         source: ReaderScreenHooks.speechBar
         width: screen.width
         // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
-        property real above: screen.controller.barsShown ? bottomBar.height : 0
+        property real above: screen.controller.bars.shown ? bottomBar.height : 0
         Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         y: screen.height - height - above
         onLoaded: {
@@ -331,12 +331,12 @@ FocusScope {
     // The bars stay put while the pointer rests on any of them.
     readonly property bool pointerOverBars: topBarHover.hovered || bottomBarHover.hovered
                                             || (speechBarSlot.item !== null && speechBarHover.hovered)
-    onPointerOverBarsChanged: controller.setPointerOverBars(pointerOverBars)
+    onPointerOverBarsChanged: controller.bars.setPointerOver(pointerOverBars)
 
     ReaderTopBar {
         id: topBar
         width: parent.width
-        y: screen.controller.topBarY
+        y: screen.controller.bars.topBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
@@ -346,7 +346,7 @@ FocusScope {
     ReaderBottomBar {
         id: bottomBar
         width: parent.width
-        y: screen.height - height - screen.controller.bottomBarY
+        y: screen.height - height - screen.controller.bars.bottomBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
@@ -391,7 +391,7 @@ FocusScope {
     }
     function openAutoScrollSpeed() {
         const popup = trackPanel(Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface }))
-        popup.finished.connect(() => screen.controller.commitAutoScrollSpeed())
+        popup.finished.connect(() => screen.controller.autoScroll.commitSpeed())
         return popup
     }
     Component {
@@ -427,7 +427,7 @@ FocusScope {
             position: screen.controller.prefs.statusOverlay || "top"
             colors: screen.colors
             showBatteryPercent: screen.controller.prefs.showBatteryPercent === true
-            shown: !screen.controller.barsShown
+            shown: !screen.controller.bars.shown
         }
     }
 

@@ -125,11 +125,11 @@ Item {
     Connections {
         target: loader.item ? (chooser.continuous ? loader.item.column : loader.item) : null
         ignoreUnknownSignals: true
-        function onTwoFingerStarted() { chooser.controller.twoFingerStarted() }
-        function onTwoFingerEnded() { chooser.controller.twoFingerEnded() }
-        function onTwoFingerTap() { chooser.controller.twoFingerTap() }
-        function onTwoFingerSwipe(towardsNext) { chooser.controller.twoFingerSwipe(towardsNext) }
-        function onPinchFontSize(size) { chooser.controller.pinchFontSize(size) }
+        function onTwoFingerStarted() { chooser.controller.gestures.twoFingerStarted() }
+        function onTwoFingerEnded() { chooser.controller.gestures.twoFingerEnded() }
+        function onTwoFingerTap() { chooser.controller.gestures.twoFingerTap() }
+        function onTwoFingerSwipe(towardsNext) { chooser.controller.gestures.twoFingerSwipe(towardsNext) }
+        function onPinchFontSize(size) { chooser.controller.gestures.pinchFontSize(size) }
     }
 
     // The selection menu's customise entry opens the toolbar editor's sheet.
@@ -341,7 +341,7 @@ Item {
                                                         pageModel.paperColor.b, 0) : pageModel.paperColor
             handoff: chooser.controller ? chooser.controller.curlHandoff : null
             reduceMotion: UiSwitches.animationsDisabled
-            onToolbarToggleRequested: chooser.controller.toggleToolbars()
+            onToolbarToggleRequested: chooser.controller.bars.toggle()
             onImageViewerRequested: source => chooser.openImage(source)
             linkScope: chooser.controller ? chooser.controller.bookLinks : null
         }
@@ -356,10 +356,10 @@ Item {
             screenReaderObstruction: chooser.topInset
             paperFill: !chooser.controller || chooser.controller.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
-            Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScrolling }
+            Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScroll.running }
             Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
-            Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScrollSpeed }
+            Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScroll.speed }
             Binding { target: reader.column; property: "linkScope"; value: chooser.controller ? chooser.controller.bookLinks : null }
             Connections {
                 target: reader.column
@@ -370,7 +370,7 @@ Item {
                 function onPrefetchFrom(chapterIdx) { chooser.controller.continuousPrefetch(chapterIdx) }
                 function onOpenChapterRequested(chapterIdx) { chooser.controller.openChapterFromSurface(chapterIdx) }
                 function onTopParagraphChanged(paragraphIdx) { chooser.controller.setVisibleParagraph(paragraphIdx) }
-                function onToolbarToggleRequested() { chooser.controller.toggleToolbars() }
+                function onToolbarToggleRequested() { chooser.controller.bars.toggle() }
                 function onReadFromParagraph(chapterIdx, paragraphIdx) {
                     chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
                 }

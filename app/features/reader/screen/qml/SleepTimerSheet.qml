@@ -26,11 +26,11 @@ Item {
             width: parent.width
             spacing: 8
             Repeater {
-                model: sheet.controller.sleepTimerChoices()
+                model: sheet.controller.autoScroll.sleepTimerChoices()
                 delegate: Rectangle {
                     id: chip
                     required property var modelData
-                    readonly property bool selected: sheet.controller.sleepTimerMinutes === modelData.minutes
+                    readonly property bool selected: sheet.controller.autoScroll.sleepTimerMinutes === modelData.minutes
                     width: chipText.implicitWidth + 28
                     height: 36
                     radius: 18
@@ -51,7 +51,7 @@ Item {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
-                            sheet.controller.startSleepTimer(chip.modelData.minutes)
+                            sheet.controller.autoScroll.startSleepTimer(chip.modelData.minutes)
                             Sheets.close(sheet)
                         }
                     }

@@ -1,0 +1,130 @@
+#include "features/reader/screen/reader_auto_scroll.h"
+
+#include "features/reader/domain/reader_prefs.h"
+#include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/surfaces/continuous/scroll_rules.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reader.h"
+#include "l10n/gen/keys/settings.h"
+
+#include <cmath>
+
+ReaderAutoScroll::ReaderAutoScroll(Host host, QObject *parent) : QObject(parent), m_host(std::move(host)) {}
+
+double ReaderAutoScroll::speed() const
+{
+    return m_pendingSpeed.value_or(m_host.prefs().autoScrollSpeed);
+}
+
+void ReaderAutoScroll::toggle()
+{
+    m_running = !m_running;
+    if (!m_running)
+        cancelSleepTimer();
+    emit runningChanged();
+    emit changed();
+}
+
+void ReaderAutoScroll::pickSpeed(double pixelsPerSecond)
+{
+    m_pendingSpeed = pixelsPerSecond;
+    emit changed();
+}
+
+void ReaderAutoScroll::commitSpeed()
+{
+    if (!m_pendingSpeed)
+        return;
+    const double picked = *m_pendingSpeed;
+    if (picked != m_host.prefs().autoScrollSpeed) {
+        if (speedWriter) {
+            speedWriter(picked);
+        } else {
+            auto write = ReaderPrefsNotifier::instance().updatePrefs(
+                [picked](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = picked}); });
+            Q_UNUSED(write);
+        }
+    }
+    m_pendingSpeed.reset();
+    emit changed();
+}
+
+void ReaderAutoScroll::startSleepTimer(int minutes)
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = std::max(minutes, 0);
+    m_sleepSecondsLeft = m_sleepTimerMinutes * 60;
+    if (m_sleepTimerMinutes > 0)
+        armSleepTick();
+    emit changed();
+}
+
+void ReaderAutoScroll::armSleepTick()
+{
+    m_sleepTicker.start(m_host.clock(), std::chrono::seconds(1), [this] {
+        if (!m_host.mounted())
+            return;
+        if (m_sleepSecondsLeft <= 1) {
+            cancelSleepTimer();
+            if (m_running)
+                toggle();
+            return;
+        }
+        --m_sleepSecondsLeft;
+        emit changed();
+        armSleepTick();
+    });
+}
+
+void ReaderAutoScroll::cancelSleepTimer()
+{
+    m_sleepTicker.cancel();
+    m_sleepTimerMinutes = 0;
+    m_sleepSecondsLeft = 0;
+    emit changed();
+}
+
+double ReaderAutoScroll::measureWordsPerPixel(double viewportWidth) const
+{
+    const std::optional<QString> text = m_host.shownText();
+    if (!text || viewportWidth <= 0)
+        return -1;
+    const ReaderPrefs &prefs = m_host.prefs();
+    const SurfaceSettings settings = surfaceSettingsFor(prefs);
+    ParagraphTextStyle style;
+    style.family = settings.fontFamily;
+    style.fontSize = settings.fontSize;
+    style.lineHeight = settings.lineHeight;
+    const double width = ReaderTheme::textColumnWidthFor(prefs.margin, viewportWidth);
+    const std::optional<double> wpp = autoScrollWordsPerPixel(*text, style, width, settings.paragraphSpacing);
+    return wpp ? *wpp : -1;
+}
+
+QString ReaderAutoScroll::speedLabel(double pixelsPerSecond, double wordsPerPixel) const
+{
+    const qint64 rounded = std::llround(pixelsPerSecond);
+    if (wordsPerPixel > 0)
+        return L10n::readerAutoScrollSpeedWithWpm(rounded, autoScrollWpm(pixelsPerSecond, wordsPerPixel));
+    return L10n::readerAutoScrollSpeedValue(rounded);
+}
+
+QVariantList ReaderAutoScroll::presets() const
+{
+    const auto preset = [](const QString &label, double speed) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("speed"), speed}};
+    };
+    return {preset(L10n::readerSpeedSlow(), 15), preset(L10n::settingsReaderNormal(), 30),
+            preset(L10n::readerSpeedFast(), 55), preset(L10n::readerSpeedVeryFast(), 90)};
+}
+
+QVariantList ReaderAutoScroll::sleepTimerChoices() const
+{
+    QVariantList out;
+    for (const int minutes : {0, 5, 10, 15, 30, 45, 60})
+        out.append(QVariantMap{{QStringLiteral("label"), minutes == 0 ? L10n::readerTextStyleOff()
+                                                                      : L10n::libraryChapterReadTime(minutes)},
+                               {QStringLiteral("minutes"), minutes}});
+    return out;
+}
