@@ -198,6 +198,17 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         saveShot(window, out + QStringLiteral("/shortcuts-1000-%1.png").arg(QLatin1String(theme)));
         ShortcutEditor *editor = findObject<ShortcutEditor>(window.contentItem());
         ASSERT_TRUE(editor);
+        {
+            // Clicking a row's add button starts a recording that takes the next keys typed in the window.
+            QQuickItem *add = qobject_cast<QQuickItem *>(findNamed(window.contentItem(), "shortcut-add-reader.find_in_book"));
+            ASSERT_TRUE(add);
+            QTest::mouseClick(&window, Qt::LeftButton, {}, add->mapToScene(QPointF(add->width() / 2, add->height() / 2)).toPoint());
+            ASSERT_TRUE(waitUntil([&] { return editor->recording(); }));
+            QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_TRUE(waitUntil([&] { return !editor->recording(); })) << "the typed chord never reached the recorder";
+            editor->stopRecording();
+            editor->resetAction(QStringLiteral("reader.find_in_book"));
+        }
         editor->startRecording(QStringLiteral("reader.find_in_book"));
         QTest::qWait(250);
         saveShot(window, out + QStringLiteral("/shortcuts-recording-1000-%1.png").arg(QLatin1String(theme)));

@@ -95,7 +95,9 @@ FloatingSubpageScaffold {
                                         width: rows.width
                                         row: modelData
                                         last: index === group.modelData.actions.length - 1
-                                        onEditRequested: (chordIndex) => { editor.startRecording(row.id, chordIndex); recorder.forceActiveFocus() }
+                                        // The recorder takes the keys first: starting the recording remakes these rows, and the
+                                        // handler's row (and its view of the page) goes with it.
+                                        onEditRequested: (chordIndex) => { recorder.forceActiveFocus(); editor.startRecording(row.id, chordIndex) }
                                         onCancelRequested: editor.stopRecording()
                                         onReplaceRequested: editor.confirmReplace()
                                         onRemoveRequested: (chordIndex) => editor.removeChord(row.id, chordIndex)
