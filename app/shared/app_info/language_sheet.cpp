@@ -69,21 +69,29 @@ void AppLanguage::choose(const QString &code)
     AppLocaleNotifier::instance().setLocale(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
 }
 
-QCoro::Task<> AppLanguage::showSheet()
+bool AppLanguage::presentSheet()
 {
     if (m_sheetOpen || !isSignalConnected(QMetaMethod::fromSignal(&AppLanguage::sheetRequested)))
-        co_return;
+        return false;
     m_sheetOpen = true;
     emit sheetRequested();
+    return true;
+}
+
+QCoro::Task<> AppLanguage::showSheet()
+{
+    if (!presentSheet())
+        co_return;
     while (m_sheetOpen) {
         auto closing = nextSignal(this, &AppLanguage::sheetDone);
         co_await closing;
     }
 }
 
+// Nobody waits here: no coroutine is left waiting for a sheet still open when the program ends.
 void AppLanguage::openSheet()
 {
-    showSheet();
+    presentSheet();
 }
 
 void AppLanguage::sheetClosed()

@@ -53,5 +53,7 @@ signals:
 
 private:
     AppLanguage();
+    // Asks the root view for the sheet; false when it is already open or no view presents it.
+    bool presentSheet();
     bool m_sheetOpen = false;
 };
