@@ -1,10 +1,10 @@
 // The year recap: which year the card offers and its window, the hour dial's sectors and the six pages' texts.
 
 #include "features/stats/data/stats_history_source.h"
+#include "core/platform/signal_wait.h"
 #include "features/stats/presentation/year_recap.h"
 #include "support/wait_until.h"
 
-#include <QCoroSignal>
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -124,7 +124,8 @@ TEST(YearRecap, ARecapClosedWhileItsFiguresAreReadTouchesNothingOfItsOwn)
     bool hoursAsked = false;
     auto model = std::make_unique<YearRecapModel>();
     model->statsOf = [&gate](StatsTimeframe) -> QCoro::Task<TimeframeStats> {
-        co_await qCoro(&gate, &QObject::objectNameChanged);
+        auto opened = nextSignal(&gate, &QObject::objectNameChanged);
+        co_await opened;
         TimeframeStats s;
         s.seconds = 7200;
         co_return s;
