@@ -101,7 +101,7 @@ SqlConnection::StatementUse SqlConnection::prepare(const QString &sql)
     Statement *cached = m_cache.value(sql);
     if (cached && !cached->m_inUse) {
         sqlite3_reset(cached->m_stmt);
-        sqlite3_clear_bindings(cached->m_stmt);
+        cached->m_staleBindings = true;
         cached->m_inUse = true;
         return StatementUse(cached);
     }
@@ -162,8 +162,20 @@ void SqlConnection::destroy(Statement *statement)
     delete statement;
 }
 
+void SqlConnection::Statement::clearStaleBindings() const
+{
+    if (!m_staleBindings)
+        return;
+    m_staleBindings = false;
+    sqlite3_clear_bindings(m_stmt);
+}
+
 void SqlConnection::Statement::bindAll(const QList<SqlValue> &params)
 {
+    // Values for every parameter replace all the old ones: clearing them first would only be undone.
+    if (params.size() >= sqlite3_bind_parameter_count(m_stmt))
+        m_staleBindings = false;
+    clearStaleBindings();
     const int rc = ::bindAll(m_stmt, params);
     if (rc != SQLITE_OK)
         m_conn->throwError(rc, QStringLiteral("binding parameters"));
@@ -171,6 +183,7 @@ void SqlConnection::Statement::bindAll(const QList<SqlValue> &params)
 
 bool SqlConnection::Statement::step()
 {
+    clearStaleBindings();
     const qint64 before = sqlite3_total_changes64(m_conn->m_db);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)

@@ -45,12 +45,20 @@ public:
         bool step();
         SqlValue column(int index) const;
         int columnCount() const;
-        sqlite3_stmt *raw() const { return m_stmt; }
+        sqlite3_stmt *raw() const
+        {
+            clearStaleBindings();
+            return m_stmt;
+        }
 
     private:
         friend class SqlConnection;
+        void clearStaleBindings() const;
         SqlConnection *m_conn = nullptr;
         sqlite3_stmt *m_stmt = nullptr;
+        // Set when a cached statement is taken up again: its last use's values are still bound. They are
+        // cleared before anything reads the statement, unless every parameter is bound afresh first.
+        mutable bool m_staleBindings = false;
         QString m_sql;
         QSet<QString> m_writes;
         QStringList m_columns;

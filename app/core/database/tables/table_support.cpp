@@ -609,11 +609,14 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
         throw TableError(QStringLiteral("%1: (%2) is neither the primary key nor a unique key")
                              .arg(m_spec->tableName, key.join(QStringLiteral(", "))));
     }
+    // The same columns passed for both halves (the whole row written again) update each column to the value the
+    // insert carried, read back as `excluded.<column>`: every value is copied and bound once, not twice.
+    const bool sameColumns = &update == &insert;
     requireValid(insert, true, insertObject);
-    if (&update != &insert) // the same columns passed for both halves were checked just above, more strictly
+    if (!sameColumns) // the same columns for both halves were checked just above, more strictly
         requireValid(update, false, updateObject);
     SqlStatement statement;
-    statement.args.reserve(insert.size() + update.size());
+    statement.args.reserve(insert.size() + (sameColumns ? 0 : update.size()));
     for (const ColumnValue &value : insert)
         statement.args.append(value.value);
     if (insert.isEmpty()) {
@@ -621,10 +624,12 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
         statement.sql = insertSql(insert, InsertMode::Plain);
         return statement;
     }
-    for (const ColumnValue &value : update)
-        statement.args.append(value.value);
+    if (!sameColumns) {
+        for (const ColumnValue &value : update)
+            statement.args.append(value.value);
+    }
 
-    ShapeKey shape('u', m_spec);
+    ShapeKey shape(sameColumns ? 'e' : 'u', m_spec);
     shape.appendColumns(insert);
     for (const QString &name : key) {
         shape.append(char(m_spec->indexOf(name)));
@@ -647,7 +652,8 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
         for (qsizetype i = 0; i < update.size(); ++i) {
             if (i > 0)
                 sql += QStringLiteral(", ");
-            sql += quoted(update[i].name()) + QStringLiteral(" = ?");
+            const QString column = quoted(update[i].name());
+            sql += sameColumns ? column + QStringLiteral(" = excluded.") + column : column + QStringLiteral(" = ?");
         }
         return sql;
     });
