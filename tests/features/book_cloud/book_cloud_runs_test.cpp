@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -627,8 +628,10 @@ TEST(BookCloudNetwork, TheDownloadSwitchHoldsBackOnlyMeteredConnections)
     AppScope::instance().set<ReaderPrefsNotifier>(std::make_unique<ReaderPrefsNotifier>(install.db.get()));
     ConnectivityGuard::MediumProbe &medium = ConnectivityGuard::mediumProbe();
     ConnectivityGuard::Probe &network = ConnectivityGuard::probe();
-    const ConnectivityGuard::MediumProbe platformMedium = medium;
-    const ConnectivityGuard::Probe platformNetwork = network;
+    const auto restore = qScopeGuard([&medium, &network, platformMedium = medium, platformNetwork = network] {
+        medium = platformMedium;
+        network = platformNetwork;
+    });
     bool online = true;
     network = [&]() -> QCoro::Task<bool> { co_return online; };
 
@@ -648,6 +651,4 @@ TEST(BookCloudNetwork, TheDownloadSwitchHoldsBackOnlyMeteredConnections)
         EXPECT_EQ(runTask(BookCloud::networkAllowed()), c.allowed)
             << "switch " << c.switchOn << ", online " << c.online << ", medium " << int(c.medium);
     }
-    medium = platformMedium;
-    network = platformNetwork;
 }
