@@ -358,10 +358,10 @@ TEST_F(ReaderScreenControllerTest, OpeningStopsOnlyAnotherNovelsSpeech)
     auto awake = open({}, prefs);
     speech(ReaderSpeechState::Status::playing, "n1", 4);
     m_clock->advance(std::chrono::minutes(30));
-    EXPECT_TRUE(awake->keepAwakeHeld());
+    EXPECT_TRUE(awake->readingClock()->keepAwakeHeld());
     speech(ReaderSpeechState::Status::paused, "n1", 4);
     m_clock->advance(std::chrono::minutes(5));
-    EXPECT_FALSE(awake->keepAwakeHeld());
+    EXPECT_FALSE(awake->readingClock()->keepAwakeHeld());
     awake.reset();
 
     speech(ReaderSpeechState::Status::playing, "other", 3);
@@ -447,9 +447,9 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
     ASSERT_EQ(activity.size(), 1);
     EXPECT_FALSE(activity.first().first.isEmpty());
     EXPECT_TRUE(activity.first().second);
-    QSignalSpy flushed(c.get(), &ReaderScreenController::readingSecondsFlushed);
+    QSignalSpy flushed(c->readingClock(), &ReaderScreenReadingClock::readingSecondsFlushed);
     m_clock->advance(400ms);
-    c->flushReadingSeconds();
+    c->readingClock()->flushReadingSeconds();
     EXPECT_EQ(flushed.count(), 0); // 0.4 s carries on
     m_clock->advance(29600ms);     // the 30 s timer fires at 30 s
     ASSERT_EQ(flushed.count(), 1);
@@ -783,12 +783,12 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
         ReaderPrefs prefs;
         prefs.chapterMetric = QString::fromLatin1(k.metric);
         auto c = open({}, prefs);
-        c->setWordsPerMinute(250);
+        c->readingClock()->setWordsPerMinute(250);
         m_session->showChapter(0);
         const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
         emit m_session->changed();
         c->setProgress(k.progress);
-        EXPECT_EQ(c->chapterMetricLabel(), k.label) << k.metric << " " << k.content.size();
+        EXPECT_EQ(c->readingClock()->chapterMetricLabel(), k.label) << k.metric << " " << k.content.size();
     }
 
     // The same text is counted once, however often the label is asked for; a new text is counted again.
@@ -796,22 +796,22 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
     prefs.chapterMetric = QStringLiteral("words");
     auto c = open({}, prefs);
     m_session->showChapter(1);
-    c->chapterMetricLabel();
-    const int runs = c->wordCountRuns();
-    c->chapterMetricLabel();
+    c->readingClock()->chapterMetricLabel();
+    const int runs = c->readingClock()->wordCountRuns();
+    c->readingClock()->chapterMetricLabel();
     c->setProgress(0.3);
-    c->chapterMetricLabel();
-    EXPECT_EQ(c->wordCountRuns(), runs);
+    c->readingClock()->chapterMetricLabel();
+    EXPECT_EQ(c->readingClock()->wordCountRuns(), runs);
     m_session->showChapter(2);
-    c->chapterMetricLabel();
-    EXPECT_EQ(c->wordCountRuns(), runs + 1);
+    c->readingClock()->chapterMetricLabel();
+    EXPECT_EQ(c->readingClock()->wordCountRuns(), runs + 1);
 
     // The label counts the words the page shows, here the text after the rules.
     ReaderScreenHooks::instance().textRulesFor.install([](const QString &) {
         return ReaderTextRules{1, [](const QString &) { return QStringLiteral("one two three"); }};
     });
     m_session->showChapter(0);
-    EXPECT_EQ(c->chapterMetricLabel(), "3 words");
+    EXPECT_EQ(c->readingClock()->chapterMetricLabel(), "3 words");
     ReaderScreenHooks::instance().textRulesFor.reset();
 }
 

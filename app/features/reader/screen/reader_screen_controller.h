@@ -7,9 +7,9 @@
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/places/reader_screen_places.h"
+#include "features/reader/screen/reading_clock/reader_screen_reading_clock.h"
 #include "features/reader/screen/status/reader_screen_status_views.h"
 #include "features/reader/screen/reader_auto_scroll.h"
-#include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/books/domain/book_nav.h"
@@ -95,7 +95,6 @@ class ReaderScreenController : public QObject
 
     // The way back from a jump and the server's reading position (the return and remote chips).
     Q_PROPERTY(ReaderScreenPlaces *places READ places CONSTANT)
-    Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
     // Auto-scroll of the continuous reader and its sleep timer.
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
     // The loading skeleton's footer and the error view in place of a chapter.
@@ -107,13 +106,12 @@ class ReaderScreenController : public QObject
     // saying why it is disabled ("" while enabled). It follows loading, a failed load and handlers installed
     // later, so the bars bind to it rather than asking once.
     Q_PROPERTY(QVariantMap readerActionStates READ readerActionStates NOTIFY readerActionsChanged)
-    // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
-    Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
-    Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
     // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
     Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
     // The chapter swipe, the touches the window sees and the two-finger gestures.
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
+    // The reading clock: reading time, keep-awake and the length label.
+    Q_PROPERTY(ReaderScreenReadingClock *readingClock READ readingClock CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -177,7 +175,6 @@ public:
     int visibleParagraph() const { return m_visibleParagraph; }
 
     ReaderScreenPlaces *places() const { return m_places; }
-    bool keepAwakeHeld() const { return m_keepAwake && m_keepAwake->held(); }
 
     // Lifecycle.
     Q_INVOKABLE void start();
@@ -244,6 +241,8 @@ public:
     Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
     ReaderScreenGestures *gestures() const { return m_gestures; }
+    // The reading clock.
+    ReaderScreenReadingClock *readingClock() const { return m_readingClock; }
 
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
@@ -299,14 +298,6 @@ public:
 
     ReaderAutoScroll *autoScroll() const { return m_autoScroll; }
 
-    // The length label and reading speed.
-    QString chapterMetricLabel() const;
-    int wordsPerMinute() const { return m_wpm; }
-    // The measured speed (tests; the screen loads it once the metric is "time").
-    void setWordsPerMinute(int wpm);
-    // Words of a text, counted again only when the text changes.
-    int wordsIn(const QString &text) const;
-    int wordCountRuns() const { return m_wordCountRuns; }
     QVariantMap background() const;
     // The artwork and title speech hands to the media controls: a book's cover and title (its chapter title
     // without one); for a web novel both stay "" until the novel's row reaches the screen.
@@ -317,18 +308,12 @@ public:
     ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
                                              int paragraphIdx = 0) const;
 
-    // Reading time (also run by the 30 s timer).
-    void flushReadingSeconds();
-    qint64 stopwatchMs() const;
-
 signals:
     void argsChanged();
     void chapterChanged();
     void prefsChanged();
     void screenReaderChanged();
     void progressChanged();
-    void keepAwakeChanged();
-    void metricChanged();
     void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
@@ -339,7 +324,6 @@ signals:
     void downloadSheetRequested(int chapterCount, const QString &novelTitle, int fromChapter);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
-    void readingSecondsFlushed(int seconds);
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
     // Asks the user before an outside or application link runs; `host` names where it leads.
@@ -364,9 +348,6 @@ private:
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
     void setChapterProgressValue(double value);
-    void startReadingTracking();
-    void stopReadingTracking();
-    void armFlushTimer();
     void applyFontStep(int delta);
     void writeFontSize(double size);
     void connectPrefs();
@@ -379,7 +360,6 @@ private:
     static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
                                                                                   int chapterIdx);
     void applyColumnRules();
-    void maybeLoadWpm();
     void loadNovelRow();
 
     QVariantMap m_args;
@@ -394,7 +374,6 @@ private:
     Clock *m_clock = nullptr;
     ReaderSpeech *m_speech = nullptr;
     ReaderWakeLock *m_wakeLock = nullptr;
-    std::unique_ptr<ReaderKeepAwake> m_keepAwake;
     ReaderPrefs m_prefs;
     bool m_prefsFixed = false;
     QMetaObject::Connection m_prefsConnection;
@@ -413,10 +392,6 @@ private:
     ReaderScreenStatusViews *m_statusViews = nullptr;
     ClockTimer m_searchMark;
     bool m_remoteCheckOnOpenDone = false;
-
-    bool m_stopwatchRunning = false;
-    qint64 m_stopwatchStartMs = 0;
-    ClockTimer m_flushTimer;
 
     // The previous chapter value, for the change listeners.
     bool m_prevKnown = false;
@@ -441,6 +416,8 @@ private:
     void syncBusy();
 
     ReaderScreenGestures *m_gestures = nullptr;
+    // The reading clock.
+    ReaderScreenReadingClock *m_readingClock = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;
@@ -472,12 +449,6 @@ private:
     QPointer<QObject> m_column;
 
     std::optional<std::pair<QString, QString>> m_novelHeader;
-
-    int m_wpm = 220;
-    bool m_wpmAsked = false;
-    mutable std::optional<QString> m_wordCountText;
-    mutable int m_wordCount = 0;
-    mutable int m_wordCountRuns = 0;
 };
 
 // The reader's bookmark action: a bookmark at the shown chapter and place, then "Bookmark added". Installed as
