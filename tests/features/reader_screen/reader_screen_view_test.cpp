@@ -167,7 +167,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                         shown.pendingHighlightOffset = int(h.startOffset);
                     }
                     emit session->changed();
-                    controller->setProgress(0.37);
+                    controller->surfaces()->setProgress(0.37);
                     if (QLatin1String(state) == QLatin1String("searchMark")) {
                         const int at = int(shown.content.indexOf(QStringLiteral("said the ferryman")));
                         SearchMatchMarks::instance().setMark(SearchMatchMark{2, at + 5, at + 17});
@@ -710,7 +710,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
                 ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
             w.controller->jumpInBook(sameChapter ? 2 : 4, far);
             ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
-            EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
+            EXPECT_EQ(w.controller->surfaces()->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
             EXPECT_FALSE(w.controller->places()->returnChipText().isEmpty()); // Back returns to the place left
             if (continuous) {
@@ -977,7 +977,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
             emit session->changed();
             QTest::qWait(500);
-            controller->setProgress(0.125);
+            controller->surfaces()->setProgress(0.125);
             QTest::qWait(50);
             const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(themeName);
             const auto shot = [&](const char *name) {

@@ -59,8 +59,7 @@ QString optionalText(const QVariant &v)
 } // namespace
 
 ReaderScreenController::ReaderScreenController(QObject *parent)
-    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this)),
-      m_bookLinks(new BookLinkScope(this))
+    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_bookLinks(new BookLinkScope(this))
 {
     m_autoScroll = new ReaderAutoScroll(
         {.clock = [this]() -> Clock & { return clock(); },
@@ -116,6 +115,33 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          },
          .progress = [this] { return m_chapterProgress; }},
         this);
+    m_surfaces = new ReaderScreenSurfaces(
+        {.session = [this] { return m_session; },
+         .state = [this] { return currentState(); },
+         .mounted = [this] { return mounted(); },
+         .ended = [this] { return m_ended; },
+         .familyKey = [this] { return familyKey(); },
+         .displayed = [this]() -> const DisplayedTextPipeline::Result * { return m_displayed ? &*m_displayed : nullptr; },
+         .rules = [this]() -> const ReaderTextRules & { return m_rules; },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .screen = [this]() -> QObject * { return this; },
+         .bookLinks = [this] { return m_bookLinks; },
+         .setProgress = [this](double fraction) { setChapterProgressValue(fraction); },
+         .setVisibleParagraph =
+             [this](int index) {
+                 if (index == m_visibleParagraph)
+                     return false;
+                 m_visibleParagraph = index;
+                 emit progressChanged();
+                 return true;
+             },
+         .openChapter = [this](int idx) { goToChapter(idx); },
+         .readFromParagraph = [this](int c, int p) { readFromSurfaceParagraph(c, p); },
+         .editSpeechRule = [this](const QString &pattern) { emit speechRuleRequested(pattern); },
+         .snack = [this](const QString &text) { emit snackRequested(text); }},
+        this);
+    connect(this, &ReaderScreenController::chapterChanged, m_surfaces, &ReaderScreenSurfaces::chapterChanged);
+    connect(this, &ReaderScreenController::prefsChanged, m_surfaces, &ReaderScreenSurfaces::prefsChanged);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
@@ -294,14 +320,6 @@ QVariantMap ReaderScreenController::colorsMap() const
             {QStringLiteral("accent"), c.accent}};
 }
 
-QVariantMap ReaderScreenController::typography() const
-{
-    return {{QStringLiteral("fontSize"), m_prefs.fontSize},
-            {QStringLiteral("lineHeight"), ReaderTheme::lineHeightValueFor(m_prefs.lineHeight)},
-            {QStringLiteral("margin"), ReaderTheme::marginValueFor(m_prefs.margin)},
-            {QStringLiteral("paragraphSpacing"), ReaderTheme::paragraphSpacingFor(m_prefs.paragraphSpacing)}};
-}
-
 bool ReaderScreenController::darkColors() const
 {
     return ReaderTheme::colorsForPrefs(m_prefs).bg.lightnessF() < 0.5;
@@ -368,7 +386,7 @@ void ReaderScreenController::start()
         if (!mounted())
             return;
         refreshDisplayed();
-        applyColumnRules();
+        m_surfaces->applyColumnRules();
         syncSpeechPosition();
         emit chapterChanged();
     });
@@ -540,7 +558,7 @@ void ReaderScreenController::onSessionChanged()
 
     if (s) {
         m_hadChapter = true;
-        m_blockHighlights.insert(s->chapterIdx, s->highlights);
+        m_surfaces->keepHighlights(s->chapterIdx, s->highlights);
     }
 
     // A failure brings the bars back and keeps them.
@@ -608,7 +626,7 @@ void ReaderScreenController::reloadChapterAt(int chapterIdx)
         m_session->reloadChapterFromServer(chapterIdx);
 }
 
-// ---- the novel's row, background ----
+// ---- the novel's row ----
 
 void ReaderScreenController::setNovelRow(const NovelLocal &row)
 {
@@ -652,28 +670,4 @@ void ReaderScreenController::loadNovelRow()
             self->setNovelRow(*row);
     }(QPointer<ReaderScreenController>(this), m_novelKey);
     Q_UNUSED(task);
-}
-
-QVariantMap ReaderScreenController::background() const
-{
-    QVariantMap m{{QStringLiteral("kind"), QStringLiteral("none")},
-                  {QStringLiteral("opacity"), std::clamp(m_prefs.bgOpacity, 0.0, 1.0)}};
-    const QString &value = m_prefs.bgImage;
-    switch (readerBgKind(value)) {
-    case ReaderBgKind::preset:
-        if (readerBgPreset(value)) {
-            m.insert(QStringLiteral("kind"), QStringLiteral("preset"));
-            m.insert(QStringLiteral("presetId"), value.mid(int(qstrlen("preset:"))));
-        }
-        break;
-    case ReaderBgKind::file:
-        if (const std::optional<QString> path = readerBgFilePath(value)) {
-            m.insert(QStringLiteral("kind"), QStringLiteral("file"));
-            m.insert(QStringLiteral("fileUrl"), QUrl::fromLocalFile(*path));
-        }
-        break;
-    case ReaderBgKind::none:
-        break;
-    }
-    return m;
 }
