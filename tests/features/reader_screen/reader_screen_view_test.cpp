@@ -438,6 +438,35 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     ReaderScreenHooks::instance().setLastTimeCard(QUrl());
 }
 
+// A change of reading mode builds the new surface on the next turn of the event loop: a chooser that has gone
+// by then (its screen closed in the same turn) builds nothing and says nothing.
+TEST(ReaderScreenView, AReadingModeChangeLeftByAClosedChooserBuildsNothing)
+{
+    ScopedAppScope scope;
+    registerScreenQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ReaderScreenController controller;
+    controller.setSession(std::make_shared<FakeReaderSession>());
+    ReaderPrefs prefs;
+    prefs.scrollMode = QStringLiteral("paginated");
+    controller.setPrefs(prefs);
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(
+        chooserComponent.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(&controller)}}));
+    ASSERT_TRUE(chooser);
+    QCoreApplication::processEvents();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    prefs.scrollMode = QStringLiteral("continuous");
+    controller.setPrefs(prefs);
+    chooser.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    g_warnings.clear();
+    qInstallMessageHandler(g_previous);
+}
+
 // The comments card after a chapter: the chooser's slot makes the installed card with the chapter of its card
 // context and the column's colours, and takes the card's height.
 TEST(ReaderScreenView, EndCommentsSlotGivesTheCardItsChapterAndColours)

@@ -207,7 +207,8 @@ Item {
             return
         chooser.keptPlace = chooser.takePlace()
         loader.sourceComponent = null
-        Qt.callLater(() => { loader.sourceComponent = chooser.wantedSurface })
+        // The chooser may have gone by then (its screen closed in the same turn).
+        Qt.callLater(() => { if (chooser) loader.sourceComponent = chooser.wantedSurface })
     }
     Loader {
         id: loader
