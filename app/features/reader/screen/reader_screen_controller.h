@@ -34,11 +34,13 @@
 #include <optional>
 
 // The state of one reader screen: what the route asked for, the reader state of (family key, route index),
-// reading time, keep-awake, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
+// the shown text, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
 // the return and remote places and the loading and error views are controllers of their own (`bars`,
 // `gestures`, `autoScroll`, `places`, `statusViews`) that
-// borrow what they need from it. The view (ReaderScreen.qml) binds to it and forwards input;
-// nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
+// borrow what they need from it; so are the reading clock (`readingClock`: reading time, keep-awake, the length
+// label) and what the reading surfaces take and report (`surfaces`). The view (ReaderScreen.qml) binds to
+// it and forwards input; nothing here depends on the view, so every rule runs in tests with a fake session
+// and a fake clock.
 class ReaderScreenController : public QObject
 {
     Q_OBJECT
