@@ -431,8 +431,8 @@ TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromI
 
     // Only web addresses go to the browser.
     QSignalSpy snack(c.get(), &ReaderScreenController::snackRequested);
-    EXPECT_FALSE(c->openOriginal("javascript:alert(1)"));
-    EXPECT_FALSE(c->openOriginal("file:///etc/passwd"));
+    EXPECT_FALSE(c->sheets()->openOriginal("javascript:alert(1)"));
+    EXPECT_FALSE(c->sheets()->openOriginal("file:///etc/passwd"));
     EXPECT_EQ(snack.count(), 2);
 }
 
@@ -598,30 +598,30 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     auto c = open({{"bookKey", "b1"}, {"index", 0}});
     m_session->showChapter(0);
     QList<QUrl> opened;
-    c->urlOpener = [&](const QUrl &u) {
+    c->sheets()->urlOpener = [&](const QUrl &u) {
         opened.append(u);
         return true;
     };
-    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
+    QSignalSpy ask(c->sheets(), &ReaderScreenSheets::bookLinkConfirmRequested);
     const QString content = c->content(); // "Text of chapter 0"
 
-    c->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
+    c->sheets()->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
     EXPECT_EQ(c->places()->returnPlaces().size(), 1);
 
-    c->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
+    c->sheets()->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
     EXPECT_EQ(ask.count(), 1);
     EXPECT_TRUE(opened.isEmpty()); // nothing opens until confirmed
-    c->confirmBookLink("https://example.org/x");
+    c->sheets()->confirmBookLink("https://example.org/x");
     EXPECT_EQ(opened.size(), 1);
 
-    c->openBookLink("quillnest://novel/abc", 0, 4, 0, 0, false);
+    c->sheets()->openBookLink("quillnest://novel/abc", 0, 4, 0, 0, false);
     EXPECT_EQ(ask.count(), 2); // the application's own links ask too
-    c->openBookLink("mailto:a@example.org", 0, 4, 0, 0, false);
+    c->sheets()->openBookLink("mailto:a@example.org", 0, 4, 0, 0, false);
     EXPECT_EQ(opened.size(), 2);
-    c->openBookLink("javascript:alert(1)", 0, 4, 0, 0, false);
-    c->confirmBookLink("javascript:alert(1)");
+    c->sheets()->openBookLink("javascript:alert(1)", 0, 4, 0, 0, false);
+    c->sheets()->confirmBookLink("javascript:alert(1)");
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(ask.count(), 2);
 }
@@ -651,12 +651,12 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     EXPECT_TRUE(scope->linksIn(1, 0, 17).isEmpty()) << "only the shown chapter's links";
 
     QList<QUrl> opened;
-    c->urlOpener = [&](const QUrl &u) {
+    c->sheets()->urlOpener = [&](const QUrl &u) {
         opened.append(u);
         return true;
     };
-    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
-    QSignalSpy peek(c.get(), &ReaderScreenController::footnotePeekRequested);
+    QSignalSpy ask(c->sheets(), &ReaderScreenSheets::bookLinkConfirmRequested);
+    QSignalSpy peek(c->sheets(), &ReaderScreenSheets::footnotePeekRequested);
     scope->open(scope->links().at(0));
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
@@ -1011,7 +1011,7 @@ TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
     for (const Case &k : cases) {
         m_session = std::make_shared<FakeReaderSession>();
         auto c = open(k.args);
-        QSignalSpy offers(c.get(), &ReaderScreenController::reloadOffered);
+        QSignalSpy offers(c->sheets(), &ReaderScreenSheets::reloadOffered);
         m_session->showChapter(3);
         const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
         emit m_session->changed();
@@ -1025,7 +1025,7 @@ TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
             EXPECT_EQ(offers.first().at(0).toInt(), 3);
             EXPECT_EQ(offers.first().at(1).toString(), "This chapter lost its paragraph breaks. Download it again?");
             EXPECT_EQ(offers.first().at(2).toString(), "Reload chapter");
-            c->reloadChapterAt(3);
+            c->sheets()->reloadChapterAt(3);
             EXPECT_EQ(m_session->reloads, QList<int>{3});
         }
     }
@@ -1125,7 +1125,7 @@ TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers
     EXPECT_EQ(novel->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
 
     // Nothing runs before a chapter; the contents action shows the bars and opens the drawer.
-    QSignalSpy drawer(novel.get(), &ReaderScreenController::chaptersRequested);
+    QSignalSpy drawer(novel->sheets(), &ReaderScreenSheets::chaptersRequested);
     EXPECT_FALSE(novel->runReaderAction("toc"));
     m_session->showChapter(0);
     EXPECT_TRUE(novel->runReaderAction("toc"));

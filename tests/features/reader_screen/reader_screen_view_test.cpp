@@ -174,13 +174,13 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     }
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
-                    controller->openChapters();
+                    controller->sheets()->openChapters();
                 if (QLatin1String(state) == QLatin1String("drawerFailed")) {
                     ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> {
                         throw std::runtime_error("offline");
                         co_return {};
                     };
-                    controller->openChapters();
+                    controller->sheets()->openChapters();
                 }
                 if (notices) {
                     ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
@@ -198,11 +198,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                         controller->bars()->toggle();
                 }
                 if (QLatin1String(state) == QLatin1String("settings"))
-                    controller->openDisplaySettings();
+                    controller->sheets()->openDisplaySettings();
                 if (QLatin1String(state) == QLatin1String("footnote")) {
                     // A footnote link of the shown chapter, peeked at.
                     const int at = int(session->state()->content.indexOf(QStringLiteral("Far below")));
-                    controller->openBookLink(QString(), 0, 0, 2, at, true);
+                    controller->sheets()->openBookLink(QString(), 0, 0, 2, at, true);
                 }
                 if (QLatin1String(state) == QLatin1String("speed"))
                     QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
@@ -530,7 +530,7 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
             auto *slot = root->findChild<QObject *>(QStringLiteral("settingsSlot"));
             ASSERT_NE(slot, nullptr);
             for (int round = 0; round < 2; ++round) {
-                controller->openDisplaySettings();
+                controller->sheets()->openDisplaySettings();
                 ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
                 auto *panel = slot->property("item").value<QObject *>();
                 ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
@@ -641,7 +641,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         // panel first.
         for (const bool screenFocused : {false, true}) {
             if (screenFocused) {
-                w.controller->openDisplaySettings();
+                w.controller->sheets()->openDisplaySettings();
                 ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
                 panel = slot->property("item").value<QObject *>();
                 ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
@@ -663,7 +663,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         }
 
         // A panel left open when the reader leaves the view closes with it.
-        w.controller->openDisplaySettings();
+        w.controller->sheets()->openDisplaySettings();
         ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
         panel = slot->property("item").value<QObject *>();
         ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));

@@ -103,16 +103,21 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .runAction = [this](const QString &action) { return runAction(action); },
          .writeFontSize = [this](double size) { writeFontSize(size); }},
         this);
+    m_sheets = new ReaderScreenSheets({.mounted = [this] { return mounted(); },
+                                       .state = [this] { return currentState(); },
+                                       .session = [this] { return m_session; },
+                                       .familyKey = [this] { return familyKey(); },
+                                       .isBook = [this] { return isBook(); },
+                                       .jumpInBook = [this](int section, int offset) { jumpInBook(section, offset); },
+                                       .showBars = [this] { m_bars->show(); },
+                                       .snack = [this](const QString &text) { emit snackRequested(text); },
+                                       .screen = [this]() -> QObject * { return this; }},
+                                      this);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
     m_bookLinks->onOpenWebLink = [this](const QString &url, bool needsConfirmation) {
-        if (!mounted())
-            return;
-        if (needsConfirmation)
-            emit bookLinkConfirmRequested(url, QUrl(url).host());
-        else
-            openOriginal(url);
+        m_sheets->openWebLink(url, needsConfirmation);
     };
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
@@ -615,7 +620,7 @@ void ReaderScreenController::onSessionChanged()
 
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
     if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
-        offerFlatReload(*s);
+        m_sheets->offerFlatReload(*s);
         emit ReaderScreenHooks::instance().chapterShown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
                                                         [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
                                                             return peekStoredChapterText(session, chapter);
@@ -631,24 +636,6 @@ void ReaderScreenController::onSessionChanged()
     refreshDisplayed();
     syncSpeechPosition();
     emit chapterChanged();
-}
-
-// ---- chapter changes ----
-
-void ReaderScreenController::offerFlatReload(const ReaderChapterState &state)
-{
-    if (isBook() || isLocalNovel(familyKey()) || !chapterLooksFlat(state.content))
-        return;
-    if (m_flatReloadOffered.contains(state.chapterIdx))
-        return; // once per chapter and screen
-    m_flatReloadOffered.insert(state.chapterIdx);
-    emit reloadOffered(state.chapterIdx, L10n::readerChapterLooksFlat(), L10n::readerReloadChapter());
-}
-
-void ReaderScreenController::reloadChapterAt(int chapterIdx)
-{
-    if (m_session && mounted() && chapterIdx >= 0)
-        m_session->reloadChapterFromServer(chapterIdx);
 }
 
 // ---- length label, reading speed, background ----

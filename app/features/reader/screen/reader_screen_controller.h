@@ -7,6 +7,7 @@
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/places/reader_screen_places.h"
+#include "features/reader/screen/sheets/reader_screen_sheets.h"
 #include "features/reader/screen/status/reader_screen_status_views.h"
 #include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_keep_awake.h"
@@ -114,6 +115,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
     // The chapter swipe, the touches the window sees and the two-finger gestures.
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
+    // Sheets and links: the chapter list, the display settings, chapter actions, reloads and links.
+    Q_PROPERTY(ReaderScreenSheets *sheets READ sheets CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -235,34 +238,14 @@ public:
     Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { goToChapter(chapterIdx); }
     // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
     Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
-    // The settings sheet's reload of the shown chapter from its source.
-    Q_INVOKABLE void reloadChapter();
-    // A drawer row's chapter actions (the chapter-actions sheet of the novel page installs "chapterActions");
-    // its context carries the row and the reading position, and the sheet's reload runs `reloadChapterAt`.
-    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read);
-    // The reload offer's action for the chapter it named.
-    Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
     ReaderScreenGestures *gestures() const { return m_gestures; }
+    // Sheets and links.
+    ReaderScreenSheets *sheets() const { return m_sheets; }
 
-    // Opens an outside address in the system browser: http and https only; true when it was handed over.
-    Q_INVOKABLE bool openOriginal(const QString &url);
-
-    // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
-    // an outside one opens web addresses only, asks first when its text hides where it leads, hands
-    // mailto to the platform and runs a link of the application's own scheme only after confirmation.
-    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
-    // The user confirmed the link `bookLinkConfirmRequested` asked about.
-    Q_INVOKABLE void confirmBookLink(const QString &address);
     BookLinkScope *bookLinks() const { return m_bookLinks; }
-    // Shows the note a footnote link leads to (read from its section), with the way to go there.
-    void peekFootnote(int section, int offset);
-    // Opens an outside address (tests replace it).
-    std::function<bool(const QUrl &)> urlOpener;
 
     // Actions of the bars.
-    Q_INVOKABLE void openChapters();
-    Q_INVOKABLE void openDisplaySettings();
     Q_INVOKABLE bool runAction(const QString &action);
     QStringList availableReaderActions() const;
     QStringList visibleReaderActions() const;
@@ -333,8 +316,6 @@ signals:
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
-    void chaptersRequested();
-    void displaySettingsRequested();
     // The bar's download action: the download sheet of this novel, from the shown chapter (one-based).
     void downloadSheetRequested(int chapterCount, const QString &novelTitle, int fromChapter);
     void goToChapterDialogRequested(int current, int count);
@@ -342,12 +323,6 @@ signals:
     void readingSecondsFlushed(int seconds);
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
-    // Asks the user before an outside or application link runs; `host` names where it leads.
-    void bookLinkConfirmRequested(const QString &address, const QString &host);
-    // A footnote link's note to show in the peek sheet ("" when it could not be found), and where it is.
-    void footnotePeekRequested(const QString &text, int section, int offset);
-    // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
-    void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
     // Speech notices: a banner about a heavy voice, and a snack that stays until dismissed about a language
     // with no offline voice (its action opens the voices page for `languageCode`).
     void heavyVoiceNoticeShown(const QString &text);
@@ -374,7 +349,6 @@ private:
     // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
     std::optional<std::pair<int, int>> spokenWordRange(int paragraph, const QStringList &spoken, int index);
     void refreshDisplayed();
-    void offerFlatReload(const ReaderChapterState &state);
     void syncChapterNavigators();
     static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
                                                                                   int chapterIdx);
@@ -441,13 +415,14 @@ private:
     void syncBusy();
 
     ReaderScreenGestures *m_gestures = nullptr;
+    // Sheets and links.
+    ReaderScreenSheets *m_sheets = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;
     // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
 
-    QSet<int> m_flatReloadOffered;
     QString m_directionSample;
     bool m_textRightToLeft = false;
     std::optional<QString> m_prevContent;

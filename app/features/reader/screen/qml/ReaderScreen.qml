@@ -111,8 +111,6 @@ FocusScope {
             screen.closeAllPanels()
             screen.controller.leave()
         }
-        function onChaptersRequested() { drawerSlot.open() }
-        function onDisplaySettingsRequested() { settingsSlot.open() }
         function onDownloadSheetRequested(count, title, from) {
             DownloadSheets.showDownloadSheet(screen, count, screen.controller.familyKey, title, from)
         }
@@ -127,6 +125,15 @@ FocusScope {
             screen.snackText = text
             snackTimer.stop() // stays until dismissed
         }
+        function onChapterChanged() {
+            if (Window.window && screen.controller.windowTitle.length > 0)
+                Window.window.title = screen.controller.windowTitle
+        }
+    }
+    Connections {
+        target: screen.controller.sheets
+        function onChaptersRequested() { drawerSlot.open() }
+        function onDisplaySettingsRequested() { settingsSlot.open() }
         function onReloadOffered(chapterIdx, text, actionText) {
             screen.snackLanguage = ""
             screen.snackChapter = chapterIdx
@@ -137,10 +144,6 @@ FocusScope {
         }
         function onBookLinkConfirmRequested(address, host) { linkConfirmSlot.ask(address, host) }
         function onFootnotePeekRequested(text, section, offset) { screen.openFootnote(text, section, offset) }
-        function onChapterChanged() {
-            if (Window.window && screen.controller.windowTitle.length > 0)
-                Window.window.title = screen.controller.windowTitle
-        }
     }
 
     focus: true
@@ -574,7 +577,7 @@ FocusScope {
                 Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
                 Button { font.capitalization: Font.MixedCase; objectName: "linkConfirmOpen"; flat: true; text: AppLocalizations.of.tr("readerOpen"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
-            onAccepted: screen.controller.confirmBookLink(address)
+            onAccepted: screen.controller.sheets.confirmBookLink(address)
         }
     }
 
@@ -657,7 +660,7 @@ FocusScope {
                         if (screen.snackLanguage.length > 0)
                             screen.controller.openVoiceDownloads(screen.snackLanguage)
                         else
-                            screen.controller.reloadChapterAt(screen.snackChapter)
+                            screen.controller.sheets.reloadChapterAt(screen.snackChapter)
                         screen.snackText = ""
                     }
                 }
