@@ -1082,9 +1082,9 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
     m_speech.previousChapter();
     EXPECT_EQ(started, QList<int>{1});
     // Once speech is there the surfaces seek the spoken paragraph, in place of the chapter's saved place.
-    const int recenters = c->speechPosition()->recenterSerial();
+    const int recenters = c->listening()->speechPosition()->recenterSerial();
     speech(ReaderSpeechState::Status::playing, "n1", 1);
-    EXPECT_EQ(c->speechPosition()->recenterSerial(), recenters + 1);
+    EXPECT_EQ(c->listening()->speechPosition()->recenterSerial(), recenters + 1);
     m_speech.startHandler = {};
 
     c->end();
@@ -1157,13 +1157,13 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     ASSERT_TRUE(c->bilingualView());
     speech(ReaderSpeechState::Status::playing, "n1", 0);
     m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 1});
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 2);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 2);
     m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 5}); // past the end: itself
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 5);
     // A tap on a reader paragraph (here the translation line of the second pair) reads from its source paragraph.
     QList<int> startedAt;
     m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { startedAt.append(r.paragraphIdx); };
-    c->readFromSurfaceParagraph(0, 3);
+    c->listening()->readFromSurfaceParagraph(0, 3);
     EXPECT_EQ(startedAt, QList<int>{1});
     m_speech.startHandler = {};
     // Rebuilds with the same text keep the map.
@@ -1174,7 +1174,7 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     // Without a bilingual view the index is its own.
     view->bilingual = false;
     emit ReaderScreenHooks::instance().textViewsChanged();
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 5);
     c->end();
 }
 
@@ -1189,15 +1189,15 @@ TEST_F(ReaderScreenControllerTest, TheSpokenWordBecomesChapterOffsetsOfTheShownW
     s.spokenWordIndex = 2;
     m_speech.setState(s);
     const int stop = int(m_session->content.indexOf(QStringLiteral("stop")));
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 1);
-    EXPECT_EQ(c->speechPosition()->wordStart(), stop);
-    EXPECT_EQ(c->speechPosition()->wordEnd(), stop + 4);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 1);
+    EXPECT_EQ(c->listening()->speechPosition()->wordStart(), stop);
+    EXPECT_EQ(c->listening()->speechPosition()->wordEnd(), stop + 4);
     // Words that do not match what is shown give no word, only the paragraph.
     s.spokenWords = {"q", "r", "s", "t", "u", "v"};
     s.spokenWordIndex = 1;
     m_speech.setState(s);
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 1);
-    EXPECT_EQ(c->speechPosition()->wordStart(), -1);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 1);
+    EXPECT_EQ(c->listening()->speechPosition()->wordStart(), -1);
     c->end();
 }
 
@@ -1209,9 +1209,9 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     m_session->showChapter(2, false, 5, QStringLiteral("Part Three"));
     auto &state = const_cast<ReaderChapterState &>(*m_session->state());
     state.coverUri = QStringLiteral("file:///covers/b1.jpg");
-    book->speak();
+    book->listening()->speak();
     state.bookTitle = QStringLiteral("The Lantern Keeper");
-    book->readFromParagraph(3);
+    book->listening()->readFromParagraph(3);
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0].coverUri, "file:///covers/b1.jpg");
     EXPECT_EQ(started[0].workTitle, "Part Three"); // no book title: the chapter's
@@ -1220,7 +1220,7 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     book->end();
 
     auto novel = open();
-    novel->speak();
+    novel->listening()->speak();
     ASSERT_EQ(started.size(), 3);
     EXPECT_EQ(started[2].coverUri, ""); // the novel's row has not arrived
     EXPECT_EQ(started[2].workTitle, "");
@@ -1234,12 +1234,12 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/c.webp");
     novel->setNovelRow(row);
     m_speech.setState({});
-    novel->speak();
+    novel->listening()->speak();
     row.cdnCoverUrl.reset();
     row.customTitle = QStringLiteral("   ");
     novel->setNovelRow(row);
     m_speech.setState({});
-    novel->speak();
+    novel->listening()->speak();
     ASSERT_EQ(started.size(), 5);
     EXPECT_EQ(started[3].coverUri, "https://cdn.example.org/c.webp");
     EXPECT_EQ(started[3].workTitle, "My Title");
@@ -1335,8 +1335,8 @@ TEST_F(ReaderScreenControllerTest, SpeechNoticesShowOnceWhenTheyAppearOrChange)
 {
     auto c = open();
     m_session->showChapter(1);
-    QSignalSpy banner(c.get(), &ReaderScreenController::heavyVoiceNoticeShown);
-    QSignalSpy language(c.get(), &ReaderScreenController::languageNoticeShown);
+    QSignalSpy banner(c->listening(), &ReaderScreenListening::heavyVoiceNoticeShown);
+    QSignalSpy language(c->listening(), &ReaderScreenListening::languageNoticeShown);
     m_speech.languageDisplayName = [](const QString &code) { return code == "sv" ? QStringLiteral("Swedish") : code; };
 
     ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 1, 0};
@@ -1358,7 +1358,7 @@ TEST_F(ReaderScreenControllerTest, SpeechNoticesShowOnceWhenTheyAppearOrChange)
     EXPECT_EQ(banner.size(), 1);
 
     // Dismissing the banner ends the notice; the same voice named again later shows it again.
-    c->dismissHeavyVoiceNotice();
+    c->listening()->dismissHeavyVoiceNotice();
     EXPECT_TRUE(m_speech.state().heavyVoiceNotice.isEmpty());
     s.heavyVoiceNotice = QStringLiteral("Aria");
     m_speech.setState(s);

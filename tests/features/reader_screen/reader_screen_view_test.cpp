@@ -523,7 +523,7 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->property("content").toString(), QStringLiteral("Text of chapter 2"));
             ASSERT_TRUE(waitUntil([&] { return bool(model->laidOut()); }));
-            EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->speechPosition());
+            EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->listening()->speechPosition());
             EXPECT_TRUE(session->peeks.isEmpty());
 
             // The settings panel opens over the reader, unloads when it closes, and opens again.
@@ -542,7 +542,7 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
         auto *column = surface->property("column").value<ContinuousReaderColumn *>();
         ASSERT_NE(column, nullptr);
         ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 1; }));
-        EXPECT_EQ(column->speech(), controller->speechPosition());
+        EXPECT_EQ(column->speech(), controller->listening()->speechPosition());
         column->scrollTo(1);
         ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 2; }));
         EXPECT_EQ(session->peeks.first(), 3);

@@ -6,6 +6,7 @@
 #include "core/shortcuts/shortcuts.h"
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
+#include "features/reader/screen/listening/reader_screen_listening.h"
 #include "features/reader/screen/places/reader_screen_places.h"
 #include "features/reader/screen/sheets/reader_screen_sheets.h"
 #include "features/reader/screen/status/reader_screen_status_views.h"
@@ -16,8 +17,6 @@
 #include "features/books/domain/book_nav.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/paragraph/book_link_scope.h"
-#include "features/reader/surfaces/speech/speech_position.h"
-#include "features/tts/domain/word_timing.h"
 
 #include <QColor>
 #include <QPointF>
@@ -73,8 +72,6 @@ class ReaderScreenController : public QObject
     // translation is shown (its offsets are those of the loaded text). The surface reports it shown through
     // `pendingHighlightShown()`.
     Q_PROPERTY(int pendingHighlightOffset READ pendingHighlightOffset NOTIFY chapterChanged)
-    // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
-    Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
     // The shown chapter's links for the reading surfaces: an imported book's, while its stored text shows.
     Q_PROPERTY(BookLinkScope *bookLinks READ bookLinks CONSTANT)
     // The page-curl hand-over across chapter changes, one per screen.
@@ -117,6 +114,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
     // Sheets and links: the chapter list, the display settings, chapter actions, reloads and links.
     Q_PROPERTY(ReaderScreenSheets *sheets READ sheets CONSTANT)
+    // Listening: reading aloud, the spoken place for the surfaces and speech's notices.
+    Q_PROPERTY(ReaderScreenListening *listening READ listening CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -162,7 +161,6 @@ public:
     QVariantList highlights() const;
     int pendingHighlightOffset() const;
     Q_INVOKABLE void pendingHighlightShown();
-    SpeechPosition *speechPosition() const { return m_speechPosition; }
     ChapterCurlHandoff *curlHandoff() const { return m_curlHandoff; }
 
     const ReaderPrefs &prefs() const { return m_prefs; }
@@ -236,12 +234,12 @@ public:
     Q_INVOKABLE void continuousPrefetch(int chapterIdx);
     // A chapter the continuous reader asked for (its end buttons): opened when it exists.
     Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { goToChapter(chapterIdx); }
-    // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
-    Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
 
     ReaderScreenGestures *gestures() const { return m_gestures; }
     // Sheets and links.
     ReaderScreenSheets *sheets() const { return m_sheets; }
+    // Listening.
+    ReaderScreenListening *listening() const { return m_listening; }
 
     BookLinkScope *bookLinks() const { return m_bookLinks; }
 
@@ -260,12 +258,6 @@ public:
     QVariantMap readerActionStates() const;
     // Runs a bar action for the shown chapter; false when it has no handler.
     Q_INVOKABLE bool runReaderAction(const QString &action);
-    Q_INVOKABLE void speak();
-    // The heavy-voice banner's dismiss button, and the language notice's "Get one" (the voices page for it).
-    Q_INVOKABLE void dismissHeavyVoiceNotice();
-    Q_INVOKABLE void openVoiceDownloads(const QString &languageCode);
-    // Reads the shown chapter aloud from one of its paragraphs.
-    Q_INVOKABLE void readFromParagraph(int paragraphIdx);
 
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
@@ -297,8 +289,6 @@ public:
     // The web novel's row, read once when the screen starts: the media header's artwork and title, and the
     // text direction's sample (its title and synopsis).
     void setNovelRow(const NovelLocal &row);
-    ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
-                                             int paragraphIdx = 0) const;
 
     // Reading time (also run by the 30 s timer).
     void flushReadingSeconds();
@@ -321,12 +311,6 @@ signals:
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
     void readingSecondsFlushed(int seconds);
-    // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
-    void speechRuleRequested(const QString &pattern);
-    // Speech notices: a banner about a heavy voice, and a snack that stays until dismissed about a language
-    // with no offline voice (its action opens the voices page for `languageCode`).
-    void heavyVoiceNoticeShown(const QString &text);
-    void languageNoticeShown(const QString &text, const QString &actionText, const QString &languageCode);
 
 private:
     QList<ReaderAction> offeredReaderActions() const;
@@ -336,7 +320,6 @@ private:
     const ReaderChapterState *currentState() const;
     Clock &clock() const;
     void onSessionChanged();
-    void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
     void setChapterProgressValue(double value);
     void startReadingTracking();
@@ -345,13 +328,7 @@ private:
     void applyFontStep(int delta);
     void writeFontSize(double size);
     void connectPrefs();
-    void syncSpeechPosition();
-    // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
-    std::optional<std::pair<int, int>> spokenWordRange(int paragraph, const QStringList &spoken, int index);
     void refreshDisplayed();
-    void syncChapterNavigators();
-    static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
-                                                                                  int chapterIdx);
     void applyColumnRules();
     void maybeLoadWpm();
     void loadNovelRow();
@@ -398,10 +375,6 @@ private:
     std::optional<int> m_prevIdx;
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;
-    bool m_autoListenPending = false;
-    std::optional<int> m_speechMove;   // a chapter speech's own Previous/Next moved the reader to
-    std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
-    ClockTimer m_autoListen;
 
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;
@@ -417,8 +390,9 @@ private:
     ReaderScreenGestures *m_gestures = nullptr;
     // Sheets and links.
     ReaderScreenSheets *m_sheets = nullptr;
+    // Listening.
+    ReaderScreenListening *m_listening = nullptr;
 
-    SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;
     // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
@@ -434,15 +408,6 @@ private:
     void loadBookNav();
     void syncBookLinks();
     void openScopedBookLink(int id);
-    struct SpokenWordMatch {
-        int paragraph = -1;
-        QStringList spoken;
-        QString content;
-        int sliceStart = 0;
-        QList<WordToken> shown;
-        std::optional<QList<int>> map;
-    };
-    std::optional<SpokenWordMatch> m_spokenWords;
     ReaderTextRules m_rules;
     QPointer<QObject> m_column;
 

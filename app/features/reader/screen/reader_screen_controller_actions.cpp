@@ -125,7 +125,7 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
             emit leaveRequested();
         return true;
     case AppShortcut::toggleTts:
-        speak();
+        m_listening->speak();
         return true;
     case AppShortcut::speedRead:
         if (m_closeSpeedReading) {
@@ -252,7 +252,7 @@ bool ReaderScreenController::runReaderAction(const QString &action)
         return true;
     }
     if (action == QLatin1String("tts")) {
-        speak();
+        m_listening->speak();
         return true;
     }
     if (action == QLatin1String("download")) {

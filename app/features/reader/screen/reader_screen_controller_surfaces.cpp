@@ -250,7 +250,7 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
     host.editSpeechRule = [self](const QString &text) {
         const QString phrase = text.trimmed();
         if (self && !phrase.isEmpty())
-            emit self->speechRuleRequested(phrase);
+            emit self->m_listening->speechRuleRequested(phrase);
     };
     host.editTermRule = textEntry("selectionTermRule");
     // The story companion: a question about the selection, and a note on a name (with the chapter it was read in).
@@ -295,7 +295,7 @@ void ReaderScreenController::attachSelectionScope(QObject *scopeObject, QObject 
     } else if (auto *model = qobject_cast<PaginatedReaderModel *>(surface)) {
         host.readFromParagraph = [self](int c, int p) {
             if (self)
-                self->readFromSurfaceParagraph(c, p);
+                self->m_listening->readFromSurfaceParagraph(c, p);
         };
         scope->setActions(paginatedSelectionActions(model, std::move(host)));
     }

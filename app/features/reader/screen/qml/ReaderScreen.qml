@@ -117,6 +117,13 @@ FocusScope {
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) { screen.showSnack(text, 4000) }
+        function onChapterChanged() {
+            if (Window.window && screen.controller.windowTitle.length > 0)
+                Window.window.title = screen.controller.windowTitle
+        }
+    }
+    Connections {
+        target: screen.controller.listening
         function onHeavyVoiceNoticeShown(text) { screen.bannerText = text }
         function onLanguageNoticeShown(text, actionText, languageCode) {
             screen.snackChapter = -1
@@ -124,10 +131,6 @@ FocusScope {
             screen.snackAction = actionText
             screen.snackText = text
             snackTimer.stop() // stays until dismissed
-        }
-        function onChapterChanged() {
-            if (Window.window && screen.controller.windowTitle.length > 0)
-                Window.window.title = screen.controller.windowTitle
         }
     }
     Connections {
@@ -305,7 +308,7 @@ FocusScope {
         active: ReaderScreenHooks.searchHitBar.toString().length > 0
         source: ReaderScreenHooks.searchHitBar
         // It gives way to the speech bar while this novel is read aloud, and comes back when speech stops.
-        visible: !screen.controller.speechPosition.active
+        visible: !screen.controller.listening.speechPosition.active
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
@@ -492,7 +495,7 @@ FocusScope {
                     }
                     onRejected: {
                         screen.bannerText = ""
-                        screen.controller.dismissHeavyVoiceNotice()
+                        screen.controller.listening.dismissHeavyVoiceNotice()
                     }
                 }
             }
@@ -658,7 +661,7 @@ FocusScope {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         if (screen.snackLanguage.length > 0)
-                            screen.controller.openVoiceDownloads(screen.snackLanguage)
+                            screen.controller.listening.openVoiceDownloads(screen.snackLanguage)
                         else
                             screen.controller.sheets.reloadChapterAt(screen.snackChapter)
                         screen.snackText = ""
