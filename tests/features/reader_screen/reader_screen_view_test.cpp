@@ -1291,6 +1291,24 @@ TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
     }
 }
 
+// A surface that finishes loading as its screen closes: the focus it hands back later finds the screen gone and
+// leaves it alone, without an error.
+TEST(ReaderScreenView, ASurfaceLoadedAsTheScreenClosesHandsTheFocusToNoOne)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    g_warnings.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QMetaObject::invokeMethod(chooserOf(w.root.get()), "loaded");
+    w.root.reset();
+    QTest::qWait(50);
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_warnings.filter(QStringLiteral("hasOpenPanel")).isEmpty()) << g_warnings.join('\n').toStdString();
+}
+
 // The chapter buttons and keys move the text in scroll mode too, also to a chapter the column already holds
 // below the one read: "CH 4 >" shows chapter 4's first paragraph at the top, "< CH 3" goes back.
 TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)

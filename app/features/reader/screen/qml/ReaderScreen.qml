@@ -205,7 +205,7 @@ FocusScope {
                 visible: screen.controller.status === "data"
                 controller: screen.controller
                 // A surface rebuilt by a change made in an open panel leaves the focus with the panel.
-                onLoaded: Qt.callLater(() => { if (!screen.hasOpenPanel()) screen.forceActiveFocus() })
+                onLoaded: Qt.callLater(() => { if (screen && !screen.hasOpenPanel()) screen.forceActiveFocus() })
                 onPanelOpened: popup => screen.trackPanel(popup)
                 // A floating notice of two seconds (the pronunciation rule's "added" or "updated").
                 onShortNotice: text => screen.showSnack(text, 2000)
