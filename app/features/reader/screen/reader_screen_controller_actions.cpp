@@ -102,12 +102,12 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
     case AppShortcut::contents:
         if (!s)
             return false;
-        openChapters();
+        m_sheets->openChapters();
         return true;
     case AppShortcut::displayOptions:
         if (!s)
             return false;
-        openDisplaySettings();
+        m_sheets->openDisplaySettings();
         return true;
     case AppShortcut::fontBigger:
         applyFontStep(1);
@@ -125,7 +125,7 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
             emit leaveRequested();
         return true;
     case AppShortcut::toggleTts:
-        speak();
+        m_listening->speak();
         return true;
     case AppShortcut::speedRead:
         if (m_closeSpeedReading) {
@@ -244,15 +244,15 @@ bool ReaderScreenController::runReaderAction(const QString &action)
     if (!readerActionEnabled(action))
         return false;
     if (action == QLatin1String("toc")) {
-        openChapters();
+        m_sheets->openChapters();
         return true;
     }
     if (action == QLatin1String("display")) {
-        openDisplaySettings();
+        m_sheets->openDisplaySettings();
         return true;
     }
     if (action == QLatin1String("tts")) {
-        speak();
+        m_listening->speak();
         return true;
     }
     if (action == QLatin1String("download")) {
