@@ -104,9 +104,11 @@ int main(int argc, char **argv)
 
     // Before the window: its scene graph picks the render loop when it is made.
     const QString renderer = chooseRenderLoop();
-    if (isSoftwareRasteriser(renderer))
+    if (isSoftwareRasteriser(renderer)) {
         hostLog(QStringLiteral("OpenGL drawn by a software rasteriser (%1): the basic render loop paces the frames")
                     .arg(renderer));
+        limitImageAtlas();
+    }
     ChannelHub channels;
     HostWindow window(channels.hostEnd());
     QObject::connect(&instance, &SingleInstance::activated, &window, [&](const QStringList &links) {

@@ -50,3 +50,15 @@ QString chooseRenderLoop()
         qputenv("QSG_RENDER_LOOP", "basic");
     return renderer;
 }
+
+void limitImageAtlas()
+{
+    // Qt Quick packs small images into one atlas texture sized from the window (2048x1024 for a window of
+    // 1280x800), allocated whole however little it holds. Drawn by a software rasteriser, that texture is the
+    // process's own memory: 8 MiB of it while a book is read. Images that do not fit a smaller atlas get
+    // textures of their own, drawn the same.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH"))
+        qputenv("QSG_ATLAS_WIDTH", "1024");
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+}

@@ -15,3 +15,7 @@ bool isSoftwareRasteriser(const QString &renderer);
 // software rasteriser. Leaves a loop named in QSG_RENDER_LOOP, another scene graph backend and platforms without
 // OpenGL alone. Returns the renderer it found (empty when it looked at none).
 QString chooseRenderLoop();
+
+// Where a software rasteriser draws, keeps Qt Quick's image atlas at 1024x512 (see render_loop.cpp). Leaves a
+// size named in QSG_ATLAS_WIDTH or QSG_ATLAS_HEIGHT alone. Before the first Qt Quick window exists.
+void limitImageAtlas();

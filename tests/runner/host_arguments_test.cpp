@@ -65,3 +65,25 @@ TEST(RenderLoop, SoftwareRasterisersAreToldFromGpus)
     for (const auto &c : cases)
         EXPECT_EQ(isSoftwareRasteriser(QString::fromLatin1(c.renderer)), c.software) << c.renderer;
 }
+
+// The atlas size the host keeps to under a software rasteriser, and a size the user named kept as named.
+TEST(RenderLoop, ImageAtlasIsKeptSmallUnlessASizeIsNamed)
+{
+    const QByteArray width = qgetenv("QSG_ATLAS_WIDTH"), height = qgetenv("QSG_ATLAS_HEIGHT");
+    qunsetenv("QSG_ATLAS_WIDTH");
+    qputenv("QSG_ATLAS_HEIGHT", "4096");
+    limitImageAtlas();
+    EXPECT_EQ(qgetenv("QSG_ATLAS_WIDTH"), "1024");
+    EXPECT_EQ(qgetenv("QSG_ATLAS_HEIGHT"), "4096") << "named by the user";
+    qunsetenv("QSG_ATLAS_HEIGHT");
+    limitImageAtlas();
+    EXPECT_EQ(qgetenv("QSG_ATLAS_HEIGHT"), "512");
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("QSG_ATLAS_WIDTH", width);
+    restore("QSG_ATLAS_HEIGHT", height);
+}

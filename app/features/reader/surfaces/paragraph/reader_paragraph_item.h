@@ -94,6 +94,10 @@ public:
     const ParagraphLayout *layout() const;
 
     void paint(QPainter *painter) override;
+    // The item keeps no texture of its own to offer (see updatePaintNode): a shader effect that samples it
+    // gets it through a layer, as for any other item.
+    bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
+    QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
     int motionParagraph() const { return m_motionParagraph; }
     void setMotionParagraph(int ordinal);
     // The thread in the margin while the paragraph is translated (null before it first showed).
@@ -124,6 +128,10 @@ signals:
     void linkActivated(const QString &url, bool needsConfirmation);
 
 protected:
+    // The paragraph is painted into a picture that goes to the scene graph as a texture and is not kept: a
+    // painted item's own node keeps its full-size picture beside the texture for as long as the item lives,
+    // which for the three sheets a paginated reader holds was a quarter of what reading added.
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;

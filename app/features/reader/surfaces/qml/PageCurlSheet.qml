@@ -64,18 +64,23 @@ Item {
         }
     }
 
-    PageCurlCrease {
+    // The crease exists only while its sheet turns where the shader cannot run: a painted item keeps a
+    // sheet-sized picture, and every sheet's crease repainted at each step of every turn, shown or not.
+    Loader {
         id: crease
         anchors.fill: parent
-        visible: root.turning && !root.useShader
-        curl: root.curl
-        paperColor: root.paperColor
+        active: root.turning && !root.useShader
+        visible: active
+        sourceComponent: PageCurlCrease {
+            curl: root.curl
+            paperColor: root.paperColor
+        }
     }
     // The crease's picture of the sheet, taken once the turn is still under way on the next turn of the event
     // loop: a burst of turns, each finishing the one before, asks for none it would never collect.
     onTurningChanged: if (turning && !useShader) Qt.callLater(root.snapshot)
     function snapshot() {
-        if (root.turning && !root.useShader && root.visible)
-            holder.grabToImage(function(r) { crease.setSnapshot(r.image) })
+        if (root.turning && !root.useShader && root.visible && crease.item)
+            holder.grabToImage(function(r) { if (crease.item) crease.item.setSnapshot(r.image) })
     }
 }
