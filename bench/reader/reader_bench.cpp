@@ -2,7 +2,8 @@
 // and the file read with QFile; one settings change through ReaderPrefsNotifier::updatePrefs against one raw
 // upsert of the whole row; parsing a collection, a CFF font and a variable font from the system's font
 // packages against FreeType opening the same bytes and reading the family name and the character map for the
-// same probe characters. Each pair runs in the same process, on the same files.
+// same probe characters. Each pair runs in the same process, on the same files. Beside the settings change, its
+// floor: the same raw upsert run as a job on the database worker, and a bare hand-over to the worker and back.
 //
 // Recorded (shared 8-core VM, load 5-10, stderr to /dev/null, wall time): the stored open took 101-145 µs
 // against 29-50 µs raw (2.2-4.0x); after the faster worker hand-over and the one-open confined read it takes
@@ -118,25 +119,63 @@ void BM_UpdatePrefs_Notifier(benchmark::State &state)
 }
 BENCHMARK(BM_UpdatePrefs_Notifier)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same full-row statement the notifier writes, prepared and bound directly on a connection of its own.
+class RawPrefsUpsert
+{
+public:
+    RawPrefsUpsert() : m_statement(database().readerPrefs().upsert(readerPrefsCompanion(ReaderPrefs())))
+    {
+        sqlite3_open(dbPath().toUtf8().constData(), &m_raw);
+        sqlite3_busy_timeout(m_raw, 5000);
+        sqlite3_prepare_v2(m_raw, m_statement.sql.toUtf8().constData(), -1, &m_stmt, nullptr);
+    }
+    ~RawPrefsUpsert()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_raw);
+    }
+    void write()
+    {
+        sqlite3_reset(m_stmt);
+        bindAll(m_stmt, m_statement.args);
+        sqlite3_step(m_stmt);
+    }
+
+private:
+    const SqlStatement m_statement;
+    sqlite3 *m_raw = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
 void BM_UpdatePrefs_RawUpsert(benchmark::State &state)
 {
-    database();
-    // The same full-row statement the notifier writes, prepared and bound directly.
-    const SqlStatement statement = database().readerPrefs().upsert(readerPrefsCompanion(ReaderPrefs()));
-    sqlite3 *raw = nullptr;
-    sqlite3_open(dbPath().toUtf8().constData(), &raw);
-    sqlite3_busy_timeout(raw, 5000);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(raw, statement.sql.toUtf8().constData(), -1, &stmt, nullptr);
-    for (auto _ : state) {
-        sqlite3_reset(stmt);
-        bindAll(stmt, statement.args);
-        sqlite3_step(stmt);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(raw);
+    RawPrefsUpsert upsert;
+    for (auto _ : state)
+        upsert.write();
 }
 BENCHMARK(BM_UpdatePrefs_RawUpsert)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor under the notifier's write, beside it: the raw side's own statement and connection, each write run as
+// a job on the database worker and awaited the way the notifier awaits its write (the same queue, the same wait
+// on the UI thread). What the notifier costs beyond this is its own work; what this costs beyond the raw upsert is
+// the hand-over every write to the one database thread pays.
+void BM_UpdatePrefs_RawUpsertOnWorker(benchmark::State &state)
+{
+    AppDatabase &db = database();
+    RawPrefsUpsert upsert;
+    for (auto _ : state)
+        settle(db.run([&upsert](SqlConnection &) { upsert.write(); }));
+}
+BENCHMARK(BM_UpdatePrefs_RawUpsertOnWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The bare hand-over: an empty job to the database worker and back, awaited as above.
+void BM_UpdatePrefs_HandOver(benchmark::State &state)
+{
+    AppDatabase &db = database();
+    for (auto _ : state)
+        settle(db.run([](SqlConnection &) {}));
+}
+BENCHMARK(BM_UpdatePrefs_HandOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The three font files: a collection, CFF outlines, a weight axis.
 const char *const kFontFiles[] = {
@@ -205,6 +244,9 @@ int main(int argc, char **argv)
     return runBenchmarks(argc, argv,
                          {{"BM_OpenStoredChapter_Service", "BM_OpenStoredChapter_RawSqliteAndQFile", 2.0},
                           {"BM_UpdatePrefs_Notifier", "BM_UpdatePrefs_RawUpsert", 1.2},
+                          {"BM_UpdatePrefs_RawUpsertOnWorker", "BM_UpdatePrefs_RawUpsert", 0},
+                          {"BM_UpdatePrefs_Notifier", "BM_UpdatePrefs_RawUpsertOnWorker", 0},
+                          {"BM_UpdatePrefs_HandOver", "", 0},
                           {"BM_ParseFont_Parser/0", "BM_ParseFont_FreeType/0", 2.0},
                           {"BM_ParseFont_Parser/1", "BM_ParseFont_FreeType/1", 2.0},
                           {"BM_ParseFont_Parser/2", "BM_ParseFont_FreeType/2", 2.0}});

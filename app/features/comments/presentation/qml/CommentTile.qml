@@ -68,105 +68,108 @@ Item {
     HoverHandler { id: hover }
     TapHandler { onTapped: tile.tapped() }
 
-    // The feed's card of the commented novel: its cover, title and chapter, and the way to its own site.
-    Rectangle {
+    // The feed's card of the commented novel: its cover, title and chapter, and the way to its own site. Made
+    // only for a tile that shows it (a list's tiles mostly do not, and the card's button is costly to make).
+    Loader {
         id: slip
-        objectName: "commentNovelCard"
-        visible: tile.novelShown
+        active: tile.novelShown
         x: 12
         y: 12
         width: parent.width - 24
-        height: visible ? 64 : 0
-        radius: 10
-        color: "transparent"
-        border.color: AppColors.hairline
-        border.width: 0.5
-        NovelCommentsHeader { id: library; novelKey: tile.novelShown ? tile.novelKey : "" }
-        CommentNovelSource {
-            id: source
-            novelKey: tile.novelKey
-            onFailed: AppNotices.showText(AppLocalizations.of.tr("commonError"))
-        }
-        Rectangle {
-            id: thumb
-            x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 36
-            height: 48
-            radius: 4
-            clip: true
-            color: AppColors.surfaceRaised
-            Image {
-                id: cover
-                anchors.fill: parent
-                source: tile.novelShown ? tile.coverUrl : ""
-                sourceSize.width: 140
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                visible: status === Image.Ready
+        height: active ? 64 : 0
+        sourceComponent: Rectangle {
+            objectName: "commentNovelCard"
+            radius: 10
+            color: "transparent"
+            border.color: AppColors.hairline
+            border.width: 0.5
+            NovelCommentsHeader { id: library; novelKey: tile.novelShown ? tile.novelKey : "" }
+            CommentNovelSource {
+                id: source
+                novelKey: tile.novelKey
+                onFailed: AppNotices.showText(AppLocalizations.of.tr("commonError"))
             }
-            AppIcon {
-                visible: cover.status !== Image.Ready
-                anchors.centerIn: parent
-                name: "menu_book"
-                size: 18
-                color: AppColors.textMuted
-            }
-        }
-        Column {
-            anchors { left: thumb.right; leftMargin: 10; right: save.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            spacing: 2
-            Text {
-                objectName: "commentNovelTitle"
-                width: parent.width
-                textFormat: Text.PlainText
-                text: tile.novelTitle
-                maximumLineCount: 2
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                color: AppColors.text
-                font.family: AppTheme.serifFamily
-                font.pixelSize: 14
-            }
-            Text {
-                objectName: "commentNovelChapter"
-                textFormat: Text.PlainText
-                text: AppLocalizations.of.tr("communityChapterLabelUppercase", tile.chapterIndex + 1)
-                color: AppColors.accentText
-                font.family: AppTheme.monoFamily
-                font.pixelSize: 10
-                font.letterSpacing: 1
-            }
-        }
-        RoundButton {
-            id: save
-            objectName: "commentNovelSave"
-            anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
-            flat: true
-            width: 40
-            height: 40
-            enabled: !library.known && !source.busy
-            ToolTip.visible: hovered
-            ToolTip.text: AppLocalizations.of.tr(library.known ? "communityInLibraryTooltip" : "communitySaveToLibraryTooltip")
-            contentItem: Item {
+            Rectangle {
+                id: thumb
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 48
+                radius: 4
+                clip: true
+                color: AppColors.surfaceRaised
+                Image {
+                    id: cover
+                    anchors.fill: parent
+                    source: tile.novelShown ? tile.coverUrl : ""
+                    sourceSize.width: 140
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    visible: status === Image.Ready
+                }
                 AppIcon {
+                    visible: cover.status !== Image.Ready
                     anchors.centerIn: parent
-                    visible: !source.busy
-                    name: library.known ? "bookmark_added" : "bookmark_add"
-                    size: 20
-                    color: library.known ? AppColors.accent : AppColors.textSecondary
-                }
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    width: 20
-                    height: 20
-                    padding: 0
-                    running: source.busy
-                    visible: running
-                    Material.accent: AppColors.accent
+                    name: "menu_book"
+                    size: 18
+                    color: AppColors.textMuted
                 }
             }
-            onClicked: source.open()
+            Column {
+                anchors { left: thumb.right; leftMargin: 10; right: save.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                spacing: 2
+                Text {
+                    objectName: "commentNovelTitle"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    text: tile.novelTitle
+                    maximumLineCount: 2
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    color: AppColors.text
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 14
+                }
+                Text {
+                    objectName: "commentNovelChapter"
+                    textFormat: Text.PlainText
+                    text: AppLocalizations.of.tr("communityChapterLabelUppercase", tile.chapterIndex + 1)
+                    color: AppColors.accentText
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 10
+                    font.letterSpacing: 1
+                }
+            }
+            RoundButton {
+                id: save
+                objectName: "commentNovelSave"
+                anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                flat: true
+                width: 40
+                height: 40
+                enabled: !library.known && !source.busy
+                ToolTip.visible: hovered
+                ToolTip.text: AppLocalizations.of.tr(library.known ? "communityInLibraryTooltip" : "communitySaveToLibraryTooltip")
+                contentItem: Item {
+                    AppIcon {
+                        anchors.centerIn: parent
+                        visible: !source.busy
+                        name: library.known ? "bookmark_added" : "bookmark_add"
+                        size: 20
+                        color: library.known ? AppColors.accent : AppColors.textSecondary
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 20
+                        height: 20
+                        padding: 0
+                        running: source.busy
+                        visible: running
+                        Material.accent: AppColors.accent
+                    }
+                }
+                onClicked: source.open()
+            }
         }
     }
 

@@ -27,6 +27,21 @@ Item {
         Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true })
     }
 
+    // The menu and the block dialog are made when first asked for: a list makes one of these buttons for every
+    // row it shows, and each popup costs more to make than the rest of the row.
+    property Menu menu: null
+    property Popup blockDialog: null
+    function openMenu() {
+        if (!menu)
+            menu = menuComponent.createObject(root, { parent: root })
+        menu.open()
+    }
+    function openBlockDialog() {
+        if (!blockDialog)
+            blockDialog = blockDialogComponent.createObject(root)
+        blockDialog.open()
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: width / 2
@@ -44,62 +59,66 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: menu.open()
+        onClicked: root.openMenu()
     }
-    ToolTip.visible: area.containsMouse && !menu.visible
+    ToolTip.visible: area.containsMouse && !(root.menu && root.menu.visible)
     ToolTip.delay: 600
     ToolTip.text: qsTranslate("QPlatformTheme", "More")
 
-    Menu {
-        id: menu
-        objectName: "moderationMenu"
-        // The application's control theme, also in a window without the root item.
-        Material.theme: AppTheme.materialTheme
-        Material.foreground: AppColors.text
-        Material.background: AppColors.surface
-        background: Rectangle {
-            implicitWidth: 160
-            radius: 8
-            color: AppColors.surface
-            border.color: AppColors.hairline
-        }
-        y: root.height
-        width: Math.max(160, implicitContentWidth)
-        MenuItem {
-            objectName: "reportEntry"
-            visible: root.showReportAndBlock
-            height: visible ? 48 : 0
-            text: AppLocalizations.of.tr("communityReportAction")
-            onTriggered: root.openReport()
-        }
-        MenuItem {
-            objectName: "blockEntry"
-            visible: root.showReportAndBlock && root.authorId !== ""
-            height: visible ? 48 : 0
-            text: AppLocalizations.of.tr("communityBlockAction", root.authorNickname)
-            onTriggered: blockDialog.open()
-        }
-        MenuItem {
-            id: deleteEntry
-            objectName: "deleteEntry"
-            visible: typeof root.deleteAction === "function"
-            height: visible ? 48 : 0
-            text: root.deleteLabel !== "" ? root.deleteLabel : AppLocalizations.of.tr("commonDelete")
-            contentItem: Text {
-                text: deleteEntry.text
-                textFormat: Text.PlainText
-                color: AppColors.error
-                verticalAlignment: Text.AlignVCenter
-                leftPadding: 12
+    Component {
+        id: menuComponent
+        Menu {
+            objectName: "moderationMenu"
+            // The application's control theme, also in a window without the root item.
+            Material.theme: AppTheme.materialTheme
+            Material.foreground: AppColors.text
+            Material.background: AppColors.surface
+            background: Rectangle {
+                implicitWidth: 160
+                radius: 8
+                color: AppColors.surface
+                border.color: AppColors.hairline
             }
-            onTriggered: root.deleteAction()
+            y: root.height
+            width: Math.max(160, implicitContentWidth)
+            MenuItem {
+                objectName: "reportEntry"
+                visible: root.showReportAndBlock
+                height: visible ? 48 : 0
+                text: AppLocalizations.of.tr("communityReportAction")
+                onTriggered: root.openReport()
+            }
+            MenuItem {
+                objectName: "blockEntry"
+                visible: root.showReportAndBlock && root.authorId !== ""
+                height: visible ? 48 : 0
+                text: AppLocalizations.of.tr("communityBlockAction", root.authorNickname)
+                onTriggered: root.openBlockDialog()
+            }
+            MenuItem {
+                id: deleteEntry
+                objectName: "deleteEntry"
+                visible: typeof root.deleteAction === "function"
+                height: visible ? 48 : 0
+                text: root.deleteLabel !== "" ? root.deleteLabel : AppLocalizations.of.tr("commonDelete")
+                contentItem: Text {
+                    text: deleteEntry.text
+                    textFormat: Text.PlainText
+                    color: AppColors.error
+                    verticalAlignment: Text.AlignVCenter
+                    leftPadding: 12
+                }
+                onTriggered: root.deleteAction()
+            }
         }
     }
 
-    BlockAuthorDialog {
-        id: blockDialog
-        nickname: root.authorNickname
-        userId: root.authorId
+    Component {
+        id: blockDialogComponent
+        BlockAuthorDialog {
+            nickname: root.authorNickname
+            userId: root.authorId
+        }
     }
 
     Component {
