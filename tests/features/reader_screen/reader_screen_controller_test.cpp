@@ -1116,32 +1116,32 @@ TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers
     ReaderPrefs prefs;
     prefs.visibleReaderActions = {ReaderAction::comments, ReaderAction::download, ReaderAction::ai, ReaderAction::display};
     auto book = open({{"bookKey", "b1"}}, prefs);
-    EXPECT_FALSE(book->availableReaderActions().contains("comments"));
-    EXPECT_FALSE(book->availableReaderActions().contains("download"));
-    EXPECT_EQ(book->availableReaderActions().size(), 10);
-    EXPECT_EQ(book->visibleReaderActions(), (QStringList{"ai", "display"}));
+    EXPECT_FALSE(book->actions()->availableReaderActions().contains("comments"));
+    EXPECT_FALSE(book->actions()->availableReaderActions().contains("download"));
+    EXPECT_EQ(book->actions()->availableReaderActions().size(), 10);
+    EXPECT_EQ(book->actions()->visibleReaderActions(), (QStringList{"ai", "display"}));
     auto novel = open({}, prefs);
-    EXPECT_EQ(novel->availableReaderActions().size(), 12);
-    EXPECT_EQ(novel->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
+    EXPECT_EQ(novel->actions()->availableReaderActions().size(), 12);
+    EXPECT_EQ(novel->actions()->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
 
     // Nothing runs before a chapter; the contents action shows the bars and opens the drawer.
     QSignalSpy drawer(novel.get(), &ReaderScreenController::chaptersRequested);
-    EXPECT_FALSE(novel->runReaderAction("toc"));
+    EXPECT_FALSE(novel->actions()->runReaderAction("toc"));
     m_session->showChapter(0);
-    EXPECT_TRUE(novel->runReaderAction("toc"));
+    EXPECT_TRUE(novel->actions()->runReaderAction("toc"));
     EXPECT_EQ(drawer.size(), 1);
 
     // "ai" needs text and an installed handler; a blank chapter has none.
     QStringList ran;
     ReaderScreenHooks::instance().setActionHandler("ai", [&](const QVariantMap &) { ran << "ai"; });
-    EXPECT_TRUE(novel->runReaderAction("ai"));
+    EXPECT_TRUE(novel->actions()->runReaderAction("ai"));
     const_cast<ReaderChapterState &>(*m_session->state()).content = QStringLiteral(" \n\t ");
     emit m_session->changed();
-    EXPECT_FALSE(novel->readerActionEnabled("ai"));
-    EXPECT_FALSE(novel->runReaderAction("ai"));
+    EXPECT_FALSE(novel->actions()->readerActionEnabled("ai"));
+    EXPECT_FALSE(novel->actions()->runReaderAction("ai"));
     EXPECT_EQ(ran, QStringList{"ai"});
-    EXPECT_FALSE(novel->runReaderAction("rsvp")); // no speed reading installed
-    EXPECT_FALSE(novel->runReaderAction("nonsense"));
+    EXPECT_FALSE(novel->actions()->runReaderAction("rsvp")); // no speed reading installed
+    EXPECT_FALSE(novel->actions()->runReaderAction("nonsense"));
 }
 
 TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderParagraphOfItsPair)

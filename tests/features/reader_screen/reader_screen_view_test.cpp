@@ -1018,8 +1018,8 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                                                        ReaderAction::tts, ReaderAction::display};
             }));
             QTest::qWait(200);
-            settleUntil([&] { return controller->visibleReaderActions().indexOf("tts") == 3; });
-            EXPECT_EQ(controller->visibleReaderActions().indexOf("tts"), 3);
+            settleUntil([&] { return controller->actions()->visibleReaderActions().indexOf("tts") == 3; });
+            EXPECT_EQ(controller->actions()->visibleReaderActions().indexOf("tts"), 3);
 
             if (width == 800 && themeName == QLatin1String("sepia")) {
                 // Held and slid right past two buttons: bookmark lands third.
@@ -1066,7 +1066,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             }
 
             // The sheet from the reader settings' link.
-            EXPECT_TRUE(controller->runAction(QStringLiteral("readerActions")));
+            EXPECT_TRUE(controller->actions()->runAction(QStringLiteral("readerActions")));
             QTest::qWait(500);
             settleUntil([&] { return bool(findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"))); });
             auto *sheet = findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"));

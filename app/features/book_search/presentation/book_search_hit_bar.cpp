@@ -4,6 +4,11 @@
 
 #include <QMetaObject>
 
+QObject *readerScreenPart(QObject *controller, const char *name)
+{
+    return controller ? controller->property(name).value<QObject *>() : nullptr;
+}
+
 BookSearchHitBarModel::BookSearchHitBarModel(QObject *parent) : QObject(parent) {}
 
 BookSearchHitBarModel::~BookSearchHitBarModel() = default;
@@ -70,8 +75,8 @@ void BookSearchHitBarModel::step(int by)
 
 void BookSearchHitBarModel::showAll()
 {
-    if (m_controller)
-        QMetaObject::invokeMethod(m_controller, "runAction", Q_ARG(QString, QStringLiteral("search")));
+    if (QObject *actions = readerScreenPart(m_controller, "actions"))
+        QMetaObject::invokeMethod(actions, "runAction", Q_ARG(QString, QStringLiteral("search")));
 }
 
 void BookSearchHitBarModel::close()

@@ -92,6 +92,30 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                                                  .isBook = [this] { return isBook(); }},
                                                 this);
     connect(this, &ReaderScreenController::chapterChanged, m_statusViews, &ReaderScreenStatusViews::changed);
+    m_actions = new ReaderScreenActions(
+        {.familyKey = [this] { return familyKey(); },
+         .isBook = [this] { return isBook(); },
+         .localNovel = [this] { return isLocalNovel(m_novelKey); },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .state = [this] { return currentState(); },
+         .status = [this] { return m_session ? m_session->status() : ReaderScreenSession::Status::loading; },
+         .progress = [this] { return m_chapterProgress; },
+         .showingTranslation = [this] { return showingTranslation(); },
+         .screen = [this]() -> QObject * { return this; },
+         .openChapters = [this] { openChapters(); },
+         .openDisplaySettings = [this] { openDisplaySettings(); },
+         .speak = [this] { speak(); },
+         .openDownloadSheet =
+             [this](const ReaderChapterState &s) {
+                 emit downloadSheetRequested(s.chapterCount, headerInfo(s).second, s.chapterIdx + 1);
+             }},
+        this);
+    // What the bar actions can do follows the chapter and the route; which are on the bar follows the
+    // preferences.
+    connect(this, &ReaderScreenController::argsChanged, m_actions, &ReaderScreenActions::availableChanged);
+    connect(this, &ReaderScreenController::prefsChanged, m_actions, &ReaderScreenActions::visibleChanged);
+    connect(this, &ReaderScreenController::chapterChanged, m_actions, &ReaderScreenActions::readerActionsChanged);
+    connect(this, &ReaderScreenController::argsChanged, m_actions, &ReaderScreenActions::readerActionsChanged);
     m_gestures = new ReaderScreenGestures(
         {.state = [this] { return currentState(); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
@@ -100,7 +124,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .pointerActivity = [this] { pointerActivity(); },
          .speak = [this] { speak(); },
          .toggleToolbars = [this] { m_bars->toggle(); },
-         .runAction = [this](const QString &action) { return runAction(action); },
+         .runAction = [this](const QString &action) { return m_actions->runAction(action); },
          .writeFontSize = [this](double size) { writeFontSize(size); }},
         this);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
@@ -117,11 +141,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
     connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
-    // What the bar actions can do follows the chapter, the route and the handlers other areas install.
-    connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::readerActionsChanged);
-    connect(this, &ReaderScreenController::argsChanged, this, &ReaderScreenController::readerActionsChanged);
-    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::actionsChanged, this,
-            &ReaderScreenController::readerActionsChanged);
 
     connect(this, &ReaderScreenController::progressChanged, this, &ReaderScreenController::metricChanged);
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {

@@ -4,6 +4,7 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
 #include "core/shortcuts/shortcuts.h"
+#include "features/reader/screen/actions/reader_screen_actions.h"
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/places/reader_screen_places.h"
@@ -100,13 +101,6 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
     // The loading skeleton's footer and the error view in place of a chapter.
     Q_PROPERTY(ReaderScreenStatusViews *statusViews READ statusViews CONSTANT)
-    // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
-    Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
-    Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
-    // Every offered bar action's state for the shown chapter, by key: {enabled, reason} with reason the text
-    // saying why it is disabled ("" while enabled). It follows loading, a failed load and handlers installed
-    // later, so the bars bind to it rather than asking once.
-    Q_PROPERTY(QVariantMap readerActionStates READ readerActionStates NOTIFY readerActionsChanged)
     // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
     Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
     Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
@@ -114,6 +108,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
     // The chapter swipe, the touches the window sees and the two-finger gestures.
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
+    // Bar actions: what the work offers, the chosen ones, their states, and running them.
+    Q_PROPERTY(ReaderScreenActions *actions READ actions CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -244,6 +240,8 @@ public:
     Q_INVOKABLE void reloadChapterAt(int chapterIdx);
 
     ReaderScreenGestures *gestures() const { return m_gestures; }
+    // Bar actions.
+    ReaderScreenActions *actions() const { return m_actions; }
 
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
@@ -263,20 +261,12 @@ public:
     // Actions of the bars.
     Q_INVOKABLE void openChapters();
     Q_INVOKABLE void openDisplaySettings();
-    Q_INVOKABLE bool runAction(const QString &action);
-    QStringList availableReaderActions() const;
-    QStringList visibleReaderActions() const;
     // The stored title of a chapter of this work, "" when unknown.
     QCoro::Task<QString> chapterTitleFor(int chapterIdx);
     // Brings a place of the shown chapter on screen without a return chip (leaving speed reading) and marks
     // its range [start, end) for a moment, so the eye finds the word it left; nothing for another chapter or
     // while a translation is shown (its offsets are not the loaded text's).
     void showPlace(int chapterIdx, int start, int end);
-    // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
-    Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
-    QVariantMap readerActionStates() const;
-    // Runs a bar action for the shown chapter; false when it has no handler.
-    Q_INVOKABLE bool runReaderAction(const QString &action);
     Q_INVOKABLE void speak();
     // The heavy-voice banner's dismiss button, and the language notice's "Get one" (the voices page for it).
     Q_INVOKABLE void dismissHeavyVoiceNotice();
@@ -329,7 +319,6 @@ signals:
     void progressChanged();
     void keepAwakeChanged();
     void metricChanged();
-    void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -354,9 +343,6 @@ signals:
     void languageNoticeShown(const QString &text, const QString &actionText, const QString &languageCode);
 
 private:
-    QList<ReaderAction> offeredReaderActions() const;
-    // Why a bar action cannot run for the shown chapter; none when it can.
-    std::optional<QString> readerActionBlocker(const QString &action) const;
     ReaderScreenSession *session() const { return m_session.get(); }
     const ReaderChapterState *currentState() const;
     Clock &clock() const;
@@ -441,6 +427,8 @@ private:
     void syncBusy();
 
     ReaderScreenGestures *m_gestures = nullptr;
+    // Bar actions.
+    ReaderScreenActions *m_actions = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;

@@ -34,7 +34,7 @@ Item {
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
     // Whether an action can run now and, when not, why (a binding on the controller's states).
     function stateOf(action) {
-        return bar.controller.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
+        return bar.controller.actions.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
     }
     // What one action's button shows and does.
     function buttonFor(action) {
@@ -73,7 +73,7 @@ Item {
             accent: bar.colors.accent
             sheetColors: bar.colors
             buttonFor: a => bar.buttonFor(a)
-            onActionTapped: a => bar.controller.runReaderAction(a)
+            onActionTapped: a => bar.controller.actions.runReaderAction(a)
             onEditAllRequested: bar.editAllRequested()
         }
 
@@ -198,7 +198,7 @@ Item {
                 tip: ReaderBars.tooltipFor(AppLocalizations.of.tr("readerActionSpeedRead"), "rsvp",
                                            ReaderBars.shortcutsRevision)
                 tint: bar.tinted(0.3)
-                onTapped: bar.controller.runReaderAction("rsvp")
+                onTapped: bar.controller.actions.runReaderAction("rsvp")
                 onHeld: bar.speedReadSettingsRequested()
                 onSecondary: bar.speedReadSettingsRequested()
             }
