@@ -176,10 +176,10 @@ TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
     // shows the previous chapter's end.
     EXPECT_EQ(m_session->moves.at(0).pct, 0.0);
     EXPECT_EQ(m_session->moves.at(1).pct, 0.0);
-    EXPECT_TRUE(c->turnOutOfChapter(4, false));
+    EXPECT_TRUE(c->navigation()->turnOutOfChapter(4, false));
     EXPECT_EQ(m_session->moves.last().idx, 3);
     EXPECT_EQ(m_session->moves.last().pct, 1.0);
-    EXPECT_FALSE(c->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
+    EXPECT_FALSE(c->navigation()->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
 
     // Speed reading without a handler does nothing and reports false; search needs a loaded chapter.
     EXPECT_FALSE(c->runShortcut(AppShortcut::speedRead));
@@ -309,24 +309,24 @@ TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
 {
     auto c = open();
     m_session->showChapter(0);
-    EXPECT_FALSE(c->goToChapterNumber("251"));
-    EXPECT_FALSE(c->goToChapterNumber("1")); // the current chapter: no reload
+    EXPECT_FALSE(c->navigation()->goToChapterNumber("251"));
+    EXPECT_FALSE(c->navigation()->goToChapterNumber("1")); // the current chapter: no reload
     EXPECT_TRUE(m_session->moves.isEmpty());
-    EXPECT_TRUE(c->goToChapterNumber("250"));
+    EXPECT_TRUE(c->navigation()->goToChapterNumber("250"));
     EXPECT_EQ(m_session->moves.last().idx, 249);
 
     c->setProgress(0.50);
-    c->seekInChapter(0.54);
+    c->navigation()->seekInChapter(0.54);
     EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
     c->setProgress(0.50);
-    c->seekInChapter(0.56);
+    c->navigation()->seekInChapter(0.56);
     ASSERT_EQ(c->places()->returnPlaces().size(), 1);
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.50);
     EXPECT_EQ(c->places()->returnChipText(), "Back to Title 0");
     EXPECT_EQ(m_session->scrollJumps.last(), 0.56);
 
     for (int i = 0; i < 10; ++i)
-        c->jumpInBook(5, 100 + i);
+        c->navigation()->jumpInBook(5, 100 + i);
     ASSERT_EQ(c->places()->returnPlaces().size(), 10);
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
 
@@ -392,7 +392,7 @@ TEST_F(ReaderScreenControllerTest, ALoadThatLandsAwayFromSpeechSendsTheReaderBac
     EXPECT_TRUE(started.isEmpty());
 
     // An explicit move restarts speech on the chapter on screen.
-    c->goToChapter(9);
+    c->navigation()->goToChapter(9);
     EXPECT_EQ(started, QList<int>{9});
 
     // Paused speech: neither moves.

@@ -708,7 +708,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
                 ASSERT_TRUE(waitUntil([&] { return bool(w.column()->restored()); }));
             else
                 ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
-            w.controller->jumpInBook(sameChapter ? 2 : 4, far);
+            w.controller->navigation()->jumpInBook(sameChapter ? 2 : 4, far);
             ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
             EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
@@ -756,7 +756,7 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ASSERT_TRUE(w.open(component, speech, lock, false));
     QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("stubHitBar"));
     ASSERT_NE(bar, nullptr);
-    w.controller->jumpInBook(2, 10);
+    w.controller->navigation()->jumpInBook(2, 10);
     // The chip goes by itself after a while: held by a guard.
     QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
     ASSERT_NE(chip, nullptr);

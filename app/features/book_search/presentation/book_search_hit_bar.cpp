@@ -69,8 +69,9 @@ void BookSearchHitBarModel::step(int by)
     const int to = ((index() + by) % n + n) % n;
     m_session->select(to);
     const SearchHit &hit = m_session->hits().at(to);
-    QMetaObject::invokeMethod(m_controller, "showSearchHit", Q_ARG(int, hit.chapterIndex), Q_ARG(int, hit.start),
-                              Q_ARG(int, hit.end), Q_ARG(bool, false));
+    if (QObject *navigation = readerScreenPart(m_controller, "navigation"))
+        QMetaObject::invokeMethod(navigation, "showSearchHit", Q_ARG(int, hit.chapterIndex), Q_ARG(int, hit.start),
+                                  Q_ARG(int, hit.end), Q_ARG(bool, false));
 }
 
 void BookSearchHitBarModel::showAll()
@@ -81,8 +82,8 @@ void BookSearchHitBarModel::showAll()
 
 void BookSearchHitBarModel::close()
 {
-    if (m_controller)
-        QMetaObject::invokeMethod(m_controller, "clearSearchMark");
+    if (QObject *navigation = readerScreenPart(m_controller, "navigation"))
+        QMetaObject::invokeMethod(navigation, "clearSearchMark");
     if (m_session)
         m_session->hideBar();
 }

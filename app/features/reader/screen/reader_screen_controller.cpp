@@ -116,6 +116,21 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     connect(this, &ReaderScreenController::prefsChanged, m_actions, &ReaderScreenActions::visibleChanged);
     connect(this, &ReaderScreenController::chapterChanged, m_actions, &ReaderScreenActions::readerActionsChanged);
     connect(this, &ReaderScreenController::argsChanged, m_actions, &ReaderScreenActions::readerActionsChanged);
+    m_navigation = new ReaderScreenNavigation(
+        {.clock = [this]() -> Clock & { return clock(); },
+         .mounted = [this] { return mounted(); },
+         .session = [this] { return m_session; },
+         .showingTranslation = [this] { return showingTranslation(); },
+         .progress = [this] { return m_chapterProgress; },
+         .setProgress = [this](double fraction) { setChapterProgressValue(fraction); },
+         .remember = [this](ReturnPlace place) { m_places->remember(std::move(place)); },
+         .rememberShown = [this] { m_places->rememberShown(); },
+         .seeked =
+             [this] {
+                 if (m_bars->shown())
+                     m_bars->scheduleHide();
+             }},
+        this);
     m_gestures = new ReaderScreenGestures(
         {.state = [this] { return currentState(); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
@@ -428,7 +443,7 @@ void ReaderScreenController::end()
     flushReadingSeconds();
     stopReadingTracking();
     m_places->stop();
-    clearSearchMark();
+    m_navigation->clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     if (m_speech) {

@@ -7,6 +7,7 @@
 #include "features/reader/screen/actions/reader_screen_actions.h"
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
+#include "features/reader/screen/navigation/reader_screen_navigation.h"
 #include "features/reader/screen/places/reader_screen_places.h"
 #include "features/reader/screen/status/reader_screen_status_views.h"
 #include "features/reader/screen/reader_auto_scroll.h"
@@ -110,6 +111,8 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
     // Bar actions: what the work offers, the chosen ones, their states, and running them.
     Q_PROPERTY(ReaderScreenActions *actions READ actions CONSTANT)
+    // Navigation: chapter moves, the scrubber's seek and jumps in the book (links, search hits, marks).
+    Q_PROPERTY(ReaderScreenNavigation *navigation READ navigation CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -192,23 +195,6 @@ public:
     bool runShortcut(AppShortcut action);
     Q_INVOKABLE void pointerActivity();
 
-    // Navigation.
-    Q_INVOKABLE void goToChapter(int idx);
-    Q_INVOKABLE void goToAdjacentChapter(bool next);
-    // A page turn past the first or last page of `fromChapter`: the neighbouring chapter at its first page, or
-    // going back at its last. False when the reader no longer shows that chapter or there is none there.
-    Q_INVOKABLE bool turnOutOfChapter(int fromChapter, bool forward);
-    // The go-to field's text; true when it moved the reader.
-    Q_INVOKABLE bool goToChapterNumber(const QString &text);
-    Q_INVOKABLE void seekInChapter(double fraction);
-    Q_INVOKABLE void jumpInBook(int chapterIdx, int offset);
-    // Shows a search hit: jumps to its start and marks the range for a moment. `keepPlace` leaves the way back
-    // (the first hit picked from the list); stepping through the hits does not.
-    Q_INVOKABLE void showSearchHit(int chapterIdx, int start, int end, bool keepPlace);
-    Q_INVOKABLE void clearSearchMark();
-    // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
-    // it is the open chapter), else the chapter's start.
-    Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
     // Reports of the reading surface.
     Q_INVOKABLE void setProgress(double fraction);
     Q_INVOKABLE void setVisibleParagraph(int index);
@@ -228,7 +214,7 @@ public:
                                              bool fromCache);
     Q_INVOKABLE void continuousPrefetch(int chapterIdx);
     // A chapter the continuous reader asked for (its end buttons): opened when it exists.
-    Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { goToChapter(chapterIdx); }
+    Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { m_navigation->goToChapter(chapterIdx); }
     // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
     Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
     // The settings sheet's reload of the shown chapter from its source.
@@ -242,6 +228,8 @@ public:
     ReaderScreenGestures *gestures() const { return m_gestures; }
     // Bar actions.
     ReaderScreenActions *actions() const { return m_actions; }
+    // Navigation.
+    ReaderScreenNavigation *navigation() const { return m_navigation; }
 
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
@@ -263,10 +251,6 @@ public:
     Q_INVOKABLE void openDisplaySettings();
     // The stored title of a chapter of this work, "" when unknown.
     QCoro::Task<QString> chapterTitleFor(int chapterIdx);
-    // Brings a place of the shown chapter on screen without a return chip (leaving speed reading) and marks
-    // its range [start, end) for a moment, so the eye finds the word it left; nothing for another chapter or
-    // while a translation is shown (its offsets are not the loaded text's).
-    void showPlace(int chapterIdx, int start, int end);
     Q_INVOKABLE void speak();
     // The heavy-voice banner's dismiss button, and the language notice's "Get one" (the voices page for it).
     Q_INVOKABLE void dismissHeavyVoiceNotice();
@@ -397,7 +381,6 @@ private:
 
     ReaderScreenPlaces *m_places = nullptr;
     ReaderScreenStatusViews *m_statusViews = nullptr;
-    ClockTimer m_searchMark;
     bool m_remoteCheckOnOpenDone = false;
 
     bool m_stopwatchRunning = false;
@@ -429,6 +412,8 @@ private:
     ReaderScreenGestures *m_gestures = nullptr;
     // Bar actions.
     ReaderScreenActions *m_actions = nullptr;
+    // Navigation.
+    ReaderScreenNavigation *m_navigation = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
     ChapterCurlHandoff *m_curlHandoff = nullptr;

@@ -74,10 +74,10 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
         emit navCommand(QStringLiteral("stepBack"));
         return true;
     case AppShortcut::nextChapter:
-        goToAdjacentChapter(true);
+        m_navigation->goToAdjacentChapter(true);
         return true;
     case AppShortcut::previousChapter:
-        goToAdjacentChapter(false);
+        m_navigation->goToAdjacentChapter(false);
         return true;
     case AppShortcut::findInBook:
         return m_actions->runReaderAction(QStringLiteral("search"));

@@ -45,7 +45,7 @@ void ReaderScreenController::openBookLink(const QString &address, int start, int
         if (footnote)
             peekFootnote(section, offset);
         else
-            jumpInBook(section, offset);
+            m_navigation->jumpInBook(section, offset);
         return;
     }
     const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)

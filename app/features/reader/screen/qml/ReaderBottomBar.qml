@@ -93,7 +93,7 @@ Item {
                 label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx)
                 spoken: AppLocalizations.of.tr("readerPreviousChapter")
                 shown: bar.controller.chapterIdx >= 1
-                onTapped: bar.controller.goToAdjacentChapter(false)
+                onTapped: bar.controller.navigation.goToAdjacentChapter(false)
             }
             ReaderProgressScrubber {
                 anchors.verticalCenter: parent.verticalCenter
@@ -104,7 +104,7 @@ Item {
                 trackColor: bar.tinted(0.12)
                 bubbleTextColor: bar.colors.bg
                 controller: bar.controller
-                onSeek: fraction => bar.controller.seekInChapter(fraction)
+                onSeek: fraction => bar.controller.navigation.seekInChapter(fraction)
                 onScrubbing: dragging => bar.controller.bars.setDragging(dragging)
             }
             Text {
@@ -130,7 +130,7 @@ Item {
                 label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx + 2)
                 spoken: AppLocalizations.of.tr("readerNextChapter")
                 shown: bar.controller.chapterIdx < bar.controller.chapterCount - 1
-                onTapped: bar.controller.goToAdjacentChapter(true)
+                onTapped: bar.controller.navigation.goToAdjacentChapter(true)
             }
         }
 

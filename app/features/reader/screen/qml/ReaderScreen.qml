@@ -539,7 +539,7 @@ FocusScope {
         sourceComponent: GoToChapterDialog {
             parent: screen
             colors: screen.colors
-            onAccepted: text => screen.controller.goToChapterNumber(text)
+            onAccepted: text => screen.controller.navigation.goToChapterNumber(text)
         }
     }
 
