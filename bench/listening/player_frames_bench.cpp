@@ -83,7 +83,7 @@ void BM_PlayerFollowingWords(benchmark::State &state)
                                                        textSecondary: Qt.color("#6b6259"), surface: Qt.color("#efe5cf"),
                                                        divider: Qt.color("#d8ccb4"), accent: Qt.color("#a8672f") },
                                             prefs: { ttsWordHighlight: true, fontFamily: "Newsreader" },
-                                            typography: { fontSize: 19, lineHeight: 1.6 }, screenReader: false,
+                                            surfaces: { typography: { fontSize: 19, lineHeight: 1.6 } }, screenReader: false,
                                             chapterCount: 1, goToChapter: function(i) {} })
                 function open() { return TtsScreens.openPlayer(contentItem, controller) } })",
                           QUrl(QStringLiteral("qrc:/bench/Player.qml")));

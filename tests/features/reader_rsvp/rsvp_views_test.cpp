@@ -464,19 +464,19 @@ TEST_F(RsvpRunTest, PlayingKeepsTheScreenAwakePastTheIdleTime)
     ASSERT_TRUE(run->controller()->playing());
     clock.advance(std::chrono::minutes(10));
     ASSERT_TRUE(run->controller()->playing());
-    EXPECT_TRUE(screen.keepAwakeHeld()); // no touch for ten minutes, but the words keep flashing
+    EXPECT_TRUE(screen.readingClock()->keepAwakeHeld()); // no touch for ten minutes, but the words keep flashing
 
     run->controller()->pause();
     clock.advance(std::chrono::minutes(4));
-    EXPECT_TRUE(screen.keepAwakeHeld()); // the idle time starts when playing stops
+    EXPECT_TRUE(screen.readingClock()->keepAwakeHeld()); // the idle time starts when playing stops
     clock.advance(std::chrono::minutes(1));
-    EXPECT_FALSE(screen.keepAwakeHeld());
+    EXPECT_FALSE(screen.readingClock()->keepAwakeHeld());
 
     run->controller()->play();
-    EXPECT_TRUE(screen.keepAwakeHeld());
+    EXPECT_TRUE(screen.readingClock()->keepAwakeHeld());
     run->close();
     clock.advance(std::chrono::minutes(5));
-    EXPECT_FALSE(screen.keepAwakeHeld());
+    EXPECT_FALSE(screen.readingClock()->keepAwakeHeld());
 }
 
 TEST_F(RsvpRunTest, ASeenIntroPlaysHalfASecondLater)

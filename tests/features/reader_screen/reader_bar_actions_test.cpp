@@ -296,7 +296,7 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         QQuickItem *add = waitForShownItem(&screen.window, QStringLiteral("addBookmarkHere"));
         ASSERT_NE(add, nullptr) << what;
         const qint64 before = stage.bookmarks();
-        screen.controller->setProgress(0.42);
+        screen.controller->surfaces()->setProgress(0.42);
         QTest::mouseClick(&screen.window, Qt::LeftButton, {}, add->mapToScene({add->width() / 2, add->height() / 2}).toPoint());
         EXPECT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1; })) << what;
         const QList<SqlRow> placed = runTask(DatabaseService::instance().db().select(
@@ -527,7 +527,7 @@ TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
     const qint64 before = stage.bookmarks();
 
     // The place at the moment of the tap (the column reports its own place as it lays out).
-    screen.controller->setProgress(0.37);
+    screen.controller->surfaces()->setProgress(0.37);
     EXPECT_TRUE(screen.controller->gestures()->twoFingerTap());
     ASSERT_TRUE(waitUntil([&] { return stage.bookmarks() == before + 1 && notices.size() == 1; }));
     const QList<SqlRow> placed = runTask(DatabaseService::instance().db().select(

@@ -315,10 +315,10 @@ TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
     EXPECT_TRUE(c->navigation()->goToChapterNumber("250"));
     EXPECT_EQ(m_session->moves.last().idx, 249);
 
-    c->setProgress(0.50);
+    c->surfaces()->setProgress(0.50);
     c->navigation()->seekInChapter(0.54);
     EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
-    c->setProgress(0.50);
+    c->surfaces()->setProgress(0.50);
     c->navigation()->seekInChapter(0.56);
     ASSERT_EQ(c->places()->returnPlaces().size(), 1);
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.50);
@@ -358,10 +358,10 @@ TEST_F(ReaderScreenControllerTest, OpeningStopsOnlyAnotherNovelsSpeech)
     auto awake = open({}, prefs);
     speech(ReaderSpeechState::Status::playing, "n1", 4);
     m_clock->advance(std::chrono::minutes(30));
-    EXPECT_TRUE(awake->keepAwakeHeld());
+    EXPECT_TRUE(awake->readingClock()->keepAwakeHeld());
     speech(ReaderSpeechState::Status::paused, "n1", 4);
     m_clock->advance(std::chrono::minutes(5));
-    EXPECT_FALSE(awake->keepAwakeHeld());
+    EXPECT_FALSE(awake->readingClock()->keepAwakeHeld());
     awake.reset();
 
     speech(ReaderSpeechState::Status::playing, "other", 3);
@@ -447,9 +447,9 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
     ASSERT_EQ(activity.size(), 1);
     EXPECT_FALSE(activity.first().first.isEmpty());
     EXPECT_TRUE(activity.first().second);
-    QSignalSpy flushed(c.get(), &ReaderScreenController::readingSecondsFlushed);
+    QSignalSpy flushed(c->readingClock(), &ReaderScreenReadingClock::readingSecondsFlushed);
     m_clock->advance(400ms);
-    c->flushReadingSeconds();
+    c->readingClock()->flushReadingSeconds();
     EXPECT_EQ(flushed.count(), 0); // 0.4 s carries on
     m_clock->advance(29600ms);     // the 30 s timer fires at 30 s
     ASSERT_EQ(flushed.count(), 1);
@@ -516,7 +516,7 @@ TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
 
     // A place in the same chapter 0.01 away is not offered; 0.02 away is, and taking it remembers this place.
     m_session->remote = RemoteReadingPosition{3, 0.51, {}};
-    c->setProgress(0.5);
+    c->surfaces()->setProgress(0.5);
     c->setAppState("resumed");
     EXPECT_EQ(m_session->remoteChecks, 2);
     EXPECT_TRUE(c->places()->remoteChipText().isEmpty());
@@ -587,9 +587,9 @@ TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)
     EXPECT_EQ(std::get<1>(m_session->highlightJumps.first()), 120);
     // The route's offset lies past this chapter's 17 characters: the surfaces get it clamped to the chapter,
     // and once they report it shown it is cleared.
-    EXPECT_EQ(h->pendingHighlightOffset(), 17);
-    h->pendingHighlightShown();
-    EXPECT_EQ(h->pendingHighlightOffset(), -1);
+    EXPECT_EQ(h->surfaces()->pendingHighlightOffset(), 17);
+    h->surfaces()->pendingHighlightShown();
+    EXPECT_EQ(h->surfaces()->pendingHighlightOffset(), -1);
     EXPECT_EQ(m_session->pendingCleared, 1);
 }
 
@@ -783,12 +783,12 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
         ReaderPrefs prefs;
         prefs.chapterMetric = QString::fromLatin1(k.metric);
         auto c = open({}, prefs);
-        c->setWordsPerMinute(250);
+        c->readingClock()->setWordsPerMinute(250);
         m_session->showChapter(0);
         const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
         emit m_session->changed();
-        c->setProgress(k.progress);
-        EXPECT_EQ(c->chapterMetricLabel(), k.label) << k.metric << " " << k.content.size();
+        c->surfaces()->setProgress(k.progress);
+        EXPECT_EQ(c->readingClock()->chapterMetricLabel(), k.label) << k.metric << " " << k.content.size();
     }
 
     // The same text is counted once, however often the label is asked for; a new text is counted again.
@@ -796,22 +796,22 @@ TEST_F(ReaderScreenControllerTest, ChapterMetricLabelCountsWordsOnceAndShowsMinu
     prefs.chapterMetric = QStringLiteral("words");
     auto c = open({}, prefs);
     m_session->showChapter(1);
-    c->chapterMetricLabel();
-    const int runs = c->wordCountRuns();
-    c->chapterMetricLabel();
-    c->setProgress(0.3);
-    c->chapterMetricLabel();
-    EXPECT_EQ(c->wordCountRuns(), runs);
+    c->readingClock()->chapterMetricLabel();
+    const int runs = c->readingClock()->wordCountRuns();
+    c->readingClock()->chapterMetricLabel();
+    c->surfaces()->setProgress(0.3);
+    c->readingClock()->chapterMetricLabel();
+    EXPECT_EQ(c->readingClock()->wordCountRuns(), runs);
     m_session->showChapter(2);
-    c->chapterMetricLabel();
-    EXPECT_EQ(c->wordCountRuns(), runs + 1);
+    c->readingClock()->chapterMetricLabel();
+    EXPECT_EQ(c->readingClock()->wordCountRuns(), runs + 1);
 
     // The label counts the words the page shows, here the text after the rules.
     ReaderScreenHooks::instance().textRulesFor.install([](const QString &) {
         return ReaderTextRules{1, [](const QString &) { return QStringLiteral("one two three"); }};
     });
     m_session->showChapter(0);
-    EXPECT_EQ(c->chapterMetricLabel(), "3 words");
+    EXPECT_EQ(c->readingClock()->chapterMetricLabel(), "3 words");
     ReaderScreenHooks::instance().textRulesFor.reset();
 }
 
@@ -865,7 +865,7 @@ TEST_F(ReaderScreenControllerTest, BackgroundNamesAKnownPresetOrAPicture)
         prefs.bgImage = k.bgImage;
         prefs.bgOpacity = k.opacity;
         auto c = open({}, prefs);
-        const QVariantMap bg = c->background();
+        const QVariantMap bg = c->surfaces()->background();
         EXPECT_EQ(bg.value("kind").toString(), k.kind) << k.bgImage.toStdString();
         EXPECT_EQ(bg.value("presetId").toString(), k.presetId) << k.bgImage.toStdString();
         EXPECT_DOUBLE_EQ(bg.value("opacity").toDouble(), k.shownOpacity) << k.bgImage.toStdString();
@@ -927,12 +927,12 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
     EXPECT_EQ(c->viewedContent(), "Text of chapter 0");
     EXPECT_EQ(c->chapterTitle(), "Stored title");
     EXPECT_FALSE(c->showingTranslation());
-    EXPECT_EQ(c->highlights().size(), 1);
-    EXPECT_TRUE(c->mayAddHighlight());
+    EXPECT_EQ(c->surfaces()->highlights().size(), 1);
+    EXPECT_TRUE(c->surfaces()->mayAddHighlight());
     // The same text and revision are not ruled again, however often the screen rebuilds.
     const int runs = c->displayedText().ruleRuns();
     emit m_session->changed();
-    c->setProgress(0.4);
+    c->surfaces()->setProgress(0.4);
     EXPECT_EQ(c->displayedText().ruleRuns(), runs);
     revision = 2;
     emit hooks.textViewsChanged();
@@ -946,12 +946,12 @@ TEST_F(ReaderScreenControllerTest, DisplayedTextIsTheTranslationViewThenTheRules
     EXPECT_EQ(c->viewedContent(), "Texte du chapitre");
     EXPECT_EQ(c->content(), "TEXTE DU CHAPITRE");
     EXPECT_EQ(c->chapterTitle(), "Titre");
-    EXPECT_TRUE(c->highlights().isEmpty());
-    EXPECT_FALSE(c->mayAddHighlight());
+    EXPECT_TRUE(c->surfaces()->highlights().isEmpty());
+    EXPECT_FALSE(c->surfaces()->mayAddHighlight());
     EXPECT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks.first().first().toString(), "Highlights are only available on the original text.");
     // The continuous reader reports no chapter change under a translation.
-    c->continuousActiveChapter(1, "Title 1", "Text of chapter 1", true);
+    c->surfaces()->continuousActiveChapter(1, "Title 1", "Text of chapter 1", true);
     EXPECT_TRUE(m_session->activeChapters.isEmpty());
 
     // Bilingual: interleaved when the texts pair, else the translation alone without the bilingual flag.
@@ -983,7 +983,7 @@ TEST_F(ReaderScreenControllerTest, RulesThatComeWithTheFirstTextReachTheContinuo
     });
     auto c = open();
     ContinuousReaderColumn column;
-    c->attachContinuousColumn(&column);
+    c->surfaces()->attachContinuousColumn(&column);
     column.open(0, QStringLiteral("Title 0"), QStringLiteral("Text of chapter 0"), 1, 0);
     m_session->showChapter(0);
     emit m_session->changed();
@@ -1268,7 +1268,7 @@ TEST_F(ReaderScreenControllerTest, TextDirectionComesFromTheSampleElseTheTextAnd
     EXPECT_TRUE(c->textRightToLeft()); // no sample: the chapter's text
     const int runs = c->displayedText().directionRuns();
     emit m_session->changed();
-    c->setProgress(0.2);
+    c->surfaces()->setProgress(0.2);
     EXPECT_EQ(c->displayedText().directionRuns(), runs);
     // A work whose title and synopsis are left to right stays so whatever the chapter text.
     c->setDirectionSample(QStringLiteral("The Ferryman\nA river story."));

@@ -167,7 +167,7 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                         shown.pendingHighlightOffset = int(h.startOffset);
                     }
                     emit session->changed();
-                    controller->setProgress(0.37);
+                    controller->surfaces()->setProgress(0.37);
                     if (QLatin1String(state) == QLatin1String("searchMark")) {
                         const int at = int(shown.content.indexOf(QStringLiteral("said the ferryman")));
                         SearchMatchMarks::instance().setMark(SearchMatchMark{2, at + 5, at + 17});
@@ -436,6 +436,35 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     g_warnings.clear();
     qInstallMessageHandler(g_previous);
     ReaderScreenHooks::instance().setLastTimeCard(QUrl());
+}
+
+// A change of reading mode builds the new surface on the next turn of the event loop: a chooser that has gone
+// by then (its screen closed in the same turn) builds nothing and says nothing.
+TEST(ReaderScreenView, AReadingModeChangeLeftByAClosedChooserBuildsNothing)
+{
+    ScopedAppScope scope;
+    registerScreenQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ReaderScreenController controller;
+    controller.setSession(std::make_shared<FakeReaderSession>());
+    ReaderPrefs prefs;
+    prefs.scrollMode = QStringLiteral("paginated");
+    controller.setPrefs(prefs);
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(
+        chooserComponent.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(&controller)}}));
+    ASSERT_TRUE(chooser);
+    QCoreApplication::processEvents();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    prefs.scrollMode = QStringLiteral("continuous");
+    controller.setPrefs(prefs);
+    chooser.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
+    g_warnings.clear();
+    qInstallMessageHandler(g_previous);
 }
 
 // The comments card after a chapter: the chooser's slot makes the installed card with the chapter of its card
@@ -710,7 +739,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
                 ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
             w.controller->navigation()->jumpInBook(sameChapter ? 2 : 4, far);
             ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
-            EXPECT_EQ(w.controller->pendingHighlightOffset(), -1);
+            EXPECT_EQ(w.controller->surfaces()->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
             EXPECT_FALSE(w.controller->places()->returnChipText().isEmpty()); // Back returns to the place left
             if (continuous) {
@@ -977,7 +1006,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             const_cast<ReaderChapterState &>(*session->state()).content = sampleChapter();
             emit session->changed();
             QTest::qWait(500);
-            controller->setProgress(0.125);
+            controller->surfaces()->setProgress(0.125);
             QTest::qWait(50);
             const QString suffix = QStringLiteral("-%1-%2.png").arg(width).arg(themeName);
             const auto shot = [&](const char *name) {

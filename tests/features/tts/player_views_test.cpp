@@ -216,7 +216,7 @@ ApplicationWindow {
     readonly property var light: ({ bg: Qt.color("#fbf7f0"), text: Qt.color("#2b2622"), textSecondary: Qt.color("#6b6259"), surface: Qt.color("#f1ebe1"), divider: Qt.color("#e0d6c8"), accent: Qt.color("#a8672f") })
     readonly property var night: ({ bg: Qt.color("#1b1a18"), text: Qt.color("#e9e2d6"), textSecondary: Qt.color("#a39b8f"), surface: Qt.color("#262422"), divider: Qt.color("#3a3733"), accent: Qt.color("#d9a066") })
     property var controller: ({ colors: dark ? night : light, prefs: { ttsWordHighlight: true, fontFamily: "Newsreader" },
-                                typography: { fontSize: 19, lineHeight: 1.6 }, screenReader: false, chapterCount: 12,
+                                surfaces: { typography: { fontSize: 19, lineHeight: 1.6 } }, screenReader: false, chapterCount: 12,
                                 navigation: { goToChapter: function(i) { window.wentTo = i } } })
     property int wentTo: -1
     color: controller.colors.bg

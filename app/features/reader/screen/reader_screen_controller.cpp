@@ -1,5 +1,5 @@
-// The screen's state over the reader state: the route's arguments, the chapter value and its changes, the
-// lifecycle, reading time and the length label. Bars and actions, navigation, sheets, the reading surfaces and
+// The screen's state over the reader state: the route's arguments, the chapter value and its changes and the
+// lifecycle. Bars and actions, navigation, sheets, the reading surfaces and
 // speech each have a file of their own (reader_screen_controller_*.cpp).
 #include "features/reader/screen/reader_screen_controller.h"
 #include "shared/components/ui_switches.h"
@@ -21,7 +21,6 @@
 #include "core/state/novel_key.h"
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/reader_background.h"
-#include "features/reader/screen/reader_wpm.h"
 #include "shared/utils/text_utils.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/wtr.h"
@@ -60,8 +59,7 @@ QString optionalText(const QVariant &v)
 } // namespace
 
 ReaderScreenController::ReaderScreenController(QObject *parent)
-    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_curlHandoff(new ChapterCurlHandoff(this)),
-      m_bookLinks(new BookLinkScope(this))
+    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_bookLinks(new BookLinkScope(this))
 {
     m_autoScroll = new ReaderAutoScroll(
         {.clock = [this]() -> Clock & { return clock(); },
@@ -142,6 +140,47 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .runAction = [this](const QString &action) { return m_actions->runAction(action); },
          .writeFontSize = [this](double size) { writeFontSize(size); }},
         this);
+    m_readingClock = new ReaderScreenReadingClock(
+        {.clock = [this]() -> Clock & { return clock(); },
+         .started = [this] { return m_started; },
+         .mounted = [this] { return mounted(); },
+         .backgrounded = [this] { return m_appBackgrounded; },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .familyKey = [this] { return familyKey(); },
+         .state = [this] { return currentState(); },
+         .shownText = [this] {
+             const ReaderChapterState *s = currentState();
+             return m_displayed ? m_displayed->displayedContent : s ? s->content : QString();
+         },
+         .progress = [this] { return m_chapterProgress; }},
+        this);
+    m_surfaces = new ReaderScreenSurfaces(
+        {.session = [this] { return m_session; },
+         .state = [this] { return currentState(); },
+         .mounted = [this] { return mounted(); },
+         .ended = [this] { return m_ended; },
+         .familyKey = [this] { return familyKey(); },
+         .displayed = [this]() -> const DisplayedTextPipeline::Result * { return m_displayed ? &*m_displayed : nullptr; },
+         .rules = [this]() -> const ReaderTextRules & { return m_rules; },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .screen = [this]() -> QObject * { return this; },
+         .bookLinks = [this] { return m_bookLinks; },
+         .setProgress = [this](double fraction) { setChapterProgressValue(fraction); },
+         .setVisibleParagraph =
+             [this](int index) {
+                 if (index == m_visibleParagraph)
+                     return false;
+                 m_visibleParagraph = index;
+                 emit progressChanged();
+                 return true;
+             },
+         .openChapter = [this](int idx) { m_navigation->goToChapter(idx); },
+         .readFromParagraph = [this](int c, int p) { readFromSurfaceParagraph(c, p); },
+         .editSpeechRule = [this](const QString &pattern) { emit speechRuleRequested(pattern); },
+         .snack = [this](const QString &text) { emit snackRequested(text); }},
+        this);
+    connect(this, &ReaderScreenController::chapterChanged, m_surfaces, &ReaderScreenSurfaces::chapterChanged);
+    connect(this, &ReaderScreenController::prefsChanged, m_surfaces, &ReaderScreenSurfaces::prefsChanged);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
@@ -155,12 +194,12 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     };
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
-    connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::metricChanged);
+    connect(this, &ReaderScreenController::chapterChanged, m_readingClock, &ReaderScreenReadingClock::metricChanged);
 
-    connect(this, &ReaderScreenController::progressChanged, this, &ReaderScreenController::metricChanged);
+    connect(this, &ReaderScreenController::progressChanged, m_readingClock, &ReaderScreenReadingClock::metricChanged);
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
-        maybeLoadWpm();
-        emit metricChanged();
+        m_readingClock->loadWordsPerMinute();
+        emit m_readingClock->metricChanged();
         emit m_gestures->twoFingerSettingsChanged();
     });
 }
@@ -201,8 +240,7 @@ void ReaderScreenController::setPrefs(const ReaderPrefs &prefs)
 {
     m_prefsFixed = true;
     m_prefs = prefs;
-    if (m_keepAwake)
-        m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
+    m_readingClock->configureKeepAwake();
     emit prefsChanged();
     emit m_bars->changed();
 }
@@ -316,14 +354,6 @@ QVariantMap ReaderScreenController::colorsMap() const
             {QStringLiteral("accent"), c.accent}};
 }
 
-QVariantMap ReaderScreenController::typography() const
-{
-    return {{QStringLiteral("fontSize"), m_prefs.fontSize},
-            {QStringLiteral("lineHeight"), ReaderTheme::lineHeightValueFor(m_prefs.lineHeight)},
-            {QStringLiteral("margin"), ReaderTheme::marginValueFor(m_prefs.margin)},
-            {QStringLiteral("paragraphSpacing"), ReaderTheme::paragraphSpacingFor(m_prefs.paragraphSpacing)}};
-}
-
 bool ReaderScreenController::darkColors() const
 {
     return ReaderTheme::colorsForPrefs(m_prefs).bg.lightnessF() < 0.5;
@@ -345,8 +375,7 @@ void ReaderScreenController::connectPrefs()
         &notifier, &ReaderPrefsNotifier::stateChanged, this,
         [this](const ReaderPrefs &p) {
             m_prefs = p;
-            if (m_keepAwake)
-                m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
+            m_readingClock->configureKeepAwake();
             emit prefsChanged();
             emit m_bars->changed();
         },
@@ -379,7 +408,7 @@ void ReaderScreenController::start()
     setScreenReader(UiSwitches::instance().screenReader());
     connect(&UiSwitches::instance(), &UiSwitches::changed, this,
             [this] { setScreenReader(UiSwitches::instance().screenReader()); });
-    maybeLoadWpm();
+    m_readingClock->loadWordsPerMinute();
     loadNovelRow();
     loadBookNav();
     m_autoListenPending = m_listen;
@@ -391,15 +420,12 @@ void ReaderScreenController::start()
         if (!mounted())
             return;
         refreshDisplayed();
-        applyColumnRules();
+        m_surfaces->applyColumnRules();
         syncSpeechPosition();
         emit chapterChanged();
     });
 
-    m_keepAwake = std::make_unique<ReaderKeepAwake>(*m_wakeLock, clock());
-    m_keepAwake->configure(m_prefs.keepScreenOnMinutes);
-    m_keepAwake->touch();
-    emit keepAwakeChanged();
+    m_readingClock->startKeepAwake(*m_wakeLock);
 
     // A chapter that had to fall back from its AI translation to the web version says so once, here.
     m_variantFallbackConnection = connect(&ReaderFetchSignals::instance(), &ReaderFetchSignals::variantFallbackNoticeChanged,
@@ -407,7 +433,7 @@ void ReaderScreenController::start()
     onVariantFallback();
 
     m_bars->scheduleHide();
-    startReadingTracking();
+    m_readingClock->startTracking();
     // The command palette and any other caller of the reader's actions reach this screen's while it is open.
     m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
         ShortcutScope::reader, [this](AppShortcut shortcut) { return runShortcut(shortcut); });
@@ -440,8 +466,8 @@ void ReaderScreenController::end()
     m_bars->cancelHide();
     m_autoListen.cancel();
     m_autoScroll->stop();
-    flushReadingSeconds();
-    stopReadingTracking();
+    m_readingClock->flushReadingSeconds();
+    m_readingClock->stopTracking();
     m_places->stop();
     m_navigation->clearSearchMark();
     if (m_session)
@@ -453,8 +479,7 @@ void ReaderScreenController::end()
         m_speech->chapterText = {};
     }
     disconnect(m_prefsConnection);
-    if (m_keepAwake)
-        m_keepAwake->dispose();
+    m_readingClock->disposeKeepAwake();
     const QString key = familyKey();
     QTimer::singleShot(0, [] {
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
@@ -482,65 +507,15 @@ void ReaderScreenController::setAppState(const QString &state)
     const bool resumed = state == QLatin1String("resumed");
     m_appBackgrounded = !resumed;
     if (resumed) {
-        if (m_keepAwake)
-            m_keepAwake->touch();
-        startReadingTracking();
+        m_readingClock->touch();
+        m_readingClock->startTracking();
         m_places->checkRemote();
         return;
     }
-    flushReadingSeconds();
-    stopReadingTracking();
+    m_readingClock->flushReadingSeconds();
+    m_readingClock->stopTracking();
     if ((state == QLatin1String("paused") || state == QLatin1String("hidden")) && mounted() && m_session)
         m_session->flushProgress();
-}
-
-// ---- reading time ----
-
-qint64 ReaderScreenController::stopwatchMs() const
-{
-    return m_stopwatchRunning ? clock().monotonicMs() - m_stopwatchStartMs : 0;
-}
-
-void ReaderScreenController::startReadingTracking()
-{
-    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
-        hooks->reportReadingActivity(familyKey(), true);
-    if (!m_stopwatchRunning) {
-        m_stopwatchRunning = true;
-        m_stopwatchStartMs = clock().monotonicMs();
-    }
-    if (!m_flushTimer.isActive())
-        armFlushTimer();
-}
-
-void ReaderScreenController::stopReadingTracking()
-{
-    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
-        hooks->reportReadingActivity(familyKey(), false);
-    m_stopwatchRunning = false;
-    m_flushTimer.cancel();
-}
-
-void ReaderScreenController::armFlushTimer()
-{
-    m_flushTimer.start(clock(), std::chrono::milliseconds(kReadingFlushMs), [this] {
-        flushReadingSeconds();
-        if (mounted() && !m_appBackgrounded)
-            armFlushTimer();
-    });
-}
-
-void ReaderScreenController::flushReadingSeconds()
-{
-    if (!m_stopwatchRunning)
-        return;
-    const qint64 seconds = stopwatchMs() / 1000;
-    if (seconds == 0)
-        return; // the fraction carries into the next flush
-    m_stopwatchStartMs = clock().monotonicMs();
-    if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
-        emit hooks->readingSecondsCounted(int(seconds));
-    emit readingSecondsFlushed(int(seconds));
 }
 
 // ---- the chapter value ----
@@ -617,7 +592,7 @@ void ReaderScreenController::onSessionChanged()
 
     if (s) {
         m_hadChapter = true;
-        m_blockHighlights.insert(s->chapterIdx, s->highlights);
+        m_surfaces->keepHighlights(s->chapterIdx, s->highlights);
     }
 
     // A failure brings the bars back and keeps them.
@@ -685,43 +660,7 @@ void ReaderScreenController::reloadChapterAt(int chapterIdx)
         m_session->reloadChapterFromServer(chapterIdx);
 }
 
-// ---- length label, reading speed, background ----
-
-int ReaderScreenController::wordsIn(const QString &text) const
-{
-    if (m_wordCountText && *m_wordCountText == text)
-        return m_wordCount;
-    ++m_wordCountRuns;
-    m_wordCount = estimateWordCount(text);
-    m_wordCountText = text;
-    return m_wordCount;
-}
-
-QString ReaderScreenController::chapterMetricLabel() const
-{
-    const QString &metric = m_prefs.chapterMetric;
-    if (metric != QLatin1String("words") && metric != QLatin1String("time"))
-        return QString();
-    const ReaderChapterState *s = currentState();
-    if (!s)
-        return QString();
-    // The words the page shows: a translation or the text rules change them.
-    const int n = wordsIn(m_displayed ? m_displayed->displayedContent : s->content);
-    if (n < 1)
-        return QString();
-    if (metric == QLatin1String("words"))
-        return L10n::readerWordCount(formatCompactWordCount(n));
-    return L10n::readerMinutesLeft(ReaderScreenRules::remainingReadMinutes(n, m_wpm, m_chapterProgress));
-}
-
-void ReaderScreenController::setWordsPerMinute(int wpm)
-{
-    m_wpmAsked = true;
-    if (wpm == m_wpm)
-        return;
-    m_wpm = wpm;
-    emit metricChanged();
-}
+// ---- the novel's row ----
 
 void ReaderScreenController::setNovelRow(const NovelLocal &row)
 {
@@ -765,47 +704,4 @@ void ReaderScreenController::loadNovelRow()
             self->setNovelRow(*row);
     }(QPointer<ReaderScreenController>(this), m_novelKey);
     Q_UNUSED(task);
-}
-
-void ReaderScreenController::maybeLoadWpm()
-{
-    // Read once per screen, and only when the label shows minutes.
-    if (m_wpmAsked || !m_started || m_prefs.chapterMetric != QLatin1String("time"))
-        return;
-    m_wpmAsked = true;
-    QPointer<ReaderScreenController> self(this);
-    const QDateTime now = clock().now();
-    auto task = [](QPointer<ReaderScreenController> self, QDateTime now) -> QCoro::Task<> {
-        auto load = ReaderWpm::load(now);
-        const int wpm = co_await std::move(load);
-        if (self && self->m_wpm != wpm) {
-            self->m_wpm = wpm;
-            emit self->metricChanged();
-        }
-    }(self, now);
-    Q_UNUSED(task);
-}
-
-QVariantMap ReaderScreenController::background() const
-{
-    QVariantMap m{{QStringLiteral("kind"), QStringLiteral("none")},
-                  {QStringLiteral("opacity"), std::clamp(m_prefs.bgOpacity, 0.0, 1.0)}};
-    const QString &value = m_prefs.bgImage;
-    switch (readerBgKind(value)) {
-    case ReaderBgKind::preset:
-        if (readerBgPreset(value)) {
-            m.insert(QStringLiteral("kind"), QStringLiteral("preset"));
-            m.insert(QStringLiteral("presetId"), value.mid(int(qstrlen("preset:"))));
-        }
-        break;
-    case ReaderBgKind::file:
-        if (const std::optional<QString> path = readerBgFilePath(value)) {
-            m.insert(QStringLiteral("kind"), QStringLiteral("file"));
-            m.insert(QStringLiteral("fileUrl"), QUrl::fromLocalFile(*path));
-        }
-        break;
-    case ReaderBgKind::none:
-        break;
-    }
-    return m;
 }

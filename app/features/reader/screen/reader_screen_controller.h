@@ -9,9 +9,10 @@
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/navigation/reader_screen_navigation.h"
 #include "features/reader/screen/places/reader_screen_places.h"
+#include "features/reader/screen/reading_clock/reader_screen_reading_clock.h"
+#include "features/reader/screen/surfaces/reader_screen_surfaces.h"
 #include "features/reader/screen/status/reader_screen_status_views.h"
 #include "features/reader/screen/reader_auto_scroll.h"
-#include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/books/domain/book_nav.h"
@@ -35,11 +36,13 @@
 #include <optional>
 
 // The state of one reader screen: what the route asked for, the reader state of (family key, route index),
-// reading time, keep-awake, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
+// the shown text, the reader keys and the hand-over to speech. The bars, the gestures, auto-scroll
 // the return and remote places and the loading and error views are controllers of their own (`bars`,
 // `gestures`, `autoScroll`, `places`, `statusViews`) that
-// borrow what they need from it. The view (ReaderScreen.qml) binds to it and forwards input;
-// nothing here depends on the view, so every rule runs in tests with a fake session and a fake clock.
+// borrow what they need from it; so are the reading clock (`readingClock`: reading time, keep-awake, the length
+// label) and what the reading surfaces take and report (`surfaces`). The view (ReaderScreen.qml) binds to
+// it and forwards input; nothing here depends on the view, so every rule runs in tests with a fake session
+// and a fake clock.
 class ReaderScreenController : public QObject
 {
     Q_OBJECT
@@ -67,26 +70,13 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(bool showingTranslation READ showingTranslation NOTIFY chapterChanged)
     // The shown text runs right to left (from the work's title and synopsis when known, else from the text).
     Q_PROPERTY(bool textRightToLeft READ textRightToLeft NOTIFY chapterChanged)
-    // The shown chapter's highlights as the surfaces take them (id, start, end, color, note).
-    Q_PROPERTY(QVariantList highlights READ highlights NOTIFY chapterChanged)
-    // A place in the shown chapter the surface must bring on screen (an opened highlight, a contents entry, a
-    // link or footnote), as a chapter offset within the chapter's text; −1 when there is none, or while a
-    // translation is shown (its offsets are those of the loaded text). The surface reports it shown through
-    // `pendingHighlightShown()`.
-    Q_PROPERTY(int pendingHighlightOffset READ pendingHighlightOffset NOTIFY chapterChanged)
     // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
     Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
-    // The shown chapter's links for the reading surfaces: an imported book's, while its stored text shows.
-    Q_PROPERTY(BookLinkScope *bookLinks READ bookLinks CONSTANT)
-    // The page-curl hand-over across chapter changes, one per screen.
-    Q_PROPERTY(ChapterCurlHandoff *curlHandoff READ curlHandoff CONSTANT)
 
     Q_PROPERTY(QVariantMap prefs READ prefsMap NOTIFY prefsChanged)
     Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
     Q_PROPERTY(QVariantMap colors READ colorsMap NOTIFY prefsChanged)
     Q_PROPERTY(bool darkColors READ darkColors NOTIFY prefsChanged)
-    // Numbers the surfaces take: fontSize, lineHeight, margin, paragraphSpacing.
-    Q_PROPERTY(QVariantMap typography READ typography NOTIFY prefsChanged)
 
     Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY screenReaderChanged)
     // The two bars: shown or hidden, and the timer that hides them.
@@ -97,22 +87,20 @@ class ReaderScreenController : public QObject
 
     // The way back from a jump and the server's reading position (the return and remote chips).
     Q_PROPERTY(ReaderScreenPlaces *places READ places CONSTANT)
-    Q_PROPERTY(bool keepAwakeHeld READ keepAwakeHeld NOTIFY keepAwakeChanged)
     // Auto-scroll of the continuous reader and its sleep timer.
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
     // The loading skeleton's footer and the error view in place of a chapter.
     Q_PROPERTY(ReaderScreenStatusViews *statusViews READ statusViews CONSTANT)
-    // The length label beside the progress: "{n} words" or "{n} min left" by `chapterMetric`, "" for none.
-    Q_PROPERTY(QString chapterMetricLabel READ chapterMetricLabel NOTIFY metricChanged)
-    Q_PROPERTY(int wordsPerMinute READ wordsPerMinute NOTIFY metricChanged)
-    // The background behind the reading area: kind ("none", "preset", "file"), presetId, fileUrl, opacity.
-    Q_PROPERTY(QVariantMap background READ background NOTIFY prefsChanged)
     // The chapter swipe, the touches the window sees and the two-finger gestures.
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
     // Bar actions: what the work offers, the chosen ones, their states, and running them.
     Q_PROPERTY(ReaderScreenActions *actions READ actions CONSTANT)
     // Navigation: chapter moves, the scrubber's seek and jumps in the book (links, search hits, marks).
     Q_PROPERTY(ReaderScreenNavigation *navigation READ navigation CONSTANT)
+    // The reading clock: reading time, keep-awake and the length label.
+    Q_PROPERTY(ReaderScreenReadingClock *readingClock READ readingClock CONSTANT)
+    // The reading surfaces and their selection: highlights, links, curl, typography, background, reports.
+    Q_PROPERTY(ReaderScreenSurfaces *surfaces READ surfaces CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -153,20 +141,13 @@ public:
     void setDirectionSample(const QString &sample);
     bool bilingualView() const { return m_displayed && m_displayed->bilingual; }
     const DisplayedTextPipeline &displayedText() const { return m_pipeline; }
-    // A highlight asked for over the shown text: refused with a snack while a translation is shown.
-    Q_INVOKABLE bool mayAddHighlight();
-    QVariantList highlights() const;
-    int pendingHighlightOffset() const;
-    Q_INVOKABLE void pendingHighlightShown();
     SpeechPosition *speechPosition() const { return m_speechPosition; }
-    ChapterCurlHandoff *curlHandoff() const { return m_curlHandoff; }
 
     const ReaderPrefs &prefs() const { return m_prefs; }
     QVariantMap prefsMap() const { return m_prefs.toVariantMap(); }
     QString scrollMode() const { return m_prefs.scrollMode; }
     QVariantMap colorsMap() const;
     bool darkColors() const;
-    QVariantMap typography() const;
 
     ReaderScreenBars *bars() const { return m_bars; }
     bool screenReader() const { return m_screenReader; }
@@ -176,7 +157,6 @@ public:
     int visibleParagraph() const { return m_visibleParagraph; }
 
     ReaderScreenPlaces *places() const { return m_places; }
-    bool keepAwakeHeld() const { return m_keepAwake && m_keepAwake->held(); }
 
     // Lifecycle.
     Q_INVOKABLE void start();
@@ -195,26 +175,6 @@ public:
     bool runShortcut(AppShortcut action);
     Q_INVOKABLE void pointerActivity();
 
-    // Reports of the reading surface.
-    Q_INVOKABLE void setProgress(double fraction);
-    Q_INVOKABLE void setVisibleParagraph(int index);
-
-    // The continuous reader: its chapter loader appends stored chapters only (attach once per column), and
-    // its reports of progress, the active chapter and appended chapters.
-    Q_INVOKABLE void attachContinuousColumn(QObject *column);
-    // Gives a surface's selection scope its actions: highlight edits through the reader state (refused under a
-    // translation), read-from-here through speech, palette changes through the reader settings, "Pronounce"
-    // through speechRuleRequested, and the selection entries later areas install as screen actions
-    // ("selectionTranslate", "selectionSpeak", "selectionLookUp", "selectionSearch", "selectionSpeedRead",
-    // "selectionTermRule", "selectionShare"; each gets a context map with "text" or the entry's arguments). An
-    // entry without a handler is not offered. `surface` is the continuous column or the paginated model.
-    Q_INVOKABLE void attachSelectionScope(QObject *scope, QObject *surface);
-    Q_INVOKABLE void continuousProgress(int chapterIdx, double fraction);
-    Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
-                                             bool fromCache);
-    Q_INVOKABLE void continuousPrefetch(int chapterIdx);
-    // A chapter the continuous reader asked for (its end buttons): opened when it exists.
-    Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { m_navigation->goToChapter(chapterIdx); }
     // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
     Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
     // The settings sheet's reload of the shown chapter from its source.
@@ -230,6 +190,10 @@ public:
     ReaderScreenActions *actions() const { return m_actions; }
     // Navigation.
     ReaderScreenNavigation *navigation() const { return m_navigation; }
+    // The reading clock.
+    ReaderScreenReadingClock *readingClock() const { return m_readingClock; }
+    // The reading surfaces and their selection.
+    ReaderScreenSurfaces *surfaces() const { return m_surfaces; }
 
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
@@ -273,15 +237,6 @@ public:
 
     ReaderAutoScroll *autoScroll() const { return m_autoScroll; }
 
-    // The length label and reading speed.
-    QString chapterMetricLabel() const;
-    int wordsPerMinute() const { return m_wpm; }
-    // The measured speed (tests; the screen loads it once the metric is "time").
-    void setWordsPerMinute(int wpm);
-    // Words of a text, counted again only when the text changes.
-    int wordsIn(const QString &text) const;
-    int wordCountRuns() const { return m_wordCountRuns; }
-    QVariantMap background() const;
     // The artwork and title speech hands to the media controls: a book's cover and title (its chapter title
     // without one); for a web novel both stay "" until the novel's row reaches the screen.
     std::pair<QString, QString> headerInfo(const ReaderChapterState &state) const;
@@ -291,18 +246,12 @@ public:
     ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
                                              int paragraphIdx = 0) const;
 
-    // Reading time (also run by the 30 s timer).
-    void flushReadingSeconds();
-    qint64 stopwatchMs() const;
-
 signals:
     void argsChanged();
     void chapterChanged();
     void prefsChanged();
     void screenReaderChanged();
     void progressChanged();
-    void keepAwakeChanged();
-    void metricChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -312,7 +261,6 @@ signals:
     void downloadSheetRequested(int chapterCount, const QString &novelTitle, int fromChapter);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
-    void readingSecondsFlushed(int seconds);
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
     // Asks the user before an outside or application link runs; `host` names where it leads.
@@ -334,9 +282,6 @@ private:
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
     void setChapterProgressValue(double value);
-    void startReadingTracking();
-    void stopReadingTracking();
-    void armFlushTimer();
     void applyFontStep(int delta);
     void writeFontSize(double size);
     void connectPrefs();
@@ -348,8 +293,6 @@ private:
     void syncChapterNavigators();
     static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
                                                                                   int chapterIdx);
-    void applyColumnRules();
-    void maybeLoadWpm();
     void loadNovelRow();
 
     QVariantMap m_args;
@@ -364,7 +307,6 @@ private:
     Clock *m_clock = nullptr;
     ReaderSpeech *m_speech = nullptr;
     ReaderWakeLock *m_wakeLock = nullptr;
-    std::unique_ptr<ReaderKeepAwake> m_keepAwake;
     ReaderPrefs m_prefs;
     bool m_prefsFixed = false;
     QMetaObject::Connection m_prefsConnection;
@@ -382,10 +324,6 @@ private:
     ReaderScreenPlaces *m_places = nullptr;
     ReaderScreenStatusViews *m_statusViews = nullptr;
     bool m_remoteCheckOnOpenDone = false;
-
-    bool m_stopwatchRunning = false;
-    qint64 m_stopwatchStartMs = 0;
-    ClockTimer m_flushTimer;
 
     // The previous chapter value, for the change listeners.
     bool m_prevKnown = false;
@@ -414,11 +352,12 @@ private:
     ReaderScreenActions *m_actions = nullptr;
     // Navigation.
     ReaderScreenNavigation *m_navigation = nullptr;
+    // The reading clock.
+    ReaderScreenReadingClock *m_readingClock = nullptr;
+    // The reading surfaces and their selection.
+    ReaderScreenSurfaces *m_surfaces = nullptr;
 
     SpeechPosition *m_speechPosition = nullptr;
-    ChapterCurlHandoff *m_curlHandoff = nullptr;
-    // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
-    QHash<int, QList<HighlightLocal>> m_blockHighlights;
 
     QSet<int> m_flatReloadOffered;
     QString m_directionSample;
@@ -442,15 +381,8 @@ private:
     };
     std::optional<SpokenWordMatch> m_spokenWords;
     ReaderTextRules m_rules;
-    QPointer<QObject> m_column;
 
     std::optional<std::pair<QString, QString>> m_novelHeader;
-
-    int m_wpm = 220;
-    bool m_wpmAsked = false;
-    mutable std::optional<QString> m_wordCountText;
-    mutable int m_wordCount = 0;
-    mutable int m_wordCountRuns = 0;
 };
 
 // The reader's bookmark action: a bookmark at the shown chapter and place, then "Bookmark added". Installed as

@@ -25,8 +25,8 @@ void ReaderScreenController::setScreenReader(bool on)
 
 void ReaderScreenController::pointerActivity()
 {
-    if (m_keepAwake && mounted())
-        m_keepAwake->touch();
+    if (mounted())
+        m_readingClock->touch();
 }
 
 bool ReaderScreenController::handleKey(int key, int modifiers, bool autoRepeat, bool inTextField)

@@ -27,25 +27,3 @@ void ReaderScreenController::setChapterProgressValue(double value)
     m_chapterProgress = value;
     emit progressChanged();
 }
-
-void ReaderScreenController::setProgress(double fraction)
-{
-    const ReaderChapterState *s = currentState();
-    if (!s)
-        return;
-    setChapterProgressValue(fraction);
-    m_session->saveProgress(s->chapterIdx, fraction);
-}
-
-void ReaderScreenController::setVisibleParagraph(int index)
-{
-    if (index == m_visibleParagraph)
-        return;
-    m_visibleParagraph = index;
-    emit progressChanged();
-    if (const ReaderChapterState *shown = currentState()) {
-        // A bilingual view shows two paragraphs for each source paragraph.
-        const ParagraphIndexMap map = m_displayed ? m_displayed->paragraphMap : ParagraphIndexMap();
-        emit ReaderScreenHooks::instance().readingPlaceChanged(familyKey(), shown->chapterIdx, map.toMono(index));
-    }
-}

@@ -193,12 +193,9 @@ void ReaderScreenController::reloadChapter()
 
 void ReaderScreenController::syncBusy()
 {
-    if (!m_keepAwake)
-        return;
     const bool speaking = m_speech && m_speech->state().status == ReaderSpeechState::Status::playing
                           && m_speech->state().novelKey == familyKey();
-    m_keepAwake->setBusy(speaking || m_autoScroll->running() || m_speedReadingPlaying);
-    emit keepAwakeChanged();
+    m_readingClock->setBusy(speaking || m_autoScroll->running() || m_speedReadingPlaying);
 }
 
 void ReaderScreenController::setSpeedReadingPlaying(bool playing)

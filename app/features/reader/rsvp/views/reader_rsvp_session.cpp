@@ -196,11 +196,11 @@ void ReaderRsvpSession::onControllerChanged()
     const int paragraphs = int(m_controller->document().paragraphs().size());
     const int p = m_controller->paragraph();
     if (p != m_lastParagraph && !finished && paragraphs > 0 && m_screen->chapterIdx() == m_chapterIdx)
-        m_screen->setProgress(double(p) / paragraphs);
+        m_screen->surfaces()->setProgress(double(p) / paragraphs);
     m_lastParagraph = p;
     if (finished && !m_wasFinished) {
         if (m_screen->chapterIdx() == m_chapterIdx)
-            m_screen->setProgress(1.0);
+            m_screen->surfaces()->setProgress(1.0);
         lookUpNextTitle();
     }
     m_wasFinished = finished;

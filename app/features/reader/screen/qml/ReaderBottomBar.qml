@@ -115,8 +115,8 @@ Item {
                 leftPadding: 2
                 width: Math.min(implicitWidth, progressRow.width * 0.4)
                 text: AppLocalizations.of.tr("readerPercent", bar.controller.bars.wholePercent(bar.controller.chapterProgress))
-                      + (bar.controller.chapterMetricLabel.length > 0 && !bar.compact
-                         ? "  \u00B7  " + bar.controller.chapterMetricLabel : "")
+                      + (bar.controller.readingClock.chapterMetricLabel.length > 0 && !bar.compact
+                         ? "  \u00B7  " + bar.controller.readingClock.chapterMetricLabel : "")
                 color: bar.dim
                 font.family: "JetBrains Mono"
                 font.pixelSize: 11

@@ -155,7 +155,7 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: screen.colors.bg }
     ReaderBackgroundLayer {
         anchors.fill: parent
-        background: screen.controller.background
+        background: screen.controller.surfaces.background
         pageColor: screen.colors.bg
     }
 
@@ -186,7 +186,7 @@ FocusScope {
         // A page curl that crosses a chapter change is carried over the load by the stage.
         ChapterCurlStage {
             anchors.fill: parent
-            handoff: screen.controller.curlHandoff
+            handoff: screen.controller.surfaces.curlHandoff
             chapterIdx: screen.controller.hasChapter ? screen.controller.chapterIdx : -1
             loading: screen.controller.status === "loading"
 

@@ -18,7 +18,7 @@ Item {
     readonly property var prefs: controller ? controller.prefs : ({})
     readonly property bool ready: controller ? controller.status === "data" : false
     // A background (preset or picture) is drawn behind the surface: neither reader paints its own paper then.
-    readonly property bool hasBackground: controller ? controller.background.kind !== "none" : false
+    readonly property bool hasBackground: controller ? controller.surfaces.background.kind !== "none" : false
     // Room kept above the first chapter heading of the continuous reader (the top bar's height).
     property real topInset: 0
     // The surface item shown (a PaginatedReader or a ContinuousReader).
@@ -51,7 +51,7 @@ Item {
             return
         loader.item.column.chapterStateChanged(controller.chapterIdx, controller.chapterTitle, controller.viewedContent,
                                                controller.chapterCount, controller.savedScrollPercent,
-                                               controller.fromCache, controller.highlights,
+                                               controller.fromCache, controller.surfaces.highlights,
                                                controller.showingTranslation)
         // The welcome-back card belongs to the chapter the reader opened on, not to later jumps.
         if (loader.item.showRecap === true)
@@ -63,7 +63,7 @@ Item {
     function showPendingPlace() {
         if (!chooser.ready || !controller.hasChapter)
             return
-        const offset = controller.pendingHighlightOffset
+        const offset = controller.surfaces.pendingHighlightOffset
         if (chooser.continuous) {
             if (loader.item)
                 loader.item.column.showPendingHighlight(offset)
@@ -74,7 +74,7 @@ Item {
     // Cleared after the surface's own pass, never from inside it.
     function placeShown() {
         if (chooser.controller)
-            chooser.controller.pendingHighlightShown()
+            chooser.controller.surfaces.pendingHighlightShown()
     }
     Connections {
         target: chooser.controller
@@ -100,11 +100,11 @@ Item {
         chapterCount: chooser.controller ? chooser.controller.chapterCount : 0
         savedScrollPercent: chooser.controller ? chooser.controller.savedScrollPercent : 0
         speech: chooser.controller ? chooser.controller.speechPosition : null
-        highlights: chooser.controller ? chooser.controller.highlights : []
+        highlights: chooser.controller ? chooser.controller.surfaces.highlights : []
         viewSize: Qt.size(chooser.width, chooser.height)
         previewFontSize: chooser.previewFontSize
         onOffsetShown: Qt.callLater(chooser.placeShown)
-        onProgressReported: fraction => chooser.controller.setProgress(fraction)
+        onProgressReported: fraction => chooser.controller.surfaces.setProgress(fraction)
         // A turn past the chapter's edge; refused, the turns waiting for that chapter go with it.
         onNextChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, true)) pageModel.cancelChapterMove()
         onPreviousChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
@@ -207,7 +207,8 @@ Item {
             return
         chooser.keptPlace = chooser.takePlace()
         loader.sourceComponent = null
-        Qt.callLater(() => { loader.sourceComponent = chooser.wantedSurface })
+        // The chooser may have gone by then (its screen closed in the same turn).
+        Qt.callLater(() => { if (chooser) loader.sourceComponent = chooser.wantedSurface })
     }
     Loader {
         id: loader
@@ -235,12 +236,12 @@ Item {
                 if (item.finishedCard !== undefined && !chooser.controller.familyKey.startsWith("book:"))
                     item.finishedCard = finished
 
-                chooser.controller.attachContinuousColumn(item.column)
-                chooser.controller.attachSelectionScope(item.selectionScope, item.column)
+                chooser.controller.surfaces.attachContinuousColumn(item.column)
+                chooser.controller.surfaces.attachSelectionScope(item.selectionScope, item.column)
                 chooser.syncContinuous()
                 chooser.showPendingPlace()
             } else if (chooser.controller) {
-                chooser.controller.attachSelectionScope(item.selectionScope, pageModel)
+                chooser.controller.surfaces.attachSelectionScope(item.selectionScope, pageModel)
             }
             chooser.showKeptPlace()
             chooser.loaded()
@@ -339,11 +340,11 @@ Item {
             // Over a background the sheets keep the paper's tint but let the background through.
             paperColor: chooser.hasBackground ? Qt.rgba(pageModel.paperColor.r, pageModel.paperColor.g,
                                                         pageModel.paperColor.b, 0) : pageModel.paperColor
-            handoff: chooser.controller ? chooser.controller.curlHandoff : null
+            handoff: chooser.controller ? chooser.controller.surfaces.curlHandoff : null
             reduceMotion: UiSwitches.animationsDisabled
             onToolbarToggleRequested: chooser.controller.bars.toggle()
             onImageViewerRequested: source => chooser.openImage(source)
-            linkScope: chooser.controller ? chooser.controller.bookLinks : null
+            linkScope: chooser.controller ? chooser.controller.surfaces.bookLinks : null
         }
     }
     Component {
@@ -354,22 +355,22 @@ Item {
             topPadding: chooser.topInset
             // A chapter brought up later starts below the pinned top bar too.
             screenReaderObstruction: chooser.topInset
-            paperFill: !chooser.controller || chooser.controller.background.kind === "none"
+            paperFill: !chooser.controller || chooser.controller.surfaces.background.kind === "none"
             speech: chooser.controller ? chooser.controller.speechPosition : null
             Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScroll.running }
             Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
             Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScroll.speed }
-            Binding { target: reader.column; property: "linkScope"; value: chooser.controller ? chooser.controller.bookLinks : null }
+            Binding { target: reader.column; property: "linkScope"; value: chooser.controller ? chooser.controller.surfaces.bookLinks : null }
             Connections {
                 target: reader.column
-                function onProgress(chapterIdx, percent) { chooser.controller.continuousProgress(chapterIdx, percent) }
+                function onProgress(chapterIdx, percent) { chooser.controller.surfaces.continuousProgress(chapterIdx, percent) }
                 function onActiveChapterChanged(chapterIdx, title, rawContent, fromCache) {
-                    chooser.controller.continuousActiveChapter(chapterIdx, title, rawContent, fromCache)
+                    chooser.controller.surfaces.continuousActiveChapter(chapterIdx, title, rawContent, fromCache)
                 }
-                function onPrefetchFrom(chapterIdx) { chooser.controller.continuousPrefetch(chapterIdx) }
-                function onOpenChapterRequested(chapterIdx) { chooser.controller.openChapterFromSurface(chapterIdx) }
-                function onTopParagraphChanged(paragraphIdx) { chooser.controller.setVisibleParagraph(paragraphIdx) }
+                function onPrefetchFrom(chapterIdx) { chooser.controller.surfaces.continuousPrefetch(chapterIdx) }
+                function onOpenChapterRequested(chapterIdx) { chooser.controller.surfaces.openChapterFromSurface(chapterIdx) }
+                function onTopParagraphChanged(paragraphIdx) { chooser.controller.surfaces.setVisibleParagraph(paragraphIdx) }
                 function onToolbarToggleRequested() { chooser.controller.bars.toggle() }
                 function onReadFromParagraph(chapterIdx, paragraphIdx) {
                     chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)

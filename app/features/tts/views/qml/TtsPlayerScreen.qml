@@ -246,8 +246,8 @@ Popup {
                     Layout.fillHeight: true
                     colors: player.colors
                     fontFamily: player.prefs.fontFamily || "Newsreader"
-                    fontSize: (player.controller ? player.controller.typography.fontSize : 20) * player.textScale
-                    lineHeight: player.controller ? player.controller.typography.lineHeight : 1.6
+                    fontSize: (player.controller ? player.controller.surfaces.typography.fontSize : 20) * player.textScale
+                    lineHeight: player.controller ? player.controller.surfaces.typography.lineHeight : 1.6
                     eink: player.eink
                     reducedMotion: player.reducedMotion
                     wordHighlight: player.wordHighlight
