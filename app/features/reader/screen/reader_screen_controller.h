@@ -40,7 +40,8 @@
 // the return and remote places and the loading and error views are controllers of their own (`bars`,
 // `gestures`, `autoScroll`, `places`, `statusViews`) that
 // borrow what they need from it; so are the reading clock (`readingClock`: reading time, keep-awake, the length
-// label) and what the reading surfaces take and report (`surfaces`). The view (ReaderScreen.qml) binds to
+// label), what the reading surfaces take and report (`surfaces`), the bar actions (`actions`) and the moves
+// through the work (`navigation`). The view (ReaderScreen.qml) binds to
 // it and forwards input; nothing here depends on the view, so every rule runs in tests with a fake session
 // and a fake clock.
 class ReaderScreenController : public QObject
