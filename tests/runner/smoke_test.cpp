@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -322,4 +323,46 @@ TEST_F(SmokeTest, StaleLockFromACrashedCopyDoesNotBlockTheNextStart)
     next.terminate();
     EXPECT_TRUE(next.waitForFinished(30000));
     EXPECT_EQ(next.exitCode(), 0);
+}
+
+// A reader open at the quit goes without a script error from its views (their ids go before the areas they
+// follow, whose sizes still change while the window is taken down).
+TEST_F(SmokeTest, AReaderOpenAtTheQuitGoesWithoutAScriptError)
+{
+#ifndef VELMORA_HAS_AUTOMATION
+    GTEST_SKIP() << "drives the program through the automation channel, which this build has not";
+#else
+    QProcessEnvironment env = environment(m_root.filePath("data"));
+    const QString socket = m_root.filePath("runtime/drive.sock");
+    env.insert("VELMORA_AUTOMATION_SOCKET", socket);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(kProgram, {});
+    QByteArray log;
+    ASSERT_TRUE(waitForLine(program, log, "[startup]   resolved at: ")) << log.constData();
+    QLocalSocket drive;
+    ASSERT_TRUE(waitUntil([&] {
+        if (drive.state() == QLocalSocket::UnconnectedState)
+            drive.connectToServer(socket);
+        return drive.state() == QLocalSocket::ConnectedState;
+    }));
+    const auto ask = [&](const QByteArray &line) {
+        drive.write(line + '\n');
+        if (!waitUntil([&] { return drive.canReadLine(); }))
+            return QByteArray("no answer");
+        return drive.readLine().trimmed();
+    };
+    EXPECT_EQ(ask("skip-onboarding"), "ok");
+    // The welcome novel is the library's first book.
+    ASSERT_TRUE(waitForLine(program, log, "[WelcomeNovelSeeder] seeded")) << log.constData();
+    EXPECT_EQ(ask("push /novel/local%3Awelcome/reader/0"), "ok");
+    ASSERT_TRUE(waitForLine(program, log, "[ReaderNotifier] \xe2\x9c\x93 state built")) << log.constData();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(kPatienceMs));
+    log += program.readAllStandardError();
+    EXPECT_EQ(program.exitCode(), 0) << log.constData();
+    EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
+    for (const char *error : {"TypeError", "ReferenceError"})
+        EXPECT_FALSE(log.contains(error)) << log.constData();
+#endif
 }

@@ -376,6 +376,59 @@ TEST_F(AudiobookView, FailureViewsStreamingLineAndMiniPlayer)
     EXPECT_FALSE(NowPlayingHub::instance().audiobookActive());
 }
 
+namespace {
+std::vector<bool> g_redownloadAnswers;
+// A catalogue download that must come down whole: asks, and downloads nothing whatever the answer.
+QCoro::Task<std::optional<QString>> askingRedownload(QVariantMap, AudiobookPlayerModel::Question ask)
+{
+    QCoro::Task<bool> asking = ask(QStringLiteral("On a metered network"), QStringLiteral("Download it whole?"));
+    const bool yes = co_await asking;
+    g_redownloadAnswers.push_back(yes);
+    co_return std::nullopt;
+}
+}  // namespace
+
+// "Download again" asks in the player before a whole download over a metered network: dismissing the question
+// is a no, Continue a yes.
+TEST_F(AudiobookView, DownloadAgainAsksInThePlayer)
+{
+    const QString missing = importBook(2, QStringLiteral("Second.mp3"));
+    QFile::remove(BookStorage::audioPathFor(missing, QStringLiteral("mp3")));
+    AudiobookPlayerModel::setCatalogRedownload(
+        {[](const QString &, const QString &, const QString &, const QString &) -> std::optional<QVariantMap> {
+             return QVariantMap{{QStringLiteral("identifier"), QStringLiteral("keeper")}};
+         },
+         &askingRedownload});
+    g_redownloadAnswers.clear();
+    QQuickItem *screen = showScreen(missing, 800, 900);
+    AudiobookPlayerModel *player = modelOf(screen);
+    ASSERT_TRUE(waitUntil([&] { return player->status() == AudiobookPlayerModel::Failed && player->canDownloadAgain(); }));
+    QObject *question = findNamed(screen, "audiobookRedownloadQuestion");
+    ASSERT_TRUE(question);
+    for (const bool yes : {false, true}) {
+        player->downloadAgain();
+        ASSERT_TRUE(waitUntil([&] { return question->property("opened").toBool(); }));
+        EXPECT_EQ(question->property("title").toString(), QStringLiteral("On a metered network"));
+        EXPECT_EQ(question->property("text").toString(), QStringLiteral("Download it whole?"));
+        if (!yes)
+            shoot(QStringLiteral("download-again-question"), 800, QStringLiteral("sepia"));
+        if (yes)
+            QMetaObject::invokeMethod(findNamed(screen, "audiobookRedownloadContinue"), "clicked");
+        else
+            QMetaObject::invokeMethod(question, "close");
+        ASSERT_TRUE(waitUntil([&] { return g_redownloadAnswers.size() == (yes ? 2u : 1u) && !player->busy(); }));
+        EXPECT_EQ(g_redownloadAnswers.back(), yes);
+        ASSERT_TRUE(waitUntil([&] { return !question->property("visible").toBool(); }));
+    }
+    // A question still open when the player goes is a no.
+    player->downloadAgain();
+    ASSERT_TRUE(waitUntil([&] { return question->property("opened").toBool(); }));
+    m_items.clear();
+    ASSERT_TRUE(waitUntil([&] { return g_redownloadAnswers.size() == 3u; }));
+    EXPECT_FALSE(g_redownloadAnswers.back());
+    AudiobookPlayerModel::setCatalogRedownload({});
+}
+
 // Leaving the comic reader and opening an audiobook at once (the reader's controller goes away while the player
 // opens an .m4b of two chapters made by ffmpeg), again and again: the player opens every time and nothing
 // faults.

@@ -13,6 +13,7 @@
 #include "support/wait_until.h"
 #include "shared/components/app_notices.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 
 #include <QQmlComponent>
@@ -167,6 +168,11 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     // Drawn as glyph runs of the nickname as it came, never read as markup.
     EXPECT_EQ(author->property("nickname").toString(), "<b>Mara</b>");
     EXPECT_STREQ(author->metaObject()->superClass()->className(), "AuthorName");
+    // Painted, yet a screen reader reads the name.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(author);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_EQ(read->text(QAccessible::Name), "<b>Mara</b>");
 }
 
 TEST_F(CommentScreens, Screenshots)

@@ -276,6 +276,7 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
                 QAccessibleInterface *read = QAccessible::queryAccessibleInterface(name->parentItem()->parentItem());
                 ASSERT_TRUE(read) << c.name;
                 EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.name));
+                EXPECT_EQ(read->childCount(), 0) << c.name << ": read once, not again from the painted name";
             }
         }
         // On the podium the names are centred under the avatars; in the rows they start after them, and a

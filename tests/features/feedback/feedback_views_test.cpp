@@ -435,6 +435,8 @@ TEST_F(FeedbackViews, Screenshots)
                                   {"prefill", "Chapter 5 loaded, but the text looks wrong."}};
         QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, options));
         ASSERT_TRUE(popup.value<QObject *>());
+        // On the page's own background colour, as the application's theme has it.
+        EXPECT_EQ(popup.value<QObject *>()->property("fillColor").value<QColor>(), window->color());
         QTest::qWait(400);
         saveThemeShots(*window, shots, "feedback", "sheet", width);
         QMetaObject::invokeMethod(popup.value<QObject *>(), "close");

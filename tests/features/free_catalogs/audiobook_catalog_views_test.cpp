@@ -1,5 +1,9 @@
 #include "catalog_view_fixture.h"
 #include "features/audiobooks/presentation/audiobook_player_model.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
+#include "core/network/connectivity_guard.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/discover/catalogs/librivox_catalog.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
@@ -52,11 +56,18 @@ protected:
             return FakeHttpReply::json(QJsonObject{{"response", QJsonObject{{"docs", docs}, {"numFound", 2}}}});
         }
         if (r.path == QLatin1String("/metadata/keeper")) {
-            const QJsonArray files{
+            QJsonArray files{
                 QJsonObject{{"name", "keeper_01.mp3"}, {"format", "64Kbps MP3"}, {"track", "1"}, {"title", "The Tide"},
                             {"length", "245"}, {"size", "2000000"}},
                 QJsonObject{{"name", "keeper_02.mp3"}, {"format", "64Kbps MP3"}, {"track", "2"}, {"title", "The Lamp"},
                             {"length", "3723"}, {"size", "3000000"}}};
+            // Without lengths the parts cannot stream: the book downloads whole.
+            if (lengthless)
+                for (qsizetype i = 0; i < files.size(); ++i) {
+                    QJsonObject file = files.at(i).toObject();
+                    file.remove("length");
+                    files.replace(i, file);
+                }
             return FakeHttpReply::json(QJsonObject{
                 {"files", files},
                 {"metadata", QJsonObject{{"language", "ger"}, {"description", "<p>A year at the light.</p>"}}}});
@@ -74,6 +85,7 @@ protected:
             return FakeHttpReply::json(QJsonObject{{"files", QJsonArray{}}, {"metadata", QJsonObject{}}});
         return FakeHttpReply::empty(404);
     }
+    bool lengthless = false;
 };
 
 TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
@@ -141,6 +153,29 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     AudiobookPlayerModel player;
     player.setBookKey(added->bookKey);
     EXPECT_TRUE(waitUntil([&] { return player.canDownloadAgain(); }));
+    // A book that came down whole (its parts have no lengths, so it cannot stream) is downloaded whole again:
+    // over a metered connection that asks first, in the player that started it (not in a catalogue screen,
+    // which may not be there at all); a no downloads nothing.
+    lengthless = true;
+    clock.advance(11min); // past the details' cache
+    runTask(DatabaseService::instance().db().run([key = added->bookKey](SqlConnection &c) {
+        c.execute(QStringLiteral("DELETE FROM user_books WHERE book_key = ?"), {key});
+    }));
+    ConnectivityGuard::mediumProbe() = [] { return ConnectivityGuard::Medium::cellular; };
+    QStringList asked;
+    QObject::connect(&player, &AudiobookPlayerModel::wholeDownloadQuestion, &player,
+                     [&](int id, const QString &title, const QString &text) {
+                         asked << title << text;
+                         player.answerWholeDownload(id, false);
+                     });
+    player.downloadAgain();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2 && !player.busy(); }));
+    EXPECT_EQ(asked.first(), QStringLiteral("On a metered network"));
+    EXPECT_TRUE(asked.last().startsWith(QStringLiteral("This audiobook is 4.8 MB"))) << asked.last().toStdString();
+    EXPECT_FALSE(question->property("visible").toBool()) << "asked on the catalogue screen";
+    EXPECT_FALSE(AudiobookCatalogDownloads::instance().isRunning(QStringLiteral("keeper")));
+    ConnectivityGuard::mediumProbe() = &ConnectivityGuard::platformMedium;
+    lengthless = false;
     QTest::keyClick(&m_window, Qt::Key_Escape);
     QTest::qWait(300);
 

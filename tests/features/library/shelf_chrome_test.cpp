@@ -55,11 +55,16 @@ TEST(LibraryBannersTest, guestBannerShowsUntilSignedInOrDismissed)
     LibraryBanners &banners = LibraryBanners::instance();
     AccountStateSource &account = AccountStateSource::instance();
     EXPECT_TRUE(banners.showGuestSync()) << "while the account state is loading";
-    account.setState(AppAuthState{true, true, {}, false});
+    AppAuthState guest;
+    guest.loaded = true;
+    AppAuthState member = guest;
+    member.isGuest = false;
+    member.userId = QStringLiteral("u1");
+    account.setState(guest);
     EXPECT_TRUE(banners.showGuestSync());
-    account.setState(AppAuthState{true, false, QStringLiteral("u1"), false});
+    account.setState(member);
     EXPECT_FALSE(banners.showGuestSync()) << "signed in";
-    account.setState(AppAuthState{true, true, {}, false});
+    account.setState(guest);
     banners.dismissGuestSync();
     EXPECT_FALSE(banners.showGuestSync());
 }

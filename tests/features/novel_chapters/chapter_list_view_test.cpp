@@ -284,7 +284,9 @@ ApplicationWindow {
         anchors.fill: parent
         property QtObject controller: QtObject {
             objectName: "controller"
-            function reloadChapterAt(i) { reloaded = i }
+            property QtObject sheets: QtObject {
+                function reloadChapterAt(i) { reloaded = i }
+            }
         }
     }
 }

@@ -178,7 +178,7 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
     EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with the settings panel open left the reader";
 
     // The chapter drawer the same way.
-    r.controller->openChapters();
+    r.controller->sheets()->openChapters();
     QObject *drawer = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("readerScreen"));
@@ -526,7 +526,7 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     if (!shots.isEmpty()) {
         runTask(ChapterNoteActions(DatabaseService::instance().db()).save(QStringLiteral("Ondrel knows."), 1, stored.novelKey));
         emit ReaderScreenHooks::instance().chapterNotesChanged(stored.novelKey);
-        r.controller->openChapters();
+        r.controller->sheets()->openChapters();
         QTest::qWait(900);
         saveShot(window, shots + QStringLiteral("/drawer_note_mark_1200.png"));
         QTest::keyClick(&window, Qt::Key_Escape);

@@ -431,8 +431,8 @@ TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromI
 
     // Only web addresses go to the browser.
     QSignalSpy snack(c.get(), &ReaderScreenController::snackRequested);
-    EXPECT_FALSE(c->openOriginal("javascript:alert(1)"));
-    EXPECT_FALSE(c->openOriginal("file:///etc/passwd"));
+    EXPECT_FALSE(c->sheets()->openOriginal("javascript:alert(1)"));
+    EXPECT_FALSE(c->sheets()->openOriginal("file:///etc/passwd"));
     EXPECT_EQ(snack.count(), 2);
 }
 
@@ -598,30 +598,30 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     auto c = open({{"bookKey", "b1"}, {"index", 0}});
     m_session->showChapter(0);
     QList<QUrl> opened;
-    c->urlOpener = [&](const QUrl &u) {
+    c->sheets()->urlOpener = [&](const QUrl &u) {
         opened.append(u);
         return true;
     };
-    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
+    QSignalSpy ask(c->sheets(), &ReaderScreenSheets::bookLinkConfirmRequested);
     const QString content = c->content(); // "Text of chapter 0"
 
-    c->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
+    c->sheets()->openBookLink({}, 0, 4, 2, 150, false); // internal: jumps and remembers this place
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
     EXPECT_EQ(c->places()->returnPlaces().size(), 1);
 
-    c->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
+    c->sheets()->openBookLink("https://example.org/x", 0, 4, 0, 0, false); // "Text" does not name the host
     EXPECT_EQ(ask.count(), 1);
     EXPECT_TRUE(opened.isEmpty()); // nothing opens until confirmed
-    c->confirmBookLink("https://example.org/x");
+    c->sheets()->confirmBookLink("https://example.org/x");
     EXPECT_EQ(opened.size(), 1);
 
-    c->openBookLink("quillnest://novel/abc", 0, 4, 0, 0, false);
+    c->sheets()->openBookLink("quillnest://novel/abc", 0, 4, 0, 0, false);
     EXPECT_EQ(ask.count(), 2); // the application's own links ask too
-    c->openBookLink("mailto:a@example.org", 0, 4, 0, 0, false);
+    c->sheets()->openBookLink("mailto:a@example.org", 0, 4, 0, 0, false);
     EXPECT_EQ(opened.size(), 2);
-    c->openBookLink("javascript:alert(1)", 0, 4, 0, 0, false);
-    c->confirmBookLink("javascript:alert(1)");
+    c->sheets()->openBookLink("javascript:alert(1)", 0, 4, 0, 0, false);
+    c->sheets()->confirmBookLink("javascript:alert(1)");
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(ask.count(), 2);
 }
@@ -651,12 +651,12 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     EXPECT_TRUE(scope->linksIn(1, 0, 17).isEmpty()) << "only the shown chapter's links";
 
     QList<QUrl> opened;
-    c->urlOpener = [&](const QUrl &u) {
+    c->sheets()->urlOpener = [&](const QUrl &u) {
         opened.append(u);
         return true;
     };
-    QSignalSpy ask(c.get(), &ReaderScreenController::bookLinkConfirmRequested);
-    QSignalSpy peek(c.get(), &ReaderScreenController::footnotePeekRequested);
+    QSignalSpy ask(c->sheets(), &ReaderScreenSheets::bookLinkConfirmRequested);
+    QSignalSpy peek(c->sheets(), &ReaderScreenSheets::footnotePeekRequested);
     scope->open(scope->links().at(0));
     ASSERT_EQ(m_session->highlightJumps.size(), 1);
     EXPECT_EQ(m_session->highlightJumps.first(), std::make_tuple(2, 150, true));
@@ -1011,7 +1011,7 @@ TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
     for (const Case &k : cases) {
         m_session = std::make_shared<FakeReaderSession>();
         auto c = open(k.args);
-        QSignalSpy offers(c.get(), &ReaderScreenController::reloadOffered);
+        QSignalSpy offers(c->sheets(), &ReaderScreenSheets::reloadOffered);
         m_session->showChapter(3);
         const_cast<ReaderChapterState &>(*m_session->state()).content = k.content;
         emit m_session->changed();
@@ -1025,7 +1025,7 @@ TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
             EXPECT_EQ(offers.first().at(0).toInt(), 3);
             EXPECT_EQ(offers.first().at(1).toString(), "This chapter lost its paragraph breaks. Download it again?");
             EXPECT_EQ(offers.first().at(2).toString(), "Reload chapter");
-            c->reloadChapterAt(3);
+            c->sheets()->reloadChapterAt(3);
             EXPECT_EQ(m_session->reloads, QList<int>{3});
         }
     }
@@ -1082,9 +1082,9 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
     m_speech.previousChapter();
     EXPECT_EQ(started, QList<int>{1});
     // Once speech is there the surfaces seek the spoken paragraph, in place of the chapter's saved place.
-    const int recenters = c->speechPosition()->recenterSerial();
+    const int recenters = c->listening()->speechPosition()->recenterSerial();
     speech(ReaderSpeechState::Status::playing, "n1", 1);
-    EXPECT_EQ(c->speechPosition()->recenterSerial(), recenters + 1);
+    EXPECT_EQ(c->listening()->speechPosition()->recenterSerial(), recenters + 1);
     m_speech.startHandler = {};
 
     c->end();
@@ -1125,7 +1125,7 @@ TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers
     EXPECT_EQ(novel->actions()->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
 
     // Nothing runs before a chapter; the contents action shows the bars and opens the drawer.
-    QSignalSpy drawer(novel.get(), &ReaderScreenController::chaptersRequested);
+    QSignalSpy drawer(novel->sheets(), &ReaderScreenSheets::chaptersRequested);
     EXPECT_FALSE(novel->actions()->runReaderAction("toc"));
     m_session->showChapter(0);
     EXPECT_TRUE(novel->actions()->runReaderAction("toc"));
@@ -1157,13 +1157,13 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     ASSERT_TRUE(c->bilingualView());
     speech(ReaderSpeechState::Status::playing, "n1", 0);
     m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 1});
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 2);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 2);
     m_speech.setState({ReaderSpeechState::Status::playing, "n1", 0, 5}); // past the end: itself
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 5);
     // A tap on a reader paragraph (here the translation line of the second pair) reads from its source paragraph.
     QList<int> startedAt;
     m_speech.startHandler = [&](const ReaderSpeech::StartRequest &r) { startedAt.append(r.paragraphIdx); };
-    c->readFromSurfaceParagraph(0, 3);
+    c->listening()->readFromSurfaceParagraph(0, 3);
     EXPECT_EQ(startedAt, QList<int>{1});
     m_speech.startHandler = {};
     // Rebuilds with the same text keep the map.
@@ -1174,7 +1174,7 @@ TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderP
     // Without a bilingual view the index is its own.
     view->bilingual = false;
     emit ReaderScreenHooks::instance().textViewsChanged();
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 5);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 5);
     c->end();
 }
 
@@ -1189,15 +1189,15 @@ TEST_F(ReaderScreenControllerTest, TheSpokenWordBecomesChapterOffsetsOfTheShownW
     s.spokenWordIndex = 2;
     m_speech.setState(s);
     const int stop = int(m_session->content.indexOf(QStringLiteral("stop")));
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 1);
-    EXPECT_EQ(c->speechPosition()->wordStart(), stop);
-    EXPECT_EQ(c->speechPosition()->wordEnd(), stop + 4);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 1);
+    EXPECT_EQ(c->listening()->speechPosition()->wordStart(), stop);
+    EXPECT_EQ(c->listening()->speechPosition()->wordEnd(), stop + 4);
     // Words that do not match what is shown give no word, only the paragraph.
     s.spokenWords = {"q", "r", "s", "t", "u", "v"};
     s.spokenWordIndex = 1;
     m_speech.setState(s);
-    EXPECT_EQ(c->speechPosition()->paragraphIdx(), 1);
-    EXPECT_EQ(c->speechPosition()->wordStart(), -1);
+    EXPECT_EQ(c->listening()->speechPosition()->paragraphIdx(), 1);
+    EXPECT_EQ(c->listening()->speechPosition()->wordStart(), -1);
     c->end();
 }
 
@@ -1209,9 +1209,9 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     m_session->showChapter(2, false, 5, QStringLiteral("Part Three"));
     auto &state = const_cast<ReaderChapterState &>(*m_session->state());
     state.coverUri = QStringLiteral("file:///covers/b1.jpg");
-    book->speak();
+    book->listening()->speak();
     state.bookTitle = QStringLiteral("The Lantern Keeper");
-    book->readFromParagraph(3);
+    book->listening()->readFromParagraph(3);
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[0].coverUri, "file:///covers/b1.jpg");
     EXPECT_EQ(started[0].workTitle, "Part Three"); // no book title: the chapter's
@@ -1220,7 +1220,7 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     book->end();
 
     auto novel = open();
-    novel->speak();
+    novel->listening()->speak();
     ASSERT_EQ(started.size(), 3);
     EXPECT_EQ(started[2].coverUri, ""); // the novel's row has not arrived
     EXPECT_EQ(started[2].workTitle, "");
@@ -1234,12 +1234,12 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/c.webp");
     novel->setNovelRow(row);
     m_speech.setState({});
-    novel->speak();
+    novel->listening()->speak();
     row.cdnCoverUrl.reset();
     row.customTitle = QStringLiteral("   ");
     novel->setNovelRow(row);
     m_speech.setState({});
-    novel->speak();
+    novel->listening()->speak();
     ASSERT_EQ(started.size(), 5);
     EXPECT_EQ(started[3].coverUri, "https://cdn.example.org/c.webp");
     EXPECT_EQ(started[3].workTitle, "My Title");
@@ -1335,8 +1335,8 @@ TEST_F(ReaderScreenControllerTest, SpeechNoticesShowOnceWhenTheyAppearOrChange)
 {
     auto c = open();
     m_session->showChapter(1);
-    QSignalSpy banner(c.get(), &ReaderScreenController::heavyVoiceNoticeShown);
-    QSignalSpy language(c.get(), &ReaderScreenController::languageNoticeShown);
+    QSignalSpy banner(c->listening(), &ReaderScreenListening::heavyVoiceNoticeShown);
+    QSignalSpy language(c->listening(), &ReaderScreenListening::languageNoticeShown);
     m_speech.languageDisplayName = [](const QString &code) { return code == "sv" ? QStringLiteral("Swedish") : code; };
 
     ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 1, 0};
@@ -1358,7 +1358,7 @@ TEST_F(ReaderScreenControllerTest, SpeechNoticesShowOnceWhenTheyAppearOrChange)
     EXPECT_EQ(banner.size(), 1);
 
     // Dismissing the banner ends the notice; the same voice named again later shows it again.
-    c->dismissHeavyVoiceNotice();
+    c->listening()->dismissHeavyVoiceNotice();
     EXPECT_TRUE(m_speech.state().heavyVoiceNotice.isEmpty());
     s.heavyVoiceNotice = QStringLiteral("Aria");
     m_speech.setState(s);

@@ -174,13 +174,13 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     }
                 }
                 if (QLatin1String(state) == QLatin1String("drawer"))
-                    controller->openChapters();
+                    controller->sheets()->openChapters();
                 if (QLatin1String(state) == QLatin1String("drawerFailed")) {
                     ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> {
                         throw std::runtime_error("offline");
                         co_return {};
                     };
-                    controller->openChapters();
+                    controller->sheets()->openChapters();
                 }
                 if (notices) {
                     ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
@@ -198,11 +198,11 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                         controller->bars()->toggle();
                 }
                 if (QLatin1String(state) == QLatin1String("settings"))
-                    controller->openDisplaySettings();
+                    controller->sheets()->openDisplaySettings();
                 if (QLatin1String(state) == QLatin1String("footnote")) {
                     // A footnote link of the shown chapter, peeked at.
                     const int at = int(session->state()->content.indexOf(QStringLiteral("Far below")));
-                    controller->openBookLink(QString(), 0, 0, 2, at, true);
+                    controller->sheets()->openBookLink(QString(), 0, 0, 2, at, true);
                 }
                 if (QLatin1String(state) == QLatin1String("speed"))
                     QMetaObject::invokeMethod(root.get(), "openAutoScrollSpeed");
@@ -552,14 +552,14 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->property("content").toString(), QStringLiteral("Text of chapter 2"));
             ASSERT_TRUE(waitUntil([&] { return bool(model->laidOut()); }));
-            EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->speechPosition());
+            EXPECT_EQ(model->property("speech").value<SpeechPosition *>(), controller->listening()->speechPosition());
             EXPECT_TRUE(session->peeks.isEmpty());
 
             // The settings panel opens over the reader, unloads when it closes, and opens again.
             auto *slot = root->findChild<QObject *>(QStringLiteral("settingsSlot"));
             ASSERT_NE(slot, nullptr);
             for (int round = 0; round < 2; ++round) {
-                controller->openDisplaySettings();
+                controller->sheets()->openDisplaySettings();
                 ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
                 auto *panel = slot->property("item").value<QObject *>();
                 ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
@@ -571,7 +571,7 @@ TEST(ReaderScreenView, BothModesShowTheChapterAndScrollingAppendsOnlyStoredChapt
         auto *column = surface->property("column").value<ContinuousReaderColumn *>();
         ASSERT_NE(column, nullptr);
         ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 1; }));
-        EXPECT_EQ(column->speech(), controller->speechPosition());
+        EXPECT_EQ(column->speech(), controller->listening()->speechPosition());
         column->scrollTo(1);
         ASSERT_TRUE(waitUntil([&] { return column->blockCount() == 2; }));
         EXPECT_EQ(session->peeks.first(), 3);
@@ -670,7 +670,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         // panel first.
         for (const bool screenFocused : {false, true}) {
             if (screenFocused) {
-                w.controller->openDisplaySettings();
+                w.controller->sheets()->openDisplaySettings();
                 ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
                 panel = slot->property("item").value<QObject *>();
                 ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
@@ -692,7 +692,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         }
 
         // A panel left open when the reader leaves the view closes with it.
-        w.controller->openDisplaySettings();
+        w.controller->sheets()->openDisplaySettings();
         ASSERT_TRUE(waitUntil([&] { return bool(slot->property("item").value<QObject *>() != nullptr); }));
         panel = slot->property("item").value<QObject *>();
         ASSERT_TRUE(waitUntil([&] { return bool(panel->property("popup").value<QObject *>() != nullptr); }));
@@ -1318,6 +1318,24 @@ TEST(ReaderScreenView, SwitchingTheModeInTheOpenSidePanelRebuildsTheSurface)
         // The panel is still open over the new surface.
         EXPECT_TRUE(slot->property("active").toBool());
     }
+}
+
+// A surface that finishes loading as its screen closes: the focus it hands back later finds the screen gone and
+// leaves it alone, without an error.
+TEST(ReaderScreenView, ASurfaceLoadedAsTheScreenClosesHandsTheFocusToNoOne)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    g_warnings.clear();
+    g_previous = qInstallMessageHandler(collectWarnings);
+    QMetaObject::invokeMethod(chooserOf(w.root.get()), "loaded");
+    w.root.reset();
+    QTest::qWait(50);
+    qInstallMessageHandler(g_previous);
+    EXPECT_TRUE(g_warnings.filter(QStringLiteral("hasOpenPanel")).isEmpty()) << g_warnings.join('\n').toStdString();
 }
 
 // The chapter buttons and keys move the text in scroll mode too, also to a chapter the column already holds

@@ -30,6 +30,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/feedback.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/nav.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
@@ -610,6 +611,12 @@ TEST(FaqPage, AnswersQuoteTheLabelsOfTheControlsTheyName)
                 << code.toStdString() << ": " << answer.toStdString() << "\n  quotes none of: "
                 << shown.join(QStringLiteral(" | ")).toStdString();
         }
+        // A path through the settings starts at the navigation entry that opens them, by the label it shows.
+        const QString start = l10n->text(L10n::navSettings) + QStringLiteral(" > ");
+        for (const FaqItem &item : faqItems(*l10n))
+            if (item.answer.contains(QStringLiteral(" > ")))
+                EXPECT_TRUE(item.answer.contains(start)) << code.toStdString() << ": " << item.answer.toStdString()
+                                                        << "\n  does not start its path at: " << start.toStdString();
     }
 }
 

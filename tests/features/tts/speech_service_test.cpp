@@ -240,7 +240,10 @@ TEST_F(SpeechServiceTest, ASignedInAccountsWebNovelPlacesReachTheServerAtMostOnc
     settle(1);
     EXPECT_TRUE(sent.isEmpty());
 
-    AccountStateSource::instance().setState(AppAuthState{true, false});
+    AppAuthState member;
+    member.loaded = true;
+    member.isGuest = false;
+    AccountStateSource::instance().setState(member);
     deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4);
     settle(1);
     deps.saveProgress(QStringLiteral("novel-1"), 2, 2, 4);

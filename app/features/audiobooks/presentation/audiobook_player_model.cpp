@@ -24,6 +24,7 @@
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
 
+#include <QMetaMethod>
 #include <QUrl>
 
 namespace {
@@ -87,6 +88,13 @@ AudiobookPlayerModel::CatalogRedownload &catalogRedownload()
 
 } // namespace
 
+AudiobookPlayerModel::~AudiobookPlayerModel()
+{
+    // An open question is answered no as the player goes, and the download that waited for it ends and
+    // clears the busy mark; nobody is told of that any more.
+    blockSignals(true);
+}
+
 void AudiobookPlayerModel::setCatalogRedownload(CatalogRedownload redownload)
 {
     catalogRedownload() = std::move(redownload);
@@ -136,7 +144,11 @@ void AudiobookPlayerModel::downloadAgain()
     [](AudiobookPlayerModel *self, QString key, QVariantMap source) -> QCoro::Task<> {
         const OwnerGuard guard(self);
         try {
-            auto downloading = catalogRedownload().download(source);
+            const QPointer<AudiobookPlayerModel> asker(self);
+            const Question question = [asker](QString title, QString text) {
+                return ask(asker, std::move(title), std::move(text));
+            };
+            auto downloading = catalogRedownload().download(source, question);
             const std::optional<QString> book = co_await downloading;
             if (guard && book) {
                 auto closing = self->m_notifier.close(true);
@@ -154,6 +166,22 @@ void AudiobookPlayerModel::downloadAgain()
             emit self->changed();
         }
     }(this, m_bookKey, *m_catalogSource);
+}
+
+QCoro::Task<bool> AudiobookPlayerModel::ask(QPointer<AudiobookPlayerModel> self, QString title, QString text)
+{
+    // Nobody shows the question (the failure view is gone): no.
+    if (!self || !self->isSignalConnected(QMetaMethod::fromSignal(&AudiobookPlayerModel::wholeDownloadQuestion)))
+        co_return false;
+    auto [id, waiter] = self->m_questions.open();
+    emit self->wholeDownloadQuestion(id, title, text);
+    const bool yes = co_await waiter;
+    co_return yes;
+}
+
+void AudiobookPlayerModel::answerWholeDownload(int id, bool yes)
+{
+    m_questions.answer(id, yes);
 }
 
 bool AudiobookPlayerModel::mine() const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/network/open_questions.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
@@ -64,6 +67,7 @@ public:
     explicit AudiobookPlayerModel(QObject *parent = nullptr);
     // Tests: over a given controller and downloads.
     AudiobookPlayerModel(AudiobookNotifier &notifier, AudiobookPartFetcher *fetcher, QObject *parent = nullptr);
+    ~AudiobookPlayerModel() override;
 
     QString bookKey() const { return m_bookKey; }
     void setBookKey(const QString &key);
@@ -72,14 +76,17 @@ public:
     bool busy() const { return m_busy; }
     bool canDownloadAgain() const { return m_catalogSource.has_value(); }
 
+    // A question put to the user of this player (title, text): true to go on.
+    using Question = std::function<QCoro::Task<bool>(QString title, QString text)>;
     // How a book of the free catalogue is fetched again; installed by that area (nothing offers it otherwise).
     // `sourceOf` turns a stored book (origin, source address, title, author) into the catalogue's item;
-    // `download` fetches it and gives the book's key, or none (it tells the user the outcome itself).
+    // `download` fetches it and gives the book's key, or none (it tells the user the outcome itself), asking
+    // through `ask` before a whole download over a metered network.
     struct CatalogRedownload {
         std::function<std::optional<QVariantMap>(const QString &origin, const QString &sourceUrl, const QString &title,
                                                  const QString &author)>
             sourceOf;
-        std::function<QCoro::Task<std::optional<QString>>(QVariantMap source)> download;
+        std::function<QCoro::Task<std::optional<QString>>(QVariantMap source, Question ask)> download;
     };
     static void setCatalogRedownload(CatalogRedownload redownload);
     QString title() const;
@@ -129,6 +136,8 @@ public:
     // The failure view's repair: pick the audio file again, import it, open the book again.
     Q_INVOKABLE void importAgain();
     Q_INVOKABLE void downloadAgain();
+    // The answer to wholeDownloadQuestion `id`.
+    Q_INVOKABLE void answerWholeDownload(int id, bool yes);
     // A key of the reader's shortcuts (`key` and `modifiers` of a Qt key event): true when it was handled.
     Q_INVOKABLE bool handleKey(int key, int modifiers, bool isAutoRepeat);
 
@@ -152,8 +161,13 @@ signals:
     // A rise of the streaming failure count: the screen shows its notice once.
     void streamFailed();
     void closeRequested();
+    // "Download again" asks whether to download the whole audiobook over a metered network; answered by
+    // answerWholeDownload (a player that goes first answers no).
+    void wholeDownloadQuestion(int id, const QString &title, const QString &text);
 
 private:
+    static QCoro::Task<bool> ask(QPointer<AudiobookPlayerModel> self, QString title, QString text);
+
     void stateChanged();
     void rebuildChapters();
     bool mine() const;
@@ -167,5 +181,7 @@ private:
     int m_lastFailures = 0;
     bool m_busy = false;
     std::optional<QVariantMap> m_catalogSource;
+    // Declared last: gone first, so an open question is answered no while the rest of the player still stands.
+    OpenQuestions m_questions;
     void findCatalogSource();
 };

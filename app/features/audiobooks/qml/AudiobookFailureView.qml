@@ -13,6 +13,57 @@ Item {
     objectName: "audiobookFailureView"
     property AudiobookPlayerModel player
     readonly property var colors: player.colors
+
+    // "Download again" asks here before a whole download over a metered network.
+    Connections {
+        target: root.player
+        function onWholeDownloadQuestion(id, title, text) {
+            question.questionId = id
+            question.title = title
+            question.text = text
+            question.open()
+        }
+    }
+    Dialog {
+        id: question
+        objectName: "audiobookRedownloadQuestion"
+        property int questionId: 0
+        property string text
+        property bool answered: false
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(420, (parent ? parent.width : root.width) - 48)
+        onOpened: answered = false
+        onClosed: if (!answered) root.player.answerWholeDownload(questionId, false)
+        contentItem: Text {
+            textFormat: Text.PlainText
+            text: question.text
+            wrapMode: Text.Wrap
+            font: AppTheme.font(AppTheme.sansFamily, 14)
+            color: AppColors.text
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: AppLocalizations.of.tr("commonCancel")
+                font.capitalization: Font.MixedCase
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "audiobookRedownloadContinue"
+                text: AppLocalizations.of.tr("readerAdContinue")
+                font.capitalization: Font.MixedCase
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            onAccepted: {
+                question.answered = true
+                root.player.answerWholeDownload(question.questionId, true)
+                question.close()
+            }
+            onRejected: question.close()
+        }
+    }
     AudiobookIconButton {
         x: 8
         y: 8

@@ -1,6 +1,7 @@
 // The screen's state over the reader state: the route's arguments, the chapter value and its changes and the
-// lifecycle. Bars and actions, navigation, sheets, the reading surfaces and
-// speech each have a file of their own (reader_screen_controller_*.cpp).
+// lifecycle. Bars and actions, navigation and the book's links each have a file of their own
+// (reader_screen_controller_*.cpp); the reading clock, the surfaces, the sheets and listening are controllers of
+// their own (reading_clock/, surfaces/, sheets/, listening/).
 #include "features/reader/screen/reader_screen_controller.h"
 #include "shared/components/ui_switches.h"
 
@@ -59,7 +60,7 @@ QString optionalText(const QVariant &v)
 } // namespace
 
 ReaderScreenController::ReaderScreenController(QObject *parent)
-    : QObject(parent), m_speechPosition(new SpeechPosition(this)), m_bookLinks(new BookLinkScope(this))
+    : QObject(parent), m_bookLinks(new BookLinkScope(this))
 {
     m_autoScroll = new ReaderAutoScroll(
         {.clock = [this]() -> Clock & { return clock(); },
@@ -100,9 +101,9 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .progress = [this] { return m_chapterProgress; },
          .showingTranslation = [this] { return showingTranslation(); },
          .screen = [this]() -> QObject * { return this; },
-         .openChapters = [this] { openChapters(); },
-         .openDisplaySettings = [this] { openDisplaySettings(); },
-         .speak = [this] { speak(); },
+         .openChapters = [this] { m_sheets->openChapters(); },
+         .openDisplaySettings = [this] { m_sheets->openDisplaySettings(); },
+         .speak = [this] { m_listening->speak(); },
          .openDownloadSheet =
              [this](const ReaderChapterState &s) {
                  emit downloadSheetRequested(s.chapterCount, headerInfo(s).second, s.chapterIdx + 1);
@@ -135,7 +136,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .screenReader = [this] { return m_screenReader; },
          .openChapter = [this](int idx) { m_session->goToChapter(idx, 0.0); },
          .pointerActivity = [this] { pointerActivity(); },
-         .speak = [this] { speak(); },
+         .speak = [this] { m_listening->speak(); },
          .toggleToolbars = [this] { m_bars->toggle(); },
          .runAction = [this](const QString &action) { return m_actions->runAction(action); },
          .writeFontSize = [this](double size) { writeFontSize(size); }},
@@ -175,22 +176,41 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                  return true;
              },
          .openChapter = [this](int idx) { m_navigation->goToChapter(idx); },
-         .readFromParagraph = [this](int c, int p) { readFromSurfaceParagraph(c, p); },
-         .editSpeechRule = [this](const QString &pattern) { emit speechRuleRequested(pattern); },
+         .readFromParagraph = [this](int c, int p) { m_listening->readFromSurfaceParagraph(c, p); },
+         .editSpeechRule = [this](const QString &pattern) { emit m_listening->speechRuleRequested(pattern); },
          .snack = [this](const QString &text) { emit snackRequested(text); }},
         this);
     connect(this, &ReaderScreenController::chapterChanged, m_surfaces, &ReaderScreenSurfaces::chapterChanged);
     connect(this, &ReaderScreenController::prefsChanged, m_surfaces, &ReaderScreenSurfaces::prefsChanged);
+    m_sheets = new ReaderScreenSheets({.mounted = [this] { return mounted(); },
+                                       .state = [this] { return currentState(); },
+                                       .session = [this] { return m_session; },
+                                       .familyKey = [this] { return familyKey(); },
+                                       .isBook = [this] { return isBook(); },
+                                       .jumpInBook = [this](int section, int offset) { m_navigation->jumpInBook(section, offset); },
+                                       .showBars = [this] { m_bars->show(); },
+                                       .snack = [this](const QString &text) { emit snackRequested(text); },
+                                       .screen = [this]() -> QObject * { return this; }},
+                                      this);
+    m_listening = new ReaderScreenListening(
+        {.clock = [this]() -> Clock & { return clock(); },
+         .mounted = [this] { return mounted(); },
+         .familyKey = [this] { return familyKey(); },
+         .state = [this] { return currentState(); },
+         .session = [this] { return m_session; },
+         .speech = [this] { return m_speech; },
+         .displayed = [this]() -> const std::optional<DisplayedTextPipeline::Result> & { return m_displayed; },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .backgrounded = [this] { return m_appBackgrounded; },
+         .header = [this](const ReaderChapterState &state) { return headerInfo(state); },
+         .afterFrame = [this](std::function<void()> work) { afterFrame(std::move(work)); },
+         .speechChanged = [this] { syncBusy(); }},
+        this);
     m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
     m_bookLinks->onOpenWebLink = [this](const QString &url, bool needsConfirmation) {
-        if (!mounted())
-            return;
-        if (needsConfirmation)
-            emit bookLinkConfirmRequested(url, QUrl(url).host());
-        else
-            openOriginal(url);
+        m_sheets->openWebLink(url, needsConfirmation);
     };
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
@@ -411,17 +431,15 @@ void ReaderScreenController::start()
     m_readingClock->loadWordsPerMinute();
     loadNovelRow();
     loadBookNav();
-    m_autoListenPending = m_listen;
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
-    connect(m_speech, &ReaderSpeech::stateChanged, this, &ReaderScreenController::onSpeechChanged);
-    syncSpeechPosition();
+    m_listening->start(m_listen);
     connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, [this] {
         if (!mounted())
             return;
         refreshDisplayed();
         m_surfaces->applyColumnRules();
-        syncSpeechPosition();
+        m_listening->syncSpeechPosition();
         emit chapterChanged();
     });
 
@@ -464,7 +482,6 @@ void ReaderScreenController::end()
     if (m_releaseFetcher && !AppScope::instance().isResetting())
         std::exchange(m_releaseFetcher, {})();
     m_bars->cancelHide();
-    m_autoListen.cancel();
     m_autoScroll->stop();
     m_readingClock->flushReadingSeconds();
     m_readingClock->stopTracking();
@@ -472,12 +489,7 @@ void ReaderScreenController::end()
     m_navigation->clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
-    if (m_speech) {
-        disconnect(m_speech, nullptr, this, nullptr);
-        m_speech->previousChapter = {};
-        m_speech->nextChapter = {};
-        m_speech->chapterText = {};
-    }
+    m_listening->stop();
     disconnect(m_prefsConnection);
     m_readingClock->disposeKeepAwake();
     const QString key = familyKey();
@@ -534,61 +546,11 @@ void ReaderScreenController::onSessionChanged()
         setChapterProgressValue(0);
     }
 
-    // A chapter speech's own Previous or Next moved to: speech goes on there, paused or playing, also when the
-    // reader showed it already (in scroll mode the top of the screen may lag behind the spoken chapter).
-    bool spokenHere = false;
-    if (s && m_speechMove && status == ReaderScreenSession::Status::data && m_speech) {
-        const ReaderSpeechState speech = m_speech->state();
-        if (std::exchange(m_speechMove, std::nullopt) == s->chapterIdx && !speech.idle()
-            && speech.novelKey == familyKey() && speech.chapterIdx != s->chapterIdx) {
-            m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle));
-            m_seekSpokenIn = s->chapterIdx; // the surface seeks the spoken paragraph once speech is there
-            spokenHere = true;
-        }
-    }
-    // Speech follows a newly loaded chapter, or the reader returns to the chapter being read aloud.
-    if (!spokenHere && s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderScreenSession::Status::loading
-        && m_speech) {
-        const bool firstLoad = !m_hadChapter && m_routeIdx >= 0 && m_routeIdx == s->chapterIdx;
-        const ReaderSpeechState speech = m_speech->state();
-        const QString key = familyKey();
-        if (!speech.idle() && speech.novelKey == key && speech.chapterIdx != s->chapterIdx) {
-            if (speech.playingOrPreparing() && (s->explicitNav || firstLoad)) {
-                m_speech->startChapter(speechRequest(*s, s->content, s->chapterTitle));
-            } else if (speech.playingOrPreparing()) {
-                logLine(QStringLiteral("ReaderScreen"),
-                        QStringLiteral("reader rebuilt at chapter %1 while TTS reads %2 \u2014 leaving playback alone")
-                            .arg(s->chapterIdx)
-                            .arg(speech.chapterIdx));
-                const int speechChapter = speech.chapterIdx;
-                afterFrame([this, speechChapter, key] {
-                    const ReaderSpeechState now = m_speech->state();
-                    const ReaderChapterState *cur = currentState();
-                    if (now.playingOrPreparing() && now.novelKey == key && now.chapterIdx == speechChapter
-                        && (!cur || cur->chapterIdx != speechChapter))
-                        m_session->goToChapter(speechChapter);
-                });
-            } else {
-                logLine(QStringLiteral("ReaderScreen"),
-                        QStringLiteral("reader at chapter %1, paused TTS on %2 \u2014 leaving both alone")
-                            .arg(s->chapterIdx)
-                            .arg(speech.chapterIdx));
-            }
-        }
-    }
-
-    // Listening asked for by the route starts 600 ms after the first chapter is shown.
-    if (m_autoListenPending && s) {
-        m_autoListenPending = false;
-        m_autoListen.start(clock(), std::chrono::milliseconds(kAutoListenMs), [this] {
-            if (!mounted())
-                return;
-            const ReaderSpeechState &speech = m_speech->state();
-            if (speech.status == ReaderSpeechState::Status::playing && speech.novelKey == familyKey())
-                return;
-            speak();
-        });
-    }
+    // Speech follows the chapter: into the one its own Previous or Next opened, or a newly loaded one; and
+    // listening asked for by the route starts.
+    const bool newlyLoaded = s && m_prevKnown && m_prevIdx != idx && m_prevStatus == ReaderScreenSession::Status::loading;
+    const bool firstLoad = s && !m_hadChapter && m_routeIdx >= 0 && m_routeIdx == s->chapterIdx;
+    m_listening->followChapter(s, status, newlyLoaded, firstLoad);
 
     if (s) {
         m_hadChapter = true;
@@ -624,43 +586,34 @@ void ReaderScreenController::onSessionChanged()
 
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
     if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
-        offerFlatReload(*s);
+        m_sheets->offerFlatReload(*s);
         emit ReaderScreenHooks::instance().chapterShown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
                                                         [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
                                                             return peekStoredChapterText(session, chapter);
                                                         });
     }
     if (s)
-        afterFrame([this] { syncChapterNavigators(); });
+        afterFrame([this] { m_listening->syncChapterNavigators(); });
 
     m_prevKnown = true;
     m_prevStatus = status;
     m_prevIdx = idx;
     m_prevContent = s ? std::optional<QString>(s->content) : std::nullopt;
     refreshDisplayed();
-    syncSpeechPosition();
+    m_listening->syncSpeechPosition();
     emit chapterChanged();
 }
 
-// ---- chapter changes ----
-
-void ReaderScreenController::offerFlatReload(const ReaderChapterState &state)
-{
-    if (isBook() || isLocalNovel(familyKey()) || !chapterLooksFlat(state.content))
-        return;
-    if (m_flatReloadOffered.contains(state.chapterIdx))
-        return; // once per chapter and screen
-    m_flatReloadOffered.insert(state.chapterIdx);
-    emit reloadOffered(state.chapterIdx, L10n::readerChapterLooksFlat(), L10n::readerReloadChapter());
-}
-
-void ReaderScreenController::reloadChapterAt(int chapterIdx)
-{
-    if (m_session && mounted() && chapterIdx >= 0)
-        m_session->reloadChapterFromServer(chapterIdx);
-}
-
 // ---- the novel's row ----
+
+std::pair<QString, QString> ReaderScreenController::headerInfo(const ReaderChapterState &state) const
+{
+    if (!isBook())
+        return m_novelHeader.value_or(std::pair<QString, QString>{});
+    const QString cover = state.coverUri.value_or(QString());
+    const QString title = state.bookTitle && !state.bookTitle->isEmpty() ? *state.bookTitle : state.chapterTitle;
+    return {cover, title};
+}
 
 void ReaderScreenController::setNovelRow(const NovelLocal &row)
 {

@@ -8,9 +8,11 @@
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
 #include "features/reader/screen/navigation/reader_screen_navigation.h"
+#include "features/reader/screen/listening/reader_screen_listening.h"
 #include "features/reader/screen/places/reader_screen_places.h"
 #include "features/reader/screen/reading_clock/reader_screen_reading_clock.h"
 #include "features/reader/screen/surfaces/reader_screen_surfaces.h"
+#include "features/reader/screen/sheets/reader_screen_sheets.h"
 #include "features/reader/screen/status/reader_screen_status_views.h"
 #include "features/reader/screen/reader_auto_scroll.h"
 #include "features/reader/screen/reader_screen_rules.h"
@@ -18,8 +20,6 @@
 #include "features/books/domain/book_nav.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/paragraph/book_link_scope.h"
-#include "features/reader/surfaces/speech/speech_position.h"
-#include "features/tts/domain/word_timing.h"
 
 #include <QColor>
 #include <QPointF>
@@ -40,8 +40,9 @@
 // the return and remote places and the loading and error views are controllers of their own (`bars`,
 // `gestures`, `autoScroll`, `places`, `statusViews`) that
 // borrow what they need from it; so are the reading clock (`readingClock`: reading time, keep-awake, the length
-// label), what the reading surfaces take and report (`surfaces`), the bar actions (`actions`) and the moves
-// through the work (`navigation`). The view (ReaderScreen.qml) binds to
+// label), what the reading surfaces take and report (`surfaces`), the sheets and links (`sheets`), listening
+// (`listening`), the bar actions (`actions`) and the moves through the work (`navigation`). The view
+// (ReaderScreen.qml) binds to
 // it and forwards input; nothing here depends on the view, so every rule runs in tests with a fake session
 // and a fake clock.
 class ReaderScreenController : public QObject
@@ -71,8 +72,6 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(bool showingTranslation READ showingTranslation NOTIFY chapterChanged)
     // The shown text runs right to left (from the work's title and synopsis when known, else from the text).
     Q_PROPERTY(bool textRightToLeft READ textRightToLeft NOTIFY chapterChanged)
-    // Where this novel's speech is, for the surfaces to follow; inactive while another novel is read aloud.
-    Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
 
     Q_PROPERTY(QVariantMap prefs READ prefsMap NOTIFY prefsChanged)
     Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
@@ -102,6 +101,10 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(ReaderScreenReadingClock *readingClock READ readingClock CONSTANT)
     // The reading surfaces and their selection: highlights, links, curl, typography, background, reports.
     Q_PROPERTY(ReaderScreenSurfaces *surfaces READ surfaces CONSTANT)
+    // Sheets and links: the chapter list, the display settings, chapter actions, reloads and links.
+    Q_PROPERTY(ReaderScreenSheets *sheets READ sheets CONSTANT)
+    // Listening: reading aloud, the spoken place for the surfaces and speech's notices.
+    Q_PROPERTY(ReaderScreenListening *listening READ listening CONSTANT)
 
 public:
     explicit ReaderScreenController(QObject *parent = nullptr);
@@ -142,7 +145,6 @@ public:
     void setDirectionSample(const QString &sample);
     bool bilingualView() const { return m_displayed && m_displayed->bilingual; }
     const DisplayedTextPipeline &displayedText() const { return m_pipeline; }
-    SpeechPosition *speechPosition() const { return m_speechPosition; }
 
     const ReaderPrefs &prefs() const { return m_prefs; }
     QVariantMap prefsMap() const { return m_prefs.toVariantMap(); }
@@ -176,16 +178,6 @@ public:
     bool runShortcut(AppShortcut action);
     Q_INVOKABLE void pointerActivity();
 
-    // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
-    Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
-    // The settings sheet's reload of the shown chapter from its source.
-    Q_INVOKABLE void reloadChapter();
-    // A drawer row's chapter actions (the chapter-actions sheet of the novel page installs "chapterActions");
-    // its context carries the row and the reading position, and the sheet's reload runs `reloadChapterAt`.
-    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read);
-    // The reload offer's action for the chapter it named.
-    Q_INVOKABLE void reloadChapterAt(int chapterIdx);
-
     ReaderScreenGestures *gestures() const { return m_gestures; }
     // Bar actions.
     ReaderScreenActions *actions() const { return m_actions; }
@@ -195,33 +187,15 @@ public:
     ReaderScreenReadingClock *readingClock() const { return m_readingClock; }
     // The reading surfaces and their selection.
     ReaderScreenSurfaces *surfaces() const { return m_surfaces; }
+    // Sheets and links.
+    ReaderScreenSheets *sheets() const { return m_sheets; }
+    // Listening.
+    ReaderScreenListening *listening() const { return m_listening; }
 
-    // Opens an outside address in the system browser: http and https only; true when it was handed over.
-    Q_INVOKABLE bool openOriginal(const QString &url);
-
-    // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
-    // an outside one opens web addresses only, asks first when its text hides where it leads, hands
-    // mailto to the platform and runs a link of the application's own scheme only after confirmation.
-    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
-    // The user confirmed the link `bookLinkConfirmRequested` asked about.
-    Q_INVOKABLE void confirmBookLink(const QString &address);
     BookLinkScope *bookLinks() const { return m_bookLinks; }
-    // Shows the note a footnote link leads to (read from its section), with the way to go there.
-    void peekFootnote(int section, int offset);
-    // Opens an outside address (tests replace it).
-    std::function<bool(const QUrl &)> urlOpener;
 
-    // Actions of the bars.
-    Q_INVOKABLE void openChapters();
-    Q_INVOKABLE void openDisplaySettings();
     // The stored title of a chapter of this work, "" when unknown.
     QCoro::Task<QString> chapterTitleFor(int chapterIdx);
-    Q_INVOKABLE void speak();
-    // The heavy-voice banner's dismiss button, and the language notice's "Get one" (the voices page for it).
-    Q_INVOKABLE void dismissHeavyVoiceNotice();
-    Q_INVOKABLE void openVoiceDownloads(const QString &languageCode);
-    // Reads the shown chapter aloud from one of its paragraphs.
-    Q_INVOKABLE void readFromParagraph(int paragraphIdx);
 
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
@@ -244,8 +218,6 @@ public:
     // The web novel's row, read once when the screen starts: the media header's artwork and title, and the
     // text direction's sample (its title and synopsis).
     void setNovelRow(const NovelLocal &row);
-    ReaderSpeech::StartRequest speechRequest(const ReaderChapterState &state, QString text, QString title,
-                                             int paragraphIdx = 0) const;
 
 signals:
     void argsChanged();
@@ -256,44 +228,22 @@ signals:
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
-    void chaptersRequested();
-    void displaySettingsRequested();
     // The bar's download action: the download sheet of this novel, from the shown chapter (one-based).
     void downloadSheetRequested(int chapterCount, const QString &novelTitle, int fromChapter);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
-    // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
-    void speechRuleRequested(const QString &pattern);
-    // Asks the user before an outside or application link runs; `host` names where it leads.
-    void bookLinkConfirmRequested(const QString &address, const QString &host);
-    // A footnote link's note to show in the peek sheet ("" when it could not be found), and where it is.
-    void footnotePeekRequested(const QString &text, int section, int offset);
-    // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
-    void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
-    // Speech notices: a banner about a heavy voice, and a snack that stays until dismissed about a language
-    // with no offline voice (its action opens the voices page for `languageCode`).
-    void heavyVoiceNoticeShown(const QString &text);
-    void languageNoticeShown(const QString &text, const QString &actionText, const QString &languageCode);
 
 private:
     ReaderScreenSession *session() const { return m_session.get(); }
     const ReaderChapterState *currentState() const;
     Clock &clock() const;
     void onSessionChanged();
-    void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     void afterFrame(std::function<void()> work);
     void setChapterProgressValue(double value);
     void applyFontStep(int delta);
     void writeFontSize(double size);
     void connectPrefs();
-    void syncSpeechPosition();
-    // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
-    std::optional<std::pair<int, int>> spokenWordRange(int paragraph, const QStringList &spoken, int index);
     void refreshDisplayed();
-    void offerFlatReload(const ReaderChapterState &state);
-    void syncChapterNavigators();
-    static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenController> self,
-                                                                                  int chapterIdx);
     void loadNovelRow();
 
     QVariantMap m_args;
@@ -332,10 +282,6 @@ private:
     std::optional<int> m_prevIdx;
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;
-    bool m_autoListenPending = false;
-    std::optional<int> m_speechMove;   // a chapter speech's own Previous/Next moved the reader to
-    std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
-    ClockTimer m_autoListen;
 
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;
@@ -357,10 +303,11 @@ private:
     ReaderScreenReadingClock *m_readingClock = nullptr;
     // The reading surfaces and their selection.
     ReaderScreenSurfaces *m_surfaces = nullptr;
+    // Sheets and links.
+    ReaderScreenSheets *m_sheets = nullptr;
+    // Listening.
+    ReaderScreenListening *m_listening = nullptr;
 
-    SpeechPosition *m_speechPosition = nullptr;
-
-    QSet<int> m_flatReloadOffered;
     QString m_directionSample;
     bool m_textRightToLeft = false;
     std::optional<QString> m_prevContent;
@@ -372,15 +319,6 @@ private:
     void loadBookNav();
     void syncBookLinks();
     void openScopedBookLink(int id);
-    struct SpokenWordMatch {
-        int paragraph = -1;
-        QStringList spoken;
-        QString content;
-        int sliceStart = 0;
-        QList<WordToken> shown;
-        std::optional<QList<int>> map;
-    };
-    std::optional<SpokenWordMatch> m_spokenWords;
     ReaderTextRules m_rules;
 
     std::optional<std::pair<QString, QString>> m_novelHeader;

@@ -89,12 +89,12 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
     case AppShortcut::contents:
         if (!s)
             return false;
-        openChapters();
+        m_sheets->openChapters();
         return true;
     case AppShortcut::displayOptions:
         if (!s)
             return false;
-        openDisplaySettings();
+        m_sheets->openDisplaySettings();
         return true;
     case AppShortcut::fontBigger:
         applyFontStep(1);
@@ -112,7 +112,7 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
             emit leaveRequested();
         return true;
     case AppShortcut::toggleTts:
-        speak();
+        m_listening->speak();
         return true;
     case AppShortcut::speedRead:
         if (m_closeSpeedReading) {

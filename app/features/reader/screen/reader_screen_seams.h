@@ -209,7 +209,7 @@ private:
 // Where later neighbours plug into the reader screen. A reader action ("search", "bookmark", "ai", "download",
 // "rsvp", "report", ...) runs its installed handler; an action without one does nothing and reports false.
 // `settingsSheet` is the view the screen loads when the display settings are asked for (the settings sheets
-// set it); without one the request only emits `displaySettingsRequested` on the screen's controller.
+// set it); without one the request only emits `displaySettingsRequested` on the screen's sheets.
 // `searchHitBar` is the view floating over the page that steps through the in-book search's hits (given the
 // screen's controller); none without the search.
 class ReaderScreenHooks : public QObject

@@ -35,6 +35,9 @@ Item {
     property real loop: 0
     property bool clearing: false
     Component.onCompleted: { depth = waiting ? 1 : 0; if (waiting && full) loopAnim.start() }
+    // At the quit this view's ids go before the reader's area does, whose size still changes while it goes:
+    // the view stops following it, so no binding here runs without its items.
+    Component.onDestruction: wait.anchors.fill = undefined
 
     NumberAnimation { id: depthAnim; target: wait; property: "depth"; onFinished: if (!wait.waiting) { loopAnim.stop(); wait.clearing = false } }
     // The ink answers a request going on, so it outlasts the attention window; hidden or covered, it holds.

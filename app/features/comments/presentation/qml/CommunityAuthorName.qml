@@ -26,4 +26,7 @@ AuthorName {
     reduceMotion: UiSwitches.animationsDisabled
     showPlate: false
     height: implicitHeight
+    // The name is painted, not laid out as text: a screen reader reads it from here.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: nickname
 }

@@ -40,6 +40,9 @@ Item {
         activeSeconds: clock.activeSeconds
         cycleIndex: clock.cycleIndex
         reduceMotion: UiSwitches.animationsDisabled
+        // Painted, so read from here.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: nickname
     }
 
     component Tile: Rectangle {

@@ -141,6 +141,9 @@ FloatingSubpageScaffold {
                         activeSeconds: nameClock.activeSeconds
                         cycleIndex: nameClock.cycleIndex
                         reduceMotion: UiSwitches.animationsDisabled
+                        // Painted, so read from here.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: nickname
                     }
                     Text {
                         id: statusLine

@@ -30,6 +30,8 @@ Item {
             item.textAlign = Qt.binding(() => name.textAlign)
             item.font = Qt.binding(() => name.font)
             item.width = Qt.binding(() => name.width)
+            // Read once, from this item (which also covers the plain name).
+            item.Accessible.ignored = true
         }
     }
     Text {

@@ -173,13 +173,7 @@ AudiobookCatalogHub::AudiobookCatalogHub()
     connect(&AudiobookService::instance().fetcher(), &AudiobookPartFetcher::stateChanged, this, bump);
 }
 
-AudiobookCatalogHub::~AudiobookCatalogHub()
-{
-    // A question nobody can answer any more is a no, so the add waiting for it ends.
-    const QHash<int, std::function<void(bool)>> pending = std::exchange(m_questions, {});
-    for (const auto &answer : pending)
-        answer(false);
-}
+AudiobookCatalogHub::~AudiobookCatalogHub() = default;
 
 AudiobookCatalogHub &AudiobookCatalogHub::instance()
 {
@@ -247,10 +241,11 @@ void AudiobookCatalogHub::listen(const QString &bookKey)
     AppRouter::instance().push(audiobookLocation(bookKey, std::nullopt, true));
 }
 
-QCoro::Task<std::optional<QString>> AudiobookCatalogHub::addAndTell(AudiobookCatalogItem item, bool listening)
+QCoro::Task<std::optional<QString>> AudiobookCatalogHub::addAndTell(AudiobookCatalogItem item, bool listening,
+                                                                    Question question)
 {
     try {
-        const auto confirm = [this](std::optional<qint64> bytes) { return ask(bytes); };
+        const auto confirm = [this, question](std::optional<qint64> bytes) { return ask(bytes, question); };
         QCoro::Task<ImportDownloadRuns::Result> adding = AudiobookCatalogDownloads::instance().add(item, confirm);
         const ImportDownloadRuns::Result added = co_await adding;
         if (!added)
@@ -279,28 +274,28 @@ void AudiobookCatalogHub::cancel(const QVariantMap &map)
     AudiobookCatalogDownloads::instance().cancelItem(itemOf(map));
 }
 
-QCoro::Task<bool> AudiobookCatalogHub::ask(std::optional<qint64> bytes)
+QCoro::Task<bool> AudiobookCatalogHub::ask(std::optional<qint64> bytes, Question question)
 {
+    const QString title = L10n::downloadsNotOnWifiTitle();
+    const QString text =
+        bytes ? L10n::audiobookCatalogMobileData(audiobookSizeLabel(*bytes)) : L10n::downloadsMobileDataBody();
+    if (question) {
+        QCoro::Task<bool> asked = question(title, text);
+        const bool yes = co_await asked;
+        co_return yes;
+    }
     // Nobody shows the question (the screen that started the add is gone): no.
     if (!isSignalConnected(QMetaMethod::fromSignal(&AudiobookCatalogHub::wholeDownloadQuestion)))
         co_return false;
-    auto outcome = std::make_shared<SharedOutcome<bool>>();
-    const int id = ++m_nextQuestion;
-    m_questions.insert(id, [outcome](bool yes) {
-        outcome->value = yes;
-        outcome->finish();
-    });
-    emit wholeDownloadQuestion(id, L10n::downloadsNotOnWifiTitle(),
-                               bytes ? L10n::audiobookCatalogMobileData(audiobookSizeLabel(*bytes)) : L10n::downloadsMobileDataBody());
-    SharedOutcome<bool>::Waiter waiter{outcome};
+    auto [id, waiter] = m_questions.open();
+    emit wholeDownloadQuestion(id, title, text);
     const bool yes = co_await waiter;
     co_return yes;
 }
 
 void AudiobookCatalogHub::answerWholeDownload(int id, bool yes)
 {
-    if (const auto answer = m_questions.take(id))
-        answer(yes);
+    m_questions.answer(id, yes);
 }
 
 void wireAudiobookRedownload()
@@ -318,7 +313,9 @@ void wireAudiobookRedownload()
                                 {QStringLiteral("title"), item->title},
                                 {QStringLiteral("author"), author}};
          },
-         [](QVariantMap source) { return AudiobookCatalogHub::instance().addAndTell(itemOf(source), false); }});
+         [](QVariantMap source, AudiobookPlayerModel::Question ask) {
+             return AudiobookCatalogHub::instance().addAndTell(itemOf(source), false, std::move(ask));
+         }});
 }
 
 AudiobookSearchModel::AudiobookSearchModel(QObject *parent) : CatalogSearchModel(QStringLiteral("AudiobookCatalogSearch"), parent) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog_search_model.h"
+#include "core/network/open_questions.h"
 #include "features/books/domain/import_download_runs.h"
 #include "features/discover/catalogs/librivox_catalog.h"
 
@@ -72,13 +73,16 @@ public:
     ~AudiobookCatalogHub() override;
     static AudiobookCatalogHub &instance();
     static std::unique_ptr<AudiobookCatalogHub> create(AppScope &scope);
-    // The application's one hub: a whole-download question asked by any add (the catalogue's, the player's
-    // "Download again") reaches the catalogue screen that shows it.
+    // The application's one hub: the catalogue screen shows the whole-download questions of its adds.
     static AudiobookCatalogHub *create(QQmlEngine *, QJSEngine *);
 
+    // Puts a question (title, text) to the user of the view that started an add: true to go on.
+    using Question = std::function<QCoro::Task<bool>(QString title, QString text)>;
     // Adds the item and tells the outcome in a snack bar (with `listening`, opens the player instead); the
-    // book's key, or none when it was cancelled, declined or failed.
-    QCoro::Task<std::optional<QString>> addAndTell(AudiobookCatalogItem item, bool listening);
+    // book's key, or none when it was cancelled, declined or failed. The question before a whole download over
+    // a metered network goes to `question` (the player's "Download again" asks in the player), else to the
+    // catalogue screen.
+    QCoro::Task<std::optional<QString>> addAndTell(AudiobookCatalogItem item, bool listening, Question question = {});
 
     QStringList offeredLanguages() const;
     QVariantMap library() const;
@@ -111,11 +115,11 @@ signals:
 private:
     // Not constructible from QML: the engine would make a second hub of its own instead of asking create().
     AudiobookCatalogHub();
-    QCoro::Task<bool> ask(std::optional<qint64> bytes);
+    QCoro::Task<bool> ask(std::optional<qint64> bytes, Question question);
 
     int m_revision = 0;
-    int m_nextQuestion = 0;
-    QHash<int, std::function<void(bool)>> m_questions;
+    // A question nobody can answer any more (the hub goes) is a no, so the add waiting for it ends.
+    OpenQuestions m_questions;
 };
 
 // The audiobook player's "Download again" for a book that came from this catalogue.

@@ -16,8 +16,9 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
+        // On the page background of the application's theme, wherever it opens (over the reader too).
         return Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }
+            isScrollControlled: true, dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }, backgroundColor: AppColors.background
         })
     }
 }

@@ -90,7 +90,7 @@ void openReaderChapterActions(const QVariantMap &context)
         component.setData(QByteArrayLiteral("import QtQml\nimport Velmora.Novel.Chapters\nQtObject {\n"
                                         "  function open(host, chapter, controller) {\n"
                                         "    ChapterSheets.showChapterActions(host, chapter, null,\n"
-                                        "      function (i) { controller.reloadChapterAt(i) }, null)\n"
+                                        "      function (i) { controller.sheets.reloadChapterAt(i) }, null)\n"
                                         "  }\n}\n"),
                       QUrl(QStringLiteral("qrc:/velmora/novel_chapters/ReaderChapterActions.qml")));
         opener = component.create(qmlContext(controller));

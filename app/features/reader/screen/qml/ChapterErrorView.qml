@@ -64,7 +64,7 @@ Rectangle {
                 visible: view.e.openOriginal === true
                 icon: "open_in_new"
                 text: AppLocalizations.of.tr("readerOpenOriginal")
-                onClicked: view.controller.openOriginal(view.e.chapterUrl)
+                onClicked: view.controller.sheets.openOriginal(view.e.chapterUrl)
             }
             OutlinedButton {
                 visible: view.e.openOriginal === true

@@ -177,11 +177,11 @@ Item {
                         enabled: !rowItem.isPlaceholder
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         readonly property bool hasActions: !rowItem.isHeader && rowItem.kind === "chapter"
-                        onPressAndHold: if (hasActions) drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                        onPressAndHold: if (hasActions) drawer.controller.sheets.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
                         onClicked: mouse => {
                             if (mouse.button === Qt.RightButton) {
                                 if (hasActions)
-                                    drawer.controller.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                                    drawer.controller.sheets.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
                                 return
                             }
                             if (rowItem.isHeader) {

@@ -18,8 +18,8 @@ Item {
     readonly property bool scrollMode: controller.scrollMode !== "paginated"
     readonly property bool speedReadAvailable: bar.stateOf("rsvp").enabled
     readonly property string cluster: ReaderBars.metaCluster(speedReadAvailable, scrollMode, controller.autoScroll.running)
-    readonly property bool listening: controller.speechPosition.active
-                                      && controller.speechPosition.chapterIdx === controller.chapterIdx
+    readonly property bool listening: controller.listening.speechPosition.active
+                                      && controller.listening.speechPosition.chapterIdx === controller.chapterIdx
     readonly property bool fullScreen: Window.window !== null && Window.window.visibility === Window.FullScreen
     readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)
     // A narrow window keeps the one row: the cluster's chips show their icons alone, the chapter buttons their

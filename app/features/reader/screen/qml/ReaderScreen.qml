@@ -111,14 +111,19 @@ FocusScope {
             screen.closeAllPanels()
             screen.controller.leave()
         }
-        function onChaptersRequested() { drawerSlot.open() }
-        function onDisplaySettingsRequested() { settingsSlot.open() }
         function onDownloadSheetRequested(count, title, from) {
             DownloadSheets.showDownloadSheet(screen, count, screen.controller.familyKey, title, from)
         }
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) { screen.showSnack(text, 4000) }
+        function onChapterChanged() {
+            if (Window.window && screen.controller.windowTitle.length > 0)
+                Window.window.title = screen.controller.windowTitle
+        }
+    }
+    Connections {
+        target: screen.controller.listening
         function onHeavyVoiceNoticeShown(text) { screen.bannerText = text }
         function onLanguageNoticeShown(text, actionText, languageCode) {
             screen.snackChapter = -1
@@ -127,6 +132,11 @@ FocusScope {
             screen.snackText = text
             snackTimer.stop() // stays until dismissed
         }
+    }
+    Connections {
+        target: screen.controller.sheets
+        function onChaptersRequested() { drawerSlot.open() }
+        function onDisplaySettingsRequested() { settingsSlot.open() }
         function onReloadOffered(chapterIdx, text, actionText) {
             screen.snackLanguage = ""
             screen.snackChapter = chapterIdx
@@ -137,10 +147,6 @@ FocusScope {
         }
         function onBookLinkConfirmRequested(address, host) { linkConfirmSlot.ask(address, host) }
         function onFootnotePeekRequested(text, section, offset) { screen.openFootnote(text, section, offset) }
-        function onChapterChanged() {
-            if (Window.window && screen.controller.windowTitle.length > 0)
-                Window.window.title = screen.controller.windowTitle
-        }
     }
 
     focus: true
@@ -199,7 +205,7 @@ FocusScope {
                 visible: screen.controller.status === "data"
                 controller: screen.controller
                 // A surface rebuilt by a change made in an open panel leaves the focus with the panel.
-                onLoaded: Qt.callLater(() => { if (!screen.hasOpenPanel()) screen.forceActiveFocus() })
+                onLoaded: Qt.callLater(() => { if (screen && !screen.hasOpenPanel()) screen.forceActiveFocus() })
                 onPanelOpened: popup => screen.trackPanel(popup)
                 // A floating notice of two seconds (the pronunciation rule's "added" or "updated").
                 onShortNotice: text => screen.showSnack(text, 2000)
@@ -302,7 +308,7 @@ FocusScope {
         active: ReaderScreenHooks.searchHitBar.toString().length > 0
         source: ReaderScreenHooks.searchHitBar
         // It gives way to the speech bar while this novel is read aloud, and comes back when speech stops.
-        visible: !screen.controller.speechPosition.active
+        visible: !screen.controller.listening.speechPosition.active
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
@@ -489,7 +495,7 @@ FocusScope {
                     }
                     onRejected: {
                         screen.bannerText = ""
-                        screen.controller.dismissHeavyVoiceNotice()
+                        screen.controller.listening.dismissHeavyVoiceNotice()
                     }
                 }
             }
@@ -574,7 +580,7 @@ FocusScope {
                 Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
                 Button { font.capitalization: Font.MixedCase; objectName: "linkConfirmOpen"; flat: true; text: AppLocalizations.of.tr("readerOpen"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
-            onAccepted: screen.controller.confirmBookLink(address)
+            onAccepted: screen.controller.sheets.confirmBookLink(address)
         }
     }
 
@@ -655,9 +661,9 @@ FocusScope {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         if (screen.snackLanguage.length > 0)
-                            screen.controller.openVoiceDownloads(screen.snackLanguage)
+                            screen.controller.listening.openVoiceDownloads(screen.snackLanguage)
                         else
-                            screen.controller.reloadChapterAt(screen.snackChapter)
+                            screen.controller.sheets.reloadChapterAt(screen.snackChapter)
                         screen.snackText = ""
                     }
                 }

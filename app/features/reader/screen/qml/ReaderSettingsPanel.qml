@@ -34,7 +34,7 @@ Item {
             hasReport: panel.webNovel
             // Fonts and background pictures come from the desktop's file dialog.
             filePicker: (kind, multiple, done) => FileDialogs.pick(kind, multiple, done)
-            onReloadChapter: panel.controller.reloadChapter()
+            onReloadChapter: panel.controller.sheets.reloadChapter()
             onReportChapter: panel.controller.actions.runAction("report")
             onTermRulesRequested: key => panel.controller.actions.runAction("termRules")
             onReaderActionsRequested: available => panel.controller.actions.runAction("readerActions")

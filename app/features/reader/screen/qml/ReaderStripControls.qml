@@ -14,8 +14,8 @@ Item {
     property ReaderScreenController controller
     readonly property var colors: controller.colors
     readonly property bool ready: controller.hasChapter
-    readonly property bool listening: controller.speechPosition.active
-                                      && controller.speechPosition.chapterIdx === controller.chapterIdx
+    readonly property bool listening: controller.listening.speechPosition.active
+                                      && controller.listening.speechPosition.chapterIdx === controller.chapterIdx
     readonly property color ink: tinted(0.8)
     // The utilities, each when it can run here.
     readonly property var utilities: {

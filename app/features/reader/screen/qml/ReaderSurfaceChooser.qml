@@ -99,7 +99,7 @@ Item {
         chapterTitle: chooser.controller ? chooser.controller.chapterTitle : ""
         chapterCount: chooser.controller ? chooser.controller.chapterCount : 0
         savedScrollPercent: chooser.controller ? chooser.controller.savedScrollPercent : 0
-        speech: chooser.controller ? chooser.controller.speechPosition : null
+        speech: chooser.controller ? chooser.controller.listening.speechPosition : null
         highlights: chooser.controller ? chooser.controller.surfaces.highlights : []
         viewSize: Qt.size(chooser.width, chooser.height)
         previewFontSize: chooser.previewFontSize
@@ -108,7 +108,7 @@ Item {
         // A turn past the chapter's edge; refused, the turns waiting for that chapter go with it.
         onNextChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, true)) pageModel.cancelChapterMove()
         onPreviousChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
-        onReadFromParagraph: (chapterIdx, paragraphIdx) => chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
+        onReadFromParagraph: (chapterIdx, paragraphIdx) => chooser.controller.listening.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
     }
     property int jumpSerial: controller ? controller.scrollJumpSerial : 0
     onJumpSerialChanged: {
@@ -158,7 +158,7 @@ Item {
         TtsFilterRulesModel {}
     }
     Connections {
-        target: chooser.controller
+        target: chooser.controller ? chooser.controller.listening : null
         function onSpeechRuleRequested(pattern) {
             const rules = speechRulesModel.createObject(chooser)
             const found = rules.indexOfPattern(pattern)
@@ -356,7 +356,7 @@ Item {
             // A chapter brought up later starts below the pinned top bar too.
             screenReaderObstruction: chooser.topInset
             paperFill: !chooser.controller || chooser.controller.surfaces.background.kind === "none"
-            speech: chooser.controller ? chooser.controller.speechPosition : null
+            speech: chooser.controller ? chooser.controller.listening.speechPosition : null
             Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScroll.running }
             Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
@@ -373,7 +373,7 @@ Item {
                 function onTopParagraphChanged(paragraphIdx) { chooser.controller.surfaces.setVisibleParagraph(paragraphIdx) }
                 function onToolbarToggleRequested() { chooser.controller.bars.toggle() }
                 function onReadFromParagraph(chapterIdx, paragraphIdx) {
-                    chooser.controller.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
+                    chooser.controller.listening.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
                 }
                 function onImageViewerRequested(source) { chooser.openImage(source) }
                 function onHighlightShown() { Qt.callLater(chooser.placeShown) }

@@ -1,0 +1,171 @@
+#include "features/reader/screen/sheets/reader_screen_sheets.h"
+
+#include "features/reader/screen/reader_screen_controller_internal.h"
+#include "features/reader/screen/reader_screen_rules.h"
+
+#include "core/deep_links/deep_link_service.h"
+#include "core/logging/log.h"
+#include "core/state/novel_key.h"
+#include "features/reader/data/downloaded_chapter_source.h"
+#include "l10n/gen/keys/reader.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+using namespace ReaderScreenRules;
+using ReaderScreenControllerInternal::peekStoredChapterText;
+
+ReaderScreenSheets::ReaderScreenSheets(Host host, QObject *parent) : QObject(parent), m_host(std::move(host)) {}
+
+// ---- the chapter list, the settings and chapter actions ----
+
+void ReaderScreenSheets::openChapters()
+{
+    m_host.showBars();
+    emit chaptersRequested();
+}
+
+void ReaderScreenSheets::openDisplaySettings()
+{
+    emit displaySettingsRequested();
+}
+
+bool ReaderScreenSheets::openChapterActions(int chapterIdx, const QString &title, bool read)
+{
+    const ReaderChapterState *s = m_host.state();
+    if (!s || chapterIdx < 0)
+        return false;
+    const QVariantMap context{{QStringLiteral("familyKey"), m_host.familyKey()},
+                              {QStringLiteral("chapterIdx"), chapterIdx},
+                              {QStringLiteral("chapterTitle"), title},
+                              {QStringLiteral("read"), read},
+                              {QStringLiteral("readingIdx"), s->chapterIdx},
+                              {QStringLiteral("chapterCount"), s->chapterCount},
+                              {QStringLiteral("controller"), QVariant::fromValue<QObject *>(m_host.screen())}};
+    return ReaderScreenHooks::instance().runAction(QStringLiteral("chapterActions"), context);
+}
+
+void ReaderScreenSheets::reloadChapter()
+{
+    const std::shared_ptr<ReaderScreenSession> session = m_host.session();
+    const ReaderChapterState *s = m_host.state();
+    if (session && s && !m_host.isBook())
+        session->reloadChapterFromServer(s->chapterIdx);
+}
+
+void ReaderScreenSheets::reloadChapterAt(int chapterIdx)
+{
+    const std::shared_ptr<ReaderScreenSession> session = m_host.session();
+    if (session && m_host.mounted() && chapterIdx >= 0)
+        session->reloadChapterFromServer(chapterIdx);
+}
+
+void ReaderScreenSheets::offerFlatReload(const ReaderChapterState &state)
+{
+    if (m_host.isBook() || isLocalNovel(m_host.familyKey()) || !chapterLooksFlat(state.content))
+        return;
+    if (m_flatReloadOffered.contains(state.chapterIdx))
+        return; // once per chapter and screen
+    m_flatReloadOffered.insert(state.chapterIdx);
+    emit reloadOffered(state.chapterIdx, L10n::readerChapterLooksFlat(), L10n::readerReloadChapter());
+}
+
+// ---- links and the footnote peek ----
+
+bool ReaderScreenSheets::openUrl(const QUrl &url)
+{
+    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+}
+
+bool ReaderScreenSheets::openOriginal(const QString &url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        m_host.snack(L10n::readerCouldNotOpenUrl(url));
+        return false;
+    }
+    if (!openUrl(parsed)) {
+        m_host.snack(L10n::readerNoBrowserAvailable(url));
+        return false;
+    }
+    return true;
+}
+
+void ReaderScreenSheets::openBookLink(const QString &address, int start, int end, int section, int offset,
+                                      bool footnote)
+{
+    const ReaderChapterState *s = m_host.state();
+    if (!s || !m_host.mounted())
+        return;
+    if (address.isEmpty()) {
+        if (footnote)
+            peekFootnote(section, offset);
+        else
+            m_host.jumpInBook(section, offset);
+        return;
+    }
+    const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
+                                                                               : QString();
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    switch (classifyBookLink(address, text)) {
+    case BookLinkAction::ignore:
+        return;
+    case BookLinkAction::mailto:
+        openUrl(url);
+        return;
+    case BookLinkAction::open:
+        openOriginal(address);
+        return;
+    case BookLinkAction::appLink:
+    case BookLinkAction::confirmOpen:
+        emit bookLinkConfirmRequested(address, url.host());
+        return;
+    }
+}
+
+void ReaderScreenSheets::openWebLink(const QString &url, bool needsConfirmation)
+{
+    if (!m_host.mounted())
+        return;
+    if (needsConfirmation)
+        emit bookLinkConfirmRequested(url, QUrl(url).host());
+    else
+        openOriginal(url);
+}
+
+void ReaderScreenSheets::peekFootnote(int section, int offset)
+{
+    const ReaderChapterState *s = m_host.state();
+    if (s && s->chapterIdx == section) {
+        emit footnotePeekRequested(footnoteTextAt(s->content, offset), section, offset);
+        return;
+    }
+    // A note in another section is read from its stored text; one that cannot be read shows as missing.
+    [](QPointer<ReaderScreenSheets> self, std::weak_ptr<ReaderScreenSession> session, int section,
+       int offset) -> QCoro::Task<> {
+        std::optional<QString> text;
+        try {
+            auto peeking = peekStoredChapterText(session, section);
+            text = co_await peeking;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("footnote section %1: %2").arg(section).arg(QString::fromUtf8(e.what())));
+        }
+        if (self && self->m_host.mounted())
+            emit self->footnotePeekRequested(text ? footnoteTextAt(*text, offset) : QString(), section, offset);
+    }(QPointer<ReaderScreenSheets>(this), m_host.session(), section, offset);
+}
+
+void ReaderScreenSheets::confirmBookLink(const QString &address)
+{
+    if (!m_host.mounted())
+        return;
+    const BookLinkAction action = classifyBookLink(address, QString());
+    if (action == BookLinkAction::appLink) {
+        auto handle = DeepLinkService::instance().handleUri(address.trimmed());
+        Q_UNUSED(handle);
+    } else if (action == BookLinkAction::confirmOpen || action == BookLinkAction::open) {
+        openOriginal(address);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "features/reader/screen/reader_screen_seams.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+// What the reader screen opens over the reading: the chapter list, the display settings, a drawer row's chapter
+// actions, the reload of a chapter from its source (and the offer to reload one that lost its paragraph breaks),
+// and links: outside addresses in the system browser, a book's links with the confirmation some need, and the
+// footnote peek. The screen lends its reader state, whether it is open, the jump within the book and its snack,
+// so every rule runs in tests without a screen.
+class ReaderScreenSheets : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The reader screen makes its sheets")
+
+public:
+    struct Host {
+        std::function<bool()> mounted;
+        // The shown chapter (none while none shows) and the reader state (none before the screen has one).
+        std::function<const ReaderChapterState *()> state;
+        std::function<std::shared_ptr<ReaderScreenSession>()> session;
+        std::function<QString()> familyKey;
+        std::function<bool()> isBook;
+        // An internal link's place: a section of the book and an offset in it.
+        std::function<void(int section, int offset)> jumpInBook;
+        std::function<void()> showBars;
+        std::function<void(const QString &text)> snack;
+        // The screen's controller, handed to the chapter actions' sheet.
+        std::function<QObject *()> screen;
+    };
+    explicit ReaderScreenSheets(Host host, QObject *parent = nullptr);
+
+    // Actions of the bars.
+    Q_INVOKABLE void openChapters();
+    Q_INVOKABLE void openDisplaySettings();
+    // A drawer row's chapter actions (the chapter-actions sheet of the novel page installs "chapterActions");
+    // its context carries the row, the reading position and the screen's controller, and the sheet's reload runs
+    // `reloadChapterAt`.
+    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read);
+    // The settings sheet's reload of the shown chapter from its source.
+    Q_INVOKABLE void reloadChapter();
+    // The reload offer's action for the chapter it named.
+    Q_INVOKABLE void reloadChapterAt(int chapterIdx);
+    // Offers to load a chapter shown anew again when it lost its paragraph breaks: once per chapter and screen,
+    // for a web novel only.
+    void offerFlatReload(const ReaderChapterState &state);
+
+    // Opens an outside address in the system browser: http and https only; true when it was handed over.
+    Q_INVOKABLE bool openOriginal(const QString &url);
+    // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
+    // an outside one opens web addresses only, asks first when its text hides where it leads, hands
+    // mailto to the platform and runs a link of the application's own scheme only after confirmation.
+    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
+    // The user confirmed the link `bookLinkConfirmRequested` asked about.
+    Q_INVOKABLE void confirmBookLink(const QString &address);
+    // A web address in the text: opened, or asked about first.
+    void openWebLink(const QString &url, bool needsConfirmation);
+    // Shows the note a footnote link leads to (read from its section), with the way to go there.
+    void peekFootnote(int section, int offset);
+    // Opens an outside address (tests replace it).
+    std::function<bool(const QUrl &)> urlOpener;
+
+signals:
+    void chaptersRequested();
+    void displaySettingsRequested();
+    // Asks the user before an outside or application link runs; `host` names where it leads.
+    void bookLinkConfirmRequested(const QString &address, const QString &host);
+    // A footnote link's note to show in the peek sheet ("" when it could not be found), and where it is.
+    void footnotePeekRequested(const QString &text, int section, int offset);
+    // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
+    void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
+
+private:
+    bool openUrl(const QUrl &url);
+
+    Host m_host;
+    QSet<int> m_flatReloadOffered;
+};

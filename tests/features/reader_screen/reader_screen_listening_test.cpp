@@ -1,0 +1,103 @@
+#include "fake_reader_session.h"
+#include "features/reader/screen/listening/reader_screen_listening.h"
+#include "support/fake_clock.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ListeningFixture {
+    FakeClock clock;
+    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
+    ReaderSpeech speech;
+    std::optional<DisplayedTextPipeline::Result> displayed;
+    ReaderPrefs prefs;
+    bool open = true;
+    int speechChanges = 0;
+    QList<ReaderSpeech::StartRequest> started;
+    ReaderScreenListening listening{
+        {.clock = [this]() -> Clock & { return clock; },
+         .mounted = [this] { return open; },
+         .familyKey = [] { return QStringLiteral("n1"); },
+         .state = [this]() -> const ReaderChapterState * { return session->state() ? &*session->state() : nullptr; },
+         .session = [this]() -> std::shared_ptr<ReaderScreenSession> { return session; },
+         .speech = [this] { return &speech; },
+         .displayed = [this]() -> const std::optional<DisplayedTextPipeline::Result> & { return displayed; },
+         .prefs = [this]() -> const ReaderPrefs & { return prefs; },
+         .backgrounded = [] { return false; },
+         .header = [](const ReaderChapterState &) { return std::pair{QStringLiteral("cover.png"), QStringLiteral("Work")}; },
+         .afterFrame = [](std::function<void()> work) { work(); },
+         .speechChanged = [this] { ++speechChanges; }}};
+    ListeningFixture()
+    {
+        speech.startHandler = [this](const ReaderSpeech::StartRequest &r) {
+            started.append(r);
+            speech.setState({ReaderSpeechState::Status::playing, r.familyKey, r.chapterIdx, r.paragraphIdx});
+        };
+    }
+    void show(int idx)
+    {
+        session->showChapter(idx);
+        ReaderChapterState viewed = *session->state();
+        displayed = DisplayedTextPipeline::Result{viewed, viewed.content};
+    }
+};
+
+} // namespace
+
+// Built alone, without a screen: listening asked for by the route starts 600 ms after the first chapter shows,
+// with the work's header; the spoken place follows this work's speech only; a paragraph of another chapter than
+// the shown one is not read; speech's own Next takes speech into the chapter it opens; and once the screen has
+// stopped speech is no longer followed and its moves are withdrawn.
+TEST(ReaderScreenListeningTest, ReadingAloudAndFollowingSpeechWithoutAScreen)
+{
+    ListeningFixture f;
+    QSignalSpy heavy(&f.listening, &ReaderScreenListening::heavyVoiceNoticeShown);
+    f.listening.start(true);
+    f.show(2);
+    f.listening.followChapter(&*f.session->state(), ReaderScreenSession::Status::data, false, true);
+    f.clock.advance(599ms);
+    EXPECT_TRUE(f.started.isEmpty());
+    f.clock.advance(1ms);
+    ASSERT_EQ(f.started.size(), 1);
+    EXPECT_EQ(f.started.first().chapterIdx, 2);
+    EXPECT_EQ(f.started.first().title, "Title 2");
+    EXPECT_EQ(f.started.first().coverUri, "cover.png");
+    EXPECT_EQ(f.started.first().workTitle, "Work");
+    EXPECT_EQ(f.speechChanges, 1);
+    EXPECT_TRUE(f.listening.speechPosition()->active());
+    EXPECT_EQ(f.listening.speechPosition()->chapterIdx(), 2);
+
+    f.listening.readFromSurfaceParagraph(3, 1);
+    EXPECT_EQ(f.started.size(), 1) << "only the chapter on screen reads from a paragraph";
+    f.listening.readFromSurfaceParagraph(2, 1);
+    ASSERT_EQ(f.started.size(), 2);
+    EXPECT_EQ(f.started.last().paragraphIdx, 1);
+    EXPECT_EQ(f.listening.speechPosition()->paragraphIdx(), 1);
+
+    f.speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("other"), 0, 0, {}, QStringLiteral("Heavy")});
+    EXPECT_FALSE(f.listening.speechPosition()->active()) << "another work's speech";
+    EXPECT_EQ(heavy.count(), 1);
+
+    f.speech.setState({ReaderSpeechState::Status::paused, QStringLiteral("n1"), 2, 0});
+    f.listening.syncChapterNavigators();
+    ASSERT_TRUE(f.speech.nextChapter);
+    f.speech.nextChapter();
+    ASSERT_EQ(f.session->moves.size(), 1);
+    EXPECT_EQ(f.session->moves.first().idx, 3);
+    f.show(3);
+    f.listening.followChapter(&*f.session->state(), ReaderScreenSession::Status::data, true, false);
+    ASSERT_EQ(f.started.size(), 3);
+    EXPECT_EQ(f.started.last().chapterIdx, 3) << "speech goes on in the chapter its Next opened";
+
+    f.listening.stop();
+    EXPECT_FALSE(f.speech.nextChapter);
+    EXPECT_FALSE(f.speech.chapterText);
+    const int changes = f.speechChanges;
+    f.speech.setState({});
+    EXPECT_EQ(f.speechChanges, changes);
+}

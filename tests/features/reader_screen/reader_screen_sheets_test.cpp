@@ -1,0 +1,88 @@
+#include "fake_reader_session.h"
+#include "features/reader/screen/sheets/reader_screen_sheets.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SheetsFixture {
+    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
+    bool open = true;
+    bool book = false;
+    int barsShown = 0;
+    QStringList snacks;
+    QList<std::pair<int, int>> jumps;
+    QList<QUrl> opened;
+    ReaderScreenSheets sheets{{.mounted = [this] { return open; },
+                               .state = [this]() -> const ReaderChapterState * {
+                                   return session->state() ? &*session->state() : nullptr;
+                               },
+                               .session = [this]() -> std::shared_ptr<ReaderScreenSession> { return session; },
+                               .familyKey = [this] { return book ? QStringLiteral("book:b1") : QStringLiteral("n1"); },
+                               .isBook = [this] { return book; },
+                               .jumpInBook = [this](int section, int offset) { jumps.append({section, offset}); },
+                               .showBars = [this] { ++barsShown; },
+                               .snack = [this](const QString &text) { snacks.append(text); },
+                               .screen = []() -> QObject * { return nullptr; }}};
+    SheetsFixture()
+    {
+        sheets.urlOpener = [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+// Built alone, without a screen: the chapter list brings the bars, a flat chapter is offered again once and only
+// for a web novel, reloads go to the reader state while the screen is open, outside addresses open only over the
+// web, and a footnote in another section is read from its stored text but not shown once the screen has closed.
+TEST(ReaderScreenSheetsTest, SheetsReloadsAndLinksWithoutAScreen)
+{
+    SheetsFixture f;
+    QSignalSpy chapters(&f.sheets, &ReaderScreenSheets::chaptersRequested);
+    QSignalSpy offers(&f.sheets, &ReaderScreenSheets::reloadOffered);
+    QSignalSpy peeks(&f.sheets, &ReaderScreenSheets::footnotePeekRequested);
+    f.sheets.openChapters();
+    EXPECT_EQ(chapters.count(), 1);
+    EXPECT_EQ(f.barsShown, 1);
+
+    f.session->content = QString(2500, QLatin1Char('x'));
+    f.session->showChapter(3);
+    f.sheets.offerFlatReload(*f.session->state());
+    f.sheets.offerFlatReload(*f.session->state());
+    ASSERT_EQ(offers.count(), 1);
+    EXPECT_EQ(offers.first().at(0).toInt(), 3);
+    f.sheets.reloadChapterAt(offers.first().at(0).toInt());
+    f.sheets.reloadChapter();
+    EXPECT_EQ(f.session->reloads, (QList<int>{3, 3}));
+
+    f.book = true;
+    f.session->showChapter(4);
+    f.sheets.offerFlatReload(*f.session->state());
+    f.sheets.reloadChapter();
+    EXPECT_EQ(offers.count(), 1) << "a book is never offered a reload";
+    EXPECT_EQ(f.session->reloads.size(), 2);
+
+    EXPECT_FALSE(f.sheets.openOriginal("file:///etc/passwd"));
+    EXPECT_EQ(f.snacks.size(), 1);
+    EXPECT_TRUE(f.sheets.openOriginal("https://example.org/chapter"));
+    EXPECT_EQ(f.opened, QList<QUrl>{QUrl("https://example.org/chapter")});
+    f.sheets.openBookLink({}, 0, 0, 7, 20, false);
+    EXPECT_EQ(f.jumps, (QList<std::pair<int, int>>{{7, 20}}));
+
+    f.session->stored.insert(9, CachedChapter{QStringLiteral("The note."), true, {}, QStringLiteral("Nine")});
+    f.sheets.peekFootnote(9, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(peeks.count(), 1);
+    EXPECT_EQ(peeks.first().at(0).toString(), "The note.");
+    f.open = false;
+    f.sheets.peekFootnote(9, 0);
+    QCoreApplication::processEvents();
+    f.sheets.reloadChapterAt(9);
+    EXPECT_EQ(peeks.count(), 1);
+    EXPECT_EQ(f.session->reloads.size(), 2);
+}
