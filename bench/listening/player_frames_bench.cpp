@@ -84,7 +84,7 @@ void BM_PlayerFollowingWords(benchmark::State &state)
                                                        divider: Qt.color("#d8ccb4"), accent: Qt.color("#a8672f") },
                                             prefs: { ttsWordHighlight: true, fontFamily: "Newsreader" },
                                             surfaces: { typography: { fontSize: 19, lineHeight: 1.6 } }, screenReader: false,
-                                            chapterCount: 1, goToChapter: function(i) {} })
+                                            chapterCount: 1, navigation: { goToChapter: function(i) {} } })
                 function open() { return TtsScreens.openPlayer(contentItem, controller) } })",
                           QUrl(QStringLiteral("qrc:/bench/Player.qml")));
         std::unique_ptr<QObject> root(component.create());

@@ -26,7 +26,11 @@ class HitBarReader : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString familyKey MEMBER familyKey CONSTANT)
+    // The screen's actions and navigation are parts of its own; this one stands in for both.
+    Q_PROPERTY(QObject *actions READ self CONSTANT)
+    Q_PROPERTY(QObject *navigation READ self CONSTANT)
 public:
+    QObject *self() { return this; }
     QString familyKey = QStringLiteral("src:veyl");
     QList<int> starts;
     Q_INVOKABLE void showSearchHit(int, int start, int, bool) { starts << start; }

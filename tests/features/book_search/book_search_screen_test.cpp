@@ -114,7 +114,11 @@ class FakeReaderController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString familyKey MEMBER familyKey NOTIFY argsChanged)
+    // The screen's actions and navigation are parts of its own; this one stands in for both.
+    Q_PROPERTY(QObject *actions READ self CONSTANT)
+    Q_PROPERTY(QObject *navigation READ self CONSTANT)
 public:
+    QObject *self() { return this; }
     QString familyKey;
     QList<QList<int>> shown; // chapter, start, end, keepPlace
     int cleared = 0;

@@ -168,8 +168,8 @@ TEST_F(RsvpStageView, EveryStateAtEachWidthAndPalette)
             const QString suffix = QStringLiteral("-%1-%2").arg(width).arg(theme);
             AppScope::instance().prefs().remove(QStringLiteral("rsvp_intro_seen_v1"));
             openReader(theme, width);
-            ASSERT_TRUE(controller->readerActionEnabled(QStringLiteral("rsvp")));
-            ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+            ASSERT_TRUE(controller->actions()->readerActionEnabled(QStringLiteral("rsvp")));
+            ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
             ASSERT_TRUE(run());
             ASSERT_TRUE(run()->controller());
             // A fresh data folder: the intro first.
@@ -217,7 +217,7 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
 {
     AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
     openReader(QStringLiteral("sepia"), 800);
-    ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+    ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
     ASSERT_TRUE(run());
     EXPECT_FALSE(run()->showIntro());
     clock->advance(500ms);
@@ -237,7 +237,7 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
     EXPECT_LE(lens->paintCount() - before, 6);
 
     // The speed-reading action is not opened twice.
-    EXPECT_FALSE(controller->runReaderAction(QStringLiteral("rsvp")) && root->findChildren<QQuickItem *>(QStringLiteral("rsvpOverlay")).size() > 1);
+    EXPECT_FALSE(controller->actions()->runReaderAction(QStringLiteral("rsvp")) && root->findChildren<QQuickItem *>(QStringLiteral("rsvpOverlay")).size() > 1);
     const int at = player->token()->start;
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(50);
@@ -265,7 +265,7 @@ TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
     QTest::mouseMove(&window, at);
     ASSERT_TRUE(waitUntil([&] { return back->property("tipShown").toBool(); })); // hovered without the stage
     QTest::mouseMove(&window, away);
-    ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+    ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
     ASSERT_TRUE(waitUntil([&] { return overlay() != nullptr; }));
     QTest::qWait(100);
     QTest::mouseMove(&window, at);
@@ -281,7 +281,7 @@ TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)
     openReader(QStringLiteral("sepia"), 800);
     for (const bool byClick : {true, false}) {
         SCOPED_TRACE(byClick ? "close button" : "Escape");
-        ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+        ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
         ASSERT_TRUE(waitUntil([&] { return run() && run()->showIntro(); }));
         QTest::qWait(300);
         if (byClick) {
@@ -301,7 +301,7 @@ TEST_F(RsvpStageView, TheLastChapterEndsWithoutReadingOn)
 {
     AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
     openReader(QStringLiteral("dark"), 1400, 3);
-    ASSERT_TRUE(controller->runReaderAction(QStringLiteral("rsvp")));
+    ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
     RsvpController *player = run()->controller();
     player->seek(player->document().size() - 1);
     player->play();

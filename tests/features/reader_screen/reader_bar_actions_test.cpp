@@ -547,12 +547,12 @@ TEST(ReaderBarActions, ALocalNovelOffersNoCommentsOrDownload)
 {
     ReaderScreenController controller;
     controller.setArgs({{"novelKey", "local:welcome"}, {"index", 0}});
-    EXPECT_FALSE(controller.availableReaderActions().contains("comments"));
-    EXPECT_FALSE(controller.availableReaderActions().contains("download"));
-    EXPECT_FALSE(controller.readerActionStates().contains("comments"));
+    EXPECT_FALSE(controller.actions()->availableReaderActions().contains("comments"));
+    EXPECT_FALSE(controller.actions()->availableReaderActions().contains("download"));
+    EXPECT_FALSE(controller.actions()->readerActionStates().contains("comments"));
     controller.setArgs({{"novelKey", "n1"}, {"index", 0}});
-    EXPECT_TRUE(controller.availableReaderActions().contains("comments"));
-    EXPECT_TRUE(controller.availableReaderActions().contains("download"));
+    EXPECT_TRUE(controller.actions()->availableReaderActions().contains("comments"));
+    EXPECT_TRUE(controller.actions()->availableReaderActions().contains("download"));
 }
 
 // A highlight made in the second chapter of the continuous column, while the reader state still names the first

@@ -176,10 +176,10 @@ TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
     // shows the previous chapter's end.
     EXPECT_EQ(m_session->moves.at(0).pct, 0.0);
     EXPECT_EQ(m_session->moves.at(1).pct, 0.0);
-    EXPECT_TRUE(c->turnOutOfChapter(4, false));
+    EXPECT_TRUE(c->navigation()->turnOutOfChapter(4, false));
     EXPECT_EQ(m_session->moves.last().idx, 3);
     EXPECT_EQ(m_session->moves.last().pct, 1.0);
-    EXPECT_FALSE(c->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
+    EXPECT_FALSE(c->navigation()->turnOutOfChapter(3, true)); // the reader no longer shows chapter 3
 
     // Speed reading without a handler does nothing and reports false; search needs a loaded chapter.
     EXPECT_FALSE(c->runShortcut(AppShortcut::speedRead));
@@ -309,24 +309,24 @@ TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
 {
     auto c = open();
     m_session->showChapter(0);
-    EXPECT_FALSE(c->goToChapterNumber("251"));
-    EXPECT_FALSE(c->goToChapterNumber("1")); // the current chapter: no reload
+    EXPECT_FALSE(c->navigation()->goToChapterNumber("251"));
+    EXPECT_FALSE(c->navigation()->goToChapterNumber("1")); // the current chapter: no reload
     EXPECT_TRUE(m_session->moves.isEmpty());
-    EXPECT_TRUE(c->goToChapterNumber("250"));
+    EXPECT_TRUE(c->navigation()->goToChapterNumber("250"));
     EXPECT_EQ(m_session->moves.last().idx, 249);
 
     c->surfaces()->setProgress(0.50);
-    c->seekInChapter(0.54);
+    c->navigation()->seekInChapter(0.54);
     EXPECT_TRUE(c->places()->returnPlaces().isEmpty());
     c->surfaces()->setProgress(0.50);
-    c->seekInChapter(0.56);
+    c->navigation()->seekInChapter(0.56);
     ASSERT_EQ(c->places()->returnPlaces().size(), 1);
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.50);
     EXPECT_EQ(c->places()->returnChipText(), "Back to Title 0");
     EXPECT_EQ(m_session->scrollJumps.last(), 0.56);
 
     for (int i = 0; i < 10; ++i)
-        c->jumpInBook(5, 100 + i);
+        c->navigation()->jumpInBook(5, 100 + i);
     ASSERT_EQ(c->places()->returnPlaces().size(), 10);
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.56); // the oldest (0.50) was dropped
 
@@ -392,7 +392,7 @@ TEST_F(ReaderScreenControllerTest, ALoadThatLandsAwayFromSpeechSendsTheReaderBac
     EXPECT_TRUE(started.isEmpty());
 
     // An explicit move restarts speech on the chapter on screen.
-    c->goToChapter(9);
+    c->navigation()->goToChapter(9);
     EXPECT_EQ(started, QList<int>{9});
 
     // Paused speech: neither moves.
@@ -1116,32 +1116,32 @@ TEST_F(ReaderScreenControllerTest, BarActionsFollowTheKindOfWorkAndTheirHandlers
     ReaderPrefs prefs;
     prefs.visibleReaderActions = {ReaderAction::comments, ReaderAction::download, ReaderAction::ai, ReaderAction::display};
     auto book = open({{"bookKey", "b1"}}, prefs);
-    EXPECT_FALSE(book->availableReaderActions().contains("comments"));
-    EXPECT_FALSE(book->availableReaderActions().contains("download"));
-    EXPECT_EQ(book->availableReaderActions().size(), 10);
-    EXPECT_EQ(book->visibleReaderActions(), (QStringList{"ai", "display"}));
+    EXPECT_FALSE(book->actions()->availableReaderActions().contains("comments"));
+    EXPECT_FALSE(book->actions()->availableReaderActions().contains("download"));
+    EXPECT_EQ(book->actions()->availableReaderActions().size(), 10);
+    EXPECT_EQ(book->actions()->visibleReaderActions(), (QStringList{"ai", "display"}));
     auto novel = open({}, prefs);
-    EXPECT_EQ(novel->availableReaderActions().size(), 12);
-    EXPECT_EQ(novel->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
+    EXPECT_EQ(novel->actions()->availableReaderActions().size(), 12);
+    EXPECT_EQ(novel->actions()->visibleReaderActions(), (QStringList{"comments", "download", "ai", "display"}));
 
     // Nothing runs before a chapter; the contents action shows the bars and opens the drawer.
     QSignalSpy drawer(novel->sheets(), &ReaderScreenSheets::chaptersRequested);
-    EXPECT_FALSE(novel->runReaderAction("toc"));
+    EXPECT_FALSE(novel->actions()->runReaderAction("toc"));
     m_session->showChapter(0);
-    EXPECT_TRUE(novel->runReaderAction("toc"));
+    EXPECT_TRUE(novel->actions()->runReaderAction("toc"));
     EXPECT_EQ(drawer.size(), 1);
 
     // "ai" needs text and an installed handler; a blank chapter has none.
     QStringList ran;
     ReaderScreenHooks::instance().setActionHandler("ai", [&](const QVariantMap &) { ran << "ai"; });
-    EXPECT_TRUE(novel->runReaderAction("ai"));
+    EXPECT_TRUE(novel->actions()->runReaderAction("ai"));
     const_cast<ReaderChapterState &>(*m_session->state()).content = QStringLiteral(" \n\t ");
     emit m_session->changed();
-    EXPECT_FALSE(novel->readerActionEnabled("ai"));
-    EXPECT_FALSE(novel->runReaderAction("ai"));
+    EXPECT_FALSE(novel->actions()->readerActionEnabled("ai"));
+    EXPECT_FALSE(novel->actions()->runReaderAction("ai"));
     EXPECT_EQ(ran, QStringList{"ai"});
-    EXPECT_FALSE(novel->runReaderAction("rsvp")); // no speed reading installed
-    EXPECT_FALSE(novel->runReaderAction("nonsense"));
+    EXPECT_FALSE(novel->actions()->runReaderAction("rsvp")); // no speed reading installed
+    EXPECT_FALSE(novel->actions()->runReaderAction("nonsense"));
 }
 
 TEST_F(ReaderScreenControllerTest, SpeechInABilingualViewPointsAtTheFirstReaderParagraphOfItsPair)

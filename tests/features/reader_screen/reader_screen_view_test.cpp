@@ -737,7 +737,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
                 ASSERT_TRUE(waitUntil([&] { return bool(w.column()->restored()); }));
             else
                 ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
-            w.controller->jumpInBook(sameChapter ? 2 : 4, far);
+            w.controller->navigation()->jumpInBook(sameChapter ? 2 : 4, far);
             ASSERT_TRUE(waitUntil([&] { return w.session->pendingCleared == 1; }));
             EXPECT_EQ(w.controller->surfaces()->pendingHighlightOffset(), -1);
             EXPECT_EQ(w.session->state()->chapterIdx, sameChapter ? 2 : 4);
@@ -785,7 +785,7 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ASSERT_TRUE(w.open(component, speech, lock, false));
     QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("stubHitBar"));
     ASSERT_NE(bar, nullptr);
-    w.controller->jumpInBook(2, 10);
+    w.controller->navigation()->jumpInBook(2, 10);
     // The chip goes by itself after a while: held by a guard.
     QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
     ASSERT_NE(chip, nullptr);
@@ -1047,8 +1047,8 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                                                        ReaderAction::tts, ReaderAction::display};
             }));
             QTest::qWait(200);
-            settleUntil([&] { return controller->visibleReaderActions().indexOf("tts") == 3; });
-            EXPECT_EQ(controller->visibleReaderActions().indexOf("tts"), 3);
+            settleUntil([&] { return controller->actions()->visibleReaderActions().indexOf("tts") == 3; });
+            EXPECT_EQ(controller->actions()->visibleReaderActions().indexOf("tts"), 3);
 
             if (width == 800 && themeName == QLatin1String("sepia")) {
                 // Held and slid right past two buttons: bookmark lands third.
@@ -1095,7 +1095,7 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             }
 
             // The sheet from the reader settings' link.
-            EXPECT_TRUE(controller->runAction(QStringLiteral("readerActions")));
+            EXPECT_TRUE(controller->actions()->runAction(QStringLiteral("readerActions")));
             QTest::qWait(500);
             settleUntil([&] { return bool(findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"))); });
             auto *sheet = findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"));

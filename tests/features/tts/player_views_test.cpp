@@ -217,7 +217,7 @@ ApplicationWindow {
     readonly property var night: ({ bg: Qt.color("#1b1a18"), text: Qt.color("#e9e2d6"), textSecondary: Qt.color("#a39b8f"), surface: Qt.color("#262422"), divider: Qt.color("#3a3733"), accent: Qt.color("#d9a066") })
     property var controller: ({ colors: dark ? night : light, prefs: { ttsWordHighlight: true, fontFamily: "Newsreader" },
                                 surfaces: { typography: { fontSize: 19, lineHeight: 1.6 } }, screenReader: false, chapterCount: 12,
-                                goToChapter: function(i) { window.wentTo = i } })
+                                navigation: { goToChapter: function(i) { window.wentTo = i } } })
     property int wentTo: -1
     color: controller.colors.bg
     Text { x: 24; y: 24; width: parent.width - 48; wrapMode: Text.Wrap; color: window.controller.colors.text; font.pixelSize: 19

@@ -4,6 +4,11 @@
 
 #include <QMetaObject>
 
+QObject *readerScreenPart(QObject *controller, const char *name)
+{
+    return controller ? controller->property(name).value<QObject *>() : nullptr;
+}
+
 BookSearchHitBarModel::BookSearchHitBarModel(QObject *parent) : QObject(parent) {}
 
 BookSearchHitBarModel::~BookSearchHitBarModel() = default;
@@ -64,20 +69,21 @@ void BookSearchHitBarModel::step(int by)
     const int to = ((index() + by) % n + n) % n;
     m_session->select(to);
     const SearchHit &hit = m_session->hits().at(to);
-    QMetaObject::invokeMethod(m_controller, "showSearchHit", Q_ARG(int, hit.chapterIndex), Q_ARG(int, hit.start),
-                              Q_ARG(int, hit.end), Q_ARG(bool, false));
+    if (QObject *navigation = readerScreenPart(m_controller, "navigation"))
+        QMetaObject::invokeMethod(navigation, "showSearchHit", Q_ARG(int, hit.chapterIndex), Q_ARG(int, hit.start),
+                                  Q_ARG(int, hit.end), Q_ARG(bool, false));
 }
 
 void BookSearchHitBarModel::showAll()
 {
-    if (m_controller)
-        QMetaObject::invokeMethod(m_controller, "runAction", Q_ARG(QString, QStringLiteral("search")));
+    if (QObject *actions = readerScreenPart(m_controller, "actions"))
+        QMetaObject::invokeMethod(actions, "runAction", Q_ARG(QString, QStringLiteral("search")));
 }
 
 void BookSearchHitBarModel::close()
 {
-    if (m_controller)
-        QMetaObject::invokeMethod(m_controller, "clearSearchMark");
+    if (QObject *navigation = readerScreenPart(m_controller, "navigation"))
+        QMetaObject::invokeMethod(navigation, "clearSearchMark");
     if (m_session)
         m_session->hideBar();
 }

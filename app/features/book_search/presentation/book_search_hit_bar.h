@@ -8,6 +8,10 @@
 
 class BookSearchSession;
 
+// A part of the reader screen's controller by its name ("actions", "navigation"); none without one. The search
+// reaches the reader by names only, so any object with those names stands in for it.
+QObject *readerScreenPart(QObject *controller, const char *name);
+
 // The reader's hit bar over one novel's search: shown while the search has a picked hit and the bar is on.
 // Stepping wraps around, jumps the reader to the hit and marks it; closing clears the mark and switches the
 // bar off (the hits stay, so the search reopened shows the same list).
@@ -15,7 +19,8 @@ class BookSearchHitBarModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    // The reader screen's controller (its familyKey names the novel; it jumps and marks).
+    // The reader screen's controller (its familyKey names the novel; its navigation jumps and marks, its
+    // actions reopen the search).
     Q_PROPERTY(QObject *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString query READ query NOTIFY changed)

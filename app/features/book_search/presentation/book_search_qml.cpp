@@ -3,6 +3,7 @@
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
 #include "features/book_search/data/book_search.h"
+#include "features/book_search/presentation/book_search_hit_bar.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
@@ -59,8 +60,9 @@ void openOverReader(const QVariantMap &context, const QString &initialQuery)
                             const int index = hit.value(QStringLiteral("index")).toInt();
                             if (const auto s = weak.lock(); s && index >= 0 && index < s->hits().size())
                                 end = s->hits().at(index).end;
-                            QMetaObject::invokeMethod(controller, "showSearchHit", Q_ARG(int, chapterIdx),
-                                                      Q_ARG(int, start), Q_ARG(int, end), Q_ARG(bool, true));
+                            if (QObject *navigation = readerScreenPart(controller, "navigation"))
+                                QMetaObject::invokeMethod(navigation, "showSearchHit", Q_ARG(int, chapterIdx),
+                                                          Q_ARG(int, start), Q_ARG(int, end), Q_ARG(bool, true));
                         });
 }
 

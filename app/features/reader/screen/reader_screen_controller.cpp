@@ -91,6 +91,45 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                                                  .isBook = [this] { return isBook(); }},
                                                 this);
     connect(this, &ReaderScreenController::chapterChanged, m_statusViews, &ReaderScreenStatusViews::changed);
+    m_actions = new ReaderScreenActions(
+        {.familyKey = [this] { return familyKey(); },
+         .isBook = [this] { return isBook(); },
+         .localNovel = [this] { return isLocalNovel(m_novelKey); },
+         .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
+         .state = [this] { return currentState(); },
+         .status = [this] { return m_session ? m_session->status() : ReaderScreenSession::Status::loading; },
+         .progress = [this] { return m_chapterProgress; },
+         .showingTranslation = [this] { return showingTranslation(); },
+         .screen = [this]() -> QObject * { return this; },
+         .openChapters = [this] { m_sheets->openChapters(); },
+         .openDisplaySettings = [this] { m_sheets->openDisplaySettings(); },
+         .speak = [this] { m_listening->speak(); },
+         .openDownloadSheet =
+             [this](const ReaderChapterState &s) {
+                 emit downloadSheetRequested(s.chapterCount, headerInfo(s).second, s.chapterIdx + 1);
+             }},
+        this);
+    // What the bar actions can do follows the chapter and the route; which are on the bar follows the
+    // preferences.
+    connect(this, &ReaderScreenController::argsChanged, m_actions, &ReaderScreenActions::availableChanged);
+    connect(this, &ReaderScreenController::prefsChanged, m_actions, &ReaderScreenActions::visibleChanged);
+    connect(this, &ReaderScreenController::chapterChanged, m_actions, &ReaderScreenActions::readerActionsChanged);
+    connect(this, &ReaderScreenController::argsChanged, m_actions, &ReaderScreenActions::readerActionsChanged);
+    m_navigation = new ReaderScreenNavigation(
+        {.clock = [this]() -> Clock & { return clock(); },
+         .mounted = [this] { return mounted(); },
+         .session = [this] { return m_session; },
+         .showingTranslation = [this] { return showingTranslation(); },
+         .progress = [this] { return m_chapterProgress; },
+         .setProgress = [this](double fraction) { setChapterProgressValue(fraction); },
+         .remember = [this](ReturnPlace place) { m_places->remember(std::move(place)); },
+         .rememberShown = [this] { m_places->rememberShown(); },
+         .seeked =
+             [this] {
+                 if (m_bars->shown())
+                     m_bars->scheduleHide();
+             }},
+        this);
     m_gestures = new ReaderScreenGestures(
         {.state = [this] { return currentState(); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
@@ -99,7 +138,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .pointerActivity = [this] { pointerActivity(); },
          .speak = [this] { m_listening->speak(); },
          .toggleToolbars = [this] { m_bars->toggle(); },
-         .runAction = [this](const QString &action) { return runAction(action); },
+         .runAction = [this](const QString &action) { return m_actions->runAction(action); },
          .writeFontSize = [this](double size) { writeFontSize(size); }},
         this);
     m_readingClock = new ReaderScreenReadingClock(
@@ -136,7 +175,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                  emit progressChanged();
                  return true;
              },
-         .openChapter = [this](int idx) { goToChapter(idx); },
+         .openChapter = [this](int idx) { m_navigation->goToChapter(idx); },
          .readFromParagraph = [this](int c, int p) { m_listening->readFromSurfaceParagraph(c, p); },
          .editSpeechRule = [this](const QString &pattern) { emit m_listening->speechRuleRequested(pattern); },
          .snack = [this](const QString &text) { emit snackRequested(text); }},
@@ -148,7 +187,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                                        .session = [this] { return m_session; },
                                        .familyKey = [this] { return familyKey(); },
                                        .isBook = [this] { return isBook(); },
-                                       .jumpInBook = [this](int section, int offset) { jumpInBook(section, offset); },
+                                       .jumpInBook = [this](int section, int offset) { m_navigation->jumpInBook(section, offset); },
                                        .showBars = [this] { m_bars->show(); },
                                        .snack = [this](const QString &text) { emit snackRequested(text); },
                                        .screen = [this]() -> QObject * { return this; }},
@@ -176,11 +215,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     // The bundled faces are registered by the first reader text that draws them.
     prepareReaderFonts();
     connect(this, &ReaderScreenController::chapterChanged, m_readingClock, &ReaderScreenReadingClock::metricChanged);
-    // What the bar actions can do follows the chapter, the route and the handlers other areas install.
-    connect(this, &ReaderScreenController::chapterChanged, this, &ReaderScreenController::readerActionsChanged);
-    connect(this, &ReaderScreenController::argsChanged, this, &ReaderScreenController::readerActionsChanged);
-    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::actionsChanged, this,
-            &ReaderScreenController::readerActionsChanged);
 
     connect(this, &ReaderScreenController::progressChanged, m_readingClock, &ReaderScreenReadingClock::metricChanged);
     connect(this, &ReaderScreenController::prefsChanged, this, [this] {
@@ -452,7 +486,7 @@ void ReaderScreenController::end()
     m_readingClock->flushReadingSeconds();
     m_readingClock->stopTracking();
     m_places->stop();
-    clearSearchMark();
+    m_navigation->clearSearchMark();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     m_listening->stop();

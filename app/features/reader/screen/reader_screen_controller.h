@@ -4,8 +4,10 @@
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
 #include "core/shortcuts/shortcuts.h"
+#include "features/reader/screen/actions/reader_screen_actions.h"
 #include "features/reader/screen/bars/reader_screen_bars.h"
 #include "features/reader/screen/gestures/reader_screen_gestures.h"
+#include "features/reader/screen/navigation/reader_screen_navigation.h"
 #include "features/reader/screen/listening/reader_screen_listening.h"
 #include "features/reader/screen/places/reader_screen_places.h"
 #include "features/reader/screen/reading_clock/reader_screen_reading_clock.h"
@@ -38,7 +40,9 @@
 // the return and remote places and the loading and error views are controllers of their own (`bars`,
 // `gestures`, `autoScroll`, `places`, `statusViews`) that
 // borrow what they need from it; so are the reading clock (`readingClock`: reading time, keep-awake, the length
-// label) and what the reading surfaces take and report (`surfaces`). The view (ReaderScreen.qml) binds to
+// label), what the reading surfaces take and report (`surfaces`), the sheets and links (`sheets`), listening
+// (`listening`), the bar actions (`actions`) and the moves through the work (`navigation`). The view
+// (ReaderScreen.qml) binds to
 // it and forwards input; nothing here depends on the view, so every rule runs in tests with a fake session
 // and a fake clock.
 class ReaderScreenController : public QObject
@@ -87,15 +91,12 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(ReaderAutoScroll *autoScroll READ autoScroll CONSTANT)
     // The loading skeleton's footer and the error view in place of a chapter.
     Q_PROPERTY(ReaderScreenStatusViews *statusViews READ statusViews CONSTANT)
-    // The bar actions this work offers (by kind) and the user's chosen ones among them, in stored order.
-    Q_PROPERTY(QStringList availableReaderActions READ availableReaderActions NOTIFY argsChanged)
-    Q_PROPERTY(QStringList visibleReaderActions READ visibleReaderActions NOTIFY prefsChanged)
-    // Every offered bar action's state for the shown chapter, by key: {enabled, reason} with reason the text
-    // saying why it is disabled ("" while enabled). It follows loading, a failed load and handlers installed
-    // later, so the bars bind to it rather than asking once.
-    Q_PROPERTY(QVariantMap readerActionStates READ readerActionStates NOTIFY readerActionsChanged)
     // The chapter swipe, the touches the window sees and the two-finger gestures.
     Q_PROPERTY(ReaderScreenGestures *gestures READ gestures CONSTANT)
+    // Bar actions: what the work offers, the chosen ones, their states, and running them.
+    Q_PROPERTY(ReaderScreenActions *actions READ actions CONSTANT)
+    // Navigation: chapter moves, the scrubber's seek and jumps in the book (links, search hits, marks).
+    Q_PROPERTY(ReaderScreenNavigation *navigation READ navigation CONSTANT)
     // The reading clock: reading time, keep-awake and the length label.
     Q_PROPERTY(ReaderScreenReadingClock *readingClock READ readingClock CONSTANT)
     // The reading surfaces and their selection: highlights, links, curl, typography, background, reports.
@@ -177,25 +178,11 @@ public:
     bool runShortcut(AppShortcut action);
     Q_INVOKABLE void pointerActivity();
 
-    // Navigation.
-    Q_INVOKABLE void goToChapter(int idx);
-    Q_INVOKABLE void goToAdjacentChapter(bool next);
-    // A page turn past the first or last page of `fromChapter`: the neighbouring chapter at its first page, or
-    // going back at its last. False when the reader no longer shows that chapter or there is none there.
-    Q_INVOKABLE bool turnOutOfChapter(int fromChapter, bool forward);
-    // The go-to field's text; true when it moved the reader.
-    Q_INVOKABLE bool goToChapterNumber(const QString &text);
-    Q_INVOKABLE void seekInChapter(double fraction);
-    Q_INVOKABLE void jumpInBook(int chapterIdx, int offset);
-    // Shows a search hit: jumps to its start and marks the range for a moment. `keepPlace` leaves the way back
-    // (the first hit picked from the list); stepping through the hits does not.
-    Q_INVOKABLE void showSearchHit(int chapterIdx, int start, int end, bool keepPlace);
-    Q_INVOKABLE void clearSearchMark();
-    // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
-    // it is the open chapter), else the chapter's start.
-    Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
-
     ReaderScreenGestures *gestures() const { return m_gestures; }
+    // Bar actions.
+    ReaderScreenActions *actions() const { return m_actions; }
+    // Navigation.
+    ReaderScreenNavigation *navigation() const { return m_navigation; }
     // The reading clock.
     ReaderScreenReadingClock *readingClock() const { return m_readingClock; }
     // The reading surfaces and their selection.
@@ -207,21 +194,8 @@ public:
 
     BookLinkScope *bookLinks() const { return m_bookLinks; }
 
-    // Actions of the bars.
-    Q_INVOKABLE bool runAction(const QString &action);
-    QStringList availableReaderActions() const;
-    QStringList visibleReaderActions() const;
     // The stored title of a chapter of this work, "" when unknown.
     QCoro::Task<QString> chapterTitleFor(int chapterIdx);
-    // Brings a place of the shown chapter on screen without a return chip (leaving speed reading) and marks
-    // its range [start, end) for a moment, so the eye finds the word it left; nothing for another chapter or
-    // while a translation is shown (its offsets are not the loaded text's).
-    void showPlace(int chapterIdx, int start, int end);
-    // Whether a bar action has a handler for the shown chapter (the bars show the others disabled).
-    Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
-    QVariantMap readerActionStates() const;
-    // Runs a bar action for the shown chapter; false when it has no handler.
-    Q_INVOKABLE bool runReaderAction(const QString &action);
 
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
@@ -251,7 +225,6 @@ signals:
     void prefsChanged();
     void screenReaderChanged();
     void progressChanged();
-    void readerActionsChanged();
     // "forward", "back", "stepForward" or "stepBack" for the reading surface.
     void navCommand(const QString &command);
     void leaveRequested();
@@ -261,9 +234,6 @@ signals:
     void snackRequested(const QString &text);
 
 private:
-    QList<ReaderAction> offeredReaderActions() const;
-    // Why a bar action cannot run for the shown chapter; none when it can.
-    std::optional<QString> readerActionBlocker(const QString &action) const;
     ReaderScreenSession *session() const { return m_session.get(); }
     const ReaderChapterState *currentState() const;
     Clock &clock() const;
@@ -304,7 +274,6 @@ private:
 
     ReaderScreenPlaces *m_places = nullptr;
     ReaderScreenStatusViews *m_statusViews = nullptr;
-    ClockTimer m_searchMark;
     bool m_remoteCheckOnOpenDone = false;
 
     // The previous chapter value, for the change listeners.
@@ -326,6 +295,10 @@ private:
     void syncBusy();
 
     ReaderScreenGestures *m_gestures = nullptr;
+    // Bar actions.
+    ReaderScreenActions *m_actions = nullptr;
+    // Navigation.
+    ReaderScreenNavigation *m_navigation = nullptr;
     // The reading clock.
     ReaderScreenReadingClock *m_readingClock = nullptr;
     // The reading surfaces and their selection.

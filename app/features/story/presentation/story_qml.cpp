@@ -26,7 +26,7 @@ void registerStoryQml()
                           "    const controller = c.controller\n"
                           "    StorySheets.showStorySoFarSheet(host, c.familyKey, {\n"
                           "      tab: c.quote ? 'ask' : 'recap', quote: c.quote || '', openName: c.openName || '',\n"
-                          "      jump: idx => { if (controller) controller.goToChapter(idx) },\n"
+                          "      jump: idx => { if (controller) controller.navigation.goToChapter(idx) },\n"
                           "      search: text => ReaderScreenHooks.runAction('selectionSearch',\n"
                           "        { controller: controller, familyKey: c.familyKey, text: text })\n"
                           "    })\n  }\n}\n"),

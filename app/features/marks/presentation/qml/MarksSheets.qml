@@ -44,7 +44,7 @@ QtObject {
                 return { chapterIdx: controller.chapterIdx, chapterTitle: controller.chapterTitle,
                          scrollPercent: controller.chapterProgress }
             } : null,
-            onJump: function (idx, pct, hl) { if (controller) controller.jumpToMark(idx, pct, hl) }
+            onJump: function (idx, pct, hl) { if (controller) controller.navigation.jumpToMark(idx, pct, hl) }
         })
     }
 

@@ -172,7 +172,7 @@ void ReaderRsvpSession::close()
         controller->pause();
         const std::optional<RsvpToken> token = controller->token();
         if (token && m_screen)
-            m_screen->showPlace(m_chapterIdx, token->start, token->end);
+            m_screen->navigation()->showPlace(m_chapterIdx, token->start, token->end);
         // Views still bound to it let go first; it goes after this turn of the event loop.
         controller->dispose();
         controller->deleteLater();
@@ -236,7 +236,7 @@ void ReaderRsvpSession::readOn()
     m_controller->pause();
     m_readOnIdx = m_chapterIdx + 1;
     setNext(NextState::loading);
-    m_screen->goToChapter(*m_readOnIdx);
+    m_screen->navigation()->goToChapter(*m_readOnIdx);
     onScreenChapterChanged();
 }
 

@@ -111,7 +111,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 18
                 LinkAction { icon: "arrow_back"; text: AppLocalizations.of.tr("readerBackToNovel"); onTapped: view.controller.back() }
-                LinkAction { icon: "flag"; text: AppLocalizations.of.tr("readerReportChapter"); onTapped: view.controller.runAction("report") }
+                LinkAction { icon: "flag"; text: AppLocalizations.of.tr("readerReportChapter"); onTapped: view.controller.actions.runAction("report") }
             }
         }
     }

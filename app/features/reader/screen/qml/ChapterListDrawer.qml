@@ -190,9 +190,9 @@ Item {
                             }
                             drawer.chosen()
                             if (rowItem.kind === "entry" && rowItem.offset > 0)
-                                drawer.controller.jumpInBook(rowItem.chapterIdx, rowItem.offset)
+                                drawer.controller.navigation.jumpInBook(rowItem.chapterIdx, rowItem.offset)
                             else
-                                drawer.controller.goToChapter(rowItem.chapterIdx)
+                                drawer.controller.navigation.goToChapter(rowItem.chapterIdx)
                         }
                     }
                     Rectangle {

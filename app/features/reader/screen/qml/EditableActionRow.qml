@@ -22,9 +22,9 @@ Item {
 
     ReaderActionRowModel {
         id: rowModel
-        rendered: row.controller.visibleReaderActions
+        rendered: row.controller.actions.visibleReaderActions
         stored: row.controller.prefs.visibleReaderActions || []
-        available: row.controller.availableReaderActions
+        available: row.controller.actions.availableReaderActions
         onEditing: on => row.controller.bars.setEditingActions(on)
         onInteracted: row.controller.pointerActivity()
         onMenuRequested: action => row.openMenu(action)

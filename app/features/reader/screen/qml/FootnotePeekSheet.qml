@@ -75,7 +75,7 @@ Item {
                     const section = sheet.section
                     const offset = sheet.offset
                     Sheets.close(sheet)
-                    controller.jumpInBook(section, offset)
+                    controller.navigation.jumpInBook(section, offset)
                 }
             }
         }

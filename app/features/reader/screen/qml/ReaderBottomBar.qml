@@ -34,7 +34,7 @@ Item {
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
     // Whether an action can run now and, when not, why (a binding on the controller's states).
     function stateOf(action) {
-        return bar.controller.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
+        return bar.controller.actions.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
     }
     // What one action's button shows and does.
     function buttonFor(action) {
@@ -73,7 +73,7 @@ Item {
             accent: bar.colors.accent
             sheetColors: bar.colors
             buttonFor: a => bar.buttonFor(a)
-            onActionTapped: a => bar.controller.runReaderAction(a)
+            onActionTapped: a => bar.controller.actions.runReaderAction(a)
             onEditAllRequested: bar.editAllRequested()
         }
 
@@ -93,7 +93,7 @@ Item {
                 label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx)
                 spoken: AppLocalizations.of.tr("readerPreviousChapter")
                 shown: bar.controller.chapterIdx >= 1
-                onTapped: bar.controller.goToAdjacentChapter(false)
+                onTapped: bar.controller.navigation.goToAdjacentChapter(false)
             }
             ReaderProgressScrubber {
                 anchors.verticalCenter: parent.verticalCenter
@@ -104,7 +104,7 @@ Item {
                 trackColor: bar.tinted(0.12)
                 bubbleTextColor: bar.colors.bg
                 controller: bar.controller
-                onSeek: fraction => bar.controller.seekInChapter(fraction)
+                onSeek: fraction => bar.controller.navigation.seekInChapter(fraction)
                 onScrubbing: dragging => bar.controller.bars.setDragging(dragging)
             }
             Text {
@@ -130,7 +130,7 @@ Item {
                 label: AppLocalizations.of.tr("readerChapterShort", bar.controller.chapterIdx + 2)
                 spoken: AppLocalizations.of.tr("readerNextChapter")
                 shown: bar.controller.chapterIdx < bar.controller.chapterCount - 1
-                onTapped: bar.controller.goToAdjacentChapter(true)
+                onTapped: bar.controller.navigation.goToAdjacentChapter(true)
             }
         }
 
@@ -198,7 +198,7 @@ Item {
                 tip: ReaderBars.tooltipFor(AppLocalizations.of.tr("readerActionSpeedRead"), "rsvp",
                                            ReaderBars.shortcutsRevision)
                 tint: bar.tinted(0.3)
-                onTapped: bar.controller.runReaderAction("rsvp")
+                onTapped: bar.controller.actions.runReaderAction("rsvp")
                 onHeld: bar.speedReadSettingsRequested()
                 onSecondary: bar.speedReadSettingsRequested()
             }

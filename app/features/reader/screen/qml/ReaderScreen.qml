@@ -174,7 +174,7 @@ FocusScope {
         pinchEnabled: settings.pinch === true
         swipeAction: settings.swipeAction || "off"
         tapEnabled: (settings.tapAction || "off") !== "off"
-                    && (settings.tapAction !== "rsvp" || (screen.controller.readerActionStates.rsvp || {}).enabled === true)
+                    && (settings.tapAction !== "rsvp" || (screen.controller.actions.readerActionStates.rsvp || {}).enabled === true)
         fontSize: settings.fontSize || 18
         eink: screen.controller.prefs.theme === "eink"
         onPairStarted: screen.controller.gestures.twoFingerStarted()
@@ -359,7 +359,7 @@ FocusScope {
         visible: screen.controller.hasChapter
         onAutoScrollSpeedRequested: screen.openAutoScrollSpeed()
         onSleepTimerRequested: screen.openSleepTimer()
-        onSpeedReadSettingsRequested: screen.controller.runAction("rsvpSettings")
+        onSpeedReadSettingsRequested: screen.controller.actions.runAction("rsvpSettings")
         onEditAllRequested: screen.openReaderActionsSheet()
         HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
@@ -378,7 +378,7 @@ FocusScope {
     // The toolbar-buttons sheet, from the bar's menu and from the reader settings ("readerActions").
     Component {
         id: actionsSheet
-        ReaderActionsSheet { available: screen.controller.availableReaderActions }
+        ReaderActionsSheet { available: screen.controller.actions.availableReaderActions }
     }
     function openReaderActionsSheet() {
         return trackPanel(Sheets.showAdaptiveSheet(screen, actionsSheet, {
@@ -516,7 +516,7 @@ FocusScope {
             objectName: "chapterDrawer"
             parent: screen
             // On the side of the bar where the chapters button sits (mirrored right to left).
-            edge: ReaderBars.chapterPanelFromLeft(screen.controller.visibleReaderActions,
+            edge: ReaderBars.chapterPanelFromLeft(screen.controller.actions.visibleReaderActions,
                                                   Qt.application.layoutDirection === Qt.RightToLeft)
                   ? Qt.LeftEdge : Qt.RightEdge
             focus: true
@@ -545,7 +545,7 @@ FocusScope {
         sourceComponent: GoToChapterDialog {
             parent: screen
             colors: screen.colors
-            onAccepted: text => screen.controller.goToChapterNumber(text)
+            onAccepted: text => screen.controller.navigation.goToChapterNumber(text)
         }
     }
 

@@ -35,9 +35,9 @@ Item {
             // Fonts and background pictures come from the desktop's file dialog.
             filePicker: (kind, multiple, done) => FileDialogs.pick(kind, multiple, done)
             onReloadChapter: panel.controller.sheets.reloadChapter()
-            onReportChapter: panel.controller.runAction("report")
-            onTermRulesRequested: key => panel.controller.runAction("termRules")
-            onReaderActionsRequested: available => panel.controller.runAction("readerActions")
+            onReportChapter: panel.controller.actions.runAction("report")
+            onTermRulesRequested: key => panel.controller.actions.runAction("termRules")
+            onReaderActionsRequested: available => panel.controller.actions.runAction("readerActions")
         }
     }
 }

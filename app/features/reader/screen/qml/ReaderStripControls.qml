@@ -35,17 +35,17 @@ Item {
         return out
     }
     readonly property var actions: ready
-        ? ReaderBars.stripActions(controller.visibleReaderActions.filter(a => a !== "search" && a !== "ai" && a !== "download"), true)
+        ? ReaderBars.stripActions(controller.actions.visibleReaderActions.filter(a => a !== "search" && a !== "ai" && a !== "download"), true)
         : []
     readonly property bool folded: ReaderBars.stripFoldsUtilities(utilities.length, actions.length, height)
 
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
     // An action's state for the shown chapter, as a binding on the controller's states.
     function stateOf(action) {
-        return controller.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
+        return controller.actions.readerActionStates[action] || { enabled: false, reason: "readerActionUnavailable" }
     }
     function enabledNow(action) { return stateOf(action).enabled === true }
-    function run(action) { controller.runReaderAction(action) }
+    function run(action) { controller.actions.runReaderAction(action) }
     function record(item) {
         const p = item.mapToItem(null, 0, 0)
         StripAnchor.record(Qt.rect(p.x, p.y, item.width, item.height))
@@ -127,7 +127,7 @@ Item {
                 color: tts && strip.listening ? strip.colors.accent : strip.tinted(modelData === "display" ? 0.8 : 0.65)
                 available: strip.enabledNow(modelData)
                 reason: strip.stateOf(modelData).reason
-                onTapped: strip.controller.runReaderAction(modelData)
+                onTapped: strip.controller.actions.runReaderAction(modelData)
             }
         }
     }

@@ -106,8 +106,8 @@ Item {
         onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.surfaces.setProgress(fraction)
         // A turn past the chapter's edge; refused, the turns waiting for that chapter go with it.
-        onNextChapterRequested: if (!chooser.controller.turnOutOfChapter(pageModel.chapterIdx, true)) pageModel.cancelChapterMove()
-        onPreviousChapterRequested: if (!chooser.controller.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
+        onNextChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, true)) pageModel.cancelChapterMove()
+        onPreviousChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
         onReadFromParagraph: (chapterIdx, paragraphIdx) => chooser.controller.listening.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
     }
     property int jumpSerial: controller ? controller.scrollJumpSerial : 0

@@ -19,9 +19,9 @@ Item {
     readonly property bool stripShown: ComponentRules.sideStrip(bar) !== null
     readonly property var colors: controller.colors
     readonly property bool ready: controller.hasChapter
-    readonly property var onBar: controller.visibleReaderActions
+    readonly property var onBar: controller.actions.visibleReaderActions
     // Each utility while it can run here, as a binding on the controller's action states.
-    readonly property var states: controller.readerActionStates
+    readonly property var states: controller.actions.readerActionStates
     readonly property bool hasSearch: ready && onBar.indexOf("search") < 0 && states.search !== undefined && states.search.enabled
     readonly property bool hasAi: ready && onBar.indexOf("ai") < 0 && states.ai !== undefined && states.ai.enabled
     readonly property bool hasDownload: ready && onBar.indexOf("download") < 0 && states.download !== undefined
@@ -102,7 +102,7 @@ Item {
             label: AppLocalizations.of.tr("searchInBookHint")
             action: "search"
             color: bar.colors.text
-            onTapped: bar.controller.runReaderAction("search")
+            onTapped: bar.controller.actions.runReaderAction("search")
         }
         ReaderBarButton {
             objectName: "readerAiButton"
@@ -111,7 +111,7 @@ Item {
             icon: "auto_awesome"; iconSize: 22; boxSize: 44; round: true
             label: AppLocalizations.of.tr("readerAiButton")
             color: bar.aiActive ? bar.colors.accent : bar.colors.text
-            onTapped: bar.controller.runReaderAction("ai")
+            onTapped: bar.controller.actions.runReaderAction("ai")
         }
         ReaderBarButton {
             objectName: "readerDownloadButton"
@@ -120,7 +120,7 @@ Item {
             icon: "cloud_download"; iconSize: 22; boxSize: 44; round: true
             label: AppLocalizations.of.tr("readerDownloadButton")
             color: bar.colors.text
-            onTapped: bar.controller.runReaderAction("download")
+            onTapped: bar.controller.actions.runReaderAction("download")
         }
     }
 

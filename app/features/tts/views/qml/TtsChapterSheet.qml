@@ -80,7 +80,7 @@ Item {
                 const controller = sheet.controller
                 Sheets.close(sheet)
                 if (!isCurrent && controller)
-                    controller.goToChapter(target)
+                    controller.navigation.goToChapter(target)
             }
             Rectangle {
                 width: row.width

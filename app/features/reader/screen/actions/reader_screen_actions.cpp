@@ -1,0 +1,129 @@
+#include "features/reader/screen/actions/reader_screen_actions.h"
+
+#include "core/state/novel_key.h"
+#include "features/reader/domain/reader_actions.h"
+#include "features/reader/domain/reader_prefs.h"
+#include "features/reader/screen/bars/reader_bar_rules.h"
+
+#include <utility>
+
+namespace {
+
+// The handler another area installs for a bar action (its own name where the two differ).
+QString hookOf(const QString &action)
+{
+    return action == QLatin1String("terms") ? QStringLiteral("termRules") : action;
+}
+
+} // namespace
+
+ReaderScreenActions::ReaderScreenActions(Host host, QObject *parent) : QObject(parent), m_host(std::move(host))
+{
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::actionsChanged, this,
+            &ReaderScreenActions::readerActionsChanged);
+}
+
+bool ReaderScreenActions::runAction(const QString &action)
+{
+    const ReaderChapterState *s = m_host.state();
+    QVariantMap context{{QStringLiteral("familyKey"), m_host.familyKey()},
+                        {QStringLiteral("chapterIdx"), s ? s->chapterIdx : -1},
+                        {QStringLiteral("chapterTitle"), s ? s->chapterTitle : QString()},
+                        {QStringLiteral("content"), s ? s->content : QString()}, // the chapter's text as loaded
+                        {QStringLiteral("chapterCount"), s ? s->chapterCount : 0},
+                        {QStringLiteral("progress"), m_host.progress()},
+                        {QStringLiteral("showingTranslation"), m_host.showingTranslation()},
+                        {QStringLiteral("controller"), QVariant::fromValue<QObject *>(m_host.screen())}};
+    return ReaderScreenHooks::instance().runAction(action, context);
+}
+
+QList<ReaderAction> ReaderScreenActions::offeredReaderActions() const
+{
+    const QString familyKey = m_host.familyKey();
+    QList<ReaderAction> out;
+    for (const ReaderAction a : {ReaderAction::bookmark, ReaderAction::comments, ReaderAction::ai, ReaderAction::download,
+                                 ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
+                                 ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
+        // A book or a local novel has no community comments and nothing to download.
+        // Until the screen knows what it shows, nothing is taken away.
+        if (a == ReaderAction::comments && !familyKey.isEmpty() && !hasCommunityComments(familyKey))
+            continue;
+        if ((m_host.isBook() || m_host.localNovel()) && a == ReaderAction::download)
+            continue;
+        out << a;
+    }
+    return out;
+}
+
+QStringList ReaderScreenActions::availableReaderActions() const
+{
+    return readerActionKeysOf(offeredReaderActions());
+}
+
+QStringList ReaderScreenActions::visibleReaderActions() const
+{
+    return readerActionKeysOf(renderedReaderActions(m_host.prefs().visibleReaderActions, offeredReaderActions()));
+}
+
+std::optional<QString> ReaderScreenActions::readerActionBlocker(const QString &action) const
+{
+    if (!availableReaderActions().contains(action))
+        return QStringLiteral("readerActionUnavailable");
+    const ReaderChapterState *s = m_host.state();
+    const ReaderScreenSession::Status status = m_host.status();
+    // The chapter list, the display settings and listening work on any chapter on screen, as their keys do.
+    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts")) {
+        if (s)
+            return std::nullopt;
+        return status == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
+                                                            : QStringLiteral("readerActionWaitsForChapter");
+    }
+    // The rest act on the loaded chapter.
+    if (!s || status != ReaderScreenSession::Status::data)
+        return status == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
+                                                            : QStringLiteral("readerActionWaitsForChapter");
+    if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
+        return QStringLiteral("readerActionNoText");
+    if (action != QLatin1String("download") && !ReaderScreenHooks::instance().hasAction(hookOf(action)))
+        return QStringLiteral("readerActionUnavailable");
+    return std::nullopt;
+}
+
+bool ReaderScreenActions::readerActionEnabled(const QString &action) const
+{
+    return !readerActionBlocker(action).has_value();
+}
+
+QVariantMap ReaderScreenActions::readerActionStates() const
+{
+    QVariantMap out;
+    for (const QString &action : availableReaderActions()) {
+        const std::optional<QString> blocker = readerActionBlocker(action);
+        out.insert(action, QVariantMap{{QStringLiteral("enabled"), !blocker},
+                                       {QStringLiteral("reason"), blocker.value_or(QString())}});
+    }
+    return out;
+}
+
+bool ReaderScreenActions::runReaderAction(const QString &action)
+{
+    if (!readerActionEnabled(action))
+        return false;
+    if (action == QLatin1String("toc")) {
+        m_host.openChapters();
+        return true;
+    }
+    if (action == QLatin1String("display")) {
+        m_host.openDisplaySettings();
+        return true;
+    }
+    if (action == QLatin1String("tts")) {
+        m_host.speak();
+        return true;
+    }
+    if (action == QLatin1String("download")) {
+        m_host.openDownloadSheet(*m_host.state());
+        return true;
+    }
+    return runAction(hookOf(action));
+}
