@@ -76,11 +76,12 @@ int main(int argc, char **argv)
     registerL10nQml();
     registerReaderRsvpQml();
     // Lateness and drift in milliseconds against fixed limits: within one frame, under 20 ms of drift; the naive
-    // timer and the bare window are reported beside them.
+    // timer, the bare window and the bare window over a page's picture are reported beside them.
     return runBenchmarks(argc, argv,
                          {{"BM_RsvpDocumentBuild", "BM_BoundaryFinderPass", 3.0},
                           {"BM_StagePacing", "", 16.7, "late_p95_ms"},
                           {"BM_StagePacing", "", 20.0, "drift_ms"},
                           {"BM_BareTextPacing", "", 0, "late_p95_ms"},
+                          {"BM_PageTexturePacing", "", 0, "late_p95_ms"},
                           {"BM_NaiveTimerPacing", "", 0, "drift_ms"}});
 }

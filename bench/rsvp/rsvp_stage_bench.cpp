@@ -1,7 +1,8 @@
 // Pacing of speed reading on the real stage: a chapter played at 600 wpm in a 1200 × 820 window with the ghost
 // page, each flash's lateness measured from its deadline to the first swapped frame that shows it, and the drift
-// of the last flash. Beside it, a timer re-armed from each firing (the drift a naive player has) and a bare
-// window flipping one Text at the same deadlines (the floor the window system allows). Run under xvfb-run;
+// of the last flash. Beside it, a timer re-armed from each firing (the drift a naive player has), a bare
+// window flipping one Text at the same deadlines (the floor the window system allows) and the same Text over a
+// full-window opaque picture (the floor with a page to composite at every frame). Run under xvfb-run;
 // VELMORA_RSVP_FLASHES sets the chapter's length (3,000 flashes by default, about five minutes a side).
 #include "bench_frames.h"
 #include "core/state/app_scope.h"
@@ -10,10 +11,13 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -166,17 +170,50 @@ void BM_StagePacing(benchmark::State &state)
     }
 }
 
-// A bare window with one Text, flipped by `arm` (given the flash, the milliseconds since the start and the flip).
-void bareRun(benchmark::State &state, bool absolute)
+// A full-window picture of faint lines on the page's colour, opaque, written once for the run: what the ghost
+// page's texture is to the window.
+QUrl pagePicture()
+{
+    static QTemporaryDir dir;
+    static const QUrl url = [] {
+        QImage image(1200, 820, QImage::Format_RGB32);
+        image.fill(QColor(0xF4ECD8));
+        QPainter painter(&image);
+        painter.setPen(QColor(0xD8CDB6));
+        QFont font(QStringLiteral("Newsreader"));
+        font.setPixelSize(20);
+        painter.setFont(font);
+        for (int y = 40; y < 800; y += 35)
+            painter.drawText(160, y, QStringLiteral("The lanterns of Veyl were lit, one by one. Mara counted them; quietly again."));
+        painter.end();
+        const QString path = dir.filePath(QStringLiteral("page.png"));
+        image.save(path);
+        return QUrl::fromLocalFile(path);
+    }();
+    return url;
+}
+
+// How the floor window is drawn: one Text on the page's colour, or the same Text over a full-window opaque
+// texture drawn one to one (what compositing the ghost page alone costs).
+enum class Floor { bare, page };
+
+// A bare window with one Text, flipped by a timer armed for each flash's deadline (`absolute`) or re-armed from
+// each firing.
+void bareRun(benchmark::State &state, bool absolute, Floor floor = Floor::bare)
 {
     const RsvpDocument &doc = pacedDocument();
     const QList<double> due = deadlines(doc);
+    // The page's picture is opaque and covers the window: nothing is drawn under it, as on the stage.
+    const QByteArray scene = floor == Floor::page
+        ? "Item { property alias word: t.text\n  Image { anchors.fill: parent; smooth: false; source: '" +
+              pagePicture().toString().toUtf8() + "' }\n"
+        : "Rectangle { color: '#F4ECD8'; property alias word: t.text\n";
     for (auto _ : state) {
         QQmlEngine engine;
         QQuickWindow window;
         window.resize(1200, 820);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nRectangle { color: '#F4ECD8'; property alias word: t.text\n"
+        component.setData("import QtQuick\n" + scene +
                           "  Text { id: t; anchors.centerIn: parent; font.pixelSize: 32; font.family: 'Newsreader' } }",
                           QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
         std::unique_ptr<QObject> root(component.create());
@@ -228,8 +265,14 @@ void BM_BareTextPacing(benchmark::State &state)
     bareRun(state, true);
 }
 
+void BM_PageTexturePacing(benchmark::State &state)
+{
+    bareRun(state, true, Floor::page);
+}
+
 } // namespace
 
 BENCHMARK(BM_StagePacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NaiveTimerPacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BareTextPacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PageTexturePacing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -54,8 +54,11 @@ FocusScope {
     Keys.onPressed: event => { event.accepted = model.key(event.key) }
     Component.onCompleted: Qt.callLater(() => { if (stage) stage.forceActiveFocus() })
 
+    // The backdrop without the page; the page is opaque and paints its own, so under it this would only be
+    // drawn and hidden again at every frame.
     Rectangle {
         anchors.fill: parent
+        visible: !ghost.visible
         color: stage.look.bg || "white"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
@@ -69,6 +72,9 @@ FocusScope {
             objectName: "rsvpGhostPage"
             anchors.fill: parent
             visible: stage.showPage
+            // The page's texture lies on the window's pixels one to one, so unfiltered sampling shows the same
+            // image; a software rasteriser composites it in about half the time of a filtered one.
+            smooth: false
             controller: stage.controller
             fontFamily: stage.look.fontFamily || "Newsreader"
             fontSize: stage.look.fontSize || 18
