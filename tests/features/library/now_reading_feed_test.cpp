@@ -5,8 +5,11 @@
 #include "core/network/http_client.h"
 #include "features/reader/data/chapter_service.h"
 #include "shared/components/now_playing.h"
+#include "core/storage/book_storage.h"
+#include "features/library/domain/current_read.h"
 #include "support/wait_until.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -67,4 +70,37 @@ TEST_F(NowReadingFeedTest, PillsAskTheChapterStoreWhetherAChapterIsOnTheDevice)
         EXPECT_FALSE(runTask(hub.hasLocalContent(QStringLiteral("other"), 0)));
     }
     EXPECT_FALSE(runTask(hub.hasLocalContent(QStringLiteral("n"), 2))) << "the check goes with the feed";
+}
+
+// An imported book's row names its cover by file path: the pill gets the stored cover as a file, never the path as
+// an address; a custom picture comes first and a web cover stays an address.
+TEST_F(NowReadingFeedTest, ABooksPillShowsItsStoredCoverAsAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    BookStorage::setRootForTests(dir.filePath(QStringLiteral("books")));
+    const QString key = QStringLiteral("local-cover");
+    const QString stored = runTask(BookStorage::writeCover(key, QByteArray("jpeg"), QStringLiteral("jpg")));
+
+    CurrentRead read;
+    read.isBook = true;
+    read.key = key;
+    read.coverUrl = stored;
+    CurrentReadInfo info = nowReadingInfo(read);
+    EXPECT_EQ(info.bookCustomCoverPath, stored);
+    EXPECT_TRUE(info.coverUrl.isEmpty()) << info.coverUrl.toStdString();
+
+    const QString custom = BookStorage::relCustomCoverPathFor(key, 7, QStringLiteral("png"));
+    read.customCoverPath = custom;
+    info = nowReadingInfo(read);
+    EXPECT_EQ(info.bookCustomCoverPath, BookStorage::resolve(custom));
+
+    CurrentRead remote;
+    remote.isBook = true;
+    remote.key = QStringLiteral("remote-book");
+    remote.coverUrl = QStringLiteral("https://books.example/c.jpg");
+    info = nowReadingInfo(remote);
+    EXPECT_EQ(info.coverUrl, QStringLiteral("https://books.example/c.jpg"));
+    EXPECT_TRUE(info.bookCustomCoverPath.isEmpty());
+    BookStorage::setRootForTests(QString());
 }

@@ -8,6 +8,7 @@
 #include "core/database/database_service.h"
 #include "features/reader/data/chapter_service.h"
 #include "core/state/app_scope.h"
+#include "core/storage/book_storage.h"
 #include "shared/components/now_playing.h"
 
 NowReadingFeed::NowReadingFeed(AppDatabase &db, PendingNovelRemovals &pending, NowPlayingHub &hub,
@@ -58,6 +59,31 @@ void NowReadingFeed::publishTitles()
     m_hub.setTranslatedTitles(m_titles->titles());
 }
 
+namespace {
+
+// A book's cover as the books' own views show it: its custom picture, else the cover stored with it, else a web
+// address. The row's cover is a file path for an imported book; handed to the view as an address it would be read
+// among the program's own resources and never found.
+void showBookCover(CurrentReadInfo &info, const CurrentRead &read)
+{
+    QString file;
+    if (BookStorage::hasRoot()) {
+        if (!info.bookCustomCoverPath.isEmpty()) {
+            try {
+                file = BookStorage::resolve(info.bookCustomCoverPath);
+            } catch (const StorageError &) {
+            }
+        }
+        if (file.isEmpty())
+            file = BookStorage::coverPathFor(read.key).value_or(QString());
+    }
+    info.bookCustomCoverPath = file;
+    if (!info.coverUrl.startsWith(QLatin1String("http://")) && !info.coverUrl.startsWith(QLatin1String("https://")))
+        info.coverUrl.clear();
+}
+
+} // namespace
+
 CurrentReadInfo nowReadingInfo(const CurrentRead &read)
 {
     CurrentReadInfo info;
@@ -76,5 +102,7 @@ CurrentReadInfo nowReadingInfo(const CurrentRead &read)
     info.bookSource = read.source;
     info.bookCustomCoverPath = read.customCoverPath.value_or(QString());
     info.isComic = read.isComic();
+    if (read.isBook)
+        showBookCover(info, read);
     return info;
 }
