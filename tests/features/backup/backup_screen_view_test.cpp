@@ -387,7 +387,8 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
     state.removeCopy(QStringLiteral("local-gone"));
     ASSERT_TRUE(waitUntil([&] { return state.files().size() == 2; }));
     state.removeCopy(QStringLiteral("local-gone"));
-    QTest::qWait(300);
+    // The second removal's call to the service is a round trip of its own; on a busy machine it comes late.
+    settleUntil([&] { return books.apiCalls("DELETE", "/books/cloud/local-gone") == 2; });
     settleUntil([&] { return AppScope::instance().prefs().getStringList(BookCloudSettingsStore::kKey) == QStringList{"local-gone"}; });
     EXPECT_EQ(AppScope::instance().prefs().getStringList(BookCloudSettingsStore::kKey), QStringList{"local-gone"});
     EXPECT_EQ(books.apiCalls("DELETE", "/books/cloud/local-gone"), 2);
