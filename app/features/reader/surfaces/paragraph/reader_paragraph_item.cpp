@@ -507,12 +507,8 @@ QSGNode *ReaderParagraphItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeD
     // Drawn as the painted item draws by default (the item's size rounded, times the window's pixel ratio,
     // cleared to transparent, antialiased, filtered as the item is smooth); only the picture is not kept.
     const QSize size(qRound(width()), qRound(height()));
-    if (size.isEmpty() || !window()) {
-        delete oldNode;
-        return nullptr;
-    }
-    const QSize pixels = size * window()->effectiveDevicePixelRatio();
-    if (pixels.isEmpty()) {
+    const QSize pixels = window() ? size * window()->effectiveDevicePixelRatio() : QSize();
+    if (size.isEmpty() || pixels.isEmpty()) {
         delete oldNode;
         return nullptr;
     }
