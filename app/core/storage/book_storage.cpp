@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -457,4 +458,49 @@ std::optional<QString> bookImagePathFromLine(const QString &line)
     if (path.isEmpty())
         return std::nullopt;
     return path;
+}
+
+namespace {
+
+// A cover file is shown only from inside the application's data directory: service or backup data naming a
+// path must not make the view read other files.
+std::optional<QString> fileInside(const QString &path, const QString &dataRoot)
+{
+    if (path.isEmpty() || dataRoot.isEmpty())
+        return std::nullopt;
+    const QString absolute = QFileInfo(path).isAbsolute() ? path : QString();
+    if (absolute.isEmpty() || !AppPaths::isConfined(dataRoot, absolute))
+        return std::nullopt;
+    return QFileInfo(absolute).absoluteFilePath();
+}
+
+} // namespace
+
+QList<BookCoverSource> bookCoverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
+                                        const std::optional<QString> &customCoverPath, const QString &dataRoot)
+{
+    QList<BookCoverSource> out;
+    if (customCoverPath && !customCoverPath->isEmpty() && BookStorage::hasRoot()) {
+        try {
+            out.append({BookCoverSource::File, BookStorage::resolve(*customCoverPath)});
+        } catch (const StorageError &) {
+        }
+    }
+    if (bookKey && BookStorage::hasRoot()) {
+        if (const auto stored = BookStorage::coverPathFor(*bookKey)) {
+            out.append({BookCoverSource::File, *stored});
+            return out;
+        }
+    }
+    if (coverUrl && !coverUrl->isEmpty()) {
+        if (coverUrl->startsWith(QLatin1String("http://")) || coverUrl->startsWith(QLatin1String("https://"))) {
+            out.append({BookCoverSource::Network, *coverUrl});
+        } else {
+            const QString path = coverUrl->startsWith(QLatin1String("file://")) ? QUrl(*coverUrl).toLocalFile()
+                                                                                : *coverUrl;
+            if (const auto inside = fileInside(path, dataRoot))
+                out.append({BookCoverSource::File, *inside});
+        }
+    }
+    return out;
 }

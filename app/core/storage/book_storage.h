@@ -3,6 +3,7 @@
 #include "core/storage/app_paths.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -115,3 +116,17 @@ public:
 
 // The stored image path of an image line of section text (U+FFFC followed by the path), or nothing.
 std::optional<QString> bookImagePathFromLine(const QString &line);
+
+// Where a book's cover comes from, first that applies: the custom cover file, the book's stored cover (only when a
+// key is given), a network address, a file address or path (only inside `dataRoot`), else the drawn cover.
+struct BookCoverSource
+{
+    enum Kind { File, Network, Placeholder };
+    Kind kind = Placeholder;
+    QString location;  // an absolute file path or an http(s) address
+    bool operator==(const BookCoverSource &other) const = default;
+};
+// Candidates in order; a view tries them one by one and falls back to the drawn cover when one fails to load.
+// A stored cover that fails does not fall through to the address.
+QList<BookCoverSource> bookCoverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
+                                        const std::optional<QString> &customCoverPath, const QString &dataRoot);

@@ -85,6 +85,7 @@ TEST_F(NowReadingFeedTest, ABooksPillShowsItsStoredCoverAsAFile)
     CurrentRead read;
     read.isBook = true;
     read.key = key;
+    read.source = QStringLiteral("local");
     read.coverUrl = stored;
     CurrentReadInfo info = nowReadingInfo(read);
     EXPECT_EQ(info.bookCustomCoverPath, stored);
@@ -98,6 +99,7 @@ TEST_F(NowReadingFeedTest, ABooksPillShowsItsStoredCoverAsAFile)
     CurrentRead remote;
     remote.isBook = true;
     remote.key = QStringLiteral("remote-book");
+    remote.source = QStringLiteral("server");
     remote.coverUrl = QStringLiteral("https://books.example/c.jpg");
     info = nowReadingInfo(remote);
     EXPECT_EQ(info.coverUrl, QStringLiteral("https://books.example/c.jpg"));

@@ -44,51 +44,6 @@ QString formatBadgeText(const QString &format) { return format.toUpper(); }
 
 bool formatBadgeHasHeadphones(const QString &format) { return bookFormatIsAudioName(format); }
 
-namespace {
-
-// A cover file is shown only from inside the application's data directory: service or backup data naming a
-// path must not make the view read other files.
-std::optional<QString> fileInside(const QString &path, const QString &dataRoot)
-{
-    if (path.isEmpty() || dataRoot.isEmpty())
-        return std::nullopt;
-    const QString absolute = QFileInfo(path).isAbsolute() ? path : QString();
-    if (absolute.isEmpty() || !AppPaths::isConfined(dataRoot, absolute))
-        return std::nullopt;
-    return QFileInfo(absolute).absoluteFilePath();
-}
-
-} // namespace
-
-QList<CoverSource> coverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
-                                const std::optional<QString> &customCoverPath, const QString &dataRoot)
-{
-    QList<CoverSource> out;
-    if (customCoverPath && !customCoverPath->isEmpty() && BookStorage::hasRoot()) {
-        try {
-            out.append({CoverSource::File, BookStorage::resolve(*customCoverPath)});
-        } catch (const StorageError &) {
-        }
-    }
-    if (bookKey && BookStorage::hasRoot()) {
-        if (const auto stored = BookStorage::coverPathFor(*bookKey)) {
-            out.append({CoverSource::File, *stored});
-            return out;
-        }
-    }
-    if (coverUrl && !coverUrl->isEmpty()) {
-        if (coverUrl->startsWith(QLatin1String("http://")) || coverUrl->startsWith(QLatin1String("https://"))) {
-            out.append({CoverSource::Network, *coverUrl});
-        } else {
-            const QString path = coverUrl->startsWith(QLatin1String("file://")) ? QUrl(*coverUrl).toLocalFile()
-                                                                                : *coverUrl;
-            if (const auto inside = fileInside(path, dataRoot))
-                out.append({CoverSource::File, *inside});
-        }
-    }
-    return out;
-}
-
 CoverStorageAccess coverStorageAccess()
 {
     CoverStorageAccess access;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/book_storage.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -25,19 +27,13 @@ QString relativeTime(const QDateTime &then, const QDateTime &now);
 QString formatBadgeText(const QString &format);
 bool formatBadgeHasHeadphones(const QString &format);
 
-// Where a cover comes from, first that applies: the custom cover file, the book's stored cover (only when a
-// key is given), a network address, a file address or path (only inside `dataRoot`), else the drawn cover.
-struct CoverSource
+// Where a cover comes from and the candidates in order (the book store's rule, which the shelf's pill uses too).
+using CoverSource = BookCoverSource;
+inline QList<CoverSource> coverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
+                                       const std::optional<QString> &customCoverPath, const QString &dataRoot)
 {
-    enum Kind { File, Network, Placeholder };
-    Kind kind = Placeholder;
-    QString location;  // an absolute file path or an http(s) address
-    bool operator==(const CoverSource &other) const = default;
-};
-// Candidates in order; a view tries them one by one and falls back to the drawn cover when one fails to load.
-// A stored cover that fails does not fall through to the address.
-QList<CoverSource> coverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
-                                const std::optional<QString> &customCoverPath, const QString &dataRoot);
+    return bookCoverSources(coverUrl, bookKey, customCoverPath, dataRoot);
+}
 // The cover helpers' view of the stores: novel covers from the novel cover store, book paths and stored covers
 // from the book store (a stored path outside the book root resolves to nothing).
 CoverStorageAccess coverStorageAccess();

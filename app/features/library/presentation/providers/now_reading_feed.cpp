@@ -61,25 +61,27 @@ void NowReadingFeed::publishTitles()
 
 namespace {
 
-// A book's cover as the books' own views show it: its custom picture, else the cover stored with it, else a web
-// address. The row's cover is a file path for an imported book; handed to the view as an address it would be read
-// among the program's own resources and never found.
+// A book's cover as the books' own views show it, their first candidate: a file (the custom picture, the cover
+// stored with a local book, a file inside the data folder) or a web address. The row's cover is a file path for
+// an imported book; handed to the view as an address it would be read among the program's own resources.
 void showBookCover(CurrentReadInfo &info, const CurrentRead &read)
 {
-    QString file;
-    if (BookStorage::hasRoot()) {
-        if (!info.bookCustomCoverPath.isEmpty()) {
-            try {
-                file = BookStorage::resolve(info.bookCustomCoverPath);
-            } catch (const StorageError &) {
-            }
-        }
-        if (file.isEmpty())
-            file = BookStorage::coverPathFor(read.key).value_or(QString());
+    QString dataRoot;
+    try {
+        dataRoot = AppPaths::documentsPath();
+    } catch (...) {
     }
-    info.bookCustomCoverPath = file;
-    if (!info.coverUrl.startsWith(QLatin1String("http://")) && !info.coverUrl.startsWith(QLatin1String("https://")))
-        info.coverUrl.clear();
+    const bool local = read.source == QLatin1String("local");
+    const QList<BookCoverSource> covers = bookCoverSources(
+        read.coverUrl, local ? std::optional<QString>(read.key) : std::nullopt, read.customCoverPath, dataRoot);
+    info.coverUrl.clear();
+    info.bookCustomCoverPath.clear();
+    if (covers.isEmpty())
+        return;
+    if (covers.first().kind == BookCoverSource::Network)
+        info.coverUrl = covers.first().location;
+    else
+        info.bookCustomCoverPath = covers.first().location;
 }
 
 } // namespace
