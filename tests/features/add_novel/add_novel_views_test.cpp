@@ -285,7 +285,11 @@ ApplicationWindow {
                 EXPECT_FALSE(categories->isVisible());
                 runTask(DatabaseService::instance().db().execute(
                     "INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES ('c1', 'Fantasy', '#aa6633', 0, 1)"));
-                ASSERT_TRUE(waitUntil([&] { return shownOnScreen(categories); }));
+                // Shown, and laid out beside "Done" (the row places it at its next polish): a click before that
+                // lands where the button is not yet.
+                QQuickItem *doneBeside = findItemByName(window->contentItem(), QStringLiteral("addedDoneButton"));
+                ASSERT_TRUE(doneBeside);
+                ASSERT_TRUE(waitUntil([&] { return shownOnScreen(categories) && doneBeside->x() > categories->x(); }));
                 QTest::mouseClick(window, Qt::LeftButton, {},
                                   categories->mapToScene(QPointF(categories->width() / 2, categories->height() / 2)).toPoint());
                 QQuickItem *door = nullptr;
