@@ -358,7 +358,7 @@ def gen_source(t):
 
     # Spec.
     out.append("const TableSpec &%s::tableSpec()\n{\n" % t.table_class)
-    out.append("    static const TableSpec spec{\n")
+    out.append("    static const TableSpec spec = TableSpec::withColumnSets({\n")
     out.append("        %s,\n        %s,\n        %s,\n" % (cpp_string(t.name), cpp_string(t.row_class),
                                                           cpp_string(t.companion_class)))
     out.append("        {\n")
@@ -376,14 +376,15 @@ def gen_source(t):
     out.append("        %s,\n" % string_list(t.writer_target))
     out.append("        %s,\n" % str(t.has_rowid).lower())
     out.append("        %s,\n" % cpp_string(t.create_sql()))
-    out.append("    };\n    return spec;\n}\n\n")
+    out.append("        {}, // the column sets, derived by withColumnSets\n        {},\n")
+    out.append("    });\n    return spec;\n}\n\n")
 
     # Row.
     out.append("ColumnValues %s::toColumns(bool nullToAbsent) const\n{\n" % t.row_class)
     out.append("    const TableSpec &spec = %s::tableSpec();\n" % t.table_class)
-    out.append("    ColumnValues out;\n    out.reserve(%d);\n" % n)
+    out.append("    ColumnValues out(spec);\n    out.reserve(%d);\n" % n)
     for i, c in enumerate(cols):
-        line = "out.append(ColumnValue{%d, &spec.columns[%d], FieldCodec::toSql(%s)});" % (i, i, c.member)
+        line = "FieldCodec::append(out, %d, %s);" % (i, c.member)
         if c.nullable:
             out.append("    if (!nullToAbsent || %s)\n        %s\n" % (c.member, line))
         else:
@@ -448,9 +449,9 @@ def gen_source(t):
 
     out.append("ColumnValues %s::toColumns() const\n{\n" % t.companion_class)
     out.append("    const TableSpec &spec = %s::tableSpec();\n" % t.table_class)
-    out.append("    ColumnValues out;\n    out.reserve(%d);\n" % n)
+    out.append("    ColumnValues out(spec);\n    out.reserve(%d);\n" % n)
     for i, c in enumerate(cols):
-        out.append("    FieldCodec::appendPresent(out, spec, %d, %s);\n" % (i, c.member))
+        out.append("    FieldCodec::appendPresent(out, %d, %s);\n" % (i, c.member))
     out.append("    return out;\n}\n\n")
 
     out.append(text_form(t.companion_class, [c.member for c in cols] + (["rowid"] if t.has_rowid else [])))
@@ -486,10 +487,9 @@ def gen_source(t):
     out.append("SqlStatement %s::upsert(const %s &companion, const QStringList &target,\n"
                "                                const std::optional<%s> &onConflict) const\n{\n"
                "    // Without a separate update, the one set of columns serves both halves (made once).\n"
-               "    const ColumnValues columns = companion.toColumns();\n"
                "    if (!onConflict)\n"
-               "        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));\n"
-               "    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),\n"
+               "        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);\n"
+               "    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),\n"
                "                       ObjectText::of(*onConflict));\n}\n\n"
                % (t.table_class, t.companion_class, t.companion_class))
     out.append("SqlStatement %s::update(const %s &companion, const SqlFilter &where) const\n{\n"

@@ -56,6 +56,7 @@ void SqlConnection::close()
             destroy(statement);
     }
     m_cache.clear();
+    m_byStorage.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -98,7 +99,7 @@ SqlConnection::StatementUse SqlConnection::prepare(const QString &sql)
 {
     if (!m_db)
         throw DatabaseError(DatabaseErrorKind::Closed, QStringLiteral("the database connection is closed"));
-    Statement *cached = m_cache.value(sql);
+    Statement *cached = this->cached(sql);
     if (cached && !cached->m_inUse) {
         sqlite3_reset(cached->m_stmt);
         cached->m_staleBindings = true;
@@ -115,6 +116,7 @@ SqlConnection::StatementUse SqlConnection::prepare(const QString &sql)
             if (it.value()->m_inUse) {
                 ++it;
             } else {
+                forget(it.value());
                 destroy(it.value());
                 it = m_cache.erase(it);
             }
@@ -122,7 +124,27 @@ SqlConnection::StatementUse SqlConnection::prepare(const QString &sql)
     }
     statement->m_cached = true;
     m_cache.insert(sql, statement);
+    // Only a text whose storage the statement shares (never a literal's or raw data another owner may change)
+    // can be known by its storage: while the statement keeps its copy, that storage holds this text alone.
+    if (statement->m_sql.data_ptr().isSharedWith(sql.data_ptr()))
+        m_byStorage.insert(statement->m_sql.constData(), statement);
     return StatementUse(statement);
+}
+
+SqlConnection::Statement *SqlConnection::cached(const QString &sql) const
+{
+    if (Statement *same = m_byStorage.value(sql.constData())) {
+        if (same->m_sql.data_ptr().isSharedWith(sql.data_ptr()) && same->m_sql.size() == sql.size())
+            return same;
+    }
+    return m_cache.value(sql);
+}
+
+void SqlConnection::forget(Statement *statement)
+{
+    const auto it = m_byStorage.constFind(statement->m_sql.constData());
+    if (it != m_byStorage.cend() && it.value() == statement)
+        m_byStorage.erase(it);
 }
 
 SqlConnection::Statement *SqlConnection::compile(const QString &sql)
@@ -207,18 +229,34 @@ SqlValue SqlConnection::Statement::column(int index) const
     return columnValue(m_stmt, index);
 }
 
+namespace {
+
+// `into` gains the tables of `tables`; an empty set shares the other's (no copy, no allocation).
+void addTables(QSet<QString> &into, const QSet<QString> &tables)
+{
+    if (into.isEmpty())
+        into = tables;
+    else
+        into.unite(tables);
+}
+
+} // namespace
+
 void SqlConnection::afterStep(Statement &statement, qint64 changesBefore)
 {
-    if (!statement.m_writes.isEmpty() && sqlite3_total_changes64(m_db) != changesBefore) {
-        for (const QString &table : statement.m_writes) {
-            if (!m_pendingWrites.contains(table))
-                m_pendingWrites.insert(table);
-        }
+    const bool wrote = !statement.m_writes.isEmpty() && sqlite3_total_changes64(m_db) != changesBefore;
+    if (!wrote && m_pendingWrites.isEmpty())
+        return;
+    if (!sqlite3_get_autocommit(m_db)) {
+        if (wrote)
+            addTables(m_pendingWrites, statement.m_writes);
+        return;
     }
-    if (!m_pendingWrites.isEmpty() && sqlite3_get_autocommit(m_db)) {
-        m_committedWrites.unite(m_pendingWrites);
-        m_pendingWrites.clear();
-    }
+    // Committed: a statement outside a transaction hands its tables over as they are.
+    if (!m_pendingWrites.isEmpty())
+        addTables(m_committedWrites, std::exchange(m_pendingWrites, {}));
+    if (wrote)
+        addTables(m_committedWrites, statement.m_writes);
 }
 
 int SqlConnection::execute(const QString &sql, const QList<SqlValue> &params)

@@ -154,6 +154,8 @@ private:
     };
     void rollbackQuietly();
     Statement *compile(const QString &sql);
+    Statement *cached(const QString &sql) const;
+    void forget(Statement *statement);
     void release(Statement *statement);
     static void destroy(Statement *statement);
     void afterStep(Statement &statement, qint64 changesBefore);
@@ -163,6 +165,10 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_filePath;
     QHash<QString, Statement *> m_cache;
+    // The cached statements again by where their text is kept: a text shared with the statement's own copy (the
+    // generated tables make each statement shape's text once and hand out copies of it) is found without
+    // hashing it, which for a whole-row write is several kilobytes.
+    QHash<const QChar *, Statement *> m_byStorage;
     QSet<QString> *m_recordingWrites = nullptr;
     QSet<QString> m_pendingWrites;
     QSet<QString> m_committedWrites;

@@ -301,3 +301,27 @@ TEST_F(DatabaseLifecycleTest, StatementsInUseSurviveNestedUseAndACacheThatOverfl
     EXPECT_EQ(seen, (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(conn.select(sql).size(), 3);
 }
+
+TEST_F(DatabaseLifecycleTest, AStatementIsFoundByItsTextWhereverThatTextIsKept)
+{
+    SqlConnection conn;
+    conn.open(dbPath());
+    // Texts made at run time and dropped, over more rounds than the cache keeps: the storage of an evicted
+    // statement's text is freed and handed to the next texts, often at the same address.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            const qint64 n = 1000 + i * 3 + round;
+            ASSERT_EQ(conn.selectValue(QStringLiteral("SELECT %1").arg(n)), sqlInt(n)) << round << " " << i;
+        }
+    }
+    // A copy of a text and the same text made again both find the statement; a text changed after its
+    // statement was made is another text.
+    QString sql = QStringLiteral("SELECT %1").arg(7);
+    const QString copy = sql;
+    EXPECT_EQ(conn.selectValue(sql), sqlInt(7));
+    EXPECT_EQ(conn.selectValue(copy), sqlInt(7));
+    EXPECT_EQ(conn.selectValue(QStringLiteral("SELECT %1").arg(7)), sqlInt(7));
+    sql[7] = QLatin1Char('8');
+    EXPECT_EQ(conn.selectValue(sql), sqlInt(8));
+    EXPECT_EQ(conn.selectValue(copy), sqlInt(7));
+}

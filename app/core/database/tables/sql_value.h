@@ -37,7 +37,9 @@ inline SqlValue sqlNull() { return SqlValue{}; }
 inline SqlValue sqlInt(qint64 v) { return SqlValue{v}; }
 inline SqlValue sqlReal(double v) { return SqlValue{v}; }
 inline SqlValue sqlText(const QString &v) { return SqlValue{v}; }
-inline SqlValue sqlBool(bool v) { return SqlValue{qint64(v ? 1 : 0)}; }
+// A boolean as stored: 1 or 0.
+constexpr qint64 sqlBoolValue(bool v) { return v ? 1 : 0; }
+inline SqlValue sqlBool(bool v) { return SqlValue{sqlBoolValue(v)}; }
 
 // Text form for logs and messages ("NULL", numbers, the text itself, "<blob n bytes>").
 QString sqlValueText(const SqlValue &value);

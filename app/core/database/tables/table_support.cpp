@@ -193,6 +193,60 @@ QStringList InvalidDataError::failingMembers() const
     return out;
 }
 
+bool ColumnSet::isEmpty() const
+{
+    return std::all_of(m_words.begin(), m_words.end(), [](quint64 word) { return word == 0; });
+}
+
+bool ColumnSet::intersects(const ColumnSet &other) const
+{
+    for (qsizetype w = 0; w < m_words.size() && w < other.m_words.size(); ++w) {
+        if (m_words[w] & other.m_words[w])
+            return true;
+    }
+    return false;
+}
+
+bool ColumnSet::containsAll(const ColumnSet &other) const
+{
+    for (qsizetype w = 0; w < other.m_words.size(); ++w) {
+        const quint64 mine = w < m_words.size() ? m_words[w] : 0;
+        if (other.m_words[w] & ~mine)
+            return false;
+    }
+    return true;
+}
+
+ColumnValues::ColumnValues(const TableSpec &spec)
+    : m_spec(&spec), m_present(spec.columns.size()), m_nulls(spec.columns.size())
+{
+}
+
+ColumnValue ColumnValues::operator[](qsizetype i) const
+{
+    int index = -1;
+    qsizetype seen = 0;
+    m_present.forEach([&](int column) {
+        if (seen++ == i)
+            index = column;
+    });
+    Q_ASSERT(index >= 0);
+    return ColumnValue{index, &m_spec->columns[index], m_values.at(i)};
+}
+
+TableSpec TableSpec::withColumnSets(TableSpec spec)
+{
+    spec.notNullColumns = ColumnSet(spec.columns.size());
+    spec.requiredOnInsertColumns = ColumnSet(spec.columns.size());
+    for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+        if (!spec.columns[i].nullable)
+            spec.notNullColumns.insert(int(i));
+        if (spec.columns[i].requiredOnInsert)
+            spec.requiredOnInsertColumns.insert(int(i));
+    }
+    return spec;
+}
+
 int TableSpec::indexOf(QStringView sqlName) const
 {
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -491,17 +545,15 @@ size_t GeneratedTable::hash(size_t seed) const
 
 ValidationResult GeneratedTable::validateColumns(const ColumnValues &values, bool forInsert) const
 {
-    const qsizetype count = m_spec->columns.size();
-    QVarLengthArray<const ColumnValue *, 64> present(count, nullptr);
-    for (const ColumnValue &value : values)
-        present[value.index] = &value;
-
     ValidationResult result;
-    for (qsizetype i = 0; i < count; ++i) {
+    // The sets answer for a valid write; the columns are walked only to name the failures.
+    if (!values.nulls().intersects(m_spec->notNullColumns)
+        && (!forInsert || values.present().containsAll(m_spec->requiredOnInsertColumns)))
+        return result;
+    for (qsizetype i = 0; i < m_spec->columns.size(); ++i) {
         const ColumnInfo &column = m_spec->columns[i];
-        const ColumnValue *value = present[i];
-        if (value) {
-            if (!column.nullable && isSqlNull(value->value))
+        if (values.present().contains(int(i))) {
+            if (!column.nullable && values.nulls().contains(int(i)))
                 result.failures.append(FieldFailure{column.memberName, FieldFailure::Reason::NullNotAllowed});
         } else if (forInsert && column.requiredOnInsert) {
             result.failures.append(FieldFailure{column.memberName, FieldFailure::Reason::RequiredMissing});
@@ -532,10 +584,8 @@ public:
     void append(char c) { m_bytes.append(c); }
     void appendColumns(const ColumnValues &values)
     {
-        for (const ColumnValue &value : values) {
-            m_bytes.append(char(value.index & 0xff));
-            m_bytes.append(char(value.index >> 8));
-        }
+        const ColumnSet &present = values.present();
+        m_bytes.append(reinterpret_cast<const char *>(present.words()), present.wordCount() * qsizetype(sizeof(quint64)));
         m_bytes.append('|');
     }
     // A view of the bytes for a lookup (no copy); valid while this key lives.
@@ -574,32 +624,42 @@ QString GeneratedTable::insertSql(const ColumnValues &values, InsertMode mode) c
             return sql + QStringLiteral(" DEFAULT VALUES");
         sql += QStringLiteral(" (");
         QString placeholders;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0) {
+        bool first = true;
+        values.present().forEach([&](int index) {
+            if (!first) {
                 sql += QStringLiteral(", ");
                 placeholders += QStringLiteral(", ");
             }
-            sql += quoted(values[i].name());
+            first = false;
+            sql += quoted(m_spec->columns[index].sqlName);
             placeholders += QLatin1Char('?');
-        }
+        });
         return sql + QStringLiteral(") VALUES (") + placeholders + QLatin1Char(')');
     });
 }
 
-SqlStatement GeneratedTable::buildInsert(const ColumnValues &values, InsertMode mode, ObjectText object) const
+SqlStatement GeneratedTable::buildInsert(ColumnValues values, InsertMode mode, ObjectText object) const
 {
     requireValid(values, true, object);
     SqlStatement statement;
     statement.sql = insertSql(values, mode);
-    statement.args.reserve(values.size());
-    for (const ColumnValue &value : values)
-        statement.args.append(value.value);
+    statement.args = values.takeValues();
     return statement;
 }
 
-SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText insertObject,
-                                         const QStringList &target, const ColumnValues &update,
-                                         ObjectText updateObject) const
+SqlStatement GeneratedTable::buildUpsert(ColumnValues insert, ObjectText insertObject, const QStringList &target) const
+{
+    return upsertStatement(insert, insertObject, target, nullptr, insertObject);
+}
+
+SqlStatement GeneratedTable::buildUpsert(ColumnValues insert, ObjectText insertObject, const QStringList &target,
+                                         ColumnValues update, ObjectText updateObject) const
+{
+    return upsertStatement(insert, insertObject, target, &update, updateObject);
+}
+
+SqlStatement GeneratedTable::upsertStatement(ColumnValues &insert, ObjectText insertObject, const QStringList &target,
+                                             ColumnValues *update, ObjectText updateObject) const
 {
     const QStringList &key = target.isEmpty() ? m_spec->primaryKey : target;
     bool known = false;
@@ -609,26 +669,19 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
         throw TableError(QStringLiteral("%1: (%2) is neither the primary key nor a unique key")
                              .arg(m_spec->tableName, key.join(QStringLiteral(", "))));
     }
-    // The same columns passed for both halves (the whole row written again) update each column to the value the
-    // insert carried, read back as `excluded.<column>`: every value is copied and bound once, not twice.
-    const bool sameColumns = &update == &insert;
+    // Without an update of its own (the whole row written again), each column is updated to the value the insert
+    // carried, read back as `excluded.<column>`: every value is bound once, not twice.
+    const bool sameColumns = update == nullptr;
     requireValid(insert, true, insertObject);
     if (!sameColumns) // the same columns for both halves were checked just above, more strictly
-        requireValid(update, false, updateObject);
+        requireValid(*update, false, updateObject);
     SqlStatement statement;
-    statement.args.reserve(insert.size() + (sameColumns ? 0 : update.size()));
-    for (const ColumnValue &value : insert)
-        statement.args.append(value.value);
     if (insert.isEmpty()) {
         // DEFAULT VALUES takes no conflict clause; a fresh row id cannot conflict.
         statement.sql = insertSql(insert, InsertMode::Plain);
         return statement;
     }
-    if (!sameColumns) {
-        for (const ColumnValue &value : update)
-            statement.args.append(value.value);
-    }
-
+    const ColumnValues &updated = sameColumns ? insert : *update;
     ShapeKey shape(sameColumns ? 'e' : 'u', m_spec);
     shape.appendColumns(insert);
     for (const QString &name : key) {
@@ -636,7 +689,7 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
         shape.append(',');
     }
     shape.append('|');
-    shape.appendColumns(update);
+    shape.appendColumns(updated);
     statement.sql = cachedSql(shape, [&] {
         QString sql = insertSql(insert, InsertMode::Plain);
         sql += QStringLiteral(" ON CONFLICT (");
@@ -646,21 +699,26 @@ SqlStatement GeneratedTable::buildUpsert(const ColumnValues &insert, ObjectText 
             sql += quoted(key[i]);
         }
         sql += QLatin1Char(')');
-        if (update.isEmpty())
+        if (updated.isEmpty())
             return sql + QStringLiteral(" DO NOTHING");
         sql += QStringLiteral(" DO UPDATE SET ");
-        for (qsizetype i = 0; i < update.size(); ++i) {
-            if (i > 0)
+        bool first = true;
+        updated.present().forEach([&](int index) {
+            if (!first)
                 sql += QStringLiteral(", ");
-            const QString column = quoted(update[i].name());
+            first = false;
+            const QString column = quoted(m_spec->columns[index].sqlName);
             sql += sameColumns ? column + QStringLiteral(" = excluded.") + column : column + QStringLiteral(" = ?");
-        }
+        });
         return sql;
     });
+    statement.args = insert.takeValues();
+    if (!sameColumns)
+        statement.args += update->takeValues();
     return statement;
 }
 
-SqlStatement GeneratedTable::buildUpdate(const ColumnValues &values, ObjectText object, const SqlFilter &where) const
+SqlStatement GeneratedTable::buildUpdate(ColumnValues values, ObjectText object, const SqlFilter &where) const
 {
     requireValid(values, false, object);
     if (values.isEmpty())
@@ -668,12 +726,14 @@ SqlStatement GeneratedTable::buildUpdate(const ColumnValues &values, ObjectText 
     SqlStatement statement;
     QString &sql = statement.sql;
     sql = QStringLiteral("UPDATE ") + quoted(m_spec->tableName) + QStringLiteral(" SET ");
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    values.present().forEach([&](int index) {
+        if (!first)
             sql += QStringLiteral(", ");
-        sql += quoted(values[i].name()) + QStringLiteral(" = ?");
-        statement.args.append(values[i].value);
-    }
+        first = false;
+        sql += quoted(m_spec->columns[index].sqlName) + QStringLiteral(" = ?");
+    });
+    statement.args = values.takeValues();
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where.sql();
         statement.args += where.args();

@@ -15,10 +15,48 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
+#include <QtAlgorithms>
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 enum class ColumnKind { Integer, Real, Text, Boolean, DateTime, StringList };
+
+// A set of one table's columns, a bit for each column in declaration order. Checks and statement shapes compare
+// these words instead of walking lists of columns.
+class ColumnSet
+{
+public:
+    ColumnSet() = default;
+    explicit ColumnSet(qsizetype columnCount)
+    {
+        m_words.resize((columnCount + 63) / 64);
+        std::fill(m_words.begin(), m_words.end(), quint64(0));
+    }
+    void insert(int index) { m_words[index >> 6] |= quint64(1) << (index & 63); }
+    bool contains(int index) const { return (m_words[index >> 6] >> (index & 63)) & 1; }
+    bool isEmpty() const;
+    // True when a column is in both sets (both of the same table).
+    bool intersects(const ColumnSet &other) const;
+    // True when every column of `other` is in this set (both of the same table).
+    bool containsAll(const ColumnSet &other) const;
+    // The columns in the set, in declaration order.
+    template <typename F>
+    void forEach(F visit) const
+    {
+        for (qsizetype w = 0; w < m_words.size(); ++w) {
+            for (quint64 bits = m_words[w]; bits; bits &= bits - 1)
+                visit(int(w * 64 + qCountTrailingZeroBits(bits)));
+        }
+    }
+    const quint64 *words() const { return m_words.constData(); }
+    qsizetype wordCount() const { return m_words.size(); }
+
+private:
+    QVarLengthArray<quint64, 2> m_words;
+};
 
 // The description of one column, as declared.
 struct ColumnInfo
@@ -48,8 +86,13 @@ struct TableSpec
     QStringList writerConflictTarget; // the conflict target the table's writers use for upserts
     bool hasRowid = false;           // companion carries `rowid`
     QString createSql;               // the exact CREATE TABLE statement
+    // Derived from `columns` by withColumnSets: what a write's check compares the present columns against.
+    ColumnSet notNullColumns;
+    ColumnSet requiredOnInsertColumns;
 
     int indexOf(QStringView sqlName) const;
+    // The declaration with its derived column sets filled in; the generated code makes every spec through it.
+    static TableSpec withColumnSets(TableSpec spec);
 };
 
 // A column of a table object: its description and the table name it records (the alias, when aliased).
@@ -71,7 +114,54 @@ struct ColumnValue
 
     const QString &name() const { return column->sqlName; }
 };
-using ColumnValues = QList<ColumnValue>;
+
+// The present columns of a row or companion: which of the table's columns they are, which of them hold NULL,
+// and their values in declaration order. The statement builders check the sets and take the values over as the
+// statement's arguments, so a write makes its values once.
+class ColumnValues
+{
+public:
+    explicit ColumnValues(const TableSpec &spec);
+    void reserve(qsizetype count) { m_values.reserve(count); }
+    // Columns are appended in declaration order.
+    void append(int index, SqlValue value)
+    {
+        mark(index);
+        if (isSqlNull(value))
+            m_nulls.insert(index);
+        m_values.append(std::move(value));
+    }
+    // A value that is never NULL (a number or a text), made in place.
+    template <typename A>
+    void appendValue(int index, A &&value)
+    {
+        mark(index);
+        m_values.emplaceBack(std::forward<A>(value));
+    }
+    qsizetype size() const { return m_values.size(); }
+    bool isEmpty() const { return m_values.isEmpty(); }
+    // The i-th present column, counted in declaration order.
+    ColumnValue operator[](qsizetype i) const;
+    const TableSpec &spec() const { return *m_spec; }
+    const ColumnSet &present() const { return m_present; }
+    const ColumnSet &nulls() const { return m_nulls; }
+    const QList<SqlValue> &values() const { return m_values; }
+    QList<SqlValue> takeValues() { return std::exchange(m_values, {}); }
+
+private:
+    void mark(int index)
+    {
+        Q_ASSERT(index > m_last);
+        m_last = index;
+        m_present.insert(index);
+    }
+
+    const TableSpec *m_spec;
+    ColumnSet m_present;
+    ColumnSet m_nulls;
+    QList<SqlValue> m_values;
+    int m_last = -1;
+};
 
 // The text of the object being written, made only when a write is refused (rows and companions print slowly).
 struct ObjectText
@@ -212,13 +302,35 @@ struct FieldCodec
         return v ? hash(*v, seed) : qHash(quintptr(0x9e3779b9), seed);
     }
 
+    // Appends a field's stored value (numbers, texts and booleans made in place: a write appends every column).
+    template <typename T>
+    static void append(ColumnValues &out, int index, const T &v)
+    {
+        if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, double> || std::is_same_v<T, QString>)
+            out.appendValue(index, v);
+        else if constexpr (std::is_same_v<T, bool>)
+            out.appendValue(index, sqlBoolValue(v));
+        else
+            out.append(index, toSql(v));
+    }
+    template <typename T>
+    static void append(ColumnValues &out, int index, const std::optional<T> &v)
+    {
+        if (v)
+            append(out, index, *v);
+        else
+            out.append(index, SqlValue{});
+    }
     // Appends a companion field when it is present.
     template <typename T>
-    static void appendPresent(ColumnValues &out, const TableSpec &spec, int index, const Value<T> &v)
+    static void appendPresent(ColumnValues &out, int index, const Value<T> &v)
     {
         if (v.isAbsent())
             return;
-        out.append(ColumnValue{index, &spec.columns[index], v.hasValue() ? toSql(v.value()) : SqlValue{}});
+        if (v.hasValue())
+            append(out, index, v.value());
+        else
+            out.append(index, SqlValue{});
     }
 };
 
@@ -260,12 +372,15 @@ protected:
 
     // Statement builders; each validates first and throws InvalidDataError naming the object on failure. The
     // SQL text of each shape (statement kind and present columns) is built once per thread and reused, so the
-    // worker's prepared-statement cache sees identical texts.
+    // worker's prepared-statement cache sees identical texts. The values become the statement's arguments.
     enum class InsertMode { Plain, OrIgnore };
-    SqlStatement buildInsert(const ColumnValues &values, InsertMode mode, ObjectText object) const;
-    SqlStatement buildUpsert(const ColumnValues &insert, ObjectText insertObject, const QStringList &target,
-                             const ColumnValues &update, ObjectText updateObject) const;
-    SqlStatement buildUpdate(const ColumnValues &values, ObjectText object, const SqlFilter &where) const;
+    SqlStatement buildInsert(ColumnValues values, InsertMode mode, ObjectText object) const;
+    // The whole set of inserted columns written again on a conflict, each to the value the insert carried.
+    SqlStatement buildUpsert(ColumnValues insert, ObjectText insertObject, const QStringList &target) const;
+    // On a conflict, the columns of `update` are set to its values.
+    SqlStatement buildUpsert(ColumnValues insert, ObjectText insertObject, const QStringList &target,
+                             ColumnValues update, ObjectText updateObject) const;
+    SqlStatement buildUpdate(ColumnValues values, ObjectText object, const SqlFilter &where) const;
 
     // Values of every declared column read from a result row (prefix applied); missing names are NULL.
     void gather(const SqlRow &row, const QString &prefix, SqlValue *out) const;
@@ -274,6 +389,8 @@ protected:
 private:
     void requireValid(const ColumnValues &values, bool forInsert, ObjectText object) const;
     QString insertSql(const ColumnValues &values, InsertMode mode) const;
+    SqlStatement upsertStatement(ColumnValues &insert, ObjectText insertObject, const QStringList &target,
+                                 ColumnValues *update, ObjectText updateObject) const;
 
     const TableSpec *m_spec;
     QString m_alias;

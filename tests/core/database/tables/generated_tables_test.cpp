@@ -695,6 +695,47 @@ TEST_F(TablesTest, SingleRowsUpsertOnIdAndLedgersNeverReuseIds)
     EXPECT_FALSE(db.run(schema.linkedFolderFiles().insert(file("f1"))));
 }
 
+TEST_F(TablesTest, TheWidestTableKeepsItsColumnsApartPastTheSixtyFourth)
+{
+    // reader_prefs has 102 columns: tts_voice is its 64th, tts_device_engine its 65th, translate_source_lang
+    // and dict_lookup_lang the 71st and 72nd, rsvp_accent the 101st.
+    ReaderPrefsCompanion first;
+    first.id = qint64(1);
+    first.translateSourceLang = QStringLiteral("ja");
+    runOk(schema.readerPrefs().upsert(first));
+    // Another write of the same kind over other columns past the first 64 writes those columns, not the first's.
+    ReaderPrefsCompanion second;
+    second.id = qint64(1);
+    second.dictLookupLang = QStringLiteral("de");
+    const SqlStatement upsert = schema.readerPrefs().upsert(second);
+    EXPECT_TRUE(upsert.sql.contains(QStringLiteral("\"dict_lookup_lang\" = excluded.\"dict_lookup_lang\"")));
+    EXPECT_FALSE(upsert.sql.contains(QStringLiteral("translate_source_lang")));
+    runOk(upsert);
+    const ReaderPrefsLocal row = readAll(schema.readerPrefs()).first();
+    EXPECT_EQ(row.translateSourceLang, QStringLiteral("ja"));
+    EXPECT_EQ(row.dictLookupLang, QStringLiteral("de"));
+
+    // NULLs past the 64th column alone, and on both sides of it, are refused and named in column order.
+    ReaderPrefsCompanion lastOnly = second;
+    lastOnly.rsvpAccent = std::nullopt;
+    ReaderPrefsCompanion bothSides = lastOnly;
+    bothSides.ttsDeviceEngine = std::nullopt;
+    bothSides.ttsVoice = std::nullopt;
+    const QList<QPair<ReaderPrefsCompanion, QStringList>> refused = {
+        {lastOnly, {"rsvpAccent"}},
+        {bothSides, {"ttsVoice", "ttsDeviceEngine", "rsvpAccent"}},
+    };
+    for (const auto &[companion, failing] : refused) {
+        try {
+            (void)schema.readerPrefs().upsert(companion);
+            ADD_FAILURE() << "an upsert writing NULL into " << qPrintable(failing.join(", ")) << " was built";
+        } catch (const InvalidDataError &error) {
+            EXPECT_EQ(error.failingMembers(), failing);
+        }
+    }
+    EXPECT_EQ(readAll(schema.readerPrefs()).first().rsvpAccent, QString());
+}
+
 TEST_F(TablesTest, RefusedWritesNameTheObjectAndEachFailingFieldOnItsOwnLine)
 {
     BookmarksCompanion bookmark;

@@ -3,7 +3,7 @@
 
 const TableSpec &AchievementCountersTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("achievement_counters"),
         QStringLiteral("AchievementCounterLocal"),
         QStringLiteral("AchievementCountersCompanion"),
@@ -19,17 +19,19 @@ const TableSpec &AchievementCountersTable::tableSpec()
         {QStringLiteral("key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"achievement_counters\" (\"key\" TEXT NOT NULL, \"value\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AchievementCounterLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AchievementCountersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(key)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(value)});
+    FieldCodec::append(out, 0, key);
+    FieldCodec::append(out, 1, value);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -108,10 +110,10 @@ AchievementCountersCompanion AchievementCountersCompanion::withValue(Value<qint6
 ColumnValues AchievementCountersCompanion::toColumns() const
 {
     const TableSpec &spec = AchievementCountersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    FieldCodec::appendPresent(out, spec, 0, key);
-    FieldCodec::appendPresent(out, spec, 1, value);
+    FieldCodec::appendPresent(out, 0, key);
+    FieldCodec::appendPresent(out, 1, value);
     return out;
 }
 
@@ -180,10 +182,9 @@ SqlStatement AchievementCountersTable::upsert(const AchievementCountersCompanion
                                 const std::optional<AchievementCountersCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &AchievementDaysTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("achievement_days"),
         QStringLiteral("AchievementDayLocal"),
         QStringLiteral("AchievementDaysCompanion"),
@@ -19,17 +19,19 @@ const TableSpec &AchievementDaysTable::tableSpec()
         {QStringLiteral("kind"), QStringLiteral("day_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"achievement_days\" (\"kind\" TEXT NOT NULL, \"day_key\" INTEGER NOT NULL, PRIMARY KEY (\"kind\", \"day_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AchievementDayLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AchievementDaysTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(kind)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(dayKey)});
+    FieldCodec::append(out, 0, kind);
+    FieldCodec::append(out, 1, dayKey);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -109,10 +111,10 @@ AchievementDaysCompanion AchievementDaysCompanion::withDayKey(Value<qint64> valu
 ColumnValues AchievementDaysCompanion::toColumns() const
 {
     const TableSpec &spec = AchievementDaysTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    FieldCodec::appendPresent(out, spec, 0, kind);
-    FieldCodec::appendPresent(out, spec, 1, dayKey);
+    FieldCodec::appendPresent(out, 0, kind);
+    FieldCodec::appendPresent(out, 1, dayKey);
     return out;
 }
 
@@ -181,10 +183,9 @@ SqlStatement AchievementDaysTable::upsert(const AchievementDaysCompanion &compan
                                 const std::optional<AchievementDaysCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &AchievementUnlocksTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("achievement_unlocks"),
         QStringLiteral("AchievementUnlockLocal"),
         QStringLiteral("AchievementUnlocksCompanion"),
@@ -25,20 +25,22 @@ const TableSpec &AchievementUnlocksTable::tableSpec()
         {QStringLiteral("id")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"achievement_unlocks\" (\"id\" TEXT NOT NULL, \"unlocked_at\" INTEGER NOT NULL, \"celebrated\" INTEGER NOT NULL DEFAULT 0 CHECK (\"celebrated\" IN (0, 1)), \"seen\" INTEGER NOT NULL DEFAULT 0 CHECK (\"seen\" IN (0, 1)), \"backfilled\" INTEGER NOT NULL DEFAULT 0 CHECK (\"backfilled\" IN (0, 1)), PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AchievementUnlockLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AchievementUnlocksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(unlockedAt)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(celebrated)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(seen)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(backfilled)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, unlockedAt);
+    FieldCodec::append(out, 2, celebrated);
+    FieldCodec::append(out, 3, seen);
+    FieldCodec::append(out, 4, backfilled);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -157,13 +159,13 @@ AchievementUnlocksCompanion AchievementUnlocksCompanion::withBackfilled(Value<bo
 ColumnValues AchievementUnlocksCompanion::toColumns() const
 {
     const TableSpec &spec = AchievementUnlocksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, unlockedAt);
-    FieldCodec::appendPresent(out, spec, 2, celebrated);
-    FieldCodec::appendPresent(out, spec, 3, seen);
-    FieldCodec::appendPresent(out, spec, 4, backfilled);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, unlockedAt);
+    FieldCodec::appendPresent(out, 2, celebrated);
+    FieldCodec::appendPresent(out, 3, seen);
+    FieldCodec::appendPresent(out, 4, backfilled);
     return out;
 }
 
@@ -238,10 +240,9 @@ SqlStatement AchievementUnlocksTable::upsert(const AchievementUnlocksCompanion &
                                 const std::optional<AchievementUnlocksCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &AdFreeStateTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("ad_free_state"),
         QStringLiteral("AdFreeStateLocal"),
         QStringLiteral("AdFreeStateCompanion"),
@@ -19,18 +19,20 @@ const TableSpec &AdFreeStateTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ad_free_state\" (\"id\" INTEGER NOT NULL, \"ad_free_until\" INTEGER NULL, PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AdFreeStateLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AdFreeStateTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    FieldCodec::append(out, 0, id);
     if (!nullToAbsent || adFreeUntil)
-        out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(adFreeUntil)});
+        FieldCodec::append(out, 1, adFreeUntil);
     return out;
 }
 
@@ -98,10 +100,10 @@ AdFreeStateCompanion AdFreeStateCompanion::withAdFreeUntil(Value<QDateTime> valu
 ColumnValues AdFreeStateCompanion::toColumns() const
 {
     const TableSpec &spec = AdFreeStateTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, adFreeUntil);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, adFreeUntil);
     return out;
 }
 
@@ -169,10 +171,9 @@ SqlStatement AdFreeStateTable::upsert(const AdFreeStateCompanion &companion, con
                                 const std::optional<AdFreeStateCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

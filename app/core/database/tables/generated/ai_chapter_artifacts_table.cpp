@@ -3,7 +3,7 @@
 
 const TableSpec &AiChapterArtifactsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("ai_chapter_artifacts"),
         QStringLiteral("AiChapterArtifactLocal"),
         QStringLiteral("AiChapterArtifactsCompanion"),
@@ -35,25 +35,27 @@ const TableSpec &AiChapterArtifactsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ai_chapter_artifacts\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"kind\" TEXT NOT NULL, \"lang\" TEXT NOT NULL, \"model\" TEXT NOT NULL DEFAULT '', \"content_text\" TEXT NOT NULL DEFAULT '', \"content_path\" TEXT NOT NULL DEFAULT '', \"source_hash\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, UNIQUE (\"novel_key\", \"chapter_idx\", \"kind\", \"lang\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AiChapterArtifactLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AiChapterArtifactsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(kind)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(lang)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(model)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(contentText)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(contentPath)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(sourceHash)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, chapterIdx);
+    FieldCodec::append(out, 3, kind);
+    FieldCodec::append(out, 4, lang);
+    FieldCodec::append(out, 5, model);
+    FieldCodec::append(out, 6, contentText);
+    FieldCodec::append(out, 7, contentPath);
+    FieldCodec::append(out, 8, sourceHash);
+    FieldCodec::append(out, 9, createdAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -223,18 +225,18 @@ AiChapterArtifactsCompanion AiChapterArtifactsCompanion::withCreatedAt(Value<QDa
 ColumnValues AiChapterArtifactsCompanion::toColumns() const
 {
     const TableSpec &spec = AiChapterArtifactsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 3, kind);
-    FieldCodec::appendPresent(out, spec, 4, lang);
-    FieldCodec::appendPresent(out, spec, 5, model);
-    FieldCodec::appendPresent(out, spec, 6, contentText);
-    FieldCodec::appendPresent(out, spec, 7, contentPath);
-    FieldCodec::appendPresent(out, spec, 8, sourceHash);
-    FieldCodec::appendPresent(out, spec, 9, createdAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, chapterIdx);
+    FieldCodec::appendPresent(out, 3, kind);
+    FieldCodec::appendPresent(out, 4, lang);
+    FieldCodec::appendPresent(out, 5, model);
+    FieldCodec::appendPresent(out, 6, contentText);
+    FieldCodec::appendPresent(out, 7, contentPath);
+    FieldCodec::appendPresent(out, 8, sourceHash);
+    FieldCodec::appendPresent(out, 9, createdAt);
     return out;
 }
 
@@ -318,10 +320,9 @@ SqlStatement AiChapterArtifactsTable::upsert(const AiChapterArtifactsCompanion &
                                 const std::optional<AiChapterArtifactsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &AiMetaSyncTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("ai_meta_sync"),
         QStringLiteral("AiMetaSyncLocal"),
         QStringLiteral("AiMetaSyncCompanion"),
@@ -23,21 +23,23 @@ const TableSpec &AiMetaSyncTable::tableSpec()
         {QStringLiteral("unit_kind"), QStringLiteral("item_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"ai_meta_sync\" (\"unit_kind\" TEXT NOT NULL, \"item_key\" TEXT NOT NULL, \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, PRIMARY KEY (\"unit_kind\", \"item_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AiMetaSyncLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AiMetaSyncTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(4);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(unitKind)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(itemKey)});
+    FieldCodec::append(out, 0, unitKind);
+    FieldCodec::append(out, 1, itemKey);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 2, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 3, syncedAt);
     return out;
 }
 
@@ -132,12 +134,12 @@ AiMetaSyncCompanion AiMetaSyncCompanion::withSyncedAt(Value<QDateTime> value) co
 ColumnValues AiMetaSyncCompanion::toColumns() const
 {
     const TableSpec &spec = AiMetaSyncTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(4);
-    FieldCodec::appendPresent(out, spec, 0, unitKind);
-    FieldCodec::appendPresent(out, spec, 1, itemKey);
-    FieldCodec::appendPresent(out, spec, 2, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 3, syncedAt);
+    FieldCodec::appendPresent(out, 0, unitKind);
+    FieldCodec::appendPresent(out, 1, itemKey);
+    FieldCodec::appendPresent(out, 2, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 3, syncedAt);
     return out;
 }
 
@@ -210,10 +212,9 @@ SqlStatement AiMetaSyncTable::upsert(const AiMetaSyncCompanion &companion, const
                                 const std::optional<AiMetaSyncCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

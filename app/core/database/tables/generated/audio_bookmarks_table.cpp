@@ -3,7 +3,7 @@
 
 const TableSpec &AudioBookmarksTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("audio_bookmarks"),
         QStringLiteral("AudioBookmarkLocal"),
         QStringLiteral("AudioBookmarksCompanion"),
@@ -27,21 +27,23 @@ const TableSpec &AudioBookmarksTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"audio_bookmarks\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"paragraph_idx\" INTEGER NOT NULL, \"label\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues AudioBookmarkLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = AudioBookmarksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(6);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(paragraphIdx)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(label)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, chapterIdx);
+    FieldCodec::append(out, 3, paragraphIdx);
+    FieldCodec::append(out, 4, label);
+    FieldCodec::append(out, 5, createdAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -162,14 +164,14 @@ AudioBookmarksCompanion AudioBookmarksCompanion::withCreatedAt(Value<QDateTime> 
 ColumnValues AudioBookmarksCompanion::toColumns() const
 {
     const TableSpec &spec = AudioBookmarksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(6);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 3, paragraphIdx);
-    FieldCodec::appendPresent(out, spec, 4, label);
-    FieldCodec::appendPresent(out, spec, 5, createdAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, chapterIdx);
+    FieldCodec::appendPresent(out, 3, paragraphIdx);
+    FieldCodec::appendPresent(out, 4, label);
+    FieldCodec::appendPresent(out, 5, createdAt);
     return out;
 }
 
@@ -245,10 +247,9 @@ SqlStatement AudioBookmarksTable::upsert(const AudioBookmarksCompanion &companio
                                 const std::optional<AudioBookmarksCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

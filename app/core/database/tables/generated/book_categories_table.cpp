@@ -3,7 +3,7 @@
 
 const TableSpec &BookCategoriesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("book_categories"),
         QStringLiteral("BookCategoryLocal"),
         QStringLiteral("BookCategoriesCompanion"),
@@ -29,25 +29,27 @@ const TableSpec &BookCategoriesTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"book_categories\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"book_key\" TEXT NOT NULL, \"category_uuid\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL, \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, UNIQUE (\"book_key\", \"category_uuid\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues BookCategoryLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = BookCategoriesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(categoryUuid)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, bookKey);
+    FieldCodec::append(out, 2, categoryUuid);
+    FieldCodec::append(out, 3, createdAt);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 4, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 5, syncedAt);
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(deletedAt)});
+        FieldCodec::append(out, 6, deletedAt);
     return out;
 }
 
@@ -194,15 +196,15 @@ BookCategoriesCompanion BookCategoriesCompanion::withDeletedAt(Value<QDateTime> 
 ColumnValues BookCategoriesCompanion::toColumns() const
 {
     const TableSpec &spec = BookCategoriesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, bookKey);
-    FieldCodec::appendPresent(out, spec, 2, categoryUuid);
-    FieldCodec::appendPresent(out, spec, 3, createdAt);
-    FieldCodec::appendPresent(out, spec, 4, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 5, syncedAt);
-    FieldCodec::appendPresent(out, spec, 6, deletedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, bookKey);
+    FieldCodec::appendPresent(out, 2, categoryUuid);
+    FieldCodec::appendPresent(out, 3, createdAt);
+    FieldCodec::appendPresent(out, 4, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 5, syncedAt);
+    FieldCodec::appendPresent(out, 6, deletedAt);
     return out;
 }
 
@@ -280,10 +282,9 @@ SqlStatement BookCategoriesTable::upsert(const BookCategoriesCompanion &companio
                                 const std::optional<BookCategoriesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

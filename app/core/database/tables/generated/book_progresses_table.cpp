@@ -3,7 +3,7 @@
 
 const TableSpec &BookProgressesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("book_progresses"),
         QStringLiteral("BookProgressLocal"),
         QStringLiteral("BookProgressesCompanion"),
@@ -29,24 +29,26 @@ const TableSpec &BookProgressesTable::tableSpec()
         {QStringLiteral("book_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"book_progresses\" (\"book_key\" TEXT NOT NULL, \"section_idx\" INTEGER NOT NULL DEFAULT 0, \"scroll_pct\" REAL NOT NULL DEFAULT 0.0, \"tts_word_offset\" INTEGER NOT NULL DEFAULT 0, \"updated_at\" INTEGER NOT NULL, \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, PRIMARY KEY (\"book_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues BookProgressLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = BookProgressesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(sectionIdx)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(scrollPct)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(ttsWordOffset)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
+    FieldCodec::append(out, 0, bookKey);
+    FieldCodec::append(out, 1, sectionIdx);
+    FieldCodec::append(out, 2, scrollPct);
+    FieldCodec::append(out, 3, ttsWordOffset);
+    FieldCodec::append(out, 4, updatedAt);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 5, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 6, syncedAt);
     return out;
 }
 
@@ -191,15 +193,15 @@ BookProgressesCompanion BookProgressesCompanion::withSyncedAt(Value<QDateTime> v
 ColumnValues BookProgressesCompanion::toColumns() const
 {
     const TableSpec &spec = BookProgressesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, bookKey);
-    FieldCodec::appendPresent(out, spec, 1, sectionIdx);
-    FieldCodec::appendPresent(out, spec, 2, scrollPct);
-    FieldCodec::appendPresent(out, spec, 3, ttsWordOffset);
-    FieldCodec::appendPresent(out, spec, 4, updatedAt);
-    FieldCodec::appendPresent(out, spec, 5, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 6, syncedAt);
+    FieldCodec::appendPresent(out, 0, bookKey);
+    FieldCodec::appendPresent(out, 1, sectionIdx);
+    FieldCodec::appendPresent(out, 2, scrollPct);
+    FieldCodec::appendPresent(out, 3, ttsWordOffset);
+    FieldCodec::appendPresent(out, 4, updatedAt);
+    FieldCodec::appendPresent(out, 5, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 6, syncedAt);
     return out;
 }
 
@@ -278,10 +280,9 @@ SqlStatement BookProgressesTable::upsert(const BookProgressesCompanion &companio
                                 const std::optional<BookProgressesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

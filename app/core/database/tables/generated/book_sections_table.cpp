@@ -3,7 +3,7 @@
 
 const TableSpec &BookSectionsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("book_sections"),
         QStringLiteral("BookSectionLocal"),
         QStringLiteral("BookSectionsCompanion"),
@@ -27,21 +27,23 @@ const TableSpec &BookSectionsTable::tableSpec()
         {QStringLiteral("book_key"), QStringLiteral("section_idx")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"book_sections\" (\"book_key\" TEXT NOT NULL, \"section_idx\" INTEGER NOT NULL, \"title\" TEXT NOT NULL, \"content_path\" TEXT NOT NULL DEFAULT '', \"is_downloaded\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_downloaded\" IN (0, 1)), \"cached_at\" INTEGER NOT NULL, PRIMARY KEY (\"book_key\", \"section_idx\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues BookSectionLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = BookSectionsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(6);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(sectionIdx)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(title)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(contentPath)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(isDownloaded)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(cachedAt)});
+    FieldCodec::append(out, 0, bookKey);
+    FieldCodec::append(out, 1, sectionIdx);
+    FieldCodec::append(out, 2, title);
+    FieldCodec::append(out, 3, contentPath);
+    FieldCodec::append(out, 4, isDownloaded);
+    FieldCodec::append(out, 5, cachedAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -175,14 +177,14 @@ BookSectionsCompanion BookSectionsCompanion::withCachedAt(Value<QDateTime> value
 ColumnValues BookSectionsCompanion::toColumns() const
 {
     const TableSpec &spec = BookSectionsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(6);
-    FieldCodec::appendPresent(out, spec, 0, bookKey);
-    FieldCodec::appendPresent(out, spec, 1, sectionIdx);
-    FieldCodec::appendPresent(out, spec, 2, title);
-    FieldCodec::appendPresent(out, spec, 3, contentPath);
-    FieldCodec::appendPresent(out, spec, 4, isDownloaded);
-    FieldCodec::appendPresent(out, spec, 5, cachedAt);
+    FieldCodec::appendPresent(out, 0, bookKey);
+    FieldCodec::appendPresent(out, 1, sectionIdx);
+    FieldCodec::appendPresent(out, 2, title);
+    FieldCodec::appendPresent(out, 3, contentPath);
+    FieldCodec::appendPresent(out, 4, isDownloaded);
+    FieldCodec::appendPresent(out, 5, cachedAt);
     return out;
 }
 
@@ -259,10 +261,9 @@ SqlStatement BookSectionsTable::upsert(const BookSectionsCompanion &companion, c
                                 const std::optional<BookSectionsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

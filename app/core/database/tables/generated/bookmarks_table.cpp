@@ -3,7 +3,7 @@
 
 const TableSpec &BookmarksTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("bookmarks"),
         QStringLiteral("BookmarkLocal"),
         QStringLiteral("BookmarksCompanion"),
@@ -35,28 +35,30 @@ const TableSpec &BookmarksTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"bookmarks\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"scroll_percent\" REAL NOT NULL, \"label\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, \"uuid\" TEXT NOT NULL DEFAULT '', \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues BookmarkLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = BookmarksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(scrollPercent)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(label)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(uuid)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, chapterIdx);
+    FieldCodec::append(out, 3, scrollPercent);
+    FieldCodec::append(out, 4, label);
+    FieldCodec::append(out, 5, createdAt);
+    FieldCodec::append(out, 6, uuid);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 7, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 8, syncedAt);
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(deletedAt)});
+        FieldCodec::append(out, 9, deletedAt);
     return out;
 }
 
@@ -243,18 +245,18 @@ BookmarksCompanion BookmarksCompanion::withDeletedAt(Value<QDateTime> value) con
 ColumnValues BookmarksCompanion::toColumns() const
 {
     const TableSpec &spec = BookmarksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 3, scrollPercent);
-    FieldCodec::appendPresent(out, spec, 4, label);
-    FieldCodec::appendPresent(out, spec, 5, createdAt);
-    FieldCodec::appendPresent(out, spec, 6, uuid);
-    FieldCodec::appendPresent(out, spec, 7, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 8, syncedAt);
-    FieldCodec::appendPresent(out, spec, 9, deletedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, chapterIdx);
+    FieldCodec::appendPresent(out, 3, scrollPercent);
+    FieldCodec::appendPresent(out, 4, label);
+    FieldCodec::appendPresent(out, 5, createdAt);
+    FieldCodec::appendPresent(out, 6, uuid);
+    FieldCodec::appendPresent(out, 7, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 8, syncedAt);
+    FieldCodec::appendPresent(out, 9, deletedAt);
     return out;
 }
 
@@ -338,10 +340,9 @@ SqlStatement BookmarksTable::upsert(const BookmarksCompanion &companion, const Q
                                 const std::optional<BookmarksCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &BrowserSessionTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("browser_session"),
         QStringLiteral("BrowserSessionLocal"),
         QStringLiteral("BrowserSessionCompanion"),
@@ -21,19 +21,21 @@ const TableSpec &BrowserSessionTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"browser_session\" (\"id\" INTEGER NOT NULL, \"last_url\" TEXT NOT NULL DEFAULT '', \"updated_at\" INTEGER NULL, PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues BrowserSessionLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = BrowserSessionTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(3);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(lastUrl)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, lastUrl);
     if (!nullToAbsent || updatedAt)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 2, updatedAt);
     return out;
 }
 
@@ -113,11 +115,11 @@ BrowserSessionCompanion BrowserSessionCompanion::withUpdatedAt(Value<QDateTime> 
 ColumnValues BrowserSessionCompanion::toColumns() const
 {
     const TableSpec &spec = BrowserSessionTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(3);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, lastUrl);
-    FieldCodec::appendPresent(out, spec, 2, updatedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, lastUrl);
+    FieldCodec::appendPresent(out, 2, updatedAt);
     return out;
 }
 
@@ -187,10 +189,9 @@ SqlStatement BrowserSessionTable::upsert(const BrowserSessionCompanion &companio
                                 const std::optional<BrowserSessionCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

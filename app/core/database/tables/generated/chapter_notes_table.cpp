@@ -3,7 +3,7 @@
 
 const TableSpec &ChapterNotesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("chapter_notes"),
         QStringLiteral("ChapterNoteLocal"),
         QStringLiteral("ChapterNotesCompanion"),
@@ -31,26 +31,28 @@ const TableSpec &ChapterNotesTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"chapter_notes\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"body\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, UNIQUE (\"novel_key\", \"chapter_idx\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues ChapterNoteLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = ChapterNotesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(body)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, chapterIdx);
+    FieldCodec::append(out, 3, body);
+    FieldCodec::append(out, 4, createdAt);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 5, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 6, syncedAt);
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(deletedAt)});
+        FieldCodec::append(out, 7, deletedAt);
     return out;
 }
 
@@ -210,16 +212,16 @@ ChapterNotesCompanion ChapterNotesCompanion::withDeletedAt(Value<QDateTime> valu
 ColumnValues ChapterNotesCompanion::toColumns() const
 {
     const TableSpec &spec = ChapterNotesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 3, body);
-    FieldCodec::appendPresent(out, spec, 4, createdAt);
-    FieldCodec::appendPresent(out, spec, 5, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 6, syncedAt);
-    FieldCodec::appendPresent(out, spec, 7, deletedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, chapterIdx);
+    FieldCodec::appendPresent(out, 3, body);
+    FieldCodec::appendPresent(out, 4, createdAt);
+    FieldCodec::appendPresent(out, 5, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 6, syncedAt);
+    FieldCodec::appendPresent(out, 7, deletedAt);
     return out;
 }
 
@@ -299,10 +301,9 @@ SqlStatement ChapterNotesTable::upsert(const ChapterNotesCompanion &companion, c
                                 const std::optional<ChapterNotesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

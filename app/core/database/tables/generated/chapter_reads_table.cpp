@@ -3,7 +3,7 @@
 
 const TableSpec &ChapterReadsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("chapter_reads"),
         QStringLiteral("ChapterReadLocal"),
         QStringLiteral("ChapterReadsCompanion"),
@@ -25,20 +25,22 @@ const TableSpec &ChapterReadsTable::tableSpec()
         {QStringLiteral("novel_key"), QStringLiteral("idx")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"chapter_reads\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"idx\" INTEGER NOT NULL, \"is_read\" INTEGER NOT NULL CHECK (\"is_read\" IN (0, 1)), \"updated_at\" INTEGER NOT NULL, UNIQUE (\"novel_key\", \"idx\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues ChapterReadLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = ChapterReadsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(idx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(isRead)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, idx);
+    FieldCodec::append(out, 3, isRead);
+    FieldCodec::append(out, 4, updatedAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -147,13 +149,13 @@ ChapterReadsCompanion ChapterReadsCompanion::withUpdatedAt(Value<QDateTime> valu
 ColumnValues ChapterReadsCompanion::toColumns() const
 {
     const TableSpec &spec = ChapterReadsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, idx);
-    FieldCodec::appendPresent(out, spec, 3, isRead);
-    FieldCodec::appendPresent(out, spec, 4, updatedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, idx);
+    FieldCodec::appendPresent(out, 3, isRead);
+    FieldCodec::appendPresent(out, 4, updatedAt);
     return out;
 }
 
@@ -227,10 +229,9 @@ SqlStatement ChapterReadsTable::upsert(const ChapterReadsCompanion &companion, c
                                 const std::optional<ChapterReadsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

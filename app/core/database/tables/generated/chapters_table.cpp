@@ -3,7 +3,7 @@
 
 const TableSpec &ChaptersTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("chapters"),
         QStringLiteral("ChapterLocal"),
         QStringLiteral("ChaptersCompanion"),
@@ -39,32 +39,34 @@ const TableSpec &ChaptersTable::tableSpec()
         {QStringLiteral("novel_key"), QStringLiteral("idx")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"chapters\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"idx\" INTEGER NOT NULL, \"title\" TEXT NOT NULL, \"content_path\" TEXT NOT NULL DEFAULT '', \"is_downloaded\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_downloaded\" IN (0, 1)), \"cached_at\" INTEGER NOT NULL, \"source_chapter_url\" TEXT NULL, \"variant\" TEXT NULL, \"variant_fallback_from\" TEXT NULL, \"content_source\" TEXT NULL, \"custom_title\" TEXT NULL, UNIQUE (\"novel_key\", \"idx\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues ChapterLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = ChaptersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(12);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(idx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(title)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(contentPath)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(isDownloaded)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(cachedAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, idx);
+    FieldCodec::append(out, 3, title);
+    FieldCodec::append(out, 4, contentPath);
+    FieldCodec::append(out, 5, isDownloaded);
+    FieldCodec::append(out, 6, cachedAt);
     if (!nullToAbsent || sourceChapterUrl)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(sourceChapterUrl)});
+        FieldCodec::append(out, 7, sourceChapterUrl);
     if (!nullToAbsent || variant)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(variant)});
+        FieldCodec::append(out, 8, variant);
     if (!nullToAbsent || variantFallbackFrom)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(variantFallbackFrom)});
+        FieldCodec::append(out, 9, variantFallbackFrom);
     if (!nullToAbsent || contentSource)
-        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(contentSource)});
+        FieldCodec::append(out, 10, contentSource);
     if (!nullToAbsent || customTitle)
-        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(customTitle)});
+        FieldCodec::append(out, 11, customTitle);
     return out;
 }
 
@@ -279,20 +281,20 @@ ChaptersCompanion ChaptersCompanion::withCustomTitle(Value<QString> value) const
 ColumnValues ChaptersCompanion::toColumns() const
 {
     const TableSpec &spec = ChaptersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(12);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, idx);
-    FieldCodec::appendPresent(out, spec, 3, title);
-    FieldCodec::appendPresent(out, spec, 4, contentPath);
-    FieldCodec::appendPresent(out, spec, 5, isDownloaded);
-    FieldCodec::appendPresent(out, spec, 6, cachedAt);
-    FieldCodec::appendPresent(out, spec, 7, sourceChapterUrl);
-    FieldCodec::appendPresent(out, spec, 8, variant);
-    FieldCodec::appendPresent(out, spec, 9, variantFallbackFrom);
-    FieldCodec::appendPresent(out, spec, 10, contentSource);
-    FieldCodec::appendPresent(out, spec, 11, customTitle);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, idx);
+    FieldCodec::appendPresent(out, 3, title);
+    FieldCodec::appendPresent(out, 4, contentPath);
+    FieldCodec::appendPresent(out, 5, isDownloaded);
+    FieldCodec::appendPresent(out, 6, cachedAt);
+    FieldCodec::appendPresent(out, 7, sourceChapterUrl);
+    FieldCodec::appendPresent(out, 8, variant);
+    FieldCodec::appendPresent(out, 9, variantFallbackFrom);
+    FieldCodec::appendPresent(out, 10, contentSource);
+    FieldCodec::appendPresent(out, 11, customTitle);
     return out;
 }
 
@@ -380,10 +382,9 @@ SqlStatement ChaptersTable::upsert(const ChaptersCompanion &companion, const QSt
                                 const std::optional<ChaptersCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

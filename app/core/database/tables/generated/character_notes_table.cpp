@@ -3,7 +3,7 @@
 
 const TableSpec &CharacterNotesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("character_notes"),
         QStringLiteral("CharacterNoteLocal"),
         QStringLiteral("CharacterNotesCompanion"),
@@ -33,25 +33,27 @@ const TableSpec &CharacterNotesTable::tableSpec()
         {QStringLiteral("family_key"), QStringLiteral("name_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"character_notes\" (\"family_key\" TEXT NOT NULL, \"name_key\" TEXT NOT NULL, \"name\" TEXT NOT NULL, \"aliases_json\" TEXT NOT NULL DEFAULT '[]', \"kind\" TEXT NOT NULL DEFAULT 'character', \"note\" TEXT NOT NULL DEFAULT '', \"chapter_idx\" INTEGER NULL, \"created_at\" INTEGER NOT NULL, \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"family_key\", \"name_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues CharacterNoteLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = CharacterNotesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(9);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(familyKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(nameKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(name)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(aliasesJson)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(kind)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(note)});
+    FieldCodec::append(out, 0, familyKey);
+    FieldCodec::append(out, 1, nameKey);
+    FieldCodec::append(out, 2, name);
+    FieldCodec::append(out, 3, aliasesJson);
+    FieldCodec::append(out, 4, kind);
+    FieldCodec::append(out, 5, note);
     if (!nullToAbsent || chapterIdx)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 6, chapterIdx);
+    FieldCodec::append(out, 7, createdAt);
+    FieldCodec::append(out, 8, updatedAt);
     return out;
 }
 
@@ -224,17 +226,17 @@ CharacterNotesCompanion CharacterNotesCompanion::withUpdatedAt(Value<QDateTime> 
 ColumnValues CharacterNotesCompanion::toColumns() const
 {
     const TableSpec &spec = CharacterNotesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(9);
-    FieldCodec::appendPresent(out, spec, 0, familyKey);
-    FieldCodec::appendPresent(out, spec, 1, nameKey);
-    FieldCodec::appendPresent(out, spec, 2, name);
-    FieldCodec::appendPresent(out, spec, 3, aliasesJson);
-    FieldCodec::appendPresent(out, spec, 4, kind);
-    FieldCodec::appendPresent(out, spec, 5, note);
-    FieldCodec::appendPresent(out, spec, 6, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 7, createdAt);
-    FieldCodec::appendPresent(out, spec, 8, updatedAt);
+    FieldCodec::appendPresent(out, 0, familyKey);
+    FieldCodec::appendPresent(out, 1, nameKey);
+    FieldCodec::appendPresent(out, 2, name);
+    FieldCodec::appendPresent(out, 3, aliasesJson);
+    FieldCodec::appendPresent(out, 4, kind);
+    FieldCodec::appendPresent(out, 5, note);
+    FieldCodec::appendPresent(out, 6, chapterIdx);
+    FieldCodec::appendPresent(out, 7, createdAt);
+    FieldCodec::appendPresent(out, 8, updatedAt);
     return out;
 }
 
@@ -317,10 +319,9 @@ SqlStatement CharacterNotesTable::upsert(const CharacterNotesCompanion &companio
                                 const std::optional<CharacterNotesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

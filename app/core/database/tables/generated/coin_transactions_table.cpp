@@ -3,7 +3,7 @@
 
 const TableSpec &CoinTransactionsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("coin_transactions"),
         QStringLiteral("CoinTransactionLocal"),
         QStringLiteral("CoinTransactionsCompanion"),
@@ -29,23 +29,25 @@ const TableSpec &CoinTransactionsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"coin_transactions\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"delta\" INTEGER NOT NULL, \"reason\" TEXT NOT NULL, \"ref_id\" TEXT NULL, \"idempotency_key\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL, \"sync_state\" TEXT NOT NULL DEFAULT 'pending');"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues CoinTransactionLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = CoinTransactionsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(delta)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(reason)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, delta);
+    FieldCodec::append(out, 2, reason);
     if (!nullToAbsent || refId)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(refId)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(idempotencyKey)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(syncState)});
+        FieldCodec::append(out, 3, refId);
+    FieldCodec::append(out, 4, idempotencyKey);
+    FieldCodec::append(out, 5, createdAt);
+    FieldCodec::append(out, 6, syncState);
     return out;
 }
 
@@ -177,15 +179,15 @@ CoinTransactionsCompanion CoinTransactionsCompanion::withSyncState(Value<QString
 ColumnValues CoinTransactionsCompanion::toColumns() const
 {
     const TableSpec &spec = CoinTransactionsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, delta);
-    FieldCodec::appendPresent(out, spec, 2, reason);
-    FieldCodec::appendPresent(out, spec, 3, refId);
-    FieldCodec::appendPresent(out, spec, 4, idempotencyKey);
-    FieldCodec::appendPresent(out, spec, 5, createdAt);
-    FieldCodec::appendPresent(out, spec, 6, syncState);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, delta);
+    FieldCodec::appendPresent(out, 2, reason);
+    FieldCodec::appendPresent(out, 3, refId);
+    FieldCodec::appendPresent(out, 4, idempotencyKey);
+    FieldCodec::appendPresent(out, 5, createdAt);
+    FieldCodec::appendPresent(out, 6, syncState);
     return out;
 }
 
@@ -263,10 +265,9 @@ SqlStatement CoinTransactionsTable::upsert(const CoinTransactionsCompanion &comp
                                 const std::optional<CoinTransactionsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &CoinWalletTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("coin_wallet"),
         QStringLiteral("CoinWalletLocal"),
         QStringLiteral("CoinWalletCompanion"),
@@ -45,34 +45,36 @@ const TableSpec &CoinWalletTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"coin_wallet\" (\"id\" INTEGER NOT NULL, \"balance\" INTEGER NOT NULL DEFAULT 0, \"daily_claimed_at\" INTEGER NULL, \"ad_claims_today\" INTEGER NOT NULL DEFAULT 0, \"ad_claims_day_start\" INTEGER NULL, \"last_synced_at\" INTEGER NULL, \"streak_count\" INTEGER NOT NULL DEFAULT 0, \"longest_streak\" INTEGER NOT NULL DEFAULT 0, \"read_seconds_today\" INTEGER NOT NULL DEFAULT 0, \"read_day_start\" INTEGER NULL, \"read_rewards_claimed_mask\" INTEGER NOT NULL DEFAULT 0, \"signup_bonus_claimed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"signup_bonus_claimed\" IN (0, 1)), \"first_login_bonus_claimed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"first_login_bonus_claimed\" IN (0, 1)), \"wallet_opened_bonus_claimed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"wallet_opened_bonus_claimed\" IN (0, 1)), \"login_nudge_shown\" INTEGER NOT NULL DEFAULT 0 CHECK (\"login_nudge_shown\" IN (0, 1)), PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues CoinWalletLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = CoinWalletTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(15);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(balance)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, balance);
     if (!nullToAbsent || dailyClaimedAt)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(dailyClaimedAt)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(adClaimsToday)});
+        FieldCodec::append(out, 2, dailyClaimedAt);
+    FieldCodec::append(out, 3, adClaimsToday);
     if (!nullToAbsent || adClaimsDayStart)
-        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(adClaimsDayStart)});
+        FieldCodec::append(out, 4, adClaimsDayStart);
     if (!nullToAbsent || lastSyncedAt)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(lastSyncedAt)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(streakCount)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(longestStreak)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(readSecondsToday)});
+        FieldCodec::append(out, 5, lastSyncedAt);
+    FieldCodec::append(out, 6, streakCount);
+    FieldCodec::append(out, 7, longestStreak);
+    FieldCodec::append(out, 8, readSecondsToday);
     if (!nullToAbsent || readDayStart)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(readDayStart)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(readRewardsClaimedMask)});
-    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(signupBonusClaimed)});
-    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(firstLoginBonusClaimed)});
-    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(walletOpenedBonusClaimed)});
-    out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(loginNudgeShown)});
+        FieldCodec::append(out, 9, readDayStart);
+    FieldCodec::append(out, 10, readRewardsClaimedMask);
+    FieldCodec::append(out, 11, signupBonusClaimed);
+    FieldCodec::append(out, 12, firstLoginBonusClaimed);
+    FieldCodec::append(out, 13, walletOpenedBonusClaimed);
+    FieldCodec::append(out, 14, loginNudgeShown);
     return out;
 }
 
@@ -299,23 +301,23 @@ CoinWalletCompanion CoinWalletCompanion::withLoginNudgeShown(Value<bool> value) 
 ColumnValues CoinWalletCompanion::toColumns() const
 {
     const TableSpec &spec = CoinWalletTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(15);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, balance);
-    FieldCodec::appendPresent(out, spec, 2, dailyClaimedAt);
-    FieldCodec::appendPresent(out, spec, 3, adClaimsToday);
-    FieldCodec::appendPresent(out, spec, 4, adClaimsDayStart);
-    FieldCodec::appendPresent(out, spec, 5, lastSyncedAt);
-    FieldCodec::appendPresent(out, spec, 6, streakCount);
-    FieldCodec::appendPresent(out, spec, 7, longestStreak);
-    FieldCodec::appendPresent(out, spec, 8, readSecondsToday);
-    FieldCodec::appendPresent(out, spec, 9, readDayStart);
-    FieldCodec::appendPresent(out, spec, 10, readRewardsClaimedMask);
-    FieldCodec::appendPresent(out, spec, 11, signupBonusClaimed);
-    FieldCodec::appendPresent(out, spec, 12, firstLoginBonusClaimed);
-    FieldCodec::appendPresent(out, spec, 13, walletOpenedBonusClaimed);
-    FieldCodec::appendPresent(out, spec, 14, loginNudgeShown);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, balance);
+    FieldCodec::appendPresent(out, 2, dailyClaimedAt);
+    FieldCodec::appendPresent(out, 3, adClaimsToday);
+    FieldCodec::appendPresent(out, 4, adClaimsDayStart);
+    FieldCodec::appendPresent(out, 5, lastSyncedAt);
+    FieldCodec::appendPresent(out, 6, streakCount);
+    FieldCodec::appendPresent(out, 7, longestStreak);
+    FieldCodec::appendPresent(out, 8, readSecondsToday);
+    FieldCodec::appendPresent(out, 9, readDayStart);
+    FieldCodec::appendPresent(out, 10, readRewardsClaimedMask);
+    FieldCodec::appendPresent(out, 11, signupBonusClaimed);
+    FieldCodec::appendPresent(out, 12, firstLoginBonusClaimed);
+    FieldCodec::appendPresent(out, 13, walletOpenedBonusClaimed);
+    FieldCodec::appendPresent(out, 14, loginNudgeShown);
     return out;
 }
 
@@ -409,10 +411,9 @@ SqlStatement CoinWalletTable::upsert(const CoinWalletCompanion &companion, const
                                 const std::optional<CoinWalletCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &CultivationCreditsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("cultivation_credits"),
         QStringLiteral("CultivationCreditLocal"),
         QStringLiteral("CultivationCreditsCompanion"),
@@ -25,20 +25,22 @@ const TableSpec &CultivationCreditsTable::tableSpec()
         {QStringLiteral("novel_key"), QStringLiteral("idx")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"cultivation_credits\" (\"novel_key\" TEXT NOT NULL, \"idx\" INTEGER NOT NULL, \"credited_words\" INTEGER NOT NULL DEFAULT 0, \"day_key\" INTEGER NOT NULL, \"dirty\" INTEGER NOT NULL DEFAULT 1 CHECK (\"dirty\" IN (0, 1)), PRIMARY KEY (\"novel_key\", \"idx\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues CultivationCreditLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = CultivationCreditsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(idx)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(creditedWords)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(dayKey)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(dirty)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, idx);
+    FieldCodec::append(out, 2, creditedWords);
+    FieldCodec::append(out, 3, dayKey);
+    FieldCodec::append(out, 4, dirty);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -158,13 +160,13 @@ CultivationCreditsCompanion CultivationCreditsCompanion::withDirty(Value<bool> v
 ColumnValues CultivationCreditsCompanion::toColumns() const
 {
     const TableSpec &spec = CultivationCreditsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, idx);
-    FieldCodec::appendPresent(out, spec, 2, creditedWords);
-    FieldCodec::appendPresent(out, spec, 3, dayKey);
-    FieldCodec::appendPresent(out, spec, 4, dirty);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, idx);
+    FieldCodec::appendPresent(out, 2, creditedWords);
+    FieldCodec::appendPresent(out, 3, dayKey);
+    FieldCodec::appendPresent(out, 4, dirty);
     return out;
 }
 
@@ -239,10 +241,9 @@ SqlStatement CultivationCreditsTable::upsert(const CultivationCreditsCompanion &
                                 const std::optional<CultivationCreditsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &CultivationDaysTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("cultivation_days"),
         QStringLiteral("CultivationDayLocal"),
         QStringLiteral("CultivationDaysCompanion"),
@@ -29,22 +29,24 @@ const TableSpec &CultivationDaysTable::tableSpec()
         {QStringLiteral("device_id"), QStringLiteral("day_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"cultivation_days\" (\"device_id\" TEXT NOT NULL DEFAULT '', \"day_key\" INTEGER NOT NULL, \"qualified_words\" INTEGER NOT NULL DEFAULT 0, \"multiplier_pct\" INTEGER NOT NULL DEFAULT 100, \"xp\" INTEGER NOT NULL DEFAULT 0, \"backfilled\" INTEGER NOT NULL DEFAULT 0 CHECK (\"backfilled\" IN (0, 1)), \"dirty\" INTEGER NOT NULL DEFAULT 1 CHECK (\"dirty\" IN (0, 1)), PRIMARY KEY (\"device_id\", \"day_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues CultivationDayLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = CultivationDaysTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(deviceId)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(dayKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(qualifiedWords)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(multiplierPct)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(xp)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(backfilled)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(dirty)});
+    FieldCodec::append(out, 0, deviceId);
+    FieldCodec::append(out, 1, dayKey);
+    FieldCodec::append(out, 2, qualifiedWords);
+    FieldCodec::append(out, 3, multiplierPct);
+    FieldCodec::append(out, 4, xp);
+    FieldCodec::append(out, 5, backfilled);
+    FieldCodec::append(out, 6, dirty);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -188,15 +190,15 @@ CultivationDaysCompanion CultivationDaysCompanion::withDirty(Value<bool> value) 
 ColumnValues CultivationDaysCompanion::toColumns() const
 {
     const TableSpec &spec = CultivationDaysTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, deviceId);
-    FieldCodec::appendPresent(out, spec, 1, dayKey);
-    FieldCodec::appendPresent(out, spec, 2, qualifiedWords);
-    FieldCodec::appendPresent(out, spec, 3, multiplierPct);
-    FieldCodec::appendPresent(out, spec, 4, xp);
-    FieldCodec::appendPresent(out, spec, 5, backfilled);
-    FieldCodec::appendPresent(out, spec, 6, dirty);
+    FieldCodec::appendPresent(out, 0, deviceId);
+    FieldCodec::appendPresent(out, 1, dayKey);
+    FieldCodec::appendPresent(out, 2, qualifiedWords);
+    FieldCodec::appendPresent(out, 3, multiplierPct);
+    FieldCodec::appendPresent(out, 4, xp);
+    FieldCodec::appendPresent(out, 5, backfilled);
+    FieldCodec::appendPresent(out, 6, dirty);
     return out;
 }
 
@@ -275,10 +277,9 @@ SqlStatement CultivationDaysTable::upsert(const CultivationDaysCompanion &compan
                                 const std::optional<CultivationDaysCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &CultivationStateTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("cultivation_state"),
         QStringLiteral("CultivationStateLocal"),
         QStringLiteral("CultivationStateCompanion"),
@@ -41,32 +41,34 @@ const TableSpec &CultivationStateTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"cultivation_state\" (\"id\" INTEGER NOT NULL, \"enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"enabled\" IN (0, 1)), \"style\" TEXT NOT NULL DEFAULT 'journey', \"celebrated_ordinal\" INTEGER NOT NULL DEFAULT 0, \"revealed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"revealed\" IN (0, 1)), \"equipped_title\" INTEGER NULL, \"equipped_frame\" INTEGER NULL, \"hide_in_community\" INTEGER NOT NULL DEFAULT 0 CHECK (\"hide_in_community\" IN (0, 1)), \"show_gain_in_reader\" INTEGER NOT NULL DEFAULT 1 CHECK (\"show_gain_in_reader\" IN (0, 1)), \"claimed_mask\" INTEGER NOT NULL DEFAULT 0, \"last_synced_at\" INTEGER NULL, \"combined_through\" INTEGER NULL, \"excluded_devices\" TEXT NOT NULL DEFAULT '', PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues CultivationStateLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = CultivationStateTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(13);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(enabled)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(style)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(celebratedOrdinal)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(revealed)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, enabled);
+    FieldCodec::append(out, 2, style);
+    FieldCodec::append(out, 3, celebratedOrdinal);
+    FieldCodec::append(out, 4, revealed);
     if (!nullToAbsent || equippedTitle)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(equippedTitle)});
+        FieldCodec::append(out, 5, equippedTitle);
     if (!nullToAbsent || equippedFrame)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(equippedFrame)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(hideInCommunity)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(showGainInReader)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(claimedMask)});
+        FieldCodec::append(out, 6, equippedFrame);
+    FieldCodec::append(out, 7, hideInCommunity);
+    FieldCodec::append(out, 8, showGainInReader);
+    FieldCodec::append(out, 9, claimedMask);
     if (!nullToAbsent || lastSyncedAt)
-        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(lastSyncedAt)});
+        FieldCodec::append(out, 10, lastSyncedAt);
     if (!nullToAbsent || combinedThrough)
-        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(combinedThrough)});
-    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(excludedDevices)});
+        FieldCodec::append(out, 11, combinedThrough);
+    FieldCodec::append(out, 12, excludedDevices);
     return out;
 }
 
@@ -269,21 +271,21 @@ CultivationStateCompanion CultivationStateCompanion::withExcludedDevices(Value<Q
 ColumnValues CultivationStateCompanion::toColumns() const
 {
     const TableSpec &spec = CultivationStateTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(13);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, enabled);
-    FieldCodec::appendPresent(out, spec, 2, style);
-    FieldCodec::appendPresent(out, spec, 3, celebratedOrdinal);
-    FieldCodec::appendPresent(out, spec, 4, revealed);
-    FieldCodec::appendPresent(out, spec, 5, equippedTitle);
-    FieldCodec::appendPresent(out, spec, 6, equippedFrame);
-    FieldCodec::appendPresent(out, spec, 7, hideInCommunity);
-    FieldCodec::appendPresent(out, spec, 8, showGainInReader);
-    FieldCodec::appendPresent(out, spec, 9, claimedMask);
-    FieldCodec::appendPresent(out, spec, 10, lastSyncedAt);
-    FieldCodec::appendPresent(out, spec, 11, combinedThrough);
-    FieldCodec::appendPresent(out, spec, 12, excludedDevices);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, enabled);
+    FieldCodec::appendPresent(out, 2, style);
+    FieldCodec::appendPresent(out, 3, celebratedOrdinal);
+    FieldCodec::appendPresent(out, 4, revealed);
+    FieldCodec::appendPresent(out, 5, equippedTitle);
+    FieldCodec::appendPresent(out, 6, equippedFrame);
+    FieldCodec::appendPresent(out, 7, hideInCommunity);
+    FieldCodec::appendPresent(out, 8, showGainInReader);
+    FieldCodec::appendPresent(out, 9, claimedMask);
+    FieldCodec::appendPresent(out, 10, lastSyncedAt);
+    FieldCodec::appendPresent(out, 11, combinedThrough);
+    FieldCodec::appendPresent(out, 12, excludedDevices);
     return out;
 }
 
@@ -373,10 +375,9 @@ SqlStatement CultivationStateTable::upsert(const CultivationStateCompanion &comp
                                 const std::optional<CultivationStateCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

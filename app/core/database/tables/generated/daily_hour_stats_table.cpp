@@ -3,7 +3,7 @@
 
 const TableSpec &DailyHourStatsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("daily_hour_stats"),
         QStringLiteral("DailyHourStatLocal"),
         QStringLiteral("DailyHourStatsCompanion"),
@@ -21,18 +21,20 @@ const TableSpec &DailyHourStatsTable::tableSpec()
         {QStringLiteral("day_key"), QStringLiteral("hour")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"daily_hour_stats\" (\"day_key\" INTEGER NOT NULL, \"hour\" INTEGER NOT NULL, \"seconds\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"day_key\", \"hour\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues DailyHourStatLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = DailyHourStatsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(3);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(dayKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(hour)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(seconds)});
+    FieldCodec::append(out, 0, dayKey);
+    FieldCodec::append(out, 1, hour);
+    FieldCodec::append(out, 2, seconds);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -125,11 +127,11 @@ DailyHourStatsCompanion DailyHourStatsCompanion::withSeconds(Value<qint64> value
 ColumnValues DailyHourStatsCompanion::toColumns() const
 {
     const TableSpec &spec = DailyHourStatsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(3);
-    FieldCodec::appendPresent(out, spec, 0, dayKey);
-    FieldCodec::appendPresent(out, spec, 1, hour);
-    FieldCodec::appendPresent(out, spec, 2, seconds);
+    FieldCodec::appendPresent(out, 0, dayKey);
+    FieldCodec::appendPresent(out, 1, hour);
+    FieldCodec::appendPresent(out, 2, seconds);
     return out;
 }
 
@@ -200,10 +202,9 @@ SqlStatement DailyHourStatsTable::upsert(const DailyHourStatsCompanion &companio
                                 const std::optional<DailyHourStatsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

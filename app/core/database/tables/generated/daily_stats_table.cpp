@@ -3,7 +3,7 @@
 
 const TableSpec &DailyStatsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("daily_stats"),
         QStringLiteral("DailyStatLocal"),
         QStringLiteral("DailyStatsCompanion"),
@@ -31,23 +31,25 @@ const TableSpec &DailyStatsTable::tableSpec()
         {QStringLiteral("device_id"), QStringLiteral("day_key"), QStringLiteral("novel_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"daily_stats\" (\"device_id\" TEXT NOT NULL DEFAULT '', \"day_key\" INTEGER NOT NULL, \"novel_key\" TEXT NOT NULL DEFAULT '', \"chapters_read\" INTEGER NOT NULL DEFAULT 0, \"seconds_read\" INTEGER NOT NULL DEFAULT 0, \"words_read\" INTEGER NOT NULL DEFAULT 0, \"listen_seconds\" INTEGER NOT NULL DEFAULT 0, \"dirty\" INTEGER NOT NULL DEFAULT 1 CHECK (\"dirty\" IN (0, 1)), PRIMARY KEY (\"device_id\", \"day_key\", \"novel_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues DailyStatLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = DailyStatsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(deviceId)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(dayKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(chaptersRead)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(secondsRead)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(wordsRead)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(listenSeconds)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(dirty)});
+    FieldCodec::append(out, 0, deviceId);
+    FieldCodec::append(out, 1, dayKey);
+    FieldCodec::append(out, 2, novelKey);
+    FieldCodec::append(out, 3, chaptersRead);
+    FieldCodec::append(out, 4, secondsRead);
+    FieldCodec::append(out, 5, wordsRead);
+    FieldCodec::append(out, 6, listenSeconds);
+    FieldCodec::append(out, 7, dirty);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -204,16 +206,16 @@ DailyStatsCompanion DailyStatsCompanion::withDirty(Value<bool> value) const
 ColumnValues DailyStatsCompanion::toColumns() const
 {
     const TableSpec &spec = DailyStatsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    FieldCodec::appendPresent(out, spec, 0, deviceId);
-    FieldCodec::appendPresent(out, spec, 1, dayKey);
-    FieldCodec::appendPresent(out, spec, 2, novelKey);
-    FieldCodec::appendPresent(out, spec, 3, chaptersRead);
-    FieldCodec::appendPresent(out, spec, 4, secondsRead);
-    FieldCodec::appendPresent(out, spec, 5, wordsRead);
-    FieldCodec::appendPresent(out, spec, 6, listenSeconds);
-    FieldCodec::appendPresent(out, spec, 7, dirty);
+    FieldCodec::appendPresent(out, 0, deviceId);
+    FieldCodec::appendPresent(out, 1, dayKey);
+    FieldCodec::appendPresent(out, 2, novelKey);
+    FieldCodec::appendPresent(out, 3, chaptersRead);
+    FieldCodec::appendPresent(out, 4, secondsRead);
+    FieldCodec::appendPresent(out, 5, wordsRead);
+    FieldCodec::appendPresent(out, 6, listenSeconds);
+    FieldCodec::appendPresent(out, 7, dirty);
     return out;
 }
 
@@ -294,10 +296,9 @@ SqlStatement DailyStatsTable::upsert(const DailyStatsCompanion &companion, const
                                 const std::optional<DailyStatsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

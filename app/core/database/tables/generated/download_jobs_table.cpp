@@ -3,7 +3,7 @@
 
 const TableSpec &DownloadJobsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("download_jobs"),
         QStringLiteral("DownloadJobLocal"),
         QStringLiteral("DownloadJobsCompanion"),
@@ -43,34 +43,36 @@ const TableSpec &DownloadJobsTable::tableSpec()
         {QStringLiteral("job_id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"download_jobs\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"job_id\" TEXT NOT NULL UNIQUE, \"novel_key\" TEXT NOT NULL, \"ch_start\" INTEGER NOT NULL, \"ch_end\" INTEGER NOT NULL, \"progress\" INTEGER NOT NULL DEFAULT 0, \"total\" INTEGER NOT NULL DEFAULT 0, \"status\" TEXT NOT NULL DEFAULT 'queued', \"batch_id\" TEXT NULL, \"started_at\" INTEGER NULL, \"eta_seconds\" INTEGER NULL, \"chapters_per_minute\" REAL NULL, \"orchestration\" TEXT NOT NULL DEFAULT 'server', \"variant\" TEXT NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues DownloadJobLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = DownloadJobsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(14);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(jobId)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(chStart)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(chEnd)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(progress)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(total)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(status)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, jobId);
+    FieldCodec::append(out, 2, novelKey);
+    FieldCodec::append(out, 3, chStart);
+    FieldCodec::append(out, 4, chEnd);
+    FieldCodec::append(out, 5, progress);
+    FieldCodec::append(out, 6, total);
+    FieldCodec::append(out, 7, status);
     if (!nullToAbsent || batchId)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(batchId)});
+        FieldCodec::append(out, 8, batchId);
     if (!nullToAbsent || startedAt)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(startedAt)});
+        FieldCodec::append(out, 9, startedAt);
     if (!nullToAbsent || etaSeconds)
-        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(etaSeconds)});
+        FieldCodec::append(out, 10, etaSeconds);
     if (!nullToAbsent || chaptersPerMinute)
-        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(chaptersPerMinute)});
-    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(orchestration)});
+        FieldCodec::append(out, 11, chaptersPerMinute);
+    FieldCodec::append(out, 12, orchestration);
     if (!nullToAbsent || variant)
-        out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(variant)});
+        FieldCodec::append(out, 13, variant);
     return out;
 }
 
@@ -290,22 +292,22 @@ DownloadJobsCompanion DownloadJobsCompanion::withVariant(Value<QString> value) c
 ColumnValues DownloadJobsCompanion::toColumns() const
 {
     const TableSpec &spec = DownloadJobsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(14);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, jobId);
-    FieldCodec::appendPresent(out, spec, 2, novelKey);
-    FieldCodec::appendPresent(out, spec, 3, chStart);
-    FieldCodec::appendPresent(out, spec, 4, chEnd);
-    FieldCodec::appendPresent(out, spec, 5, progress);
-    FieldCodec::appendPresent(out, spec, 6, total);
-    FieldCodec::appendPresent(out, spec, 7, status);
-    FieldCodec::appendPresent(out, spec, 8, batchId);
-    FieldCodec::appendPresent(out, spec, 9, startedAt);
-    FieldCodec::appendPresent(out, spec, 10, etaSeconds);
-    FieldCodec::appendPresent(out, spec, 11, chaptersPerMinute);
-    FieldCodec::appendPresent(out, spec, 12, orchestration);
-    FieldCodec::appendPresent(out, spec, 13, variant);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, jobId);
+    FieldCodec::appendPresent(out, 2, novelKey);
+    FieldCodec::appendPresent(out, 3, chStart);
+    FieldCodec::appendPresent(out, 4, chEnd);
+    FieldCodec::appendPresent(out, 5, progress);
+    FieldCodec::appendPresent(out, 6, total);
+    FieldCodec::appendPresent(out, 7, status);
+    FieldCodec::appendPresent(out, 8, batchId);
+    FieldCodec::appendPresent(out, 9, startedAt);
+    FieldCodec::appendPresent(out, 10, etaSeconds);
+    FieldCodec::appendPresent(out, 11, chaptersPerMinute);
+    FieldCodec::appendPresent(out, 12, orchestration);
+    FieldCodec::appendPresent(out, 13, variant);
     return out;
 }
 
@@ -397,10 +399,9 @@ SqlStatement DownloadJobsTable::upsert(const DownloadJobsCompanion &companion, c
                                 const std::optional<DownloadJobsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

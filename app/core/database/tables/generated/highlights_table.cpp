@@ -3,7 +3,7 @@
 
 const TableSpec &HighlightsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("highlights"),
         QStringLiteral("HighlightLocal"),
         QStringLiteral("HighlightsCompanion"),
@@ -43,33 +43,35 @@ const TableSpec &HighlightsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"highlights\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"start_offset\" INTEGER NOT NULL, \"end_offset\" INTEGER NOT NULL, \"color\" TEXT NOT NULL, \"note\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, \"snippet\" TEXT NOT NULL DEFAULT '', \"uuid\" TEXT NOT NULL DEFAULT '', \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, \"text_rev\" TEXT NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues HighlightLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = HighlightsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(14);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(startOffset)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(endOffset)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(color)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(note)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(snippet)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(uuid)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, chapterIdx);
+    FieldCodec::append(out, 3, startOffset);
+    FieldCodec::append(out, 4, endOffset);
+    FieldCodec::append(out, 5, color);
+    FieldCodec::append(out, 6, note);
+    FieldCodec::append(out, 7, createdAt);
+    FieldCodec::append(out, 8, snippet);
+    FieldCodec::append(out, 9, uuid);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 10, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 11, syncedAt);
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(deletedAt)});
+        FieldCodec::append(out, 12, deletedAt);
     if (!nullToAbsent || textRev)
-        out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(textRev)});
+        FieldCodec::append(out, 13, textRev);
     return out;
 }
 
@@ -311,22 +313,22 @@ HighlightsCompanion HighlightsCompanion::withTextRev(Value<QString> value) const
 ColumnValues HighlightsCompanion::toColumns() const
 {
     const TableSpec &spec = HighlightsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(14);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 3, startOffset);
-    FieldCodec::appendPresent(out, spec, 4, endOffset);
-    FieldCodec::appendPresent(out, spec, 5, color);
-    FieldCodec::appendPresent(out, spec, 6, note);
-    FieldCodec::appendPresent(out, spec, 7, createdAt);
-    FieldCodec::appendPresent(out, spec, 8, snippet);
-    FieldCodec::appendPresent(out, spec, 9, uuid);
-    FieldCodec::appendPresent(out, spec, 10, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 11, syncedAt);
-    FieldCodec::appendPresent(out, spec, 12, deletedAt);
-    FieldCodec::appendPresent(out, spec, 13, textRev);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, chapterIdx);
+    FieldCodec::appendPresent(out, 3, startOffset);
+    FieldCodec::appendPresent(out, 4, endOffset);
+    FieldCodec::appendPresent(out, 5, color);
+    FieldCodec::appendPresent(out, 6, note);
+    FieldCodec::appendPresent(out, 7, createdAt);
+    FieldCodec::appendPresent(out, 8, snippet);
+    FieldCodec::appendPresent(out, 9, uuid);
+    FieldCodec::appendPresent(out, 10, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 11, syncedAt);
+    FieldCodec::appendPresent(out, 12, deletedAt);
+    FieldCodec::appendPresent(out, 13, textRev);
     return out;
 }
 
@@ -418,10 +420,9 @@ SqlStatement HighlightsTable::upsert(const HighlightsCompanion &companion, const
                                 const std::optional<HighlightsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &ImportJobsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("import_jobs"),
         QStringLiteral("ImportJobLocal"),
         QStringLiteral("ImportJobsCompanion"),
@@ -29,25 +29,27 @@ const TableSpec &ImportJobsTable::tableSpec()
         {QStringLiteral("job_id")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"import_jobs\" (\"job_id\" TEXT NOT NULL, \"status\" TEXT NOT NULL, \"source_name\" TEXT NULL, \"error_msg\" TEXT NULL, \"book_key\" TEXT NULL, \"created_at\" INTEGER NOT NULL, \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"job_id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues ImportJobLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = ImportJobsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(jobId)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(status)});
+    FieldCodec::append(out, 0, jobId);
+    FieldCodec::append(out, 1, status);
     if (!nullToAbsent || sourceName)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(sourceName)});
+        FieldCodec::append(out, 2, sourceName);
     if (!nullToAbsent || errorMsg)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(errorMsg)});
+        FieldCodec::append(out, 3, errorMsg);
     if (!nullToAbsent || bookKey)
-        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 4, bookKey);
+    FieldCodec::append(out, 5, createdAt);
+    FieldCodec::append(out, 6, updatedAt);
     return out;
 }
 
@@ -181,15 +183,15 @@ ImportJobsCompanion ImportJobsCompanion::withUpdatedAt(Value<QDateTime> value) c
 ColumnValues ImportJobsCompanion::toColumns() const
 {
     const TableSpec &spec = ImportJobsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, jobId);
-    FieldCodec::appendPresent(out, spec, 1, status);
-    FieldCodec::appendPresent(out, spec, 2, sourceName);
-    FieldCodec::appendPresent(out, spec, 3, errorMsg);
-    FieldCodec::appendPresent(out, spec, 4, bookKey);
-    FieldCodec::appendPresent(out, spec, 5, createdAt);
-    FieldCodec::appendPresent(out, spec, 6, updatedAt);
+    FieldCodec::appendPresent(out, 0, jobId);
+    FieldCodec::appendPresent(out, 1, status);
+    FieldCodec::appendPresent(out, 2, sourceName);
+    FieldCodec::appendPresent(out, 3, errorMsg);
+    FieldCodec::appendPresent(out, 4, bookKey);
+    FieldCodec::appendPresent(out, 5, createdAt);
+    FieldCodec::appendPresent(out, 6, updatedAt);
     return out;
 }
 
@@ -268,10 +270,9 @@ SqlStatement ImportJobsTable::upsert(const ImportJobsCompanion &companion, const
                                 const std::optional<ImportJobsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

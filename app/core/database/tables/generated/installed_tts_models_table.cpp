@@ -3,7 +3,7 @@
 
 const TableSpec &InstalledTtsModelsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("installed_tts_models"),
         QStringLiteral("InstalledTtsModelLocal"),
         QStringLiteral("InstalledTtsModelsCompanion"),
@@ -39,30 +39,32 @@ const TableSpec &InstalledTtsModelsTable::tableSpec()
         {QStringLiteral("model_id")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"installed_tts_models\" (\"model_id\" TEXT NOT NULL, \"engine\" TEXT NOT NULL, \"name\" TEXT NOT NULL, \"language\" TEXT NOT NULL, \"voice_id\" TEXT NULL, \"languages_json\" TEXT NULL, \"local_path\" TEXT NOT NULL, \"size_bytes\" INTEGER NOT NULL, \"catalog_version\" INTEGER NOT NULL, \"checksum_sha256\" TEXT NOT NULL, \"installed_at\" INTEGER NOT NULL, \"last_used_at\" INTEGER NULL, PRIMARY KEY (\"model_id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues InstalledTtsModelLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = InstalledTtsModelsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(12);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(modelId)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(engine)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(name)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(language)});
+    FieldCodec::append(out, 0, modelId);
+    FieldCodec::append(out, 1, engine);
+    FieldCodec::append(out, 2, name);
+    FieldCodec::append(out, 3, language);
     if (!nullToAbsent || voiceId)
-        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(voiceId)});
+        FieldCodec::append(out, 4, voiceId);
     if (!nullToAbsent || languagesJson)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(languagesJson)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(localPath)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(sizeBytes)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(catalogVersion)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(checksumSha256)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(installedAt)});
+        FieldCodec::append(out, 5, languagesJson);
+    FieldCodec::append(out, 6, localPath);
+    FieldCodec::append(out, 7, sizeBytes);
+    FieldCodec::append(out, 8, catalogVersion);
+    FieldCodec::append(out, 9, checksumSha256);
+    FieldCodec::append(out, 10, installedAt);
     if (!nullToAbsent || lastUsedAt)
-        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(lastUsedAt)});
+        FieldCodec::append(out, 11, lastUsedAt);
     return out;
 }
 
@@ -280,20 +282,20 @@ InstalledTtsModelsCompanion InstalledTtsModelsCompanion::withLastUsedAt(Value<QD
 ColumnValues InstalledTtsModelsCompanion::toColumns() const
 {
     const TableSpec &spec = InstalledTtsModelsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(12);
-    FieldCodec::appendPresent(out, spec, 0, modelId);
-    FieldCodec::appendPresent(out, spec, 1, engine);
-    FieldCodec::appendPresent(out, spec, 2, name);
-    FieldCodec::appendPresent(out, spec, 3, language);
-    FieldCodec::appendPresent(out, spec, 4, voiceId);
-    FieldCodec::appendPresent(out, spec, 5, languagesJson);
-    FieldCodec::appendPresent(out, spec, 6, localPath);
-    FieldCodec::appendPresent(out, spec, 7, sizeBytes);
-    FieldCodec::appendPresent(out, spec, 8, catalogVersion);
-    FieldCodec::appendPresent(out, spec, 9, checksumSha256);
-    FieldCodec::appendPresent(out, spec, 10, installedAt);
-    FieldCodec::appendPresent(out, spec, 11, lastUsedAt);
+    FieldCodec::appendPresent(out, 0, modelId);
+    FieldCodec::appendPresent(out, 1, engine);
+    FieldCodec::appendPresent(out, 2, name);
+    FieldCodec::appendPresent(out, 3, language);
+    FieldCodec::appendPresent(out, 4, voiceId);
+    FieldCodec::appendPresent(out, 5, languagesJson);
+    FieldCodec::appendPresent(out, 6, localPath);
+    FieldCodec::appendPresent(out, 7, sizeBytes);
+    FieldCodec::appendPresent(out, 8, catalogVersion);
+    FieldCodec::appendPresent(out, 9, checksumSha256);
+    FieldCodec::appendPresent(out, 10, installedAt);
+    FieldCodec::appendPresent(out, 11, lastUsedAt);
     return out;
 }
 
@@ -382,10 +384,9 @@ SqlStatement InstalledTtsModelsTable::upsert(const InstalledTtsModelsCompanion &
                                 const std::optional<InstalledTtsModelsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &LibraryCategoriesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("library_categories"),
         QStringLiteral("LibraryCategoryLocal"),
         QStringLiteral("LibraryCategoriesCompanion"),
@@ -35,28 +35,30 @@ const TableSpec &LibraryCategoriesTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"library_categories\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uuid\" TEXT NOT NULL UNIQUE, \"name\" TEXT NOT NULL, \"color\" TEXT NOT NULL, \"position\" INTEGER NOT NULL, \"is_hidden\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_hidden\" IN (0, 1)), \"created_at\" INTEGER NOT NULL, \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues LibraryCategoryLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = LibraryCategoriesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(uuid)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(name)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(color)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(position)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(isHidden)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, uuid);
+    FieldCodec::append(out, 2, name);
+    FieldCodec::append(out, 3, color);
+    FieldCodec::append(out, 4, position);
+    FieldCodec::append(out, 5, isHidden);
+    FieldCodec::append(out, 6, createdAt);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 7, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 8, syncedAt);
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(deletedAt)});
+        FieldCodec::append(out, 9, deletedAt);
     return out;
 }
 
@@ -244,18 +246,18 @@ LibraryCategoriesCompanion LibraryCategoriesCompanion::withDeletedAt(Value<QDate
 ColumnValues LibraryCategoriesCompanion::toColumns() const
 {
     const TableSpec &spec = LibraryCategoriesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, uuid);
-    FieldCodec::appendPresent(out, spec, 2, name);
-    FieldCodec::appendPresent(out, spec, 3, color);
-    FieldCodec::appendPresent(out, spec, 4, position);
-    FieldCodec::appendPresent(out, spec, 5, isHidden);
-    FieldCodec::appendPresent(out, spec, 6, createdAt);
-    FieldCodec::appendPresent(out, spec, 7, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 8, syncedAt);
-    FieldCodec::appendPresent(out, spec, 9, deletedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, uuid);
+    FieldCodec::appendPresent(out, 2, name);
+    FieldCodec::appendPresent(out, 3, color);
+    FieldCodec::appendPresent(out, 4, position);
+    FieldCodec::appendPresent(out, 5, isHidden);
+    FieldCodec::appendPresent(out, 6, createdAt);
+    FieldCodec::appendPresent(out, 7, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 8, syncedAt);
+    FieldCodec::appendPresent(out, 9, deletedAt);
     return out;
 }
 
@@ -339,10 +341,9 @@ SqlStatement LibraryCategoriesTable::upsert(const LibraryCategoriesCompanion &co
                                 const std::optional<LibraryCategoriesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &LibrarySyncMetaTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("library_sync_meta"),
         QStringLiteral("LibrarySyncMetaLocal"),
         QStringLiteral("LibrarySyncMetaCompanion"),
@@ -19,18 +19,20 @@ const TableSpec &LibrarySyncMetaTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"library_sync_meta\" (\"id\" INTEGER NOT NULL, \"cursor\" INTEGER NULL, PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues LibrarySyncMetaLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = LibrarySyncMetaTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
+    FieldCodec::append(out, 0, id);
     if (!nullToAbsent || cursor)
-        out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(cursor)});
+        FieldCodec::append(out, 1, cursor);
     return out;
 }
 
@@ -98,10 +100,10 @@ LibrarySyncMetaCompanion LibrarySyncMetaCompanion::withCursor(Value<QDateTime> v
 ColumnValues LibrarySyncMetaCompanion::toColumns() const
 {
     const TableSpec &spec = LibrarySyncMetaTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, cursor);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, cursor);
     return out;
 }
 
@@ -169,10 +171,9 @@ SqlStatement LibrarySyncMetaTable::upsert(const LibrarySyncMetaCompanion &compan
                                 const std::optional<LibrarySyncMetaCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &LinkedFolderFilesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("linked_folder_files"),
         QStringLiteral("LinkedFolderFileLocal"),
         QStringLiteral("LinkedFolderFilesCompanion"),
@@ -37,29 +37,31 @@ const TableSpec &LinkedFolderFilesTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"linked_folder_files\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"folder_uuid\" TEXT NOT NULL, \"remote_id\" TEXT NOT NULL, \"relative_path\" TEXT NOT NULL, \"size\" INTEGER NOT NULL, \"modified_ms\" INTEGER NOT NULL, \"state\" TEXT NOT NULL, \"book_key\" TEXT NULL, \"error_code\" TEXT NULL, \"missing_since\" INTEGER NULL, \"updated_at\" INTEGER NOT NULL, UNIQUE (\"folder_uuid\", \"remote_id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues LinkedFolderFileLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = LinkedFolderFilesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(11);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(folderUuid)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(remoteId)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(relativePath)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(size)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(modifiedMs)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(state)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, folderUuid);
+    FieldCodec::append(out, 2, remoteId);
+    FieldCodec::append(out, 3, relativePath);
+    FieldCodec::append(out, 4, size);
+    FieldCodec::append(out, 5, modifiedMs);
+    FieldCodec::append(out, 6, state);
     if (!nullToAbsent || bookKey)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(bookKey)});
+        FieldCodec::append(out, 7, bookKey);
     if (!nullToAbsent || errorCode)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(errorCode)});
+        FieldCodec::append(out, 8, errorCode);
     if (!nullToAbsent || missingSince)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(missingSince)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 9, missingSince);
+    FieldCodec::append(out, 10, updatedAt);
     return out;
 }
 
@@ -244,19 +246,19 @@ LinkedFolderFilesCompanion LinkedFolderFilesCompanion::withUpdatedAt(Value<QDate
 ColumnValues LinkedFolderFilesCompanion::toColumns() const
 {
     const TableSpec &spec = LinkedFolderFilesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(11);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, folderUuid);
-    FieldCodec::appendPresent(out, spec, 2, remoteId);
-    FieldCodec::appendPresent(out, spec, 3, relativePath);
-    FieldCodec::appendPresent(out, spec, 4, size);
-    FieldCodec::appendPresent(out, spec, 5, modifiedMs);
-    FieldCodec::appendPresent(out, spec, 6, state);
-    FieldCodec::appendPresent(out, spec, 7, bookKey);
-    FieldCodec::appendPresent(out, spec, 8, errorCode);
-    FieldCodec::appendPresent(out, spec, 9, missingSince);
-    FieldCodec::appendPresent(out, spec, 10, updatedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, folderUuid);
+    FieldCodec::appendPresent(out, 2, remoteId);
+    FieldCodec::appendPresent(out, 3, relativePath);
+    FieldCodec::appendPresent(out, 4, size);
+    FieldCodec::appendPresent(out, 5, modifiedMs);
+    FieldCodec::appendPresent(out, 6, state);
+    FieldCodec::appendPresent(out, 7, bookKey);
+    FieldCodec::appendPresent(out, 8, errorCode);
+    FieldCodec::appendPresent(out, 9, missingSince);
+    FieldCodec::appendPresent(out, 10, updatedAt);
     return out;
 }
 
@@ -342,10 +344,9 @@ SqlStatement LinkedFolderFilesTable::upsert(const LinkedFolderFilesCompanion &co
                                 const std::optional<LinkedFolderFilesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &LinkedFoldersTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("linked_folders"),
         QStringLiteral("LinkedFolderLocal"),
         QStringLiteral("LinkedFoldersCompanion"),
@@ -29,24 +29,26 @@ const TableSpec &LinkedFoldersTable::tableSpec()
         {QStringLiteral("uuid")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"linked_folders\" (\"uuid\" TEXT NOT NULL, \"display_name\" TEXT NOT NULL, \"root_ref\" TEXT NOT NULL, \"include_subfolders\" INTEGER NOT NULL DEFAULT 1 CHECK (\"include_subfolders\" IN (0, 1)), \"created_at\" INTEGER NOT NULL, \"last_synced_at\" INTEGER NULL, \"last_sync_status\" TEXT NULL, PRIMARY KEY (\"uuid\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues LinkedFolderLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = LinkedFoldersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(uuid)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(displayName)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(rootRef)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(includeSubfolders)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, uuid);
+    FieldCodec::append(out, 1, displayName);
+    FieldCodec::append(out, 2, rootRef);
+    FieldCodec::append(out, 3, includeSubfolders);
+    FieldCodec::append(out, 4, createdAt);
     if (!nullToAbsent || lastSyncedAt)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(lastSyncedAt)});
+        FieldCodec::append(out, 5, lastSyncedAt);
     if (!nullToAbsent || lastSyncStatus)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(lastSyncStatus)});
+        FieldCodec::append(out, 6, lastSyncStatus);
     return out;
 }
 
@@ -179,15 +181,15 @@ LinkedFoldersCompanion LinkedFoldersCompanion::withLastSyncStatus(Value<QString>
 ColumnValues LinkedFoldersCompanion::toColumns() const
 {
     const TableSpec &spec = LinkedFoldersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, uuid);
-    FieldCodec::appendPresent(out, spec, 1, displayName);
-    FieldCodec::appendPresent(out, spec, 2, rootRef);
-    FieldCodec::appendPresent(out, spec, 3, includeSubfolders);
-    FieldCodec::appendPresent(out, spec, 4, createdAt);
-    FieldCodec::appendPresent(out, spec, 5, lastSyncedAt);
-    FieldCodec::appendPresent(out, spec, 6, lastSyncStatus);
+    FieldCodec::appendPresent(out, 0, uuid);
+    FieldCodec::appendPresent(out, 1, displayName);
+    FieldCodec::appendPresent(out, 2, rootRef);
+    FieldCodec::appendPresent(out, 3, includeSubfolders);
+    FieldCodec::appendPresent(out, 4, createdAt);
+    FieldCodec::appendPresent(out, 5, lastSyncedAt);
+    FieldCodec::appendPresent(out, 6, lastSyncStatus);
     return out;
 }
 
@@ -266,10 +268,9 @@ SqlStatement LinkedFoldersTable::upsert(const LinkedFoldersCompanion &companion,
                                 const std::optional<LinkedFoldersCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

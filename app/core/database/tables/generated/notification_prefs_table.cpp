@@ -3,7 +3,7 @@
 
 const TableSpec &NotificationPrefsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("notification_prefs"),
         QStringLiteral("NotificationPrefsLocal"),
         QStringLiteral("NotificationPrefsCompanion"),
@@ -33,24 +33,26 @@ const TableSpec &NotificationPrefsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"notification_prefs\" (\"id\" INTEGER NOT NULL, \"downloads_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"downloads_enabled\" IN (0, 1)), \"reading_reminder_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"reading_reminder_enabled\" IN (0, 1)), \"reading_reminder_hour\" INTEGER NOT NULL DEFAULT 20, \"new_chapter_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"new_chapter_enabled\" IN (0, 1)), \"coin_available_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"coin_available_enabled\" IN (0, 1)), \"feedback_updated_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"feedback_updated_enabled\" IN (0, 1)), \"community_replies_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"community_replies_enabled\" IN (0, 1)), \"announcements_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"announcements_enabled\" IN (0, 1)), PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues NotificationPrefsLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NotificationPrefsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(9);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(downloadsEnabled)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(readingReminderEnabled)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(readingReminderHour)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(newChapterEnabled)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(coinAvailableEnabled)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(feedbackUpdatedEnabled)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(communityRepliesEnabled)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(announcementsEnabled)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, downloadsEnabled);
+    FieldCodec::append(out, 2, readingReminderEnabled);
+    FieldCodec::append(out, 3, readingReminderHour);
+    FieldCodec::append(out, 4, newChapterEnabled);
+    FieldCodec::append(out, 5, coinAvailableEnabled);
+    FieldCodec::append(out, 6, feedbackUpdatedEnabled);
+    FieldCodec::append(out, 7, communityRepliesEnabled);
+    FieldCodec::append(out, 8, announcementsEnabled);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -203,17 +205,17 @@ NotificationPrefsCompanion NotificationPrefsCompanion::withAnnouncementsEnabled(
 ColumnValues NotificationPrefsCompanion::toColumns() const
 {
     const TableSpec &spec = NotificationPrefsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(9);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, downloadsEnabled);
-    FieldCodec::appendPresent(out, spec, 2, readingReminderEnabled);
-    FieldCodec::appendPresent(out, spec, 3, readingReminderHour);
-    FieldCodec::appendPresent(out, spec, 4, newChapterEnabled);
-    FieldCodec::appendPresent(out, spec, 5, coinAvailableEnabled);
-    FieldCodec::appendPresent(out, spec, 6, feedbackUpdatedEnabled);
-    FieldCodec::appendPresent(out, spec, 7, communityRepliesEnabled);
-    FieldCodec::appendPresent(out, spec, 8, announcementsEnabled);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, downloadsEnabled);
+    FieldCodec::appendPresent(out, 2, readingReminderEnabled);
+    FieldCodec::appendPresent(out, 3, readingReminderHour);
+    FieldCodec::appendPresent(out, 4, newChapterEnabled);
+    FieldCodec::appendPresent(out, 5, coinAvailableEnabled);
+    FieldCodec::appendPresent(out, 6, feedbackUpdatedEnabled);
+    FieldCodec::appendPresent(out, 7, communityRepliesEnabled);
+    FieldCodec::appendPresent(out, 8, announcementsEnabled);
     return out;
 }
 
@@ -295,10 +297,9 @@ SqlStatement NotificationPrefsTable::upsert(const NotificationPrefsCompanion &co
                                 const std::optional<NotificationPrefsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

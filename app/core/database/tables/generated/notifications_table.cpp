@@ -3,7 +3,7 @@
 
 const TableSpec &NotificationsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("notifications"),
         QStringLiteral("NotificationLocal"),
         QStringLiteral("NotificationsCompanion"),
@@ -31,26 +31,28 @@ const TableSpec &NotificationsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"notifications\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"type\" TEXT NOT NULL, \"title\" TEXT NOT NULL, \"body\" TEXT NOT NULL, \"payload_json\" TEXT NULL, \"dedupe_key\" TEXT NULL, \"created_at\" INTEGER NOT NULL, \"read_at\" INTEGER NULL, UNIQUE (\"dedupe_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues NotificationLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NotificationsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(type)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(title)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(body)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, type);
+    FieldCodec::append(out, 2, title);
+    FieldCodec::append(out, 3, body);
     if (!nullToAbsent || payloadJson)
-        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(payloadJson)});
+        FieldCodec::append(out, 4, payloadJson);
     if (!nullToAbsent || dedupeKey)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(dedupeKey)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(createdAt)});
+        FieldCodec::append(out, 5, dedupeKey);
+    FieldCodec::append(out, 6, createdAt);
     if (!nullToAbsent || readAt)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(readAt)});
+        FieldCodec::append(out, 7, readAt);
     return out;
 }
 
@@ -196,16 +198,16 @@ NotificationsCompanion NotificationsCompanion::withReadAt(Value<QDateTime> value
 ColumnValues NotificationsCompanion::toColumns() const
 {
     const TableSpec &spec = NotificationsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, type);
-    FieldCodec::appendPresent(out, spec, 2, title);
-    FieldCodec::appendPresent(out, spec, 3, body);
-    FieldCodec::appendPresent(out, spec, 4, payloadJson);
-    FieldCodec::appendPresent(out, spec, 5, dedupeKey);
-    FieldCodec::appendPresent(out, spec, 6, createdAt);
-    FieldCodec::appendPresent(out, spec, 7, readAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, type);
+    FieldCodec::appendPresent(out, 2, title);
+    FieldCodec::appendPresent(out, 3, body);
+    FieldCodec::appendPresent(out, 4, payloadJson);
+    FieldCodec::appendPresent(out, 5, dedupeKey);
+    FieldCodec::appendPresent(out, 6, createdAt);
+    FieldCodec::appendPresent(out, 7, readAt);
     return out;
 }
 
@@ -285,10 +287,9 @@ SqlStatement NotificationsTable::upsert(const NotificationsCompanion &companion,
                                 const std::optional<NotificationsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &NovelAiPrefsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("novel_ai_prefs"),
         QStringLiteral("NovelAiPrefLocal"),
         QStringLiteral("NovelAiPrefsCompanion"),
@@ -35,26 +35,28 @@ const TableSpec &NovelAiPrefsTable::tableSpec()
         {QStringLiteral("novel_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"novel_ai_prefs\" (\"novel_key\" TEXT NOT NULL, \"auto_translate\" INTEGER NOT NULL DEFAULT 0 CHECK (\"auto_translate\" IN (0, 1)), \"auto_translate_ahead\" INTEGER NOT NULL DEFAULT 1, \"translation_layout\" TEXT NOT NULL DEFAULT 'replace', \"translation_first\" INTEGER NOT NULL DEFAULT 0 CHECK (\"translation_first\" IN (0, 1)), \"translate_metadata\" INTEGER NULL CHECK (\"translate_metadata\" IN (0, 1)), \"glossary_enabled\" INTEGER NOT NULL DEFAULT 1 CHECK (\"glossary_enabled\" IN (0, 1)), \"text_mode\" TEXT NOT NULL DEFAULT 'translate', \"ai_instructions\" TEXT NOT NULL DEFAULT '', \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"novel_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues NovelAiPrefLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NovelAiPrefsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(autoTranslate)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(autoTranslateAhead)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(translationLayout)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(translationFirst)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, autoTranslate);
+    FieldCodec::append(out, 2, autoTranslateAhead);
+    FieldCodec::append(out, 3, translationLayout);
+    FieldCodec::append(out, 4, translationFirst);
     if (!nullToAbsent || translateMetadata)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(translateMetadata)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(glossaryEnabled)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(textMode)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(aiInstructions)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 5, translateMetadata);
+    FieldCodec::append(out, 6, glossaryEnabled);
+    FieldCodec::append(out, 7, textMode);
+    FieldCodec::append(out, 8, aiInstructions);
+    FieldCodec::append(out, 9, updatedAt);
     return out;
 }
 
@@ -220,18 +222,18 @@ NovelAiPrefsCompanion NovelAiPrefsCompanion::withUpdatedAt(Value<QDateTime> valu
 ColumnValues NovelAiPrefsCompanion::toColumns() const
 {
     const TableSpec &spec = NovelAiPrefsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(10);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, autoTranslate);
-    FieldCodec::appendPresent(out, spec, 2, autoTranslateAhead);
-    FieldCodec::appendPresent(out, spec, 3, translationLayout);
-    FieldCodec::appendPresent(out, spec, 4, translationFirst);
-    FieldCodec::appendPresent(out, spec, 5, translateMetadata);
-    FieldCodec::appendPresent(out, spec, 6, glossaryEnabled);
-    FieldCodec::appendPresent(out, spec, 7, textMode);
-    FieldCodec::appendPresent(out, spec, 8, aiInstructions);
-    FieldCodec::appendPresent(out, spec, 9, updatedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, autoTranslate);
+    FieldCodec::appendPresent(out, 2, autoTranslateAhead);
+    FieldCodec::appendPresent(out, 3, translationLayout);
+    FieldCodec::appendPresent(out, 4, translationFirst);
+    FieldCodec::appendPresent(out, 5, translateMetadata);
+    FieldCodec::appendPresent(out, 6, glossaryEnabled);
+    FieldCodec::appendPresent(out, 7, textMode);
+    FieldCodec::appendPresent(out, 8, aiInstructions);
+    FieldCodec::appendPresent(out, 9, updatedAt);
     return out;
 }
 
@@ -316,10 +318,9 @@ SqlStatement NovelAiPrefsTable::upsert(const NovelAiPrefsCompanion &companion, c
                                 const std::optional<NovelAiPrefsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

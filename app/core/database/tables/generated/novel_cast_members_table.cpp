@@ -3,7 +3,7 @@
 
 const TableSpec &NovelCastMembersTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("novel_cast_members"),
         QStringLiteral("NovelCastMemberLocal"),
         QStringLiteral("NovelCastMembersCompanion"),
@@ -47,35 +47,37 @@ const TableSpec &NovelCastMembersTable::tableSpec()
         {QStringLiteral("novel_key"), QStringLiteral("character_id")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"novel_cast_members\" (\"novel_key\" TEXT NOT NULL, \"character_id\" TEXT NOT NULL, \"name\" TEXT NOT NULL, \"aliases_json\" TEXT NOT NULL DEFAULT '[]', \"gender\" TEXT NOT NULL DEFAULT 'u', \"age_band\" TEXT NOT NULL DEFAULT '', \"voice_id\" TEXT NULL, \"device_voice\" TEXT NULL, \"pitch\" REAL NOT NULL DEFAULT 1.0, \"rate\" REAL NULL, \"locked\" INTEGER NOT NULL DEFAULT 0 CHECK (\"locked\" IN (0, 1)), \"hidden\" INTEGER NOT NULL DEFAULT 0 CHECK (\"hidden\" IN (0, 1)), \"portrait_path\" TEXT NULL, \"line_count\" INTEGER NOT NULL DEFAULT 0, \"last_seen_chapter\" INTEGER NOT NULL DEFAULT -1, \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"novel_key\", \"character_id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues NovelCastMemberLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NovelCastMembersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(16);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(characterId)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(name)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(aliasesJson)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(gender)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(ageBand)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, characterId);
+    FieldCodec::append(out, 2, name);
+    FieldCodec::append(out, 3, aliasesJson);
+    FieldCodec::append(out, 4, gender);
+    FieldCodec::append(out, 5, ageBand);
     if (!nullToAbsent || voiceId)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(voiceId)});
+        FieldCodec::append(out, 6, voiceId);
     if (!nullToAbsent || deviceVoice)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(deviceVoice)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(pitch)});
+        FieldCodec::append(out, 7, deviceVoice);
+    FieldCodec::append(out, 8, pitch);
     if (!nullToAbsent || rate)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(rate)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(locked)});
-    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(hidden)});
+        FieldCodec::append(out, 9, rate);
+    FieldCodec::append(out, 10, locked);
+    FieldCodec::append(out, 11, hidden);
     if (!nullToAbsent || portraitPath)
-        out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(portraitPath)});
-    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(lineCount)});
-    out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(lastSeenChapter)});
-    out.append(ColumnValue{15, &spec.columns[15], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 12, portraitPath);
+    FieldCodec::append(out, 13, lineCount);
+    FieldCodec::append(out, 14, lastSeenChapter);
+    FieldCodec::append(out, 15, updatedAt);
     return out;
 }
 
@@ -341,24 +343,24 @@ NovelCastMembersCompanion NovelCastMembersCompanion::withUpdatedAt(Value<QDateTi
 ColumnValues NovelCastMembersCompanion::toColumns() const
 {
     const TableSpec &spec = NovelCastMembersTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(16);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, characterId);
-    FieldCodec::appendPresent(out, spec, 2, name);
-    FieldCodec::appendPresent(out, spec, 3, aliasesJson);
-    FieldCodec::appendPresent(out, spec, 4, gender);
-    FieldCodec::appendPresent(out, spec, 5, ageBand);
-    FieldCodec::appendPresent(out, spec, 6, voiceId);
-    FieldCodec::appendPresent(out, spec, 7, deviceVoice);
-    FieldCodec::appendPresent(out, spec, 8, pitch);
-    FieldCodec::appendPresent(out, spec, 9, rate);
-    FieldCodec::appendPresent(out, spec, 10, locked);
-    FieldCodec::appendPresent(out, spec, 11, hidden);
-    FieldCodec::appendPresent(out, spec, 12, portraitPath);
-    FieldCodec::appendPresent(out, spec, 13, lineCount);
-    FieldCodec::appendPresent(out, spec, 14, lastSeenChapter);
-    FieldCodec::appendPresent(out, spec, 15, updatedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, characterId);
+    FieldCodec::appendPresent(out, 2, name);
+    FieldCodec::appendPresent(out, 3, aliasesJson);
+    FieldCodec::appendPresent(out, 4, gender);
+    FieldCodec::appendPresent(out, 5, ageBand);
+    FieldCodec::appendPresent(out, 6, voiceId);
+    FieldCodec::appendPresent(out, 7, deviceVoice);
+    FieldCodec::appendPresent(out, 8, pitch);
+    FieldCodec::appendPresent(out, 9, rate);
+    FieldCodec::appendPresent(out, 10, locked);
+    FieldCodec::appendPresent(out, 11, hidden);
+    FieldCodec::appendPresent(out, 12, portraitPath);
+    FieldCodec::appendPresent(out, 13, lineCount);
+    FieldCodec::appendPresent(out, 14, lastSeenChapter);
+    FieldCodec::appendPresent(out, 15, updatedAt);
     return out;
 }
 
@@ -455,10 +457,9 @@ SqlStatement NovelCastMembersTable::upsert(const NovelCastMembersCompanion &comp
                                 const std::optional<NovelCastMembersCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &NovelDownloadPrefsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("novel_download_prefs"),
         QStringLiteral("NovelDownloadPrefLocal"),
         QStringLiteral("NovelDownloadPrefsCompanion"),
@@ -25,23 +25,25 @@ const TableSpec &NovelDownloadPrefsTable::tableSpec()
         {QStringLiteral("novel_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"novel_download_prefs\" (\"novel_key\" TEXT NOT NULL, \"ahead\" INTEGER NULL, \"keep_behind\" INTEGER NULL, \"auto_new\" INTEGER NULL CHECK (\"auto_new\" IN (0, 1)), \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"novel_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues NovelDownloadPrefLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NovelDownloadPrefsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
+    FieldCodec::append(out, 0, novelKey);
     if (!nullToAbsent || ahead)
-        out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(ahead)});
+        FieldCodec::append(out, 1, ahead);
     if (!nullToAbsent || keepBehind)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(keepBehind)});
+        FieldCodec::append(out, 2, keepBehind);
     if (!nullToAbsent || autoNew)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(autoNew)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 3, autoNew);
+    FieldCodec::append(out, 4, updatedAt);
     return out;
 }
 
@@ -149,13 +151,13 @@ NovelDownloadPrefsCompanion NovelDownloadPrefsCompanion::withUpdatedAt(Value<QDa
 ColumnValues NovelDownloadPrefsCompanion::toColumns() const
 {
     const TableSpec &spec = NovelDownloadPrefsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(5);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, ahead);
-    FieldCodec::appendPresent(out, spec, 2, keepBehind);
-    FieldCodec::appendPresent(out, spec, 3, autoNew);
-    FieldCodec::appendPresent(out, spec, 4, updatedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, ahead);
+    FieldCodec::appendPresent(out, 2, keepBehind);
+    FieldCodec::appendPresent(out, 3, autoNew);
+    FieldCodec::appendPresent(out, 4, updatedAt);
     return out;
 }
 
@@ -230,10 +232,9 @@ SqlStatement NovelDownloadPrefsTable::upsert(const NovelDownloadPrefsCompanion &
                                 const std::optional<NovelDownloadPrefsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &NovelGlossaryTermsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("novel_glossary_terms"),
         QStringLiteral("GlossaryTermLocal"),
         QStringLiteral("NovelGlossaryTermsCompanion"),
@@ -45,31 +45,33 @@ const TableSpec &NovelGlossaryTermsTable::tableSpec()
         {QStringLiteral("novel_key"), QStringLiteral("lang"), QStringLiteral("source")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"novel_glossary_terms\" (\"novel_key\" TEXT NOT NULL, \"lang\" TEXT NOT NULL, \"source\" TEXT NOT NULL, \"target\" TEXT NOT NULL, \"previous_json\" TEXT NOT NULL DEFAULT '[]', \"kind\" TEXT NOT NULL DEFAULT 'other', \"note\" TEXT NOT NULL DEFAULT '', \"origin\" TEXT NOT NULL DEFAULT 'ai', \"locked\" INTEGER NOT NULL DEFAULT 0 CHECK (\"locked\" IN (0, 1)), \"ignored\" INTEGER NOT NULL DEFAULT 0 CHECK (\"ignored\" IN (0, 1)), \"unseen\" INTEGER NOT NULL DEFAULT 0 CHECK (\"unseen\" IN (0, 1)), \"fix_previous\" INTEGER NOT NULL DEFAULT 1 CHECK (\"fix_previous\" IN (0, 1)), \"first_chapter_idx\" INTEGER NULL, \"hits\" INTEGER NOT NULL DEFAULT 0, \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"novel_key\", \"lang\", \"source\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues GlossaryTermLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NovelGlossaryTermsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(15);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(lang)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(source)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(target)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(previousJson)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(kind)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(note)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(origin)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(locked)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(ignored)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(unseen)});
-    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(fixPrevious)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, lang);
+    FieldCodec::append(out, 2, source);
+    FieldCodec::append(out, 3, target);
+    FieldCodec::append(out, 4, previousJson);
+    FieldCodec::append(out, 5, kind);
+    FieldCodec::append(out, 6, note);
+    FieldCodec::append(out, 7, origin);
+    FieldCodec::append(out, 8, locked);
+    FieldCodec::append(out, 9, ignored);
+    FieldCodec::append(out, 10, unseen);
+    FieldCodec::append(out, 11, fixPrevious);
     if (!nullToAbsent || firstChapterIdx)
-        out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(firstChapterIdx)});
-    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(hits)});
-    out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(updatedAt)});
+        FieldCodec::append(out, 12, firstChapterIdx);
+    FieldCodec::append(out, 13, hits);
+    FieldCodec::append(out, 14, updatedAt);
     return out;
 }
 
@@ -320,23 +322,23 @@ NovelGlossaryTermsCompanion NovelGlossaryTermsCompanion::withUpdatedAt(Value<QDa
 ColumnValues NovelGlossaryTermsCompanion::toColumns() const
 {
     const TableSpec &spec = NovelGlossaryTermsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(15);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, lang);
-    FieldCodec::appendPresent(out, spec, 2, source);
-    FieldCodec::appendPresent(out, spec, 3, target);
-    FieldCodec::appendPresent(out, spec, 4, previousJson);
-    FieldCodec::appendPresent(out, spec, 5, kind);
-    FieldCodec::appendPresent(out, spec, 6, note);
-    FieldCodec::appendPresent(out, spec, 7, origin);
-    FieldCodec::appendPresent(out, spec, 8, locked);
-    FieldCodec::appendPresent(out, spec, 9, ignored);
-    FieldCodec::appendPresent(out, spec, 10, unseen);
-    FieldCodec::appendPresent(out, spec, 11, fixPrevious);
-    FieldCodec::appendPresent(out, spec, 12, firstChapterIdx);
-    FieldCodec::appendPresent(out, spec, 13, hits);
-    FieldCodec::appendPresent(out, spec, 14, updatedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, lang);
+    FieldCodec::appendPresent(out, 2, source);
+    FieldCodec::appendPresent(out, 3, target);
+    FieldCodec::appendPresent(out, 4, previousJson);
+    FieldCodec::appendPresent(out, 5, kind);
+    FieldCodec::appendPresent(out, 6, note);
+    FieldCodec::appendPresent(out, 7, origin);
+    FieldCodec::appendPresent(out, 8, locked);
+    FieldCodec::appendPresent(out, 9, ignored);
+    FieldCodec::appendPresent(out, 10, unseen);
+    FieldCodec::appendPresent(out, 11, fixPrevious);
+    FieldCodec::appendPresent(out, 12, firstChapterIdx);
+    FieldCodec::appendPresent(out, 13, hits);
+    FieldCodec::appendPresent(out, 14, updatedAt);
     return out;
 }
 
@@ -431,10 +433,9 @@ SqlStatement NovelGlossaryTermsTable::upsert(const NovelGlossaryTermsCompanion &
                                 const std::optional<NovelGlossaryTermsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &NovelsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("novels"),
         QStringLiteral("NovelLocal"),
         QStringLiteral("NovelsCompanion"),
@@ -89,75 +89,77 @@ const TableSpec &NovelsTable::tableSpec()
         {QStringLiteral("novel_key")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"novels\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL UNIQUE, \"title\" TEXT NOT NULL, \"author\" TEXT NOT NULL, \"cover_url\" TEXT NOT NULL DEFAULT '', \"cdn_cover_url\" TEXT NULL, \"source_url\" TEXT NOT NULL DEFAULT '', \"chapter_count\" INTEGER NOT NULL DEFAULT 0, \"new_chapter_count\" INTEGER NOT NULL DEFAULT 0, \"status\" TEXT NOT NULL DEFAULT 'ongoing', \"added_at\" INTEGER NOT NULL, \"last_read_at\" INTEGER NOT NULL, \"tags\" TEXT NOT NULL DEFAULT '[]', \"synopsis\" TEXT NOT NULL DEFAULT '', \"is_byo_html\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_byo_html\" IN (0, 1)), \"custom_title\" TEXT NULL, \"content_variant\" TEXT NULL, \"source_variants\" TEXT NULL, \"ai_enabled\" INTEGER NULL CHECK (\"ai_enabled\" IN (0, 1)), \"unlock_count\" INTEGER NULL, \"last_checked_at\" INTEGER NULL, \"custom_status\" TEXT NULL, \"custom_synopsis\" TEXT NULL, \"custom_tags\" TEXT NULL, \"custom_author\" TEXT NULL, \"custom_cover_path\" TEXT NULL, \"custom_updated_at\" INTEGER NULL, \"custom_synced_at\" INTEGER NULL, \"custom_cover_updated_at\" INTEGER NULL, \"custom_cover_synced_at\" INTEGER NULL, \"custom_cover_remote_url\" TEXT NULL, \"reading_status\" TEXT NULL, \"reading_status_at\" INTEGER NULL, \"reading_status_synced_at\" INTEGER NULL, \"shelf_position\" REAL NULL, \"shelf_position_at\" INTEGER NULL, \"shelf_position_synced_at\" INTEGER NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues NovelLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = NovelsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(37);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(title)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(author)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(coverUrl)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, title);
+    FieldCodec::append(out, 3, author);
+    FieldCodec::append(out, 4, coverUrl);
     if (!nullToAbsent || cdnCoverUrl)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(cdnCoverUrl)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(sourceUrl)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(chapterCount)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(newChapterCount)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(status)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(addedAt)});
-    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(lastReadAt)});
-    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(tags)});
-    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(synopsis)});
-    out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(isByoHtml)});
+        FieldCodec::append(out, 5, cdnCoverUrl);
+    FieldCodec::append(out, 6, sourceUrl);
+    FieldCodec::append(out, 7, chapterCount);
+    FieldCodec::append(out, 8, newChapterCount);
+    FieldCodec::append(out, 9, status);
+    FieldCodec::append(out, 10, addedAt);
+    FieldCodec::append(out, 11, lastReadAt);
+    FieldCodec::append(out, 12, tags);
+    FieldCodec::append(out, 13, synopsis);
+    FieldCodec::append(out, 14, isByoHtml);
     if (!nullToAbsent || customTitle)
-        out.append(ColumnValue{15, &spec.columns[15], FieldCodec::toSql(customTitle)});
+        FieldCodec::append(out, 15, customTitle);
     if (!nullToAbsent || contentVariant)
-        out.append(ColumnValue{16, &spec.columns[16], FieldCodec::toSql(contentVariant)});
+        FieldCodec::append(out, 16, contentVariant);
     if (!nullToAbsent || sourceVariants)
-        out.append(ColumnValue{17, &spec.columns[17], FieldCodec::toSql(sourceVariants)});
+        FieldCodec::append(out, 17, sourceVariants);
     if (!nullToAbsent || aiEnabled)
-        out.append(ColumnValue{18, &spec.columns[18], FieldCodec::toSql(aiEnabled)});
+        FieldCodec::append(out, 18, aiEnabled);
     if (!nullToAbsent || unlockCount)
-        out.append(ColumnValue{19, &spec.columns[19], FieldCodec::toSql(unlockCount)});
+        FieldCodec::append(out, 19, unlockCount);
     if (!nullToAbsent || lastCheckedAt)
-        out.append(ColumnValue{20, &spec.columns[20], FieldCodec::toSql(lastCheckedAt)});
+        FieldCodec::append(out, 20, lastCheckedAt);
     if (!nullToAbsent || customStatus)
-        out.append(ColumnValue{21, &spec.columns[21], FieldCodec::toSql(customStatus)});
+        FieldCodec::append(out, 21, customStatus);
     if (!nullToAbsent || customSynopsis)
-        out.append(ColumnValue{22, &spec.columns[22], FieldCodec::toSql(customSynopsis)});
+        FieldCodec::append(out, 22, customSynopsis);
     if (!nullToAbsent || customTags)
-        out.append(ColumnValue{23, &spec.columns[23], FieldCodec::toSql(customTags)});
+        FieldCodec::append(out, 23, customTags);
     if (!nullToAbsent || customAuthor)
-        out.append(ColumnValue{24, &spec.columns[24], FieldCodec::toSql(customAuthor)});
+        FieldCodec::append(out, 24, customAuthor);
     if (!nullToAbsent || customCoverPath)
-        out.append(ColumnValue{25, &spec.columns[25], FieldCodec::toSql(customCoverPath)});
+        FieldCodec::append(out, 25, customCoverPath);
     if (!nullToAbsent || customUpdatedAt)
-        out.append(ColumnValue{26, &spec.columns[26], FieldCodec::toSql(customUpdatedAt)});
+        FieldCodec::append(out, 26, customUpdatedAt);
     if (!nullToAbsent || customSyncedAt)
-        out.append(ColumnValue{27, &spec.columns[27], FieldCodec::toSql(customSyncedAt)});
+        FieldCodec::append(out, 27, customSyncedAt);
     if (!nullToAbsent || customCoverUpdatedAt)
-        out.append(ColumnValue{28, &spec.columns[28], FieldCodec::toSql(customCoverUpdatedAt)});
+        FieldCodec::append(out, 28, customCoverUpdatedAt);
     if (!nullToAbsent || customCoverSyncedAt)
-        out.append(ColumnValue{29, &spec.columns[29], FieldCodec::toSql(customCoverSyncedAt)});
+        FieldCodec::append(out, 29, customCoverSyncedAt);
     if (!nullToAbsent || customCoverRemoteUrl)
-        out.append(ColumnValue{30, &spec.columns[30], FieldCodec::toSql(customCoverRemoteUrl)});
+        FieldCodec::append(out, 30, customCoverRemoteUrl);
     if (!nullToAbsent || readingStatus)
-        out.append(ColumnValue{31, &spec.columns[31], FieldCodec::toSql(readingStatus)});
+        FieldCodec::append(out, 31, readingStatus);
     if (!nullToAbsent || readingStatusAt)
-        out.append(ColumnValue{32, &spec.columns[32], FieldCodec::toSql(readingStatusAt)});
+        FieldCodec::append(out, 32, readingStatusAt);
     if (!nullToAbsent || readingStatusSyncedAt)
-        out.append(ColumnValue{33, &spec.columns[33], FieldCodec::toSql(readingStatusSyncedAt)});
+        FieldCodec::append(out, 33, readingStatusSyncedAt);
     if (!nullToAbsent || shelfPosition)
-        out.append(ColumnValue{34, &spec.columns[34], FieldCodec::toSql(shelfPosition)});
+        FieldCodec::append(out, 34, shelfPosition);
     if (!nullToAbsent || shelfPositionAt)
-        out.append(ColumnValue{35, &spec.columns[35], FieldCodec::toSql(shelfPositionAt)});
+        FieldCodec::append(out, 35, shelfPositionAt);
     if (!nullToAbsent || shelfPositionSyncedAt)
-        out.append(ColumnValue{36, &spec.columns[36], FieldCodec::toSql(shelfPositionSyncedAt)});
+        FieldCodec::append(out, 36, shelfPositionSyncedAt);
     return out;
 }
 
@@ -716,45 +718,45 @@ NovelsCompanion NovelsCompanion::withShelfPositionSyncedAt(Value<QDateTime> valu
 ColumnValues NovelsCompanion::toColumns() const
 {
     const TableSpec &spec = NovelsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(37);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, title);
-    FieldCodec::appendPresent(out, spec, 3, author);
-    FieldCodec::appendPresent(out, spec, 4, coverUrl);
-    FieldCodec::appendPresent(out, spec, 5, cdnCoverUrl);
-    FieldCodec::appendPresent(out, spec, 6, sourceUrl);
-    FieldCodec::appendPresent(out, spec, 7, chapterCount);
-    FieldCodec::appendPresent(out, spec, 8, newChapterCount);
-    FieldCodec::appendPresent(out, spec, 9, status);
-    FieldCodec::appendPresent(out, spec, 10, addedAt);
-    FieldCodec::appendPresent(out, spec, 11, lastReadAt);
-    FieldCodec::appendPresent(out, spec, 12, tags);
-    FieldCodec::appendPresent(out, spec, 13, synopsis);
-    FieldCodec::appendPresent(out, spec, 14, isByoHtml);
-    FieldCodec::appendPresent(out, spec, 15, customTitle);
-    FieldCodec::appendPresent(out, spec, 16, contentVariant);
-    FieldCodec::appendPresent(out, spec, 17, sourceVariants);
-    FieldCodec::appendPresent(out, spec, 18, aiEnabled);
-    FieldCodec::appendPresent(out, spec, 19, unlockCount);
-    FieldCodec::appendPresent(out, spec, 20, lastCheckedAt);
-    FieldCodec::appendPresent(out, spec, 21, customStatus);
-    FieldCodec::appendPresent(out, spec, 22, customSynopsis);
-    FieldCodec::appendPresent(out, spec, 23, customTags);
-    FieldCodec::appendPresent(out, spec, 24, customAuthor);
-    FieldCodec::appendPresent(out, spec, 25, customCoverPath);
-    FieldCodec::appendPresent(out, spec, 26, customUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 27, customSyncedAt);
-    FieldCodec::appendPresent(out, spec, 28, customCoverUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 29, customCoverSyncedAt);
-    FieldCodec::appendPresent(out, spec, 30, customCoverRemoteUrl);
-    FieldCodec::appendPresent(out, spec, 31, readingStatus);
-    FieldCodec::appendPresent(out, spec, 32, readingStatusAt);
-    FieldCodec::appendPresent(out, spec, 33, readingStatusSyncedAt);
-    FieldCodec::appendPresent(out, spec, 34, shelfPosition);
-    FieldCodec::appendPresent(out, spec, 35, shelfPositionAt);
-    FieldCodec::appendPresent(out, spec, 36, shelfPositionSyncedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, title);
+    FieldCodec::appendPresent(out, 3, author);
+    FieldCodec::appendPresent(out, 4, coverUrl);
+    FieldCodec::appendPresent(out, 5, cdnCoverUrl);
+    FieldCodec::appendPresent(out, 6, sourceUrl);
+    FieldCodec::appendPresent(out, 7, chapterCount);
+    FieldCodec::appendPresent(out, 8, newChapterCount);
+    FieldCodec::appendPresent(out, 9, status);
+    FieldCodec::appendPresent(out, 10, addedAt);
+    FieldCodec::appendPresent(out, 11, lastReadAt);
+    FieldCodec::appendPresent(out, 12, tags);
+    FieldCodec::appendPresent(out, 13, synopsis);
+    FieldCodec::appendPresent(out, 14, isByoHtml);
+    FieldCodec::appendPresent(out, 15, customTitle);
+    FieldCodec::appendPresent(out, 16, contentVariant);
+    FieldCodec::appendPresent(out, 17, sourceVariants);
+    FieldCodec::appendPresent(out, 18, aiEnabled);
+    FieldCodec::appendPresent(out, 19, unlockCount);
+    FieldCodec::appendPresent(out, 20, lastCheckedAt);
+    FieldCodec::appendPresent(out, 21, customStatus);
+    FieldCodec::appendPresent(out, 22, customSynopsis);
+    FieldCodec::appendPresent(out, 23, customTags);
+    FieldCodec::appendPresent(out, 24, customAuthor);
+    FieldCodec::appendPresent(out, 25, customCoverPath);
+    FieldCodec::appendPresent(out, 26, customUpdatedAt);
+    FieldCodec::appendPresent(out, 27, customSyncedAt);
+    FieldCodec::appendPresent(out, 28, customCoverUpdatedAt);
+    FieldCodec::appendPresent(out, 29, customCoverSyncedAt);
+    FieldCodec::appendPresent(out, 30, customCoverRemoteUrl);
+    FieldCodec::appendPresent(out, 31, readingStatus);
+    FieldCodec::appendPresent(out, 32, readingStatusAt);
+    FieldCodec::appendPresent(out, 33, readingStatusSyncedAt);
+    FieldCodec::appendPresent(out, 34, shelfPosition);
+    FieldCodec::appendPresent(out, 35, shelfPositionAt);
+    FieldCodec::appendPresent(out, 36, shelfPositionSyncedAt);
     return out;
 }
 
@@ -892,10 +894,9 @@ SqlStatement NovelsTable::upsert(const NovelsCompanion &companion, const QString
                                 const std::optional<NovelsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

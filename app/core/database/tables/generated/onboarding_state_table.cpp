@@ -3,7 +3,7 @@
 
 const TableSpec &OnboardingStateTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("onboarding_state"),
         QStringLiteral("OnboardingStateLocal"),
         QStringLiteral("OnboardingStateCompanion"),
@@ -31,26 +31,28 @@ const TableSpec &OnboardingStateTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"onboarding_state\" (\"id\" INTEGER NOT NULL, \"completed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"completed\" IN (0, 1)), \"completed_at\" INTEGER NULL, \"skipped_at\" INTEGER NULL, \"did_request_notif_perm\" INTEGER NOT NULL DEFAULT 0 CHECK (\"did_request_notif_perm\" IN (0, 1)), \"coach_marks_shown\" TEXT NOT NULL DEFAULT '[]', \"first_novel_reward_claimed\" INTEGER NOT NULL DEFAULT 0 CHECK (\"first_novel_reward_claimed\" IN (0, 1)), \"welcome_novel_seeded_at\" INTEGER NULL, PRIMARY KEY (\"id\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues OnboardingStateLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = OnboardingStateTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(completed)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, completed);
     if (!nullToAbsent || completedAt)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(completedAt)});
+        FieldCodec::append(out, 2, completedAt);
     if (!nullToAbsent || skippedAt)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(skippedAt)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(didRequestNotifPerm)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(coachMarksShown)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(firstNovelRewardClaimed)});
+        FieldCodec::append(out, 3, skippedAt);
+    FieldCodec::append(out, 4, didRequestNotifPerm);
+    FieldCodec::append(out, 5, coachMarksShown);
+    FieldCodec::append(out, 6, firstNovelRewardClaimed);
     if (!nullToAbsent || welcomeNovelSeededAt)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(welcomeNovelSeededAt)});
+        FieldCodec::append(out, 7, welcomeNovelSeededAt);
     return out;
 }
 
@@ -192,16 +194,16 @@ OnboardingStateCompanion OnboardingStateCompanion::withWelcomeNovelSeededAt(Valu
 ColumnValues OnboardingStateCompanion::toColumns() const
 {
     const TableSpec &spec = OnboardingStateTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(8);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, completed);
-    FieldCodec::appendPresent(out, spec, 2, completedAt);
-    FieldCodec::appendPresent(out, spec, 3, skippedAt);
-    FieldCodec::appendPresent(out, spec, 4, didRequestNotifPerm);
-    FieldCodec::appendPresent(out, spec, 5, coachMarksShown);
-    FieldCodec::appendPresent(out, spec, 6, firstNovelRewardClaimed);
-    FieldCodec::appendPresent(out, spec, 7, welcomeNovelSeededAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, completed);
+    FieldCodec::appendPresent(out, 2, completedAt);
+    FieldCodec::appendPresent(out, 3, skippedAt);
+    FieldCodec::appendPresent(out, 4, didRequestNotifPerm);
+    FieldCodec::appendPresent(out, 5, coachMarksShown);
+    FieldCodec::appendPresent(out, 6, firstNovelRewardClaimed);
+    FieldCodec::appendPresent(out, 7, welcomeNovelSeededAt);
     return out;
 }
 
@@ -281,10 +283,9 @@ SqlStatement OnboardingStateTable::upsert(const OnboardingStateCompanion &compan
                                 const std::optional<OnboardingStateCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &PendingBookRemovalsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("pending_book_removals"),
         QStringLiteral("PendingBookRemovalLocal"),
         QStringLiteral("PendingBookRemovalsCompanion"),
@@ -19,17 +19,19 @@ const TableSpec &PendingBookRemovalsTable::tableSpec()
         {QStringLiteral("book_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"pending_book_removals\" (\"book_key\" TEXT NOT NULL, \"client_updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"book_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues PendingBookRemovalLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = PendingBookRemovalsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(clientUpdatedAt)});
+    FieldCodec::append(out, 0, bookKey);
+    FieldCodec::append(out, 1, clientUpdatedAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -100,10 +102,10 @@ PendingBookRemovalsCompanion PendingBookRemovalsCompanion::withClientUpdatedAt(V
 ColumnValues PendingBookRemovalsCompanion::toColumns() const
 {
     const TableSpec &spec = PendingBookRemovalsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    FieldCodec::appendPresent(out, spec, 0, bookKey);
-    FieldCodec::appendPresent(out, spec, 1, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 0, bookKey);
+    FieldCodec::appendPresent(out, 1, clientUpdatedAt);
     return out;
 }
 
@@ -172,10 +174,9 @@ SqlStatement PendingBookRemovalsTable::upsert(const PendingBookRemovalsCompanion
                                 const std::optional<PendingBookRemovalsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &PendingLibraryRemovalsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("pending_library_removals"),
         QStringLiteral("PendingLibraryRemovalLocal"),
         QStringLiteral("PendingLibraryRemovalsCompanion"),
@@ -19,17 +19,19 @@ const TableSpec &PendingLibraryRemovalsTable::tableSpec()
         {QStringLiteral("novel_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"pending_library_removals\" (\"novel_key\" TEXT NOT NULL, \"client_updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"novel_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues PendingLibraryRemovalLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = PendingLibraryRemovalsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(clientUpdatedAt)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, clientUpdatedAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -100,10 +102,10 @@ PendingLibraryRemovalsCompanion PendingLibraryRemovalsCompanion::withClientUpdat
 ColumnValues PendingLibraryRemovalsCompanion::toColumns() const
 {
     const TableSpec &spec = PendingLibraryRemovalsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(2);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, clientUpdatedAt);
     return out;
 }
 
@@ -172,10 +174,9 @@ SqlStatement PendingLibraryRemovalsTable::upsert(const PendingLibraryRemovalsCom
                                 const std::optional<PendingLibraryRemovalsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &ReadingProgressTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("reading_progress"),
         QStringLiteral("ReadingProgressLocal"),
         QStringLiteral("ReadingProgressCompanion"),
@@ -29,24 +29,26 @@ const TableSpec &ReadingProgressTable::tableSpec()
         {QStringLiteral("novel_key")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"reading_progress\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL UNIQUE, \"chapter_idx\" INTEGER NOT NULL DEFAULT 0, \"scroll_percent\" REAL NOT NULL DEFAULT 0.0, \"updated_at\" INTEGER NOT NULL, \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues ReadingProgressLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = ReadingProgressTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(scrollPercent)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(updatedAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, novelKey);
+    FieldCodec::append(out, 2, chapterIdx);
+    FieldCodec::append(out, 3, scrollPercent);
+    FieldCodec::append(out, 4, updatedAt);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 5, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 6, syncedAt);
     return out;
 }
 
@@ -191,15 +193,15 @@ ReadingProgressCompanion ReadingProgressCompanion::withSyncedAt(Value<QDateTime>
 ColumnValues ReadingProgressCompanion::toColumns() const
 {
     const TableSpec &spec = ReadingProgressTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, novelKey);
-    FieldCodec::appendPresent(out, spec, 2, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 3, scrollPercent);
-    FieldCodec::appendPresent(out, spec, 4, updatedAt);
-    FieldCodec::appendPresent(out, spec, 5, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 6, syncedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, novelKey);
+    FieldCodec::appendPresent(out, 2, chapterIdx);
+    FieldCodec::appendPresent(out, 3, scrollPercent);
+    FieldCodec::appendPresent(out, 4, updatedAt);
+    FieldCodec::appendPresent(out, 5, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 6, syncedAt);
     return out;
 }
 
@@ -277,10 +279,9 @@ SqlStatement ReadingProgressTable::upsert(const ReadingProgressCompanion &compan
                                 const std::optional<ReadingProgressCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &RemoteBooksTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("remote_books"),
         QStringLiteral("RemoteBookLocal"),
         QStringLiteral("RemoteBooksCompanion"),
@@ -49,37 +49,39 @@ const TableSpec &RemoteBooksTable::tableSpec()
         {QStringLiteral("book_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"remote_books\" (\"book_key\" TEXT NOT NULL, \"title\" TEXT NOT NULL, \"author\" TEXT NOT NULL DEFAULT '', \"format\" TEXT NOT NULL DEFAULT '', \"section_count\" INTEGER NOT NULL DEFAULT 0, \"origin\" TEXT NOT NULL DEFAULT '', \"source_url\" TEXT NOT NULL DEFAULT '', \"file_size\" INTEGER NOT NULL DEFAULT 0, \"content_sha\" TEXT NOT NULL DEFAULT '', \"text_rev\" TEXT NOT NULL DEFAULT '', \"added_at\" INTEGER NOT NULL, \"client_updated_at\" INTEGER NOT NULL, \"cover_updated_at\" INTEGER NULL, \"cover_path\" TEXT NULL, \"last_read_at\" INTEGER NULL, \"shelf_position\" REAL NULL, \"shelf_position_at\" INTEGER NULL, PRIMARY KEY (\"book_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues RemoteBookLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = RemoteBooksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(17);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(title)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(author)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(format)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(sectionCount)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(origin)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(sourceUrl)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(fileSize)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(contentSha)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(textRev)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(addedAt)});
-    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(clientUpdatedAt)});
+    FieldCodec::append(out, 0, bookKey);
+    FieldCodec::append(out, 1, title);
+    FieldCodec::append(out, 2, author);
+    FieldCodec::append(out, 3, format);
+    FieldCodec::append(out, 4, sectionCount);
+    FieldCodec::append(out, 5, origin);
+    FieldCodec::append(out, 6, sourceUrl);
+    FieldCodec::append(out, 7, fileSize);
+    FieldCodec::append(out, 8, contentSha);
+    FieldCodec::append(out, 9, textRev);
+    FieldCodec::append(out, 10, addedAt);
+    FieldCodec::append(out, 11, clientUpdatedAt);
     if (!nullToAbsent || coverUpdatedAt)
-        out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(coverUpdatedAt)});
+        FieldCodec::append(out, 12, coverUpdatedAt);
     if (!nullToAbsent || coverPath)
-        out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(coverPath)});
+        FieldCodec::append(out, 13, coverPath);
     if (!nullToAbsent || lastReadAt)
-        out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(lastReadAt)});
+        FieldCodec::append(out, 14, lastReadAt);
     if (!nullToAbsent || shelfPosition)
-        out.append(ColumnValue{15, &spec.columns[15], FieldCodec::toSql(shelfPosition)});
+        FieldCodec::append(out, 15, shelfPosition);
     if (!nullToAbsent || shelfPositionAt)
-        out.append(ColumnValue{16, &spec.columns[16], FieldCodec::toSql(shelfPositionAt)});
+        FieldCodec::append(out, 16, shelfPositionAt);
     return out;
 }
 
@@ -335,25 +337,25 @@ RemoteBooksCompanion RemoteBooksCompanion::withShelfPositionAt(Value<QDateTime> 
 ColumnValues RemoteBooksCompanion::toColumns() const
 {
     const TableSpec &spec = RemoteBooksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(17);
-    FieldCodec::appendPresent(out, spec, 0, bookKey);
-    FieldCodec::appendPresent(out, spec, 1, title);
-    FieldCodec::appendPresent(out, spec, 2, author);
-    FieldCodec::appendPresent(out, spec, 3, format);
-    FieldCodec::appendPresent(out, spec, 4, sectionCount);
-    FieldCodec::appendPresent(out, spec, 5, origin);
-    FieldCodec::appendPresent(out, spec, 6, sourceUrl);
-    FieldCodec::appendPresent(out, spec, 7, fileSize);
-    FieldCodec::appendPresent(out, spec, 8, contentSha);
-    FieldCodec::appendPresent(out, spec, 9, textRev);
-    FieldCodec::appendPresent(out, spec, 10, addedAt);
-    FieldCodec::appendPresent(out, spec, 11, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 12, coverUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 13, coverPath);
-    FieldCodec::appendPresent(out, spec, 14, lastReadAt);
-    FieldCodec::appendPresent(out, spec, 15, shelfPosition);
-    FieldCodec::appendPresent(out, spec, 16, shelfPositionAt);
+    FieldCodec::appendPresent(out, 0, bookKey);
+    FieldCodec::appendPresent(out, 1, title);
+    FieldCodec::appendPresent(out, 2, author);
+    FieldCodec::appendPresent(out, 3, format);
+    FieldCodec::appendPresent(out, 4, sectionCount);
+    FieldCodec::appendPresent(out, 5, origin);
+    FieldCodec::appendPresent(out, 6, sourceUrl);
+    FieldCodec::appendPresent(out, 7, fileSize);
+    FieldCodec::appendPresent(out, 8, contentSha);
+    FieldCodec::appendPresent(out, 9, textRev);
+    FieldCodec::appendPresent(out, 10, addedAt);
+    FieldCodec::appendPresent(out, 11, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 12, coverUpdatedAt);
+    FieldCodec::appendPresent(out, 13, coverPath);
+    FieldCodec::appendPresent(out, 14, lastReadAt);
+    FieldCodec::appendPresent(out, 15, shelfPosition);
+    FieldCodec::appendPresent(out, 16, shelfPositionAt);
     return out;
 }
 
@@ -452,10 +454,9 @@ SqlStatement RemoteBooksTable::upsert(const RemoteBooksCompanion &companion, con
                                 const std::optional<RemoteBooksCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &SavedWordsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("saved_words"),
         QStringLiteral("SavedWordLocal"),
         QStringLiteral("SavedWordsCompanion"),
@@ -55,41 +55,43 @@ const TableSpec &SavedWordsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"saved_words\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"word\" TEXT NOT NULL, \"lang\" TEXT NOT NULL DEFAULT 'en', \"phonetic\" TEXT NOT NULL DEFAULT '', \"part_of_speech\" TEXT NOT NULL DEFAULT '', \"definition\" TEXT NOT NULL DEFAULT '', \"entries_json\" TEXT NOT NULL DEFAULT '', \"novel_key\" TEXT NOT NULL DEFAULT '', \"chapter_idx\" INTEGER NULL, \"context_sentence\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, \"box\" INTEGER NOT NULL DEFAULT 0, \"due_at\" INTEGER NULL, \"review_count\" INTEGER NOT NULL DEFAULT 0, \"correct_count\" INTEGER NOT NULL DEFAULT 0, \"last_reviewed_at\" INTEGER NULL, \"uuid\" TEXT NOT NULL DEFAULT '', \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, UNIQUE (\"word\", \"lang\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues SavedWordLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = SavedWordsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(20);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(word)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(lang)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(phonetic)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(partOfSpeech)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(definition)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(entriesJson)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(novelKey)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, word);
+    FieldCodec::append(out, 2, lang);
+    FieldCodec::append(out, 3, phonetic);
+    FieldCodec::append(out, 4, partOfSpeech);
+    FieldCodec::append(out, 5, definition);
+    FieldCodec::append(out, 6, entriesJson);
+    FieldCodec::append(out, 7, novelKey);
     if (!nullToAbsent || chapterIdx)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(contextSentence)});
-    out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(createdAt)});
-    out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(box)});
+        FieldCodec::append(out, 8, chapterIdx);
+    FieldCodec::append(out, 9, contextSentence);
+    FieldCodec::append(out, 10, createdAt);
+    FieldCodec::append(out, 11, box);
     if (!nullToAbsent || dueAt)
-        out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(dueAt)});
-    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(reviewCount)});
-    out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(correctCount)});
+        FieldCodec::append(out, 12, dueAt);
+    FieldCodec::append(out, 13, reviewCount);
+    FieldCodec::append(out, 14, correctCount);
     if (!nullToAbsent || lastReviewedAt)
-        out.append(ColumnValue{15, &spec.columns[15], FieldCodec::toSql(lastReviewedAt)});
-    out.append(ColumnValue{16, &spec.columns[16], FieldCodec::toSql(uuid)});
+        FieldCodec::append(out, 15, lastReviewedAt);
+    FieldCodec::append(out, 16, uuid);
     if (!nullToAbsent || clientUpdatedAt)
-        out.append(ColumnValue{17, &spec.columns[17], FieldCodec::toSql(clientUpdatedAt)});
+        FieldCodec::append(out, 17, clientUpdatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{18, &spec.columns[18], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 18, syncedAt);
     if (!nullToAbsent || deletedAt)
-        out.append(ColumnValue{19, &spec.columns[19], FieldCodec::toSql(deletedAt)});
+        FieldCodec::append(out, 19, deletedAt);
     return out;
 }
 
@@ -407,28 +409,28 @@ SavedWordsCompanion SavedWordsCompanion::withDeletedAt(Value<QDateTime> value) c
 ColumnValues SavedWordsCompanion::toColumns() const
 {
     const TableSpec &spec = SavedWordsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(20);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, word);
-    FieldCodec::appendPresent(out, spec, 2, lang);
-    FieldCodec::appendPresent(out, spec, 3, phonetic);
-    FieldCodec::appendPresent(out, spec, 4, partOfSpeech);
-    FieldCodec::appendPresent(out, spec, 5, definition);
-    FieldCodec::appendPresent(out, spec, 6, entriesJson);
-    FieldCodec::appendPresent(out, spec, 7, novelKey);
-    FieldCodec::appendPresent(out, spec, 8, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 9, contextSentence);
-    FieldCodec::appendPresent(out, spec, 10, createdAt);
-    FieldCodec::appendPresent(out, spec, 11, box);
-    FieldCodec::appendPresent(out, spec, 12, dueAt);
-    FieldCodec::appendPresent(out, spec, 13, reviewCount);
-    FieldCodec::appendPresent(out, spec, 14, correctCount);
-    FieldCodec::appendPresent(out, spec, 15, lastReviewedAt);
-    FieldCodec::appendPresent(out, spec, 16, uuid);
-    FieldCodec::appendPresent(out, spec, 17, clientUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 18, syncedAt);
-    FieldCodec::appendPresent(out, spec, 19, deletedAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, word);
+    FieldCodec::appendPresent(out, 2, lang);
+    FieldCodec::appendPresent(out, 3, phonetic);
+    FieldCodec::appendPresent(out, 4, partOfSpeech);
+    FieldCodec::appendPresent(out, 5, definition);
+    FieldCodec::appendPresent(out, 6, entriesJson);
+    FieldCodec::appendPresent(out, 7, novelKey);
+    FieldCodec::appendPresent(out, 8, chapterIdx);
+    FieldCodec::appendPresent(out, 9, contextSentence);
+    FieldCodec::appendPresent(out, 10, createdAt);
+    FieldCodec::appendPresent(out, 11, box);
+    FieldCodec::appendPresent(out, 12, dueAt);
+    FieldCodec::appendPresent(out, 13, reviewCount);
+    FieldCodec::appendPresent(out, 14, correctCount);
+    FieldCodec::appendPresent(out, 15, lastReviewedAt);
+    FieldCodec::appendPresent(out, 16, uuid);
+    FieldCodec::appendPresent(out, 17, clientUpdatedAt);
+    FieldCodec::appendPresent(out, 18, syncedAt);
+    FieldCodec::appendPresent(out, 19, deletedAt);
     return out;
 }
 
@@ -532,10 +534,9 @@ SqlStatement SavedWordsTable::upsert(const SavedWordsCompanion &companion, const
                                 const std::optional<SavedWordsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

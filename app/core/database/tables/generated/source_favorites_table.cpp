@@ -3,7 +3,7 @@
 
 const TableSpec &SourceFavoritesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("source_favorites"),
         QStringLiteral("SourceFavoriteLocal"),
         QStringLiteral("SourceFavoritesCompanion"),
@@ -21,18 +21,20 @@ const TableSpec &SourceFavoritesTable::tableSpec()
         {QStringLiteral("source_host")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"source_favorites\" (\"source_host\" TEXT NOT NULL, \"position\" INTEGER NOT NULL, \"added_at\" INTEGER NOT NULL, PRIMARY KEY (\"source_host\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues SourceFavoriteLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = SourceFavoritesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(3);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(sourceHost)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(position)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(addedAt)});
+    FieldCodec::append(out, 0, sourceHost);
+    FieldCodec::append(out, 1, position);
+    FieldCodec::append(out, 2, addedAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -126,11 +128,11 @@ SourceFavoritesCompanion SourceFavoritesCompanion::withAddedAt(Value<QDateTime> 
 ColumnValues SourceFavoritesCompanion::toColumns() const
 {
     const TableSpec &spec = SourceFavoritesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(3);
-    FieldCodec::appendPresent(out, spec, 0, sourceHost);
-    FieldCodec::appendPresent(out, spec, 1, position);
-    FieldCodec::appendPresent(out, spec, 2, addedAt);
+    FieldCodec::appendPresent(out, 0, sourceHost);
+    FieldCodec::appendPresent(out, 1, position);
+    FieldCodec::appendPresent(out, 2, addedAt);
     return out;
 }
 
@@ -201,10 +203,9 @@ SqlStatement SourceFavoritesTable::upsert(const SourceFavoritesCompanion &compan
                                 const std::optional<SourceFavoritesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &SpeakerOverridesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("speaker_overrides"),
         QStringLiteral("SpeakerOverrideLocal"),
         QStringLiteral("SpeakerOverridesCompanion"),
@@ -27,21 +27,23 @@ const TableSpec &SpeakerOverridesTable::tableSpec()
         {QStringLiteral("novel_key"), QStringLiteral("chapter_idx"), QStringLiteral("text_hash"), QStringLiteral("qid")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"speaker_overrides\" (\"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"text_hash\" TEXT NOT NULL, \"qid\" INTEGER NOT NULL, \"speaker_id\" TEXT NOT NULL, \"updated_at\" INTEGER NOT NULL, PRIMARY KEY (\"novel_key\", \"chapter_idx\", \"text_hash\", \"qid\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues SpeakerOverrideLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = SpeakerOverridesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(6);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(chapterIdx)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(textHash)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(qid)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(speakerId)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(updatedAt)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, chapterIdx);
+    FieldCodec::append(out, 2, textHash);
+    FieldCodec::append(out, 3, qid);
+    FieldCodec::append(out, 4, speakerId);
+    FieldCodec::append(out, 5, updatedAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -177,14 +179,14 @@ SpeakerOverridesCompanion SpeakerOverridesCompanion::withUpdatedAt(Value<QDateTi
 ColumnValues SpeakerOverridesCompanion::toColumns() const
 {
     const TableSpec &spec = SpeakerOverridesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(6);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, chapterIdx);
-    FieldCodec::appendPresent(out, spec, 2, textHash);
-    FieldCodec::appendPresent(out, spec, 3, qid);
-    FieldCodec::appendPresent(out, spec, 4, speakerId);
-    FieldCodec::appendPresent(out, spec, 5, updatedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, chapterIdx);
+    FieldCodec::appendPresent(out, 2, textHash);
+    FieldCodec::appendPresent(out, 3, qid);
+    FieldCodec::appendPresent(out, 4, speakerId);
+    FieldCodec::appendPresent(out, 5, updatedAt);
     return out;
 }
 
@@ -261,10 +263,9 @@ SqlStatement SpeakerOverridesTable::upsert(const SpeakerOverridesCompanion &comp
                                 const std::optional<SpeakerOverridesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

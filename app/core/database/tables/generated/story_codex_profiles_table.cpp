@@ -3,7 +3,7 @@
 
 const TableSpec &StoryCodexProfilesTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("story_codex_profiles"),
         QStringLiteral("StoryCodexProfileLocal"),
         QStringLiteral("StoryCodexProfilesCompanion"),
@@ -29,22 +29,24 @@ const TableSpec &StoryCodexProfilesTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"story_codex_profiles\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"family_key\" TEXT NOT NULL, \"lang\" TEXT NOT NULL, \"name_key\" TEXT NOT NULL, \"profile\" TEXT NOT NULL, \"through_idx\" INTEGER NOT NULL, \"created_at\" INTEGER NOT NULL, UNIQUE (\"family_key\", \"lang\", \"name_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues StoryCodexProfileLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = StoryCodexProfilesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(familyKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(lang)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(nameKey)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(profile)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(throughIdx)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, familyKey);
+    FieldCodec::append(out, 2, lang);
+    FieldCodec::append(out, 3, nameKey);
+    FieldCodec::append(out, 4, profile);
+    FieldCodec::append(out, 5, throughIdx);
+    FieldCodec::append(out, 6, createdAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -179,15 +181,15 @@ StoryCodexProfilesCompanion StoryCodexProfilesCompanion::withCreatedAt(Value<QDa
 ColumnValues StoryCodexProfilesCompanion::toColumns() const
 {
     const TableSpec &spec = StoryCodexProfilesTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(7);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, familyKey);
-    FieldCodec::appendPresent(out, spec, 2, lang);
-    FieldCodec::appendPresent(out, spec, 3, nameKey);
-    FieldCodec::appendPresent(out, spec, 4, profile);
-    FieldCodec::appendPresent(out, spec, 5, throughIdx);
-    FieldCodec::appendPresent(out, spec, 6, createdAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, familyKey);
+    FieldCodec::appendPresent(out, 2, lang);
+    FieldCodec::appendPresent(out, 3, nameKey);
+    FieldCodec::appendPresent(out, 4, profile);
+    FieldCodec::appendPresent(out, 5, throughIdx);
+    FieldCodec::appendPresent(out, 6, createdAt);
     return out;
 }
 
@@ -265,10 +267,9 @@ SqlStatement StoryCodexProfilesTable::upsert(const StoryCodexProfilesCompanion &
                                 const std::optional<StoryCodexProfilesCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &StoryQuestionsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("story_questions"),
         QStringLiteral("StoryQuestionLocal"),
         QStringLiteral("StoryQuestionsCompanion"),
@@ -33,24 +33,26 @@ const TableSpec &StoryQuestionsTable::tableSpec()
         {QStringLiteral("id")},
         false,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"story_questions\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"family_key\" TEXT NOT NULL, \"lang\" TEXT NOT NULL, \"question\" TEXT NOT NULL, \"quote\" TEXT NOT NULL DEFAULT '', \"answer\" TEXT NOT NULL, \"cited_json\" TEXT NOT NULL DEFAULT '[]', \"horizon_idx\" INTEGER NOT NULL, \"created_at\" INTEGER NOT NULL);"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues StoryQuestionLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = StoryQuestionsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(9);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(id)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(familyKey)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(lang)});
-    out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(question)});
-    out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(quote)});
-    out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(answer)});
-    out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(citedJson)});
-    out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(horizonIdx)});
-    out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(createdAt)});
+    FieldCodec::append(out, 0, id);
+    FieldCodec::append(out, 1, familyKey);
+    FieldCodec::append(out, 2, lang);
+    FieldCodec::append(out, 3, question);
+    FieldCodec::append(out, 4, quote);
+    FieldCodec::append(out, 5, answer);
+    FieldCodec::append(out, 6, citedJson);
+    FieldCodec::append(out, 7, horizonIdx);
+    FieldCodec::append(out, 8, createdAt);
     Q_UNUSED(nullToAbsent);
     return out;
 }
@@ -209,17 +211,17 @@ StoryQuestionsCompanion StoryQuestionsCompanion::withCreatedAt(Value<QDateTime> 
 ColumnValues StoryQuestionsCompanion::toColumns() const
 {
     const TableSpec &spec = StoryQuestionsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(9);
-    FieldCodec::appendPresent(out, spec, 0, id);
-    FieldCodec::appendPresent(out, spec, 1, familyKey);
-    FieldCodec::appendPresent(out, spec, 2, lang);
-    FieldCodec::appendPresent(out, spec, 3, question);
-    FieldCodec::appendPresent(out, spec, 4, quote);
-    FieldCodec::appendPresent(out, spec, 5, answer);
-    FieldCodec::appendPresent(out, spec, 6, citedJson);
-    FieldCodec::appendPresent(out, spec, 7, horizonIdx);
-    FieldCodec::appendPresent(out, spec, 8, createdAt);
+    FieldCodec::appendPresent(out, 0, id);
+    FieldCodec::appendPresent(out, 1, familyKey);
+    FieldCodec::appendPresent(out, 2, lang);
+    FieldCodec::appendPresent(out, 3, question);
+    FieldCodec::appendPresent(out, 4, quote);
+    FieldCodec::appendPresent(out, 5, answer);
+    FieldCodec::appendPresent(out, 6, citedJson);
+    FieldCodec::appendPresent(out, 7, horizonIdx);
+    FieldCodec::appendPresent(out, 8, createdAt);
     return out;
 }
 
@@ -301,10 +303,9 @@ SqlStatement StoryQuestionsTable::upsert(const StoryQuestionsCompanion &companio
                                 const std::optional<StoryQuestionsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

@@ -3,7 +3,7 @@
 
 const TableSpec &TermRuleSetsTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("term_rule_sets"),
         QStringLiteral("TermRuleSetLocal"),
         QStringLiteral("TermRuleSetsCompanion"),
@@ -23,20 +23,22 @@ const TableSpec &TermRuleSetsTable::tableSpec()
         {QStringLiteral("novel_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"term_rule_sets\" (\"novel_key\" TEXT NOT NULL, \"rules_json\" TEXT NOT NULL DEFAULT '', \"updated_at\" INTEGER NOT NULL, \"synced_at\" INTEGER NULL, PRIMARY KEY (\"novel_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues TermRuleSetLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = TermRuleSetsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(4);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(novelKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(rulesJson)});
-    out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(updatedAt)});
+    FieldCodec::append(out, 0, novelKey);
+    FieldCodec::append(out, 1, rulesJson);
+    FieldCodec::append(out, 2, updatedAt);
     if (!nullToAbsent || syncedAt)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(syncedAt)});
+        FieldCodec::append(out, 3, syncedAt);
     return out;
 }
 
@@ -130,12 +132,12 @@ TermRuleSetsCompanion TermRuleSetsCompanion::withSyncedAt(Value<QDateTime> value
 ColumnValues TermRuleSetsCompanion::toColumns() const
 {
     const TableSpec &spec = TermRuleSetsTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(4);
-    FieldCodec::appendPresent(out, spec, 0, novelKey);
-    FieldCodec::appendPresent(out, spec, 1, rulesJson);
-    FieldCodec::appendPresent(out, spec, 2, updatedAt);
-    FieldCodec::appendPresent(out, spec, 3, syncedAt);
+    FieldCodec::appendPresent(out, 0, novelKey);
+    FieldCodec::appendPresent(out, 1, rulesJson);
+    FieldCodec::appendPresent(out, 2, updatedAt);
+    FieldCodec::appendPresent(out, 3, syncedAt);
     return out;
 }
 
@@ -208,10 +210,9 @@ SqlStatement TermRuleSetsTable::upsert(const TermRuleSetsCompanion &companion, c
                                 const std::optional<TermRuleSetsCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 

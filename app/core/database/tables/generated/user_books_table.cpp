@@ -3,7 +3,7 @@
 
 const TableSpec &UserBooksTable::tableSpec()
 {
-    static const TableSpec spec{
+    static const TableSpec spec = TableSpec::withColumnSets({
         QStringLiteral("user_books"),
         QStringLiteral("UserBookLocal"),
         QStringLiteral("UserBooksCompanion"),
@@ -83,76 +83,78 @@ const TableSpec &UserBooksTable::tableSpec()
         {QStringLiteral("book_key")},
         true,
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"user_books\" (\"book_key\" TEXT NOT NULL, \"title\" TEXT NOT NULL, \"custom_title\" TEXT NULL, \"custom_author\" TEXT NULL, \"custom_synopsis\" TEXT NULL, \"custom_tags\" TEXT NULL, \"custom_updated_at\" INTEGER NULL, \"custom_synced_at\" INTEGER NULL, \"custom_cover_updated_at\" INTEGER NULL, \"custom_cover_synced_at\" INTEGER NULL, \"custom_cover_remote_url\" TEXT NULL, \"author\" TEXT NULL, \"format\" TEXT NOT NULL, \"section_count\" INTEGER NOT NULL DEFAULT 0, \"cover_url\" TEXT NULL, \"custom_cover_path\" TEXT NULL, \"source\" TEXT NOT NULL DEFAULT 'server', \"origin\" TEXT NOT NULL DEFAULT 'file', \"source_url\" TEXT NULL, \"created_at\" INTEGER NOT NULL, \"last_read_at\" INTEGER NULL, \"reading_status\" TEXT NULL, \"reading_status_at\" INTEGER NULL, \"reading_status_synced_at\" INTEGER NULL, \"shelf_position\" REAL NULL, \"shelf_position_at\" INTEGER NULL, \"shelf_position_synced_at\" INTEGER NULL, \"file_size\" INTEGER NULL, \"content_sha\" TEXT NULL, \"text_rev\" TEXT NULL, \"entry_updated_at\" INTEGER NULL, \"entry_synced_at\" INTEGER NULL, \"cover_uploaded_at\" INTEGER NULL, \"entry_read_sent_at\" INTEGER NULL, PRIMARY KEY (\"book_key\"));"),
-    };
+        {}, // the column sets, derived by withColumnSets
+        {},
+    });
     return spec;
 }
 
 ColumnValues UserBookLocal::toColumns(bool nullToAbsent) const
 {
     const TableSpec &spec = UserBooksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(34);
-    out.append(ColumnValue{0, &spec.columns[0], FieldCodec::toSql(bookKey)});
-    out.append(ColumnValue{1, &spec.columns[1], FieldCodec::toSql(title)});
+    FieldCodec::append(out, 0, bookKey);
+    FieldCodec::append(out, 1, title);
     if (!nullToAbsent || customTitle)
-        out.append(ColumnValue{2, &spec.columns[2], FieldCodec::toSql(customTitle)});
+        FieldCodec::append(out, 2, customTitle);
     if (!nullToAbsent || customAuthor)
-        out.append(ColumnValue{3, &spec.columns[3], FieldCodec::toSql(customAuthor)});
+        FieldCodec::append(out, 3, customAuthor);
     if (!nullToAbsent || customSynopsis)
-        out.append(ColumnValue{4, &spec.columns[4], FieldCodec::toSql(customSynopsis)});
+        FieldCodec::append(out, 4, customSynopsis);
     if (!nullToAbsent || customTags)
-        out.append(ColumnValue{5, &spec.columns[5], FieldCodec::toSql(customTags)});
+        FieldCodec::append(out, 5, customTags);
     if (!nullToAbsent || customUpdatedAt)
-        out.append(ColumnValue{6, &spec.columns[6], FieldCodec::toSql(customUpdatedAt)});
+        FieldCodec::append(out, 6, customUpdatedAt);
     if (!nullToAbsent || customSyncedAt)
-        out.append(ColumnValue{7, &spec.columns[7], FieldCodec::toSql(customSyncedAt)});
+        FieldCodec::append(out, 7, customSyncedAt);
     if (!nullToAbsent || customCoverUpdatedAt)
-        out.append(ColumnValue{8, &spec.columns[8], FieldCodec::toSql(customCoverUpdatedAt)});
+        FieldCodec::append(out, 8, customCoverUpdatedAt);
     if (!nullToAbsent || customCoverSyncedAt)
-        out.append(ColumnValue{9, &spec.columns[9], FieldCodec::toSql(customCoverSyncedAt)});
+        FieldCodec::append(out, 9, customCoverSyncedAt);
     if (!nullToAbsent || customCoverRemoteUrl)
-        out.append(ColumnValue{10, &spec.columns[10], FieldCodec::toSql(customCoverRemoteUrl)});
+        FieldCodec::append(out, 10, customCoverRemoteUrl);
     if (!nullToAbsent || author)
-        out.append(ColumnValue{11, &spec.columns[11], FieldCodec::toSql(author)});
-    out.append(ColumnValue{12, &spec.columns[12], FieldCodec::toSql(format)});
-    out.append(ColumnValue{13, &spec.columns[13], FieldCodec::toSql(sectionCount)});
+        FieldCodec::append(out, 11, author);
+    FieldCodec::append(out, 12, format);
+    FieldCodec::append(out, 13, sectionCount);
     if (!nullToAbsent || coverUrl)
-        out.append(ColumnValue{14, &spec.columns[14], FieldCodec::toSql(coverUrl)});
+        FieldCodec::append(out, 14, coverUrl);
     if (!nullToAbsent || customCoverPath)
-        out.append(ColumnValue{15, &spec.columns[15], FieldCodec::toSql(customCoverPath)});
-    out.append(ColumnValue{16, &spec.columns[16], FieldCodec::toSql(source)});
-    out.append(ColumnValue{17, &spec.columns[17], FieldCodec::toSql(origin)});
+        FieldCodec::append(out, 15, customCoverPath);
+    FieldCodec::append(out, 16, source);
+    FieldCodec::append(out, 17, origin);
     if (!nullToAbsent || sourceUrl)
-        out.append(ColumnValue{18, &spec.columns[18], FieldCodec::toSql(sourceUrl)});
-    out.append(ColumnValue{19, &spec.columns[19], FieldCodec::toSql(createdAt)});
+        FieldCodec::append(out, 18, sourceUrl);
+    FieldCodec::append(out, 19, createdAt);
     if (!nullToAbsent || lastReadAt)
-        out.append(ColumnValue{20, &spec.columns[20], FieldCodec::toSql(lastReadAt)});
+        FieldCodec::append(out, 20, lastReadAt);
     if (!nullToAbsent || readingStatus)
-        out.append(ColumnValue{21, &spec.columns[21], FieldCodec::toSql(readingStatus)});
+        FieldCodec::append(out, 21, readingStatus);
     if (!nullToAbsent || readingStatusAt)
-        out.append(ColumnValue{22, &spec.columns[22], FieldCodec::toSql(readingStatusAt)});
+        FieldCodec::append(out, 22, readingStatusAt);
     if (!nullToAbsent || readingStatusSyncedAt)
-        out.append(ColumnValue{23, &spec.columns[23], FieldCodec::toSql(readingStatusSyncedAt)});
+        FieldCodec::append(out, 23, readingStatusSyncedAt);
     if (!nullToAbsent || shelfPosition)
-        out.append(ColumnValue{24, &spec.columns[24], FieldCodec::toSql(shelfPosition)});
+        FieldCodec::append(out, 24, shelfPosition);
     if (!nullToAbsent || shelfPositionAt)
-        out.append(ColumnValue{25, &spec.columns[25], FieldCodec::toSql(shelfPositionAt)});
+        FieldCodec::append(out, 25, shelfPositionAt);
     if (!nullToAbsent || shelfPositionSyncedAt)
-        out.append(ColumnValue{26, &spec.columns[26], FieldCodec::toSql(shelfPositionSyncedAt)});
+        FieldCodec::append(out, 26, shelfPositionSyncedAt);
     if (!nullToAbsent || fileSize)
-        out.append(ColumnValue{27, &spec.columns[27], FieldCodec::toSql(fileSize)});
+        FieldCodec::append(out, 27, fileSize);
     if (!nullToAbsent || contentSha)
-        out.append(ColumnValue{28, &spec.columns[28], FieldCodec::toSql(contentSha)});
+        FieldCodec::append(out, 28, contentSha);
     if (!nullToAbsent || textRev)
-        out.append(ColumnValue{29, &spec.columns[29], FieldCodec::toSql(textRev)});
+        FieldCodec::append(out, 29, textRev);
     if (!nullToAbsent || entryUpdatedAt)
-        out.append(ColumnValue{30, &spec.columns[30], FieldCodec::toSql(entryUpdatedAt)});
+        FieldCodec::append(out, 30, entryUpdatedAt);
     if (!nullToAbsent || entrySyncedAt)
-        out.append(ColumnValue{31, &spec.columns[31], FieldCodec::toSql(entrySyncedAt)});
+        FieldCodec::append(out, 31, entrySyncedAt);
     if (!nullToAbsent || coverUploadedAt)
-        out.append(ColumnValue{32, &spec.columns[32], FieldCodec::toSql(coverUploadedAt)});
+        FieldCodec::append(out, 32, coverUploadedAt);
     if (!nullToAbsent || entryReadSentAt)
-        out.append(ColumnValue{33, &spec.columns[33], FieldCodec::toSql(entryReadSentAt)});
+        FieldCodec::append(out, 33, entryReadSentAt);
     return out;
 }
 
@@ -675,42 +677,42 @@ UserBooksCompanion UserBooksCompanion::withEntryReadSentAt(Value<QDateTime> valu
 ColumnValues UserBooksCompanion::toColumns() const
 {
     const TableSpec &spec = UserBooksTable::tableSpec();
-    ColumnValues out;
+    ColumnValues out(spec);
     out.reserve(34);
-    FieldCodec::appendPresent(out, spec, 0, bookKey);
-    FieldCodec::appendPresent(out, spec, 1, title);
-    FieldCodec::appendPresent(out, spec, 2, customTitle);
-    FieldCodec::appendPresent(out, spec, 3, customAuthor);
-    FieldCodec::appendPresent(out, spec, 4, customSynopsis);
-    FieldCodec::appendPresent(out, spec, 5, customTags);
-    FieldCodec::appendPresent(out, spec, 6, customUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 7, customSyncedAt);
-    FieldCodec::appendPresent(out, spec, 8, customCoverUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 9, customCoverSyncedAt);
-    FieldCodec::appendPresent(out, spec, 10, customCoverRemoteUrl);
-    FieldCodec::appendPresent(out, spec, 11, author);
-    FieldCodec::appendPresent(out, spec, 12, format);
-    FieldCodec::appendPresent(out, spec, 13, sectionCount);
-    FieldCodec::appendPresent(out, spec, 14, coverUrl);
-    FieldCodec::appendPresent(out, spec, 15, customCoverPath);
-    FieldCodec::appendPresent(out, spec, 16, source);
-    FieldCodec::appendPresent(out, spec, 17, origin);
-    FieldCodec::appendPresent(out, spec, 18, sourceUrl);
-    FieldCodec::appendPresent(out, spec, 19, createdAt);
-    FieldCodec::appendPresent(out, spec, 20, lastReadAt);
-    FieldCodec::appendPresent(out, spec, 21, readingStatus);
-    FieldCodec::appendPresent(out, spec, 22, readingStatusAt);
-    FieldCodec::appendPresent(out, spec, 23, readingStatusSyncedAt);
-    FieldCodec::appendPresent(out, spec, 24, shelfPosition);
-    FieldCodec::appendPresent(out, spec, 25, shelfPositionAt);
-    FieldCodec::appendPresent(out, spec, 26, shelfPositionSyncedAt);
-    FieldCodec::appendPresent(out, spec, 27, fileSize);
-    FieldCodec::appendPresent(out, spec, 28, contentSha);
-    FieldCodec::appendPresent(out, spec, 29, textRev);
-    FieldCodec::appendPresent(out, spec, 30, entryUpdatedAt);
-    FieldCodec::appendPresent(out, spec, 31, entrySyncedAt);
-    FieldCodec::appendPresent(out, spec, 32, coverUploadedAt);
-    FieldCodec::appendPresent(out, spec, 33, entryReadSentAt);
+    FieldCodec::appendPresent(out, 0, bookKey);
+    FieldCodec::appendPresent(out, 1, title);
+    FieldCodec::appendPresent(out, 2, customTitle);
+    FieldCodec::appendPresent(out, 3, customAuthor);
+    FieldCodec::appendPresent(out, 4, customSynopsis);
+    FieldCodec::appendPresent(out, 5, customTags);
+    FieldCodec::appendPresent(out, 6, customUpdatedAt);
+    FieldCodec::appendPresent(out, 7, customSyncedAt);
+    FieldCodec::appendPresent(out, 8, customCoverUpdatedAt);
+    FieldCodec::appendPresent(out, 9, customCoverSyncedAt);
+    FieldCodec::appendPresent(out, 10, customCoverRemoteUrl);
+    FieldCodec::appendPresent(out, 11, author);
+    FieldCodec::appendPresent(out, 12, format);
+    FieldCodec::appendPresent(out, 13, sectionCount);
+    FieldCodec::appendPresent(out, 14, coverUrl);
+    FieldCodec::appendPresent(out, 15, customCoverPath);
+    FieldCodec::appendPresent(out, 16, source);
+    FieldCodec::appendPresent(out, 17, origin);
+    FieldCodec::appendPresent(out, 18, sourceUrl);
+    FieldCodec::appendPresent(out, 19, createdAt);
+    FieldCodec::appendPresent(out, 20, lastReadAt);
+    FieldCodec::appendPresent(out, 21, readingStatus);
+    FieldCodec::appendPresent(out, 22, readingStatusAt);
+    FieldCodec::appendPresent(out, 23, readingStatusSyncedAt);
+    FieldCodec::appendPresent(out, 24, shelfPosition);
+    FieldCodec::appendPresent(out, 25, shelfPositionAt);
+    FieldCodec::appendPresent(out, 26, shelfPositionSyncedAt);
+    FieldCodec::appendPresent(out, 27, fileSize);
+    FieldCodec::appendPresent(out, 28, contentSha);
+    FieldCodec::appendPresent(out, 29, textRev);
+    FieldCodec::appendPresent(out, 30, entryUpdatedAt);
+    FieldCodec::appendPresent(out, 31, entrySyncedAt);
+    FieldCodec::appendPresent(out, 32, coverUploadedAt);
+    FieldCodec::appendPresent(out, 33, entryReadSentAt);
     return out;
 }
 
@@ -843,10 +845,9 @@ SqlStatement UserBooksTable::upsert(const UserBooksCompanion &companion, const Q
                                 const std::optional<UserBooksCompanion> &onConflict) const
 {
     // Without a separate update, the one set of columns serves both halves (made once).
-    const ColumnValues columns = companion.toColumns();
     if (!onConflict)
-        return buildUpsert(columns, ObjectText::of(companion), target, columns, ObjectText::of(companion));
-    return buildUpsert(columns, ObjectText::of(companion), target, onConflict->toColumns(),
+        return buildUpsert(companion.toColumns(), ObjectText::of(companion), target);
+    return buildUpsert(companion.toColumns(), ObjectText::of(companion), target, onConflict->toColumns(),
                        ObjectText::of(*onConflict));
 }
 
