@@ -137,6 +137,8 @@ function(velmora_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/app)
   velmora_link_areas(${name} ${T_AREAS})
   target_link_libraries(${name} PRIVATE velmora_test_support ${T_LIBS})
+  # Any program may make a web page: the engine library it then loads (the main says where) is built first.
+  add_dependencies(${name} web)
   if(T_QT_TEST)
     target_link_libraries(${name} PRIVATE Qt6::Test)
   else()

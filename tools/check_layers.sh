@@ -11,6 +11,13 @@
 #   - a QML import, of a module ("import Velmora.X") or of a folder ("import \"../../app\""), of a higher layer;
 #     and in app/features, an import of another feature's module or folder that the importing file's areas do
 #     not depend on.
+# The web engine is a library of its own (target `web`, sources in app/core/webview/engine), loaded by the
+# application on first use, never linked: also refused are
+#   - an area, or any target but `web`, that names Qt WebEngine or Qt WebChannel (LIBS, target_link_libraries),
+#     or that links `web`;
+#   - an include of a Qt WebEngine or Qt WebChannel header outside the engine library's folder, and in that
+#     folder an include of any header of the tree but the interface, core/webview/web_engine.h;
+#   - a QML import of QtWebEngine or QtWebChannel (the module would load the engine with the view).
 # A file belongs to the areas that list it in SOURCES, else to the areas of the nearest folder that declares
 # any. What a start-up step creates and connects in the features belongs to the composition root,
 # app/app/startup. Run by `tools/dev.sh test`, after a self-test that plants one fault of each kind in a scratch
@@ -30,6 +37,12 @@ LINK = re.compile(r"target_link_libraries\(\s*([A-Za-z0-9_${}]+)")
 KEYWORDS = {"SOURCES", "DEPENDS", "LIBS", "QML_URI", "QML_FILES", "QML_REGISTER", "ALONE", "BATCH",
             "QML_RESOURCES", "RESOURCES", "QML_DEPENDS", "QML_IMPORTS"}
 LINK_KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE"}
+ENGINE_DIR = "app/core/webview/engine"
+ENGINE_TARGET = "web"
+ENGINE_INTERFACE = "core/webview/web_engine.h"
+ENGINE_QT = re.compile(r"^Qt6?::(WebEngine|WebChannel)")
+ENGINE_HEADER = re.compile(r"^(QtWebEngine|QtWebChannel|QWebEngine|QWebChannel)")
+ENGINE_IMPORT = re.compile(r"^(QtWebEngine|QtWebChannel)(\.|$)")
 
 
 def level_of(rel):
@@ -121,6 +134,18 @@ def check(root):
     def declared(mine, theirs):
         return any(t in mine or any(t in reach(a) for a in mine) for t in theirs)
 
+    # The web engine library is loaded, never linked, and only it links the engine.
+    for name, (rel, _, depends, libs, _, line) in sorted(areas.items()):
+        for other in depends + libs:
+            if ENGINE_QT.match(other) or other == ENGINE_TARGET:
+                faults.append(f"{rel}/CMakeLists.txt:{line}: {name} names {other}: only the web engine library "
+                              f"({ENGINE_TARGET}) links the engine, and the application loads it")
+    for rel, target, named, line in links:
+        for other in named:
+            if (ENGINE_QT.match(other) and target != ENGINE_TARGET) or other == ENGINE_TARGET:
+                faults.append(f"{rel}/CMakeLists.txt:{line}: {target} links {other}: only the web engine library "
+                              f"({ENGINE_TARGET}) links the engine, and the application loads it")
+
     # Areas: DEPENDS, LIBS and linked libraries point down or sideways, never up.
     for name, (rel, level, depends, libs, _, line) in sorted(areas.items()):
         if level is None:
@@ -165,6 +190,16 @@ def check(root):
                     resolved = "app/" + target
                 tlevel = level_of(resolved)
                 line = text.count("\n", 0, m.start()) + 1
+                in_engine = rel.startswith(ENGINE_DIR + "/")
+                if ENGINE_HEADER.match(target) and not in_engine:
+                    faults.append(f"{rel}:{line}: includes {target}, a header of the web engine, which only its "
+                                  f"library ({ENGINE_DIR}) uses")
+                    continue
+                if in_engine and (m.group(1) or os.path.exists(os.path.join(root, resolved))) \
+                        and level_of(resolved) is not None and resolved != "app/" + ENGINE_INTERFACE:
+                    faults.append(f"{rel}:{line}: includes {target}: the web engine library links nothing of the "
+                                  f"application and includes only {ENGINE_INTERFACE}")
+                    continue
                 if tlevel is not None and tlevel > level:
                     faults.append(f"{rel}:{line}: includes {target}, a header of {NAMES[tlevel]}, "
                                   f"above {NAMES[level]}")
@@ -202,6 +237,10 @@ def check(root):
             text = open(path, encoding="utf-8", errors="replace").read()
             for m in IMPORT.finditer(text):
                 uri = m.group(1)
+                if ENGINE_IMPORT.match(uri):
+                    faults.append(f"{rel}:{text.count(chr(10), 0, m.start()) + 1}: imports {uri}, which would load "
+                                  f"the web engine with the view; pages are shown through Velmora.WebView")
+                    continue
                 if uri in uri_area:
                     other = uri_area[uri]
                     fault = import_fault(rel, text.count("\n", 0, m.start()) + 1, f"{uri}, a module of",
@@ -236,6 +275,11 @@ def self_test():
         "app/app/CMakeLists.txt": "velmora_area(vm_root\n  SOURCES root.h\n  QML_URI Velmora.Root\n  DEPENDS vm_two)\n"
                                   "target_link_libraries(vm_root PRIVATE vm_one)\n",
         "app/app/root.h": '#include "features/two/two.h"\n',
+        "app/core/webview/CMakeLists.txt": "velmora_area(vm_web_api\n  SOURCES web_engine.h\n  LIBS Qt6::Gui)\n"
+                                          "add_library(web SHARED engine/engine.cpp)\n"
+                                          "target_link_libraries(web PRIVATE Qt6::WebEngineCore Qt6::WebChannel)\n",
+        "app/core/webview/web_engine.h": "#include <QString>\n",
+        "app/core/webview/engine/engine.cpp": '#include "core/webview/web_engine.h"\n#include <QWebEnginePage>\n',
     }
     planted = {
         "relative include": ("app/core/base/base.h", '#include "../../features/one/one.h"\n'),
@@ -256,6 +300,18 @@ def self_test():
         "QML import of an unrelated feature": ("app/features/one/One.qml", "import Velmora.Two\nItem {}\n"),
         "QML folder import upwards": ("app/core/base/Base.qml", 'import "../../app"\nItem {}\n'),
         "QML folder import of an unrelated feature": ("app/features/one/One.qml", 'import "../two"\nItem {}\n'),
+        "an area naming the web engine": ("app/features/one/CMakeLists.txt",
+                                          "velmora_area(vm_one\n  SOURCES one.h\n  QML_URI Velmora.One\n"
+                                          "  QML_FILES One.qml\n  DEPENDS vm_base\n  LIBS Qt6::WebEngineCore)\n"),
+        "a target linking the web engine library": ("app/app/CMakeLists.txt",
+                                                    "velmora_area(vm_root\n  SOURCES root.h\n  QML_URI Velmora.Root\n"
+                                                    "  DEPENDS vm_two)\ntarget_link_libraries(vm_root PRIVATE web)\n"),
+        "a web engine header outside its library": ("app/features/two/two.cpp",
+                                                    '#include "features/two/two.h"\n#include <QWebEngineView>\n'),
+        "the engine library including the application": ("app/core/webview/engine/engine.cpp",
+                                                         '#include "core/webview/web_engine.h"\n'
+                                                         '#include "core/base/base.h"\n'),
+        "a QML import of the web engine": ("app/features/one/One.qml", "import QtWebEngine\nItem {}\n"),
     }
     failures = []
     for kind, extra in [("clean", None)] + list(planted.items()):

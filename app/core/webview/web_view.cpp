@@ -3,60 +3,21 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/webview/web_engine.h"
+#include "core/webview/web_engine_library.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QWebChannel>
-#include <QWebEngineFileSystemAccessRequest>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineHistory>
-#include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineHttpRequest>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
-
 
 #include <coroutine>
 
 namespace {
 
-const QString kBridgeObject = QStringLiteral("velmoraBridge");
-const QString kBridgeScriptName = QStringLiteral("velmora_bridge");
-
-// The page side of the host handlers: a frozen, non-enumerable `window.__velmoraHost` whose `post(name, text)`
-// reaches the host over the web channel. Messages posted before the channel is up are kept and sent in order.
-// The channel library is wrapped in the function so the page's own globals stay untouched.
-QString bridgeScript()
-{
-    static const QString script = [] {
-        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        QString library;
-        if (file.open(QIODevice::ReadOnly))
-            library = QString::fromUtf8(file.readAll());
-        else
-            logLine(QStringLiteral("WebView2"), QStringLiteral("web channel library missing"));
-        return QStringLiteral("(function(){if(window.__velmoraHost)return;"
-                              "if(!window.qt||!window.qt.webChannelTransport)return;")
-            + library
-            + QStringLiteral(";var host=null,queue=[];"
-                             "new QWebChannel(window.qt.webChannelTransport,function(ch){"
-                             "host=ch.objects.") + kBridgeObject + QStringLiteral(";"
-                             "for(var i=0;i<queue.length;i++)host.post(queue[i][0],queue[i][1]);queue=null;});"
-                             "Object.defineProperty(window,'__velmoraHost',{value:Object.freeze({post:function(n,m){"
-                             "if(host)host.post(n,m);else queue.push([n,m]);}}),enumerable:false,"
-                             "configurable:false,writable:false});})();");
-    }();
-    return script;
-}
+using velmora::web::LoadEvent;
+using velmora::web::LoadStatus;
+using velmora::web::PageAction;
 
 QString jsonString(const QString &text)
 {
@@ -67,14 +28,14 @@ QString jsonString(const QString &text)
 // Awaits one script evaluation. The page calls back with no value when it goes away first.
 struct ScriptAwaiter
 {
-    QPointer<QWebEnginePage> page;
+    velmora::web::Page *page;
     QString script;
     QVariant result;
 
-    bool await_ready() const noexcept { return page.isNull(); }
+    bool await_ready() const noexcept { return page == nullptr; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        page->runJavaScript(script, QWebEngineScript::MainWorld, [this, handle](const QVariant &value) {
+        page->runJavaScript(script, [this, handle](const QVariant &value) {
             result = value;
             handle.resume();
         });
@@ -112,40 +73,52 @@ QVariant convertScriptResult(const QVariant &value)
 
 WebViewEnvironment::WebViewEnvironment(QObject *parent) : QObject(parent) {}
 
-WebViewEnvironment::~WebViewEnvironment()
-{
-    delete m_profile;
-}
+WebViewEnvironment::~WebViewEnvironment() = default;
 
 WebViewEnvironment &WebViewEnvironment::instance()
 {
     return AppScope::instance().get<WebViewEnvironment>();
 }
 
-QWebEngineProfile *WebViewEnvironment::profile()
+velmora::web::Engine *WebViewEnvironment::engine()
+{
+    if (!m_engineChosen) {
+        m_engineChosen = true;
+        WebEngineLibrary &library = WebEngineLibrary::process();
+        m_engine = library.engine();
+        m_unavailable = library.errorString();
+    }
+    return m_engine;
+}
+
+void WebViewEnvironment::setEngine(velmora::web::Engine *engine, const QString &reason)
+{
+    m_engineChosen = true;
+    m_engine = engine;
+    m_unavailable = engine ? QString() : reason;
+}
+
+velmora::web::Profile *WebViewEnvironment::profile()
 {
     if (m_profile)
-        return m_profile;
+        return m_profile.get();
+    velmora::web::Engine *web = engine();
+    if (!web)
+        return nullptr;
     try {
         const QString folder = AppPaths::documentsPath() + QStringLiteral("/webview2");
         AppPaths::makeDirectory(folder);
-        auto *profile = new QWebEngineProfile(QStringLiteral("webview2"));
-        profile->setPersistentStoragePath(folder);
-        profile->setCachePath(folder + QStringLiteral("/cache"));
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-        m_profile = profile;
+        m_profile = web->createProfile(QStringLiteral("webview2"), folder);
         m_dataFolder = folder;
-        logLine(QStringLiteral("WebView2"), QStringLiteral("runtime %1, data %2")
-                                                .arg(QString::fromLatin1(qWebEngineChromiumVersion()), folder));
+        logLine(QStringLiteral("WebView2"), QStringLiteral("runtime %1, data %2").arg(web->chromiumVersion(), folder));
     } catch (const std::exception &error) {
         // The next request tries again; meanwhile pages use a profile that keeps nothing.
         logLine(QStringLiteral("WebView2"), QStringLiteral("environment failed: %1").arg(QString::fromUtf8(error.what())));
-        static QWebEngineProfile *fallback = nullptr;
-        if (!fallback)
-            fallback = new QWebEngineProfile(this);
-        return fallback;
+        if (!m_fallback)
+            m_fallback = web->createProfile(QStringLiteral("webview2"), QString());
+        return m_fallback.get();
     }
-    return m_profile;
+    return m_profile.get();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -155,6 +128,8 @@ struct WebViewController::Shared
 {
     bool ready = false;
     bool disposed = false;
+    // Why the engine could not be had, when it could not.
+    std::optional<QString> unavailable;
     std::vector<std::coroutine_handle<>> waiting; // in the order the operations were issued
 
     void settle()
@@ -171,103 +146,29 @@ namespace {
 struct ReadyAwaiter
 {
     std::shared_ptr<WebViewController::Shared> shared;
-    bool await_ready() const noexcept { return shared->ready || shared->disposed; }
+    bool await_ready() const noexcept { return shared->ready || shared->disposed || shared->unavailable; }
     void await_suspend(std::coroutine_handle<> handle) { shared->waiting.push_back(handle); }
     void await_resume() const noexcept {}
 };
 
 } // namespace
 
-// The host handlers' end of the web channel: one object per page, called by `window.__velmoraHost.post`.
-class WebViewChannelHost : public QObject
-{
-    Q_OBJECT
-public:
-    explicit WebViewChannelHost(WebViewController *owner) : QObject(owner), m_owner(owner) {}
-
-    Q_INVOKABLE void post(const QJsonValue &name, const QJsonValue &message)
-    {
-        if (!name.isString())
-            return;
-        QString text;
-        if (message.isString())
-            text = message.toString();
-        else if (!message.isNull() && !message.isUndefined())
-            text = QJsonDocument(QJsonArray{message}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-        m_owner->onChannelMessage(name.toString(), text);
-    }
-
-private:
-    WebViewController *m_owner;
-};
-
-// The page: navigation requests, permission and file requests go through the controller's rules.
-class WebViewBridgePage : public QWebEnginePage
-{
-public:
-    WebViewBridgePage(QWebEngineProfile *profile, WebViewController *owner)
-        : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        return m_owner->allowNavigation(url, isMainFrame);
-    }
-    // Web content never picks local files.
-    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override { return {}; }
-    // Nor opens windows of its own.
-    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
-
-private:
-    WebViewController *m_owner;
-};
-
 WebViewController::WebViewController(QObject *parent)
     : QObject(parent), m_shared(std::make_shared<Shared>())
 {
-    auto *page = new WebViewBridgePage(WebViewEnvironment::instance().profile(), this);
-    m_page = page;
-
-    QWebEngineSettings *settings = page->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
-    // Reading the clipboard is a setting here, not a permission request: off, as every permission is.
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-
-    m_channelHost = new WebViewChannelHost(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(kBridgeObject, m_channelHost);
-    page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
-
-    QWebEngineScript bridge;
-    bridge.setName(kBridgeScriptName);
-    bridge.setSourceCode(bridgeScript());
-    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bridge.setWorldId(QWebEngineScript::MainWorld);
-    bridge.setRunsOnSubFrames(false);
-    page->scripts().insert(bridge);
-
-    // Pages get nothing of the device: camera, microphone, screen capture, location, notifications and pointer
-    // lock are refused, whoever uses the view.
-    connect(page, &QWebEnginePage::featurePermissionRequested, page,
-            [page](const QUrl &origin, QWebEnginePage::Feature feature) {
-                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
-    connect(page, &QWebEnginePage::fullScreenRequested, this,
-            [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-    connect(page, &QWebEnginePage::fileSystemAccessRequested, this,
-            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+    WebViewEnvironment &environment = WebViewEnvironment::instance();
+    velmora::web::Profile *profile = environment.profile();
+    if (!profile) {
+        m_shared->unavailable = environment.unavailableReason();
+        return;
+    }
+    velmora::web::PageEvents events;
+    events.acceptNavigation = [this](const QUrl &url, bool isMainFrame) { return allowNavigation(url, isMainFrame); };
+    events.hostMessage = [this](const QString &name, const QString &text) { onChannelMessage(name, text); };
+    events.loadingChanged = [this](const LoadEvent &event) {
         if (!m_shared->ready) {
             // The first, empty document opens the page for the queued operations.
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+            if (event.status != LoadStatus::Started) {
                 m_shared->ready = true;
                 emit readyChanged();
                 const std::shared_ptr<Shared> shared = m_shared;
@@ -276,30 +177,28 @@ WebViewController::WebViewController(QObject *parent)
             return;
         }
         const auto delegate = m_delegate;
-        const QString url = info.url().toString();
+        const QString url = event.url.toString();
         if (!m_refusedMainFrameUrl.isEmpty() && url == m_refusedMainFrameUrl) {
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            if (event.status != LoadStatus::Started)
                 m_refusedMainFrameUrl.clear();
             return;
         }
-        switch (info.status()) {
-        case QWebEngineLoadingInfo::LoadStartedStatus:
+        switch (event.status) {
+        case LoadStatus::Started:
             m_urlReportedSinceStart = false;
             if (delegate && delegate->onPageStarted)
                 delegate->onPageStarted(url);
             break;
-        case QWebEngineLoadingInfo::LoadSucceededStatus:
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-        case QWebEngineLoadingInfo::LoadFailedStatus:
+        case LoadStatus::Succeeded:
+        case LoadStatus::Stopped:
+        case LoadStatus::Failed:
             // The empty start document is not a place to go back to.
             if (std::exchange(m_forgetStartPage, false))
-                m_page->history()->clear();
-            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
-                && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && delegate
-                && delegate->onWebResourceError)
-                delegate->onWebResourceError(WebViewResourceError{info.errorString(), true});
+                m_page->clearHistory();
+            if (event.status == LoadStatus::Failed && !event.httpStatusFailure && delegate && delegate->onWebResourceError)
+                delegate->onWebResourceError(WebViewResourceError{event.errorString, true});
             // A reload commits the same address again without a URL change: the history was still updated.
-            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !m_urlReportedSinceStart) {
+            if (event.status == LoadStatus::Succeeded && !m_urlReportedSinceStart) {
                 m_urlReportedSinceStart = true;
                 if (delegate && delegate->onUrlChange)
                     delegate->onUrlChange(url.isEmpty() ? std::nullopt : std::optional<QString>(url));
@@ -308,21 +207,20 @@ WebViewController::WebViewController(QObject *parent)
                 delegate->onPageFinished(url);
             break;
         }
-    });
-    connect(page, &QWebEnginePage::loadProgress, this, [this](int percent) {
+    };
+    events.loadProgress = [this](int percent) {
         if (m_shared->ready && m_delegate && m_delegate->onProgress)
             m_delegate->onProgress(percent);
-    });
-    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+    };
+    events.urlChanged = [this](const QUrl &url) {
         if (!m_shared->ready)
             return;
         m_urlReportedSinceStart = true;
         const auto delegate = m_delegate;
         if (delegate && delegate->onUrlChange)
             delegate->onUrlChange(url.isEmpty() ? std::nullopt : std::optional<QString>(url.toString()));
-    });
-
-    page->setUrl(QUrl(QStringLiteral("about:blank")));
+    };
+    m_page = environment.engine()->createPage(*profile, std::move(events));
 }
 
 WebViewController::~WebViewController()
@@ -333,7 +231,7 @@ WebViewController::~WebViewController()
     // page as it goes.
     const std::shared_ptr<Shared> shared = m_shared;
     shared->settle();
-    delete m_page.data();
+    m_page.reset();
 }
 
 bool WebViewController::isReady() const
@@ -341,14 +239,26 @@ bool WebViewController::isReady() const
     return m_shared->ready && !m_shared->disposed;
 }
 
-QWebEnginePage *WebViewController::page() const
+bool WebViewController::isAvailable() const
 {
-    return m_shared->disposed ? nullptr : m_page.data();
+    return !m_shared->unavailable;
+}
+
+QString WebViewController::unavailableError() const
+{
+    return m_shared->unavailable ? QStringLiteral("Web engine unavailable: ") + *m_shared->unavailable : QString();
+}
+
+velmora::web::Page *WebViewController::page() const
+{
+    return m_shared->disposed ? nullptr : m_page.get();
 }
 
 QCoro::Task<> WebViewController::whenReady()
 {
     const std::shared_ptr<Shared> shared = m_shared;
+    if (shared->unavailable)
+        throw WebViewError(unavailableError());
     if (shared->disposed)
         throw WebViewError(QStringLiteral("WebView disposed"));
     ReadyAwaiter ready{shared};
@@ -359,50 +269,44 @@ QCoro::Task<> WebViewController::whenReady()
 
 QCoro::Task<> WebViewController::loadRequest(WebViewLoadRequest request)
 {
-    const std::shared_ptr<Shared> shared = m_shared;
     auto ready = whenReady();
     co_await ready;
-    const QString method = request.method.toUpper();
-    QWebEngineHttpRequest http(request.uri, method == QStringLiteral("POST") ? QWebEngineHttpRequest::Post
-                                                                             : QWebEngineHttpRequest::Get);
-    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
-        http.setHeader(it.key().toUtf8(), it.value().toUtf8());
-    m_page->load(http);
+    m_page->load(request.uri, request.method.toUpper() == QStringLiteral("POST"), request.headers);
 }
 
 QCoro::Task<> WebViewController::reload()
 {
     auto ready = whenReady();
     co_await ready;
-    m_page->triggerAction(QWebEnginePage::Reload);
+    m_page->trigger(PageAction::Reload);
 }
 
 QCoro::Task<> WebViewController::goBack()
 {
     auto ready = whenReady();
     co_await ready;
-    m_page->triggerAction(QWebEnginePage::Back);
+    m_page->trigger(PageAction::Back);
 }
 
 QCoro::Task<> WebViewController::goForward()
 {
     auto ready = whenReady();
     co_await ready;
-    m_page->triggerAction(QWebEnginePage::Forward);
+    m_page->trigger(PageAction::Forward);
 }
 
 QCoro::Task<bool> WebViewController::canGoBack()
 {
     auto ready = whenReady();
     co_await ready;
-    co_return m_page->history()->canGoBack();
+    co_return m_page->canGoBack();
 }
 
 QCoro::Task<bool> WebViewController::canGoForward()
 {
     auto ready = whenReady();
     co_await ready;
-    co_return m_page->history()->canGoForward();
+    co_return m_page->canGoForward();
 }
 
 QCoro::Task<std::optional<QString>> WebViewController::currentUrl()
@@ -426,7 +330,7 @@ QCoro::Task<QVariant> WebViewController::runJavaScriptReturningResult(QString sc
     const std::shared_ptr<Shared> shared = m_shared;
     auto ready = whenReady();
     co_await ready;
-    ScriptAwaiter evaluation{m_page, std::move(script), {}};
+    ScriptAwaiter evaluation{m_page.get(), std::move(script), {}};
     const QVariant value = co_await evaluation;
     if (shared->disposed)
         throw WebViewError(QStringLiteral("WebView disposed"));
@@ -454,17 +358,8 @@ QCoro::Task<> WebViewController::addJavaScriptChannel(WebViewJavaScriptChannel c
     auto ready = whenReady();
     co_await ready;
     // One page script per name: the same script twice would not be removed cleanly later.
-    QWebEngineScriptCollection &scripts = m_page->scripts();
-    if (scripts.find(shimGroup(name)).isEmpty()) {
-        QWebEngineScript shim;
-        shim.setName(shimGroup(name));
-        shim.setSourceCode(channelShimJs(name));
-        shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        // The page's own world: capture scripts posting through the channel need the page's objects.
-        shim.setWorldId(QWebEngineScript::MainWorld);
-        shim.setRunsOnSubFrames(false);
-        scripts.insert(shim);
-    }
+    if (!m_page->hasDocumentScript(shimGroup(name)))
+        m_page->addDocumentScript(shimGroup(name), channelShimJs(name));
     auto run = runJavaScript(channelShimJs(name));
     co_await run;
 }
@@ -474,9 +369,7 @@ QCoro::Task<> WebViewController::removeJavaScriptChannel(QString name)
     m_channels.remove(name);
     auto ready = whenReady();
     co_await ready;
-    QWebEngineScriptCollection &scripts = m_page->scripts();
-    for (const QWebEngineScript &script : scripts.find(shimGroup(name)))
-        scripts.remove(script);
+    m_page->removeDocumentScripts(shimGroup(name));
     auto run = runJavaScript(QStringLiteral("try{delete window[") + jsonString(name) + QStringLiteral("];}catch(e){}"));
     co_await run;
 }
@@ -484,7 +377,7 @@ QCoro::Task<> WebViewController::removeJavaScriptChannel(QString name)
 void WebViewController::setJavaScriptMode(JavaScriptMode mode)
 {
     if (m_page)
-        m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, mode == JavaScriptMode::Unrestricted);
+        m_page->setJavaScriptEnabled(mode == JavaScriptMode::Unrestricted);
 }
 
 void WebViewController::setBackgroundColor(const QColor &color)
@@ -496,6 +389,12 @@ void WebViewController::setBackgroundColor(const QColor &color)
 void WebViewController::setNavigationDelegate(std::shared_ptr<WebViewNavigationDelegate> delegate)
 {
     m_delegate = std::move(delegate);
+}
+
+void WebViewController::setShownWithoutView(bool shown)
+{
+    if (m_page)
+        m_page->setVisible(shown);
 }
 
 void WebViewController::onChannelMessage(const QString &name, const QString &text)
@@ -533,4 +432,3 @@ bool WebViewController::decideNavigation(const QUrl &url, bool isMainFrame)
         != NavigationDecision::Prevent;
 }
 
-#include "web_view.moc"

@@ -2,7 +2,8 @@
 
 // The embedded browser the application uses for web pages (the source browser, the client-side page fetcher,
 // downloads through a web page). One persistent profile per process; each `WebViewController` owns one page
-// that loads, runs scripts, raises events and carries channels with no view shown.
+// that loads, runs scripts, raises events and carries channels with no view shown. The engine itself is a
+// library of its own (web_engine.h), loaded when the first controller is made.
 //
 // Everything runs on the UI thread. Operations issued before the page is ready wait and then run in the order
 // they were issued; the channel map and the settings change at the call, before any waiting.
@@ -21,11 +22,14 @@
 #include <optional>
 #include <stdexcept>
 
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebChannel;
+namespace velmora::web {
+class Engine;
+class Page;
+class Profile;
+} // namespace velmora::web
 
-// Failure of a controller operation: "WebView disposed" once the controller is gone.
+// Failure of a controller operation: "WebView disposed" once the controller is gone, "Web engine unavailable:
+// <why>" when the engine library could not be loaded.
 class WebViewError : public std::runtime_error
 {
 public:
@@ -44,13 +48,25 @@ public:
 
     static WebViewEnvironment &instance();
 
-    // The profile; made on the first call. Logs "[WebView2] runtime <version>, data <folder>".
-    QWebEngineProfile *profile();
+    // The engine, loaded on the first call (the process's library unless `setEngine` chose another); null when
+    // it is unavailable, `unavailableReason()` then says why.
+    velmora::web::Engine *engine();
+    QString unavailableReason() const { return m_unavailable; }
+    // The engine to use instead of the process's library, null for none at all (`reason` then says why).
+    void setEngine(velmora::web::Engine *engine, const QString &reason = {});
+
+    // The profile; made on the first call, null without an engine. Logs "[WebView2] runtime <version>, data
+    // <folder>".
+    velmora::web::Profile *profile();
     // The storage folder ("<base>/webview2"), empty before the profile exists.
     QString dataFolder() const { return m_dataFolder; }
 
 private:
-    QWebEngineProfile *m_profile = nullptr;
+    bool m_engineChosen = false;
+    velmora::web::Engine *m_engine = nullptr;
+    QString m_unavailable;
+    std::unique_ptr<velmora::web::Profile> m_profile;
+    std::unique_ptr<velmora::web::Profile> m_fallback;
     QString m_dataFolder;
 };
 
@@ -98,8 +114,6 @@ struct WebViewJavaScriptChannel
     std::function<void(const QString &message)> onMessage;
 };
 
-class WebViewChannelHost;
-
 // One embedded page. Owned by its creator; destroying it disposes the page, and operations still waiting
 // fail with "WebView disposed".
 class WebViewController : public QObject
@@ -111,6 +125,10 @@ public:
 
     // True once the page has opened its first, empty document; queued operations run from then on.
     bool isReady() const;
+    // False when the engine could not be loaded: every operation then fails with "Web engine unavailable: <why>".
+    bool isAvailable() const;
+    // That failure's text, empty while the engine is there.
+    QString unavailableError() const;
 
     // Queued operations.
     QCoro::Task<> loadRequest(WebViewLoadRequest request);
@@ -139,9 +157,12 @@ public:
     void setBackgroundColor(const QColor &color);
 
     void setNavigationDelegate(std::shared_ptr<WebViewNavigationDelegate> delegate);
+    // Whether the page counts as shown while no view shows it: a hidden page is treated as a background tab
+    // whose timers run about once a second.
+    void setShownWithoutView(bool shown);
 
-    // The page itself, for a view that shows it. Null once disposed.
-    QWebEnginePage *page() const;
+    // The page itself, for a view that shows it. Null once disposed, and without an engine.
+    velmora::web::Page *page() const;
 
     // The page script that makes the channel object `name` (marked so a second run leaves it alone).
     static QString channelShimJs(const QString &name);
@@ -155,18 +176,13 @@ signals:
     void readyChanged();
 
 private:
-    friend class WebViewChannelHost;
-    friend class WebViewBridgePage;
-
     QCoro::Task<> whenReady();
     void onChannelMessage(const QString &name, const QString &text);
     bool allowNavigation(const QUrl &url, bool isMainFrame);
     bool decideNavigation(const QUrl &url, bool isMainFrame);
 
     std::shared_ptr<Shared> m_shared;
-    QPointer<QWebEnginePage> m_page;
-    QWebChannel *m_channel = nullptr;
-    WebViewChannelHost *m_channelHost = nullptr;
+    std::unique_ptr<velmora::web::Page> m_page;
     QMap<QString, WebViewJavaScriptChannel> m_channels;
     std::shared_ptr<WebViewNavigationDelegate> m_delegate;
     bool m_urlReportedSinceStart = false;

@@ -1,5 +1,7 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "core/webview/web_engine.h"
+#include "core/webview/web_engine_library.h"
 #include "core/webview/web_view.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -180,10 +182,13 @@ TEST_F(WebViewTest, EveryPermissionAPageAsksForIsDenied)
 {
     WebViewController controller;
     runTask(controller.runJavaScript(QStringLiteral("0")));
-    QSignalSpy asked(controller.page(), &QWebEnginePage::featurePermissionRequested);
-    QSignalSpy loaded(controller.page(), &QWebEnginePage::loadFinished);
+    ASSERT_TRUE(controller.page());
+    auto *page = qobject_cast<QWebEnginePage *>(controller.page()->engineObject());
+    ASSERT_TRUE(page);
+    QSignalSpy asked(page, &QWebEnginePage::featurePermissionRequested);
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
     // A secure origin, where the page may ask at all.
-    controller.page()->setHtml(QStringLiteral("<p>asks</p>"), QUrl(QStringLiteral("http://localhost/")));
+    page->setHtml(QStringLiteral("<p>asks</p>"), QUrl(QStringLiteral("http://localhost/")));
     ASSERT_TRUE(loaded.wait(15000));
     ASSERT_EQ(eval(controller, QStringLiteral("window.isSecureContext")), QVariant(true));
     // (Camera, microphone and location cannot be asked for on a machine without devices or a positioning
@@ -214,6 +219,40 @@ TEST_F(WebViewTest, OperationsWaitingWhenTheControllerGoesFailDisposed)
     } catch (const WebViewError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("WebView disposed"));
     }
+}
+
+// Without the engine library nothing waits for a page that never comes: every operation fails at once with why,
+// the failure is logged once, and the library is not tried again.
+TEST_F(WebViewTest, WithoutTheEngineLibraryEveryOperationFailsSayingWhy)
+{
+    LogCapture log;
+    WebEngineLibrary missing(dataDir.path() + QStringLiteral("/no-such-libweb.so"));
+    EXPECT_EQ(missing.engine(), nullptr);
+    EXPECT_FALSE(missing.errorString().isEmpty());
+    EXPECT_EQ(missing.engine(), nullptr);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("[WebView2] web engine unavailable: ")).size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("no-such-libweb.so")));
+
+    WebViewEnvironment::instance().setEngine(nullptr, missing.errorString());
+    WebViewController controller;
+    EXPECT_FALSE(controller.isAvailable());
+    EXPECT_EQ(controller.page(), nullptr);
+    // Settings are no-ops, not crashes.
+    controller.setJavaScriptMode(JavaScriptMode::Unrestricted);
+    controller.setBackgroundColor(Qt::transparent);
+    controller.setShownWithoutView(true);
+    auto load = controller.loadRequest({htmlPage(QStringLiteral("<p>x</p>")), QStringLiteral("get"), {}});
+    auto script = controller.runJavaScriptReturningResult(QStringLiteral("1"));
+    auto channel = controller.addJavaScriptChannel({QStringLiteral("Capture"), [](const QString &) {}});
+    EXPECT_TRUE(load.isReady() && script.isReady() && channel.isReady());
+    try {
+        runTask(script);
+        FAIL() << "expected the operation to fail";
+    } catch (const WebViewError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Web engine unavailable: ") + missing.errorString());
+    }
+    EXPECT_THROW(runTask(load), WebViewError);
+    EXPECT_THROW(runTask(channel), WebViewError);
 }
 
 } // namespace

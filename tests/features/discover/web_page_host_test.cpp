@@ -88,6 +88,49 @@ struct QmlWindow {
     template <class T> T *find(const char *name) const { return window->findChild<T *>(QString::fromLatin1(name)); }
 };
 
+// What the source browser screen stands on: the database, the shared client against a stand-in of the service,
+// and seams that keep no last address; the seams are put back as they were when it goes.
+struct BrowserBackdrop {
+    FakeApiServer api{1};
+    SourceBrowserSeams saved = SourceBrowserSeams::instance();
+    explicit BrowserBackdrop(bool hintsPending)
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
+        auto &seams = SourceBrowserSeams::instance();
+        seams.readLastUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        seams.writeLastUrl = [](const QString &) {};
+        seams.hintPending = [hintsPending](const QString &) -> QCoro::Task<bool> { co_return hintsPending; };
+    }
+    ~BrowserBackdrop() { SourceBrowserSeams::instance() = saved; }
+};
+
+// The source browser screen at `address` in a window of its own.
+std::unique_ptr<QmlWindow> browserScreen(const QString &address, int width, int height = 800)
+{
+    return std::make_unique<QmlWindow>(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora.Theme
+import Velmora.SourceBrowser
+ApplicationWindow {
+    Material.theme: AppTheme.materialTheme
+    Material.accent: AppColors.accent
+    SourceBrowserScreen { anchors.fill: parent; args: ({ target: "%1" }) }
+})")
+                                           .arg(address)
+                                           .toUtf8(),
+                                       QSize(width, height));
+}
+
+SourceBrowserModel *browserModelOf(QmlWindow &w)
+{
+    auto *screen = w.window->findChild<QQuickItem *>(QStringLiteral("sourceBrowserScreen"));
+    return screen ? qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>()) : nullptr;
+}
+
 class WebPagesOnScreen : public ::testing::Test
 {
 protected:
@@ -305,42 +348,16 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
 
 TEST_F(WebPagesOnScreen, ScreensLightAndDark)
 {
-    FakeApiServer api(1);
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
-    auto &seams = SourceBrowserSeams::instance();
-    const SourceBrowserSeams saved = seams;
-    seams.readLastUrl = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    seams.writeLastUrl = [](const QString &) {};
     // Both first-use hints as a first visit shows them.
-    seams.hintPending = [](const QString &) -> QCoro::Task<bool> { co_return true; };
+    BrowserBackdrop backdrop(true);
     const QString dir = shotDirectory();
     struct Palette {
         const char *name;
         AppThemeModeNotifier::Mode mode;
     };
     const Palette palettes[] = {{"light", AppThemeModeNotifier::Light}, {"dark", AppThemeModeNotifier::Dark}};
-    auto screenAt = [&](const QString &address, int width) {
-        return std::make_unique<QmlWindow>(QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Velmora.Theme
-import Velmora.SourceBrowser
-ApplicationWindow {
-    Material.theme: AppTheme.materialTheme
-    Material.accent: AppColors.accent
-    SourceBrowserScreen { anchors.fill: parent; args: ({ target: "%1" }) }
-})")
-                                               .arg(address)
-                                               .toUtf8(),
-                                           QSize(width, 800));
-    };
-    auto modelOf = [](QmlWindow &w) {
-        auto *screen = w.window->findChild<QQuickItem *>(QStringLiteral("sourceBrowserScreen"));
-        return screen ? qobject_cast<SourceBrowserModel *>(screen->property("model").value<QObject *>()) : nullptr;
-    };
+    auto screenAt = [](const QString &address, int width) { return browserScreen(address, width); };
+    auto modelOf = [](QmlWindow &w) { return browserModelOf(w); };
     auto shoot = [&](QmlWindow &w, const QString &name, const Palette &palette, int width) {
         WebPageHost::grabWithPages(w.window.get())
             .save(dir + QStringLiteral("/%1_%2_%3.png").arg(name, QLatin1String(palette.name)).arg(width));
@@ -423,7 +440,6 @@ ApplicationWindow {
             shoot(*novel, QStringLiteral("browser_hints"), palette, width);
         }
     }
-    seams = saved;
 }
 
 TEST_F(WebPagesOnScreen, BackKeyStepsBackInThePageThenClosesTheBrowser)
@@ -461,4 +477,42 @@ ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target:
     QTest::keyClick(w.window.get(), Qt::Key_Escape);
     EXPECT_EQ(leaves.size(), 1);
     seams = saved;
+}
+
+// Without the engine library the browser and the verification dialog say so where the page would be, at once,
+// and nothing waits for a page that cannot come.
+TEST_F(WebPagesOnScreen, WithoutTheEngineTheBrowserAndTheDialogSaySo)
+{
+    BrowserBackdrop backdrop(false);
+    WebViewEnvironment::instance().setEngine(nullptr, QStringLiteral("libweb.so: cannot open shared object file"));
+
+    const std::unique_ptr<QmlWindow> window = browserScreen(at("page"), 800, 700);
+    QmlWindow &w = *window;
+    ASSERT_TRUE(w.window);
+    SourceBrowserModel *model = browserModelOf(w);
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->pagesAvailable());
+    auto *notice = w.find<QQuickItem>("browserUnavailable");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_GT(notice->height(), 40);
+    auto *page = w.find<WebPageHost>("browserPage");
+    ASSERT_TRUE(page);
+    QTest::qWait(300);
+    EXPECT_FALSE(page->pageShown());
+    WebPageHost::grabWithPages(w.window.get()).save(shotDirectory() + QStringLiteral("/browser_unavailable.png"));
+
+    WebHtmlFetcher::Limits limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(50), std::chrono::milliseconds(3000),
+                                  VisiblePageFetch::Limits{std::chrono::milliseconds(200), std::chrono::milliseconds(60000)}};
+    WebHtmlFetcher fetcher(limits);
+    fetcher.setOverlayHost(w.window.get());
+    EXPECT_THROW(runTask(fetcher.fetchHidden(at("page"))), WebViewError);
+    auto visible = fetcher.fetchVisible(at("page"));
+    ASSERT_TRUE(waitUntil([&] { return fetcher.visibleFetch() != nullptr; }));
+    EXPECT_EQ(fetcher.visibleFetch()->phase(), QStringLiteral("loadFailed"));
+    EXPECT_EQ(fetcher.visibleFetch()->loadError(), QStringLiteral("Web engine unavailable: libweb.so: cannot open shared object file"));
+    QTest::qWait(300);
+    WebPageHost::grabWithPages(w.window.get()).save(shotDirectory() + QStringLiteral("/verify_dialog_unavailable.png"));
+    fetcher.visibleFetch()->cancel();
+    EXPECT_THROW(runTask(visible), HtmlFetchCancelledException);
 }

@@ -10,6 +10,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VELMORA_WEB_ENGINE"))
+        qputenv("VELMORA_WEB_ENGINE", VELMORA_TEST_WEB_ENGINE);
     // The browser's sandbox refuses to start as root.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -1,14 +1,14 @@
 #include "core/webview/view/web_page_host.h"
 
 #include "core/logging/log.h"
+#include "core/webview/web_engine.h"
 #include "core/webview/web_view.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 #include <QWindow>
 
 namespace {
@@ -90,7 +90,7 @@ QRect WebPageHost::nativeGeometry() const
 
 QWidget *WebPageHost::nativeView() const
 {
-    return m_view.get();
+    return m_view ? m_view->widget() : nullptr;
 }
 
 void WebPageHost::itemChange(ItemChange change, const ItemChangeData &value)
@@ -163,7 +163,7 @@ bool WebPageHost::coveredByPopup() const
 void WebPageHost::sync()
 {
     auto *controller = qobject_cast<WebViewController *>(m_controller);
-    QWebEnginePage *page = controller ? controller->page() : nullptr;
+    velmora::web::Page *page = controller ? controller->page() : nullptr;
     const bool wanted = page && m_window && m_window->isVisible() && isVisible() && width() >= 1 && height() >= 1
                         && !m_suspended && !coveredByPopup();
     if (!wanted) {
@@ -173,11 +173,13 @@ void WebPageHost::sync()
     if (!widgetsAvailable())
         return;
     if (!m_view) {
-        m_view = std::make_unique<QWebEngineView>();
-        m_view->setAttribute(Qt::WA_DontShowOnScreen, false);
+        // A page exists, so the engine does.
+        m_view = WebViewEnvironment::instance().engine()->createView();
+        QWidget *view = m_view->widget();
+        view->setAttribute(Qt::WA_DontShowOnScreen, false);
         m_view->setPage(page);
-        m_view->winId();
-        m_view->windowHandle()->setParent(m_window);
+        view->winId();
+        view->windowHandle()->setParent(m_window);
         m_lastGeometry = QRect();
     } else if (m_view->page() != page) {
         m_view->setPage(page);
@@ -185,7 +187,7 @@ void WebPageHost::sync()
     const QRect geometry = mapRectToScene(QRectF(0, 0, width(), height())).toAlignedRect();
     if (geometry != m_lastGeometry) {
         m_lastGeometry = geometry;
-        m_view->setGeometry(geometry);
+        m_view->widget()->setGeometry(geometry);
     }
     setShown(true);
 }
@@ -193,11 +195,12 @@ void WebPageHost::sync()
 void WebPageHost::setShown(bool shown)
 {
     if (m_view) {
-        if (shown && !m_view->isVisible()) {
-            m_view->show();
-            m_view->windowHandle()->raise();
-        } else if (!shown && m_view->isVisible()) {
-            m_view->hide();
+        QWidget *view = m_view->widget();
+        if (shown && !view->isVisible()) {
+            view->show();
+            view->windowHandle()->raise();
+        } else if (!shown && view->isVisible()) {
+            view->hide();
         }
     }
     if (shown != m_shown) {
@@ -210,7 +213,7 @@ void WebPageHost::dropView()
 {
     if (!m_view)
         return;
-    m_view->hide();
+    m_view->widget()->hide();
     m_view.reset();
     m_lastGeometry = QRect();
     if (m_shown) {
@@ -227,7 +230,7 @@ QImage WebPageHost::grabWithPages(QQuickWindow *window)
     for (WebPageHost *host : liveHosts()) {
         if (host->m_window != window || !host->m_shown || !host->m_view)
             continue;
-        const QPixmap page = host->m_view->grab();
+        const QPixmap page = host->m_view->widget()->grab();
         const QRect at = host->m_lastGeometry;
         painter.drawPixmap(QRectF(at.x() * ratio, at.y() * ratio, at.width() * ratio, at.height() * ratio).toRect(), page);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Showing a web page in a Qt Quick scene. Qt 6.4 has no public way to put an existing QWebEnginePage into
-// a Quick scene, so the page is shown by a widget view (QWebEngineView) whose native window is made a child
+// Showing a web page in a Qt Quick scene. Qt 6.4 has no public way to put an existing web engine page into
+// a Quick scene, so the page is shown by the engine's widget view whose native window is made a child
 // of the Quick window and kept over this placeholder item: same scene rectangle, shown only while the item is
 // visible, the window shown, and no popup of the window's overlay (a dialog, a sheet, a menu) lies over the
 // page. Needs a QApplication (the host program makes one); under a plain QGuiApplication nothing is shown.
@@ -17,8 +17,11 @@
 #include <memory>
 
 class QQuickWindow;
-class QWebEngineView;
 class QWidget;
+
+namespace velmora::web {
+class View;
+}
 
 class WebPageHost : public QQuickItem
 {
@@ -65,7 +68,7 @@ private:
 
     QPointer<QObject> m_controller;
     QPointer<QQuickWindow> m_window;
-    std::unique_ptr<QWebEngineView> m_view;
+    std::unique_ptr<velmora::web::View> m_view;
     QMetaObject::Connection m_frameHook;
     QMetaObject::Connection m_visibleHook;
     QMetaObject::Connection m_screenHook;

@@ -81,6 +81,14 @@ void VisiblePageFetch::setPhase(const QString &phase)
 void VisiblePageFetch::start()
 {
     logLine(kVisibleTag, QStringLiteral("visible dialog load host=") + m_url.host());
+    if (!m_controller->isAvailable()) {
+        // No engine, no page: the dialog says why at once, and Retry or Cancel end it.
+        m_loadError = m_controller->unavailableError();
+        logLine(kVisibleTag, QStringLiteral("visible dialog has no page: ") + m_loadError);
+        setPhase(QStringLiteral("loadFailed"));
+        emit changed();
+        return;
+    }
     m_limit.start();
     auto load = m_controller->loadRequest(WebViewLoadRequest{m_url, QStringLiteral("get"), {}});
     Q_UNUSED(load);

@@ -14,7 +14,6 @@
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
-#include <QWebEnginePage>
 #include <QJsonDocument>
 
 namespace {
@@ -102,8 +101,7 @@ WebViewController &WebHtmlFetcher::controller()
         // The page has no view, so the engine would treat it as a background tab and slow its timers to about
         // one run a second: pages that render their text from scripts would not finish within the fetch limits.
         // It counts as shown, as the overlay's view would be.
-        if (QWebEnginePage *page = m_controller->page())
-            page->setVisible(true);
+        m_controller->setShownWithoutView(true);
         auto delegate = std::make_shared<WebViewNavigationDelegate>();
         delegate->onPageStarted = [this](const QString &) {
             m_loaded = false;

@@ -194,6 +194,11 @@ QObject *SourceBrowserModel::controllerObject() const
     return m_controller.get();
 }
 
+bool SourceBrowserModel::pagesAvailable() const
+{
+    return m_controller->isAvailable();
+}
+
 void SourceBrowserModel::setTimings(int settleMs, int saveMs, int addFabHintMs)
 {
     m_settleTimer.setInterval(settleMs);

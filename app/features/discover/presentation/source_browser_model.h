@@ -42,6 +42,8 @@ class SourceBrowserModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
+    // False when the web engine could not be loaded: the screen says so where the page would be.
+    Q_PROPERTY(bool pagesAvailable READ pagesAvailable CONSTANT)
     Q_PROPERTY(QString address READ address NOTIFY addressChanged)
     Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY addressChanged)
     Q_PROPERTY(bool secure READ secure NOTIFY addressChanged)
@@ -71,6 +73,7 @@ public:
 
     QObject *controllerObject() const;
     WebViewController &controller() { return *m_controller; }
+    bool pagesAvailable() const;
     QString address() const { return m_address; }
     QString currentUrl() const { return m_currentUrl; }
     bool secure() const { return m_currentUrl.startsWith(QLatin1String("https://")); }

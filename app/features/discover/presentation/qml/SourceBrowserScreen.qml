@@ -249,6 +249,35 @@ Rectangle {
             height: screen.height - topBar.height - 2 - (browser.novelUpdatesBanner ? nuText.implicitHeight + 16 : 0)
                     - pickBanner.height - hintStrip.height - warning.height - snack.height - bottomBar.height
             controller: browser.controller
+
+            // Without the web engine there is no page to show: say so where it would be.
+            Column {
+                objectName: "browserUnavailable"
+                visible: !browser.pagesAvailable
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                spacing: 8
+                AppIcon { name: "warning"; size: 32; color: AppColors.textSecondary; anchors.horizontalCenter: parent.horizontalCenter }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: AppColors.text
+                    text: screen.tr("browserUnavailableTitle")
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: AppColors.textSecondary
+                    text: screen.tr("browserUnavailableBody")
+                }
+            }
         }
 
         // The add-button callout, right above the action button it points at (nothing can lie over the page).
