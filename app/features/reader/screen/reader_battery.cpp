@@ -1,4 +1,5 @@
 #include "features/reader/screen/reader_battery.h"
+#include "shared/components/painted_texture.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -169,6 +170,11 @@ double ReaderBatteryGlyph::chargeWidth(double w, double level)
     const double fraction = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
     const double width = (bw - 4.4) * fraction;
     return width > 0.5 ? width : 0;
+}
+
+QSGNode *ReaderBatteryGlyph::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    return paintIntoTexture(*this, oldNode);
 }
 
 void ReaderBatteryGlyph::paint(QPainter *p)

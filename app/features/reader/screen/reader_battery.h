@@ -60,7 +60,7 @@ private:
 };
 
 // The battery glyph on a w × h canvas: an outlined body, the cap on the right, the charge bar (level 0..1)
-// and, while charging, a bolt.
+// and, while charging, a bolt. Drawn through paintIntoTexture: it changes only with the battery.
 class ReaderBatteryGlyph : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -80,11 +80,16 @@ public:
     bool charging() const { return m_charging; }
     void setCharging(bool on);
     void paint(QPainter *painter) override;
+    bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
+    QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
     // The charge bar's width on a canvas of width w (0 when it would not be drawn).
     static double chargeWidth(double w, double level);
 
 signals:
     void glyphChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
     double m_level = 0;

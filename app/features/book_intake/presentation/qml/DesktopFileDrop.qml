@@ -26,8 +26,11 @@ Item {
         }
     }
 
-    DropZone {
+    // Made only while files are dragged over the window: hidden, its dashed frame was still drawn at the
+    // window's size and its picture kept.
+    Loader {
         anchors.fill: parent
-        visible: root.dragging
+        active: root.dragging
+        sourceComponent: DropZone {}
     }
 }

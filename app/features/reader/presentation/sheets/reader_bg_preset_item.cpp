@@ -1,6 +1,7 @@
 #include "features/reader/presentation/sheets/reader_bg_preset_item.h"
 
 #include "features/reader/domain/reader_background.h"
+#include "shared/components/painted_texture.h"
 
 #include <QPainter>
 
@@ -13,6 +14,11 @@ void ReaderBgPresetItem::setPresetId(const QString &id)
     m_presetId = id;
     emit presetIdChanged();
     update();
+}
+
+QSGNode *ReaderBgPresetItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    return paintIntoTexture(*this, oldNode);
 }
 
 void ReaderBgPresetItem::paint(QPainter *painter)

@@ -3,7 +3,8 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-// Draws one built-in reader background (its gradient or texture) over the item's area.
+// Draws one built-in reader background (its gradient or texture) over the item's area, through
+// paintIntoTexture: it fills the screen and changes only with the preset or the window's size.
 class ReaderBgPresetItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -14,8 +15,12 @@ public:
     QString presetId() const { return m_presetId; }
     void setPresetId(const QString &id);
     void paint(QPainter *painter) override;
+    bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
+    QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
 signals:
     void presetIdChanged();
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 private:
     QString m_presetId;
 };

@@ -14,10 +14,11 @@ Item {
     visible: kind !== "none"
     layer.enabled: visible
 
-    ReaderBgPresetItem {
+    // Made only while a preset is chosen: a hidden one was still drawn at the screen's size and its texture kept.
+    Loader {
         anchors.fill: parent
-        visible: bgLayer.kind === "preset"
-        presetId: bgLayer.kind === "preset" ? bgLayer.background.presetId : ""
+        active: bgLayer.kind === "preset"
+        sourceComponent: ReaderBgPresetItem { presetId: bgLayer.background.presetId }
     }
     Image {
         id: picture

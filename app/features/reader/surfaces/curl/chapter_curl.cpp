@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/curl/chapter_curl.h"
+#include "shared/components/painted_texture.h"
 
 #include <QPainter>
 
@@ -137,6 +138,11 @@ void HandoffImage::setHandoff(ChapterCurlHandoff *handoff)
         connect(m_handoff, &ChapterCurlHandoff::changed, this, [this] { update(); });
     emit changed();
     update();
+}
+
+QSGNode *HandoffImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    return paintIntoTexture(*this, oldNode);
 }
 
 void HandoffImage::paint(QPainter *painter)

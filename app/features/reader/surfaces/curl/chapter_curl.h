@@ -116,7 +116,8 @@ private:
     std::optional<QRectF> m_placement;
 };
 
-// One image of the hand-off ("leave" or "arrival"), stretched over the item.
+// One image of the hand-off ("leave" or "arrival"), stretched over the item; drawn through paintIntoTexture, so
+// no sheet-sized picture is kept beside the hand-off's image and the texture.
 class HandoffImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -128,9 +129,14 @@ public:
     ChapterCurlHandoff *handoff() const { return m_handoff; }
     void setHandoff(ChapterCurlHandoff *handoff);
     void paint(QPainter *painter) override;
+    bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
+    QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
 
 signals:
     void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
     QPointer<ChapterCurlHandoff> m_handoff;

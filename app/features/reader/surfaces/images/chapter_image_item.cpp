@@ -5,6 +5,7 @@
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "shared/components/image_viewer_logic.h"
+#include "shared/components/painted_texture.h"
 #include "shared/components/tiled_strip_image.h"
 #include "shared/utils/cover_url_fetcher.h"
 #include "shared/utils/novel_utils.h"
@@ -303,6 +304,11 @@ void ChapterImageItem::geometryChange(const QRectF &newGeometry, const QRectF &o
     if (newGeometry.width() != oldGeometry.width())
         updateHeight();
     placeBadge();
+}
+
+QSGNode *ChapterImageItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    return paintIntoTexture(*this, oldNode);
 }
 
 void ChapterImageItem::paint(QPainter *painter)

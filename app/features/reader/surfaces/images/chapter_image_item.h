@@ -32,8 +32,9 @@ double chapterImageHeight(QSize image, double width, double screenHeight, Chapte
 
 // The chapter image view of both readers: reads the bytes once per input set (book storage, the asset, or the
 // web through a disk cache filled by a download with the cover download's size and time limits), probes the
-// header, decodes at most at the screen's width in physical pixels and paints the picture across its width. A
-// long press asks for the full-screen viewer. Shows a 160 px placeholder while loading and nothing on failure.
+// header, decodes at most at the screen's width in physical pixels and paints the picture across its width
+// (through paintIntoTexture: no picture of the item's size beside the decoded one and its texture). A long press
+// asks for the full-screen viewer. Shows a 160 px placeholder while loading and nothing on failure.
 class ChapterImageItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -67,6 +68,8 @@ public:
     static QString webCacheDir();
 
     void paint(QPainter *painter) override;
+    bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
+    QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
 
 signals:
     void sourceChanged();
@@ -75,6 +78,7 @@ signals:
     void viewerRequested(const QUrl &source);
 
 protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "shared/components/link_segments.h"
+#include "shared/components/painted_texture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,8 +16,6 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPointingDevice>
-#include <QQuickWindow>
-#include <QSGSimpleTextureNode>
 #include <QUrl>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -504,35 +503,7 @@ void ReaderParagraphItem::paint(QPainter *painter)
 
 QSGNode *ReaderParagraphItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    // Drawn as the painted item draws by default (the item's size rounded, times the window's pixel ratio,
-    // cleared to transparent, antialiased, filtered as the item is smooth); only the picture is not kept.
-    const QSize size(qRound(width()), qRound(height()));
-    const QSize pixels = window() ? size * window()->effectiveDevicePixelRatio() : QSize();
-    if (size.isEmpty() || pixels.isEmpty()) {
-        delete oldNode;
-        return nullptr;
-    }
-    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        if (antialiasing())
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        painter.scale(qreal(pixels.width()) / size.width(), qreal(pixels.height()) / size.height());
-        paint(&painter);
-    }
-    // The texture takes the picture until it is uploaded, then lets it go.
-    QSGTexture *texture = window()->createTextureFromImage(picture);
-    picture = QImage();
-    auto *node = static_cast<QSGSimpleTextureNode *>(oldNode);
-    if (!node) {
-        node = new QSGSimpleTextureNode;
-        node->setOwnsTexture(true);
-    }
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    node->setTexture(texture); // the node owns it, and deletes the one it held
-    node->setRect(QRectF(QPointF(0, 0), QSizeF(size)));
-    return node;
+    return paintIntoTexture(*this, oldNode);
 }
 
 QRectF ReaderParagraphItem::spokenWordRect() const

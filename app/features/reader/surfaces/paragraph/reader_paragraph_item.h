@@ -94,8 +94,7 @@ public:
     const ParagraphLayout *layout() const;
 
     void paint(QPainter *painter) override;
-    // The item keeps no texture of its own to offer (see updatePaintNode): a shader effect that samples it
-    // gets it through a layer, as for any other item.
+    // Drawn through paintIntoTexture, which keeps no texture for the painted item's provider.
     bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
     QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
     int motionParagraph() const { return m_motionParagraph; }
@@ -128,9 +127,8 @@ signals:
     void linkActivated(const QString &url, bool needsConfirmation);
 
 protected:
-    // The paragraph is painted into a picture that goes to the scene graph as a texture and is not kept: a
-    // painted item's own node keeps its full-size picture beside the texture for as long as the item lives,
-    // which for the three sheets a paginated reader holds was a quarter of what reading added.
+    // Through paintIntoTexture, keeping no picture: the painted item's own node kept one per paragraph, which for
+    // the three sheets a paginated reader holds was a quarter of what reading added.
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
