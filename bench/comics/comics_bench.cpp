@@ -5,7 +5,7 @@
 //   under xvfb-run, the work per frame of the reader paging through 100 spreads (the sliding pager) and scrolling
 //   the strip, beside a plain ListView of Image items decoded at the same width, and (reported only) the same
 //   list over a black Rectangle filling the window, as the page's host paints one under the reader in the
-//   application.
+//   application, and the paging list without mipmaps, as the reader draws a picture shown at its decoded size.
 // The outside tools come from Debian packages: apt-get install unzip libarchive-tools
 #include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
@@ -296,7 +296,9 @@ ReaderWindow readerWindow(QQmlEngine &engine, ComicReadingMode mode)
 // A plain list of the same pages as Image items decoded at the reader's width: horizontal pairs of pages, or a
 // vertical strip. With `backdrop`, over a black Rectangle filling the window as the page's host paints one under
 // the reader in the application (reported only: the host's fill is the shell's, under every page).
-std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip, bool backdrop = false)
+// Without `mipmaps`, the pictures have no mipmaps, as the reader makes none for a picture drawn at the size it
+// was decoded (reported only: the reader's own work beside a list that draws as it does).
+std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip, bool backdrop = false, bool mipmaps = true)
 {
     QQmlComponent component(&engine);
     const QString pages = QUrl::fromLocalFile(scratch().filePath(QStringLiteral("books/local-bench/pages"))).toString();
@@ -332,6 +334,8 @@ std::unique_ptr<QObject> listWindow(QQmlEngine &engine, bool strip, bool backdro
                                                                       mipmap: true; fillMode: Image.PreserveAspectFit
                                                                       sourceSize.width: 600
                                                                       source: list.folder + "/" + (sheet.index * 2 + index) + ".jpg" } } } } } })";
+    if (!mipmaps)
+        qml.replace("mipmap: true", "mipmap: false");
     if (backdrop)
         qml.replace("property alias list: list", "property alias list: list\n Rectangle { anchors.fill: parent; color: \"black\" }");
     component.setData(qml, QUrl(QStringLiteral("qrc:/bench/List.qml")));
@@ -401,12 +405,12 @@ void BM_ReaderPagingSpreads(benchmark::State &state)
     }
 }
 
-void listPagingSpreads(benchmark::State &state, bool backdrop)
+void listPagingSpreads(benchmark::State &state, bool backdrop, bool mipmaps = true)
 {
     for (auto _ : state) {
         QQmlEngine engine;
         storedComic();
-        std::unique_ptr<QObject> root = listWindow(engine, false, backdrop);
+        std::unique_ptr<QObject> root = listWindow(engine, false, backdrop, mipmaps);
         if (!root) {
             state.SkipWithError("the list could not be made");
             return;
@@ -421,6 +425,7 @@ void listPagingSpreads(benchmark::State &state, bool backdrop)
 }
 void BM_ListViewPagingSpreads(benchmark::State &state) { listPagingSpreads(state, false); }
 void BM_ListViewPagingSpreads_Backdrop(benchmark::State &state) { listPagingSpreads(state, true); }
+void BM_ListViewPagingSpreads_NoMipmaps(benchmark::State &state) { listPagingSpreads(state, false, false); }
 
 void BM_ReaderStripScroll(benchmark::State &state)
 {
@@ -474,6 +479,7 @@ BENCHMARK(BM_ReaderStripScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_ListViewStripScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ListViewPagingSpreads_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ListViewStripScroll_Backdrop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ListViewPagingSpreads_NoMipmaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {
@@ -492,5 +498,6 @@ int main(int argc, char **argv)
                           {"BM_ReaderPagingSpreads", "BM_ListViewPagingSpreads", 1.0, "work_p95_ms"},
                           {"BM_ReaderStripScroll", "BM_ListViewStripScroll", 1.0, "work_p95_ms"},
                           {"BM_ReaderPagingSpreads", "BM_ListViewPagingSpreads_Backdrop", 0, "work_p95_ms"},
+                          {"BM_ReaderPagingSpreads", "BM_ListViewPagingSpreads_NoMipmaps", 0, "work_p95_ms"},
                           {"BM_ReaderStripScroll", "BM_ListViewStripScroll_Backdrop", 0, "work_p95_ms"}});
 }

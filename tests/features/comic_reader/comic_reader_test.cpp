@@ -306,6 +306,32 @@ TEST(ComicReader, SpreadsModesAndDecodeWidths)
     EXPECT_EQ(ComicReaderController::decodeWidthFor(760, 2, 10), 819);
     EXPECT_EQ(ComicReaderController::decodeWidthFor(760, 2, 1.5), 1520);
     EXPECT_EQ(ComicReaderController::decodeWidthFor(0.1, 1, 1.5), 1);
+
+    // Mipmaps only for a page drawn smaller than it was decoded (its pages are 800 × 1200).
+    ComicSession session = sessionOf(4);
+    session.manifest.sizes[1] = std::nullopt;
+    session.manifest.sizes[2] = ComicPageSize{100, 1000};  // decoded at most 819 pixels wide
+    session.manifest.sizes.removeLast();
+    const Reader r(std::move(session), 1400, 900);
+    struct Case
+    {
+        int page;
+        double width, height, ratio;
+        bool hiRes;
+        bool mipmapped;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {0, 600, 900, 1, false, false},       // a box of its shape (a page of a spread, the strip)
+             {0, 600, 900, 2, false, false},
+             {0, 600.4, 900, 1, false, false},     // within a pixel
+             {0, 800, 900, 1, false, true},        // a single page on a wider surface: fitted, drawn 600 wide
+             {0, 600, 900, 1, true, true},         // decoded for the zoom
+             {1, 600, 924, 1, false, true},        // no size known
+             {3, 600, 900, 1, false, true},        // past the sizes the manifest lists
+             {2, 760, 7600, 2, false, false}}) {   // decoded smaller than shown: magnified
+        EXPECT_EQ(r.c.pageMipmapped(c.page, c.width, c.height, c.ratio, c.hiRes), c.mipmapped)
+            << c.page << " " << c.width << "x" << c.height << " @" << c.ratio << (c.hiRes ? " zoomed" : "");
+    }
 }
 
 TEST(ComicReader, MissingPagesAndTheRouteChoice)

@@ -115,6 +115,15 @@ protected:
 
 }  // namespace
 
+// The page views of one page (the page images) at or below `root`.
+static void pageViewsOf(QQuickItem *root, int page, QList<QQuickItem *> &out)
+{
+    if (root->property("decodeWidth").isValid() && root->property("page").toInt() == page)
+        out.append(root);
+    for (QQuickItem *child : root->childItems())
+        pageViewsOf(child, page, out);
+}
+
 TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
 {
     for (const int width : {420, 800, 1400}) {
@@ -132,6 +141,12 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
         ASSERT_TRUE(counter);
         EXPECT_EQ(counter->property("text").toString(), width >= 1400 ? QStringLiteral("4\u20135 / 12") : QStringLiteral("5 / 12"));
         EXPECT_EQ(c->chapterTitle(), width >= 1400 ? QStringLiteral("Prologue") : QStringLiteral("The Harbour"));  // a spread is its left page
+        // A page of a spread, or alone on a surface of its shape, is drawn at the size it was decoded, without
+        // mipmaps; alone on a wider surface it is decoded at the surface's width and drawn smaller, with them.
+        QList<QQuickItem *> views;
+        pageViewsOf(qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicPager")), 4, views);
+        ASSERT_EQ(views.size(), 1);
+        EXPECT_EQ(views.first()->property("mipmap").toBool(), width == 800);
         shoot(QStringLiteral("spread"), width);
 
         c->jumpTo(5);  // the page that cannot be decoded
@@ -166,6 +181,26 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
 
 TEST_F(ComicReaderView, ZoomedAndMissingPages)
 {
+    // A page of a spread is drawn at the size it was decoded, without mipmaps; zoomed in, it is decoded for the
+    // zoom and drawn smaller than that, with them.
+    {
+        const std::unique_ptr<QObject> wide = show(1400, m_session);
+        auto *pager = qobject_cast<QQuickItem *>(findNamed(wide.get(), "comicPager"));
+        ASSERT_TRUE(pager);
+        const auto cover = [&] {
+            QList<QQuickItem *> views;
+            pageViewsOf(pager, 0, views);
+            return views.size() == 1 ? views.first() : nullptr;
+        };
+        ASSERT_TRUE(cover());
+        EXPECT_EQ(cover()->property("status").toInt(), 1);  // Image.Ready
+        EXPECT_FALSE(cover()->property("mipmap").toBool());
+        QTest::mouseDClick(&m_window, Qt::LeftButton, Qt::NoModifier, QPoint(1000, 300));
+        settleUntil([&] { return cover()->property("mipmap").toBool(); });
+        EXPECT_TRUE(controller(wide.get())->zoomed());
+        EXPECT_TRUE(cover()->property("hiRes").toBool());
+        EXPECT_TRUE(cover()->property("mipmap").toBool());
+    }
     const std::unique_ptr<QObject> screen = show(800, m_session);
     QObject *pager = findNamed(screen.get(), "comicPager");
     ASSERT_TRUE(pager);
@@ -279,7 +314,7 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
     };
     // How often each page made from here on starts decoding its picture: once, at the column's width, but for the
     // square picture, which is decoded again to be fitted instead of stretched. Each decode is two changes of
-    // its status (to Loading, then to Ready).
+    // its status (to Loading, then to Ready). No page, each drawn at the size it was decoded, has mipmaps.
     QQuickItem *column = list->property("contentItem").value<QQuickItem *>();
     const QList<QQuickItem *> made = column->childItems();
     QSet<QQuickItem *> watched(made.begin(), made.end());
@@ -310,6 +345,7 @@ TEST_F(ComicReaderView, StripShowsItsHostsBlackWhereNoPictureCovers)
         EXPECT_TRUE(isBlack(shot, 100, 450) && isBlack(shot, 1300, 450));
         const QPoint inside = view->mapToScene(QPointF(380, i == 3 ? 100 : 800)).toPoint();
         EXPECT_EQ(isBlack(shot, inside.x(), inside.y()), files[i].bare) << inside.x() << "," << inside.y();
+        EXPECT_FALSE(view->property("mipmap").toBool());
     }
     QSet<int> counted;
     for (const auto &[item, spy] : statusChanges) {

@@ -471,6 +471,16 @@ int ComicReaderController::decodeWidth(int page, double width, double devicePixe
     return decodeWidthFor(width * (hiRes ? 2.5 : 1.0), devicePixelRatio, m_manifest.aspectOf(page));
 }
 
+bool ComicReaderController::pageMipmapped(int page, double width, double height, double devicePixelRatio,
+                                          bool hiRes) const
+{
+    if (hiRes || page < 0 || page >= m_manifest.sizes.size() || !m_manifest.sizes[page])
+        return true;
+    const double aspect = m_manifest.aspectOf(page);
+    const double shownWidth = std::min(width, height / aspect) * devicePixelRatio;
+    return shownWidth < decodeWidth(page, width, devicePixelRatio) - 1;
+}
+
 QString ComicReaderController::pageLabel(int page) const
 {
     return AppLocalizations::of().text(L10n::comicPageSemantics, qint64(page + 1), qint64(count()));

@@ -127,6 +127,11 @@ public:
     Q_INVOKABLE bool pageTooLarge(int page) const;
     // The width a page is decoded at when shown `width` logical pixels wide (× 2.5 when hiRes).
     Q_INVOKABLE int decodeWidth(int page, double width, double devicePixelRatio, bool hiRes = false) const;
+    // Whether a page view `width` × `height` needs mipmaps: only when its picture, decoded at decodeWidth and
+    // fitted inside, is drawn smaller than it was decoded (by more than a pixel): decoded for the zoom, a box of
+    // another shape than the page (a single page on a wide surface), or a page the manifest has no size for.
+    Q_INVOKABLE bool pageMipmapped(int page, double width, double height, double devicePixelRatio,
+                                   bool hiRes = false) const;
     Q_INVOKABLE QString pageLabel(int page) const;
     // The strip of pages `stripWidth` wide: the top of a page, and the scroll position's page (the last page whose
     // top is not below a quarter of the viewport under the top edge), reported as the current page.

@@ -24,7 +24,10 @@ Image {
     cache: true
     fillMode: Image.PreserveAspectFit
     smooth: true
-    mipmap: true
+    // Mipmaps only where the picture is drawn smaller than it was decoded: the smaller levels of a picture drawn at
+    // the size it was decoded, as a page of a spread, the curl or the strip is, are never sampled, and making them
+    // costs a software rasteriser more than drawing the picture.
+    mipmap: page >= 0 && controller.pageMipmapped(page, width, height, Screen.devicePixelRatio, hiRes)
     mirror: flip
     // The width the picture is decoded at; its height follows the picture's shape.
     readonly property int decodeWidth: page >= 0 && width > 0
