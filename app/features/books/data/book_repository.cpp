@@ -294,7 +294,8 @@ QCoro::Task<bool> BookRepository::isLocal(QString bookKey)
 {
     auto reading = bookRow(bookKey);
     const std::optional<UserBookLocal> row = co_await reading;
-    co_return row && row->source == QLatin1String("local");
+    // A key of an imported book without its row (removed, or still being imported) is no book of the service's.
+    co_return row ? row->source == QLatin1String("local") : isImportedBookKey(bookKey);
 }
 
 void BookRepository::notifyShelfChanged()

@@ -169,6 +169,21 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
 }
 
 // A read queued behind a busy database worker reads the row and the file in its own job; a stale path heals there.
+// A book of this device whose row is not there (removed, or its import not yet done) is never asked of the
+// service: its key says it was imported, and the read fails as a missing local book does.
+TEST_F(BookRepositoryTest, AnImportedBooksKeyWithoutItsRowIsNeverAskedOfTheService)
+{
+    const QString key = QStringLiteral("local-0123456789abcdef0123456789abcdef");
+    try {
+        runTask(repo().sectionText(key, 0));
+        FAIL() << "an imported book without its files must fail";
+    } catch (const BookStateError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Local book section file is missing — bookKey=") + key + QStringLiteral(" idx=0"));
+    }
+    EXPECT_THROW(runTask(repo().get(key)), BookStateError);
+    EXPECT_EQ(m_api.requestCount(), 0);
+}
+
 TEST_F(BookRepositoryTest, ASectionReadWhileTheWorkerIsBusyHealsInItsJob)
 {
     addBook(QStringLiteral("local-a"), QStringLiteral("local"), 1);
