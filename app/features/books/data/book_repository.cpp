@@ -624,6 +624,12 @@ QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
             co_return;
         if (row)
             rememberSection(bookKey, idx, *row);
+        // Every section of an imported book has its row from the import: one without is past the book's end.
+        if (!row) {
+            auto checking = isLocal(bookKey);
+            if (co_await checking || !self)
+                co_return;
+        }
         bool needed = !row || row->contentPath.isEmpty();
         if (!needed) {
             auto stored = readStored(row->contentPath);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -381,6 +382,18 @@ TEST_F(BookRepositoryTest, PrefetchReadsTheNextTwoMissingSections)
     repo().prefetch(key, 4);  // 5 stored, 6 missing
     ASSERT_TRUE(waitUntil([&] { return section(key, 6).has_value(); }));
     EXPECT_EQ(cdnIndexes(), (QList<int>{6}));
+
+    // At the end of an imported book there is nothing to read ahead: no failure is logged for the sections
+    // after its last.
+    addBook(QStringLiteral("local-a"), QStringLiteral("local"), 2);
+    addSection(QStringLiteral("local-a"), 0, runTask(BookStorage::write(QStringLiteral("local-a"), 0, QStringLiteral("zero"))), true);
+    addSection(QStringLiteral("local-a"), 1, runTask(BookStorage::write(QStringLiteral("local-a"), 1, QStringLiteral("one"))), true);
+    LogCapture log;
+    const int asked = m_api.requestCount();
+    repo().prefetch(QStringLiteral("local-a"), 1);
+    QTest::qWait(200);
+    EXPECT_FALSE(log.contains(QStringLiteral("prefetch idx="))) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_api.requestCount(), asked);
 }
 
 TEST_F(BookRepositoryTest, GetServesLocalRowsAndStoresServerAnswers)
