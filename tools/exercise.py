@@ -624,6 +624,8 @@ class Exerciser:
         # Each import is its own wait for the file's worker; the keys name the routes to the books, once each
         # book is stored (a route to a book not yet there opens a reader with nothing to show).
         deadline = time.monotonic() + 120
+        for kind in self.books:
+            self.keys.setdefault(kind, "")
         while time.monotonic() < deadline and not all(self.keys.values()):
             for kind, path in self.books.items():
                 if not self.keys.get(kind):
