@@ -30,9 +30,11 @@ import shutil
 import signal
 import socket
 import subprocess
+import sqlite3
 import sys
 import tempfile
 import time
+import urllib.parse
 import zipfile
 
 HANG_SECONDS = 10
@@ -595,22 +597,41 @@ class Exerciser:
             self.do(wait, "reading-mode " + r.choice(["paginated", "continuous"]))
 
     def routes(self):
+        # The imported books by the routes the program opens them with: an audiobook's player (at its start and
+        # at a chapter), any other book's reader (where it was left, and at a section), the key percent-encoded.
         routes = [r for r in ROUTES if r not in self.o.skip_route]
         for kind, key in self.keys.items():
             if key:
-                routes.append(("/audiobook/" if kind == "audiobook" else "/book/") + key.replace(":", "%3A"))
+                encoded = urllib.parse.quote(key, safe="")
+                if kind == "audiobook":
+                    routes += ["/audiobook/" + encoded, "/audiobook/" + encoded + "?ch=1"]
+                else:
+                    routes += ["/book/" + encoded, "/book/" + encoded + "?idx=1"]
         return routes
+
+    def stored(self, key):
+        # Whether the program holds the book yet: "book-key" names the key a file gets, imported or not.
+        try:
+            with sqlite3.connect(f"file:{os.path.join(self.work, 'data', 'quill_nest.sqlite')}?mode=ro", uri=True,
+                                 timeout=2) as db:
+                return db.execute("SELECT 1 FROM user_books WHERE book_key = ?", (key,)).fetchone() is not None
+        except sqlite3.Error:
+            return False
 
     def import_books(self):
         for kind, path in self.books.items():
             self.do(200, "open-file " + path, kind)
-        # Each import is its own wait for the file's worker; the keys name the routes to the books.
+        # Each import is its own wait for the file's worker; the keys name the routes to the books, once each
+        # book is stored (a route to a book not yet there opens a reader with nothing to show).
         deadline = time.monotonic() + 120
+        for kind in self.books:
+            self.keys.setdefault(kind, "")
         while time.monotonic() < deadline and not all(self.keys.values()):
             for kind, path in self.books.items():
                 if not self.keys.get(kind):
                     answer = self.answer("book-key " + path) or ""
-                    self.keys[kind] = answer[3:] if answer.startswith("ok ") else ""
+                    key = answer[3:] if answer.startswith("ok ") else ""
+                    self.keys[kind] = key if key and self.stored(key) else ""
             self.check_alive(expect_quit=False)
             time.sleep(1)
 

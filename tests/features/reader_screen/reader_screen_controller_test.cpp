@@ -648,7 +648,11 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     ASSERT_TRUE(waitUntil([&] { return scope->links().size() == 3; }));
     EXPECT_EQ(scope->chapterIdx(), 0);
     EXPECT_EQ(scope->linksIn(0, 6, 9).size(), 2) << "the note and the outside link reach into [6, 9)";
-    EXPECT_TRUE(scope->linksIn(1, 0, 17).isEmpty()) << "only the shown chapter's links";
+    // The continuous reader shows the next section below this one: its links are there too, and open as its own.
+    const QList<BookLinkScope::Link> next = scope->linksIn(1, 0, 17);
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next.first().chapterIdx, 1);
+    EXPECT_TRUE(scope->linksIn(2, 0, 17).isEmpty()) << "a section without links";
 
     QList<QUrl> opened;
     c->sheets()->urlOpener = [&](const QUrl &u) {
@@ -665,6 +669,9 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     scope->open(scope->links().at(2));
     EXPECT_EQ(ask.size(), 1) << "\"chapter\" does not name example.org";
     EXPECT_TRUE(opened.isEmpty());
+    scope->open(next.first());
+    ASSERT_EQ(m_session->highlightJumps.size(), 2) << "a link below the shown section follows it as well";
+    EXPECT_EQ(m_session->highlightJumps.last(), std::make_tuple(2, 150, true));
 
     scope->openWebLink(QStringLiteral("https://a.b/c"), false);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://a.b/c"))});
@@ -676,6 +683,7 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     m_session->showChapter(1);
     ASSERT_TRUE(waitUntil([&] { return scope->chapterIdx() == 1; }));
     EXPECT_EQ(scope->links().size(), 1);
+    EXPECT_EQ(scope->linksIn(0, 6, 9).size(), 2) << "and the section above keeps its links";
 }
 
 // The screen follows whether a screen reader is attached: from the start, and as one comes and goes (what it

@@ -86,3 +86,30 @@ TEST(ReaderScreenSheetsTest, SheetsReloadsAndLinksWithoutAScreen)
     EXPECT_EQ(peeks.count(), 1);
     EXPECT_EQ(f.session->reloads.size(), 2);
 }
+
+// An outside link in a section shown below the current one (the continuous reader) is judged by its own text,
+// read from that section's stored text: a text that names the host opens at once, any other asks first, and so
+// does a link whose section cannot be read.
+TEST(ReaderScreenSheetsTest, AnOutsideLinkInAnotherSectionIsJudgedByThatSectionsText)
+{
+    SheetsFixture f;
+    f.book = true;
+    f.session->content = QStringLiteral("Shown chapter text");
+    f.session->showChapter(0);
+    f.session->stored.insert(1, CachedChapter{QStringLiteral("see example.org here"), true, {}, QStringLiteral("One")});
+    f.session->stored.insert(2, CachedChapter{QStringLiteral("click this"), true, {}, QStringLiteral("Two")});
+    struct Case {
+        int section;
+        int start;
+        int end;
+        bool opens;
+    };
+    for (const Case &c : {Case{1, 4, 15, true}, Case{2, 0, 10, false}, Case{5, 0, 4, false}}) {
+        f.opened.clear();
+        QSignalSpy ask(&f.sheets, &ReaderScreenSheets::bookLinkConfirmRequested);
+        f.sheets.openBookLink(QStringLiteral("https://example.org/x"), c.start, c.end, 0, 0, false, c.section);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.opened.size(), c.opens ? 1 : 0) << "section " << c.section;
+        EXPECT_EQ(ask.size(), c.opens ? 0 : 1) << "section " << c.section;
+    }
+}

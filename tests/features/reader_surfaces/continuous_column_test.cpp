@@ -359,8 +359,12 @@ TEST(ContinuousReaderColumn, BookLinksOfTheScopeAreDrawnAndOpenThroughIt)
 
     BookLinkScope scope;
     QList<int> opened;
+    QList<int> openedIn;
     QStringList web;
-    scope.onOpen = [&](int id) { opened << id; };
+    scope.onOpen = [&](int chapterIdx, int id) {
+        openedIn << chapterIdx;
+        opened << id;
+    };
     scope.onOpenWebLink = [&](const QString &url, bool) { web << url; };
     view.setLinkScope(&scope);
     scope.setLinks(0, {{27, 33, 8}, {4, 17, 7}});
@@ -379,14 +383,37 @@ TEST(ContinuousReaderColumn, BookLinksOfTheScopeAreDrawnAndOpenThroughIt)
     EXPECT_EQ(opened, QList<int>{7});
     EXPECT_TRUE(web.isEmpty());
 
+    // The screen moved on to the chapter below while this one is still on screen: its links stay drawn and
+    // open as this chapter's, not as a tap on the page.
+    QSignalSpy bars(&view, &ContinuousReaderColumn::toolbarToggleRequested);
+    scope.setLinks(1, {{4, 17, 9}}, {{0, {{27, 33, 3}}}});
+    EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{4, 17}, {27, 33}}))
+        << "the address is the paragraph's own link again, \"a note\" the chapter's";
+    const QPoint onNote = first->mapToScene(first->layout()->rangeRects(28, 32).first().center()).toPoint();
+    QTest::qWait(350);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onNote);
+    EXPECT_EQ(opened, (QList<int>{7, 3}));
+    EXPECT_EQ(openedIn, (QList<int>{0, 0}));
+    EXPECT_TRUE(bars.isEmpty()) << "a link click turns no page";
+
     // Another chapter's links do not reach this one; the address is a web link again and opens through the scope.
     scope.setLinks(3, {{4, 17, 9}});
     EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{4, 17}}));
     QTest::qWait(350);
     QTest::mouseClick(&window, Qt::LeftButton, {}, onAddress);
     EXPECT_EQ(web, QStringList{QStringLiteral("https://a.b/c")});
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(unscoped.isEmpty()) << "with a scope the link is the scope's to open";
+
+    // Rules that change the text move it away from the offsets the links point to: the book's links leave, the
+    // web address the text still holds stays a link.
+    scope.setLinks(0, {{27, 33, 8}});
+    EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{4, 17}, {27, 33}}));
+    view.setTransformText([](const QString &t) { return QString(t).replace(QStringLiteral("see"), QStringLiteral("look at")); }, 1);
+    view.layoutNow();
+    first = qobject_cast<ReaderParagraphItem *>(view.paragraphItem({0, 0}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{8, 21}}));
 }
 
 TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)

@@ -575,6 +575,9 @@ TEST_F(StorageClear, TilesTryTheCoversOfTheirItemInTurn)
     EXPECT_EQ(storageTileCovers(novel, data.path()), QStringList{novel.coverUrl});
     novel.coverUrl.clear();
     EXPECT_TRUE(storageTileCovers(novel, data.path()).isEmpty()) << "the placeholder";
+    novel.coverUrl = QStringLiteral("asset://assets/welcome_novel/cover.png");
+    EXPECT_EQ(storageTileCovers(novel, data.path()), QStringList{QStringLiteral("qrc:/assets/welcome_novel/cover.png")})
+        << "a bundled cover loads from the program's resources";
 
     const QString stored = data.filePath(QStringLiteral("books/mine/cover.png"));
     QDir().mkpath(QFileInfo(stored).absolutePath());

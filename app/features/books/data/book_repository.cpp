@@ -294,7 +294,8 @@ QCoro::Task<bool> BookRepository::isLocal(QString bookKey)
 {
     auto reading = bookRow(bookKey);
     const std::optional<UserBookLocal> row = co_await reading;
-    co_return row && row->source == QLatin1String("local");
+    // A key of an imported book without its row (removed, or still being imported) is no book of the service's.
+    co_return row ? row->source == QLatin1String("local") : isImportedBookKey(bookKey);
 }
 
 void BookRepository::notifyShelfChanged()
@@ -623,6 +624,12 @@ QCoro::Task<> BookRepository::readAhead(QString bookKey, int idx)
             co_return;
         if (row)
             rememberSection(bookKey, idx, *row);
+        // Every section of an imported book has its row from the import: one without is past the book's end.
+        if (!row) {
+            auto checking = isLocal(bookKey);
+            if (co_await checking || !self)
+                co_return;
+        }
         bool needed = !row || row->contentPath.isEmpty();
         if (!needed) {
             auto stored = readStored(row->contentPath);

@@ -16,12 +16,6 @@ namespace {
 
 const QDateTime g_processStart = QDateTime::currentDateTimeUtc();
 
-bool isImportedBookDirName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^local-[0-9a-f]{32}$"));
-    return pattern.match(name).hasMatch();
-}
-
 // ".local-<hex>" or ".local-<hex>-stream": the key it stages for, or none.
 std::optional<QString> stagingKey(const QString &name)
 {
@@ -63,7 +57,7 @@ QCoro::Task<ImportLeftovers> sweepImportLeftovers(AppDatabase &db, QString books
                 if (name.startsWith(prefix) && (entry.isFile() || entry.isSymLink())) {
                     AppPaths::removeTree(entry.filePath());
                     ++removed.tempFiles;
-                } else if (isImportedBookDirName(name) && !kept.contains(name)) {
+                } else if (isImportedBookKey(name) && !kept.contains(name)) {
                     // A re-import started since the launch may be writing into it: then it is not a leftover.
                     const QString path = entry.filePath();
                     if (LocalBookImporter::unlessImporting(name, [&path] { AppPaths::removeTree(path); }))

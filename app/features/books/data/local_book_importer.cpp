@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
@@ -86,6 +87,12 @@ ImportFile ImportFile::fromPath(const QString &path)
 {
     const QFileInfo info(path);
     return {path, info.fileName(), info.size(), std::make_shared<QFile>(path)};
+}
+
+bool isImportedBookKey(const QString &key)
+{
+    static const QRegularExpression pattern(QStringLiteral("^local-[0-9a-f]{32}$"));
+    return pattern.match(key).hasMatch();
 }
 
 QString bookKeyOfFile(const QString &path)

@@ -150,6 +150,9 @@ BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, co
 // The book key of a file: "local-" + the first 32 hex digits of the SHA-256 of its first 1,048,576 bytes.
 // Synchronous; throws BookFileError when the file cannot be read.
 QString bookKeyOfFile(const QString &path);
+// Whether a key has the shape of an imported book's ("local-" + 32 lower-case hex digits): such a book lives only
+// on a device, never at the service.
+bool isImportedBookKey(const QString &key);
 
 // The title a file name gives when the book names none: decoded, extension and underscores dropped.
 QString titleFromSourceName(const std::optional<QString> &name);

@@ -206,7 +206,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .afterFrame = [this](std::function<void()> work) { afterFrame(std::move(work)); },
          .speechChanged = [this] { syncBusy(); }},
         this);
-    m_bookLinks->onOpen = [this](int id) { openScopedBookLink(id); };
+    m_bookLinks->onOpen = [this](int chapterIdx, int id) { openScopedBookLink(chapterIdx, id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the
     // application's own scheme asks first.
     m_bookLinks->onOpenWebLink = [this](const QString &url, bool needsConfirmation) {

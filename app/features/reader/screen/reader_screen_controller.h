@@ -313,12 +313,12 @@ private:
     std::optional<QString> m_prevContent;
     DisplayedTextPipeline m_pipeline;
     std::optional<DisplayedTextPipeline::Result> m_displayed;
-    // The imported book's navigation, read once the screen starts, and the shown chapter's links from it.
+    // The imported book's navigation, read once the screen starts, and the links from it the surfaces draw.
     std::optional<BookNav> m_bookNav;
     BookLinkScope *m_bookLinks = nullptr;
     void loadBookNav();
     void syncBookLinks();
-    void openScopedBookLink(int id);
+    void openScopedBookLink(int chapterIdx, int id);
     ReaderTextRules m_rules;
 
     std::optional<std::pair<QString, QString>> m_novelHeader;

@@ -28,34 +28,49 @@ void ReaderScreenController::loadBookNav()
     }(QPointer<ReaderScreenController>(this), m_bookKey);
 }
 
-// The links' offsets point into the stored section text: a translation, or text the rules changed, shows none.
-void ReaderScreenController::syncBookLinks()
+namespace {
+
+QList<BookLinkScope::Link> scopeLinks(const QList<BookLink> &links)
 {
-    const ReaderChapterState *s = currentState();
-    if (!s || !m_bookNav || !m_displayed || m_displayed->showingTranslation || m_displayed->bilingual
-        || m_displayed->viewed.content != s->content || m_displayed->displayedContent != s->content) {
-        m_bookLinks->setLinks(-1, {});
-        return;
-    }
-    const QList<BookLink> links = m_bookNav->linksIn(s->chapterIdx);
     QList<BookLinkScope::Link> runs;
     runs.reserve(links.size());
     for (int i = 0; i < links.size(); ++i)
         runs.append({links[i].start, links[i].end, i});
-    m_bookLinks->setLinks(s->chapterIdx, std::move(runs));
+    return runs;
 }
 
-void ReaderScreenController::openScopedBookLink(int id)
+} // namespace
+
+// The links' offsets point into the stored section text: a translation shows none, and the shown chapter's text
+// changed by the rules shows none of its own. The other sections' links are there for the continuous reader,
+// which shows the chapters around the shown one in their stored text (and leaves out any the rules change).
+void ReaderScreenController::syncBookLinks()
 {
     const ReaderChapterState *s = currentState();
-    if (!s || !m_bookNav || s->chapterIdx != m_bookLinks->chapterIdx())
+    if (!s || !m_bookNav || !m_displayed || m_displayed->showingTranslation || m_displayed->bilingual) {
+        m_bookLinks->setLinks(-1, {});
         return;
-    const QList<BookLink> links = m_bookNav->linksIn(s->chapterIdx);
+    }
+    const bool shownAsStored = m_displayed->viewed.content == s->content && m_displayed->displayedContent == s->content;
+    QHash<int, QList<BookLinkScope::Link>> others;
+    for (auto it = m_bookNav->links.cbegin(); it != m_bookNav->links.cend(); ++it)
+        if (it.key() != s->chapterIdx)
+            others.insert(it.key(), scopeLinks(it.value()));
+    m_bookLinks->setLinks(s->chapterIdx, shownAsStored ? scopeLinks(m_bookNav->linksIn(s->chapterIdx)) : QList<BookLinkScope::Link>(),
+                          std::move(others));
+}
+
+void ReaderScreenController::openScopedBookLink(int chapterIdx, int id)
+{
+    const ReaderChapterState *s = currentState();
+    if (!s || !m_bookNav || chapterIdx < 0)
+        return;
+    const QList<BookLink> links = m_bookNav->linksIn(chapterIdx);
     if (id < 0 || id >= links.size())
         return;
     const BookLink &link = links.at(id);
     m_sheets->openBookLink(link.url.value_or(QString()), link.start, link.end, link.section.value_or(0),
-                           link.offset.value_or(0), link.isNote);
+                           link.offset.value_or(0), link.isNote, chapterIdx == s->chapterIdx ? -1 : chapterIdx);
 }
 
 // ---- keep-awake and speed reading ----

@@ -18,6 +18,7 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "shared/utils/novel_utils.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/backup.h"
 #include "l10n/gen/keys/settings.h"
@@ -75,8 +76,9 @@ QStringList storageTileCovers(const StorageItem &item, const QString &dataRoot)
     QStringList out;
     if (item.kind == StorageItem::Kind::novel) {
         for (const QString &address : {item.cdnCoverUrl, item.coverUrl}) {
-            if (!address.isEmpty() && !out.contains(address))
-                out << address;
+            const QString source = imageSourceForAddress(address);
+            if (!source.isEmpty() && !out.contains(source))
+                out << source;
         }
     } else if (item.kind == StorageItem::Kind::book) {
         const auto optional = [](const QString &text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
@@ -85,7 +87,7 @@ QStringList storageTileCovers(const StorageItem &item, const QString &dataRoot)
             optional(item.customCoverPath), dataRoot);
         for (const BookViewRules::CoverSource &cover : covers) {
             out << (cover.kind == BookViewRules::CoverSource::File ? QUrl::fromLocalFile(cover.location).toString()
-                                                                   : cover.location);
+                                                                   : imageSourceForAddress(cover.location));
         }
     }
     return out;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -169,6 +170,21 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
 }
 
 // A read queued behind a busy database worker reads the row and the file in its own job; a stale path heals there.
+// A book of this device whose row is not there (removed, or its import not yet done) is never asked of the
+// service: its key says it was imported, and the read fails as a missing local book does.
+TEST_F(BookRepositoryTest, AnImportedBooksKeyWithoutItsRowIsNeverAskedOfTheService)
+{
+    const QString key = QStringLiteral("local-0123456789abcdef0123456789abcdef");
+    try {
+        runTask(repo().sectionText(key, 0));
+        FAIL() << "an imported book without its files must fail";
+    } catch (const BookStateError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Local book section file is missing — bookKey=") + key + QStringLiteral(" idx=0"));
+    }
+    EXPECT_THROW(runTask(repo().get(key)), BookStateError);
+    EXPECT_EQ(m_api.requestCount(), 0);
+}
+
 TEST_F(BookRepositoryTest, ASectionReadWhileTheWorkerIsBusyHealsInItsJob)
 {
     addBook(QStringLiteral("local-a"), QStringLiteral("local"), 1);
@@ -366,6 +382,18 @@ TEST_F(BookRepositoryTest, PrefetchReadsTheNextTwoMissingSections)
     repo().prefetch(key, 4);  // 5 stored, 6 missing
     ASSERT_TRUE(waitUntil([&] { return section(key, 6).has_value(); }));
     EXPECT_EQ(cdnIndexes(), (QList<int>{6}));
+
+    // At the end of an imported book there is nothing to read ahead: no failure is logged for the sections
+    // after its last.
+    addBook(QStringLiteral("local-a"), QStringLiteral("local"), 2);
+    addSection(QStringLiteral("local-a"), 0, runTask(BookStorage::write(QStringLiteral("local-a"), 0, QStringLiteral("zero"))), true);
+    addSection(QStringLiteral("local-a"), 1, runTask(BookStorage::write(QStringLiteral("local-a"), 1, QStringLiteral("one"))), true);
+    LogCapture log;
+    const int asked = m_api.requestCount();
+    repo().prefetch(QStringLiteral("local-a"), 1);
+    QTest::qWait(200);
+    EXPECT_FALSE(log.contains(QStringLiteral("prefetch idx="))) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_api.requestCount(), asked);
 }
 
 TEST_F(BookRepositoryTest, GetServesLocalRowsAndStoresServerAnswers)

@@ -185,7 +185,7 @@ FloatingSubpageScaffold {
         objectName: "renameDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(360, page.width - 48)
+        width: Math.min(360, (parent ? parent.width : 360) - 48)
         modal: true
         title: AppLocalizations.of.tr("libraryServerRename")
         TextField {
@@ -206,12 +206,14 @@ FloatingSubpageScaffold {
         objectName: "removeDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(360, page.width - 48)
+        // Sized by the overlay it is shown on, with the body as its content item (as the program's other
+        // confirmations are): a body sized to its parent's width in a dialog tied to the page's width made a binding
+        // loop of the dialog's height while the window was resized.
+        width: Math.min(360, (parent ? parent.width : 360) - 48)
         modal: true
         title: AppLocalizations.of.tr("libraryServerRemove")
-        Label {
+        contentItem: Label {
             textFormat: Text.PlainText
-            width: parent.width
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("libraryServerRemoveBody")
         }

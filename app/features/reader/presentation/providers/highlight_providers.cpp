@@ -71,6 +71,19 @@ void pushIfSignedIn()
 
 } // namespace
 
+QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
+{
+    QVariantList out;
+    out.reserve(highlights.size());
+    for (const HighlightLocal &h : highlights)
+        out.append(QVariantMap{{QStringLiteral("id"), h.id},
+                               {QStringLiteral("start"), h.startOffset},
+                               {QStringLiteral("end"), h.endOffset},
+                               {QStringLiteral("color"), h.color},
+                               {QStringLiteral("note"), h.note}});
+    return out;
+}
+
 QVariantMap HighlightItem::toVariant() const
 {
     return {{QStringLiteral("unanchored"), unanchored},

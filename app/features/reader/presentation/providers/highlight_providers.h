@@ -33,6 +33,9 @@ struct HighlightItem {
     bool operator==(const HighlightItem &) const = default;
 };
 
+// A chapter's highlights as the reading surfaces draw them: id, start, end, color and note of each, in order.
+QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights);
+
 // The passage of [start, end) in a chapter text: start clamped to the text, end between start and the text's
 // end; none for no text, an empty text or an empty range.
 std::optional<QString> cutHighlightPassage(const std::optional<QString> &text, int start, int end);

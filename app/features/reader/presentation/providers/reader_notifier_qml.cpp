@@ -1,5 +1,6 @@
 // The QML face of ReaderNotifier: read-only views of the shown chapter and fire-and-forget operations.
 #include "core/logging/log.h"
+#include "features/reader/presentation/providers/highlight_providers.h"
 #include "features/reader/presentation/providers/reader_notifier.h"
 
 #include <QVariantMap>
@@ -36,17 +37,7 @@ int ReaderNotifier::scrollJumpSerial() const { return m_state ? m_state->scrollJ
 
 QVariantList ReaderNotifier::highlightsList() const
 {
-    QVariantList out;
-    if (!m_state)
-        return out;
-    for (const HighlightLocal &h : m_state->highlights) {
-        out.append(QVariantMap{{QStringLiteral("id"), h.id},
-                               {QStringLiteral("start"), h.startOffset},
-                               {QStringLiteral("end"), h.endOffset},
-                               {QStringLiteral("color"), h.color},
-                               {QStringLiteral("note"), h.note}});
-    }
-    return out;
+    return m_state ? highlightsForSurface(m_state->highlights) : QVariantList();
 }
 
 void ReaderNotifier::openChapter(int idx)

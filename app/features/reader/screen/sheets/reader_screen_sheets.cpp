@@ -94,7 +94,7 @@ bool ReaderScreenSheets::openOriginal(const QString &url)
 }
 
 void ReaderScreenSheets::openBookLink(const QString &address, int start, int end, int section, int offset,
-                                      bool footnote)
+                                      bool footnote, int inSection)
 {
     const ReaderChapterState *s = m_host.state();
     if (!s || !m_host.mounted())
@@ -106,8 +106,38 @@ void ReaderScreenSheets::openBookLink(const QString &address, int start, int end
             m_host.jumpInBook(section, offset);
         return;
     }
-    const QString text = s->content.size() >= end && start >= 0 && start <= end ? s->content.mid(start, end - start)
-                                                                               : QString();
+    const auto textOf = [start, end](const QString &content) {
+        return content.size() >= end && start >= 0 && start <= end ? content.mid(start, end - start) : QString();
+    };
+    if (inSection < 0 || inSection == s->chapterIdx) {
+        openOutsideBookLink(address, textOf(s->content));
+        return;
+    }
+    // A link in another section the reader shows: its text is that section's stored text.
+    withStoredSectionText(inSection, QStringLiteral("link"), [this, address, textOf](const std::optional<QString> &text) {
+        openOutsideBookLink(address, text ? textOf(*text) : QString());
+    });
+}
+
+void ReaderScreenSheets::withStoredSectionText(int section, const QString &what,
+                                               std::function<void(const std::optional<QString> &)> then)
+{
+    [](QPointer<ReaderScreenSheets> self, std::weak_ptr<ReaderScreenSession> session, int section, QString what,
+       std::function<void(const std::optional<QString> &)> then) -> QCoro::Task<> {
+        std::optional<QString> text;
+        try {
+            auto peeking = peekStoredChapterText(session, section);
+            text = co_await peeking;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("%1 section %2: %3").arg(what).arg(section).arg(QString::fromUtf8(e.what())));
+        }
+        if (self && self->m_host.mounted())
+            then(text);
+    }(QPointer<ReaderScreenSheets>(this), m_host.session(), section, what, std::move(then));
+}
+
+void ReaderScreenSheets::openOutsideBookLink(const QString &address, const QString &text)
+{
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     switch (classifyBookLink(address, text)) {
     case BookLinkAction::ignore:
@@ -143,18 +173,9 @@ void ReaderScreenSheets::peekFootnote(int section, int offset)
         return;
     }
     // A note in another section is read from its stored text; one that cannot be read shows as missing.
-    [](QPointer<ReaderScreenSheets> self, std::weak_ptr<ReaderScreenSession> session, int section,
-       int offset) -> QCoro::Task<> {
-        std::optional<QString> text;
-        try {
-            auto peeking = peekStoredChapterText(session, section);
-            text = co_await peeking;
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("footnote section %1: %2").arg(section).arg(QString::fromUtf8(e.what())));
-        }
-        if (self && self->m_host.mounted())
-            emit self->footnotePeekRequested(text ? footnoteTextAt(*text, offset) : QString(), section, offset);
-    }(QPointer<ReaderScreenSheets>(this), m_host.session(), section, offset);
+    withStoredSectionText(section, QStringLiteral("footnote"), [this, section, offset](const std::optional<QString> &text) {
+        emit footnotePeekRequested(text ? footnoteTextAt(*text, offset) : QString(), section, offset);
+    });
 }
 
 void ReaderScreenSheets::confirmBookLink(const QString &address)

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the reader screen opens over the reading: the chapter list, the display settings, a drawer row's chapter
 // actions, the reload of a chapter from its source (and the offer to reload one that lost its paragraph breaks),
@@ -58,7 +59,10 @@ public:
     // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
     // an outside one opens web addresses only, asks first when its text hides where it leads, hands
     // mailto to the platform and runs a link of the application's own scheme only after confirmation.
-    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote);
+    // `inSection`: the section whose text holds the link, −1 for the shown one (another's is read from storage
+    // for the link's text).
+    Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote,
+                                  int inSection = -1);
     // The user confirmed the link `bookLinkConfirmRequested` asked about.
     Q_INVOKABLE void confirmBookLink(const QString &address);
     // A web address in the text: opened, or asked about first.
@@ -80,6 +84,10 @@ signals:
 
 private:
     bool openUrl(const QUrl &url);
+    void openOutsideBookLink(const QString &address, const QString &linkText);
+    // Reads a section's stored text (none when it cannot be read, logged with `what`) and hands it on while the
+    // screen is still mounted.
+    void withStoredSectionText(int section, const QString &what, std::function<void(const std::optional<QString> &)> then);
 
     Host m_host;
     QSet<int> m_flatReloadOffered;

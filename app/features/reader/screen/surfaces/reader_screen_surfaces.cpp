@@ -3,6 +3,7 @@
 #include "core/platform/freed_memory.h"
 #include "features/reader/domain/reader_background.h"
 #include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/providers/highlight_providers.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
@@ -12,18 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
-{
-    QVariantList out;
-    for (const HighlightLocal &h : highlights)
-        out.append(QVariantMap{{QStringLiteral("id"), h.id},
-                               {QStringLiteral("start"), h.startOffset},
-                               {QStringLiteral("end"), h.endOffset},
-                               {QStringLiteral("color"), h.color},
-                               {QStringLiteral("note"), h.note}});
-    return out;
-}
 
 // One stored chapter for the continuous reader; nothing when the screen or its reader state has gone.
 QCoro::Task<std::optional<ContinuousChapterBody>> peekForColumn(std::shared_ptr<ReaderScreenSession> session,

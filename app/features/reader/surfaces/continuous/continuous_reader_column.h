@@ -38,6 +38,7 @@ struct ContinuousBlock {
     QString chapterTitle;
     QString rawContent;
     QString content; // as displayed, after the text rules
+    bool asStored = true; // the rules left the text as it came (a book's links point into that text)
     // The column's pieces: the chapter's paragraphs, a long one cut into bounded pieces so that no painted item
     // grows past what a frame can hold. Offsets stay those of the chapter.
     QList<ParagraphSlice> slices;

@@ -22,6 +22,7 @@ ContinuousBlock ContinuousReaderColumn::buildBlock(int chapterIdx, const QString
     b.chapterTitle = title;
     b.rawContent = raw;
     b.content = m_transform ? m_transform(raw) : raw;
+    b.asStored = b.content == raw;
     b.slices = splitLongSlices(sliceParagraphs(b.content), kPieceChars, &b.paragraphOf);
     int ordinal = 0;
     b.sourceOrdinalOf.reserve(b.slices.size());

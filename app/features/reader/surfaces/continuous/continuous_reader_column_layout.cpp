@@ -102,6 +102,7 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("textColor", m_textColor);
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
+    static_cast<ReaderParagraphItem *>(item)->setBookLinksApply(b.asStored);
     const bool speaking = m_speech && m_speech->active();
     // Speech reads a bilingual pair as one paragraph: the translation line under the spoken line is spoken too.
     const int paragraph = b.paragraphOfPiece(e.para) - (s.isTranslationLine ? 1 : 0);

@@ -332,13 +332,22 @@ void ReaderParagraphItem::setLinkScope(BookLinkScope *scope)
     emit linkScopeChanged();
 }
 
+void ReaderParagraphItem::setBookLinksApply(bool apply)
+{
+    if (apply == m_bookLinksApply)
+        return;
+    m_bookLinksApply = apply;
+    rebuildLinks();
+    invalidate();
+}
+
 // The scope's links of this chapter that reach into the paragraph's slice, then the web addresses of the text
 // that no book link covers, in order.
 void ReaderParagraphItem::rebuildLinks()
 {
     m_links.clear();
     const int length = int(m_text.size());
-    if (m_linkScope && length > 0) {
+    if (m_linkScope && m_bookLinksApply && length > 0) {
         for (const BookLinkScope::Link &link : m_linkScope->linksIn(m_chapterIdx, m_sliceStart, m_sliceStart + length)) {
             const int a = std::clamp(link.start - m_sliceStart, 0, length);
             const int b = std::clamp(link.end - m_sliceStart, 0, length);

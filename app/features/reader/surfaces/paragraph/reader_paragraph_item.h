@@ -89,6 +89,9 @@ public:
     SpokenWordHighlight &spokenWordHighlight() { return m_wordHighlight; }
     BookLinkScope *linkScope() const { return m_linkScope; }
     void setLinkScope(BookLinkScope *scope);
+    // Whether the scope's book links fit this text: not where the rules changed the stored text they point into
+    // (its web addresses still open).
+    void setBookLinksApply(bool apply);
     // The spec the item paints with (for tests and the layout's callers).
     ParagraphSpec currentSpec() const;
     const ParagraphLayout *layout() const;
@@ -194,6 +197,7 @@ private:
     };
     QList<LinkRun> m_links;
     QPointer<BookLinkScope> m_linkScope;
+    bool m_bookLinksApply = true;
     mutable std::unique_ptr<ParagraphLayout> m_layout;
     int m_selStart = -1;
     int m_selEnd = -1;
