@@ -12,6 +12,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/views/reader_rsvp_session.h"
+#include "features/reader/rsvp/views/rsvp_ghost_page_item.h"
 #include "features/reader/rsvp/views/rsvp_lens_item.h"
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
 #include "features/reader/rsvp/views/rsvp_views_qml.h"
@@ -245,6 +246,32 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
     EXPECT_FALSE(overlay());
     ASSERT_FALSE(session->highlightJumps.isEmpty());
     EXPECT_EQ(std::get<1>(session->highlightJumps.last()), at);
+}
+
+// Paused, a click on a word of the page reads on from that word, wherever the page lies on the stage.
+TEST_F(RsvpStageView, AClickOnThePagedWordReadsOnFromIt)
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
+    openReader(QStringLiteral("sepia"), 1400);
+    ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
+    RsvpController *player = run()->controller();
+    clock->advance(500ms);
+    player->pause();
+    QTest::qWait(100);
+    auto *page = root->findChild<RsvpGhostPageItem *>(QStringLiteral("rsvpGhostPage"));
+    ASSERT_TRUE(page);
+    const int next = player->token()->paragraph + 1;
+    ASSERT_LT(next, player->document().paragraphs().size());
+    const double top = page->paragraphY(next);
+    ASSERT_GT(top, 0);
+    ASSERT_LT(top + 10, page->height() - 170);
+    // The first word of the next paragraph, a few pixels into it.
+    const QPointF local(page->property("paddingLeft").toDouble() + 4, top + 10);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, page->mapToScene(local).toPoint());
+    EXPECT_EQ(player->index(), player->document().paragraphs().at(next).firstToken);
+    EXPECT_TRUE(player->playing());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settleUntil([&] { return !(overlay()); });
 }
 
 // The intro closes speed reading with the stage's close button (a real click, above the intro's scrim) and
