@@ -447,6 +447,33 @@ TEST_F(RsvpGhostPageTest, AFlashIsFoundUnderAPoint)
     EXPECT_EQ(page->tokenAt(25, 305), 0);
 }
 
+// Drawn over the text column only, the page paints its sides as its own rows without text: every row of a side,
+// fades and the band's backdrop included, is the page's own row beside its text, so no edge shows between them.
+TEST_F(RsvpGhostPageTest, ItsSidesContinueItsRowsWithoutAnEdge)
+{
+    window.resize(480, 800);
+    page->setX(40);
+    page->setProperty("leftSide", 40.0);
+    page->setProperty("rightSide", 40.0);
+    page->setProperty("background", QColor(0xF4ECD8));
+    page->setProperty("topFade", 150.0);
+    page->setProperty("bottomFade", 170.0);
+    page->setProperty("backdropTop", 320.0);
+    page->setProperty("backdropHeight", 150.0);
+    page->setProperty("backdropEdge", 35.0);
+    page->setProperty("backdropOpacity", 1.0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const QImage shown = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(480, 800));
+    for (int y = 0; y < 800; ++y) {
+        const QRgb inside = shown.pixel(40 + 5, y); // in the page's padding, where no text is drawn
+        EXPECT_EQ(shown.pixel(10, y), inside) << "row " << y;
+        EXPECT_EQ(shown.pixel(470, y), inside) << "row " << y;
+    }
+}
+
 TEST_F(RsvpGhostPageTest, ANarrowPageLaysOutFortyWide)
 {
     page->setSize(QSizeF(30, 800));

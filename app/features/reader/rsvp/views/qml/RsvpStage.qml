@@ -67,31 +67,20 @@ FocusScope {
     Item {
         id: pageLayer
         anchors.fill: parent
-        // Beside the text column the page is its plain background (its fades and the band's backdrop are of the
-        // same colour), so it is painted over the column only, on whole pixels, and two plain strips fill the
-        // sides: a software rasteriser composites a plain fill faster than a texture of the same size.
+        // Beside the text column the page has no text, so it is painted over the column only, on whole pixels,
+        // and draws its sides as one column of pixels stretched across: a software rasteriser composites that
+        // faster than a texture of the whole width.
         readonly property real columnMargin: 12
         readonly property real columnLeft: Math.max(0, Math.floor(stage.insets.left - columnMargin))
         readonly property real columnRight: Math.max(columnLeft, Math.min(width, Math.ceil(width - stage.insets.right + columnMargin)))
-        Rectangle {
-            visible: ghost.visible
-            width: ghost.x
-            height: parent.height
-            color: ghost.background
-        }
-        Rectangle {
-            visible: ghost.visible
-            x: ghost.x + ghost.width
-            width: parent.width - x
-            height: parent.height
-            color: ghost.background
-        }
         RsvpGhostPage {
             id: ghost
             objectName: "rsvpGhostPage"
             x: pageLayer.columnLeft
             width: pageLayer.columnRight - pageLayer.columnLeft
             height: parent.height
+            leftSide: x
+            rightSide: pageLayer.width - x - width
             visible: stage.showPage
             // The page's texture lies on the window's pixels one to one, so unfiltered sampling shows the same
             // image; a software rasteriser composites it in about half the time of a filtered one.
