@@ -277,7 +277,7 @@ TEST_F(RsvpStageView, AClickOnThePagedWordReadsOnFromIt)
 // The intro closes speed reading with the stage's close button (a real click, above the intro's scrim) and
 // with Escape; neither counts as having seen it, so the next opening shows it again.
 // While the stage is up nothing of the reader under it is hovered: a bar button beneath the pointer shows no
-// tooltip over the stage.
+// tooltip over the stage. Nor is the reader drawn under the opaque stage, and it is drawn again once it goes.
 TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
 {
     AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
@@ -292,14 +292,18 @@ TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
     QTest::mouseMove(&window, at);
     ASSERT_TRUE(waitUntil([&] { return back->property("tipShown").toBool(); })); // hovered without the stage
     QTest::mouseMove(&window, away);
+    EXPECT_FALSE(root->property("covered").toBool());
     ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
     ASSERT_TRUE(waitUntil([&] { return overlay() != nullptr; }));
+    EXPECT_TRUE(root->property("covered").toBool());
     QTest::qWait(100);
     QTest::mouseMove(&window, at);
     QTest::qWait(300);
     EXPECT_FALSE(back->property("tipShown").toBool());
     QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(root->property("covered").toBool()); // before the stage is gone
     settleUntil([&] { return !(overlay()); });
+    EXPECT_FALSE(root->property("covered").toBool());
 }
 
 TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)
