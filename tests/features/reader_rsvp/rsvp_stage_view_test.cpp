@@ -12,6 +12,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/views/reader_rsvp_session.h"
+#include "features/reader/rsvp/views/rsvp_ghost_page_item.h"
 #include "features/reader/rsvp/views/rsvp_lens_item.h"
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
 #include "features/reader/rsvp/views/rsvp_views_qml.h"
@@ -247,10 +248,36 @@ TEST_F(RsvpStageView, AFlashRepaintsOnlyTheBandAndEscapeReturnsToTheWord)
     EXPECT_EQ(std::get<1>(session->highlightJumps.last()), at);
 }
 
+// Paused, a click on a word of the page reads on from that word, wherever the page lies on the stage.
+TEST_F(RsvpStageView, AClickOnThePagedWordReadsOnFromIt)
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
+    openReader(QStringLiteral("sepia"), 1400);
+    ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
+    RsvpController *player = run()->controller();
+    clock->advance(500ms);
+    player->pause();
+    QTest::qWait(100);
+    auto *page = root->findChild<RsvpGhostPageItem *>(QStringLiteral("rsvpGhostPage"));
+    ASSERT_TRUE(page);
+    const int next = player->token()->paragraph + 1;
+    ASSERT_LT(next, player->document().paragraphs().size());
+    const double top = page->paragraphY(next);
+    ASSERT_GT(top, 0);
+    ASSERT_LT(top + 10, page->height() - 170);
+    // The first word of the next paragraph, a few pixels into it.
+    const QPointF local(page->property("paddingLeft").toDouble() + 4, top + 10);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, page->mapToScene(local).toPoint());
+    EXPECT_EQ(player->index(), player->document().paragraphs().at(next).firstToken);
+    EXPECT_TRUE(player->playing());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settleUntil([&] { return !(overlay()); });
+}
+
 // The intro closes speed reading with the stage's close button (a real click, above the intro's scrim) and
 // with Escape; neither counts as having seen it, so the next opening shows it again.
 // While the stage is up nothing of the reader under it is hovered: a bar button beneath the pointer shows no
-// tooltip over the stage.
+// tooltip over the stage. Nor is the reader drawn under the opaque stage, and it is drawn again once it goes.
 TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
 {
     AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
@@ -265,14 +292,18 @@ TEST_F(RsvpStageView, NothingOfTheReaderUnderTheStageIsHovered)
     QTest::mouseMove(&window, at);
     ASSERT_TRUE(waitUntil([&] { return back->property("tipShown").toBool(); })); // hovered without the stage
     QTest::mouseMove(&window, away);
+    EXPECT_FALSE(root->property("covered").toBool());
     ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
     ASSERT_TRUE(waitUntil([&] { return overlay() != nullptr; }));
+    EXPECT_TRUE(root->property("covered").toBool());
     QTest::qWait(100);
     QTest::mouseMove(&window, at);
     QTest::qWait(300);
     EXPECT_FALSE(back->property("tipShown").toBool());
     QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(root->property("covered").toBool()); // before the stage is gone
     settleUntil([&] { return !(overlay()); });
+    EXPECT_FALSE(root->property("covered").toBool());
 }
 
 TEST_F(RsvpStageView, TheIntroClosesWithItsCloseButtonAndEscape)

@@ -14,6 +14,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,6 +125,64 @@ TEST(RsvpLens, TheFocusLetterStandsOnItsAnchor)
     EXPECT_LE(fit.left + fit.laid.width, 500 - 16 + 2.0);
     const RsvpFlashPlacement floor = placeRsvpFlash(wide, false, flashStyle(40), 120);
     EXPECT_DOUBLE_EQ(floor.laid.scale, kRsvpLensMinScale);
+}
+
+// The band paints only the columns of each flash over a stretched empty band; on the screen it must be the
+// picture of the whole band painted at once: the fill, the edge lines and the flash, nothing of a glyph cut off
+// at the columns' ends (a serif j reaching left of its advance, a bold focus letter, a flash shrunk against an
+// edge, right to left).
+TEST(RsvpLens, TheBandOnScreenIsTheWholeBandsPicture)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        bool bold;
+        int width;
+    };
+    const QList<Case> cases{
+        {"a word", QStringLiteral("Lanterns."), false, 640},
+        {"a j reaching left, the focus letter bold", QStringLiteral("jeff"), true, 640},
+        {"shrunk against the ends", QStringLiteral("incomprehensibilities"), false, 300},
+        {"right to left", QString::fromUtf8("שלום"), true, 640},
+    };
+    FakeClock clock;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RsvpController controller(clock, RsvpDocument::build(c.text, 1), 0, 300);
+        ASSERT_TRUE(controller.token());
+        QQuickWindow window;
+        window.resize(c.width, 96);
+        auto *lens = new RsvpLensItem(window.contentItem());
+        lens->setSize(QSizeF(c.width, 96));
+        lens->setProperty("fontFamily", QStringLiteral("DejaVu Serif"));
+        lens->setProperty("fontSize", 44.0);
+        lens->setProperty("background", QColor(0xF4ECD8));
+        lens->setProperty("borderColor", QColor(176, 112, 44, 71));
+        lens->setProperty("textColor", QColor(0x3B2F22));
+        lens->setProperty("pivotColor", QColor(0xB0702C));
+        lens->setProperty("pivotBold", c.bold);
+        lens->setController(&controller);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage shown = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(c.width, 96));
+
+        const RsvpFlashStyle style = lens->flashStyle();
+        QImage whole(shown.size(), QImage::Format_RGB32);
+        whole.fill(QColor(0xF4ECD8));
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.fillRect(QRectF(0, 0, c.width, 1), QColor(176, 112, 44, 71));
+        painter.fillRect(QRectF(0, 95, c.width, 1), QColor(176, 112, 44, 71));
+        paintRsvpFlash(painter, QSizeF(c.width, 96), controller.token(), controller.flashRtl(), style, {}, {}, {});
+        painter.end();
+        int differ = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < c.width; ++x)
+                differ += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 class RsvpStageModelTest : public ::testing::Test
@@ -386,6 +445,33 @@ TEST_F(RsvpGhostPageTest, AFlashIsFoundUnderAPoint)
     controller->load(RsvpDocument::build(QStringLiteral("A new chapter."), 1));
     EXPECT_EQ(page->anchor(), 0);
     EXPECT_EQ(page->tokenAt(25, 305), 0);
+}
+
+// Drawn over the text column only, the page paints its sides as its own rows without text: every row of a side,
+// fades and the band's backdrop included, is the page's own row beside its text, so no edge shows between them.
+TEST_F(RsvpGhostPageTest, ItsSidesContinueItsRowsWithoutAnEdge)
+{
+    window.resize(480, 800);
+    page->setX(40);
+    page->setProperty("leftSide", 40.0);
+    page->setProperty("rightSide", 40.0);
+    page->setProperty("background", QColor(0xF4ECD8));
+    page->setProperty("topFade", 150.0);
+    page->setProperty("bottomFade", 170.0);
+    page->setProperty("backdropTop", 320.0);
+    page->setProperty("backdropHeight", 150.0);
+    page->setProperty("backdropEdge", 35.0);
+    page->setProperty("backdropOpacity", 1.0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const QImage shown = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(480, 800));
+    for (int y = 0; y < 800; ++y) {
+        const QRgb inside = shown.pixel(40 + 5, y); // in the page's padding, where no text is drawn
+        EXPECT_EQ(shown.pixel(10, y), inside) << "row " << y;
+        EXPECT_EQ(shown.pixel(470, y), inside) << "row " << y;
+    }
 }
 
 TEST_F(RsvpGhostPageTest, ANarrowPageLaysOutFortyWide)

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +33,10 @@ RsvpGhostPageItem::RsvpGhostPageItem(QQuickItem *parent) : QQuickPaintedItem(par
     setOpaquePainting(true);
     connect(this, &RsvpGhostPageItem::chromeChanged, this, [this] {
         setFillColor(m_background);
+        m_sidesDirty = true;
         update();
     });
+    connect(this, &RsvpGhostPageItem::sidesChanged, this, [this] { update(); });
     m_word = new RsvpGhostWordItem(this);
     m_word->setZ(1);
     m_word->painter = [this](QPainter *p, QPointF origin) { paintWord(p, origin); };
@@ -97,6 +101,8 @@ void RsvpGhostPageItem::setLineY(double y)
 void RsvpGhostPageItem::geometryChange(const QRectF &next, const QRectF &previous)
 {
     QQuickPaintedItem::geometryChange(next, previous);
+    if (next.height() != previous.height())
+        m_sidesDirty = true;
     if (next.width() != m_width) {
         m_width = next.width();
         reset();
@@ -412,4 +418,52 @@ int RsvpGhostPageItem::tokenAt(double x, double y)
         return std::clamp(t, p.firstToken, p.firstToken + p.tokenCount - 1);
     }
     return -1;
+}
+
+QSGNode *RsvpGhostPageItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *data)
+{
+    // The painted page first, then its two sides, which share one texture.
+    QSGNode *page = old ? old->firstChild() : nullptr;
+    if (page)
+        old->removeChildNode(page);
+    page = QQuickPaintedItem::updatePaintNode(page, data);
+    if (!page || !QQuickItem::window()) {
+        delete page;
+        delete old;
+        return nullptr;
+    }
+    QSGNode *root = old;
+    if (!root) {
+        root = new QSGNode;
+        for (int i = 0; i < 2; ++i) {
+            QSGImageNode *side = QQuickItem::window()->createImageNode();
+            side->setOwnsTexture(i == 0);
+            side->setFiltering(QSGTexture::Nearest);
+            root->appendChildNode(side);
+        }
+        m_sidesDirty = true;
+    }
+    root->prependChildNode(page);
+    auto *left = static_cast<QSGImageNode *>(page->nextSibling());
+    auto *right = static_cast<QSGImageNode *>(left->nextSibling());
+    if (m_sidesDirty) {
+        // One column of the page where it has no text, painted as the page paints it.
+        const qreal dpr = QQuickItem::window()->effectiveDevicePixelRatio();
+        QImage column(QSize(1, std::max(1, int(std::ceil(height() * dpr)))),
+                      m_background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        column.setDevicePixelRatio(dpr);
+        column.fill(m_background);
+        QPainter painter(&column);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintChrome(&painter);
+        painter.end();
+        QSGTexture *texture = QQuickItem::window()->createTextureFromImage(column);
+        // The left side owns the texture and drops the old one: the right one lets go of it first.
+        right->setTexture(texture);
+        left->setTexture(texture);
+        m_sidesDirty = false;
+    }
+    left->setRect(QRectF(-std::max(0.0, m_leftSide), 0, std::max(0.0, m_leftSide), height()));
+    right->setRect(QRectF(width(), 0, std::max(0.0, m_rightSide), height()));
+    return root;
 }

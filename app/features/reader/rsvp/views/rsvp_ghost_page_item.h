@@ -64,6 +64,11 @@ class RsvpGhostPageItem : public QQuickPaintedItem
     Q_PROPERTY(double backdropHeight MEMBER m_backdropHeight NOTIFY chromeChanged)
     Q_PROPERTY(double backdropEdge MEMBER m_backdropEdge NOTIFY chromeChanged)
     Q_PROPERTY(double backdropOpacity MEMBER m_backdropOpacity NOTIFY chromeChanged)
+    // How far the page reaches left and right of this item with no text there: its background, fades and
+    // backdrop alone, drawn beside the item as one column of pixels stretched across, so that the item's own
+    // texture need only cover the text column.
+    Q_PROPERTY(double leftSide MEMBER m_leftSide NOTIFY sidesChanged)
+    Q_PROPERTY(double rightSide MEMBER m_rightSide NOTIFY sidesChanged)
 public:
     explicit RsvpGhostPageItem(QQuickItem *parent = nullptr);
     ~RsvpGhostPageItem() override;
@@ -108,9 +113,11 @@ signals:
     void colorsChanged();
     void animateChanged();
     void chromeChanged();
+    void sidesChanged();
 
 protected:
     void geometryChange(const QRectF &next, const QRectF &previous) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
 
 private:
     struct Laid {
@@ -150,6 +157,9 @@ private:
     double m_backdropHeight = 0;
     double m_backdropEdge = 0;
     double m_backdropOpacity = 0;
+    double m_leftSide = 0;
+    double m_rightSide = 0;
+    bool m_sidesDirty = true;
 
     QVariantAnimation m_slide;
     QEasingCurve m_curve;

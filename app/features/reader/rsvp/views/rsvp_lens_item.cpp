@@ -104,7 +104,7 @@ RsvpLensItem::RsvpLensItem(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
     connect(this, &RsvpLensItem::lookChanged, this, [this] {
-        m_dirty = true;
+        m_lookDirty = true;
         update();
     });
 }
@@ -145,7 +145,7 @@ void RsvpLensItem::geometryChange(const QRectF &next, const QRectF &previous)
 {
     QQuickItem::geometryChange(next, previous);
     if (next.size() != previous.size()) {
-        m_dirty = true;
+        m_lookDirty = true;
         update();
     }
 }
@@ -157,43 +157,86 @@ RsvpFlashStyle RsvpLensItem::flashStyle() const
     return {font, m_textColor, m_pivotColor, m_pivotBold};
 }
 
-QImage RsvpLensItem::render(qreal dpr) const
+std::pair<int, int> RsvpLensItem::flashColumns(QSize pixels, qreal dpr) const
 {
-    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
+    if (!m_token)
+        return {0, 0};
+    if (m_token->isImage)
+        return {0, pixels.width()};
+    const RsvpFlashPlacement p = placeRsvpFlash(*m_token, m_rtl, flashStyle(), width());
+    // Room for what a glyph draws past its advance (an italic's overhang, a bold focus letter).
+    const double margin = std::max(4.0, p.laid.layout->font().pixelSize() * 0.5);
+    const int first = std::clamp(int(std::floor((p.left - margin) * dpr)), 0, pixels.width());
+    const int last = std::clamp(int(std::ceil((p.left + p.laid.width + margin) * dpr)), first, pixels.width());
+    return {first, last};
+}
+
+QImage RsvpLensItem::render(QSize pixels, qreal dpr, int left, int columns, bool flash) const
+{
     // Opaque when the band's colour is: the window then draws it without blending.
-    QImage image(pixels, m_background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(columns, pixels.height()),
+                 m_background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(m_background);
     QPainter painter(&image);
+    // Painted as the whole band would be, so these columns hold exactly its pixels there.
+    painter.translate(-left / dpr, 0);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(0, 0, width(), 1), m_borderColor);
     painter.fillRect(QRectF(0, height() - 1, width(), 1), m_borderColor);
-    QFont labelFont(m_imageLabelFamily);
-    labelFont.setPixelSize(14);
-    paintRsvpFlash(painter, size(), m_token, m_rtl, flashStyle(), m_imageLabel, labelFont, m_imageLabelColor);
+    if (flash) {
+        QFont labelFont(m_imageLabelFamily);
+        labelFont.setPixelSize(14);
+        paintRsvpFlash(painter, size(), m_token, m_rtl, flashStyle(), m_imageLabel, labelFont, m_imageLabelColor);
+    }
     return image;
 }
 
 QSGNode *RsvpLensItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGImageNode *>(old);
     if (width() <= 0 || height() <= 0 || !window()) {
-        delete node;
+        delete old;
         return nullptr;
     }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
+    // The empty band first, the flash's columns (when there is a flash) over it.
+    QSGNode *root = old;
+    if (!root) {
+        root = new QSGNode;
+        QSGImageNode *band = window()->createImageNode();
+        band->setOwnsTexture(true);
+        root->appendChildNode(band);
+        m_lookDirty = true;
+    }
+    auto *band = static_cast<QSGImageNode *>(root->firstChild());
+    const qreal dpr = window()->effectiveDevicePixelRatio();
+    const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
+    if (m_lookDirty) {
+        band->setTexture(window()->createTextureFromImage(render(pixels, dpr, 0, 1, false)));
+        m_lookDirty = false;
         m_dirty = true;
     }
+    band->setRect(boundingRect());
     if (m_dirty) {
-        const qreal dpr = window()->effectiveDevicePixelRatio();
-        node->setTexture(window()->createTextureFromImage(render(dpr)));
+        const auto [first, last] = flashColumns(pixels, dpr);
+        auto *flash = static_cast<QSGImageNode *>(root->childCount() > 1 ? root->lastChild() : nullptr);
+        if (last > first) {
+            if (!flash) {
+                flash = window()->createImageNode();
+                flash->setOwnsTexture(true);
+                root->appendChildNode(flash);
+            }
+            flash->setTexture(window()->createTextureFromImage(render(pixels, dpr, first, last - first, true)));
+            // The columns at the band's own scale, so that each lands on the window's pixels as before.
+            const double scale = width() / pixels.width();
+            flash->setRect(QRectF(first * scale, 0, (last - first) * scale, height()));
+        } else if (flash) {
+            root->removeChildNode(flash);
+            delete flash;
+        }
         m_dirty = false;
         ++m_paintCount;
         QMetaObject::invokeMethod(this, &RsvpLensItem::painted, Qt::QueuedConnection);
     }
-    node->setRect(boundingRect());
-    return node;
+    return root;
 }

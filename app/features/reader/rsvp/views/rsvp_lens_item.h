@@ -47,9 +47,10 @@ void paintRsvpFlash(QPainter &painter, QSizeF size, const std::optional<RsvpToke
                     const RsvpFlashStyle &style, const QString &imageLabel, const QFont &imageLabelFont,
                     const QColor &imageLabelColor);
 
-// The band of the speed-reading stage: its own scene-graph node, filled with the background, a line along the
-// top and bottom edges, and the current flash of the followed controller. A new flash repaints only this node;
-// nothing in QML changes per flash.
+// The band of the speed-reading stage: its own scene-graph nodes, filled with the background, a line along the
+// top and bottom edges, and the current flash of the followed controller. The empty band is one column of
+// pixels stretched across it, made again only when the look or the size changes; a new flash paints and uploads
+// only the columns its word covers, on a node of its own over the band. Nothing in QML changes per flash.
 class RsvpLensItem : public QQuickItem
 {
     Q_OBJECT
@@ -87,12 +88,17 @@ protected:
 
 private:
     void onControllerChanged();
-    QImage render(qreal dpr) const;
+    // The band's image in pixels (`pixels` of it at `dpr`), painted only from column `left` for `columns`: the
+    // fill, the edge lines and whatever of the flash falls there.
+    QImage render(QSize pixels, qreal dpr, int left, int columns, bool flash) const;
+    // The columns of the band's image the current flash may paint: [first, last).
+    std::pair<int, int> flashColumns(QSize pixels, qreal dpr) const;
 
     RsvpFollowedController m_controller;
     std::optional<RsvpToken> m_token;
     bool m_rtl = false;
-    bool m_dirty = true;
+    bool m_dirty = true; // the flash changed
+    bool m_lookDirty = true; // the empty band changed (its look or its size)
     int m_paintCount = 0;
     QString m_fontFamily = QStringLiteral("Newsreader");
     double m_fontSize = 40;

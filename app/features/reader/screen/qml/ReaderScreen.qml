@@ -20,6 +20,9 @@ FocusScope {
     property ReaderScreenController controller: ReaderScreenController {}
     readonly property var colors: controller.colors
     readonly property bool continuous: controller.scrollMode !== "paginated"
+    // An opaque screen lies over the whole reader (speed reading's stage sets it while it is up): nothing of the
+    // reader is drawn under it, though every layer keeps its state, and it shows again the moment this clears.
+    property bool covered: false
     property string snackText: ""
     // The snack's one action (the reload offer, or the voices page of the language notice) and what it acts on.
     property string snackAction: ""
@@ -158,9 +161,10 @@ FocusScope {
         event.accepted = controller.handleKey(event.key, event.modifiers, event.isAutoRepeat, false)
     }
 
-    Rectangle { anchors.fill: parent; color: screen.colors.bg }
+    Rectangle { anchors.fill: parent; color: screen.colors.bg; opacity: screen.covered ? 0 : 1 }
     ReaderBackgroundLayer {
         anchors.fill: parent
+        opacity: screen.covered ? 0 : 1
         background: screen.controller.surfaces.background
         pageColor: screen.colors.bg
     }
@@ -188,6 +192,7 @@ FocusScope {
     Item {
         id: area
         anchors.fill: parent
+        opacity: screen.covered ? 0 : 1
 
         // A page curl that crosses a chapter change is carried over the load by the stage.
         ChapterCurlStage {
@@ -275,6 +280,7 @@ FocusScope {
     // The swipe hint and the chips exist while they have something to show.
     Loader {
         anchors.fill: parent
+        opacity: screen.covered ? 0 : 1
         active: screen.continuous && screen.controller.gestures.swipeHint.direction !== undefined
         sourceComponent: SwipeHintOverlay {
             hint: screen.controller.gestures.swipeHint
@@ -286,6 +292,7 @@ FocusScope {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
+        opacity: screen.covered ? 0 : 1
         active: screen.controller.places.remoteChipText.length > 0 || screen.controller.places.returnChipText.length > 0
         sourceComponent: ReaderChips {
             controller: screen.controller
@@ -305,6 +312,7 @@ FocusScope {
     Loader {
         id: hitBarSlot
         objectName: "searchHitBarSlot"
+        opacity: screen.covered ? 0 : 1
         active: ReaderScreenHooks.searchHitBar.toString().length > 0
         source: ReaderScreenHooks.searchHitBar
         // It gives way to the speech bar while this novel is read aloud, and comes back when speech stops.
@@ -321,6 +329,7 @@ FocusScope {
     Loader {
         id: speechBarSlot
         objectName: "speechBarSlot"
+        opacity: screen.covered ? 0 : 1
         active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
         source: ReaderScreenHooks.speechBar
         width: screen.width
@@ -342,6 +351,7 @@ FocusScope {
     ReaderTopBar {
         id: topBar
         width: parent.width
+        opacity: screen.covered ? 0 : 1
         y: screen.controller.bars.topBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
@@ -352,6 +362,7 @@ FocusScope {
     ReaderBottomBar {
         id: bottomBar
         width: parent.width
+        opacity: screen.covered ? 0 : 1
         y: screen.height - height - screen.controller.bars.bottomBarY
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
@@ -368,6 +379,7 @@ FocusScope {
     readonly property SideStripScope sideStrip: ComponentRules.sideStrip(screen)
     Loader {
         active: screen.sideStrip !== null
+        opacity: screen.covered ? 0 : 1
         x: 0
         y: screen.sideStrip ? screen.sideStrip.stripTop : 0
         width: screen.sideStrip ? screen.sideStrip.stripWidth : 0
@@ -425,6 +437,7 @@ FocusScope {
 
     // The clock band exists only in full screen (the only place it shows).
     Loader {
+        opacity: screen.covered ? 0 : 1
         active: screen.controller.prefs.statusOverlay !== "off"
                 && Window.window !== null && Window.window.visibility === Window.FullScreen
         sourceComponent: ReaderStatusOverlay {
@@ -439,6 +452,7 @@ FocusScope {
 
     // The heavy-voice banner: under the top bar while it shows, until dismissed.
     Loader {
+        opacity: screen.covered ? 0 : 1
         active: screen.bannerText.length > 0
         anchors.left: parent.left
         anchors.right: parent.right

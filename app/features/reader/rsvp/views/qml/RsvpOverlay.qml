@@ -12,6 +12,16 @@ Item {
     anchors.fill: parent
     z: 1000
     readonly property var look: session ? session.look : ({})
+    // The stage is opaque (its backdrop or its page fills it) and covers the reader, which then need not be
+    // drawn under it; the reader shows again as soon as the stage goes or would let it show through.
+    readonly property color backdrop: look.bg || "white"
+    readonly property bool opaque: stageSlot.item !== null && visible && opacity === 1 && backdrop.a === 1
+    function cover() {
+        if (overlay.parent && "covered" in overlay.parent)
+            overlay.parent.covered = overlay.opaque
+    }
+    onOpaqueChanged: cover()
+    onParentChanged: cover()
 
     // Nothing of the reader below takes pointers, the wheel or hover while the stage is up (a bar button under
     // the pointer would otherwise show its tooltip over the stage).

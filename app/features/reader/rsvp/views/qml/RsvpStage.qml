@@ -67,10 +67,20 @@ FocusScope {
     Item {
         id: pageLayer
         anchors.fill: parent
+        // Beside the text column the page has no text, so it is painted over the column only, on whole pixels,
+        // and draws its sides as one column of pixels stretched across: a software rasteriser composites that
+        // faster than a texture of the whole width.
+        readonly property real columnMargin: 12
+        readonly property real columnLeft: Math.max(0, Math.floor(stage.insets.left - columnMargin))
+        readonly property real columnRight: Math.max(columnLeft, Math.min(width, Math.ceil(width - stage.insets.right + columnMargin)))
         RsvpGhostPage {
             id: ghost
             objectName: "rsvpGhostPage"
-            anchors.fill: parent
+            x: pageLayer.columnLeft
+            width: pageLayer.columnRight - pageLayer.columnLeft
+            height: parent.height
+            leftSide: x
+            rightSide: pageLayer.width - x - width
             visible: stage.showPage
             // The page's texture lies on the window's pixels one to one, so unfiltered sampling shows the same
             // image; a software rasteriser composites it in about half the time of a filtered one.
@@ -79,8 +89,8 @@ FocusScope {
             fontFamily: stage.look.fontFamily || "Newsreader"
             fontSize: stage.look.fontSize || 18
             lineHeight: stage.look.lineHeight || 1.5
-            paddingLeft: stage.insets.left
-            paddingRight: stage.insets.right
+            paddingLeft: stage.insets.left - x
+            paddingRight: x + width - (pageLayer.width - stage.insets.right)
             paragraphSpacing: stage.look.paragraphSpacing || 16
             lineY: stage.geometry.lensTop - 2 * stage.geometry.bodyLine - 10
             textColor: stage.look.text || "black"
@@ -140,7 +150,7 @@ FocusScope {
                     const dt = (Date.now() - first.t) / 1000
                     stage.model.fling(dt > 0 ? (mouse.x - first.x) / dt : 0)
                 } else {
-                    stage.model.tap(stage.showPage && ghost.visible ? ghost.tokenAt(mouse.x, mouse.y) : -1)
+                    stage.model.tap(stage.showPage && ghost.visible ? ghost.tokenAt(mouse.x - ghost.x, mouse.y) : -1)
                 }
                 axis = ""
             }
