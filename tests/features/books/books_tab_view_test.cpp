@@ -332,6 +332,91 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
     ChapterStorage::setRootForTests(QString());
 }
 
+// The card of one book: the first item of `type` whose `book` record carries that key.
+static QQuickItem *cardOf(QQuickItem *item, const char *type, const QString &key)
+{
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String(type))
+        && item->property("book").toMap().value(QStringLiteral("key")).toString() == key)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = cardOf(child, type, key))
+            return found;
+    return nullptr;
+}
+
+// A progress save redraws the book's card in place: the shelf model announces the changed row, never a reset,
+// and the card (with its cover) stays the same item, in the grid and in the list.
+TEST_F(BooksTabViewTest, AProgressSaveUpdatesTheShownCardInPlace)
+{
+    const struct {
+        const char *view;
+        const char *card;
+    } cases[] = {{"grid", "BookGridCard"}, {"list", "ListCard"}};
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("inPlace.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    int section = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.view);
+        controller.setViewMode(QString::fromLatin1(c.view));
+        QPointer<QQuickItem> card;
+        ASSERT_TRUE(waitFor([&] { return bool(card = cardOf(tab->screen, c.card, QStringLiteral("local-1"))); }));
+        const double before = card->property("book").toMap().value(QStringLiteral("progress")).toDouble();
+        QSignalSpy resets(controller.shelfModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(controller.shelfModel(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changedRows(controller.shelfModel(), &QAbstractItemModel::dataChanged);
+        runTask(tab->db.execute(QStringLiteral("UPDATE book_progresses SET section_idx = ?, updated_at = 1 WHERE book_key = 'local-1'"),
+                                {sqlInt(++section)}));
+        ASSERT_TRUE(waitFor([&] {
+            return card && card->property("book").toMap().value(QStringLiteral("progress")).toDouble() != before;
+        })) << "the card was made again or never showed the new progress";
+        EXPECT_EQ(card, cardOf(tab->screen, c.card, QStringLiteral("local-1")));
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(removed.count(), 0);
+        ASSERT_EQ(changedRows.count(), 1);
+        EXPECT_EQ(changedRows.first().at(0).toModelIndex().row(), 0);
+    }
+    controller.setViewMode(QStringLiteral("grid"));
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// Beneath the reader the tab works out nothing; shown again it has the new progress and the new order of the
+// books read last.
+TEST_F(BooksTabViewTest, AHiddenTabCatchesUpWhenShownAgain)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("hidden.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    BooksShelfState &state = BooksShelfState::instance();
+    tab->screen->setVisible(false);
+    ASSERT_FALSE(controller.shown());
+    QSignalSpy changed(&controller, &BooksTabController::changed);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    runTask(tab->db.execute(QStringLiteral("UPDATE user_books SET last_read_at = ? WHERE book_key = 'local-6'"), {sqlInt(now)}));
+    runTask(tab->db.execute(QStringLiteral("UPDATE book_progresses SET section_idx = 20, updated_at = 1 WHERE book_key = 'local-6'")));
+    ASSERT_TRUE(waitFor([&] {
+        const QList<BookLibraryItem> items = state.items();
+        return !items.isEmpty() && items.first().book.bookKey == QStringLiteral("local-6");
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(changed.count(), 0) << "a hidden tab rebuilt its shelf";
+    EXPECT_NE(controller.shelf().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-6"));
+
+    tab->screen->setVisible(true);
+    EXPECT_TRUE(controller.shown());
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_FALSE(controller.shelf().isEmpty());
+    const QVariantMap first = controller.shelf().first().toMap();
+    EXPECT_EQ(first.value(QStringLiteral("key")).toString(), QStringLiteral("local-6"));
+    EXPECT_EQ(controller.shelfModel()->rowCount(), controller.shelf().size());
+    EXPECT_TRUE(waitFor([&] { return cardOf(tab->screen, "BookGridCard", QStringLiteral("local-6")) != nullptr; }));
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
 {
     useDataRoots();

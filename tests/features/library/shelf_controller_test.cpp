@@ -223,13 +223,24 @@ BookLibraryItem shelfBook(const QString &key, const QString &title, const QStrin
     return item;
 }
 
-TEST_F(ShelfController, theMixedShelfShowsTheImportedBooksAfterTheNovels)
+class MixedShelf : public ShelfController
 {
-    auto fake = std::make_unique<FakeBooksFeed>();
-    FakeBooksFeed *feed = fake.get();
-    feed->books = {shelfBook("local-1", "Salt and Iron", "Mira Sol"), shelfBook("local-2", "Glass Cities", "R. Okafor")};
-    feed->count = 2;
-    m_scope.scope().set<LibraryShelfBooksFeed>(std::move(fake));
+protected:
+    // The books feed of the scope: two books, in the order the shelf shows them.
+    FakeBooksFeed *installTwoBooks()
+    {
+        auto fake = std::make_unique<FakeBooksFeed>();
+        FakeBooksFeed *feed = fake.get();
+        feed->books = {shelfBook("local-1", "Salt and Iron", "Mira Sol"), shelfBook("local-2", "Glass Cities", "R. Okafor")};
+        feed->count = 2;
+        m_scope.scope().set<LibraryShelfBooksFeed>(std::move(fake));
+        return feed;
+    }
+};
+
+TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
+{
+    FakeBooksFeed *feed = installTwoBooks();
     {
         // A library of books only is not an empty library.
         auto c = open();
@@ -267,6 +278,26 @@ TEST_F(ShelfController, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     c->tapBook("local-2");
     ASSERT_EQ(navigate.size(), 1);
     EXPECT_EQ(navigate.first().at(0).toString(), "/books/local-2");
+}
+
+// Beneath the reader the shelf works out nothing when the books change; shown again it has their new order.
+TEST_F(MixedShelf, aShelfBeneathAnotherPageCatchesUpWhenShownAgain)
+{
+    FakeBooksFeed *feed = installTwoBooks();
+    auto c = open();
+    ASSERT_EQ(itemKeys(*c), (QStringList{"local-1", "local-2"}));
+    c->setShown(false);
+    QSignalSpy changed(c.get(), &LibraryShelfController::changed);
+    feed->books = {feed->books.at(1), feed->books.at(0)}; // the second book was read last
+    emit feed->changed();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(itemKeys(*c), (QStringList{"local-1", "local-2"}));
+    c->setShown(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(itemKeys(*c), (QStringList{"local-2", "local-1"}));
+    c->setShown(false);
+    c->setShown(true);
+    EXPECT_EQ(changed.count(), 1) << "nothing changed while it was hidden";
 }
 
 TEST(ShelfCardText, chapterLines)

@@ -16,6 +16,8 @@ Item {
     id: root
     property var args
     property BooksTabController controller: BooksTabController {}
+    // Beneath another tab or a page (the reader) the tab costs nothing; it catches up when it shows again.
+    Binding { target: root.controller; property: "shown"; value: root.visible }
     readonly property bool narrow: width < 600
     readonly property real gutter: narrow ? 16 : 24
 
@@ -831,7 +833,7 @@ Item {
                         Layout.rightMargin: root.gutter
                         spacing: 14
                         Repeater {
-                            model: root.controller.viewMode === "grid" ? root.controller.shelf : []
+                            model: root.controller.viewMode === "grid" ? root.controller.shelfModel : []
                             delegate: Item {
                                 id: gridSlot
                                 required property var modelData
@@ -865,7 +867,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 0
                         Repeater {
-                            model: root.controller.viewMode === "list" ? root.controller.shelf : []
+                            model: root.controller.viewMode === "list" ? root.controller.shelfModel : []
                             delegate: Loader {
                                 id: listSlot
                                 required property var modelData

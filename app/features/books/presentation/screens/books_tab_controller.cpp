@@ -45,7 +45,7 @@ QString dataRoot()
 
 } // namespace
 
-BooksTabController::BooksTabController(QObject *parent) : QObject(parent) {}
+BooksTabController::BooksTabController(QObject *parent) : QObject(parent), m_shelfModel(new ShelfCardsModel(this)) {}
 
 BooksTabController::~BooksTabController() = default;
 
@@ -208,8 +208,16 @@ QVariantMap BooksTabController::cardMap(const BookLibraryItem &item, bool select
             {QStringLiteral("selected"), selected}};
 }
 
+void BooksTabController::setShown(bool shown)
+{
+    m_shownGate.set(shown, [this] { emit shownChanged(); }, [this] { rebuild(); });
+}
+
 void BooksTabController::rebuild()
 {
+    // Nobody sees a hidden tab: its cards are made again when it shows, not at every progress save beneath.
+    if (!m_shownGate.pass())
+        return;
     const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
     if (m_state && m_state->hasFacets()) {
         QSet<QString> present;
@@ -271,6 +279,7 @@ void BooksTabController::rebuild()
                                         {QStringLiteral("folded"), folded},
                                         {QStringLiteral("items"), folded ? QVariantList() : items}});
     }
+    m_shelfModel->setCards(m_shelf);
     emit changed();
 }
 

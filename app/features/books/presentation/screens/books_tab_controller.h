@@ -1,6 +1,9 @@
 #pragma once
 
+#include "features/library/presentation/providers/shown_gate.h"
+
 #include "features/books/domain/book_shelf.h"
+#include "features/books/presentation/screens/shelf_cards_model.h"
 
 #include <QColor>
 #include <QObject>
@@ -37,6 +40,12 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList books READ books NOTIFY changed)
     // The shelf as shown: the listed books with the account's cloud-only books placed among them ("remote").
     Q_PROPERTY(QVariantList shelf READ shelf NOTIFY changed)
+    // The same cards as a list model: a card whose record changes (a progress save) is updated in place, so its
+    // delegate (and its cover) stays.
+    Q_PROPERTY(QAbstractListModel *shelfModel READ shelfModel CONSTANT)
+    // Whether the tab is on screen. While it is not (another tab, or a page such as the reader over it), changes
+    // of the books are only noted; the shelf is worked out again once, when the tab shows again.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
     Q_PROPERTY(bool hasFeatured READ hasFeatured NOTIFY changed)
     Q_PROPERTY(QVariantList formatPills READ formatPills NOTIFY changed)
@@ -75,6 +84,9 @@ public:
     bool showEmpty() const;
     QVariantList books() const { return m_books; }
     QVariantList shelf() const { return m_shelf; }
+    QAbstractListModel *shelfModel() const { return m_shelfModel; }
+    bool shown() const { return m_shownGate.shown(); }
+    void setShown(bool shown);
     QVariantMap featured() const { return m_featured; }
     bool hasFeatured() const { return !m_featured.isEmpty(); }
     QVariantList formatPills() const;
@@ -166,6 +178,7 @@ public:
 signals:
     void changed();
     void viewModeChanged();
+    void shownChanged();
     // A message for the snack bar, with an action label ("" for none).
     void snack(const QString &message, const QString &actionLabel);
 
@@ -179,6 +192,8 @@ private:
     QList<BookLibraryItem> m_listed;
     QVariantList m_books;
     QVariantList m_shelf;
+    ShelfCardsModel *m_shelfModel;
+    ShownGate m_shownGate;
     QVariantList m_statusRows;
     int m_remoteCount = 0;
     QVariantMap m_featured;

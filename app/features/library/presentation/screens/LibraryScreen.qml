@@ -249,6 +249,9 @@ Item {
         onActivated: if (screen.c) screen.c.handleBack()
     }
 
+    // Beneath a page (the reader) the shelf costs nothing; it catches up when it shows again.
+    Binding { target: screen.c; property: "shown"; value: screen.visible; when: screen.c !== null }
+
     // The rows of the shelf list: grid rows of `columnCount` items, list rows of one item, or one row per status.
     readonly property var rows: {
         if (!c || c.state !== "content")

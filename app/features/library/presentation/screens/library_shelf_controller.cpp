@@ -350,8 +350,17 @@ void LibraryShelfController::showAllKinds()
     m_kind.select(LibraryShelfKind::all);
 }
 
+void LibraryShelfController::setShown(bool shown)
+{
+    m_shownGate.set(shown, [this] { emit shownChanged(); }, [this] { rebuild(); });
+}
+
 void LibraryShelfController::rebuild()
 {
+    // Nobody sees a shelf beneath another page: its cards are made again when it shows, not at every progress
+    // save of the book read over it.
+    if (!m_shownGate.pass())
+        return;
     m_entries.clear();
     m_entryKeys.clear();
     m_items.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/library/presentation/providers/shown_gate.h"
+
 #include "features/library/domain/shelf_entries.h"
 
 #include <QCoro/QCoroTask>
@@ -96,6 +98,9 @@ class LibraryShelfController : public QObject
     // The category rail: { id ("__all__", "__uncategorized__" or a uuid), label, count (-1: none), color,
     // hidden, selected }; empty when the user has no categories at all.
     Q_PROPERTY(QVariantList railChips READ railChips NOTIFY changed)
+    // Whether the shelf is on screen. While it is not (a page such as the reader over it), changes are only
+    // noted; the shelf is worked out again once, when it shows again.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent = nullptr);
@@ -135,6 +140,8 @@ public:
     QStringList sourceFilter() const;
     QStringList statusFilter() const;
     bool downloadedOnly() const;
+    bool shown() const { return m_shownGate.shown(); }
+    void setShown(bool shown);
 
     LibraryViewOptions &options() { return *m_options; }
     PendingNovelRemovals &pending() { return m_pending; }
@@ -220,6 +227,7 @@ public:
 
 signals:
     void changed();
+    void shownChanged();
     void downloadCountsChanged();
     // The pull's work ended; `error` is empty after a success.
     void shelfRefreshed(const QString &error);
@@ -275,6 +283,7 @@ private:
     QString m_searchQuery;
     bool m_searchActive = false;
     bool m_guestSyncRelevant = false;
+    ShownGate m_shownGate;
 };
 
 // The one-line chapter position of a shelf card: the saved (zero-based) index as stored over the chapter count.
