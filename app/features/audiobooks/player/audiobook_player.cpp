@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Observed : quint64 { kTimePos = 1, kPause, kIdle, kCacheWait };
+enum Observed : quint64 { kTimePos = 1, kPause, kIdle, kCacheWait, kSeekReply };
 
 // About six frames of MPEG audio: how far before a paused place the engine reports it after a seek or a change
 // of speed (it restarts decoding a few frames early).
@@ -88,13 +88,23 @@ void EngineAudiobookPlayer::dispose()
     m_mpv = nullptr;
 }
 
-void EngineAudiobookPlayer::command(std::initializer_list<const char *> args)
+bool EngineAudiobookPlayer::command(std::initializer_list<const char *> args, quint64 reply)
 {
     if (!m_mpv)
-        return;
+        return false;
     QList<const char *> list(args.begin(), args.end());
     list.append(nullptr);
-    m_engine->commandAsync(m_mpv, 0, list.data());
+    return m_engine->commandAsync(m_mpv, reply, list.data()) >= 0;
+}
+
+void EngineAudiobookPlayer::seekInSource(double seconds)
+{
+    m_timeSeconds = seconds;
+    m_soughtSeconds = seconds;
+    const QByteArray text = QByteArray::number(seconds, 'f', 3);
+    // Only a seek the engine took gets its reply.
+    if (command({"seek", text.constData(), "absolute+exact"}, kSeekReply))
+        ++m_seeksInFlight;
 }
 
 QCoro::Task<> EngineAudiobookPlayer::open(QList<AudiobookPart> parts, qint64 startMs)
@@ -197,10 +207,7 @@ void EngineAudiobookPlayer::seek(qint64 positionMs)
         goTo(at.index, at.offsetMs);
         return;
     }
-    m_timeSeconds = at.offsetMs / 1000.0;
-    m_soughtSeconds = m_timeSeconds;
-    const QByteArray seconds = QByteArray::number(at.offsetMs / 1000.0, 'f', 3);
-    command({"seek", seconds.constData(), "absolute+exact"});
+    seekInSource(at.offsetMs / 1000.0);
 }
 
 void EngineAudiobookPlayer::setSpeed(double speed)
@@ -211,11 +218,8 @@ void EngineAudiobookPlayer::setSpeed(double speed)
     // A change of speed lays the engine's audio out again, and a paused engine then stands a little before the
     // place it held, further with every change (a drag of the speed slider makes dozens): it is sent back to
     // that place, so a chapter start stays in its chapter and playback resumes where it was left.
-    if (m_paused && !m_loading && !m_ended && !m_idle) {
-        m_soughtSeconds = m_timeSeconds;
-        const QByteArray seconds = QByteArray::number(m_timeSeconds, 'f', 3);
-        command({"seek", seconds.constData(), "absolute+exact"});
-    }
+    if (m_paused && !m_loading && !m_ended && !m_idle)
+        seekInSource(m_timeSeconds);
 }
 
 double EngineAudiobookPlayer::speed() const
@@ -331,12 +335,18 @@ void EngineAudiobookPlayer::drainEvents()
             }
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == kSeekReply && m_seeksInFlight > 0)
+                --m_seeksInFlight;
+            break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto *prop = static_cast<mpv_event_property *>(event->data);
             if (prop->format == MPV_FORMAT_NONE || !prop->data)
                 break;
             if (event->reply_userdata == kTimePos) {
-                if (m_passing || m_pendingOffsetMs >= 0)
+                // A report read before the engine took the last seek is of the place it left: it would show the
+                // place jumping back before it moves on.
+                if (m_passing || m_pendingOffsetMs >= 0 || m_seeksInFlight > 0)
                     break;
                 const double reported = *static_cast<double *>(prop->data);
                 // Until playback passes it, a report a little before the place asked for is that place.

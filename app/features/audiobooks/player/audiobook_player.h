@@ -79,7 +79,8 @@ signals:
 
 private:
     void drainEvents();
-    void command(std::initializer_list<const char *> args);
+    bool command(std::initializer_list<const char *> args, quint64 reply = 0);
+    void seekInSource(double seconds);
     void goTo(int index, qint64 offsetMs);
     void setBuffering(bool buffering);
     void setPlaying(bool playing);
@@ -94,6 +95,8 @@ private:
     double m_soughtSeconds = -1;  // the place last asked for inside the source, until playback passes it
     qint64 m_pendingOffsetMs = -1;
     bool m_startSet = false;  // the engine holds a start place for the next file it opens
+    // Seeks sent and not yet taken by the engine: the place it reports meanwhile is from before them.
+    int m_seeksInFlight = 0;
     bool m_paused = true;
     bool m_loading = false;
     bool m_passing = false;  // the engine started a source other than the one asked for
