@@ -256,14 +256,6 @@ void BrowseModel::scrolled(double position, double maxExtent)
     }
 }
 
-void BrowseModel::retry()
-{
-    if (m_browse) {
-        QCoro::Task<> again = m_browse->loadMore();
-        Q_UNUSED(again);
-    }
-}
-
 QString BrowseModel::browserLocation() const
 {
     return QStringLiteral("/discover/browser?sourceId=") + QString::fromLatin1(QUrl::toPercentEncoding(m_sourceId));
