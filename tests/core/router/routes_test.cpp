@@ -156,6 +156,22 @@ TEST_F(RouterFixture, OnboardingRefreshMovesTheApp)
     EXPECT_EQ(locations(AppRouter::kRootStack), QStringList{"shell"});
 }
 
+// A page asked for while the first run's onboarding is shown (a rule pack's link, say) opens once it ends.
+TEST_F(RouterFixture, APageAskedForDuringOnboardingOpensWhenItEnds)
+{
+    onboarding.setRow(false);
+    router.go("/rules/import?d=abc");
+    EXPECT_EQ(router.location(), "/onboarding");
+    router.go("/");
+    EXPECT_EQ(router.location(), "/onboarding");
+    onboarding.setRow(true);
+    EXPECT_EQ(router.location(), "/rules/import?d=abc");
+    // Once opened it is gone: the next end of an onboarding opens nothing.
+    onboarding.setRow(false);
+    onboarding.setRow(true);
+    EXPECT_EQ(router.location(), "/");
+}
+
 TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
 {
     onboarding.setRow(true);
