@@ -105,8 +105,10 @@ BrowseModel::Deps appDeps()
 
 BrowseModel::BrowseModel(QObject *parent) : BrowseModel(defaultDeps() ? defaultDeps()() : appDeps(), parent)
 {
-    if (!defaultDeps())
+    if (!defaultDeps()) {
+        DiscoverSources::instance().watchListsWhile(this);
         connect(&DiscoverSources::instance(), &DiscoverSources::changed, this, &BrowseModel::titleChanged);
+    }
 }
 
 BrowseModel::BrowseModel(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)), m_cells(this)
