@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri qt6-translations-l10n
   xdotool # driving the running program under Xvfb by hand (clicks and keys for a fault that needs the whole app)
   fonts-inter fonts-jetbrains-mono fonts-ebgaramond fonts-quicksand fonts-vollkorn fonts-inter-variable
+  fonts-font-awesome # the store marks beside the welcome slide's ratings
   libfreetype-dev fonts-wqy-microhei fonts-thai-tlwg fonts-noto-color-emoji
   qml6-module-qt5compat-graphicaleffects fonts-material-design-icons-iconfont qt6-image-formats-plugins
   qt6-shadertools-dev qt6-shader-baker

@@ -322,11 +322,11 @@ Rectangle {
                             required property var modelData
                             required property int index
                             readonly property int count: sectionColumn.modelData.entries.length
-                            // Collections stands for the library's categories, one row each, when the sidebar
-                            // is expanded and there are some; with none it stays one row that opens the
-                            // categories manager, so a first category can be made.
-                            readonly property bool asCategories: modelData.id === "collections" && !sidebar.collapsed
-                                                                 && !sidebar.editing && sidebar.categories.length > 0
+                            // Collections stands for the library's categories, one row each, while the sidebar is
+                            // expanded; collapsed, or with no visible category, it shows no row at all (the
+                            // categories are made from the library's own manager). Editing shows the one row, so
+                            // the entry can still be moved or hidden.
+                            readonly property bool asCategories: modelData.id === "collections" && !sidebar.editing
                             width: sectionColumn.width
                             spacing: 2
                             // A dragged row is drawn over the rows after it.
@@ -352,7 +352,7 @@ Rectangle {
                                 onHideRequested: SidebarLayoutModel.hideById(modelData.id)
                             }
                             Repeater {
-                                model: entryColumn.asCategories ? sidebar.categories : []
+                                model: entryColumn.asCategories && !sidebar.collapsed ? sidebar.categories : []
                                 SidebarRow {
                                     required property var modelData
                                     width: entryColumn.width

@@ -1119,7 +1119,7 @@ TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
 }
 
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
-// screen: a tab's branch root, a page's own route, and Collections on the library with its categories manager.
+// screen: a tab's branch root and a page's own route; Collections, with no category yet, shows no row.
 TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
 {
     // The pages that reach the network (books, discover, voices) do it through the shared client, on loopback.
@@ -1149,6 +1149,11 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
         for (QQuickItem *candidate : sidebarRows(view.rootItem()))
             if (!row && candidate->property("modelData").toMap().value("id").toString() == id && shownOnScreen(candidate))
                 row = candidate;
+        if (id == QLatin1String("collections")) {
+            // With no category, Collections has no row: the categories are its rows.
+            EXPECT_EQ(row, nullptr);
+            continue;
+        }
         ASSERT_TRUE(row) << "the row is in the sidebar";
         const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -1269,6 +1274,10 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     EXPECT_TRUE(waitUntil([] { return LibraryCollectionsDoor::instance().selectedCategory().isEmpty(); }));
     EXPECT_TRUE(waitUntil([&] { return novels->property("selected").toBool(); }));
     EXPECT_FALSE(rows[1]->property("selected").toBool());
+    // Collapsed, neither the categories nor a Collections row.
+    window.resize(800, 900);
+    EXPECT_TRUE(waitUntil([&] { return rowsNamed(QStringLiteral("sidebarCategoryRow")).isEmpty(); }));
+    EXPECT_EQ(rowWithId(QStringLiteral("collections")), nullptr);
     Q_UNUSED(fantasy);
     LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none
 }

@@ -222,7 +222,7 @@ public:
             connect(profile, &CommunityProfileSource::changed, this, &SettingsNeighbours::changed);
     }
     int coinBalance() const override { return int(WalletNotifier::instance().state().balance); }
-    bool progressionEnabled() const override { return ProgressModel::instance().enabled(); }
+    bool progressionEnabled() const override { return ProgressModel::instance().offered(); }
     QString progressSubtitle() const override { return ProgressModel::instance().tileSubtitle(); }
     void openProgress() override { ProgressModel::instance().openProgress(); }
     std::optional<NeighbourStanding> avatarStanding() const override
@@ -626,6 +626,8 @@ void AppMain::registerScreens()
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cosmetics/Ui/WardrobeScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
+    ScreenRegistry::instance().registerScreen(QStringLiteral("FlashcardScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/FlashcardScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("WalletScreen"),
                                               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/WalletScreen.qml")));
     ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),

@@ -6,6 +6,9 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
+#include <QUrl>
+#include <utility>
+
 namespace {
 
 QString pageKindName(PageKind kind)
@@ -75,8 +78,32 @@ QString AppRouter::path() const
 
 void AppRouter::followOnboarding()
 {
-    connect(&OnboardingStatus::instance(), &OnboardingStatus::changed, this, &AppRouter::refresh,
+    connect(&OnboardingStatus::instance(), &OnboardingStatus::changed, this, &AppRouter::onboardingChanged,
             Qt::UniqueConnection);
+}
+
+void AppRouter::onboardingChanged()
+{
+    refresh();
+    if (!m_held || !OnboardingStatus::instance().onboarded())
+        return;
+    const Held held = *std::exchange(m_held, std::nullopt);
+    logLine(QStringLiteral("Router"), QStringLiteral("onboarding done: opening what waited for it"));
+    navigate(held.location, held.extra, held.mode);
+}
+
+void AppRouter::holdDuringOnboarding(const QString &location, const QVariant &extra, Mode mode)
+{
+    const OnboardingStatus &onboarding = OnboardingStatus::instance();
+    if (onboarding.isLoading() || onboarding.onboarded())
+        return;
+    const RedirectResult r = globalRedirect({m_decision, false, false}, location);
+    if (r.handOff || r.location != QStringLiteral("/onboarding"))
+        return;
+    const QUrl url(location, QUrl::TolerantMode);
+    if (url.path().isEmpty() || url.path() == QLatin1String("/"))
+        return;
+    m_held = Held{location, extra, mode};
 }
 
 void AppRouter::refresh()
@@ -132,6 +159,7 @@ void AppRouter::pushOnRoot(const QString &location, const QVariant &extra)
 
 void AppRouter::navigate(const QString &location, const QVariant &extra, Mode mode)
 {
+    holdDuringOnboarding(location, extra, mode);
     const Resolution resolution = resolve(location);
     if (resolution.match && resolution.match->route->asyncBookRedirect && m_bookRedirect) {
         navigateAfterBookRedirect(resolution, extra, mode);

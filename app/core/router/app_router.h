@@ -107,6 +107,10 @@ private:
     void resetStack(int index, QList<Entry> entries);
     void pushEntry(int index, Entry entry);
     void notifyLocation();
+    // A location asked for while the first run's onboarding holds every other page back (a link handed over, a
+    // file's page) is kept, the latest one, and opened once the onboarding ends.
+    void holdDuringOnboarding(const QString &location, const QVariant &extra, Mode mode);
+    void onboardingChanged();
 
     QList<Entry> m_root;
     QList<Entry> m_branches[10];
@@ -117,4 +121,10 @@ private:
     std::function<void(const QString &)> m_foreign;
     BookRedirect m_bookRedirect;
     std::function<bool(const QString &)> m_popGuard;
+    struct Held {
+        QString location;
+        QVariant extra;
+        Mode mode;
+    };
+    std::optional<Held> m_held;
 };

@@ -78,6 +78,7 @@ QList<RouteDef> buildRoutes()
     r << top("/progress/leaderboard", "LeaderboardScreen", PageKind::framed760);
     r << top("/progress/share/:rank", "RankShareScreen", PageKind::framed760);
     r << top("/progress/rank-up/:rank", "RankUpScreen");
+    r << top("/vocabulary/review", "FlashcardScreen");
 
     // The tab shell's branches.
     r << inBranch(0, "/", "LibraryScreen");

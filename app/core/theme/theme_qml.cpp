@@ -68,6 +68,9 @@ AppThemeQml::AppThemeQml(QObject *parent) : QObject(parent)
 QString AppThemeQml::sansFamily() const { return AppFonts::sans; }
 QString AppThemeQml::serifFamily() const { return AppFonts::serif; }
 QString AppThemeQml::monoFamily() const { return AppFonts::mono; }
+// Named where a text is only emoji: left to fallback, the first face that has a glyph wins, and DejaVu Sans draws
+// several common emoji in monochrome outlines beside the colour ones.
+QString AppThemeQml::emojiFamily() const { return QStringLiteral("Noto Color Emoji"); }
 bool AppThemeQml::dark() const { return ActiveTheme::instance().isDark(); }
 int AppThemeQml::materialTheme() const { return dark() ? 1 : 0; }
 QColor AppThemeQml::materialAccent() const { return ActiveTheme::instance().theme().accent; }

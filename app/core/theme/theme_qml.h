@@ -74,6 +74,7 @@ class AppThemeQml : public QObject
     Q_PROPERTY(QString sansFamily READ sansFamily CONSTANT)
     Q_PROPERTY(QString serifFamily READ serifFamily CONSTANT)
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
+    Q_PROPERTY(QString emojiFamily READ emojiFamily CONSTANT)
     Q_PROPERTY(bool dark READ dark NOTIFY themeChanged)
     // Material.Light (0) or Material.Dark (1).
     Q_PROPERTY(int materialTheme READ materialTheme NOTIFY themeChanged)
@@ -94,6 +95,7 @@ public:
     QString sansFamily() const;
     QString serifFamily() const;
     QString monoFamily() const;
+    QString emojiFamily() const;
     bool dark() const;
     int materialTheme() const;
     QColor materialAccent() const;

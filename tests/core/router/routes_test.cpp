@@ -65,6 +65,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
         {"/settings/blocked-readers", "/settings/blocked-readers", 3},
         {"/discover/search?q=x", "/discover/search", 1},
         {"/tab/vocabulary", "/tab/vocabulary", 9},
+        {"/vocabulary/review", "/vocabulary/review", -1},
         {"/circles/join/AB%2FCD", "/circles/join/:code", -1},
         {"/circles/find", "/circles/find", -1},
         {"/circles/c/a%2Fb", "/circles/c/:id", -1},
@@ -82,7 +83,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 34 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 35 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)
@@ -153,6 +154,22 @@ TEST_F(RouterFixture, OnboardingRefreshMovesTheApp)
     onboarding.setRow(true);
     EXPECT_EQ(router.location(), "/");
     EXPECT_EQ(locations(AppRouter::kRootStack), QStringList{"shell"});
+}
+
+// A page asked for while the first run's onboarding is shown (a rule pack's link, say) opens once it ends.
+TEST_F(RouterFixture, APageAskedForDuringOnboardingOpensWhenItEnds)
+{
+    onboarding.setRow(false);
+    router.go("/rules/import?d=abc");
+    EXPECT_EQ(router.location(), "/onboarding");
+    router.go("/");
+    EXPECT_EQ(router.location(), "/onboarding");
+    onboarding.setRow(true);
+    EXPECT_EQ(router.location(), "/rules/import?d=abc");
+    // Once opened it is gone: the next end of an onboarding opens nothing.
+    onboarding.setRow(false);
+    onboarding.setRow(true);
+    EXPECT_EQ(router.location(), "/");
 }
 
 TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)

@@ -270,6 +270,7 @@ TEST_F(Notifier, TheLifecycleAnnouncesALinkSignInOnceAndOpensTheResetScreenForAR
 
 TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
 {
+    LogCapture log;
     scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
     AccountLifecycle lifecycle;
     lifecycle.addSettingSync([this]() -> QCoro::Task<> {
@@ -296,6 +297,7 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
     EXPECT_EQ(ran.count("library-pull"), 1);
     EXPECT_EQ(ran.count("library-push"), 1);
     EXPECT_EQ(ran.count("settings"), 1);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("[SyncGate] sync unlocked — device caught up"); }));
 
     ran.clear();
     runTask(lifecycle.resumeSync(true));
@@ -303,6 +305,27 @@ TEST_F(Notifier, SigningInCatchesUpOnceAndAResumeSyncsWhatTheReaderLeaves)
     ran.clear();
     runTask(lifecycle.resumeSync(false));
     EXPECT_EQ(ran, (QStringList{"library-pull", "library-push", "settings"}));
+}
+
+// A catch-up that fails says so, with the failure, and claims no catching up.
+TEST_F(Notifier, AFailedCatchUpIsLoggedWithItsFailure)
+{
+    LogCapture log;
+    scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));
+    AccountLifecycle lifecycle;
+    lifecycle.addSettingSync([]() -> QCoro::Task<> {
+        throw std::runtime_error("settings unreachable");
+        co_return;
+    });
+    followUps = {};
+    AuthNotifier &guest = restored();
+    lifecycle.attach(guest);
+    startHosted();
+    hosted.addUser("reader@example.com", "secret1", "user-1");
+    EXPECT_EQ(runTask(guest.signIn("reader@example.com", "secret1")), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("[SyncGate] catch-up sync failed: settings unreachable"); }))
+        << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(log.contains("[SyncGate] sync unlocked"));
 }
 
 TEST_F(Notifier, ASignedInLaunchPullsTheLibraryOnce)

@@ -94,6 +94,42 @@ TEST(CosmeticsQml, TheItemsComposeInQml)
     EXPECT_EQ(name->drawnLevel(), "full");
 }
 
+// A holographic name follows the scroll of the list it stands in (its sheen moves with the scroll); a name of
+// another effect does not listen.
+TEST(CosmeticsQml, AHolographicNameFollowsItsListsScroll)
+{
+    qml_register_types_Velmora_Cosmetics();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Cosmetics
+        Flickable {
+            property alias holo: holo
+            property alias plate: plate
+            width: 200; height: 100; contentHeight: 1000
+            Column {
+                AuthorName { id: holo; nickname: "Velmora"; effectId: "holographic" }
+                AuthorName { id: plate; nickname: "Velmora"; effectId: "nameplate" }
+            }
+        }
+    )", QUrl("qrc:/test/Inline.qml"));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *holo = root->property("holo").value<AuthorName *>();
+    auto *plate = root->property("plate").value<AuthorName *>();
+    ASSERT_TRUE(holo && plate);
+    root->setProperty("contentY", 120.0);
+    EXPECT_DOUBLE_EQ(holo->scrollOffset(), 120.0);
+    EXPECT_DOUBLE_EQ(plate->scrollOffset(), 0.0);
+    // Switched to another effect it stops following; back to holographic it picks the scroll up again.
+    holo->setEffectId(QStringLiteral("ember"));
+    root->setProperty("contentY", 300.0);
+    EXPECT_DOUBLE_EQ(holo->scrollOffset(), 120.0);
+    holo->setEffectId(QStringLiteral("holographic"));
+    EXPECT_DOUBLE_EQ(holo->scrollOffset(), 300.0);
+}
+
 // A row of comment headers, decorated: frames round avatar discs (every other one with avatar art from the
 // loopback CDN) and names with effects, at three widths, on the light and the dark theme. Pictures in
 // $VELMORA_COSMETICS_SHOTS.

@@ -435,6 +435,7 @@ TEST_F(ProgressFlowTest, OpeningProgressTheRevealAndTheRankUpShownOnce)
     EXPECT_TRUE(waitFor([&] { return model.switchedOff(); }));
     EXPECT_TRUE(model.switchedOff());
     EXPECT_EQ(model.tileSubtitle(), "Off");
+    EXPECT_TRUE(model.offered()) << "the settings row stays, reading Off: the only way back";
     EXPECT_FALSE(model.summary().value("shown").toBool());
     model.openProgress();
     EXPECT_EQ(pushed.takeLast(), "/progress/style");

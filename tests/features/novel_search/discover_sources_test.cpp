@@ -130,6 +130,35 @@ TEST_F(SourcesTest, VisibleSuggestibleAndTopLists)
     EXPECT_EQ(m_scope.scope().prefs().getBool(DiscoverSources::kRevealAllKey), true);
 }
 
+// The visible and suggestion lists live while a view watches them: the next watch after the last one left fetches
+// the catalogue again, and so does a reveal while watched (an unwatched reveal waits for the next watch).
+TEST_F(SourcesTest, TheListsAreFetchedAgainOnTheNextWatchAndOnEveryReveal)
+{
+    auto sources = make(false);
+    EXPECT_EQ(m_fetches, 1);
+    sources->watchLists();
+    sources->watchLists();
+    EXPECT_EQ(m_fetches, 1) << "the first watch is the start's own fetch";
+    sources->unwatchLists();
+    sources->unwatchLists();
+    m_catalogue.append(source("new.example"));
+    sources->watchLists();
+    runTask(sources->loaded());
+    EXPECT_EQ(m_fetches, 2);
+    EXPECT_TRUE(hostsOf(sources->visibleSources()).contains("new.example"));
+    sources->revealed().add({"hidden.example"});
+    runTask(sources->loaded());
+    EXPECT_EQ(m_fetches, 3);
+    EXPECT_TRUE(hostsOf(sources->visibleSources()).contains("hidden.example"));
+    sources->unwatchLists();
+    sources->enableRevealAll();
+    EXPECT_EQ(m_fetches, 3) << "nobody watches: the next watch fetches";
+    sources->watchLists();
+    runTask(sources->loaded());
+    EXPECT_EQ(m_fetches, 4);
+    EXPECT_EQ(sources->visibleSources().size(), 4);
+}
+
 TEST_F(SourcesTest, HostSetsKeepEarlyChangesAndWriteOnlyOnChange)
 {
     PreferenceStore &prefs = m_scope.scope().prefs();

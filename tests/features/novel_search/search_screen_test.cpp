@@ -167,10 +167,10 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
         EXPECT_FALSE(screen->findChild<QObject *>("sourcesStrip")->property("visible").toBool());
         EXPECT_EQ(screen->findChild<QObject *>("searchMessage")->property("text").toString(), "Error: service unreachable");
-        EXPECT_TRUE(screen->findChild<QQuickItem *>("searchRetry")->isVisible());
+        EXPECT_EQ(screen->findChild<QQuickItem *>("searchRetry"), nullptr) << "a failed search offers no retry control";
         shoot("failed", width);
 
-        // No answer at all: a sentence with Retry, the request and its host only in the log; Retry searches again.
+        // No answer at all: a sentence, the request and its host only in the log; submitting again searches again.
         int opened = 0;
         auto offline = model([&opened](QString, QStringList, std::shared_ptr<CancelToken>, std::function<void(const QJsonObject &)> on) -> QCoro::Task<> {
             if (opened++ == 0) {
@@ -189,14 +189,11 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         EXPECT_EQ(screen->findChild<QObject *>("searchMessage")->property("text").toString(),
                   "Error: Please check your connection and try again.");
         EXPECT_TRUE(log.contains("api.velmora.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
-        auto *retry = screen->findChild<QQuickItem *>("searchRetry");
-        ASSERT_TRUE(retry->isVisible());
-        EXPECT_EQ(retry->property("font").value<QFont>().capitalization(), QFont::MixedCase) << "not the control style's capitals";
         shoot("offline", width);
-        QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QMetaObject::invokeMethod(screen.get(), "submit");
         ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete && !m_notifier->state().hits.isEmpty(); }));
         EXPECT_EQ(opened, 2);
-        EXPECT_FALSE(retry->isVisible());
+        EXPECT_FALSE(screen->findChild<QObject *>("searchMessage")->property("visible").toBool());
         screen.reset(); // before the models it shows
     }
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
@@ -371,7 +368,7 @@ TEST_F(BrowseScreenTest, AFailedFirstPageShowsTheErrorInPlaceOfTheGrid)
     EXPECT_FALSE(screen->findChild<QObject *>("browseGrid")->property("visible").toBool());
 }
 
-TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
+TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatHappenedWithNoRetryControl)
 {
     m_repo.pages = {{1, {false, browseNovels(0, 3)}}};
     m_repo.hits = {NovelSearchResult{"The Wandering Inn", "https://royalroad.example/fiction/1"}};
@@ -381,31 +378,25 @@ TEST_F(BrowseScreenTest, OfflineThePageAndTheSearchSayWhatToDoAndRetryAsksAgain)
     auto screen = showBrowse(&model, 800);
     ASSERT_TRUE(waitUntil([&] { return model.error() != ""; }));
     auto *error = screen->findChild<QObject *>("browseError");
-    auto *retry = screen->findChild<QQuickItem *>("browseRetry");
     EXPECT_TRUE(error->property("visible").toBool());
     // A sentence, never the request or the host; those are in the log.
     EXPECT_EQ(error->property("text").toString(), "Error: Please check your connection and try again.");
     EXPECT_TRUE(log.contains("royalroad.example not found")) << log.lines().join(QChar(0x0a)).toStdString();
-    ASSERT_TRUE(retry && retry->isVisible());
-    EXPECT_EQ(retry->property("font").value<QFont>().capitalization(), QFont::MixedCase) << "not the control style's capitals";
-    QTest::mouseClick(&m_window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return model.novels().size() == 3; }));
-    EXPECT_EQ(m_repo.browseCalls, (QList<int>{1, 1})) << "Retry asks for the page that failed";
-    EXPECT_FALSE(error->property("visible").toBool());
+    EXPECT_EQ(screen->findChild<QQuickItem *>("browseRetry"), nullptr) << "the reader leaves and reopens the source instead";
+    EXPECT_EQ(m_repo.browseCalls, (QList<int>{1}));
 
     m_repo.offlineOnce = true;
     typeInto(screen.get(), "wandering inn");
     QMetaObject::invokeMethod(screen.get(), "submit");
     ASSERT_TRUE(waitUntil([&] { return model.searchPhase() == "error"; }));
     auto *message = screen->findChild<QObject *>("browseSearchMessage");
-    auto *searchRetry = screen->findChild<QQuickItem *>("browseSearchRetry");
     EXPECT_EQ(message->property("text").toString(), "Error: Please check your connection and try again.");
-    ASSERT_TRUE(searchRetry && searchRetry->isVisible());
-    EXPECT_EQ(searchRetry->property("font").value<QFont>().capitalization(), QFont::MixedCase);
-    QTest::mouseClick(&m_window, Qt::LeftButton, {}, searchRetry->mapToScene(QPointF(searchRetry->width() / 2, searchRetry->height() / 2)).toPoint());
+    EXPECT_EQ(screen->findChild<QQuickItem *>("browseSearchRetry"), nullptr);
+    // The error stays until the next search, which the field's own submit sends.
+    QMetaObject::invokeMethod(screen.get(), "submit");
     ASSERT_TRUE(waitUntil([&] { return model.hits().size() == 1; }));
     EXPECT_EQ(m_repo.searchCalls, (QStringList{"wandering inn", "wandering inn"}));
-    EXPECT_FALSE(searchRetry->isVisible());
+    EXPECT_FALSE(message->property("visible").toBool());
     screen.reset();
 }
 

@@ -13,6 +13,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
+#include "core/remote_config/remote_config_manager.h"
+#include "features/onboarding/domain/social_proof.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
@@ -56,6 +58,19 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
     ASSERT_TRUE(pager);
+
+    // Each store's own rating after its own mark, as configured.
+    QStringList ratings, marks;
+    for (const char *name : {"welcomeRating", "welcomePlayRating"}) {
+        QQuickItem *store = findItemByName(screen(), QString::fromLatin1(name));
+        ASSERT_TRUE(store && store->isVisible()) << name;
+        ratings << store->property("rating").toString();
+        marks << store->property("mark").toString();
+    }
+    const SocialProofConfig proof = SocialProofConfig::fromRemoteConfig(RemoteConfigManager::instance());
+    EXPECT_EQ(ratings, (QStringList{proof.appStoreRating, proof.playStoreRating}));
+    EXPECT_FALSE(marks.contains(QString()));
+    EXPECT_NE(marks.first(), marks.last());
 
     // The pill: the system default, then the override's flag and native name.
     QQuickItem *pill = findItemByName(screen(), QStringLiteral("welcomeLanguagePill"));

@@ -1290,6 +1290,20 @@ TEST_F(ReaderStateTest, PrefetchThroughTheHostsRecipe)
     EXPECT_FALSE(RecipeChapterResolver::instance().fellBack("n", 2));
 }
 
+// A device-local novel never reaches the service: neither its prefetch past the chapters it came with nor a
+// listing asked for it directly sends its key anywhere.
+TEST_F(ReaderStateTest, ALocalNovelsKeyIsNeverSentToTheService)
+{
+    LogCapture log;
+    auto reader = open("local:mine", 0);
+    runTask(reader->prefetchFrom(0));
+    settleUntil([&] { return log.contains("mirror prefetch dbIdx=2 "); });
+    EXPECT_TRUE(log.contains("mirror prefetch dbIdx=1 local novel — nothing to fetch"));
+    EXPECT_THROW(runTask(ChapterListingService::instance().fetch("local:mine")), std::runtime_error);
+    for (const FakeHttpRequest &request : m_api.requests(0))
+        EXPECT_FALSE(request.path.contains("local")) << request.path.toStdString();
+}
+
 // A listing that needs the client: two prefetches waiting at once share one discovery, whose complete list seeds
 // the listing cache; the prefetch then goes on from the cache. A discovery without chapters stops the prefetch.
 TEST_F(ReaderStateTest, PrefetchDiscoversTheListingOnceAndSeedsTheCache)

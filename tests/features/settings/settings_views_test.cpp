@@ -42,6 +42,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -112,6 +113,20 @@ class ShownAuth : public AuthActions
 {
 public:
     bool serviceInstalled() const override { return true; }
+};
+// An account service whose removal answers only when the test lets it.
+class SlowDeleteAuth : public ShownAuth
+{
+public:
+    int deletions = 0;
+    bool answered = false;
+    QCoro::Task<std::optional<AuthError>> deleteAccount() override
+    {
+        ++deletions;
+        while (!answered)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return std::nullopt;
+    }
 };
 class ShownProfile : public CommunityProfileSource
 {
@@ -874,4 +889,51 @@ TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
     EXPECT_FALSE(timer->property("running").toBool()) << "a failure stays until its OK";
     click(root.window, ok);
     EXPECT_TRUE(waitUntil([&] { return !bar(); }));
+}
+
+// "Delete forever" closes the sheet at once, reading "Deleting…" as it goes; the removal then runs under the
+// loading dialog alone, and its answer ends it with "Account deleted.".
+TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingDialog)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    auto owned = std::make_unique<SlowDeleteAuth>();
+    SlowDeleteAuth *auth = owned.get();
+    scope.scope().set<AuthActions>(std::move(owned));
+    scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+    QObject *model = screen->property("model").value<QObject *>();
+    QQuickItem *opener = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (opener = findShown(content, QStringLiteral("deleteAccountButton"))); }));
+    clickInView(root.window, opener);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("deleteConfirmField"))); }));
+    field->setProperty("text", QStringLiteral("LIN@example.com "));
+    QQuickItem *button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        button = findShown(content, QStringLiteral("deleteForever"));
+        return button && button->isEnabled();
+    }));
+    QObject *sheet = screen->findChild<QObject *>(QStringLiteral("deleteAccountSheet"));
+    ASSERT_TRUE(sheet);
+    click(root.window, button);
+    EXPECT_EQ(button->property("label").toString(), QStringLiteral("Deleting…"));
+    EXPECT_FALSE(sheet->property("opened").toBool()) << "the sheet closes as the removal starts, not after it";
+    EXPECT_EQ(sheet->property("result").toBool(), true);
+    EXPECT_TRUE(model->property("loadingShown").toBool());
+    EXPECT_EQ(auth->deletions, 1);
+    auth->answered = true;
+    EXPECT_TRUE(waitUntil([&] { return !model->property("loadingShown").toBool(); }));
+    EXPECT_FALSE(model->property("deleting").toBool());
 }

@@ -33,6 +33,13 @@ import Velmora.Vocabulary
 ApplicationWindow {
     color: AppColors.background
     SavedWordsScreen { anchors.fill: parent }
+    // The review is a page of its own: here it comes over the vocabulary as the router would push it.
+    Loader {
+        objectName: "flashcardPage"
+        anchors.fill: parent
+        active: false
+        sourceComponent: FlashcardScreen { objectName: "flashcardScreen" }
+    }
 }
 )";
 
@@ -146,9 +153,11 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
 
         QStringList said;
         FlashcardReviewModel::pronouncer() = [&said](const QString &word, const QString &language) { said << word + "/" + language; };
-        QObject *review = s.root->findChild<QObject *>("flashcardReview");
+        QObject *pageLoader = findNamed(s.window->contentItem(), "flashcardPage");
+        ASSERT_TRUE(pageLoader);
+        pageLoader->setProperty("active", true);
+        QObject *review = findNamed(s.window->contentItem(), "flashcardScreen");
         ASSERT_TRUE(review);
-        QMetaObject::invokeMethod(review, "open");
         FlashcardReviewModel *model = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             model = review->property("review").value<FlashcardReviewModel *>();
@@ -205,7 +214,7 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         QTest::qWait(150);
         saveThemeShots(*s.window, m_dir, "flashcards", "summary", size.w);
         EXPECT_EQ(model->summaryText().left(28), QString("Reviewed 4 \u00b7 75% remembered."));
-        QMetaObject::invokeMethod(review, "close");
+        pageLoader->setProperty("active", false); // the page is left
         FlashcardReviewModel::pronouncer() = {};
         QTest::qWait(300); // the grades given still reach the database after the review closes
     }

@@ -35,8 +35,8 @@ Menu {
     }
     onEntriesChanged: measureRows()
     Component.onCompleted: measureRows()
-    width: Math.max(220, Math.min(420, widestRow + 2 * padding))
-    TextMetrics { id: labelMetrics; font.family: AppTheme.sansFamily; font.pixelSize: 14 }
+    width: Math.max(220, Math.min(320, widestRow + 2 * padding))
+    TextMetrics { id: labelMetrics; font: AppTheme.font(AppTheme.sansFamily, 13.5, Font.Normal) }
     TextMetrics { id: trailingMetrics; font.pixelSize: 12 }
     background: Rectangle { radius: 10; color: AppColors.surface; border.color: AppColors.hairline; border.width: 0.5 }
 
@@ -78,7 +78,7 @@ Menu {
                         spacing: 12
                         AppIcon { id: leadIcon; name: modelData.icon || ""; size: 17; anchors.verticalCenter: parent.verticalCenter
                                   color: modelData.destructive ? "#C97B6B" : AppColors.textSecondary }
-                        Text { id: label; text: modelData.label; font.family: AppTheme.sansFamily; font.pixelSize: 14
+                        Text { id: label; text: modelData.label; font: AppTheme.font(AppTheme.sansFamily, 13.5, Font.Normal)
                                textFormat: Text.PlainText
                                color: entryRow.tint; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter
                                width: Math.max(0, entryRow.availableWidth - leadIcon.width - 12

@@ -11,8 +11,9 @@ import Velmora.Auth
 Item {
     id: root
     objectName: "postSignInBanner"
-    // Platform request for reduced motion: fade only.
-    property bool reducedMotion: false
+    // With the application's animations off (its switch follows the platform's request for reduced motion), the
+    // card only fades.
+    readonly property bool reducedMotion: UiSwitches.animationsDisabled
     property real topInset: 12
     readonly property bool shown: PostSignInBanner.placed
     visible: shown || card.opacity > 0

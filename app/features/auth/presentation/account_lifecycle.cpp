@@ -97,8 +97,9 @@ QCoro::Task<> AccountLifecycle::catchUpSync(bool library)
             co_return;
         auto settings = runSettingSyncs();
         co_await settings;
+        logRaw(QStringLiteral("[SyncGate] sync unlocked — device caught up"));
     } catch (...) {
-        logLine(QStringLiteral("AccountLifecycle"), QStringLiteral("catch-up sync failed: ") + describeException(std::current_exception()));
+        logRaw(QStringLiteral("[SyncGate] catch-up sync failed: ") + describeException(std::current_exception()));
     }
 }
 

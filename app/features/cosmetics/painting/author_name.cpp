@@ -63,8 +63,45 @@ Qt::Alignment AuthorName::alignment() const
     return h == 0 ? Qt::AlignLeft : Qt::Alignment(h);
 }
 
+void AuthorName::componentComplete()
+{
+    QQuickItem::componentComplete();
+    followScroll();
+}
+
+void AuthorName::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemParentHasChanged || change == ItemSceneChange)
+        followScroll();
+}
+
+void AuthorName::followScroll()
+{
+    QQuickItem *scroller = nullptr;
+    if (isComponentComplete() && drawnEffect() == NameEffect::holographic)
+        for (QQuickItem *item = parentItem(); item && !scroller; item = item->parentItem())
+            if (item->inherits("QQuickFlickable"))
+                scroller = item;
+    if (scroller == m_scroller)
+        return;
+    QObject::disconnect(m_scrollConnection);
+    m_scroller = scroller;
+    if (scroller) {
+        m_scrollConnection = connect(scroller, SIGNAL(contentYChanged()), this, SLOT(followScrolled()));
+        followScrolled();
+    }
+}
+
+void AuthorName::followScrolled()
+{
+    if (m_scroller)
+        setScrollOffset(m_scroller->property("contentY").toDouble());
+}
+
 void AuthorName::refresh()
 {
+    followScroll();
     const QFontMetricsF metrics(m_font);
     const QMarginsF pad = platePadding();
     setImplicitWidth(std::ceil(metrics.horizontalAdvance(m_nickname.left(name_effects::kNicknameLimit))) + pad.left() + pad.right());

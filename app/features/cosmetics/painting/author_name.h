@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -99,8 +100,16 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private slots:
+    void followScrolled();
 
 private:
+    // A holographic name's sheen follows the scroll of the nearest list or flickable around it; every other
+    // effect ignores the scroll, so only a holographic name listens to one.
+    void followScroll();
     void refresh();
     void repaint();
     void placeCanvas();
@@ -115,6 +124,8 @@ private:
     double m_activeSeconds = -1;
     int m_cycleIndex = 0, m_attachCycle = 0;
     double m_scrollOffset = 0;
+    QPointer<QQuickItem> m_scroller;
+    QMetaObject::Connection m_scrollConnection;
     NameTextLayout m_layout;
     AuthorNameCanvas *m_canvas = nullptr;
 };

@@ -259,6 +259,7 @@ bool ProgressModel::loaded() const { return currentView().has_value(); }
 bool ProgressModel::enabled() const { return currentView() && currentView()->enabled; }
 bool ProgressModel::revealed() const { return currentView() && currentView()->revealed; }
 bool ProgressModel::switchedOff() const { return currentView() && !currentView()->enabled && currentView()->config.enabled; }
+bool ProgressModel::offered() const { return currentView() && currentView()->config.enabled; }
 QString ProgressModel::style() const { return progressStyleName(currentView() ? currentView()->style : ProgressStyle::journey); }
 int ProgressModel::rank() const { return currentView() ? currentView()->standing.rank : 1; }
 int ProgressModel::level() const { return currentView() ? currentView()->standing.level : 1; }

@@ -85,6 +85,9 @@ public:
     bool enabled() const;
     bool revealed() const;
     bool switchedOff() const;
+    // Whether the configuration offers progression at all, switched on or off by the reader: the settings row
+    // stays while it does, reading "Off" when switched off.
+    bool offered() const;
     QString style() const;
     int rank() const;
     int level() const;

@@ -76,6 +76,7 @@ DiscoverSources::DiscoverSources(PreferenceStore &prefs, Deps deps, QObject *par
     m_revealAll = prefs.getBool(kRevealAllKey).value_or(false);
     connect(m_hidden, &HostSetPref::changed, this, &DiscoverSources::changed);
     connect(m_revealed, &HostSetPref::changed, this, &DiscoverSources::changed);
+    connect(m_revealed, &HostSetPref::changed, this, &DiscoverSources::revealChanged);
 
     CustomSourcesNotifier::Deps custom;
     custom.underReview = [this] { return m_underReview; };
@@ -150,6 +151,35 @@ QCoro::Task<> DiscoverSources::resolveReview()
     } catch (const std::exception &error) {
         logLine("DiscoverSources", QStringLiteral("review status failed: ") + QString::fromUtf8(error.what()));
     }
+}
+
+void DiscoverSources::watchLists()
+{
+    if (m_listWatchers++ > 0 || !m_listsDropped)
+        return;
+    m_listsDropped = false;
+    reload();
+}
+
+void DiscoverSources::unwatchLists()
+{
+    if (m_listWatchers == 0 || --m_listWatchers > 0)
+        return;
+    m_listsDropped = true;
+}
+
+void DiscoverSources::watchListsWhile(QObject *owner)
+{
+    watchLists();
+    connect(owner, &QObject::destroyed, this, &DiscoverSources::unwatchLists);
+}
+
+void DiscoverSources::revealChanged()
+{
+    if (m_listWatchers > 0)
+        reload();
+    else
+        m_listsDropped = true;
 }
 
 void DiscoverSources::reload()
@@ -251,6 +281,7 @@ void DiscoverSources::enableRevealAll()
         return;
     m_revealAll = true;
     emit changed();
+    revealChanged();
 }
 
 QCoro::Task<std::optional<QList<SourceModel>>> DiscoverSources::okCatalogue()

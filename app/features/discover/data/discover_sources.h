@@ -73,6 +73,12 @@ public:
 
     QList<SourceModel> visibleSources() const;
     QList<SourceModel> suggestibleSources() const;
+    // The views that show the visible or the suggestion list watch them while they exist. With no view left the
+    // lists are dropped; the next watch fetches the catalogue again, and so does every reveal while watched.
+    void watchLists();
+    void unwatchLists();
+    // Watches the lists for as long as `owner` lives.
+    void watchListsWhile(QObject *owner);
     QStringList topHosts() const;
 
     QStringList favoriteHosts() const { return m_favorites; }
@@ -97,6 +103,9 @@ signals:
 
 private:
     QCoro::Task<> fetch();
+    // A reveal changes the visible list: watched, the catalogue is fetched again for it; unwatched, the next
+    // watch fetches it.
+    void revealChanged();
     QCoro::Task<> resolveReview();
 
     PreferenceStore &m_prefs;
@@ -107,6 +116,8 @@ private:
     QString m_error;
     QList<SourceModel> m_catalogue;
     quint64 m_generation = 0;
+    int m_listWatchers = 0;
+    bool m_listsDropped = false;
     QStringList m_favorites;
     bool m_favoritesLoaded = false;
     std::unique_ptr<QueryWatcher<QList<SourceFavoriteLocal>>> m_favoriteWatch;

@@ -105,8 +105,10 @@ BrowseModel::Deps appDeps()
 
 BrowseModel::BrowseModel(QObject *parent) : BrowseModel(defaultDeps() ? defaultDeps()() : appDeps(), parent)
 {
-    if (!defaultDeps())
+    if (!defaultDeps()) {
+        DiscoverSources::instance().watchListsWhile(this);
         connect(&DiscoverSources::instance(), &DiscoverSources::changed, this, &BrowseModel::titleChanged);
+    }
 }
 
 BrowseModel::BrowseModel(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)), m_cells(this)
@@ -253,14 +255,6 @@ void BrowseModel::scrolled(double position, double maxExtent)
     if (m_browse && position >= maxExtent - kLoadAheadPx) {
         QCoro::Task<> next = m_browse->loadMore();
         Q_UNUSED(next);
-    }
-}
-
-void BrowseModel::retry()
-{
-    if (m_browse) {
-        QCoro::Task<> again = m_browse->loadMore();
-        Q_UNUSED(again);
     }
 }
 

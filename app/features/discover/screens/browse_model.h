@@ -84,8 +84,6 @@ public:
     Q_INVOKABLE void closeSearch();
     // The grid's scroll: the next page once within 200 px of the end.
     Q_INVOKABLE void scrolled(double position, double maxExtent);
-    // The error's Retry: the page that failed is asked for again.
-    Q_INVOKABLE void retry();
     // "/discover/browser?sourceId=" and the id as one query component.
     Q_INVOKABLE QString browserLocation() const;
 

@@ -64,6 +64,7 @@ DiscoverListModel::DiscoverListModel(QObject *parent) : DiscoverListModel(Discov
 
 DiscoverListModel::DiscoverListModel(DiscoverSources &sources, QObject *parent) : QObject(parent), m_sources(&sources)
 {
+    sources.watchListsWhile(this);
     connect(&sources, &DiscoverSources::changed, this, &DiscoverListModel::rebuild);
     // A list that opens on a catalogue that failed asks for it again, as Retry would: coming back to Discover
     // after the service was out should not need a tap to see whether it is back.

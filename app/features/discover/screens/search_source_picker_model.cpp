@@ -69,6 +69,7 @@ SearchSourcePickerModel::SearchSourcePickerModel(QObject *parent)
 
 SearchSourcePickerModel::SearchSourcePickerModel(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
 {
+    m_deps.sources->watchListsWhile(this);
     connect(m_deps.sources, &DiscoverSources::changed, this, &SearchSourcePickerModel::changed);
     connect(&m_deps.sources->custom(), &CustomSourcesNotifier::changed, this, &SearchSourcePickerModel::changed);
     if (m_deps.plans)

@@ -5,6 +5,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/state/novel_key.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -70,6 +71,9 @@ QString ChapterListingService::cacheKey(const QString &novelKey, ContentVariant 
 
 QCoro::Task<ChapterListingResponse> ChapterListingService::fetch(QString novelKey, ContentVariant variant)
 {
+    // A device-local novel exists only here: its key is never sent to the service.
+    if (isLocalNovel(novelKey))
+        throw std::runtime_error("the local novel " + novelKey.toStdString() + " has no chapter listing on the service");
     const QString key = cacheKey(novelKey, variant);
     if (const auto it = m_cache.constFind(key); it != m_cache.constEnd() && nowMs() - it->at < kTtlMs)
         co_return it->response;

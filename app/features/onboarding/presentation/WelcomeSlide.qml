@@ -101,18 +101,27 @@ Item {
     }
 
     WelcomeSlideState { id: welcome }
-    // a rating, as configured (plain text)
+    // a store's mark and its rating, as configured (plain text)
     component StoreRating: Row {
         id: storeRating
         property string rating
+        // the mark's glyph in the icon face that carries the stores' marks
+        property string mark
         spacing: 4
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: storeRating.mark
+            textFormat: Text.PlainText
+            font.family: "FontAwesome"
+            font.pixelSize: 14
+            color: AppColors.textSecondary
+            Accessible.ignored: true
+        }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: storeRating.rating
             textFormat: Text.PlainText
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
+            font: AppTheme.font(AppTheme.sansFamily, 12.5, Font.DemiBold)
             color: AppColors.text
         }
     }
@@ -185,8 +194,7 @@ Item {
             }
             Item { width: 1; height: 22 }
 
-            // five stars, a rule, then the readers' rating as configured (plain text). Both configured ratings are
-            // phone stores'; a desktop shows the first without any store's mark.
+            // five stars, a rule, then each store's rating as configured (plain text), after its mark.
             Row {
                 objectName: "welcomeRatings"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -202,7 +210,8 @@ Item {
                     }
                 }
                 Rectangle { width: 1; height: 14; color: AppColors.border; anchors.verticalCenter: parent.verticalCenter }
-                StoreRating { objectName: "welcomeRating"; rating: welcome.appStoreRating }
+                StoreRating { objectName: "welcomeRating"; mark: "\uf179"; rating: welcome.appStoreRating }
+                StoreRating { objectName: "welcomePlayRating"; mark: "\uf17b"; rating: welcome.playStoreRating }
             }
             Item { width: 1; height: 16 }
 

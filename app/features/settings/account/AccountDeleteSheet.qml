@@ -6,7 +6,9 @@ import Velmora.Components
 import Velmora.Settings.Account
 
 // The account removal sheet: what is lost, and a confirmation the user types (the account's e-mail, or for an
-// account without one the word the sheet names). Closes with true to remove, false when cancelled.
+// account without one the word the sheet names). Closes with true to remove, false when cancelled. Pressing
+// "Delete forever" reads "Deleting…" and closes the sheet at once; the removal then runs under the account
+// screen's loading dialog alone (`confirmed`).
 AdaptiveSheet {
     id: sheet
     objectName: "deleteAccountSheet"
@@ -17,15 +19,6 @@ AdaptiveSheet {
     barrierColor: Qt.rgba(0, 0, 0, 0.55)
     hasBackgroundColor: true
     backgroundColor: AppColors.background
-    // The sheet stays up, reading "Deleting…", until the service has answered; then it closes with true.
-    isDismissible: !(account && account.deleting)
-    Connections {
-        target: sheet.account
-        function onDeletingChanged() {
-            if (!sheet.account.deleting && sheet.opened)
-                sheet.done(true)
-        }
-    }
 
     function openFor(address) {
         email = address
@@ -36,7 +29,7 @@ AdaptiveSheet {
     sheetContent: Component {
         Column {
             id: content
-            readonly property bool deleting: sheet.account ? sheet.account.deleting : false
+            property bool deleting: false
             readonly property string expected: sheet.account ? sheet.account.deleteExpected(sheet.email) : ""
             readonly property bool matches: sheet.account ? sheet.account.deleteMatches(confirmBox.text, sheet.email) : false
             padding: 24
@@ -150,7 +143,11 @@ AdaptiveSheet {
                     disabledFillAlpha: 0.25
                     disabledTextAlpha: 0.5
                     enabled: content.matches && !content.deleting
-                    onPressed: sheet.confirmed()
+                    onPressed: {
+                        content.deleting = true
+                        sheet.done(true)
+                        sheet.confirmed()
+                    }
                 }
             }
         }

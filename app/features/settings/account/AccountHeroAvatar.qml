@@ -120,6 +120,7 @@ Item {
                 visible: !root.artShown
                 anchors.centerIn: parent
                 text: root.emoji
+                font.family: AppTheme.emojiFamily
                 font.pixelSize: root.m.emojiSize
                 Behavior on text {
                     SequentialAnimation {

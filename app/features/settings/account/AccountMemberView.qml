@@ -117,53 +117,91 @@ Item {
             AccountEntrance {
                 index: 1
                 visible: view.loaded
-                Row {
-                    id: nameHeader
-                    objectName: "displayNameHeader"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 4
-                    // The longest the name may be drawn before it is cut: the column less the "@" and the tick.
-                    readonly property real nameRoom: Math.max(0, column.width - 64)
-                    // The member's name effect draws the name where this program has the community's name view.
-                    readonly property bool effectShown: profileModel.nameEffect !== "" && effectName.status === Loader.Ready
-                    // Each new name, and the tick coming or going, rises into place.
-                    readonly property string key: profileModel.displayName + "-" + profileModel.justSaved
-                    onKeyChanged: if (!UiSwitches.animationsDisabled) keyChange.restart()
-                    transform: Translate { id: rise }
-                    ParallelAnimation {
-                        id: keyChange
-                        NumberAnimation { target: nameHeader; property: "opacity"; from: 0; to: 1; duration: 240 }
-                        NumberAnimation { target: rise; property: "y"; from: nameHeader.height * 0.15; to: 0; duration: 240; easing.type: Easing.OutCubic }
-                    }
-                    Text { textFormat: Text.PlainText; text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameHeader.effectShown ? undefined : nameText.baseline; anchors.verticalCenter: nameHeader.effectShown ? parent.verticalCenter : undefined }
-                    Text {
-                        textFormat: Text.PlainText
-                        id: nameText
-                        objectName: "displayName"
-                        visible: !nameHeader.effectShown
-                        width: Math.min(implicitWidth, nameHeader.nameRoom)
-                        text: profileModel.displayName
-                        elide: Text.ElideRight
-                        font.family: AppTheme.serifFamily
-                        font.pixelSize: 28
-                        font.weight: Font.Medium
-                        color: AppColors.text
-                    }
-                    Loader {
-                        id: effectName
-                        objectName: "displayNameEffect"
-                        visible: nameHeader.effectShown
-                        anchors.verticalCenter: parent.verticalCenter
-                        source: profileModel.nameEffect !== "" ? "qrc:/qt/qml/Velmora/Comments/CommunityAuthorName.qml" : ""
-                        onLoaded: {
-                            item.nickname = Qt.binding(() => profileModel.displayName)
-                            item.effectId = Qt.binding(() => profileModel.nameEffect)
-                            item.userId = ""
-                            item.font = Qt.binding(() => AppTheme.font(AppTheme.serifFamily, 28, 500))
-                            item.width = Qt.binding(() => Math.min(item.implicitWidth, nameHeader.nameRoom))
+                Item {
+                    width: parent.width
+                    height: nameHeader.height
+                    Row {
+                        id: nameHeader
+                        objectName: "displayNameHeader"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 4
+                        // The longest the name may be drawn before it is cut: the column less the "@" and the tick.
+                        readonly property real nameRoom: Math.max(0, column.width - 64)
+                        // The member's name effect draws the name where this program has the community's name view.
+                        readonly property bool effectShown: profileModel.nameEffect !== "" && effectName.status === Loader.Ready
+                        // Each new name, and the tick coming or going, replaces the row before it: the old row fades
+                        // out where it stood while the new one fades in, rising from 15 % of its height.
+                        readonly property string key: profileModel.displayName + "-" + profileModel.justSaved
+                        property string shownName
+                        property bool shownSaved
+                        Component.onCompleted: { shownName = profileModel.displayName; shownSaved = profileModel.justSaved }
+                        onKeyChanged: {
+                            oldName.text = shownName
+                            oldTick.visible = shownSaved
+                            shownName = profileModel.displayName
+                            shownSaved = profileModel.justSaved
+                            if (!UiSwitches.animationsDisabled)
+                                keyChange.restart()
                         }
+                        transform: Translate { id: rise }
+                        ParallelAnimation {
+                            id: keyChange
+                            NumberAnimation { target: nameHeader; property: "opacity"; from: 0; to: 1; duration: 240 }
+                            NumberAnimation { target: rise; property: "y"; from: nameHeader.height * 0.15; to: 0; duration: 240; easing.type: Easing.OutCubic }
+                            NumberAnimation { target: oldHeader; property: "opacity"; from: 1; to: 0; duration: 240 }
+                        }
+                        Text { textFormat: Text.PlainText; text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7; anchors.baseline: nameHeader.effectShown ? undefined : nameText.baseline; anchors.verticalCenter: nameHeader.effectShown ? parent.verticalCenter : undefined }
+                        Text {
+                            textFormat: Text.PlainText
+                            id: nameText
+                            objectName: "displayName"
+                            visible: !nameHeader.effectShown
+                            width: Math.min(implicitWidth, nameHeader.nameRoom)
+                            text: profileModel.displayName
+                            elide: Text.ElideRight
+                            font.family: AppTheme.serifFamily
+                            font.pixelSize: 28
+                            font.weight: Font.Medium
+                            color: AppColors.text
+                        }
+                        Loader {
+                            id: effectName
+                            objectName: "displayNameEffect"
+                            visible: nameHeader.effectShown
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: profileModel.nameEffect !== "" ? "qrc:/qt/qml/Velmora/Comments/CommunityAuthorName.qml" : ""
+                            onLoaded: {
+                                item.nickname = Qt.binding(() => profileModel.displayName)
+                                item.effectId = Qt.binding(() => profileModel.nameEffect)
+                                item.userId = ""
+                                item.font = Qt.binding(() => AppTheme.font(AppTheme.serifFamily, 28, 500))
+                                item.width = Qt.binding(() => Math.min(item.implicitWidth, nameHeader.nameRoom))
+                            }
+                        }
+                        AppIcon { visible: profileModel.justSaved; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    AppIcon { visible: profileModel.justSaved; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                    // The row being replaced, drawn only while it fades out.
+                    Row {
+                        id: oldHeader
+                        objectName: "displayNameLeaving"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.verticalCenter: nameHeader.verticalCenter
+                        spacing: 4
+                        visible: keyChange.running
+                        opacity: 0
+                        Text { textFormat: Text.PlainText; anchors.baseline: oldName.baseline; text: "@"; font.family: AppTheme.serifFamily; font.pixelSize: 26; color: AppColors.accent; opacity: 0.7 }
+                        Text {
+                            id: oldName
+                            textFormat: Text.PlainText
+                            width: Math.min(implicitWidth, nameHeader.nameRoom)
+                            elide: Text.ElideRight
+                            font.family: AppTheme.serifFamily
+                            font.pixelSize: 28
+                            font.weight: Font.Medium
+                            color: AppColors.text
+                        }
+                        AppIcon { id: oldTick; name: "check_circle"; size: 20; color: "#7FB77E"; anchors.verticalCenter: parent.verticalCenter }
+                    }
                 }
             }
             AccountEntrance {

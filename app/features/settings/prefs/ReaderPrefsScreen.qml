@@ -475,7 +475,7 @@ FloatingSubpageScaffold {
             Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionChapterMetric") }
             Card { Pills { field: "chapterMetric" } Hint { text: AppLocalizations.of.tr("readerChapterMetricHint") } }
 
-            // 16. On the desktop: the keyboard shortcuts.
+            // 16. On the desktop the keyboard shortcuts stand where a touch screen has the gestures guide.
             Item { width: 1; height: 12 }
             SettingsNavTile {
                 objectName: "shortcutsRow"
@@ -483,16 +483,6 @@ FloatingSubpageScaffold {
                 title: AppLocalizations.of.tr("settingsShortcutsTitle")
                 subtitle: AppLocalizations.of.tr("settingsShortcutsSubtitle")
                 onTapped: Navigation.push("/settings/shortcuts")
-            }
-
-            // The gestures guide.
-            Item { width: 1; height: 12 }
-            SettingsNavTile {
-                objectName: "gesturesRow"
-                icon: "gesture"
-                title: AppLocalizations.of.tr("readerGesturesEntry")
-                subtitle: AppLocalizations.of.tr("readerGesturesEntryHint")
-                onTapped: Navigation.push("/settings/reader-prefs/gestures")
             }
 
             // 17-18. Swipe and pinch.

@@ -33,7 +33,8 @@ public:
     // The reader's public handle on cards: "@" and the trimmed nickname; empty without a nickname.
     QString profileHandle() const;
     virtual int coinBalance() const { return 0; }
-    // The hub's "Your reading" section shows only while the progression is enabled.
+    // The hub's "Your reading" section shows while the configuration offers progression, also when the reader
+    // switched it off (its row then reads "Off" and is the only way back).
     virtual bool progressionEnabled() const { return false; }
     // The standing line under "Reading progress"; empty while loading.
     virtual QString progressSubtitle() const { return {}; }

@@ -283,7 +283,6 @@ void StatsScreenModel::rebuildBody()
                       s.books.isEmpty() ? QString() : t.text(L10n::settingsStatsFinishedCount, qint64(s.booksFinished)), false);
         body.insert("cells", cells);
         body.insert("lede", f.lede(s, w.length));
-        body.insert("insight", f.insight(s.insight));
         body.insert("label", w.label.toUpper());
         body.insert("streak", s.currentStreak >= 1 ? t.text(L10n::settingsStatsStreakDays, qint64(s.currentStreak)) : QString());
         body.insert("hasDays", !s.days.isEmpty());

@@ -89,19 +89,6 @@ Flickable {
             font: AppTheme.font(AppTheme.serifFamily, body.wide ? 24 : 20, 400)
             color: AppColors.text
         }
-        Text {
-            textFormat: Text.PlainText
-            objectName: "insight"
-            visible: text !== ""
-            width: parent.width
-            text: b.insight || ""
-            wrapMode: Text.WordWrap
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 14
-            font.weight: 400
-            font.italic: true
-            color: AppColors.textSecondary
-        }
 
         Grid {
             columns: body.wide ? 2 : 1

@@ -32,7 +32,7 @@ FloatingSubpageScaffold {
                 icon: "style"
                 color: AppColors.accent
                 tooltip: AppLocalizations.of.tr("settingsSavedWordsPracticeTooltip")
-                onTapped: review.open()
+                onTapped: Navigation.push("/vocabulary/review")
             }
             Rectangle {
                 visible: words.dueCount > 0
@@ -49,7 +49,6 @@ FloatingSubpageScaffold {
     ]
 
     SavedWordsModel { id: words; objectName: "savedWordsModel" }
-    FlashcardReview { id: review; objectName: "flashcardReview" }
     VocabTextSizeSheet { id: textSize; objectName: "textSizeSheet" }
 
     Dialog {
@@ -257,7 +256,7 @@ FloatingSubpageScaffold {
                                     textFormat: Text.PlainText
                                     wrapMode: Text.WordWrap
                                     font.family: modelData.kind === "pos" ? AppTheme.sansFamily : AppTheme.serifFamily
-                                    font.pixelSize: modelData.kind === "pos" ? 12 : 15
+                                    font.pixelSize: (modelData.kind === "pos" ? 12 : 15) * VocabTextScale.factor
                                     font.italic: modelData.kind !== "sense"
                                     font.bold: modelData.kind === "pos"
                                     color: modelData.kind === "pos" ? AppColors.accent : modelData.kind === "example" ? AppColors.textSecondary : AppColors.text

@@ -25,12 +25,12 @@ QtObject {
         return made[name]
     }
 
-    // The chapter's comments with the composer under them: beside the side strip when opened from there, else a
-    // sheet opened at three quarters of the height.
+    // The chapter's comments with the composer under them: beside the side strip when opened from there, else the
+    // centred sheet dialog.
     function showChapterCommentsSheet(context, chapterIndex, novelKey) {
         pending = { novelKey: novelKey, chapterIndex: chapterIndex }
         return Sheets.showStripAwareSheet(context, sheet("ChapterCommentsSheet"), {
-            isScrollControlled: true, fill: true, dragSizes: { initial: 0.75, min: 0.5, max: 0.95 }
+            isScrollControlled: true, fill: true
         })
     }
 

@@ -36,7 +36,7 @@ Item {
         if (root.chapterCount <= 0)
             return
         const popup = Sheets.showAdaptiveSheet(root, picker, {
-            isScrollControlled: true, dragSizes: { initial: 0.6, min: 0.4, max: 0.95 }
+            isScrollControlled: true
         })
         popup.finished.connect(index => { if (index !== null && index !== undefined) draft.chapterIndex = index })
     }

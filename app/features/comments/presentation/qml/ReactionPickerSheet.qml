@@ -46,7 +46,7 @@ Item {
                             radius: 12
                             color: tap.containsMouse ? AppColors.accentDim : AppColors.surfaceRaised
                             border.color: AppColors.hairline
-                            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData; font.pixelSize: 26 }
+                            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData; font.family: AppTheme.emojiFamily; font.pixelSize: 26 }
                             MouseArea {
                                 id: tap
                                 anchors.fill: parent

@@ -34,7 +34,7 @@ Flow {
                 id: chipRow
                 anchors.centerIn: parent
                 spacing: 5
-                Text { text: modelData.emoji; textFormat: Text.PlainText; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: modelData.emoji; textFormat: Text.PlainText; font.family: AppTheme.emojiFamily; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter

@@ -17,8 +17,7 @@ QtObject {
                 console.warn(sheet.errorString())
         }
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, constraints: { maxWidth: 440 },
-            dragSizes: { initial: 0.75, min: 0.4, max: 0.95 }
+            isScrollControlled: true, constraints: { maxWidth: 440 }
         })
         popup.finished.connect(result => { if (reply) reply.done(result === undefined ? null : result) })
         return popup

@@ -139,7 +139,8 @@ Rectangle {
                 visible: !screen.model.searchMode && screen.model.novelCount === 0 && screen.model.loading
                 running: visible
             }
-            // The first page failed: what happened, and Retry (which asks for the same page again).
+            // The first page failed: what happened, and nothing more. Leaving and opening the source again asks
+            // for it again.
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 48
@@ -154,14 +155,6 @@ Rectangle {
                     wrapMode: Text.Wrap
                     color: AppColors.textSecondary
                     text: screen.tr("commonErrorWithDetail", screen.model.error)
-                }
-                Button {
-                    objectName: "browseRetry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: screen.tr("commonRetry")
-                    font.capitalization: Font.MixedCase
-                    highlighted: true
-                    onClicked: screen.model.retry()
                 }
             }
             GridView {
@@ -257,16 +250,6 @@ Rectangle {
                     color: screen.model.searchPhase === "error" ? AppColors.textSecondary : AppColors.textMuted
                     text: screen.model.searchPhase === "error" ? screen.tr("commonErrorWithDetail", screen.model.searchError)
                                                                : screen.tr("discoverNoResults")
-                }
-                // A failed search is sent again as the field reads.
-                Button {
-                    objectName: "browseSearchRetry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    visible: screen.model.searchPhase === "error"
-                    text: screen.tr("commonRetry")
-                    font.capitalization: Font.MixedCase
-                    highlighted: true
-                    onClicked: screen.submit()
                 }
             }
             ListView {

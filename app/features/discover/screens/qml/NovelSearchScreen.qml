@@ -332,16 +332,6 @@ Rectangle {
                           : field.text.trim().length >= 2 && screen.model.query !== "" ? screen.tr("discoverNoResultsFor", screen.model.query)
                           : screen.tr("discoverKeepTyping")
                 }
-                // The whole search failed: it runs again as the field reads.
-                Button {
-                    objectName: "searchRetry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    visible: screen.model.fatalError !== ""
-                    text: screen.tr("commonRetry")
-                    font.capitalization: Font.MixedCase
-                    highlighted: true
-                    onClicked: screen.submit()
-                }
             }
 
             // Placeholder while a search starts.

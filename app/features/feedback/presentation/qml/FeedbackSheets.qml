@@ -18,7 +18,7 @@ QtObject {
         }
         // On the page background of the application's theme, wherever it opens (over the reader too).
         return Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }, backgroundColor: AppColors.background
+            isScrollControlled: true, backgroundColor: AppColors.background
         })
     }
 }

@@ -4,6 +4,7 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Feedback
+import Velmora.Settings
 
 // "/settings/feedback": send feedback or a feature request, and follow the threads already sent (type, status,
 // message, activity and whether the team answered). A thread can be removed from this device's list, with undo.
@@ -86,24 +87,24 @@ FloatingSubpageScaffold {
                     { icon: "feedback", title: "settingsSendFeedback", subtitle: "settingsSendFeedbackSubtitle", type: "general" },
                     { icon: "lightbulb", title: "settingsRequestFeature", subtitle: "settingsRequestFeatureSubtitle", type: "feature_request" }
                 ]
-                ItemDelegate {
+                // Each compose row is a stop of its own for screen-reader walking.
+                ScreenReaderAutoScroll {
+                    id: composeRow
                     required property var modelData
-                    objectName: "compose_" + modelData.type
                     width: list.width
-                    height: 60
-                    contentItem: Row {
-                        spacing: 14
-                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.icon; size: 22; color: AppColors.accent }
-                        Column {
-                            anchors.verticalCenter: parent.verticalCenter
-                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.title); color: AppColors.text; font.pixelSize: 15 }
-                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.subtitle); color: AppColors.textSecondary; font.pixelSize: 12 }
-                        }
+                    height: tile.implicitHeight
+                    label: AppLocalizations.of.tr(modelData.title)
+                    SettingsNavTile {
+                        id: tile
+                        objectName: "compose_" + composeRow.modelData.type
+                        width: parent.width
+                        icon: composeRow.modelData.icon
+                        title: AppLocalizations.of.tr(composeRow.modelData.title)
+                        subtitle: AppLocalizations.of.tr(composeRow.modelData.subtitle)
+                        onTapped: page.compose(composeRow.modelData.title, composeRow.modelData.type)
                     }
-                    onClicked: page.compose(modelData.title, modelData.type)
                 }
             }
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
             Column {
                 objectName: "feedbackEmpty"
                 visible: threads.count === 0

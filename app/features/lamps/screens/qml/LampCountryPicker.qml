@@ -16,6 +16,8 @@ Column {
     readonly property var entries: lamps ? lamps.countryEntries(query) : []
     padding: 20
     spacing: 8
+    // Typing starts the search at once: the field has the keys as soon as the picker opens.
+    Component.onCompleted: search.forceActiveFocus()
 
     TextField {
         id: search

@@ -163,6 +163,11 @@ QCoro::Task<> ReaderNotifier::prefetchChapter(int j, ContentVariant variant, Nov
         log(prefix + QStringLiteral("cached"));
         co_return;
     }
+    // A device-local novel's chapters all come with it: there is nowhere to fetch a missing one from.
+    if (isLocalNovel(key)) {
+        log(prefix + QStringLiteral("local novel — nothing to fetch"));
+        co_return;
+    }
     std::optional<ChapterListingResponse> listing;
     std::optional<NeedsClientHtmlException> needsClient;
     try {

@@ -6,41 +6,32 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Vocabulary
 
-// The flashcard review over the whole window: one visit's due words, graded with buttons (classic) or by
-// swiping the top card of a deck (right good, left again, up easy).
-Popup {
-    id: popup
-    parent: Overlay.overlay
-    x: 0
-    // Below the window's caption strip, which stays above every page.
-    y: UiSwitches.windowTopInset
-    width: parent ? parent.width : 0
-    height: parent ? parent.height - y : 0
-    // It fills the window: the views under it hold their motion.
-    Motion.cover: true
-    padding: 0
-    modal: true
-    closePolicy: Popup.CloseOnEscape
+// The flashcard review, a page of its own pushed from the vocabulary's practice button: one visit's due words,
+// graded with buttons (classic) or by swiping the top card of a deck (right good, left again, up easy). The
+// session lives as long as the page; grades already given still reach the database after it is left.
+Rectangle {
+    id: page
+    property var args
+    color: AppColors.background
+    // Escape leaves the review as the back button does (an open sheet takes it first).
+    focus: true
+    Keys.onEscapePressed: (event) => { event.accepted = true; Navigation.back() }
     readonly property var gradeColors: ["#E57373", "#D4A574", "#81C784"]
-    property FlashcardReviewModel review: null
-    background: Rectangle { color: AppColors.background }
-
-    onOpened: review = reviewComponent.createObject(popup)
-    onClosed: { if (review) review.destroy(); review = null }
-    Component { id: reviewComponent; FlashcardReviewModel { objectName: "flashcardModel" } }
+    readonly property FlashcardReviewModel review: FlashcardReviewModel { objectName: "flashcardModel" }
     VocabTextSizeSheet { id: textSize }
 
     readonly property var labels: [AppLocalizations.of.tr("settingsFlashcardAgain"), AppLocalizations.of.tr("settingsFlashcardGood"),
                                    AppLocalizations.of.tr("settingsFlashcardEasy")]
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             Layout.leftMargin: 8
             Layout.rightMargin: 8
-            HeaderIconButton { icon: "arrow_back"; onTapped: popup.close() }
+            HeaderIconButton { icon: "arrow_back"; onTapped: Navigation.back() }
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
@@ -55,10 +46,10 @@ Popup {
             }
             HeaderIconButton {
                 objectName: "modeToggle"
-                visible: !!popup.review
-                icon: popup.review && popup.review.swipeMode ? "style" : "swipe"
-                tooltip: AppLocalizations.of.tr(popup.review && popup.review.swipeMode ? "settingsFlashcardModeClassic" : "settingsFlashcardModeSwipe")
-                onTapped: popup.review.setSwipeMode(!popup.review.swipeMode)
+                visible: !!page.review
+                icon: page.review && page.review.swipeMode ? "style" : "swipe"
+                tooltip: AppLocalizations.of.tr(page.review && page.review.swipeMode ? "settingsFlashcardModeClassic" : "settingsFlashcardModeSwipe")
+                onTapped: page.review.setSwipeMode(!page.review.swipeMode)
             }
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppColors.hairline }
@@ -66,7 +57,7 @@ Popup {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            readonly property var r: popup.review
+            readonly property var r: page.review
 
             BusyIndicator { anchors.centerIn: parent; visible: !parent.r || !parent.r.loaded; running: visible }
 
@@ -79,16 +70,16 @@ Popup {
                 spacing: 12
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: popup.review && popup.review.hadCards ? "celebration" : "inbox"
+                    name: page.review && page.review.hadCards ? "celebration" : "inbox"
                     size: 48
-                    color: popup.review && popup.review.hadCards ? AppColors.accent : AppColors.textMuted
+                    color: page.review && page.review.hadCards ? AppColors.accent : AppColors.textMuted
                 }
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: popup.review ? popup.review.summaryTitle : ""
-                    font: AppTheme.font(AppTheme.serifFamily, 22, 500)
+                    text: page.review ? page.review.summaryTitle : ""
+                    font: AppTheme.font(AppTheme.serifFamily, 22 * VocabTextScale.factor, 500)
                     color: AppColors.text
                 }
                 Text {
@@ -96,25 +87,27 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: popup.review ? popup.review.summaryText : ""
-                    font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+                    text: page.review ? page.review.summaryText : ""
+                    font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 400)
                     color: AppColors.textSecondary
                 }
                 Button {
                     font.capitalization: Font.MixedCase
+                    font.pixelSize: 14 * VocabTextScale.factor
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("commonDone")
                     highlighted: true
-                    onClicked: popup.close()
+                    onClicked: Navigation.back()
                 }
                 Button {
                     font.capitalization: Font.MixedCase
+                    font.pixelSize: 14 * VocabTextScale.factor
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: popup.review && popup.review.swipeMode && popup.review.canUndo
+                    visible: page.review && page.review.swipeMode && page.review.canUndo
                     flat: true
                     icon.name: "edit-undo"
                     text: AppLocalizations.of.tr("settingsFlashcardUndo")
-                    onClicked: popup.review.undo()
+                    onClicked: page.review.undo()
                 }
             }
 
@@ -131,12 +124,12 @@ Popup {
                     Layout.alignment: Qt.AlignHCenter
                     ProgressBar {
                         Layout.fillWidth: true
-                        value: popup.review && popup.review.total > 0 ? Math.min(1, popup.review.reviewed / popup.review.total) : 0
+                        value: page.review && page.review.total > 0 ? Math.min(1, page.review.reviewed / page.review.total) : 0
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: popup.review ? popup.review.reviewed + " / " + popup.review.total : ""
-                        font: AppTheme.font(AppTheme.monoFamily, 12, 400)
+                        text: page.review ? page.review.reviewed + " / " + page.review.total : ""
+                        font: AppTheme.font(AppTheme.monoFamily, 12 * VocabTextScale.factor, 400)
                         color: AppColors.textSecondary
                     }
                 }
@@ -158,14 +151,14 @@ Popup {
                     property int pendingGrade: -1
                     readonly property bool reduceMotion: UiSwitches.animationsDisabled || AppColors.eink
                     function flyOut(grade) {
-                        if (busy || !popup.review || (popup.review.card.word || "") === "")
+                        if (busy || !page.review || (page.review.card.word || "") === "")
                             return
                         busy = true
                         offsetX = top.x
                         offsetY = top.y
                         moving = true
                         pendingGrade = grade
-                        const target = popup.review.throwTarget(grade, offsetX, offsetY, width, height)
+                        const target = page.review.throwTarget(grade, offsetX, offsetY, width, height)
                         if (reduceMotion) {
                             landed()
                             return
@@ -177,7 +170,7 @@ Popup {
                     function landed() {
                         const grade = pendingGrade
                         pendingGrade = -1
-                        popup.review.grade(grade)
+                        page.review.grade(grade)
                         moving = false
                         offsetX = 0
                         offsetY = 0
@@ -206,8 +199,8 @@ Popup {
                     FlashcardFace {
                         anchors.fill: parent
                         anchors.margins: 8
-                        visible: popup.review && popup.review.swipeMode && (popup.review.nextCard.word || "") !== ""
-                        card: popup.review ? popup.review.nextCard : ({})
+                        visible: page.review && page.review.swipeMode && (page.review.nextCard.word || "") !== ""
+                        card: page.review ? page.review.nextCard : ({})
                         scale: 0.96
                         opacity: 0.6
                     }
@@ -216,18 +209,18 @@ Popup {
                         objectName: "topCard"
                         width: deck.width
                         height: deck.height
-                        x: deck.moving ? deck.offsetX : popup.review && popup.review.swipeMode ? popup.review.dragX : 0
-                        y: deck.moving ? deck.offsetY : popup.review && popup.review.swipeMode ? Math.min(0, popup.review.dragY) : 0
+                        x: deck.moving ? deck.offsetX : page.review && page.review.swipeMode ? page.review.dragX : 0
+                        y: deck.moving ? deck.offsetY : page.review && page.review.swipeMode ? Math.min(0, page.review.dragY) : 0
                         rotation: deck.reduceMotion ? 0 : x / 30
-                        card: popup.review ? popup.review.card : ({})
-                        canPronounce: !!popup.review && popup.review.canPronounce
-                        onPronounce: popup.review.pronounce()
-                        revealed: !!popup.review && popup.review.revealed
-                        contextShown: !!popup.review && popup.review.contextShown
-                        onShowContext: popup.review.showContext()
+                        card: page.review ? page.review.card : ({})
+                        canPronounce: !!page.review && page.review.canPronounce
+                        onPronounce: page.review.pronounce()
+                        revealed: !!page.review && page.review.revealed
+                        contextShown: !!page.review && page.review.contextShown
+                        onShowContext: page.review.showContext()
                         // The stamp of the grade the drag leans to.
                         Rectangle {
-                            visible: popup.review && popup.review.swipeMode && popup.review.dragGrade >= 0 && popup.review.dragProgress > 0.05
+                            visible: page.review && page.review.swipeMode && page.review.dragGrade >= 0 && page.review.dragProgress > 0.05
                             anchors.top: parent.top
                             anchors.horizontalCenter: parent.horizontalCenter
                             anchors.topMargin: 24
@@ -236,22 +229,22 @@ Popup {
                             radius: 8
                             color: "transparent"
                             border.width: 2
-                            border.color: popup.review && popup.review.dragGrade >= 0 ? popup.gradeColors[popup.review.dragGrade] : "transparent"
-                            opacity: popup.review ? popup.review.dragProgress : 0
+                            border.color: page.review && page.review.dragGrade >= 0 ? page.gradeColors[page.review.dragGrade] : "transparent"
+                            opacity: page.review ? page.review.dragProgress : 0
                             Text {
                                 textFormat: Text.PlainText
                                 id: stamp
                                 anchors.centerIn: parent
-                                text: popup.review && popup.review.dragGrade >= 0 ? popup.labels[popup.review.dragGrade].toUpperCase() : ""
-                                font: AppTheme.font(AppTheme.sansFamily, 16, 700)
+                                text: page.review && page.review.dragGrade >= 0 ? page.labels[page.review.dragGrade].toUpperCase() : ""
+                                font: AppTheme.font(AppTheme.sansFamily, 16 * VocabTextScale.factor, 700)
                                 color: parent.border.color
                             }
                         }
                         DragHandler {
                             id: dragger
-                            enabled: !!popup.review && popup.review.swipeMode && !deck.busy
+                            enabled: !!page.review && page.review.swipeMode && !deck.busy
                             target: null
-                            onTranslationChanged: if (active) popup.review.drag(translation.x, translation.y, deck.width, deck.height)
+                            onTranslationChanged: if (active) page.review.drag(translation.x, translation.y, deck.width, deck.height)
                             onActiveChanged: {
                                 if (active) {
                                     // A card snapping back is caught where it is.
@@ -260,7 +253,7 @@ Popup {
                                     return
                                 }
                                 const fromX = top.x, fromY = top.y
-                                const grade = popup.review.decide(centroid.velocity.x, centroid.velocity.y, deck.width, deck.height)
+                                const grade = page.review.decide(centroid.velocity.x, centroid.velocity.y, deck.width, deck.height)
                                 if (grade >= 0) {
                                     deck.offsetX = fromX
                                     deck.offsetY = fromY
@@ -273,10 +266,10 @@ Popup {
                         }
                         TapHandler {
                             onTapped: {
-                                if (popup.review.swipeMode)
-                                    popup.review.toggleReveal()
+                                if (page.review.swipeMode)
+                                    page.review.toggleReveal()
                                 else
-                                    popup.review.reveal()
+                                    page.review.reveal()
                             }
                         }
                     }
@@ -285,22 +278,22 @@ Popup {
                 // The swipe hint takes the deck's taps and drags until dismissed.
                 Rectangle {
                     objectName: "swipeHint"
-                    visible: !!popup.review && popup.review.swipeMode && popup.review.hintVisible
+                    visible: !!page.review && page.review.swipeMode && page.review.hintVisible
                     parent: deck
                     anchors.fill: parent
                     z: 10
                     radius: 18
                     color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.92)
-                    MouseArea { anchors.fill: parent; onClicked: popup.review.dismissHint() }
+                    MouseArea { anchors.fill: parent; onClicked: page.review.dismissHint() }
                     Column {
                         anchors.centerIn: parent
                         width: parent.width - 48
                         spacing: 14
                         Repeater {
                             model: [
-                                { icon: "arrow_forward", color: popup.gradeColors[1], key: "settingsFlashcardSwipeHintRight" },
-                                { icon: "arrow_back", color: popup.gradeColors[0], key: "settingsFlashcardSwipeHintLeft" },
-                                { icon: "arrow_upward", color: popup.gradeColors[2], key: "settingsFlashcardSwipeHintUp" },
+                                { icon: "arrow_forward", color: page.gradeColors[1], key: "settingsFlashcardSwipeHintRight" },
+                                { icon: "arrow_back", color: page.gradeColors[0], key: "settingsFlashcardSwipeHintLeft" },
+                                { icon: "arrow_upward", color: page.gradeColors[2], key: "settingsFlashcardSwipeHintUp" },
                                 { icon: "touch_app", color: AppColors.textSecondary, key: "settingsFlashcardSwipeHintTap" }
                             ]
                             delegate: Row {
@@ -311,47 +304,50 @@ Popup {
                                     textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: AppLocalizations.of.tr(modelData.key)
-                                    font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+                                    font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 400)
                                     color: AppColors.text
                                 }
                             }
                         }
                         Button {
                             font.capitalization: Font.MixedCase
+                            font.pixelSize: 14 * VocabTextScale.factor
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: AppLocalizations.of.tr("commonOk")
                             highlighted: true
-                            onClicked: popup.review.dismissHint()
+                            onClicked: page.review.dismissHint()
                         }
                     }
                 }
 
                 // Classic: show the answer, then grade.
                 Row {
-                    visible: !!popup.review && !popup.review.swipeMode
+                    visible: !!page.review && !page.review.swipeMode
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 10
                     Button {
                         font.capitalization: Font.MixedCase
-                        visible: !!popup.review && !popup.review.revealed
+                        font.pixelSize: 14 * VocabTextScale.factor
+                        visible: !!page.review && !page.review.revealed
                         text: AppLocalizations.of.tr("settingsFlashcardShowAnswer")
                         highlighted: true
-                        onClicked: popup.review.reveal()
+                        onClicked: page.review.reveal()
                     }
                     Repeater {
-                        model: popup.review && popup.review.revealed ? 3 : 0
+                        model: page.review && page.review.revealed ? 3 : 0
                         delegate: Button {
                             font.capitalization: Font.MixedCase
+                            font.pixelSize: 14 * VocabTextScale.factor
                             required property int index
-                            text: popup.labels[index]
-                            onClicked: popup.review.grade(index)
+                            text: page.labels[index]
+                            onClicked: page.review.grade(index)
                         }
                     }
                 }
 
                 // Swipe: throw buttons and undo.
                 Row {
-                    visible: !!popup.review && popup.review.swipeMode
+                    visible: !!page.review && page.review.swipeMode
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 24
                     Repeater {
@@ -359,8 +355,8 @@ Popup {
                         delegate: Rectangle {
                             required property var modelData
                             readonly property bool isUndo: modelData.grade < 0
-                            readonly property color tint: isUndo ? AppColors.textSecondary : popup.gradeColors[modelData.grade]
-                            readonly property bool usable: !isUndo || (popup.review && popup.review.canUndo)
+                            readonly property color tint: isUndo ? AppColors.textSecondary : page.gradeColors[modelData.grade]
+                            readonly property bool usable: !isUndo || (page.review && page.review.canUndo)
                             width: isUndo ? 42 : 56
                             height: width
                             radius: width / 2
@@ -369,12 +365,12 @@ Popup {
                             border.color: Qt.rgba(tint.r, tint.g, tint.b, usable ? 0.6 : 0.2)
                             opacity: usable ? 1 : 0.35
                             Accessible.role: Accessible.Button
-                            Accessible.name: isUndo ? AppLocalizations.of.tr("settingsFlashcardUndo") : popup.labels[modelData.grade]
+                            Accessible.name: isUndo ? AppLocalizations.of.tr("settingsFlashcardUndo") : page.labels[modelData.grade]
                             AppIcon { anchors.centerIn: parent; name: parent.modelData.icon; size: parent.isUndo ? 18 : 24; color: parent.tint }
                             MouseArea {
                                 anchors.fill: parent
                                 enabled: parent.usable
-                                onClicked: parent.isUndo ? popup.review.undo() : deck.flyOut(parent.modelData.grade)
+                                onClicked: parent.isUndo ? page.review.undo() : deck.flyOut(parent.modelData.grade)
                             }
                         }
                     }
