@@ -219,7 +219,8 @@ FloatingSubpageScaffold {
         }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            // The confirming action is the filled one.
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: LinkedFolders.unlink(uuid)
     }
