@@ -283,7 +283,9 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
     waited.start();
     QByteArray answer;
     while (answer.isEmpty() && waited.elapsed() < timeoutMs) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(timeoutMs - waited.elapsed())))
+        // Never -1 (which would wait for ever) when the time is up between the test and the call.
+        const int left = std::max(1, int(timeoutMs - waited.elapsed()));
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left))
             break;
         answer = socket.read(1);
     }

@@ -4,7 +4,6 @@
 #include "core/network/http_types.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
-
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/tables/generated/import_jobs_table.h"
