@@ -169,7 +169,7 @@ TEST(SingleInstanceHolder, DISABLED_HoldsTheLockThroughAShutDown)
     ASSERT_TRUE(instance->listen());
     instance->holdUntilProcessEnds();
     delete instance; // the object goes; the lock stays with the process
-    QTest::qSleep(1500); // a shut-down that outlasts the event loop
+    QTest::qSleep(5000); // a shut-down that outlasts the event loop
 }
 
 // The lock and socket folder is trusted only when it is the user's own and private; a folder someone else could
