@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QCborArray>
+#include <QCborMap>
 #include <QDir>
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +28,9 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+
+// How long a start waits for an ending copy to close before it gives up.
+constexpr int kEndingCopyWaitMs = 30000;
 
 void onTerminationSignal(int)
 {
@@ -35,12 +40,15 @@ void onTerminationSignal(int)
 
 // SIGTERM (a logout, a service manager) and SIGINT close the window like the user would, so the
 // application's shut-down runs instead of the process dying mid-write.
-void closeWindowOnSignals(HostWindow &window)
+// `onRequest` runs first (the single instance stops taking hand-overs: this copy is ending).
+void closeWindowOnSignals(HostWindow &window, std::function<void()> onRequest)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, onRequest] {
+        if (onRequest)
+            onRequest();
         char byte;
         [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
         hostLog(QStringLiteral("termination requested, closing the window"));
@@ -86,11 +94,20 @@ int main(int argc, char **argv)
 
     SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
     if (instance.claim() == SingleInstance::Role::Secondary) {
-        if (instance.handOver(linksToHandOver(arguments, QDir::currentPath())))
-            hostLog(QStringLiteral("handed over to the running copy"));
-        else
-            hostLog(QStringLiteral("another copy holds the lock but did not answer; nothing handed over"));
-        return 0;
+        const SingleInstance::HandOver handed = instance.handOver(linksToHandOver(arguments, QDir::currentPath()));
+        if (handed.outcome != SingleInstance::HandOver::Outcome::NoOneListens) {
+            hostLog(handed.summary());
+            return 0;
+        }
+        // The running copy is ending (it no longer listens, but holds the lock until its process is gone): this
+        // start becomes the next one once it has, and imports its own files then.
+        hostLog(QStringLiteral("the running copy is ending; waiting for it to close"));
+        if (!instance.claimWhenFree(kEndingCopyWaitMs)) {
+            hostLog(QStringLiteral("the running copy did not close within %1 s and does not answer; nothing handed over")
+                        .arg(kEndingCopyWaitMs / 1000));
+            return 1;
+        }
+        hostLog(QStringLiteral("the earlier copy has closed; starting"));
     }
     instance.listen();
 
@@ -111,16 +128,31 @@ int main(int argc, char **argv)
     }
     ChannelHub channels;
     HostWindow window(channels.hostEnd());
-    QObject::connect(&instance, &SingleInstance::activated, &window, [&](const QStringList &links) {
+    QObject::connect(&instance, &SingleInstance::activated, &window,
+                     [&](const QStringList &links, const SingleInstance::Answer &answer) {
         window.bringForward();
+        if (links.isEmpty()) {
+            answer(-1, 0);
+            return;
+        }
+        // The application answers once it has taken the links in (files queued and kept); the second start
+        // is told then, with the counts the application gives.
+        const velmora::Messenger::Reply reply = [answer](const QByteArray &bytes) {
+            const auto decoded = velmora::codec::decodeReply(bytes);
+            const QCborMap counts = decoded.result.toMap();
+            answer(int(counts.value(QStringLiteral("queued")).toInteger(-1)),
+                   int(counts.value(QStringLiteral("skipped")).toInteger(0)));
+        };
         // One link as "link"; several at once as one "links" call, so the application takes them together.
         if (links.size() == 1)
             channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
-                                     velmora::codec::encodeCall(QStringLiteral("link"), links.first()), {});
-        else if (links.size() > 1)
+                                     velmora::codec::encodeCall(QStringLiteral("link"), links.first()), reply);
+        else
             channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
-                                     velmora::codec::encodeCall(QStringLiteral("links"), QCborArray::fromStringList(links)), {});
+                                     velmora::codec::encodeCall(QStringLiteral("links"), QCborArray::fromStringList(links)), reply);
     });
+    // From the quit on, later starts wait for this process to end rather than hand links to an ending one.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, [&instance] { instance.stopListening(); });
 
     velmora::HostContext context;
     context.arguments = arguments;
@@ -128,11 +160,14 @@ int main(int argc, char **argv)
     context.messenger = channels.appEnd();
     // Before the application starts: its start-up begins writing (storage roots, the database) at once, and a
     // termination request from then on must go through its shut-down, not end the process mid-write.
-    closeWindowOnSignals(window);
+    closeWindowOnSignals(window, [&instance] { instance.stopListening(); });
     if (library.entryPoint()(&context) != 0) {
         std::fprintf(stderr, "velmora: the application could not start\n");
         return 1;
     }
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // What follows the loop (threads finishing, the library unloading) can take a while: the lock is kept.
+    instance.holdUntilProcessEnds();
+    return code;
 }

@@ -8,11 +8,13 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr char kAck = 'K';
+// How long a sender is kept waiting for the application to take its links in before it is dropped.
+constexpr int kAnswerWaitMs = 60000;
 
 QByteArray frame(const QByteArray &payload)
 {
@@ -112,8 +116,10 @@ SingleInstance::Role SingleInstance::claim()
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a dead owner makes the lock stale; a long-running first instance must keep it however old it is.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    if (m_lock->tryLock(0)) {
+        m_primary = true;
         return Role::Primary;
+    }
     if (m_lock->error() == QLockFile::LockFailedError)
         return Role::Secondary;
     // The lock cannot even be created (unwritable runtime folder): run rather than refuse to start.
@@ -139,14 +145,66 @@ bool SingleInstance::listen()
     return true;
 }
 
+void SingleInstance::stopListening()
+{
+    if (m_server)
+        m_server->close(); // removes the socket file: later starts find no one listening at once
+}
+
+void SingleInstance::holdUntilProcessEnds()
+{
+    stopListening();
+    // Never unlocked: the lock file's descriptor (and its advisory lock) stays open until the process is gone,
+    // and the file then names a dead process, which the next start takes over.
+    if (m_lock && m_primary)
+        (void)m_lock.release();
+}
+
+bool SingleInstance::claimWhenFree(int timeoutMs)
+{
+    if (!m_lock)
+        return false;
+    if (!m_lock->tryLock(timeoutMs))
+        return false;
+    m_primary = true;
+    return true;
+}
+
+QString SingleInstance::HandOver::summary() const
+{
+    switch (outcome) {
+    case Outcome::Confirmed: {
+        if (queued < 0)
+            return QStringLiteral("handed over to the running copy");
+        QString text = QStringLiteral("handed over to the running copy: %1 %2 queued")
+                           .arg(queued)
+                           .arg(queued == 1 ? QStringLiteral("book") : QStringLiteral("books"));
+        if (skipped > 0)
+            text += QStringLiteral(", %1 not a book file and skipped").arg(skipped);
+        return text;
+    }
+    case Outcome::Unconfirmed:
+        return QStringLiteral("sent to the running copy, which did not confirm in time; it may still take it in");
+    case Outcome::NoOneListens:
+        break;
+    }
+    return QStringLiteral("the running copy does not accept hand-overs; nothing handed over");
+}
+
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
-        // A peer that never finishes its message is dropped.
-        QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        auto complete = std::make_shared<bool>(false);
+        // A peer that never finishes its message is dropped; so is one the application never answers.
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        deadline->start(2000);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, complete, deadline] {
+            if (*complete)
+                return; // the message is in; the peer only waits for the answer
             buffer->append(socket->readAll());
             if (buffer->size() < 4)
                 return;
@@ -160,10 +218,9 @@ void SingleInstance::onNewConnection()
             if (buffer->size() < qint64(4 + length))
                 return;
             const QCborMap message = QCborValue::fromCbor(buffer->mid(4, length)).toMap();
-            socket->write(&kAck, 1);
-            socket->flush();
-            socket->disconnectFromServer();
+            *complete = true;
             buffer->clear();
+            deadline->start(kAnswerWaitMs);
             QStringList links;
             for (const QCborValue &link : message.value(QStringLiteral("links")).toArray()) {
                 if (link.isString() && !link.toString().isEmpty())
@@ -173,17 +230,33 @@ void SingleInstance::onNewConnection()
             const QString single = message.value(QStringLiteral("link")).toString();
             if (links.isEmpty() && !single.isEmpty())
                 links << single;
-            emit activated(links);
+            // The answer goes once the application has taken the links in, not on arrival: a sender told
+            // "handed over" can rely on it.
+            const QPointer<QLocalSocket> peer(socket);
+            auto answered = std::make_shared<bool>(false);
+            emit activated(links, [peer, answered](int queued, int skipped) {
+                if (*answered || !peer)
+                    return;
+                *answered = true;
+                QCborMap counts;
+                counts.insert(QStringLiteral("queued"), queued);
+                counts.insert(QStringLiteral("skipped"), skipped);
+                peer->write(&kAck, 1);
+                peer->write(frame(counts.toCborValue().toCbor()));
+                peer->flush();
+                peer->disconnectFromServer();
+            });
         });
     }
 }
 
-bool SingleInstance::handOver(const QStringList &links, int timeoutMs)
+SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int timeoutMs)
 {
+    HandOver result;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(std::min(timeoutMs, 2000)))
+        return result;
     QCborArray list;
     qsizetype bytes = 64; // the map around the list
     for (const QString &link : links) {
@@ -202,9 +275,36 @@ bool SingleInstance::handOver(const QStringList &links, int timeoutMs)
     if (!list.isEmpty())
         message.insert(QStringLiteral("link"), list.first());
     socket.write(frame(message.toCborValue().toCbor()));
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    if (!socket.waitForReadyRead(timeoutMs))
-        return false;
-    return socket.read(1) == QByteArray(1, kAck);
+    if (!socket.waitForBytesWritten(std::min(timeoutMs, 2000)))
+        return result;
+    // From here the links are with the running copy: only its answer is awaited.
+    result.outcome = HandOver::Outcome::Unconfirmed;
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray answer;
+    while (answer.isEmpty() && waited.elapsed() < timeoutMs) {
+        // Never -1 (which would wait for ever) when the time is up between the test and the call.
+        const int left = std::max(1, int(timeoutMs - waited.elapsed()));
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left))
+            break;
+        answer = socket.read(1);
+    }
+    if (answer != QByteArray(1, kAck))
+        return result;
+    result.outcome = HandOver::Outcome::Confirmed;
+    // The counts follow the acknowledgement (a running copy of an earlier version sends none).
+    QByteArray counts = socket.readAll();
+    while (counts.size() < 4 && socket.waitForReadyRead(500))
+        counts += socket.readAll();
+    QDataStream stream(counts);
+    quint32 length = 0;
+    stream >> length;
+    while (length <= kMaxMessageBytes && counts.size() < qint64(4 + length) && socket.waitForReadyRead(500))
+        counts += socket.readAll();
+    if (length <= kMaxMessageBytes && counts.size() >= qint64(4 + length)) {
+        const QCborMap map = QCborValue::fromCbor(counts.mid(4, length)).toMap();
+        result.queued = int(map.value(QStringLiteral("queued")).toInteger(-1));
+        result.skipped = int(map.value(QStringLiteral("skipped")).toInteger(0));
+    }
+    return result;
 }

@@ -9,6 +9,7 @@
 #include "core/state/qml_singleton.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/books/data/local_book_importer.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/screens/audiobook_routes.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/onboarding/domain/welcome_novel.h"
@@ -86,12 +87,19 @@ void LifecycleConductor::attach(QWindow *window)
     // Files opened with the program and "quillnest://share" links go to the import flows. The files a later
     // start of the program names arrive here as their addresses, all at once, and are imported as the first
     // start imports its own: one notice for them all, and a single book opened once it is in.
-    links.onOpenFiles = [](const QStringList &paths) {
+    links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
+        DeepLinkService::OpenedFiles opened{0, int(paths.size())};
         try {
-            BookIntakeHub::instance().shares().importDesktopBookFiles(paths, ShareImportHandler::Landing::openSingle);
+            BookIntakeHub &intake = BookIntakeHub::instance();
+            const QStringList ids = intake.shares().importDesktopBookFiles(paths, ShareImportHandler::Landing::openSingle);
+            opened = {int(ids.size()), int(paths.size() - ids.size())};
+            // The later start that handed them over is answered once a quit can no longer lose them.
+            auto keeping = intake.queue().whenKept(ids);
+            co_await keeping;
         } catch (const std::exception &error) {
             logRaw(QStringLiteral("[BookIntake] opened files not imported: ") + QString::fromUtf8(error.what()));
         }
+        co_return opened;
     };
     links.onShareLink = [](const QString &link) {
         try {

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,14 +40,20 @@ TEST(ChannelHub, CallsCrossAsynchronouslyAndUnknownChannelsAreNotImplemented)
 }
 
 // A later start hands its links to the first, several files opened at once together and in order, also while a
-// peer that never finishes its message hangs on; that peer is dropped after a short while.
+// peer that never finishes its message hangs on; that peer is dropped after a short while. The later start is
+// answered only once the first has taken the links in, and learns what it made of them.
 TEST(SingleInstance, SecondStartHandsItsLinksToTheFirst)
 {
     QTemporaryDir dir;
     SingleInstance first(dir.path(), "velmora-test");
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
     ASSERT_TRUE(first.listen());
-    QSignalSpy activated(&first, &SingleInstance::activated);
+    QList<QStringList> activated;
+    SingleInstance::Answer answer;
+    QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &links, const SingleInstance::Answer &a) {
+        activated << links;
+        answer = a;
+    });
     QLocalSocket stalled;
     stalled.connectToServer(first.socketPath());
     ASSERT_TRUE(stalled.waitForConnected(kPatienceMs));
@@ -56,16 +64,21 @@ TEST(SingleInstance, SecondStartHandsItsLinksToTheFirst)
     auto second = std::async(std::launch::async, [&] {
         SingleInstance other(dir.path(), "velmora-test");
         if (other.claim() != SingleInstance::Role::Secondary)
-            return false;
+            return SingleInstance::HandOver{};
         return other.handOver({QStringLiteral("file:///b/one.epub"), QStringLiteral("file:///b/two.pdf"),
-                               QStringLiteral("file:///b/three.cbz")},
-                              3000);
+                               QStringLiteral("file:///b/three.png")},
+                              kPatienceMs);
     });
     ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
-    EXPECT_EQ(activated[0][0].toStringList(),
-              QStringList({"file:///b/one.epub", "file:///b/two.pdf", "file:///b/three.cbz"}));
+    EXPECT_EQ(activated[0], QStringList({"file:///b/one.epub", "file:///b/two.pdf", "file:///b/three.png"}));
+    // Taking them in takes a while (the application is busy): the sender waits for it.
+    QTest::qWait(1200);
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    answer(2, 1);
     ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
-    EXPECT_TRUE(second.get());
+    const SingleInstance::HandOver handed = second.get();
+    EXPECT_EQ(handed.outcome, SingleInstance::HandOver::Outcome::Confirmed);
+    EXPECT_EQ(handed.summary(), "handed over to the running copy: 2 books queued, 1 not a book file and skipped");
     EXPECT_TRUE(waitUntil([&] { return stalled.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(activated.size(), 1);
 }
@@ -92,14 +105,71 @@ TEST(SingleInstance, LockOfACrashedProcessIsTakenOver)
     EXPECT_TRUE(next.listen()) << "a socket file left behind does not block listening";
 }
 
-TEST(SingleInstance, NoAnswerFromTheHolderIsNotAHandOver)
+// What the sender prints is what happened: a copy that takes the message but never answers has it (and may
+// still act on it), while one that does not listen got nothing.
+TEST(SingleInstance, TheSenderIsToldWhatBecameOfItsHandOver)
 {
     QTemporaryDir dir;
     SingleInstance first(dir.path(), "velmora-test");
-    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary); // holds the lock but never listens
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary); // holds the lock but does not listen yet
     SingleInstance second(dir.path(), "velmora-test");
     ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
-    EXPECT_FALSE(second.handOver({QStringLiteral("quillnest://novel/x")}, 200));
+    const SingleInstance::HandOver nobody = second.handOver({QStringLiteral("quillnest://novel/x")}, 200);
+    EXPECT_EQ(nobody.outcome, SingleInstance::HandOver::Outcome::NoOneListens);
+    EXPECT_EQ(nobody.summary(), "the running copy does not accept hand-overs; nothing handed over");
+
+    ASSERT_TRUE(first.listen());
+    QObject::connect(&first, &SingleInstance::activated, [](const QStringList &, const SingleInstance::Answer &) {});
+    auto unanswered = std::async(std::launch::async, [&] {
+        SingleInstance other(dir.path(), "velmora-test");
+        other.claim();
+        return other.handOver({QStringLiteral("quillnest://novel/x")}, 300);
+    });
+    ASSERT_TRUE(waitUntil([&] { return bool(unanswered.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
+    const SingleInstance::HandOver sent = unanswered.get();
+    EXPECT_EQ(sent.outcome, SingleInstance::HandOver::Outcome::Unconfirmed);
+    EXPECT_EQ(sent.summary(), "sent to the running copy, which did not confirm in time; it may still take it in");
+}
+
+// The first copy keeps its lock to the end of its process, through a shut-down that outlasts its event loop, so a
+// later start never runs beside it on the same data; once it no longer listens, a later start waits for the lock
+// and takes it when the process is gone.
+TEST(SingleInstance, TheLockIsHeldUntilTheProcessEnds)
+{
+    QTemporaryDir dir;
+    // A child copy that takes the lock, stops listening as its quit begins, and lingers in its shut-down.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELMORA_TEST_LOCK_DIR", dir.path());
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=SingleInstanceHolder.*", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(holder.waitForStarted());
+    SingleInstance probe(dir.path(), "velmora-test");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(probe.lockPath()); }));
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(probe.socketPath()) && holder.state() == QProcess::Running; }));
+
+    SingleInstance later(dir.path(), "velmora-test");
+    ASSERT_EQ(later.claim(), SingleInstance::Role::Secondary) << "the ending copy still holds the lock";
+    EXPECT_EQ(later.handOver({}, 300).outcome, SingleInstance::HandOver::Outcome::NoOneListens);
+    EXPECT_FALSE(later.claimWhenFree(300)) << "not while its process lingers";
+    EXPECT_TRUE(later.claimWhenFree(kPatienceMs)) << "taken once the process is gone";
+    EXPECT_TRUE(holder.waitForFinished(kPatienceMs));
+}
+
+// Run by the test above as a child process, never on its own.
+TEST(SingleInstanceHolder, DISABLED_HoldsTheLockThroughAShutDown)
+{
+    const QByteArray dir = qgetenv("VELMORA_TEST_LOCK_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "only as the child of TheLockIsHeldUntilTheProcessEnds";
+    auto *instance = new SingleInstance(QString::fromUtf8(dir), "velmora-test");
+    ASSERT_EQ(instance->claim(), SingleInstance::Role::Primary);
+    ASSERT_TRUE(instance->listen());
+    instance->holdUntilProcessEnds();
+    delete instance; // the object goes; the lock stays with the process
+    QTest::qSleep(5000); // a shut-down that outlasts the event loop
 }
 
 // The lock and socket folder is trusted only when it is the user's own and private; a folder someone else could

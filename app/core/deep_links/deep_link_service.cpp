@@ -9,6 +9,8 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
+#include <QCborMap>
+#include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -74,12 +76,13 @@ QCoro::Task<> DeepLinkService::start()
     }
     if (!self)
         co_return;
-    connect(&HostChannels::instance(), &HostChannels::linkReceived, this, [this](const QString &link) {
-        handleUri(link);
-    });
-    connect(&HostChannels::instance(), &HostChannels::linksReceived, this, [this](const QStringList &links) {
-        handleUris(links);
-    });
+    // Links handed over while the start link was handled waited in the channel and come now, in order.
+    const QPointer<DeepLinkService> guard(this);
+    HostChannels::instance().setLinkSink(
+        [guard](const QStringList &links, std::function<void(const QCborValue &)> done) {
+            if (guard)
+                guard->handleUris(links, std::move(done));
+        });
 }
 
 std::optional<QString> DeepLinkService::localFileOf(const QUrl &link, const QString &text)
@@ -90,7 +93,7 @@ std::optional<QString> DeepLinkService::localFileOf(const QUrl &link, const QStr
     return std::nullopt;
 }
 
-QCoro::Task<> DeepLinkService::handleUris(QStringList links)
+QCoro::Task<> DeepLinkService::handleUris(QStringList links, std::function<void(const QCborValue &)> done)
 {
     QStringList files;
     QStringList others;
@@ -102,13 +105,31 @@ QCoro::Task<> DeepLinkService::handleUris(QStringList links)
             files << *path;
         }
     }
-    if (!files.isEmpty()) {
-        if (onOpenFiles)
-            onOpenFiles(files);
-        else
-            logRaw(QStringLiteral("[DeepLink] file uris but no handler wired"));
-    }
     const OwnerGuard self(this);
+    if (files.isEmpty()) {
+        if (done)
+            done(QCborValue(QCborValue::Null));
+    } else {
+        OpenedFiles opened{0, int(files.size())};
+        if (onOpenFiles) {
+            try {
+                auto opening = onOpenFiles(files);
+                opened = co_await opening;
+            } catch (...) {
+                logRaw(QStringLiteral("[DeepLink] opened files not imported: ") + describeException(std::current_exception()));
+            }
+        } else {
+            logRaw(QStringLiteral("[DeepLink] file uris but no handler wired"));
+        }
+        if (done) {
+            QCborMap counts;
+            counts.insert(QStringLiteral("queued"), opened.queued);
+            counts.insert(QStringLiteral("skipped"), opened.skipped);
+            done(counts);
+        }
+        if (!self)
+            co_return;
+    }
     for (const QString &text : others) {
         auto one = handleUri(text);
         co_await one;
@@ -128,7 +149,8 @@ QCoro::Task<> DeepLinkService::handleUri(QString text)
         }
         if (const auto path = localFileOf(link, text)) {
             try {
-                onOpenFiles({*path});
+                auto opening = onOpenFiles({*path});
+                co_await opening;
             } catch (...) {
                 logRaw(QStringLiteral("[DeepLink] bad file uri ") + text + QStringLiteral(": ")
                        + describeException(std::current_exception()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCborValue>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
@@ -38,8 +39,16 @@ public:
 
     std::function<void(const QString &location)> onNavigate;
     std::function<void(const QString &message)> onAuthError;
-    // Files opened with the program, the ones a start hands over together in one call.
-    std::function<void(const QStringList &paths)> onOpenFiles;
+    // What became of files opened with the program: books queued (and kept for a later start until imported),
+    // and paths that are no book file.
+    struct OpenedFiles
+    {
+        int queued = 0;
+        int skipped = 0;
+    };
+    // Files opened with the program, the ones a start hands over together in one call; completes once they are
+    // queued and kept.
+    std::function<QCoro::Task<OpenedFiles>(QStringList paths)> onOpenFiles;
     std::function<void(const QString &link)> onShareLink;
 
     // Existence checks of the library (defaults: the open database; a failing check counts as found).
@@ -60,7 +69,9 @@ public:
     bool started() const { return m_started; }
     QCoro::Task<> handleUri(QString link);
     // Links handed over together: their files go to `onOpenFiles` in one call, the other links one by one.
-    QCoro::Task<> handleUris(QStringList links);
+    // `done` (optional) answers the later start that handed them over: once the files are queued and kept, with
+    // their counts ({"queued", "skipped"}), or at once with null when there are none.
+    QCoro::Task<> handleUris(QStringList links, std::function<void(const QCborValue &)> done = {});
 
     // The location with the link's "hl" and "listen" query parameters set on top of its own.
     static QString withReaderQuery(const QString &location, const QUrl &link);

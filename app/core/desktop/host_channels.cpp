@@ -52,28 +52,47 @@ void HostChannels::attach(velmora::Messenger *messenger)
     messenger->setHandler(QString::fromLatin1(kAppLinksChannel),
                           [this](const QByteArray &bytes, velmora::Messenger::Reply reply) {
                               const auto call = velmora::codec::decodeCall(bytes);
+                              QStringList links;
                               if (call.valid && call.method == QLatin1String("links") && call.args.isArray()) {
-                                  QStringList links;
                                   for (const QCborValue &value : call.args.toArray()) {
                                       if (value.isString())
                                           links << value.toString();
                                   }
                                   logLine(QStringLiteral("AppLinks"),
                                           QStringLiteral("%1 links received together").arg(links.size()));
-                                  reply(velmora::codec::encodeSuccess());
-                                  emit linksReceived(links);
-                                  return;
-                              }
-                              if (!call.valid || call.method != QLatin1String("link") || !call.args.isString()) {
+                              } else if (call.valid && call.method == QLatin1String("link") && call.args.isString()) {
+                                  links << call.args.toString();
+                                  logLine(QStringLiteral("AppLinks"),
+                                          QStringLiteral("link received: ") + describeLink(links.first()));
+                              } else {
                                   reply(velmora::codec::encodeNotImplemented());
                                   return;
                               }
-                              const QString link = call.args.toString();
-                              logLine(QStringLiteral("AppLinks"),
-                                      QStringLiteral("link received: ") + describeLink(link));
-                              reply(velmora::codec::encodeSuccess());
-                              emit linkReceived(link);
+                              receiveLinks(links, [reply](const QCborValue &answer) {
+                                  reply(velmora::codec::encodeSuccess(answer));
+                              });
                           });
+}
+
+void HostChannels::setLinkSink(LinkSink sink)
+{
+    m_linkSink = std::move(sink);
+    if (!m_linkSink)
+        return;
+    const auto waiting = std::exchange(m_waitingLinks, {});
+    for (const auto &[links, done] : waiting)
+        m_linkSink(links, done);
+}
+
+void HostChannels::receiveLinks(const QStringList &links, std::function<void(const QCborValue &)> done)
+{
+    // Before link handling has started (the start link is still being handled) they wait, unanswered: the later
+    // start is told only once they are in.
+    if (!m_linkSink) {
+        m_waitingLinks.append({links, std::move(done)});
+        return;
+    }
+    m_linkSink(links, std::move(done));
 }
 
 void HostChannels::invoke(const QString &channel, const QString &method, const QCborValue &args,

@@ -3,7 +3,10 @@
 #include <QCborValue>
 #include <QObject>
 #include <QString>
+#include <QList>
+#include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace velmora {
 class Messenger;
@@ -40,14 +43,20 @@ public:
     static constexpr const char *kCaptionChannel = "velmora/window_caption";
     static constexpr const char *kAppLinksChannel = "velmora/app_links";
 
+    // Who takes the links a later start of the program hands over (several at once when files were opened
+    // together). `done` answers the later start once they are taken in: for files, a map with the "queued" and
+    // "skipped" counts. Links that came before a sink was set are given to it when it is.
+    using LinkSink = std::function<void(const QStringList &links, std::function<void(const QCborValue &)> done)>;
+    void setLinkSink(LinkSink sink);
+    // Handed-over links as the host delivers them (the channel's handler).
+    void receiveLinks(const QStringList &links, std::function<void(const QCborValue &)> done);
+
 signals:
     void captionButtonStateChanged();
-    // A later start of the program handed this link over.
-    void linkReceived(const QString &link);
-    // A later start handed several links over at once (files opened together): they are taken together.
-    void linksReceived(const QStringList &links);
 
 private:
+    LinkSink m_linkSink;
+    QList<std::pair<QStringList, std::function<void(const QCborValue &)>>> m_waitingLinks;
     velmora::Messenger *m_messenger = nullptr;
     bool m_hover = false;
     bool m_pressed = false;

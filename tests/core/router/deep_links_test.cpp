@@ -6,7 +6,9 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
+#include <QCborMap>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,9 +147,34 @@ TEST_F(DeepLinks, MissingCallbacksDropLinksAndFailedChecksOpenTheTarget)
     EXPECT_TRUE(log.lines().contains("[DeepLink] book link but no navigator wired: quillnest://book/b1"));
     EXPECT_TRUE(log.lines().contains("[DeepLink] file uri but no handler wired: file:///tmp/a.epub"));
     QStringList opened;
-    links.onOpenFiles = [&](const QStringList &paths) { opened << paths; };
+    links.onOpenFiles = [&](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
+        opened << paths;
+        co_return DeepLinkService::OpenedFiles{int(paths.size()), 0};
+    };
     handle("file:///tmp/a%20b.epub");
     EXPECT_EQ(opened, QStringList{"/tmp/a b.epub"});
+}
+
+// Files a later start hands over are answered once they are taken in (queued and kept), with the counts; not
+// before, however long that takes.
+TEST_F(DeepLinks, HandedOverFilesAreAnsweredOnceTakenIn)
+{
+    links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // queuing and keeping them takes a while
+        co_return DeepLinkService::OpenedFiles{int(paths.size()) - 1, 1};
+    };
+    QCborValue answer;
+    bool answered = false;
+    auto handing = links.handleUris({"file:///tmp/a.epub", "file:///tmp/b.epub", "file:///tmp/c.png"},
+                                    [&](const QCborValue &given) {
+                                        answer = given;
+                                        answered = true;
+                                    });
+    EXPECT_FALSE(answered);
+    runTask(std::move(handing));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answer.toMap().value(QStringLiteral("queued")).toInteger(), 2);
+    EXPECT_EQ(answer.toMap().value(QStringLiteral("skipped")).toInteger(), 1);
 }
 
 TEST_F(DeepLinks, StartHandlesTheStartLinkThenHandedOverLinks)
@@ -157,7 +184,10 @@ TEST_F(DeepLinks, StartHandlesTheStartLinkThenHandedOverLinks)
     runTask(links.start());
     ASSERT_EQ(pending.size(), 1) << "started once";
     pending.takeFirst()();
-    emit HostChannels::instance().linkReceived(QStringLiteral("quillnest://novel/abc"));
+    QCborValue answer;
+    HostChannels::instance().receiveLinks({QStringLiteral("quillnest://novel/abc")},
+                                          [&](const QCborValue &given) { answer = given; });
+    EXPECT_TRUE(answer.isNull()) << "a link that is no file is answered at once";
     QCoreApplication::processEvents();
     ASSERT_EQ(pending.size(), 1);
     pending.takeFirst()();

@@ -120,13 +120,21 @@ TEST(HostChannels, CaptionStateAndLinksFromTheHost)
     EXPECT_EQ(stateChanged.size(), 1);
     EXPECT_EQ(velmora::codec::decodeReply(reply).status, velmora::codec::Status::Ok);
 
-    QSignalSpy links(&channels, &HostChannels::linkReceived);
     LogCapture log;
+    QByteArray linkReply;
+    // A link handed over before link handling starts waits for it, unanswered.
     host.handlers["velmora/app_links"](velmora::codec::encodeCall("link", QStringLiteral("quillnest://auth?code=s3cret")),
-                                       [](const QByteArray &) {});
-    ASSERT_EQ(links.size(), 1);
-    EXPECT_EQ(links[0][0].toString(), "quillnest://auth?code=s3cret");
+                                       [&](const QByteArray &r) { linkReply = r; });
+    EXPECT_TRUE(linkReply.isEmpty());
+    QStringList links;
+    channels.setLinkSink([&](const QStringList &given, std::function<void(const QCborValue &)> done) {
+        links << given;
+        done(QCborMap{{QStringLiteral("queued"), 0}});
+    });
+    EXPECT_EQ(links, QStringList{"quillnest://auth?code=s3cret"});
+    EXPECT_EQ(velmora::codec::decodeReply(linkReply).status, velmora::codec::Status::Ok);
     EXPECT_EQ(log.lines(), QStringList{"[AppLinks] link received: quillnest://auth"});
+    channels.setLinkSink({});
 
     channels.setInitialLinkFromArguments({"/a.epub", "quillnest://novel/x"});
     EXPECT_EQ(channels.initialLink(), "quillnest://novel/x");

@@ -69,48 +69,19 @@ TEST(ImportCards, LabelsBarsAndActionsFollowTheTask)
     EXPECT_EQ(added.primaryAction, QStringLiteral("ok"));
     EXPECT_EQ(added.primaryLabel, QStringLiteral("OK"));
 
+    // A book already in the library is not tried again: its card's OK opens the stored copy.
+    LocalImportTask duplicate = task(LocalImportStatus::failed);
+    duplicate.error = std::make_exception_ptr(DuplicateBookError(QStringLiteral("local-9")));
+    const ImportCardState there = localImportCardState(*en, duplicate, false);
+    EXPECT_EQ(there.label, QStringLiteral("This book is already in your library."));
+    EXPECT_EQ(there.primaryAction, QStringLiteral("ok"));
+    EXPECT_EQ(there.primaryLabel, QStringLiteral("OK"));
+    EXPECT_TRUE(there.canDismiss);
+    EXPECT_EQ(duplicate.outcomeBookKey(), QStringLiteral("local-9"));
+
     EXPECT_EQ(serverImportCardState(*en, ImportJobStatus::failed, QString(), false).label, QStringLiteral("Import failed"));
     EXPECT_EQ(serverImportCardState(*en, ImportJobStatus::pending, QString(), false).label, QStringLiteral("AWAITING INTAKE"));
     EXPECT_EQ(serverImportCardState(*en, ImportJobStatus::done, QString(), true).primaryAction, QStringLiteral("ok"));
-}
-
-// A batch is summed up in one card where its first task stood: two or more books added make one "added" card,
-// two or more waiting (and not being cancelled) one "waiting" card; a lone one of either, and every running,
-// failed or cancelled task, keeps a card of its own.
-TEST(ImportCards, ABatchIsSummedUpInOneCard)
-{
-    using Kind = ImportCardGroup::Kind;
-    const auto of = [](const char *statuses) {
-        QList<LocalImportTask> tasks;
-        for (const char *c = statuses; *c; ++c) {
-            LocalImportTask t = task(*c == 'd'   ? LocalImportStatus::done
-                                     : *c == 'q' ? LocalImportStatus::queued
-                                     : *c == 'r' ? LocalImportStatus::running
-                                                 : LocalImportStatus::failed);
-            t.id = QStringLiteral("t%1").arg(tasks.size());
-            if (*c == 'd')
-                t.book = Book{};
-            tasks << t;
-        }
-        return tasks;
-    };
-    const struct {
-        const char *tasks;
-        QList<ImportCardGroup> cards;
-    } cases[] = {
-        {"d", {{Kind::single, {0}}}},
-        {"ddd", {{Kind::added, {0, 1, 2}}}},
-        {"drdqq", {{Kind::added, {0, 2}}, {Kind::single, {1}}, {Kind::waiting, {3, 4}}}},
-        {"fdqd", {{Kind::single, {0}}, {Kind::added, {1, 3}}, {Kind::single, {2}}}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(groupImportCards(of(c.tasks), {}), c.cards) << c.tasks;
-
-    // Tasks being cancelled are no longer waiting their turn.
-    const auto cancelling = [](const QString &id) { return id == QLatin1String("t1"); };
-    EXPECT_EQ(groupImportCards(of("qqq"), cancelling),
-              (QList<ImportCardGroup>{{Kind::waiting, {0, 2}}, {Kind::single, {1}}}));
-    EXPECT_EQ(groupImportCards(of("qq"), cancelling), (QList<ImportCardGroup>{{Kind::single, {0}}, {Kind::single, {1}}}));
 }
 
 } // namespace

@@ -194,9 +194,10 @@ Rectangle {
         DropZone { anchors.fill: parent }
     }
     LinkedFoldersScreen {
-        visible: page.view === "folders" || page.view === "folders-empty"
+        objectName: "foldersScreen"
+        visible: page.view === "folders" || page.view === "folders-empty" || page.view === "folders-unlink"
         anchors.fill: parent
-        folders: page.view === "folders" ? fakeFolders : []
+        folders: page.view === "folders" || page.view === "folders-unlink" ? fakeFolders : []
         loaded: true
         anySyncing: true
     }
@@ -247,9 +248,21 @@ Rectangle {
         for (int width : {420, 800, 1400}) {
             window->resize(width, 820);
             item->setSize(QSizeF(width, 820));
-            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "sources", "audio-sources", "sheet-menu",
-                                     "sheet-link", "sheet-banner", "password", "password-wrong"}) {
+            for (const char *view : {"cards", "dropzone", "folders", "folders-empty", "folders-unlink", "sources", "audio-sources",
+                                     "sheet-menu", "sheet-link", "sheet-banner", "password", "password-wrong"}) {
                 root->setProperty("view", QString::fromLatin1(view));
+                QObject *unlink = root->findChild<QObject *>(QStringLiteral("unlinkFolderDialog"));
+                ASSERT_TRUE(unlink);
+                if (QByteArray(view) == "folders-unlink") {
+                    QMetaObject::invokeMethod(unlink, "askFor", Q_ARG(QVariant, QStringLiteral("f1")));
+                    QTest::qWait(300);
+                    // Unlinking is confirmed with the filled button, beside a flat Cancel.
+                    QObject *confirm = unlink->findChild<QObject *>(QStringLiteral("unlinkFolderConfirm"));
+                    ASSERT_TRUE(confirm);
+                    EXPECT_TRUE(confirm->property("highlighted").toBool());
+                } else {
+                    QMetaObject::invokeMethod(unlink, "close");
+                }
                 QTest::qWait(QByteArray(view).startsWith("password") ? 400 : 120);
                 if (QByteArray(view).startsWith("password")) {
                     // Unlock stays off for an empty field; the hint shows only after a wrong password.

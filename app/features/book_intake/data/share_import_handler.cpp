@@ -199,8 +199,9 @@ QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths,
     const DroppedPaths split = splitDroppedPaths(paths, isExistingRegularFile);
     QStringList ids;
     if (!split.accepted.isEmpty()) {
+        // Kept until imported: a quit before their turn loses none of them.
         for (const QString &path : split.accepted)
-            ids << m_queue.enqueueFile(ImportFile::fromPath(path));
+            ids << m_queue.enqueueFile(ImportFile::fromPath(path), ImportKeep::untilImported);
         m_env.openBooksShelf();
     }
     // Files named at start are queued before the root's navigator is made: their notice waits for it.

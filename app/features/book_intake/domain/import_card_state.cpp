@@ -57,7 +57,8 @@ ImportCardState localImportCardState(const AppLocalizations &catalogue, const Lo
         state.canDismiss = true;
         const ComicEncryptedError *encrypted =
             task.status == LocalImportStatus::failed ? task.errorAs<ComicEncryptedError>() : nullptr;
-        if (task.status == LocalImportStatus::done && task.book) {
+        if (!task.outcomeBookKey().isEmpty()) {
+            // A refused duplicate is no failure to try again: the book is there, and OK opens it.
             state.primaryAction = QStringLiteral("ok");
             state.primaryLabel = catalogue.text(L10n::commonOk);
         } else if (encrypted && encrypted->locked) {
@@ -103,40 +104,4 @@ ImportCardState serverImportCardState(const AppLocalizations &catalogue, ImportJ
         break;
     }
     return state;
-}
-
-QList<ImportCardGroup> groupImportCards(const QList<LocalImportTask> &tasks, const std::function<bool(const QString &id)> &cancelling)
-{
-    const auto added = [](const LocalImportTask &t) { return t.status == LocalImportStatus::done && t.book.has_value(); };
-    const auto waiting = [&cancelling](const LocalImportTask &t) {
-        return t.status == LocalImportStatus::queued && !(cancelling && cancelling(t.id));
-    };
-    int addedCount = 0;
-    int waitingCount = 0;
-    for (const LocalImportTask &t : tasks) {
-        addedCount += added(t) ? 1 : 0;
-        waitingCount += waiting(t) ? 1 : 0;
-    }
-    QList<ImportCardGroup> groups;
-    int addedGroup = -1;
-    int waitingGroup = -1;
-    for (int i = 0; i < tasks.size(); ++i) {
-        const LocalImportTask &t = tasks[i];
-        if (addedCount > 1 && added(t)) {
-            if (addedGroup < 0) {
-                addedGroup = int(groups.size());
-                groups.append({ImportCardGroup::Kind::added, {}});
-            }
-            groups[addedGroup].tasks.append(i);
-        } else if (waitingCount > 1 && waiting(t)) {
-            if (waitingGroup < 0) {
-                waitingGroup = int(groups.size());
-                groups.append({ImportCardGroup::Kind::waiting, {}});
-            }
-            groups[waitingGroup].tasks.append(i);
-        } else {
-            groups.append({ImportCardGroup::Kind::single, {i}});
-        }
-    }
-    return groups;
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
 
 class AppLocalizations;
 struct LocalImportTask;
@@ -31,15 +30,3 @@ ImportCardState localImportCardState(const AppLocalizations &catalogue, const Lo
 // A server job's card; `errorText` is the job's error message.
 ImportCardState serverImportCardState(const AppLocalizations &catalogue, ImportJobStatus status, const QString &errorText,
                                       bool hasBook);
-
-// The cards of the "in progress" block for the queue's tasks, in queue order. A desktop shows a batch as one
-// summary, not a card each: two or more books added make one "added" card (its OK and its close put them all
-// away), and two or more waiting their turn make one "waiting" card (its cancel stops them all), where the first
-// of them stood. Running, failed and cancelled tasks keep a card each.
-struct ImportCardGroup {
-    enum class Kind { single, added, waiting };
-    Kind kind = Kind::single;
-    QList<int> tasks; // indexes into the task list; one for a single card
-    bool operator==(const ImportCardGroup &other) const = default;
-};
-QList<ImportCardGroup> groupImportCards(const QList<LocalImportTask> &tasks, const std::function<bool(const QString &id)> &cancelling);

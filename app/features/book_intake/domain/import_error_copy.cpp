@@ -1,5 +1,7 @@
 #include "features/book_intake/domain/import_error_copy.h"
 
+#include "core/network/http_types.h"
+#include "features/book_links/data/book_link_download.h"
 #include "features/books/data/local_book_importer.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
@@ -69,6 +71,9 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
             return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksComicMalformedError));
         if (is<ComicEmptyError>(e))
             return fixed(catalogue.text(L10n::booksComicEmptyError));
+        // A link given up for its pace says so, rather than that it could not be downloaded at all.
+        if (const auto *http = dynamic_cast<const HttpRequestError *>(&e); http && http->errorAs<DownloadTooSlowError>())
+            return ImportErrorCopy{catalogue.text(L10n::booksDownloadTooSlowError), std::nullopt, urlFlow};
         return fallback();
     } catch (...) {
         return fallback();

@@ -139,60 +139,26 @@ QVariantList BookIntakeHub::cards() const
             return list; // no importer in this scope
         }
     }
-    const QList<LocalImportTask> tasks = m_queue->tasks();
-    const LocalImportQueue *queue = m_queue;
-    for (const ImportCardGroup &group : groupImportCards(tasks, [queue](const QString &id) { return queue->isCancelling(id); })) {
-        const LocalImportTask &task = tasks[group.tasks.first()];
+    // One card per task, in queue order: each book added has its own OK, each file waiting its own Cancel.
+    for (const LocalImportTask &task : m_queue->tasks()) {
         QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id)).toMap();
         card.insert(QStringLiteral("id"), task.id);
         card.insert(QStringLiteral("name"), task.displayName);
-        card.insert(QStringLiteral("bookKey"), task.book ? task.book->bookKey : QString());
+        card.insert(QStringLiteral("bookKey"), task.outcomeBookKey());
         const ComicEncryptedError *encrypted = task.errorAs<ComicEncryptedError>();
         card.insert(QStringLiteral("wrongPassword"), encrypted && encrypted->wrongPassword);
-        const qint64 count = group.tasks.size();
-        if (group.kind == ImportCardGroup::Kind::added) {
-            card.insert(QStringLiteral("id"), QLatin1String(kAddedSummaryId));
-            card.insert(QStringLiteral("name"), catalogue.text(L10n::booksImportedSummary, count));
-            card.insert(QStringLiteral("bookKey"), QString());
-        } else if (group.kind == ImportCardGroup::Kind::waiting) {
-            card.insert(QStringLiteral("id"), QLatin1String(kWaitingSummaryId));
-            card.insert(QStringLiteral("name"), catalogue.text(L10n::booksWaitingSummary, count));
-        }
         list << card;
     }
     return list;
 }
 
-QStringList BookIntakeHub::summarisedIds(const char *summaryId) const
-{
-    QStringList ids;
-    if (!m_queue)
-        return ids;
-    const QList<LocalImportTask> tasks = m_queue->tasks();
-    const LocalImportQueue *queue = m_queue;
-    const ImportCardGroup::Kind kind = QLatin1String(summaryId) == QLatin1String(kAddedSummaryId)
-                                           ? ImportCardGroup::Kind::added
-                                           : ImportCardGroup::Kind::waiting;
-    for (const ImportCardGroup &group : groupImportCards(tasks, [queue](const QString &id) { return queue->isCancelling(id); })) {
-        if (group.kind == kind) {
-            for (const int i : group.tasks)
-                ids << tasks[i].id;
-        }
-    }
-    return ids;
-}
-
 void BookIntakeHub::confirm(const QString &cardId)
 {
-    if (cardId == QLatin1String(kAddedSummaryId)) {
-        // The books are on the shelf: the summary's OK shows them there and puts the card away.
-        for (const QString &id : summarisedIds(kAddedSummaryId))
-            queue().dismiss(id);
-        openBooksShelf();
-        return;
+    if (const auto task = queue().byId(cardId)) {
+        const QString bookKey = task->outcomeBookKey();
+        if (!bookKey.isEmpty())
+            openBook(bookKey);
     }
-    if (const auto task = queue().byId(cardId); task && task->book)
-        openBook(task->book->bookKey);
 }
 
 void BookIntakeHub::setPresenterReady(bool ready)
@@ -203,19 +169,9 @@ void BookIntakeHub::setPresenterReady(bool ready)
     emit presenterReadyChanged();
 }
 
-void BookIntakeHub::cancel(const QString &taskId)
-{
-    const QStringList ids = taskId == QLatin1String(kWaitingSummaryId) ? summarisedIds(kWaitingSummaryId) : QStringList{taskId};
-    for (const QString &id : ids)
-        queue().cancel(id);
-}
+void BookIntakeHub::cancel(const QString &taskId) { queue().cancel(taskId); }
 void BookIntakeHub::retry(const QString &taskId) { queue().retry(taskId); }
-void BookIntakeHub::dismiss(const QString &taskId)
-{
-    const QStringList ids = taskId == QLatin1String(kAddedSummaryId) ? summarisedIds(kAddedSummaryId) : QStringList{taskId};
-    for (const QString &id : ids)
-        queue().dismiss(id);
-}
+void BookIntakeHub::dismiss(const QString &taskId) { queue().dismiss(taskId); }
 QCoro::Task<bool> BookIntakeHub::openAfterImport()
 {
     auto reading = readOpenBookAfterImport();
@@ -250,6 +206,12 @@ void BookIntakeHub::importLaunchFiles()
     if (m_launchFilesUsed)
         return;
     m_launchFilesUsed = true;
+    // The queue is made now whatever this start was given: what an earlier run left queued goes on first.
+    try {
+        queue();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("BookIntake"), QStringLiteral("import queue not ready: ") + QString::fromUtf8(error.what()));
+    }
     if (bookFilesAmongArguments(DesktopOpenFiles::launchArguments()).isEmpty()) {
         DesktopOpenFiles::launchArguments() = QStringList();
         return;

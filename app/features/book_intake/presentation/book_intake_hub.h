@@ -47,13 +47,10 @@ public:
     bool presenterReady() const { return m_presenterReady; }
     void setPresenterReady(bool ready);
 
-    // A summary card's id stands for all the tasks it sums up.
-    static constexpr const char *kAddedSummaryId = "added-summary";
-    static constexpr const char *kWaitingSummaryId = "waiting-summary";
     Q_INVOKABLE void cancel(const QString &taskId);
     Q_INVOKABLE void retry(const QString &taskId);
     Q_INVOKABLE void dismiss(const QString &taskId);
-    // A card's OK: a book's opens it; the added summary's shows the shelf and puts the card away.
+    // A card's OK opens its book: the one imported, or the one already in the library.
     Q_INVOKABLE void confirm(const QString &cardId);
     // Tries the password on a task that failed on a password-protected comic; the new task's id ("" for none).
     Q_INVOKABLE QString unlock(const QString &taskId, const QString &password);
@@ -109,8 +106,6 @@ private:
     void followOwnLink(const QUrl &uri) override;
     QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) override;
     QCoro::Task<bool> openAfterImport() override;
-    // The tasks a summary card stands for.
-    QStringList summarisedIds(const char *summaryId) const;
     QString nothingToImportText() const override;
     QString queuedText(const QString &name) const override;
     QString dropNotice(const DroppedPaths &split) const override;

@@ -11,7 +11,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
+#include <deque>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -183,6 +187,30 @@ public:
             };
             // Until the answer's head arrives the send time-out runs, then the receive time-out between reads.
             bool receiving = false;
+            // The body's pace: samples of (ms since the head, bytes by then); over any full window at least
+            // the floor's worth must have come.
+            std::optional<DownloadTooSlowError> tooSlow;
+            qint64 received = 0;
+            QElapsedTimer sinceHead;
+            std::deque<std::pair<qint64, qint64>> samples;
+            QTimer pace;
+            const qint64 windowMs = std::max<qint64>(1, m_settings.slowWindow.count());
+            pace.setInterval(int(std::clamp<qint64>(windowMs / 8, 1, 1000)));
+            connect(&pace, &QTimer::timeout, &scope, [&] {
+                const qint64 now = sinceHead.elapsed();
+                samples.emplace_back(now, received);
+                while (samples.size() > 1 && samples[1].first <= now - windowMs)
+                    samples.pop_front();
+                const auto &[since, bytesThen] = samples.front();
+                if (now - since < windowMs)
+                    return;
+                const qint64 floor = m_settings.minBytesPerSecond * (now - since) / 1000;
+                if (received - bytesThen < floor) {
+                    tooSlow.emplace(received - bytesThen, std::chrono::milliseconds(now - since),
+                                    m_settings.minBytesPerSecond);
+                    abortWith(HttpErrorKind::ReceiveTimeout);
+                }
+            });
             connect(&idle, &QTimer::timeout, &scope, [&] {
                 abortWith(receiving ? HttpErrorKind::ReceiveTimeout : HttpErrorKind::SendTimeout);
             });
@@ -196,6 +224,11 @@ public:
             connect(reply.get(), &QNetworkReply::metaDataChanged, &scope, [&] {
                 receiving = true;
                 idle.start(m_settings.receiveTimeout);
+                if (m_settings.minBytesPerSecond > 0 && !pace.isActive() && status() >= 200 && status() < 300) {
+                    sinceHead.start();
+                    samples.emplace_back(0, 0);
+                    pace.start();
+                }
                 const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
                 if (status() >= 200 && status() < 300 && declared.isValid() && declared.toLongLong() > m_settings.maxBytes) {
                     tooLarge.emplace(m_settings.maxBytes, declared.toLongLong(), true);
@@ -218,7 +251,7 @@ public:
                     abortWith(HttpErrorKind::Other);
                     return;
                 }
-                file.write(reply->readAll());
+                received += file.write(reply->readAll());
             });
             connect(reply.get(), &QNetworkReply::downloadProgress, &scope, [onBytes, &status](qint64 received, qint64 total) {
                 if (onBytes && status() >= 200 && status() < 300)
@@ -227,6 +260,7 @@ public:
 
             co_await reply.get();
             idle.stop();
+            pace.stop();
 
             const auto fail = [&](HttpErrorKind kind, const QString &message, std::shared_ptr<const std::exception> error = nullptr) {
                 std::optional<HttpResponse> response;
@@ -239,6 +273,8 @@ public:
             };
             if (tooLarge)
                 throw fail(HttpErrorKind::Other, tooLarge->message(), std::make_shared<BodyTooLargeError>(*tooLarge));
+            if (tooSlow)
+                throw fail(HttpErrorKind::ReceiveTimeout, tooSlow->message(), std::make_shared<DownloadTooSlowError>(*tooSlow));
             if (aborted) {
                 if (*aborted == HttpErrorKind::Cancelled)
                     throw ImportCancelledError();

@@ -4,8 +4,13 @@
 #include "core/network/http_types.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/import_jobs_table.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -28,6 +33,17 @@ LocalImportTask LocalImportTask::copyWith(std::optional<LocalImportStatus> newSt
     if (newError)
         t.error = newError;
     return t;
+}
+
+QString LocalImportTask::outcomeBookKey() const
+{
+    if (status == LocalImportStatus::done && book)
+        return book->bookKey;
+    if (status == LocalImportStatus::failed) {
+        if (const DuplicateBookError *duplicate = errorAs<DuplicateBookError>())
+            return duplicate->bookKey;
+    }
+    return QString();
 }
 
 QString LocalImportTask::errorText() const
@@ -62,7 +78,10 @@ LocalImportQueue &LocalImportQueue::instance() { return AppScope::instance().get
 
 std::unique_ptr<LocalImportQueue> LocalImportQueue::create(AppScope &scope)
 {
-    return std::make_unique<LocalImportQueue>(scope.get<LocalBookImporter>());
+    auto queue = std::make_unique<LocalImportQueue>(scope.get<LocalBookImporter>());
+    // The files an earlier run was given and did not import come first.
+    queue->resumeKept();
+    return queue;
 }
 
 LocalImportTask LocalImportQueue::placeholder(const QString &id)
@@ -75,7 +94,17 @@ LocalImportTask LocalImportQueue::placeholder(const QString &id)
     return t;
 }
 
-QString LocalImportQueue::enqueueFile(ImportFile file)
+QString LocalImportQueue::keptJobId(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString LocalImportQueue::enqueueFile(ImportFile file, ImportKeep keep)
+{
+    return queueFile(std::move(file), keep, -1);
+}
+
+QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insertAt)
 {
     LocalBookImporter *importer = &m_importer;
     const QString name = file.name;
@@ -85,7 +114,113 @@ QString LocalImportQueue::enqueueFile(ImportFile file)
         Book book = co_await task;
         co_return book;
     };
-    return enqueue(name, LocalImportKind::file, std::move(work), std::nullopt);
+    const QString path = file.path;
+    const QString id = enqueue(name, LocalImportKind::file, std::move(work), std::nullopt, insertAt);
+    if (keep == ImportKeep::untilImported && !path.isEmpty()) {
+        m_keptPaths.insert(id, path);
+        m_keepWrites.insert(id);
+        writeKept(id, path, name);
+    }
+    return id;
+}
+
+QCoro::Task<> LocalImportQueue::writeKept(QString id, QString path, QString name)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ImportJobsCompanion row = ImportJobsCompanion::insert(keptJobId(path), kKeptStatus, now, now).withSourceName(name);
+    try {
+        // A row already there (a file resumed from an earlier run) keeps its place in the order.
+        const SqlStatement statement = ImportJobsTable().insertOrIgnore(row);
+        auto write = m_importer.database().execute(statement.sql, statement.args);
+        co_await write;
+    } catch (...) {
+        logLine(kQueueTag, QStringLiteral("could not keep ") + name + QStringLiteral(" for a later start: ")
+                               + describeException(std::current_exception()));
+    }
+    if (!*alive)
+        co_return;
+    m_keepWrites.remove(id);
+    emit keptWritten(id);
+}
+
+QCoro::Task<> LocalImportQueue::dropKept(QString path)
+{
+    try {
+        auto write = m_importer.database().execute(
+            QStringLiteral("DELETE FROM import_jobs WHERE job_id = ? AND status = ?"),
+            {SqlValue(keptJobId(path)), SqlValue(kKeptStatus)});
+        co_await write;
+    } catch (...) {
+        logLine(kQueueTag, QStringLiteral("could not forget a kept import: ") + describeException(std::current_exception()));
+    }
+}
+
+void LocalImportQueue::releaseKept(const QString &id)
+{
+    const QString path = m_keptPaths.take(id);
+    if (path.isEmpty())
+        return;
+    // The same file queued twice keeps its row while the other is still to run.
+    for (auto it = m_keptPaths.cbegin(); it != m_keptPaths.cend(); ++it) {
+        if (it.value() == path) {
+            const int i = indexOf(it.key());
+            if (i >= 0 && !m_tasks[i].isTerminal())
+                return;
+        }
+    }
+    dropKept(path);
+}
+
+QCoro::Task<> LocalImportQueue::whenKept(QStringList ids)
+{
+    const QPointer<LocalImportQueue> self(this);
+    const auto pending = [&] {
+        return std::any_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return m_keepWrites.contains(id); });
+    };
+    while (self && !m_endingWaits && pending()) {
+        auto signal = nextSignal(this, &LocalImportQueue::keptWritten);
+        co_await signal;
+    }
+}
+
+QCoro::Task<int> LocalImportQueue::resumeKept()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    m_resuming = true;
+    // Ahead of whatever is queued while the rows are read (files handed over at this start come after).
+    const int insertAt = int(m_tasks.size());
+    QList<ImportJobLocal> rows;
+    try {
+        auto reading = m_importer.database().run([](SqlConnection &conn) {
+            return conn.selectRows(ImportJobsTable(), QStringLiteral("SELECT * FROM import_jobs WHERE status = 'queued' "
+                                                                     "AND job_id LIKE 'file:%' ORDER BY rowid"));
+        });
+        rows = co_await reading;
+    } catch (...) {
+        logLine(kQueueTag, QStringLiteral("kept imports not read: ") + describeException(std::current_exception()));
+    }
+    if (!*alive)
+        co_return 0;
+    int queued = 0;
+    for (const ImportJobLocal &row : std::as_const(rows)) {
+        const QString path = QUrl(row.jobId).toLocalFile();
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            logLine(kQueueTag, QStringLiteral("a kept import is gone: ") + path);
+            dropKept(path.isEmpty() ? row.jobId : path);
+            continue;
+        }
+        ImportFile file = ImportFile::fromPath(path);
+        if (row.sourceName && !row.sourceName->isEmpty())
+            file.name = *row.sourceName;
+        queueFile(file, ImportKeep::untilImported, insertAt + queued);
+        ++queued;
+    }
+    m_resuming = false;
+    if (queued > 0)
+        logLine(kQueueTag, QStringLiteral("%1 imports an earlier run left queued go on").arg(queued));
+    startLanes();
+    co_return queued;
 }
 
 QString LocalImportQueue::enqueueUrl(QString url, QString displayName, QString origin, std::optional<QString> sourceUrl,
@@ -135,7 +270,8 @@ QString LocalImportQueue::enqueueWork(QString displayName, LocalImportKind kind,
     return enqueue(std::move(displayName), kind, std::move(work), std::move(url));
 }
 
-QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url)
+QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url,
+                                  int insertAt)
 {
     const QString id = QStringLiteral("li-") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000)
         + u'-' + QString::number(m_seq++);
@@ -144,23 +280,36 @@ QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Wor
     task.displayName = std::move(displayName);
     task.kind = kind;
     task.url = std::move(url);
-    m_tasks.append(task);
+    if (insertAt >= 0 && insertAt < m_tasks.size())
+        m_tasks.insert(insertAt, task);
+    else
+        m_tasks.append(task);
     m_work.insert(id, std::move(work));
     emit changed();
-    if (!m_pumping)
-        m_pumpTask.emplace(pump());
+    startLanes();
     return id;
 }
 
-QCoro::Task<> LocalImportQueue::pump()
+void LocalImportQueue::startLanes()
 {
-    if (m_pumping)
+    if (m_resuming)
+        return;
+    for (int lane = 0; lane < 2; ++lane) {
+        if (!m_pumping[lane])
+            m_pumpTask[lane].emplace(pump(lane));
+    }
+}
+
+QCoro::Task<> LocalImportQueue::pump(int lane)
+{
+    if (m_pumping[lane])
         co_return;
-    m_pumping = true;
+    m_pumping[lane] = true;
     const std::shared_ptr<bool> alive = m_alive;
     for (;;) {
-        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
-                                 [](const LocalImportTask &t) { return t.status == LocalImportStatus::queued; });
+        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [lane](const LocalImportTask &t) {
+            return t.status == LocalImportStatus::queued && laneOf(t) == lane;
+        });
         if (next == m_tasks.cend())
             break;
         auto running = run(next->id);
@@ -168,7 +317,7 @@ QCoro::Task<> LocalImportQueue::pump()
         if (!*alive)
             co_return;
     }
-    m_pumping = false;
+    m_pumping[lane] = false;
 }
 
 QCoro::Task<> LocalImportQueue::run(QString id)
@@ -243,8 +392,32 @@ void LocalImportQueue::settle(const QString &id, LocalImportStatus status, std::
     }
     m_cancelling.remove(id);
     m_cancelTokens.remove(id);
+    // Settled: nothing is left to resume at a later start. A task ended by the quit itself is not one the user
+    // cancelled: it goes on at the next start.
+    if (!(status == LocalImportStatus::cancelled && m_endingWaits))
+        releaseKept(id);
+    dropEarlierOutcomesOfSameBook(id);
     emit waiterDone(id);
     emit changed();
+}
+
+void LocalImportQueue::dropEarlierOutcomesOfSameBook(const QString &id)
+{
+    // Opening a book that is in the library again and again would otherwise stack one "already in your
+    // library" card per time: an earlier refusal of the same book goes when a later outcome for it settles (a
+    // book added stays added).
+    const int i = indexOf(id);
+    const QString key = i >= 0 ? m_tasks[i].outcomeBookKey() : QString();
+    if (key.isEmpty())
+        return;
+    for (int j = int(m_tasks.size()) - 1; j >= 0; --j) {
+        const LocalImportTask &other = m_tasks[j];
+        if (other.id == id || other.status != LocalImportStatus::failed || other.outcomeBookKey() != key)
+            continue;
+        const QString otherId = other.id;
+        m_tasks.removeAt(j);
+        forget(otherId);
+    }
 }
 
 int LocalImportQueue::indexOf(const QString &id) const
@@ -341,6 +514,7 @@ void LocalImportQueue::dismiss(const QString &id)
 
 void LocalImportQueue::forget(const QString &id)
 {
+    releaseKept(id);
     m_work.remove(id);
     m_cancelTokens.remove(id);
     m_cancelling.remove(id);
@@ -352,6 +526,7 @@ void LocalImportQueue::endWaitsForExit()
 {
     m_endingWaits = true;
     emit waiterDone(QString());
+    emit keptWritten(QString());
 }
 
 QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <exception>
@@ -56,6 +57,9 @@ struct LocalImportTask
             return nullptr;
         }
     }
+    // The book a settled task ended with: the one it added, or the one already in the library for a refused
+    // duplicate; empty otherwise.
+    QString outcomeBookKey() const;
     // The error's text form ("" when none).
     QString errorText() const;
 };
@@ -63,8 +67,14 @@ struct LocalImportTask
 // Pending bytes of a link fetched through the in-app browser, or nothing when it cannot fetch.
 using WebViewFallback = std::function<std::optional<QCoro::Task<QByteArray>>(const QString &url)>;
 
-// The one place imports run: tasks are run strictly one after another in queue order, with progress, cancel,
-// retry and dismiss. Every visible change of the task list emits `changed`. UI thread only.
+// Whether a file task is kept across a quit: a kept one has a row in the import jobs table (status "queued",
+// outside the server jobs' four, so no server card shows it) until it settles, and is queued again at the next
+// start, in its order.
+enum class ImportKeep { thisRun, untilImported };
+
+// The one place imports run: tasks are run one after another in queue order, with progress, cancel, retry and
+// dismiss. Link downloads take a lane of their own, so a slow link never holds the files queued after it; within
+// each lane the order is strict. Every visible change of the task list emits `changed`. UI thread only.
 class LocalImportQueue : public QObject
 {
     Q_OBJECT
@@ -79,7 +89,7 @@ public:
     static LocalImportQueue &instance();
     static std::unique_ptr<LocalImportQueue> create(AppScope &scope);
 
-    QString enqueueFile(ImportFile file);
+    QString enqueueFile(ImportFile file, ImportKeep keep = ImportKeep::thisRun);
     QString enqueueUrl(QString url, QString displayName, QString origin = QStringLiteral("file"),
                        std::optional<QString> sourceUrl = std::nullopt, WebViewFallback webViewFallback = {});
     QString enqueueFetched(QString displayName, ImportFill fill, QString origin,
@@ -106,6 +116,16 @@ public:
     // (a task queued just before the quit never settles, and its waiter stayed suspended past the last turn), and
     // so does every later one.
     void endWaitsForExit();
+    // Completes once the rows of the given kept tasks are written (at once for others), so a caller can say
+    // "queued" and mean that a quit loses nothing. Ends at the exit too.
+    QCoro::Task<> whenKept(QStringList ids);
+    // Queues again the kept files an earlier run left unimported, in their order and ahead of anything queued
+    // while they are read; nothing runs until they are in. A kept file that is gone is dropped with a log line.
+    // The number queued.
+    QCoro::Task<int> resumeKept();
+    // The import jobs row id of a kept file.
+    static QString keptJobId(const QString &path);
+    static inline const QString kKeptStatus = QStringLiteral("queued");
     std::optional<LocalImportTask> byId(const QString &id) const;
     QList<LocalImportTask> tasks() const { return m_tasks; }
 
@@ -115,10 +135,21 @@ signals:
     void changed();
     // Internal: a task settled or was forgotten (the waiters listen).
     void waiterDone(const QString &id);
+    // Internal: a kept task's row was written.
+    void keptWritten(const QString &id);
 
 private:
-    QString enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url);
-    QCoro::Task<> pump();
+    QString enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url,
+                    int insertAt = -1);
+    QString queueFile(ImportFile file, ImportKeep keep, int insertAt);
+    // 0: files and everything else, 1: link downloads.
+    static int laneOf(const LocalImportTask &task) { return task.kind == LocalImportKind::url ? 1 : 0; }
+    void startLanes();
+    QCoro::Task<> pump(int lane);
+    QCoro::Task<> writeKept(QString id, QString path, QString name);
+    QCoro::Task<> dropKept(QString path);
+    void releaseKept(const QString &id);
+    void dropEarlierOutcomesOfSameBook(const QString &id);
     QCoro::Task<> run(QString id);
     void settle(const QString &id, LocalImportStatus status, std::optional<Book> book = std::nullopt,
                 std::exception_ptr error = nullptr);
@@ -137,8 +168,11 @@ private:
     QSet<QString> m_cancelling;
     QSet<QString> m_waiting;  // ids with a pending waitFor
     QHash<QString, LocalImportTask> m_settledForWaiters;
-    bool m_pumping = false;
+    bool m_pumping[2] = {false, false};
+    bool m_resuming = false;
     qint64 m_seq = 0;
-    std::optional<QCoro::Task<>> m_pumpTask;
+    std::optional<QCoro::Task<>> m_pumpTask[2];
+    QHash<QString, QString> m_keptPaths;  // task id → the kept file's path
+    QSet<QString> m_keepWrites;           // ids whose row is still being written
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{810};
-inline constexpr L10nKey<> circlesAllLit{811};
-inline constexpr L10nKey<> circlesAsk{812};
-inline constexpr L10nKey<> circlesAskNote{813};
-inline constexpr L10nKey<> circlesBadgeOpen{814};
-inline constexpr L10nKey<> circlesBadgeRequest{815};
-inline constexpr L10nKey<> circlesBanMember{816};
-inline constexpr L10nKey<> circlesBanned{817};
-inline constexpr L10nKey<const QString &> circlesBlock{818}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{819};
-inline constexpr L10nKey<> circlesChange{820};
-inline constexpr L10nKey<qint64> circlesCountries{821}; // (count)
-inline constexpr L10nKey<> circlesCreate{822};
-inline constexpr L10nKey<> circlesCreateNote{823};
-inline constexpr L10nKey<> circlesCreatePrivate{824};
-inline constexpr L10nKey<> circlesDecline{825};
-inline constexpr L10nKey<> circlesDeclined{826};
-inline constexpr L10nKey<> circlesDiscoverEmpty{827};
-inline constexpr L10nKey<> circlesEdit{828};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{829}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{830};
-inline constexpr L10nKey<> circlesEntryTitle{831};
-inline constexpr L10nKey<> circlesErrorBadWord{832};
-inline constexpr L10nKey<> circlesErrorFull{833};
-inline constexpr L10nKey<> circlesErrorGeneric{834};
-inline constexpr L10nKey<> circlesErrorLoad{835};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{836}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{837}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{838}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{839}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{840}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{841};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{842}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{843};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{844}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{845};
-inline constexpr L10nKey<> circlesJoin{846};
-inline constexpr L10nKey<qint64> circlesLampsLit{847}; // (count)
-inline constexpr L10nKey<> circlesLeave{848};
-inline constexpr L10nKey<> circlesLeaveBody{849};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{850}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{851};
-inline constexpr L10nKey<> circlesLineHint{852};
-inline constexpr L10nKey<> circlesLineLeave{853};
-inline constexpr L10nKey<> circlesLineMenuReport{854};
-inline constexpr L10nKey<> circlesLinePosted{855};
-inline constexpr L10nKey<> circlesLineShowIn{856};
-inline constexpr L10nKey<> circlesLineSkip{857};
-inline constexpr L10nKey<> circlesLineSub{858};
-inline constexpr L10nKey<> circlesLineTitle{859};
-inline constexpr L10nKey<> circlesLinkNew{860};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{861}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{862};
-inline constexpr L10nKey<> circlesMakeMod{863};
-inline constexpr L10nKey<qint64> circlesMembers{864}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{865};
-inline constexpr L10nKey<> circlesModHeader{866};
-inline constexpr L10nKey<> circlesModeOpen{867};
-inline constexpr L10nKey<> circlesModeOpenSub{868};
-inline constexpr L10nKey<> circlesModePrivate{869};
-inline constexpr L10nKey<> circlesModePrivateSub{870};
-inline constexpr L10nKey<> circlesModeRequest{871};
-inline constexpr L10nKey<> circlesModeRequestSub{872};
-inline constexpr L10nKey<> circlesMyLanguage{873};
-inline constexpr L10nKey<> circlesName{874};
-inline constexpr L10nKey<> circlesNotLit{875};
-inline constexpr L10nKey<> circlesOpen{876};
-inline constexpr L10nKey<> circlesPassSpark{877};
-inline constexpr L10nKey<> circlesPrivacyJoin{878};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{879}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{880};
-inline constexpr L10nKey<> circlesRemoveMember{881};
-inline constexpr L10nKey<> circlesReportCircle{882};
-inline constexpr L10nKey<qint64> circlesRequestMeta{883}; // (count)
-inline constexpr L10nKey<> circlesRequested{884};
-inline constexpr L10nKey<> circlesRequestsEmpty{885};
-inline constexpr L10nKey<> circlesRequestsNote{886};
-inline constexpr L10nKey<qint64> circlesRequestsRow{887}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{888};
-inline constexpr L10nKey<> circlesReview{889};
-inline constexpr L10nKey<> circlesRoleMod{890};
-inline constexpr L10nKey<> circlesRoleOwner{891};
-inline constexpr L10nKey<> circlesSearch{892};
-inline constexpr L10nKey<> circlesShowBook{893};
-inline constexpr L10nKey<> circlesSignIn{894};
-inline constexpr L10nKey<> circlesSignInButton{895};
-inline constexpr L10nKey<const QString &> circlesSparkDone{896}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{897}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{898}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{899};
-inline constexpr L10nKey<qint64> circlesSparksLeft{900}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{901};
-inline constexpr L10nKey<> circlesSparksSwitchSub{902};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{903}; // (name)
-inline constexpr L10nKey<> circlesTabFind{904};
-inline constexpr L10nKey<> circlesTabStart{905};
-inline constexpr L10nKey<> circlesTonight{906};
-inline constexpr L10nKey<> circlesUpTo{907};
-inline constexpr L10nKey<qint64> circlesUpToN{908}; // (count)
-inline constexpr L10nKey<> circlesWelcome{909};
-inline constexpr L10nKey<> circlesWelcomed{910};
-inline constexpr L10nKey<> circlesWhoJoins{911};
-inline constexpr L10nKey<> circlesWordGoodNight{912};
-inline constexpr L10nKey<> circlesWordKeepGoing{913};
-inline constexpr L10nKey<> circlesWordSameBook{914};
-inline constexpr L10nKey<> circlesWordWarm{915};
-inline constexpr L10nKey<> circlesYours{916};
+inline constexpr L10nKey<> circlesAbout{811};
+inline constexpr L10nKey<> circlesAllLit{812};
+inline constexpr L10nKey<> circlesAsk{813};
+inline constexpr L10nKey<> circlesAskNote{814};
+inline constexpr L10nKey<> circlesBadgeOpen{815};
+inline constexpr L10nKey<> circlesBadgeRequest{816};
+inline constexpr L10nKey<> circlesBanMember{817};
+inline constexpr L10nKey<> circlesBanned{818};
+inline constexpr L10nKey<const QString &> circlesBlock{819}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{820};
+inline constexpr L10nKey<> circlesChange{821};
+inline constexpr L10nKey<qint64> circlesCountries{822}; // (count)
+inline constexpr L10nKey<> circlesCreate{823};
+inline constexpr L10nKey<> circlesCreateNote{824};
+inline constexpr L10nKey<> circlesCreatePrivate{825};
+inline constexpr L10nKey<> circlesDecline{826};
+inline constexpr L10nKey<> circlesDeclined{827};
+inline constexpr L10nKey<> circlesDiscoverEmpty{828};
+inline constexpr L10nKey<> circlesEdit{829};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{830}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{831};
+inline constexpr L10nKey<> circlesEntryTitle{832};
+inline constexpr L10nKey<> circlesErrorBadWord{833};
+inline constexpr L10nKey<> circlesErrorFull{834};
+inline constexpr L10nKey<> circlesErrorGeneric{835};
+inline constexpr L10nKey<> circlesErrorLoad{836};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{837}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{838}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{839}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{840}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{841}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{842};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{843}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{844};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{845}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{846};
+inline constexpr L10nKey<> circlesJoin{847};
+inline constexpr L10nKey<qint64> circlesLampsLit{848}; // (count)
+inline constexpr L10nKey<> circlesLeave{849};
+inline constexpr L10nKey<> circlesLeaveBody{850};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{851}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{852};
+inline constexpr L10nKey<> circlesLineHint{853};
+inline constexpr L10nKey<> circlesLineLeave{854};
+inline constexpr L10nKey<> circlesLineMenuReport{855};
+inline constexpr L10nKey<> circlesLinePosted{856};
+inline constexpr L10nKey<> circlesLineShowIn{857};
+inline constexpr L10nKey<> circlesLineSkip{858};
+inline constexpr L10nKey<> circlesLineSub{859};
+inline constexpr L10nKey<> circlesLineTitle{860};
+inline constexpr L10nKey<> circlesLinkNew{861};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{862}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{863};
+inline constexpr L10nKey<> circlesMakeMod{864};
+inline constexpr L10nKey<qint64> circlesMembers{865}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{866};
+inline constexpr L10nKey<> circlesModHeader{867};
+inline constexpr L10nKey<> circlesModeOpen{868};
+inline constexpr L10nKey<> circlesModeOpenSub{869};
+inline constexpr L10nKey<> circlesModePrivate{870};
+inline constexpr L10nKey<> circlesModePrivateSub{871};
+inline constexpr L10nKey<> circlesModeRequest{872};
+inline constexpr L10nKey<> circlesModeRequestSub{873};
+inline constexpr L10nKey<> circlesMyLanguage{874};
+inline constexpr L10nKey<> circlesName{875};
+inline constexpr L10nKey<> circlesNotLit{876};
+inline constexpr L10nKey<> circlesOpen{877};
+inline constexpr L10nKey<> circlesPassSpark{878};
+inline constexpr L10nKey<> circlesPrivacyJoin{879};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{880}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{881};
+inline constexpr L10nKey<> circlesRemoveMember{882};
+inline constexpr L10nKey<> circlesReportCircle{883};
+inline constexpr L10nKey<qint64> circlesRequestMeta{884}; // (count)
+inline constexpr L10nKey<> circlesRequested{885};
+inline constexpr L10nKey<> circlesRequestsEmpty{886};
+inline constexpr L10nKey<> circlesRequestsNote{887};
+inline constexpr L10nKey<qint64> circlesRequestsRow{888}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{889};
+inline constexpr L10nKey<> circlesReview{890};
+inline constexpr L10nKey<> circlesRoleMod{891};
+inline constexpr L10nKey<> circlesRoleOwner{892};
+inline constexpr L10nKey<> circlesSearch{893};
+inline constexpr L10nKey<> circlesShowBook{894};
+inline constexpr L10nKey<> circlesSignIn{895};
+inline constexpr L10nKey<> circlesSignInButton{896};
+inline constexpr L10nKey<const QString &> circlesSparkDone{897}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{898}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{899}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{900};
+inline constexpr L10nKey<qint64> circlesSparksLeft{901}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{902};
+inline constexpr L10nKey<> circlesSparksSwitchSub{903};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{904}; // (name)
+inline constexpr L10nKey<> circlesTabFind{905};
+inline constexpr L10nKey<> circlesTabStart{906};
+inline constexpr L10nKey<> circlesTonight{907};
+inline constexpr L10nKey<> circlesUpTo{908};
+inline constexpr L10nKey<qint64> circlesUpToN{909}; // (count)
+inline constexpr L10nKey<> circlesWelcome{910};
+inline constexpr L10nKey<> circlesWelcomed{911};
+inline constexpr L10nKey<> circlesWhoJoins{912};
+inline constexpr L10nKey<> circlesWordGoodNight{913};
+inline constexpr L10nKey<> circlesWordKeepGoing{914};
+inline constexpr L10nKey<> circlesWordSameBook{915};
+inline constexpr L10nKey<> circlesWordWarm{916};
+inline constexpr L10nKey<> circlesYours{917};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{917};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{918};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{919};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{920};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{921};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{922};
-inline constexpr L10nKey<> cloudBackupMilestone{923};
-inline constexpr L10nKey<> cloudBackupRestoreCta{924};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{925}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{926}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{927};
+inline constexpr L10nKey<> cloudBackupDelete{918};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{919};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{920};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{921};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{922};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{923};
+inline constexpr L10nKey<> cloudBackupMilestone{924};
+inline constexpr L10nKey<> cloudBackupRestoreCta{925};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{926}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{927}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{928};
 
 } // namespace L10n

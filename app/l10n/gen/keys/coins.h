@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{928}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{929};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{930};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{931}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{932};
-inline constexpr L10nKey<> coinsAdThanksMessage{933};
-inline constexpr L10nKey<> coinsAdThanksTitle{934};
-inline constexpr L10nKey<> coinsBadgeCoins{935};
-inline constexpr L10nKey<> coinsCheckInDismiss{936};
-inline constexpr L10nKey<qint64> coinsCheckInNext{937}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{938}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{939};
-inline constexpr L10nKey<> coinsCheckInWeekDone{940};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{941}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{942}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{943}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{944};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{945};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{946}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{947}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{948};
-inline constexpr L10nKey<> coinsDailyTitle{949};
-inline constexpr L10nKey<> coinsEarn{950};
-inline constexpr L10nKey<> coinsEarnMoreCoins{951};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{952};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{953};
-inline constexpr L10nKey<> coinsEarnSheetTitle{954};
-inline constexpr L10nKey<qint64> coinsEarned{955}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{956}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{957};
-inline constexpr L10nKey<> coinsGuestSignIn{958};
-inline constexpr L10nKey<> coinsGuestWarning{959};
-inline constexpr L10nKey<> coinsHistory{960};
-inline constexpr L10nKey<> coinsHistoryEmpty{961};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{962};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{963}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{964};
-inline constexpr L10nKey<> coinsLoadingAd{965};
-inline constexpr L10nKey<> coinsReadAllClaimed{966};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{967}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{968};
-inline constexpr L10nKey<> coinsRewardAwesome{969};
-inline constexpr L10nKey<> coinsRewardClaimed{970};
-inline constexpr L10nKey<> coinsStatsHave{971};
-inline constexpr L10nKey<> coinsStatsNeeded{972};
-inline constexpr L10nKey<> coinsStatsRequired{973};
-inline constexpr L10nKey<qint64> coinsStreakDays{974}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{975}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{976};
-inline constexpr L10nKey<> coinsTransAdCapped{977};
-inline constexpr L10nKey<> coinsTransAdFree{978};
-inline constexpr L10nKey<> coinsTransDaily{979};
-inline constexpr L10nKey<> coinsTransDownload{980};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{981}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{982};
-inline constexpr L10nKey<> coinsTransProgressReward{983};
-inline constexpr L10nKey<> coinsTransReading{984};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{985}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{986};
-inline constexpr L10nKey<> coinsTransTts{987};
-inline constexpr L10nKey<> coinsTransUnlock{988};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{989}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{990};
-inline constexpr L10nKey<> coinsViewWallet{991};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{992}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{993};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{994}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{995};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{996}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{997}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{998};
-inline constexpr L10nKey<> coinsWelcomeTitle{999};
+inline constexpr L10nKey<const QString &> coinsAdError{929}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{930};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{931};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{932}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{933};
+inline constexpr L10nKey<> coinsAdThanksMessage{934};
+inline constexpr L10nKey<> coinsAdThanksTitle{935};
+inline constexpr L10nKey<> coinsBadgeCoins{936};
+inline constexpr L10nKey<> coinsCheckInDismiss{937};
+inline constexpr L10nKey<qint64> coinsCheckInNext{938}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{939}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{940};
+inline constexpr L10nKey<> coinsCheckInWeekDone{941};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{942}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{943}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{944}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{945};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{946};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{947}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{948}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{949};
+inline constexpr L10nKey<> coinsDailyTitle{950};
+inline constexpr L10nKey<> coinsEarn{951};
+inline constexpr L10nKey<> coinsEarnMoreCoins{952};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{953};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{954};
+inline constexpr L10nKey<> coinsEarnSheetTitle{955};
+inline constexpr L10nKey<qint64> coinsEarned{956}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{957}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{958};
+inline constexpr L10nKey<> coinsGuestSignIn{959};
+inline constexpr L10nKey<> coinsGuestWarning{960};
+inline constexpr L10nKey<> coinsHistory{961};
+inline constexpr L10nKey<> coinsHistoryEmpty{962};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{963};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{964}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{965};
+inline constexpr L10nKey<> coinsLoadingAd{966};
+inline constexpr L10nKey<> coinsReadAllClaimed{967};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{968}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{969};
+inline constexpr L10nKey<> coinsRewardAwesome{970};
+inline constexpr L10nKey<> coinsRewardClaimed{971};
+inline constexpr L10nKey<> coinsStatsHave{972};
+inline constexpr L10nKey<> coinsStatsNeeded{973};
+inline constexpr L10nKey<> coinsStatsRequired{974};
+inline constexpr L10nKey<qint64> coinsStreakDays{975}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{976}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{977};
+inline constexpr L10nKey<> coinsTransAdCapped{978};
+inline constexpr L10nKey<> coinsTransAdFree{979};
+inline constexpr L10nKey<> coinsTransDaily{980};
+inline constexpr L10nKey<> coinsTransDownload{981};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{982}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{983};
+inline constexpr L10nKey<> coinsTransProgressReward{984};
+inline constexpr L10nKey<> coinsTransReading{985};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{986}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{987};
+inline constexpr L10nKey<> coinsTransTts{988};
+inline constexpr L10nKey<> coinsTransUnlock{989};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{990}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{991};
+inline constexpr L10nKey<> coinsViewWallet{992};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{993}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{994};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{995}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{996};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{997}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{998}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{999};
+inline constexpr L10nKey<> coinsWelcomeTitle{1000};
 
 } // namespace L10n

@@ -1,5 +1,8 @@
 #include "import_fixture.h"
 
+#include "core/database/app_database.h"
+#include "core/database/app_database_jobs.h"
+#include "core/database/tables/generated/import_jobs_table.h"
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
 #include "features/books/domain/local_import_queue.h"
@@ -224,6 +227,106 @@ TEST_F(ImportQueueTest, AFailedLinkFallsBackToTheWebViewOnlyWhenOneIsGiven)
     EXPECT_EQ(asked, "https://example.org/a.epub");
     EXPECT_EQ(bookRows().value(0).origin, "catalog");
     EXPECT_TRUE(log.contains("— retry via WebView"));
+}
+
+// A link that downloads at a crawl takes a lane of its own: a file queued after it imports meanwhile, and files
+// among themselves still go one after another.
+TEST_F(ImportQueueTest, ASlowLinkDoesNotHoldTheFilesQueuedAfterIt)
+{
+    Gate link, file;
+    const QString slow = m_queue.enqueueWork("slow.epub", LocalImportKind::url,
+                                             [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+                                                 return waitThenBook(&link, "slow");
+                                             });
+    const QString first = m_queue.enqueueWork("one.epub", LocalImportKind::file,
+                                              [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+                                                  return waitThenBook(&file, "one");
+                                              });
+    const QString second = m_queue.enqueueWork("two.epub", LocalImportKind::file,
+                                               [](ImportOnProgress, ImportIsCancelled, CancelToken *) -> QCoro::Task<Book> {
+                                                   co_return bookNamed("two");
+                                               });
+    spin();
+    EXPECT_EQ(m_queue.byId(slow)->status, LocalImportStatus::running);
+    EXPECT_EQ(m_queue.byId(first)->status, LocalImportStatus::running);
+    EXPECT_EQ(m_queue.byId(second)->status, LocalImportStatus::queued);
+    file.open();
+    EXPECT_EQ(runTask(m_queue.waitFor(second)).status, LocalImportStatus::done);
+    EXPECT_EQ(m_queue.byId(slow)->status, LocalImportStatus::running);
+    link.open();
+    EXPECT_EQ(runTask(m_queue.waitFor(slow)).status, LocalImportStatus::done);
+}
+
+namespace {
+
+QStringList keptRows(AppDatabase &db)
+{
+    return runTask(db.run([](SqlConnection &conn) {
+        QStringList rows;
+        for (const ImportJobLocal &row : conn.selectRows(ImportJobsTable(), QStringLiteral("SELECT * FROM import_jobs ORDER BY rowid")))
+            rows << row.sourceName.value_or(QString()) + u'=' + row.status;
+        return rows;
+    }));
+}
+
+} // namespace
+
+// Files kept until imported survive a quit before their turn: the next run queues them again, in their order and
+// ahead of what it is given itself; a kept file that is gone by then is dropped. Each row goes once its task
+// settles, so nothing comes back twice.
+TEST_F(ImportQueueTest, KeptFilesSurviveAQuitAndComeBackInOrder)
+{
+    QStringList paths;
+    for (const QString &name : {QStringLiteral("a.epub"), QStringLiteral("b.epub"), QStringLiteral("c.epub"), QStringLiteral("d.epub")})
+        paths << picked(name, smallEpub(name));
+    {
+        LocalImportQueue first(m_links);
+        Gate never;
+        first.enqueueWork("busy", LocalImportKind::file, [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+            return waitThenBook(&never, "busy");
+        });
+        QStringList ids;
+        for (const QString &path : paths)
+            ids << first.enqueueFile(ImportFile::fromPath(path), ImportKeep::untilImported);
+        const QString notKept = first.enqueueFile(ImportFile::fromPath(picked("e.epub", smallEpub("e"))));
+        first.cancel(ids[2]); // c: cancelled, not to come back
+        runTask(first.whenKept(ids + QStringList{notKept}));
+        EXPECT_EQ(keptRows(db()), (QStringList{"a.epub=queued", "b.epub=queued", "d.epub=queued"}));
+    } // the quit, with "busy" still running and the rest waiting
+    QFile::remove(paths[1]);
+
+    LogCapture log;
+    LocalImportQueue next(m_links);
+    auto resuming = next.resumeKept();
+    const QString given = next.enqueueFile(ImportFile::fromPath(picked("f.epub", smallEpub("f"))), ImportKeep::untilImported);
+    EXPECT_EQ(runTask(resuming), 2);
+    QStringList order;
+    for (const LocalImportTask &task : next.tasks())
+        order << task.displayName;
+    EXPECT_EQ(order, (QStringList{"a.epub", "d.epub", "f.epub"}));
+    EXPECT_TRUE(log.contains("[LocalImportQueue] a kept import is gone: " + paths[1]));
+    EXPECT_EQ(runTask(next.waitFor(given)).status, LocalImportStatus::done);
+    for (const LocalImportTask &task : next.tasks())
+        EXPECT_EQ(task.status, LocalImportStatus::done) << task.displayName.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptRows(db()).isEmpty(); })) << keptRows(db()).join(", ").toStdString();
+}
+
+// Opening a book that is in the library again and again leaves one "already there" card for it, the latest; the
+// card of the book added stays.
+TEST_F(ImportQueueTest, ARefusalOfABookReplacesTheEarlierRefusalOfTheSameBook)
+{
+    const QString path = picked("same.epub", smallEpub("Same"));
+    const QString added = m_queue.enqueueFile(ImportFile::fromPath(path));
+    ASSERT_EQ(runTask(m_queue.waitFor(added)).status, LocalImportStatus::done);
+    QString last;
+    for (int i = 0; i < 3; ++i) {
+        last = m_queue.enqueueFile(ImportFile::fromPath(path));
+        ASSERT_NE(runTask(m_queue.waitFor(last)).errorAs<DuplicateBookError>(), nullptr);
+    }
+    QStringList ids;
+    for (const LocalImportTask &task : m_queue.tasks())
+        ids << task.id;
+    EXPECT_EQ(ids, (QStringList{added, last}));
 }
 
 #include "import_queue_test.moc"

@@ -4,8 +4,8 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.BookIntake
 
-// The "in progress" block of the shelves: a card per task of the import queue, a batch summed up in one (the
-// books added, the books waiting). Nothing (no height) when the queue is empty.
+// The "in progress" block of the shelves: a card per task of the import queue, each with its own actions, then
+// a card per unfinished server job. Nothing (no height) when both are empty.
 Column {
     id: block
     property var cards: BookIntake.cards

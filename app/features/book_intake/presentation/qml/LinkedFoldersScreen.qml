@@ -204,6 +204,7 @@ FloatingSubpageScaffold {
 
     Dialog {
         id: unlinkDialog
+        objectName: "unlinkFolderDialog"
         property string uuid
         function askFor(folderUuid) { uuid = folderUuid; open() }
         anchors.centerIn: parent
@@ -219,7 +220,8 @@ FloatingSubpageScaffold {
         }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            // The confirming action is the filled one.
+            Button { objectName: "unlinkFolderConfirm"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: LinkedFolders.unlink(uuid)
     }
