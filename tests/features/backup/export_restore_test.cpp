@@ -66,6 +66,7 @@ TEST(BackupRoundTrip, EverythingComesBack)
 {
     BackupInstall a;
     fillLibrary(a);
+    a.exec("UPDATE reader_prefs SET font_family = 'lf:fam1'");
     const QString archive = a.exportTo(a.path("out.ondrelbak"));
     EXPECT_FALSE(QFileInfo::exists(a.path("job/staging")));
     EXPECT_FALSE(QFileInfo::exists(archive + ".partial"));
@@ -163,10 +164,13 @@ TEST(BackupRoundTrip, TheFormerWritersArchiveAndTodaysAgree)
     EXPECT_EQ(summary.chapterFiles, 3);
     EXPECT_EQ(summary.booksRestored, 1);
     EXPECT_EQ(summary.skippedFiles, 0);
-    for (const RestoreSkips &skips : summary.skipped)
-        EXPECT_EQ(skips, RestoreSkips{});
-    // The fixture was written from this very library.
-    EXPECT_EQ(b.files(), a.files());
+    // The fixture was written from this very library, whose reader settings use no imported font: its one
+    // family stays out.
+    EXPECT_EQ(summary.skipped, (std::array<RestoreSkips, kRestoreFileKinds>{RestoreSkips{}, RestoreSkips{}, RestoreSkips{}, RestoreSkips{0, 0, 2}}));
+    QMap<QString, QByteArray> library = a.files();
+    library.remove("reader_fonts/fam1/font.ttf");
+    library.remove("reader_fonts/fam1/meta.json");
+    EXPECT_EQ(b.files(), library);
 
     const QString today = a.exportTo(a.path("today.ondrelbak"));
     const auto entries = [](const QString &archive) {
@@ -386,6 +390,7 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
 {
     BackupInstall a;
     fillLibrary(a);
+    a.exec("UPDATE reader_prefs SET font_family = 'lf:fam1'");
     a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) "
            "VALUES ('site:ghost', 0, 'Boo', 'site_ghost/0.txt', 1, 1)");
     a.writeFile("chapters/site_ghost/0.txt", "boo");
@@ -418,15 +423,14 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(summary.skips(RestoreFileKind::chapter), (RestoreSkips{0, 0, 1}));
     EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 1}));
     EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{1, 0, 3}));
-    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{1, 0, 2}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{0, 0, 3}));
     EXPECT_EQ(summary.skippedFiles, 0);
     // The report names each kind and why, never a picture or a font as a chapter.
     EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedChaptersUnused", 1},
                                                                         {"backupSkippedBookFilesUnused", 1},
                                                                         {"backupSkippedPicturesTooLarge", 1},
                                                                         {"backupSkippedPicturesUnused", 3},
-                                                                        {"backupSkippedFontsTooLarge", 1},
-                                                                        {"backupSkippedFontsUnused", 2}}));
+                                                                        {"backupSkippedFontsUnused", 3}}));
 
     // Less room than the named files take: refused, with nothing written.
     BackupInstall c;
@@ -436,6 +440,71 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(full.kind(), BackupErrorKind::diskFull);
     EXPECT_TRUE(c.files().isEmpty());
     EXPECT_EQ(c.tablesText(), before);
+}
+
+// The program's own backup with files added to it: a book's folder gives only the files of that book's rows
+// (its sections and their pictures, its cover, its description), a font family comes back only when the
+// reader settings in force use it and all of it fits what fonts may take together, and a link is never
+// written, not even as the text it holds. Each file left out is counted by its kind.
+TEST(BackupRestoreSafety, ARestoreWritesNoFileThatNoRowNames)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    a.exec("UPDATE reader_prefs SET font_family = 'lf:flood'");
+    a.exec("UPDATE novels SET custom_cover_path = 'linked.jpg' WHERE novel_key = 'site:two'");
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    QJsonArray faces;
+    for (int i = 0; i < 60; ++i)
+        faces.append(QJsonObject{{"file", QString::number(i) + ".ttf"}, {"bytes", RestoreLimits::kMaxFontBytes}});
+    QList<QPair<QString, QByteArray>> added{
+        {"books/book_x1/zeros.bin", QByteArray(4096, '\0')},
+        {"books/book_x1/sections/9.txt", "a section no row lists"},
+        {"books/book_x1/images/0_1.png", "a picture of section 0"},
+        {"books/book_x1/images/7_1.png", "a picture of no section"},
+        {"fonts/flood/meta.json", QJsonDocument(QJsonObject{{"id", "flood"}, {"family", "Flood"}, {"faces", faces}}).toJson()}};
+    for (int i = 0; i < 60; ++i)
+        added.append({QStringLiteral("fonts/flood/%1.ttf").arg(i), "face"});
+    appendEntries(archive, added);
+    {
+        // A link where the second novel's cover should be: a ZIP keeps the type in its directory alone.
+        int error = 0;
+        zip_t *z = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+        ASSERT_NE(z, nullptr);
+        static const char target[] = "/etc/passwd";
+        const zip_int64_t index = zip_file_add(z, "covers/linked.jpg", zip_source_buffer(z, target, sizeof target - 1, 0), ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    QMap<QString, QByteArray> named = a.files();
+    named.remove("reader_fonts/fam1/font.ttf");
+    named.remove("reader_fonts/fam1/meta.json");
+
+    BackupInstall b;
+    LogCapture log;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    QMap<QString, QByteArray> files = b.files();
+    EXPECT_TRUE(files.remove("books/book_x1/images/0_1.png"));
+    EXPECT_EQ(files, named);
+    EXPECT_FALSE(QFileInfo(b.path("novel_covers/linked.jpg")).exists() || QFileInfo(b.path("novel_covers/linked.jpg")).isSymLink());
+    EXPECT_EQ(b.value("SELECT custom_cover_path FROM novels WHERE novel_key = 'site:two'"), SqlValue(QString("linked.jpg")));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 3}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{61, 0, 2}));
+    EXPECT_EQ(summary.skippedFiles, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] image covers/linked.jpg skipped: not a regular file")))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 3},
+                                                                        {"backupSkippedPicturesNotCopied", 1},
+                                                                        {"backupSkippedFontsTooLarge", 61},
+                                                                        {"backupSkippedFontsUnused", 2}}));
+
+    // Without the archive's settings, this device's decide: they use neither family.
+    BackupInstall c;
+    const BackupRestoreSummary own = c.restoreFrom(archive, BackupRestoreMode::merge, false);
+    EXPECT_FALSE(QFileInfo::exists(c.path("reader_fonts")));
+    EXPECT_FALSE(QFileInfo::exists(c.path("reader_bg/paper.jpg")));
+    EXPECT_EQ(own.skips(RestoreFileKind::font), (RestoreSkips{0, 0, 63}));
 }
 
 // A chapter text that cannot be written (its novel's folder name is longer than the file system allows) is
@@ -489,6 +558,7 @@ TEST(BackupRestoreSafety, HostileArchivesAreRefusedOrBounded)
 {
     BackupInstall b;
     b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('mine:1', 'Mine', 'Me', 1, 1)");
+    b.exec("UPDATE reader_prefs SET font_family = 'lf:lying'");
     b.writeFile("chapters/mine_1/0.txt", "my own text");
     const QString tables = b.tablesText();
     const QMap<QString, QByteArray> files = b.files();

@@ -246,6 +246,32 @@ void BackupReader::walkAtOpen()
     if (!m_slots.empty())
         checkRatio(m_slots.back(), m_file->size());
 
+    // A link or a device is never a file of the archive, whatever its local header seemed to say: its text
+    // would otherwise be written in a file's place.
+    QSet<QByteArray> irregular;
+    try {
+        irregular = backupZipIrregularNames(m_file, QFileInfo(m_path).fileName());
+    } catch (const BackupException &error) {
+        // A directory that the seeking reader cannot follow (a ZIP64 size it misses) names no types: every
+        // entry counts as the file its local header shows.
+        logLine(QStringLiteral("BackupReader"), QStringLiteral("entry types unknown, the directory cannot be read: ") + error.toString());
+    }
+    if (!irregular.isEmpty()) {
+        std::vector<BackupEntryKey> keys;
+        for (const QByteArray &name : irregular) {
+            keys.push_back(BackupEntryKey::of(name));
+            if (!name.endsWith('/'))
+                m_irregular << QString::fromUtf8(name);
+        }
+        m_irregular.sort();
+        std::sort(keys.begin(), keys.end());
+        for (quint32 i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].counted && std::binary_search(keys.begin(), keys.end(), m_slots[i].key)) {
+                m_slots[i].counted = false;
+                m_jsonDigests.remove(i);
+            }
+        }
+    }
     // Of two entries with one name, the first counts.
     for (quint32 i = 0; i < m_slots.size(); ++i) {
         if (m_slots[i].counted)
