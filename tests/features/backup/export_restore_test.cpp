@@ -507,8 +507,9 @@ TEST(BackupRestoreSafety, ARestoreWritesNoFileThatNoRowNames)
     EXPECT_EQ(own.skips(RestoreFileKind::font), (RestoreSkips{0, 0, 63}));
 }
 
-// A chapter text that cannot be written (its novel's folder name is longer than the file system allows) is
-// logged, counted as skipped and passed over; the restore goes on with everything else.
+// A chapter text and a book file that cannot be written (their folder names are longer than the file system
+// allows) are logged, counted as skipped, each as its own kind, and passed over; the restore goes on with
+// everything else. Only the chapter is reported as one that will download again.
 TEST(BackupRestoreSafety, AChapterTextThatCannotBeWrittenIsLoggedAndCounted)
 {
     BackupInstall a;
@@ -517,20 +518,48 @@ TEST(BackupRestoreSafety, AChapterTextThatCannotBeWrittenIsLoggedAndCounted)
     a.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, 'Long', '', 1, 1)", {sqlText(longKey)});
     a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 'One', '', 0, 1)",
            {sqlText(longKey)});
+    const QString longBook = QStringLiteral("book:") + QString(300, QLatin1Char('b'));
+    a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags) VALUES (?, 'Long', 'epub', 1, '[]')", {sqlText(longBook)});
+    a.exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 'S0', '', 0, 1)",
+           {sqlText(longBook)});
     const QString archive = a.exportTo(a.path("a.ondrelbak"));
     const QString entry = BackupEntry::chapterText(longKey, 0);
-    appendEntries(archive, {{entry, "a text with nowhere to go"}});
+    const QString bookEntry = QStringLiteral("books/") + AppPaths::dirName(longBook) + QStringLiteral("/sections/0.txt");
+    appendEntries(archive, {{entry, "a text with nowhere to go"}, {bookEntry, "a section with nowhere to go"}});
 
     BackupInstall b;
     LogCapture log;
     const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
-    EXPECT_EQ(summary.skippedFiles, 1);
+    EXPECT_EQ(summary.skippedFiles, 2);
     EXPECT_EQ(summary.skips(RestoreFileKind::chapter), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesNotCopied", 1},
+                                                                        {"backupSkippedFontsUnused", 2}}));
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] book file ") + bookEntry + QStringLiteral(" skipped: BackupException(io: ")));
     EXPECT_EQ(summary.chapterFiles, 3); // the library's other texts still come back
     EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] skipped ") + entry + QStringLiteral(": BackupException(io: ")))
         << log.lines().join('\n').toStdString();
     EXPECT_TRUE(b.files().contains(QStringLiteral("chapters/royal_abc/0.txt")));
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = ?", {sqlText(longKey)}), SqlValue(qint64(1)));
+}
+
+// A database that cannot grow while the tables are restored fails the restore as a full disk does (its own
+// text, not the general one), and changes nothing.
+TEST(BackupRestoreSafety, ADatabaseThatCannotGrowIsAFullDisk)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    BackupInstall b;
+    const QString before = b.tablesText();
+    const QMap<QString, QByteArray> files = b.files();
+    const SqlValue pages = b.value("PRAGMA page_count");
+    b.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(std::get<qint64>(pages)));
+    const BackupException full = backupError([&] { b.restoreFrom(archive, BackupRestoreMode::merge); });
+    EXPECT_EQ(full.kind(), BackupErrorKind::diskFull) << full.toString().toStdString();
+    EXPECT_EQ(backupErrorTextKey(full.kind()), QStringLiteral("backupErrorDiskFull"));
+    EXPECT_EQ(b.tablesText(), before);
+    EXPECT_EQ(b.files(), files);
 }
 
 // Sixty directory records that all point at one 38 MB blob (60 fonts and backgrounds out of one piece of

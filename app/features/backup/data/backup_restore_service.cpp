@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_error.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
 #include "core/storage/app_paths.h"
@@ -21,6 +22,8 @@
 #include <QThread>
 
 #include <limits>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -182,6 +185,11 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
         committed = true;
         summary.novelsAdded = done.novelsAdded;
         summary.booksRestored = done.booksRestored;
+    } catch (const DatabaseError &error) {
+        // The database file could not grow: the same want of space as a chapter that does not fit.
+        failure = error.sqliteCode() == SQLITE_FULL
+            ? std::make_exception_ptr(BackupException(BackupErrorKind::diskFull, error.message()))
+            : std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -175,7 +175,7 @@ FloatingSubpageScaffold {
                         model: [
                             BackupRestore.booksRestored > 0 ? AppLocalizations.of.tr("backupBooksRestored", BackupRestore.booksRestored) : "",
                             BackupRestore.voicesToReinstall > 0 ? AppLocalizations.of.tr("backupTtsReinstall", BackupRestore.voicesToReinstall) : "",
-                            BackupRestore.skippedFiles > 0 ? AppLocalizations.of.tr("backupSkippedFiles", BackupRestore.skippedFiles) : ""
+                            BackupRestore.chaptersNotCopied > 0 ? AppLocalizations.of.tr("backupSkippedFiles", BackupRestore.chaptersNotCopied) : ""
                         ]
                         delegate: Text {
                             textFormat: Text.PlainText
