@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace {
 
 // The table entries of an archive with what a restore changes by design taken out: row ids, sync stamps,
@@ -245,6 +247,25 @@ TEST(BackupExport, SelectionAndCancel)
 // row object's own JSON, in page order across page ends, for plain values and for the ones that need escapes,
 // lists, reals, times outside the usual years or a stored kind that is not the column's. A page order with
 // ties (the speaker overrides') is made whole by the rest of the table's key.
+// A background folder that is there but cannot be listed is named in the log and left out; the export goes on
+// with everything else.
+TEST(BackupExport, AnUnlistableBackgroundFolderIsLoggedAndPassedOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser lists any folder";
+    BackupInstall a;
+    fillLibrary(a);
+    QFile::setPermissions(a.path("reader_bg"), QFileDevice::Permissions());
+    LogCapture log;
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    QFile::setPermissions(a.path("reader_bg"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupExport] skipping backgrounds: cannot list ") + a.path("reader_bg")))
+        << log.lines().join('\n').toStdString();
+    std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
+    EXPECT_FALSE(reader->hasEntry("backgrounds/paper.jpg"));
+    EXPECT_TRUE(reader->hasEntry("covers/royal_abc_1.jpg"));
+}
+
 TEST(BackupExport, TableEntriesAreTheRowsOwnJsonAcrossPages)
 {
     BackupInstall a;
