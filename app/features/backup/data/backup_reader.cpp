@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -182,6 +183,12 @@ BackupReader::~BackupReader()
 
 void BackupReader::walkAtOpen()
 {
+    // The entries' types come from the central directory, read beside the walk (a large archive's headers
+    // take a while to list).
+    std::future<QSet<QByteArray>> types = std::async(std::launch::async, [file = m_file, label = QFileInfo(m_path).fileName(),
+                                                                          most = m_limits.maxEntries] {
+        return backupZipIrregularNames(file, label, most);
+    });
     BackupZipWalk walk(m_file, 0, QFileInfo(m_path).fileName());
     BackupZipWalk::Header header;
     QSet<QByteArray> jsonSeen;
@@ -250,7 +257,7 @@ void BackupReader::walkAtOpen()
     // would otherwise be written in a file's place.
     QSet<QByteArray> irregular;
     try {
-        irregular = backupZipIrregularNames(m_file, QFileInfo(m_path).fileName());
+        irregular = types.get();
     } catch (const BackupException &error) {
         // A directory that the seeking reader cannot follow (a ZIP64 size it misses) names no types: every
         // entry counts as the file its local header shows.

@@ -192,7 +192,7 @@ la_int64_t seekSource(struct archive *, void *data, la_int64_t offset, int whenc
 
 } // namespace
 
-QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label)
+QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
 {
     BackupZipWalk::Source source;
     source.file = file;
@@ -215,7 +215,7 @@ QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile
         throw failed(libarchiveError(a));
     QSet<QByteArray> names;
     struct archive_entry *entry = nullptr;
-    for (;;) {
+    for (qint64 seen = 0; seen < maxEntries; ++seen) {
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
             break;
