@@ -12,6 +12,9 @@
 // The runtime's own names, declared here as the compiler knows them (the runtime's header spells the throw's
 // type argument differently, and this file defines the throw: it is built on its own, outside unity batches).
 extern "C" char *__cxa_demangle(const char *mangled, char *buffer, size_t *length, int *status);
+// Present only under AddressSanitizer, whose own stand-in for the throw (passed over here, since the runtime's
+// throw is the next one after this library) tells it that the stack is about to unwind.
+extern "C" void __asan_handle_no_return() __attribute__((weak));
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr size_t kKept = 64;
 struct Recorded
 {
     void *object = nullptr;
+    void *thrower = nullptr; // where the throw returns to: the first frame that is not the recording's
     int count = 0;
     std::array<void *, kFrames> frames{};
 };
@@ -94,12 +98,15 @@ extern "C" [[noreturn]] void __cxa_throw(void *object, void *type, void (*destro
 {
     Recorded entry;
     entry.object = object;
+    entry.thrower = __builtin_return_address(0);
     entry.count = ::backtrace(entry.frames.data(), kFrames);
     {
         const std::lock_guard<std::mutex> hold(g_lock);
         g_recorded[g_next] = entry;
         g_next = (g_next + 1) % kKept;
     }
+    if (__asan_handle_no_return)
+        __asan_handle_no_return();
     realThrow()(object, type, destroy);
     std::abort(); // the runtime's throw does not return
 }
@@ -120,14 +127,23 @@ QString thrownStackTrace(std::exception_ptr error)
                 found = r;
         }
     }
-    if (!found.object || found.count <= 1)
+    if (!found.object)
         return none;
-    // The first frame is the recording itself.
-    char **symbols = ::backtrace_symbols(found.frames.data() + 1, found.count - 1);
+    // The frames of the recording itself (one, or more where a sanitizer stands between) are left out.
+    int first = 1;
+    for (int i = 0; i < found.count; ++i) {
+        if (found.frames[size_t(i)] == found.thrower) {
+            first = i;
+            break;
+        }
+    }
+    if (first >= found.count)
+        return none;
+    char **symbols = ::backtrace_symbols(found.frames.data() + first, found.count - first);
     if (!symbols)
         return none;
     QStringList lines;
-    for (int i = 0; i < found.count - 1; ++i)
+    for (int i = 0; i < found.count - first; ++i)
         lines << QStringLiteral("#%1 ").arg(i) + frameText(symbols[i]);
     std::free(symbols);
     return lines.join(QLatin1Char('\n'));
