@@ -515,6 +515,7 @@ TEST(BackupRestoreSafety, ARestoreWritesNoFileThatNoRowNames)
     EXPECT_EQ(summary.skippedFiles, 0);
     EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] image covers/linked.jpg skipped: not a regular file")))
         << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] skipped fonts/flood/0.ttf: its font family could take more than")));
     EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 3},
                                                                         {"backupSkippedPicturesNotCopied", 1},
                                                                         {"backupSkippedFontsTooLarge", 61},

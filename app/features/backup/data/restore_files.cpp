@@ -270,7 +270,7 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
             whole = false;
     }
     if (total > RestoreLimits::kMaxFontTotalBytes) {
-        // Each file of it is left out as too large.
+        // Each file of it is left out as too large (a limit below any size).
         for (auto it = files.begin(); it != files.end(); ++it)
             it.value() = -1;
         whole = false;
@@ -432,7 +432,10 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
             used += entry.size();
             return false;
         }
-        if (entry.size() > limit)
+        if (limit < 0)
+            logRestore(QStringLiteral("skipped %1: its font family could take more than the %2 bytes fonts may take together")
+                           .arg(entry.name()).arg(RestoreLimits::kMaxFontTotalBytes));
+        else if (entry.size() > limit)
             logRestore(QStringLiteral("skipped %1: %2 bytes, over the limit of %3").arg(entry.name()).arg(entry.size()).arg(limit));
         else
             logRestore(QStringLiteral("skipped %1: %2 bytes, over the %3 bytes this kind of file may take together")
