@@ -118,12 +118,12 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);
-    // 79 plurals and 66 with one and other as first written, then fifteen counted texts ("1 sections", "Added 1
-    // books", "1 chapters", the backup preview's "1 new novels", ...) got the singular they lacked (one of them
-    // a grouped count).
-    EXPECT_EQ(plural, 94);
+    // 79 plurals and 66 with one and other as first written, then sixteen counted texts ("1 sections", "Added 1
+    // books", "1 chapters", the backup preview's "1 new novels", the restore's "1 novels", ...) got the singular
+    // they lacked (one of them a grouped count).
+    EXPECT_EQ(plural, 95);
     EXPECT_EQ(withZero, 10);
-    EXPECT_EQ(oneAndOther, 81);
+    EXPECT_EQ(oneAndOther, 82);
     EXPECT_EQ(otherOnly, 3);
     EXPECT_EQ(grouped, 2);
 }

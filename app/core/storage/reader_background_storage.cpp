@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
 namespace {
 
 QString g_backgroundRoot;
@@ -78,6 +82,11 @@ QCoro::Task<QStringList> ReaderBackgroundStorage::list()
     auto job = StorageIo::run([base] {
         if (!QFileInfo(base).isDir())
             return QStringList();
+        // A listing that fails reads as an empty one: a folder that is there but cannot be read says so.
+        if (DIR *probe = ::opendir(QFile::encodeName(base).constData()))
+            ::closedir(probe);
+        else
+            throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot list %1: %2").arg(base, QString::fromLocal8Bit(std::strerror(errno))));
         QStringList names =
             QDir(base).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
         // A copy still under way (or left by a crash) is not a picture yet.

@@ -21,7 +21,7 @@ public:
     // Copies a picked image in under the name, replacing a file of that name; the absolute path.
     static QCoro::Task<QString> importFrom(const QString &sourceFile, const QString &fileName);
     // The names of the stored files, sorted (links and unfinished ".tmp" copies left out); empty when the root
-    // directory is missing.
+    // directory is missing, StorageError Io when it is there but cannot be listed.
     static QCoro::Task<QStringList> list();
     // Deletes the file when it exists; nothing for an empty name.
     static QCoro::Task<> remove(const QString &fileName);

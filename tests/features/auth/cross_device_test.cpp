@@ -8,6 +8,7 @@
 #include "features/cultivation/domain/cultivation_config.h"
 
 #include <QSignalSpy>
+#include <QUuid>
 
 class CrossDevice : public SyncTest
 {
@@ -239,4 +240,29 @@ TEST_F(CrossDevice, LevelsReachedOnlyThroughPulledRowsCountAsCelebrated)
     pull(20260111, 20260120);
     ASSERT_TRUE(runTask(sync.run(true, QStringList{})));
     EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(20000));
+}
+
+// Without a keyring the secure store keeps nothing past the process. The installation's id outlives it all the
+// same, so a start after a restart is the same device: its own backup's statistics come home as its own.
+TEST_F(CrossDevice, TheIdOutlivesASecureStoreThatKeepsNothing)
+{
+    awaitTask(AppScope::instance().secureStore().remove("cross_device_id"));
+    AppScope::instance().prefs().remove("cross_device_id");
+    CrossDeviceId::forgetForTests();
+    const QString first = runTask(CrossDeviceId::get());
+    EXPECT_EQ(QUuid(first).version(), QUuid::Random);
+    EXPECT_EQ(secret("cross_device_id"), first);
+
+    // A new start with a store that forgot everything.
+    awaitTask(AppScope::instance().secureStore().remove("cross_device_id"));
+    CrossDeviceId::forgetForTests();
+    EXPECT_EQ(runTask(CrossDeviceId::get()), first);
+    EXPECT_EQ(secret("cross_device_id"), first);
+
+    // A store that does keep its id stays the one that decides.
+    putSecret("cross_device_id", deviceId);
+    CrossDeviceId::forgetForTests();
+    EXPECT_EQ(runTask(CrossDeviceId::get()), deviceId);
+    EXPECT_EQ(AppScope::instance().prefs().getString("cross_device_id"), deviceId);
+    CrossDeviceId::forgetForTests();
 }

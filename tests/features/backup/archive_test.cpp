@@ -541,7 +541,7 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
 }
 
 // Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after
-// streamed data, a directory entry that stays invisible and a link that is never made one.
+// streamed data, a directory entry that stays invisible and a link that is refused.
 TEST(BackupArchive, ReadsArchivesOfTheZipCommand)
 {
     const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
@@ -583,18 +583,16 @@ TEST(BackupArchive, ReadsArchivesOfTheZipCommand)
             writeBytes(out, bytes);
         }
         std::unique_ptr<BackupReader> reader = BackupReader::open(out);
-        // A link's type is kept only in the directory, which is never read: it is an entry holding its
-        // target's name, written (when anything names it) as a plain file with that text, never as a link.
-        EXPECT_EQ(reader->entriesUnder("books/"), c.streamed ? QStringList{"books/a.txt"} : QStringList({"books/link", "books/a.txt"}));
+        // A link's type is kept only in the directory: the link is no entry to read or write, neither as a
+        // link nor as a file holding its target's name; it is only named, for the report.
+        EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/a.txt"});
+        EXPECT_EQ(reader->irregularEntries(), c.streamed ? QStringList{} : QStringList{"books/link"});
         EXPECT_EQ(reader->entrySize("books/a.txt"), text.size());
         ASSERT_TRUE(reader->extractTo("books/a.txt", dir.filePath("out/a.txt")));
         EXPECT_EQ(fileBytes(dir.filePath("out/a.txt")), text);
-        if (!c.streamed) {
-            const QString link = dir.filePath(QString::fromLatin1(c.name) + "/link");
-            ASSERT_TRUE(reader->extractTo("books/link", link));
-            EXPECT_FALSE(QFileInfo(link).isSymLink());
-            EXPECT_EQ(fileBytes(link), "/etc/passwd");
-        }
+        const QString link = dir.filePath(QString::fromLatin1(c.name) + "/link");
+        EXPECT_FALSE(reader->extractTo("books/link", link));
+        EXPECT_FALSE(QFileInfo(link).exists() || QFileInfo(link).isSymLink());
     }
 }
 

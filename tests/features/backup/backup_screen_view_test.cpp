@@ -313,15 +313,46 @@ TEST_F(BackupScreenViewTest, AChosenArchiveOpensTheSheetWithItsDate)
         sheet = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "backupRestoreSheet"));
         return sheet && sheet->isVisible() && sheet->height() > 100;
     }));
-    EXPECT_EQ(restore.sourceDevice(), QString());
+    // The archive names no device: a dash stands in its place.
+    EXPECT_EQ(restore.sourceDevice(), QStringLiteral("—"));
     ASSERT_FALSE(restore.sourceDate().isEmpty());
     QObject *source = findNamed(sheet, "restoreSource");
     ASSERT_TRUE(source);
-    EXPECT_EQ(source->property("text").toString().toStdString(), ("Backed up on " + restore.sourceDate()).toStdString());
+    EXPECT_EQ(source->property("text").toString().toStdString(), ("From — · " + restore.sourceDate()).toStdString());
     QMetaObject::invokeMethod(sheet, "close", Q_ARG(QVariant, QVariant()));
     ASSERT_TRUE(waitUntil([&] { return !findNamed(window->contentItem(), "backupRestoreSheet"); }));
     window->close();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Signed out, a click on the automatic backup's switch opens the account screen and stores nothing: the
+// switch is drawn off again, as the setting is.
+TEST_F(BackupScreenViewTest, SignedOutTheAutoBackupSwitchIsDrawnAsStored)
+{
+    MessageCollector messages;
+    signIn(false);
+    CloudBackupJobNotifier::instance().setEnabled(false);
+    QQmlEngine engine;
+    const std::unique_ptr<QObject> root = showScreen(engine, 800, 800);
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    scrollTo(window, "autoBackupToggle");
+    QTest::qWait(100);
+    auto *row = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "autoBackupToggle"));
+    ASSERT_TRUE(row);
+    QQuickItem *toggle = nullptr;
+    for (QQuickItem *child : row->childItems()) {
+        if (QByteArray(child->metaObject()->className()).contains("Switch"))
+            toggle = child;
+    }
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(CloudBackupJobNotifier::instance().enabled());
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    window->close();
 }
 
 TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 namespace {
 
 // The table entries of an archive with what a restore changes by design taken out: row ids, sync stamps,
@@ -66,6 +68,7 @@ TEST(BackupRoundTrip, EverythingComesBack)
 {
     BackupInstall a;
     fillLibrary(a);
+    a.exec("UPDATE reader_prefs SET font_family = 'lf:fam1'");
     const QString archive = a.exportTo(a.path("out.ondrelbak"));
     EXPECT_FALSE(QFileInfo::exists(a.path("job/staging")));
     EXPECT_FALSE(QFileInfo::exists(archive + ".partial"));
@@ -163,10 +166,13 @@ TEST(BackupRoundTrip, TheFormerWritersArchiveAndTodaysAgree)
     EXPECT_EQ(summary.chapterFiles, 3);
     EXPECT_EQ(summary.booksRestored, 1);
     EXPECT_EQ(summary.skippedFiles, 0);
-    for (const RestoreSkips &skips : summary.skipped)
-        EXPECT_EQ(skips, RestoreSkips{});
-    // The fixture was written from this very library.
-    EXPECT_EQ(b.files(), a.files());
+    // The fixture was written from this very library, whose reader settings use no imported font: its one
+    // family stays out.
+    EXPECT_EQ(summary.skipped, (std::array<RestoreSkips, kRestoreFileKinds>{RestoreSkips{}, RestoreSkips{}, RestoreSkips{}, RestoreSkips{0, 0, 2}}));
+    QMap<QString, QByteArray> library = a.files();
+    library.remove("reader_fonts/fam1/font.ttf");
+    library.remove("reader_fonts/fam1/meta.json");
+    EXPECT_EQ(b.files(), library);
 
     const QString today = a.exportTo(a.path("today.ondrelbak"));
     const auto entries = [](const QString &archive) {
@@ -241,6 +247,25 @@ TEST(BackupExport, SelectionAndCancel)
 // row object's own JSON, in page order across page ends, for plain values and for the ones that need escapes,
 // lists, reals, times outside the usual years or a stored kind that is not the column's. A page order with
 // ties (the speaker overrides') is made whole by the rest of the table's key.
+// A background folder that is there but cannot be listed is named in the log and left out; the export goes on
+// with everything else.
+TEST(BackupExport, AnUnlistableBackgroundFolderIsLoggedAndPassedOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser lists any folder";
+    BackupInstall a;
+    fillLibrary(a);
+    QFile::setPermissions(a.path("reader_bg"), QFileDevice::Permissions());
+    LogCapture log;
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    QFile::setPermissions(a.path("reader_bg"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupExport] skipping backgrounds: cannot list ") + a.path("reader_bg")))
+        << log.lines().join('\n').toStdString();
+    std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
+    EXPECT_FALSE(reader->hasEntry("backgrounds/paper.jpg"));
+    EXPECT_TRUE(reader->hasEntry("covers/royal_abc_1.jpg"));
+}
+
 TEST(BackupExport, TableEntriesAreTheRowsOwnJsonAcrossPages)
 {
     BackupInstall a;
@@ -386,6 +411,7 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
 {
     BackupInstall a;
     fillLibrary(a);
+    a.exec("UPDATE reader_prefs SET font_family = 'lf:fam1'");
     a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) "
            "VALUES ('site:ghost', 0, 'Boo', 'site_ghost/0.txt', 1, 1)");
     a.writeFile("chapters/site_ghost/0.txt", "boo");
@@ -418,15 +444,14 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(summary.skips(RestoreFileKind::chapter), (RestoreSkips{0, 0, 1}));
     EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 1}));
     EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{1, 0, 3}));
-    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{1, 0, 2}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{0, 0, 3}));
     EXPECT_EQ(summary.skippedFiles, 0);
     // The report names each kind and why, never a picture or a font as a chapter.
     EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedChaptersUnused", 1},
                                                                         {"backupSkippedBookFilesUnused", 1},
                                                                         {"backupSkippedPicturesTooLarge", 1},
                                                                         {"backupSkippedPicturesUnused", 3},
-                                                                        {"backupSkippedFontsTooLarge", 1},
-                                                                        {"backupSkippedFontsUnused", 2}}));
+                                                                        {"backupSkippedFontsUnused", 3}}));
 
     // Less room than the named files take: refused, with nothing written.
     BackupInstall c;
@@ -438,8 +463,75 @@ TEST(BackupRestoreSafety, ARestoreWritesOnlyWhatItsRowsUseAndWhatFits)
     EXPECT_EQ(c.tablesText(), before);
 }
 
-// A chapter text that cannot be written (its novel's folder name is longer than the file system allows) is
-// logged, counted as skipped and passed over; the restore goes on with everything else.
+// The program's own backup with files added to it: a book's folder gives only the files of that book's rows
+// (its sections and their pictures, its cover, its description), a font family comes back only when the
+// reader settings in force use it and all of it fits what fonts may take together, and a link is never
+// written, not even as the text it holds. Each file left out is counted by its kind.
+TEST(BackupRestoreSafety, ARestoreWritesNoFileThatNoRowNames)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    a.exec("UPDATE reader_prefs SET font_family = 'lf:flood'");
+    a.exec("UPDATE novels SET custom_cover_path = 'linked.jpg' WHERE novel_key = 'site:two'");
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    QJsonArray faces;
+    for (int i = 0; i < 60; ++i)
+        faces.append(QJsonObject{{"file", QString::number(i) + ".ttf"}, {"bytes", RestoreLimits::kMaxFontBytes}});
+    QList<QPair<QString, QByteArray>> added{
+        {"books/book_x1/zeros.bin", QByteArray(4096, '\0')},
+        {"books/book_x1/sections/9.txt", "a section no row lists"},
+        {"books/book_x1/images/0_1.png", "a picture of section 0"},
+        {"books/book_x1/images/7_1.png", "a picture of no section"},
+        {"fonts/flood/meta.json", QJsonDocument(QJsonObject{{"id", "flood"}, {"family", "Flood"}, {"faces", faces}}).toJson()}};
+    for (int i = 0; i < 60; ++i)
+        added.append({QStringLiteral("fonts/flood/%1.ttf").arg(i), "face"});
+    appendEntries(archive, added);
+    {
+        // A link where the second novel's cover should be: a ZIP keeps the type in its directory alone.
+        int error = 0;
+        zip_t *z = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+        ASSERT_NE(z, nullptr);
+        static const char target[] = "/etc/passwd";
+        const zip_int64_t index = zip_file_add(z, "covers/linked.jpg", zip_source_buffer(z, target, sizeof target - 1, 0), ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0);
+        zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    QMap<QString, QByteArray> named = a.files();
+    named.remove("reader_fonts/fam1/font.ttf");
+    named.remove("reader_fonts/fam1/meta.json");
+
+    BackupInstall b;
+    LogCapture log;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    QMap<QString, QByteArray> files = b.files();
+    EXPECT_TRUE(files.remove("books/book_x1/images/0_1.png"));
+    EXPECT_EQ(files, named);
+    EXPECT_FALSE(QFileInfo(b.path("novel_covers/linked.jpg")).exists() || QFileInfo(b.path("novel_covers/linked.jpg")).isSymLink());
+    EXPECT_EQ(b.value("SELECT custom_cover_path FROM novels WHERE novel_key = 'site:two'"), SqlValue(QString("linked.jpg")));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 3}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{61, 0, 2}));
+    EXPECT_EQ(summary.skippedFiles, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] image covers/linked.jpg skipped: not a regular file")))
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] skipped fonts/flood/0.ttf: its font family could take more than")));
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 3},
+                                                                        {"backupSkippedPicturesNotCopied", 1},
+                                                                        {"backupSkippedFontsTooLarge", 61},
+                                                                        {"backupSkippedFontsUnused", 2}}));
+
+    // Without the archive's settings, this device's decide: they use neither family.
+    BackupInstall c;
+    const BackupRestoreSummary own = c.restoreFrom(archive, BackupRestoreMode::merge, false);
+    EXPECT_FALSE(QFileInfo::exists(c.path("reader_fonts")));
+    EXPECT_FALSE(QFileInfo::exists(c.path("reader_bg/paper.jpg")));
+    EXPECT_EQ(own.skips(RestoreFileKind::font), (RestoreSkips{0, 0, 63}));
+}
+
+// A chapter text and a book file that cannot be written (their folder names are longer than the file system
+// allows) are logged, counted as skipped, each as its own kind, and passed over; the restore goes on with
+// everything else. Only the chapter is reported as one that will download again.
 TEST(BackupRestoreSafety, AChapterTextThatCannotBeWrittenIsLoggedAndCounted)
 {
     BackupInstall a;
@@ -448,20 +540,48 @@ TEST(BackupRestoreSafety, AChapterTextThatCannotBeWrittenIsLoggedAndCounted)
     a.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES (?, 'Long', '', 1, 1)", {sqlText(longKey)});
     a.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 'One', '', 0, 1)",
            {sqlText(longKey)});
+    const QString longBook = QStringLiteral("book:") + QString(300, QLatin1Char('b'));
+    a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags) VALUES (?, 'Long', 'epub', 1, '[]')", {sqlText(longBook)});
+    a.exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 'S0', '', 0, 1)",
+           {sqlText(longBook)});
     const QString archive = a.exportTo(a.path("a.ondrelbak"));
     const QString entry = BackupEntry::chapterText(longKey, 0);
-    appendEntries(archive, {{entry, "a text with nowhere to go"}});
+    const QString bookEntry = QStringLiteral("books/") + AppPaths::dirName(longBook) + QStringLiteral("/sections/0.txt");
+    appendEntries(archive, {{entry, "a text with nowhere to go"}, {bookEntry, "a section with nowhere to go"}});
 
     BackupInstall b;
     LogCapture log;
     const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
-    EXPECT_EQ(summary.skippedFiles, 1);
+    EXPECT_EQ(summary.skippedFiles, 2);
     EXPECT_EQ(summary.skips(RestoreFileKind::chapter), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesNotCopied", 1},
+                                                                        {"backupSkippedFontsUnused", 2}}));
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] book file ") + bookEntry + QStringLiteral(" skipped: BackupException(io: ")));
     EXPECT_EQ(summary.chapterFiles, 3); // the library's other texts still come back
     EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] skipped ") + entry + QStringLiteral(": BackupException(io: ")))
         << log.lines().join('\n').toStdString();
     EXPECT_TRUE(b.files().contains(QStringLiteral("chapters/royal_abc/0.txt")));
     EXPECT_EQ(b.value("SELECT COUNT(*) FROM novels WHERE novel_key = ?", {sqlText(longKey)}), SqlValue(qint64(1)));
+}
+
+// A database that cannot grow while the tables are restored fails the restore as a full disk does (its own
+// text, not the general one), and changes nothing.
+TEST(BackupRestoreSafety, ADatabaseThatCannotGrowIsAFullDisk)
+{
+    BackupInstall a;
+    fillLibrary(a);
+    const QString archive = a.exportTo(a.path("a.ondrelbak"));
+    BackupInstall b;
+    const QString before = b.tablesText();
+    const QMap<QString, QByteArray> files = b.files();
+    const SqlValue pages = b.value("PRAGMA page_count");
+    b.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(std::get<qint64>(pages)));
+    const BackupException full = backupError([&] { b.restoreFrom(archive, BackupRestoreMode::merge); });
+    EXPECT_EQ(full.kind(), BackupErrorKind::diskFull) << full.toString().toStdString();
+    EXPECT_EQ(backupErrorTextKey(full.kind()), QStringLiteral("backupErrorDiskFull"));
+    EXPECT_EQ(b.tablesText(), before);
+    EXPECT_EQ(b.files(), files);
 }
 
 // Sixty directory records that all point at one 38 MB blob (60 fonts and backgrounds out of one piece of
@@ -489,6 +609,7 @@ TEST(BackupRestoreSafety, HostileArchivesAreRefusedOrBounded)
 {
     BackupInstall b;
     b.exec("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('mine:1', 'Mine', 'Me', 1, 1)");
+    b.exec("UPDATE reader_prefs SET font_family = 'lf:lying'");
     b.writeFile("chapters/mine_1/0.txt", "my own text");
     const QString tables = b.tablesText();
     const QMap<QString, QByteArray> files = b.files();

@@ -315,7 +315,10 @@ TEST_F(OnboardingTest, ABrokenManifestLeavesNoStampAndNoRows)
     useTestAssets();
     LogCapture log;
     runTask(seeder().seedIfNeeded());
-    EXPECT_TRUE(log.contains("[WelcomeNovelSeeder] seed failed (continuing): ")) << log.lines().join('\n').toStdString();
+    const QStringList failed = log.lines().filter("[WelcomeNovelSeeder] seed failed (continuing): ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    // After a line break, the stack as it was where the failure was thrown.
+    EXPECT_TRUE(failed.first().contains("\n#0 ") && !failed.first().contains("(no stack trace)")) << failed.first().toStdString();
     EXPECT_FALSE(state().welcomeNovelSeededAt.has_value());
     EXPECT_TRUE(novels().isEmpty());
 }

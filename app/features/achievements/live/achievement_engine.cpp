@@ -4,6 +4,7 @@
 #include "core/database/database_service.h"
 #include "core/database/day_key.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
@@ -102,9 +103,8 @@ QCoro::Task<> AchievementEngine::evaluate(bool live)
         if (self && !added.isEmpty() && live)
             emit earnedLive(added);
     } catch (...) {
-        logLine(kTag, QStringLiteral("evaluate failed: ") + describeException(std::current_exception()) +
-                          QStringLiteral("\n(thrown inside the evaluation of ") + (live ? QStringLiteral("a live") : QStringLiteral("a quiet")) +
-                          QStringLiteral(" request)"));
+        logLine(kTag, QStringLiteral("evaluate failed: ") + describeException(std::current_exception()) + QLatin1Char('\n')
+                          + thrownStackTrace(std::current_exception()));
     }
 }
 

@@ -65,29 +65,53 @@ QString storedDevice(const QString &wire, const QString &deviceId)
 
 } // namespace
 
+namespace {
+
+const QString kCrossDeviceIdKey = QStringLiteral("cross_device_id");
+// One id per process once known; a failed load is tried again by the next caller.
+std::optional<QString> g_crossDeviceId;
+
+// The id is no secret, and a secure store without a keyring keeps nothing past the process: the preferences
+// hold a copy, so the installation keeps its id across starts (its statistics rows stay its own).
+void keepCopy(const QString &id)
+{
+    PreferenceStore &prefs = AppScope::instance().prefs();
+    if (prefs.getString(kCrossDeviceIdKey) != id)
+        prefs.setString(kCrossDeviceIdKey, id);
+}
+
+} // namespace
+
 QCoro::Task<QString> CrossDeviceId::get()
 {
-    // One id per process once known; a failed load is tried again by the next caller.
-    static std::optional<QString> memo;
-    if (memo)
-        co_return *memo;
+    if (g_crossDeviceId)
+        co_return *g_crossDeviceId;
     AppSecureStorage store = AppSecureStorage::scoped();
     std::optional<QString> stored;
     try {
-        auto reading = store.read(QStringLiteral("cross_device_id"));
+        auto reading = store.read(kCrossDeviceIdKey);
         stored = co_await reading;
     } catch (...) {
         logLine(QStringLiteral("CrossDeviceId"), QStringLiteral("read failed, making a new id: ") + describeException(std::current_exception()));
     }
     if (stored && !stored->isEmpty()) {
-        memo = *stored;
-        co_return *memo;
+        keepCopy(*stored);
+        g_crossDeviceId = *stored;
+        co_return *g_crossDeviceId;
     }
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    auto writing = store.write(QStringLiteral("cross_device_id"), made);
+    // Nothing in the secure store: the copy of an earlier start, written back, or else a new id.
+    const std::optional<QString> kept = AppScope::instance().prefs().getString(kCrossDeviceIdKey);
+    const QString id = kept && !kept->isEmpty() ? *kept : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto writing = store.write(kCrossDeviceIdKey, id);
     co_await writing;
-    memo = made;
-    co_return made;
+    keepCopy(id);
+    g_crossDeviceId = id;
+    co_return id;
+}
+
+void CrossDeviceId::forgetForTests()
+{
+    g_crossDeviceId.reset();
 }
 
 std::optional<QString> CrossDeviceId::label()

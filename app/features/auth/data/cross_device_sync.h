@@ -21,11 +21,14 @@ class HttpClient;
 class SqlConnection;
 
 // This installation's id towards the service and the other devices: a random UUID kept in the secure store
-// ("cross_device_id"), made on first use. A store that cannot be read gives a new id, which replaces it.
+// ("cross_device_id"), with a copy in the preferences for a store that keeps nothing past the process (no
+// keyring), made on first use. A store that cannot be read and no copy give a new id, which replaces it.
 class CrossDeviceId
 {
 public:
     static QCoro::Task<QString> get();
+    // Drops the id known to this process, as a new start would (tests).
+    static void forgetForTests();
     // A human name for this device; this build names none, so descriptors carry no label.
     static std::optional<QString> label();
     // {"id": …, "label": … (only when named), "platform": "android"}: the one descriptor every device of the

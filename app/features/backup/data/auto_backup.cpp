@@ -5,6 +5,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/backup/data/backup_export_service.h"
@@ -302,10 +303,10 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::run(AutoBackupSettings setti
         logAuto(QStringLiteral("upload failed: ") + error.toString());
         outcome = AutoBackupFailed{error.kind()};
     } catch (const BackupException &error) {
-        logAuto(QStringLiteral("failed: ") + error.toString());
+        logAuto(QStringLiteral("failed: ") + error.toString() + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         outcome = AutoBackupFailed{CloudBackupErrorKind::unknown};
     } catch (const std::exception &error) {
-        logAuto(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logAuto(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         outcome = AutoBackupFailed{CloudBackupErrorKind::unknown};
     }
     m_running = false;

@@ -7,6 +7,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/reader_background_storage.h"
 #include "core/storage/reader_font_storage.h"
 #include "features/backup/data/backup_sql.h"
 #include "features/backup/data/backup_writer.h"
@@ -414,10 +415,15 @@ QCoro::Task<QString> BackupExportService::exportArchive(AppDatabase &db, BackupE
                 images.append({QStringLiteral("portraits/") + name, roots.portraits + QLatin1Char('/') + name});
         }
         if (!roots.backgrounds.isEmpty()) {
-            QDir dir(roots.backgrounds);
-            const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString &name : names)
-                images.append({QStringLiteral("backgrounds/") + name, dir.filePath(name)});
+            QStringList names;
+            try {
+                auto listing = ReaderBackgroundStorage::list();
+                names = co_await listing;
+            } catch (const std::exception &error) {
+                logExport(QStringLiteral("skipping backgrounds: ") + QString::fromUtf8(error.what()));
+            }
+            for (const QString &name : std::as_const(names))
+                images.append({QStringLiteral("backgrounds/") + name, roots.backgrounds + QLatin1Char('/') + name});
         }
         if (request.includeFonts && !roots.fonts.isEmpty()) {
             QStringList fonts;

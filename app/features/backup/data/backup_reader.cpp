@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -182,6 +183,12 @@ BackupReader::~BackupReader()
 
 void BackupReader::walkAtOpen()
 {
+    // The entries' types come from the central directory, read beside the walk (a large archive's headers
+    // take a while to list).
+    std::future<QSet<QByteArray>> types = std::async(std::launch::async, [file = m_file, label = QFileInfo(m_path).fileName(),
+                                                                          most = m_limits.maxEntries] {
+        return backupZipIrregularNames(file, label, most);
+    });
     BackupZipWalk walk(m_file, 0, QFileInfo(m_path).fileName());
     BackupZipWalk::Header header;
     QSet<QByteArray> jsonSeen;
@@ -246,6 +253,32 @@ void BackupReader::walkAtOpen()
     if (!m_slots.empty())
         checkRatio(m_slots.back(), m_file->size());
 
+    // A link or a device is never a file of the archive, whatever its local header seemed to say: its text
+    // would otherwise be written in a file's place.
+    QSet<QByteArray> irregular;
+    try {
+        irregular = types.get();
+    } catch (const BackupException &error) {
+        // A directory that the seeking reader cannot follow (a ZIP64 size it misses) names no types: every
+        // entry counts as the file its local header shows.
+        logLine(QStringLiteral("BackupReader"), QStringLiteral("entry types unknown, the directory cannot be read: ") + error.toString());
+    }
+    if (!irregular.isEmpty()) {
+        std::vector<BackupEntryKey> keys;
+        for (const QByteArray &name : irregular) {
+            keys.push_back(BackupEntryKey::of(name));
+            if (!name.endsWith('/'))
+                m_irregular << QString::fromUtf8(name);
+        }
+        m_irregular.sort();
+        std::sort(keys.begin(), keys.end());
+        for (quint32 i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].counted && std::binary_search(keys.begin(), keys.end(), m_slots[i].key)) {
+                m_slots[i].counted = false;
+                m_jsonDigests.remove(i);
+            }
+        }
+    }
     // Of two entries with one name, the first counts.
     for (quint32 i = 0; i < m_slots.size(); ++i) {
         if (m_slots[i].counted)

@@ -106,6 +106,8 @@ public:
     // An entry's inflated size (0 for no such entry), and the sum over all counted entries.
     qint64 entrySize(const QString &name) const;
     qint64 totalSize() const { return m_totalBytes; }
+    // The names of the entries that are links, devices or other non-files, sorted: never read, only reported.
+    const QStringList &irregularEntries() const { return m_irregular; }
     // The inflated size of the counted entries below these folders ("books/<dir>/"; a folder is the first two
     // levels of a name).
     qint64 bytesInFolders(const QStringList &folders) const;
@@ -192,6 +194,7 @@ private:
     std::vector<quint32> m_byKey; // the counted slots, by key
     QHash<quint32, QByteArray> m_jsonDigests; // slot index → SHA-256 taken at open (raw)
     qint64 m_totalBytes = 0;
+    QStringList m_irregular;
     BackupManifest m_manifest;
     QHash<QString, QString> m_digests; // from the manifest
 };

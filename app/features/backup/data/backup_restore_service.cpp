@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_error.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
 #include "core/storage/app_paths.h"
@@ -21,6 +22,8 @@
 #include <QThread>
 
 #include <limits>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -100,9 +103,13 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
         QSet<QString> downloaded;
         for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key, idx FROM chapters WHERE is_downloaded = 1")))
             downloaded.insert(RestoreFiles::chapterKey(sqlTextOf(row, u"novel_key"), sqlIntOf(row, u"idx")));
-        return std::make_pair(novels, downloaded);
+        RestoreFiles::SettingsInUse settings;
+        const QList<SqlRow> prefs = conn.select(QStringLiteral("SELECT font_family, bg_image FROM reader_prefs WHERE id = 1"));
+        if (!prefs.isEmpty())
+            settings = {sqlTextOf(prefs.first(), u"font_family"), sqlTextOf(prefs.first(), u"bg_image")};
+        return std::make_tuple(novels, downloaded, settings);
     });
-    auto [existingNovels, downloaded] = co_await localTask;
+    auto [existingNovels, downloaded, settings] = co_await localTask;
     const QSet<QString> keep = mode == BackupRestoreMode::merge ? downloaded : QSet<QString>();
 
     BackupJobThread job;
@@ -116,8 +123,9 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
     try {
         const auto freeBytes = request.freeBytes;
         const QString spaceDir = dataDir.isEmpty() ? roots.chapters : dataDir;
-        auto work3 = [reader, journal, roots, mode, existingNovels, keep, token, report, freeBytes, spaceDir] {
-            const RestoreFiles::References refs = RestoreFiles::references(*reader);
+        const bool restorePrefs = request.options.restoreReaderPrefs;
+        auto work3 = [reader, journal, roots, mode, existingNovels, keep, token, report, freeBytes, spaceDir, restorePrefs, settings] {
+            const RestoreFiles::References refs = RestoreFiles::references(*reader, restorePrefs, settings);
             const RestoreFiles::Request files{mode, roots, existingNovels, keep, token, report};
             RestoreFiles::Plan plan(*reader, refs, files);
             // Refused before anything is written: the files the rows name must fit in the space there is.
@@ -177,6 +185,11 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
         committed = true;
         summary.novelsAdded = done.novelsAdded;
         summary.booksRestored = done.booksRestored;
+    } catch (const DatabaseError &error) {
+        // The database file could not grow: the same want of space as a chapter that does not fit.
+        failure = error.sqliteCode() == SQLITE_FULL
+            ? std::make_exception_ptr(BackupException(BackupErrorKind::diskFull, error.message()))
+            : std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -28,6 +28,13 @@ inline constexpr qint64 kMaxChapterBytes = 3ll * 10'485'760;
 inline constexpr qint64 kMaxBookFileBytes = 8ll << 30;
 // A novel's or a font family's description (meta.json): a few hundred bytes as written here.
 inline constexpr qint64 kMaxMetaBytes = 1ll << 20;
+// What each kind may take together, beside each file's own limit: far above any library's (a hundred thousand
+// chapters, a shelf of audiobooks, a picture for every novel, a few families of fonts), far below what a
+// crafted archive could otherwise fill a disk with.
+inline constexpr qint64 kMaxChapterTotalBytes = 32ll << 30;
+inline constexpr qint64 kMaxBookFileTotalBytes = 256ll << 30;
+inline constexpr qint64 kMaxImageTotalBytes = 8ll << 30;
+inline constexpr qint64 kMaxFontTotalBytes = 512ll << 20;
 } // namespace RestoreLimits
 
 struct BackupRestoreRequest

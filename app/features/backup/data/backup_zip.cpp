@@ -175,6 +175,62 @@ qint64 BackupZipWalk::position() const
     return m_source->pos;
 }
 
+namespace {
+
+la_int64_t seekSource(struct archive *, void *data, la_int64_t offset, int whence)
+{
+    auto *source = static_cast<BackupZipWalk::Source *>(data);
+    const qint64 size = source->file->size();
+    qint64 to = offset;
+    if (whence == SEEK_CUR)
+        to = source->pos + offset;
+    else if (whence == SEEK_END)
+        to = size + offset;
+    source->pos = std::clamp<qint64>(to, 0, size);
+    return source->pos;
+}
+
+} // namespace
+
+QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
+{
+    BackupZipWalk::Source source;
+    source.file = file;
+    // Small reads: each header is a seek and a few hundred bytes.
+    source.buffer = QByteArray(16 * 1024, Qt::Uninitialized);
+    archive *a = archive_read_new();
+    if (!a)
+        throw std::bad_alloc();
+    const auto failed = [&](const QString &why) {
+        archive_read_free(a);
+        return zipDamaged(label + QStringLiteral(": ") + why);
+    };
+    archive_read_support_format_zip_seekable(a);
+    archive_read_set_options(a, "zip:hdrcharset=UTF-8");
+    archive_read_set_read_callback(a, readSource);
+    archive_read_set_skip_callback(a, skipSource);
+    archive_read_set_seek_callback(a, seekSource);
+    archive_read_set_callback_data(a, &source);
+    if (archive_read_open1(a) != ARCHIVE_OK)
+        throw failed(libarchiveError(a));
+    QSet<QByteArray> names;
+    struct archive_entry *entry = nullptr;
+    for (qint64 seen = 0; seen < maxEntries; ++seen) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN)
+            throw failed(libarchiveError(a));
+        const char *name = archive_entry_pathname_utf8(entry);
+        if (!name)
+            name = archive_entry_pathname(entry);
+        if (name && archive_entry_filetype(entry) != AE_IFREG)
+            names.insert(QByteArray(name));
+    }
+    archive_read_free(a);
+    return names;
+}
+
 // ---- Writing ----
 
 struct BackupZipWriter::Sink

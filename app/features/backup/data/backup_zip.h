@@ -3,6 +3,7 @@
 #include "features/backup/domain/backup_error.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -68,6 +69,12 @@ private:
     QString m_label;
     bool m_inEntry = false;
 };
+
+// The names the archive's central directory gives a type other than a regular file (a link, a device, a
+// directory): the streaming walk cannot tell them, since a ZIP keeps a file's type there alone. Read through
+// libarchive's seeking reader, header by header, data passed over. Throws notAnArchive when the directory
+// cannot be read (the caller decides what that means); looks at no more than `maxEntries` headers.
+QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries);
 
 // Writes a ZIP archive front to back through libarchive: each entry deflated at level 6 under its UTF-8 name,
 // its sizes and CRC in a data descriptor after its data, ZIP64 fields only where an entry or the archive needs

@@ -15,7 +15,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QMetaObject>
 #include <QThread>
 
@@ -98,7 +100,80 @@ QString chapterKey(const QString &novelKey, qint64 idx)
     return novelKey + QChar(0) + QString::number(idx);
 }
 
-References references(BackupReader &reader)
+namespace {
+
+// The files of one restored book, as paths below the books folder: its stored file (a comic's pages, an
+// audiobook's audio), its sections with their pictures and navigation, its cover and its description. Nothing
+// else found in its folder is written.
+void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections,
+                  const QHash<QString, QStringList> &imagesByDir, QHash<QString, qint64> &files)
+{
+    const qint64 limit = RestoreLimits::kMaxBookFileBytes;
+    // The text files live under the key made into a directory name; a comic's and an audiobook's own files
+    // under the key as it is, which is a plain name for them.
+    QStringList dirs{AppPaths::dirName(book.bookKey)};
+    if (isPlainName(book.bookKey) && !dirs.contains(book.bookKey))
+        dirs << book.bookKey;
+    const auto add = [&](const QString &rel) {
+        if (isSafeRelativePath(rel))
+            files.insert(rel, limit);
+    };
+    static const QRegularExpression imageName(QStringLiteral("^(\\d+)_\\d+(\\.[A-Za-z0-9]{1,8})?$"));
+    for (const QString &dir : std::as_const(dirs)) {
+        for (const char *name : {"meta.json", "nav.json", "cover.png", "cover.jpg", "cover.jpeg", "comic.json", "audio.json",
+                                 "audio.mp3", "audio.m4a"})
+            add(dir + QLatin1Char('/') + QLatin1String(name));
+        for (const qint64 idx : sections)
+            add(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"));
+        // Pictures are named "<section>_<n>" by the section that shows them.
+        for (const QString &file : imagesByDir.value(dir)) {
+            const QRegularExpressionMatch match = imageName.match(file);
+            if (match.hasMatch() && sections.contains(match.captured(1).toLongLong()))
+                add(dir + QStringLiteral("/images/") + file);
+        }
+        const auto described = [&](const QString &name) -> std::optional<QJsonObject> {
+            const QString entry = QStringLiteral("books/") + dir + QLatin1Char('/') + name;
+            if (!reader.hasEntry(entry) || reader.entrySize(entry) > RestoreLimits::kMaxMetaBytes)
+                return std::nullopt;
+            try {
+                return reader.readJsonObject(entry);
+            } catch (const BackupException &error) {
+                if (error.kind() == BackupErrorKind::cancelled)
+                    throw;
+                logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + error.toString());
+                return std::nullopt;
+            }
+        };
+        // A comic's pages are the ones its description lists (paths below the books folder).
+        if (const std::optional<QJsonObject> comic = described(QStringLiteral("comic.json"))) {
+            for (const QJsonValue &page : comic->value(QStringLiteral("pages")).toArray()) {
+                if (page.toString().startsWith(dir + QStringLiteral("/pages/")))
+                    add(page.toString());
+            }
+        }
+        // An audiobook's parts are the files its description lists (paths below the book's folder).
+        if (const std::optional<QJsonObject> audio = described(QStringLiteral("audio.json"))) {
+            for (const QJsonValue &part : audio->value(QStringLiteral("parts")).toArray()) {
+                const QString file = part.toObject().value(QStringLiteral("file")).toString();
+                if (!file.isEmpty())
+                    add(dir + QLatin1Char('/') + file);
+            }
+        }
+    }
+    // A custom cover, stored relative to the books folder (or absolute, from another installation).
+    if (!emptyText(book.customCoverPath)) {
+        QString rel = *book.customCoverPath;
+        const qsizetype marker = rel.lastIndexOf(QStringLiteral("/books/"));
+        if (marker >= 0)
+            rel = rel.mid(marker + 7);
+        if (dirs.contains(rel.section(QLatin1Char('/'), 0, 0)))
+            add(rel);
+    }
+}
+
+} // namespace
+
+References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local)
 {
     References refs;
     eachRow<NovelLocal>(reader, QStringLiteral("novels"), [&](const NovelLocal &b) {
@@ -113,52 +188,94 @@ References references(BackupReader &reader)
         if (!emptyText(b.portraitPath))
             refs.portraits.insert(*b.portraitPath);
     });
+    QList<UserBookLocal> books;
     eachRow<UserBookLocal>(reader, QStringLiteral("user_books"), [&](const UserBookLocal &b) {
         if (!b.bookKey.isEmpty())
-            refs.bookDirs.insert(AppPaths::dirName(b.bookKey));
+            books << b;
     });
-    if (const std::optional<QJsonObject> prefs = reader.readJsonObject(BackupEntry::readerPrefs)) {
-        if (const std::optional<QString> name = backgroundFileOf(prefs->value(QStringLiteral("bgImage"))))
-            refs.backgrounds.insert(*name);
+    if (!books.isEmpty()) {
+        QHash<QString, QSet<qint64>> sections;
+        eachRow<BookSectionLocal>(reader, QStringLiteral("book_sections"), [&](const BookSectionLocal &b) {
+            sections[b.bookKey].insert(b.sectionIdx);
+        });
+        // The pictures of every book's folder, from one walk over the books.
+        QHash<QString, QStringList> imagesByDir;
+        reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
+            const QStringList parts = entry.name().split(QLatin1Char('/'));
+            if (parts.size() == 4 && parts[2] == QStringLiteral("images"))
+                imagesByDir[parts[1]] << parts[3];
+        });
+        for (const UserBookLocal &book : std::as_const(books))
+            addBookFiles(reader, book, sections.value(book.bookKey), imagesByDir, refs.bookFiles);
     }
 
-    // A font family is its description ("<id>/meta.json") and the faces it lists; it comes back whole or not
-    // at all, each face no larger than the description says (nor than any font the import takes).
-    reader.forEachEntry({BackupFolder::fonts}, [&](BackupReader::Entry &entry) {
-        const QString rel = entry.name().mid(6);
-        const QStringList parts = rel.split(QLatin1Char('/'));
-        if (parts.size() != 2 || parts[1] != QStringLiteral("meta.json") || !isPlainName(parts[0]))
-            return;
-        if (entry.size() > RestoreLimits::kMaxMetaBytes) {
-            refs.brokenFonts.insert(rel, RestoreLimits::kMaxMetaBytes);
-            return;
+    SettingsInUse settings = local;
+    if (restorePrefs) {
+        if (const std::optional<QJsonObject> prefs = reader.readJsonObject(BackupEntry::readerPrefs)) {
+            const QJsonValue font = prefs->value(QStringLiteral("fontFamily"));
+            const QJsonValue bg = prefs->value(QStringLiteral("bgImage"));
+            if (font.isString())
+                settings.fontFamily = font.toString();
+            if (bg.isString())
+                settings.bgImage = bg.toString();
         }
-        CustomFont font;
-        try {
-            const QJsonDocument doc = QJsonDocument::fromJson(entry.readAll(RestoreLimits::kMaxMetaBytes));
-            font = CustomFont::fromJson(doc.object());
-        } catch (const std::invalid_argument &error) {
-            logRestore(QStringLiteral("font ") + entry.name() + QStringLiteral(" skipped: ") + QString::fromUtf8(error.what()));
-            return;
+    }
+    if (const std::optional<QString> name = backgroundFileOf(settings.bgImage))
+        refs.backgrounds.insert(*name);
+
+    // A font family is its description ("<id>/meta.json") and the faces it lists; the family in use comes back
+    // whole or not at all, each face no larger than the description says (nor than any font the import takes),
+    // all of it no more than fonts may take together.
+    const QString familyInUse = settings.fontFamily.startsWith(QStringLiteral("lf:")) ? settings.fontFamily.mid(3) : QString();
+    if (!isPlainName(familyInUse))
+        return refs;
+    const QString metaRel = familyInUse + QStringLiteral("/meta.json");
+    const QString metaEntry = QStringLiteral("fonts/") + metaRel;
+    if (!reader.hasEntry(metaEntry))
+        return refs;
+    if (reader.entrySize(metaEntry) > RestoreLimits::kMaxMetaBytes) {
+        refs.brokenFonts.insert(metaRel, RestoreLimits::kMaxMetaBytes);
+        return refs;
+    }
+    CustomFont font;
+    try {
+        const std::optional<QJsonObject> doc = reader.readJsonObject(metaEntry);
+        font = CustomFont::fromJson(doc.value_or(QJsonObject()));
+    } catch (const std::invalid_argument &error) {
+        logRestore(QStringLiteral("font ") + metaEntry + QStringLiteral(" skipped: ") + QString::fromUtf8(error.what()));
+        return refs;
+    } catch (const BackupException &error) {
+        if (error.kind() == BackupErrorKind::cancelled)
+            throw;
+        logRestore(QStringLiteral("font ") + metaEntry + QStringLiteral(" skipped: ") + error.toString());
+        return refs;
+    }
+    if (font.id != familyInUse || font.faces.isEmpty())
+        return refs;
+    QHash<QString, qint64> files{{metaRel, RestoreLimits::kMaxMetaBytes}};
+    bool whole = true;
+    // The most the family could write, each face at its own limit.
+    qint64 total = reader.entrySize(metaEntry);
+    for (const CustomFontFace &face : std::as_const(font.faces)) {
+        if (!isPlainName(face.file)) {
+            whole = false;
+            continue;
         }
-        if (font.id != parts[0] || font.faces.isEmpty())
-            return;
-        QHash<QString, qint64> files{{rel, RestoreLimits::kMaxMetaBytes}};
-        bool whole = true;
-        for (const CustomFontFace &face : std::as_const(font.faces)) {
-            if (!isPlainName(face.file)) {
-                whole = false;
-                continue;
-            }
-            const QString faceRel = parts[0] + QLatin1Char('/') + face.file;
-            const qint64 limit = face.bytes > 0 ? std::min(face.bytes, RestoreLimits::kMaxFontBytes) : RestoreLimits::kMaxFontBytes;
-            files.insert(faceRel, limit);
-            const QString faceEntry = QStringLiteral("fonts/") + faceRel;
-            if (!reader.hasEntry(faceEntry) || reader.entrySize(faceEntry) > limit)
-                whole = false;
-        }
-        (whole ? refs.fonts : refs.brokenFonts).insert(files);
-    });
+        const QString faceRel = familyInUse + QLatin1Char('/') + face.file;
+        const qint64 limit = face.bytes > 0 ? std::min(face.bytes, RestoreLimits::kMaxFontBytes) : RestoreLimits::kMaxFontBytes;
+        files.insert(faceRel, limit);
+        const QString faceEntry = QStringLiteral("fonts/") + faceRel;
+        total += limit;
+        if (!reader.hasEntry(faceEntry) || reader.entrySize(faceEntry) > limit)
+            whole = false;
+    }
+    if (total > RestoreLimits::kMaxFontTotalBytes) {
+        // Each file of it is left out as too large (a limit below any size).
+        for (auto it = files.begin(); it != files.end(); ++it)
+            it.value() = -1;
+        whole = false;
+    }
+    (whole ? refs.fonts : refs.brokenFonts).insert(files);
     return refs;
 }
 
@@ -229,11 +346,14 @@ Plan::Plan(BackupReader &reader, const References &refs, const Request &request)
     d->keep.seal();
     d->metas.seal();
     if (!roots.books.isEmpty()) {
-        QStringList folders;
-        for (const QString &dir : refs.bookDirs)
-            folders << QStringLiteral("books/") + dir + QLatin1Char('/');
-        m_needed += reader.bytesInFolders(folders);
-        d->bookTotal = reader.entriesInFolders(folders);
+        for (auto it = refs.bookFiles.constBegin(); it != refs.bookFiles.constEnd(); ++it) {
+            const QString entry = QStringLiteral("books/") + it.key();
+            if (!reader.hasEntry(entry))
+                continue;
+            ++d->bookTotal;
+            if (reader.entrySize(entry) <= it.value())
+                m_needed += reader.entrySize(entry);
+        }
     }
     const auto named = [&](const QString &prefix, const QString &root, const QSet<QString> &paths, qint64 limit) {
         if (root.isEmpty())
@@ -274,6 +394,10 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
 
     qint64 chaptersDone = 0;
     qint64 booksDone = 0;
+    // What each kind has written so far, against what the kind may take together.
+    std::array<qint64, kRestoreFileKinds> spent{};
+    static constexpr std::array<qint64, kRestoreFileKinds> kTotals{RestoreLimits::kMaxChapterTotalBytes, RestoreLimits::kMaxBookFileTotalBytes,
+                                                                   RestoreLimits::kMaxImageTotalBytes, RestoreLimits::kMaxFontTotalBytes};
     // Writes one entry; false when something already there is kept. Failures other than the fatal ones are
     // logged and counted for the entry's kind.
     const auto write = [&](BackupReader::Entry &entry, const QString &root, const QString &target, RestoreFileKind kind,
@@ -299,13 +423,43 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
             return false;
         }
     };
+    // Over the file's own limit, or over what its kind may still take: left out (and nothing else of the kind
+    // is held back by it).
     const auto tooLarge = [&](BackupReader::Entry &entry, qint64 limit, RestoreFileKind kind) {
-        if (entry.size() <= limit)
+        qint64 &used = spent[size_t(kind)];
+        const qint64 total = kTotals[size_t(kind)];
+        if (entry.size() <= limit && entry.size() <= total - used) {
+            used += entry.size();
             return false;
-        logRestore(QStringLiteral("skipped %1: %2 bytes, over the limit of %3").arg(entry.name()).arg(entry.size()).arg(limit));
+        }
+        if (limit < 0)
+            logRestore(QStringLiteral("skipped %1: its font family could take more than the %2 bytes fonts may take together")
+                           .arg(entry.name()).arg(RestoreLimits::kMaxFontTotalBytes));
+        else if (entry.size() > limit)
+            logRestore(QStringLiteral("skipped %1: %2 bytes, over the limit of %3").arg(entry.name()).arg(entry.size()).arg(limit));
+        else
+            logRestore(QStringLiteral("skipped %1: %2 bytes, over the %3 bytes this kind of file may take together")
+                           .arg(entry.name()).arg(entry.size()).arg(total));
         ++skipsOf(outcome, kind).tooLarge;
         return true;
     };
+
+    // Links, devices and other entries that are not files are never written, not even as the text they hold.
+    for (const QString &name : reader.irregularEntries()) {
+        const BackupFolder folder = BackupReader::folderOf(name.toUtf8());
+        RestoreFileKind kind;
+        switch (folder) {
+        case BackupFolder::chapters: kind = RestoreFileKind::chapter; break;
+        case BackupFolder::books: kind = RestoreFileKind::bookFile; break;
+        case BackupFolder::covers: case BackupFolder::portraits: case BackupFolder::backgrounds: kind = RestoreFileKind::picture; break;
+        case BackupFolder::fonts: kind = RestoreFileKind::font; break;
+        default: continue;
+        }
+        logRestore((kind == RestoreFileKind::chapter ? QStringLiteral("skipped ") + name + QStringLiteral(": ")
+                    : (kind == RestoreFileKind::bookFile ? QStringLiteral("book file ") : QStringLiteral("image ")) + name + QStringLiteral(" skipped: "))
+                   + QStringLiteral("not a regular file"));
+        ++skipsOf(outcome, kind).notCopied;
+    }
 
     reader.forEachEntry({BackupFolder::chapters, BackupFolder::books, BackupFolder::covers, BackupFolder::portraits,
                          BackupFolder::backgrounds, BackupFolder::fonts},
@@ -347,12 +501,13 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
             const QString rel = name.mid(6);
             if (roots.books.isEmpty() || !isSafeRelativePath(rel))
                 return;
-            if (!m_refs.bookDirs.contains(rel.section(QLatin1Char('/'), 0, 0))) {
+            const auto named = m_refs.bookFiles.constFind(rel);
+            if (named == m_refs.bookFiles.constEnd()) {
                 ++skipsOf(outcome, RestoreFileKind::bookFile).unused;
                 return;
             }
             const QString target = roots.books + QLatin1Char('/') + rel;
-            if (!isPresent(target) && !tooLarge(entry, RestoreLimits::kMaxBookFileBytes, RestoreFileKind::bookFile))
+            if (!isPresent(target) && !tooLarge(entry, *named, RestoreFileKind::bookFile))
                 write(entry, roots.books, target, RestoreFileKind::bookFile);
             ++booksDone;
             if (booksDone % 25 == 0 || booksDone == d->bookTotal)

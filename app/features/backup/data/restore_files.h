@@ -20,22 +20,32 @@ void reportOnUi(const BackupProgressCallback &callback, const BackupProgress &pr
 // One chapter in the restore's sets: the novel key, a NUL and the index.
 QString chapterKey(const QString &novelKey, qint64 idx);
 
-// What the archive's rows name: its novels, the covers of its novels and the portraits of its cast, the
-// directories of its books, the backgrounds its reader settings use, and the files of its complete font
-// families (each as the path below the fonts folder with the most it may take).
+// The reader settings that will be in force once the restore is done: the archive's when the restore brings
+// them, this device's otherwise. Only a font family or a background they use comes back.
+struct SettingsInUse
+{
+    QString fontFamily; // "lf:<id>" names an imported family
+    QString bgImage;    // "file:<name>" names a picture of the background folder
+};
+
+// What the archive's rows name: its novels, the covers of its novels and the portraits of its cast, the files
+// of its books (each as the path below the books folder), the background and the complete font family its
+// settings use (each file as the path below its folder with the most it may take).
 struct References
 {
     QSet<QString> novels;
     QSet<QString> covers;
     QSet<QString> portraits;
-    QSet<QString> bookDirs;
     QSet<QString> backgrounds;
+    QHash<QString, qint64> bookFiles;
     QHash<QString, qint64> fonts;
-    // The files of families that cannot come back whole (a face missing or larger than its description
-    // says), with the same limits: only counted in the report.
+    // The files of the family in use that cannot come back whole (a face missing or larger than its
+    // description says, or more than fonts may take together), with the same limits: only counted in the
+    // report.
     QHash<QString, qint64> brokenFonts;
 };
-References references(BackupReader &reader);
+// `restorePrefs`: the restore brings the archive's reader settings; `local`: this device's.
+References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local);
 
 struct Request
 {

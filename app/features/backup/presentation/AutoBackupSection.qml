@@ -57,7 +57,11 @@ BackupCard {
             checked: toggle.value
             enabled: toggle.interactive
             Material.accent: AppColors.accent
-            onToggled: toggle.flipped(checked)
+            onToggled: {
+                toggle.flipped(checked)
+                // The switch shows what is stored: a click that stores nothing leaves it as it was.
+                checked = Qt.binding(() => toggle.value)
+            }
         }
     }
 
@@ -70,7 +74,6 @@ BackupCard {
             if (on && !CloudBackup.signedIn) {
                 // Signed out: the account screen first; the setting stays off.
                 Navigation.push("/settings/account")
-                value = Qt.binding(() => CloudBackup.enabled && CloudBackup.signedIn)
                 return
             }
             CloudBackup.setEnabled(on)

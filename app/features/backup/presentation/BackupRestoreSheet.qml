@@ -32,9 +32,8 @@ ColumnLayout {
         objectName: "restoreSource"
         textFormat: Text.PlainText
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        // Where the backup was made when it says so (this program's backups name no device), and when.
-        text: BackupRestore.sourceDevice.length > 0 ? AppLocalizations.of.tr("backupPreviewSource", BackupRestore.sourceDevice, BackupRestore.sourceDate)
-                                                    : AppLocalizations.of.tr("backupPreviewMadeOn", BackupRestore.sourceDate)
+        // Where the backup was made (a dash for an archive that names no device, as this program's do), and when.
+        text: AppLocalizations.of.tr("backupPreviewSource", BackupRestore.sourceDevice, BackupRestore.sourceDate)
         color: AppColors.textSecondary
         font.family: AppTheme.sansFamily
         font.pixelSize: 13

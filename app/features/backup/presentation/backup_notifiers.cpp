@@ -371,7 +371,8 @@ BackupRestoreNotifier::~BackupRestoreNotifier()
 
 QString BackupRestoreNotifier::sourceDevice() const
 {
-    return m_preview.manifest.deviceLabel;
+    // An archive that names no device still says where it is from: a dash in the device's place.
+    return m_preview.manifest.deviceLabel.isEmpty() ? QStringLiteral("—") : m_preview.manifest.deviceLabel;
 }
 
 QString BackupRestoreNotifier::sourceDate() const

@@ -162,6 +162,9 @@ class BackupRestoreNotifier : public BackupJobProgress
     Q_PROPERTY(int booksRestored READ booksRestored NOTIFY changed)
     Q_PROPERTY(int voicesToReinstall READ voicesToReinstall NOTIFY changed)
     Q_PROPERTY(int skippedFiles READ skippedFiles NOTIFY changed)
+    // Chapter texts that could not be written: the one line that says they will download again (book files
+    // and the other kinds have their own lines in skippedNotes).
+    Q_PROPERTY(int chaptersNotCopied READ chaptersNotCopied NOTIFY changed)
     // What the restore left out, one line each: {"key": catalogue key, "count": n}.
     Q_PROPERTY(QVariantList skippedNotes READ skippedNotes NOTIFY changed)
     // An archive is being opened and previewed (its whole content is read once).
@@ -187,6 +190,7 @@ public:
     int booksRestored() const { return int(m_summary.booksRestored); }
     int voicesToReinstall() const { return int(m_summary.ttsModelNames.size()); }
     int skippedFiles() const { return int(m_summary.skippedFiles); }
+    int chaptersNotCopied() const { return int(m_summary.skips(RestoreFileKind::chapter).notCopied); }
     QVariantList skippedNotes() const;
     bool opening() const { return m_opening; }
     bool isRunning() const { return m_state == u"running"; }

@@ -4,6 +4,7 @@
 #include "core/database/database_service.h"
 #include "core/database/day_key.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -82,7 +83,8 @@ QCoro::Task<std::optional<CreditOutcome>> LiveCultivationTracker::commit(int idx
         }
         co_return result;
     } catch (...) {
-        logLine(QStringLiteral("Cultivation"), QStringLiteral("commitChapter failed: ") + describeException(std::current_exception()));
+        logLine(QStringLiteral("Cultivation"), QStringLiteral("commitChapter failed: ") + describeException(std::current_exception())
+                                                   + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
     co_return std::nullopt;
 }

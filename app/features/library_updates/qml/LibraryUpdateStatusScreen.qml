@@ -125,19 +125,28 @@ FloatingSubpageScaffold {
                 Layout.fillHeight: true
                 clip: true
                 model: status.manualRows
+                // Every entry is a screen-reader stop that scrolls into view, the section headers stops of their own.
                 header: Item {
                     width: list.width
                     height: 48
-                    Text {
-                        textFormat: Text.PlainText
+                    ScreenReaderAutoScroll {
+                        objectName: "manualSectionStop"
                         anchors.left: parent.left
                         anchors.leftMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
-                        text: AppLocalizations.of.tr("libraryUpdateStatusSectionManual").toUpperCase()
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 11
-                        font.letterSpacing: 1.2
-                        color: AppColors.textMuted
+                        width: manualHeader.implicitWidth
+                        height: manualHeader.implicitHeight
+                        mergeDescendants: true
+                        label: manualHeader.text
+                        Text {
+                            id: manualHeader
+                            textFormat: Text.PlainText
+                            text: AppLocalizations.of.tr("libraryUpdateStatusSectionManual").toUpperCase()
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 11
+                            font.letterSpacing: 1.2
+                            color: AppColors.textMuted
+                        }
                     }
                     Button {
                         objectName: "selectionAction"
@@ -152,12 +161,14 @@ FloatingSubpageScaffold {
                         onClicked: status.toggleAll()
                     }
                 }
-                delegate: Item {
+                // Its check box stays a stop of its own inside the row.
+                delegate: ScreenReaderAutoScroll {
                     id: manualRow
                     required property var modelData
                     objectName: "manual_" + modelData.key
                     width: ListView.view.width
                     height: 58
+                    label: modelData.title
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 8
@@ -233,23 +244,33 @@ FloatingSubpageScaffold {
                         color: AppColors.textSecondary
                     }
                     Item { width: 1; height: 16 }
-                    Text {
-                        textFormat: Text.PlainText
+                    ScreenReaderAutoScroll {
+                        objectName: "autoSectionStop"
                         x: 20
+                        width: autoHeader.implicitWidth
                         height: 40
-                        verticalAlignment: Text.AlignVCenter
-                        text: AppLocalizations.of.tr("libraryUpdateStatusSectionAuto").toUpperCase()
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 11
-                        font.letterSpacing: 1.2
-                        color: AppColors.textMuted
+                        mergeDescendants: true
+                        label: autoHeader.text
+                        Text {
+                            id: autoHeader
+                            textFormat: Text.PlainText
+                            height: 40
+                            verticalAlignment: Text.AlignVCenter
+                            text: AppLocalizations.of.tr("libraryUpdateStatusSectionAuto").toUpperCase()
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 11
+                            font.letterSpacing: 1.2
+                            color: AppColors.textMuted
+                        }
                     }
                     Repeater {
                         model: status.autoRows
-                        delegate: Item {
+                        delegate: ScreenReaderAutoScroll {
                             required property var modelData
                             width: list.width
                             height: 52
+                            mergeDescendants: true
+                            label: modelData.title + ", " + (modelData.host !== "" ? modelData.host + " · " : "") + modelData.detail
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 20

@@ -8,6 +8,7 @@
 #include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/onboarding_state_table.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/router/app_locale.h"
@@ -35,10 +36,10 @@ std::runtime_error failure(const QString &text)
     return std::runtime_error(text.toStdString());
 }
 
-// The log line of a swallowed error: the message, then a line break and what is known of where it came from.
+// The log line of a swallowed error: the message, then a line break and where it was thrown.
 void logFailure(const QString &what, std::exception_ptr error)
 {
-    logLine(kTag, what + describeException(error) + QStringLiteral("\n(no stack trace)"));
+    logLine(kTag, what + describeException(error) + QLatin1Char('\n') + thrownStackTrace(error));
 }
 
 QJsonArray chaptersOf(const QJsonObject &manifest)
