@@ -45,8 +45,10 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     LocalComicResult comic;
     try {
         const BookParseLimits limits = m_limits;
-        auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key, [tempPath, fallback, password, pagesDir, limits]() {
-            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits);
+        const WorkerCancelFlag cancelFlag(isCancelled);
+        auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key,
+                                          [tempPath, fallback, password, pagesDir, limits, cancelled = cancelFlag.asked()]() {
+            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits, cancelled);
         });
         comic = co_await parsing;
     } catch (const ComicEncryptedError &error) {

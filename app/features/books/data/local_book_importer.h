@@ -55,6 +55,32 @@ public:
     std::optional<QString> reason;
 };
 
+// A file larger than its format's reader takes, refused before it is copied (told by its name) or parsed (told by
+// its bytes). `format` is the format's label ("TXT"), `limitBytes` that reader's cap.
+class BookFileTooLargeError : public BookParseError
+{
+public:
+    BookFileTooLargeError(QString format, qint64 limitBytes)
+        : BookParseError(QStringLiteral("BookFileTooLargeError(") + format + u')'), format(std::move(format)),
+          limitBytes(limitBytes)
+    {
+    }
+    QString format;
+    qint64 limitBytes;
+};
+
+// A path handed over that names no regular file (a pipe, a device, a socket): reading one could block for good
+// or never end, so nothing is read.
+class NotRegularFileError : public BookParseError
+{
+public:
+    explicit NotRegularFileError(QString name)
+        : BookParseError(QStringLiteral("NotRegularFileError(") + name + u')'), name(std::move(name))
+    {
+    }
+    QString name;
+};
+
 // An audio file or a part that cannot be used as an audiobook (the probe's message, "no parts", "part 2 is not
 // audio").
 class AudiobookUnreadableError : public BookParseError
@@ -210,6 +236,12 @@ public:
     // Deletes a kept copy when it is still there (only a copy inside the importer's own temporary files). Never
     // fails: a failure is logged.
     virtual QCoro::Task<> discardLocked(LockedComicFile locked);
+
+    // The exit step, while the event loop still turns: every wait of a running import ends at once, the import
+    // stops (its parse at the reader's next check) and removes its temporary copy and its partly written book
+    // directory on this thread; imports asked for later fail at once. What a commit already handed to the
+    // database is answered by the database's close, which runs the queued jobs first.
+    static void endWaitsForExit();
 
     // A new temporary file path below the books directory (its parent created).
     static QString newTempPath();
