@@ -51,83 +51,85 @@ inline constexpr L10nKey<> booksEpubMalformedUrlError{643};
 inline constexpr L10nKey<> booksEpubSupportedHint{644};
 inline constexpr L10nKey<qint64> booksFeaturedSection{645}; // (number)
 inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{646}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{647};
-inline constexpr L10nKey<> booksFilterFormat{648};
-inline constexpr L10nKey<qint64> booksFilterShowCount{649}; // (count)
-inline constexpr L10nKey<> booksFinishing{650};
-inline constexpr L10nKey<> booksFolderAdd{651};
-inline constexpr L10nKey<qint64> booksFolderBookCount{652}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{653};
-inline constexpr L10nKey<> booksFolderEntry{654};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{655};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{656}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{657};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{658};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{659}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{660};
-inline constexpr L10nKey<> booksFolderNeverSynced{661};
-inline constexpr L10nKey<> booksFolderNoBooks{662};
-inline constexpr L10nKey<> booksFolderPickAgain{663};
-inline constexpr L10nKey<qint64> booksFolderResult{664}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{665};
-inline constexpr L10nKey<> booksFolderStillLoading{666};
-inline constexpr L10nKey<> booksFolderSync{667};
-inline constexpr L10nKey<> booksFolderSyncAll{668};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{669}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{670};
-inline constexpr L10nKey<> booksFolderUnlink{671};
-inline constexpr L10nKey<> booksFolderUnlinkBody{672};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{673}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{674};
-inline constexpr L10nKey<> booksFromComputer{675};
-inline constexpr L10nKey<qint64> booksHeaderImports{676}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{677}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{678}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{679}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{680};
-inline constexpr L10nKey<> booksImportCancelling{681};
-inline constexpr L10nKey<> booksImportFailed{682};
-inline constexpr L10nKey<> booksImportFromWebHeading{683};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{684};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{685}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{686}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{687};
-inline constexpr L10nKey<qint64> booksImportedCount{688}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{689}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{690}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{691}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{692};
-inline constexpr L10nKey<> booksInProgress{693};
-inline constexpr L10nKey<> booksLegacyOfficeError{694};
-inline constexpr L10nKey<> booksLibraryServer{695};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{696};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{697};
-inline constexpr L10nKey<const QString &> booksNoMatches{698}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{699};
-inline constexpr L10nKey<> booksPasteLink{700};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{701};
-inline constexpr L10nKey<> booksPdfEncryptedError{702};
-inline constexpr L10nKey<> booksPdfMalformedFileError{703};
-inline constexpr L10nKey<> booksPdfScannedError{704};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{705}; // (number)
-inline constexpr L10nKey<> booksPickFile{706};
-inline constexpr L10nKey<> booksPickFileSubtitle{707};
-inline constexpr L10nKey<> booksPreparingEpub{708};
-inline constexpr L10nKey<> booksPublicDomainLibraries{709};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{710};
-inline constexpr L10nKey<> booksReadFileError{711};
-inline constexpr L10nKey<> booksReadingFile{712};
-inline constexpr L10nKey<> booksSearchHint{713};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{714};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{715};
-inline constexpr L10nKey<> booksStatusCataloguing{716};
-inline constexpr L10nKey<> booksStatusImportFailed{717};
-inline constexpr L10nKey<> booksUnknownAuthor{718};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{719};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{720};
-inline constexpr L10nKey<qint64> booksUploadingProgress{721}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{722};
-inline constexpr L10nKey<qint64> booksWaitingSummary{723}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{724}; // (percent)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{647}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{648};
+inline constexpr L10nKey<> booksFilterFormat{649};
+inline constexpr L10nKey<qint64> booksFilterShowCount{650}; // (count)
+inline constexpr L10nKey<> booksFinishing{651};
+inline constexpr L10nKey<> booksFolderAdd{652};
+inline constexpr L10nKey<qint64> booksFolderBookCount{653}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{654};
+inline constexpr L10nKey<> booksFolderEntry{655};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{656};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{657}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{658};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{659};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{660}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{661};
+inline constexpr L10nKey<> booksFolderNeverSynced{662};
+inline constexpr L10nKey<> booksFolderNoBooks{663};
+inline constexpr L10nKey<> booksFolderPickAgain{664};
+inline constexpr L10nKey<qint64> booksFolderResult{665}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{666};
+inline constexpr L10nKey<> booksFolderStillLoading{667};
+inline constexpr L10nKey<> booksFolderSync{668};
+inline constexpr L10nKey<> booksFolderSyncAll{669};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{670}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{671};
+inline constexpr L10nKey<> booksFolderUnlink{672};
+inline constexpr L10nKey<> booksFolderUnlinkBody{673};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{674}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{675};
+inline constexpr L10nKey<> booksFromComputer{676};
+inline constexpr L10nKey<qint64> booksHeaderImports{677}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{678}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{679}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{680}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{681};
+inline constexpr L10nKey<> booksImportCancelling{682};
+inline constexpr L10nKey<> booksImportFailed{683};
+inline constexpr L10nKey<> booksImportFromWebHeading{684};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{685};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{686}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{687}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{688};
+inline constexpr L10nKey<qint64> booksImportedCount{689}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{690}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{691}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{692}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{693};
+inline constexpr L10nKey<> booksInProgress{694};
+inline constexpr L10nKey<> booksLegacyOfficeError{695};
+inline constexpr L10nKey<> booksLibraryServer{696};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{697};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{698};
+inline constexpr L10nKey<const QString &> booksNoMatches{699}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{700}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{701};
+inline constexpr L10nKey<> booksPasteLink{702};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{703};
+inline constexpr L10nKey<> booksPdfEncryptedError{704};
+inline constexpr L10nKey<> booksPdfMalformedFileError{705};
+inline constexpr L10nKey<> booksPdfScannedError{706};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{707}; // (number)
+inline constexpr L10nKey<> booksPickFile{708};
+inline constexpr L10nKey<> booksPickFileSubtitle{709};
+inline constexpr L10nKey<> booksPreparingEpub{710};
+inline constexpr L10nKey<> booksPublicDomainLibraries{711};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{712};
+inline constexpr L10nKey<> booksReadFileError{713};
+inline constexpr L10nKey<> booksReadingFile{714};
+inline constexpr L10nKey<> booksSearchHint{715};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{716};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{717};
+inline constexpr L10nKey<> booksStatusCataloguing{718};
+inline constexpr L10nKey<> booksStatusImportFailed{719};
+inline constexpr L10nKey<> booksUnknownAuthor{720};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{721};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{722};
+inline constexpr L10nKey<qint64> booksUploadingProgress{723}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{724};
+inline constexpr L10nKey<qint64> booksWaitingSummary{725}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{726}; // (percent)
 
 } // namespace L10n

@@ -8,43 +8,44 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1188};
-inline constexpr L10nKey<qint64> desktopDropQueued{1189}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1190}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1191};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1192}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1193};
-inline constexpr L10nKey<> desktopSidebarAddHere{1194};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1195};
-inline constexpr L10nKey<> desktopSidebarCollections{1196};
-inline constexpr L10nKey<> desktopSidebarEdit{1197};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1198};
-inline constexpr L10nKey<> desktopSidebarFind{1199};
-inline constexpr L10nKey<> desktopSidebarHide{1200};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1201};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1202};
-inline constexpr L10nKey<> desktopSidebarNovels{1203};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1204}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1205};
-inline constexpr L10nKey<> desktopSidebarYou{1206};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1207}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1208};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1209};
-inline constexpr L10nKey<> desktopUpdateChecking{1210};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1211};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1212}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1213};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1214};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1215};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1216};
-inline constexpr L10nKey<> desktopUpdateInstall{1217};
-inline constexpr L10nKey<> desktopUpdateInstalling{1218};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1219};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1220};
-inline constexpr L10nKey<> desktopUpdateSkip{1221};
-inline constexpr L10nKey<> desktopUpdateTitle{1222};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1223};
-inline constexpr L10nKey<> desktopUpdateVerifying{1224};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1225};
+inline constexpr L10nKey<> desktopDropFormats{1190};
+inline constexpr L10nKey<const QString &> desktopDropNotRegular{1191}; // (files)
+inline constexpr L10nKey<qint64> desktopDropQueued{1192}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1193}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1194};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1195}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1196};
+inline constexpr L10nKey<> desktopSidebarAddHere{1197};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1198};
+inline constexpr L10nKey<> desktopSidebarCollections{1199};
+inline constexpr L10nKey<> desktopSidebarEdit{1200};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1201};
+inline constexpr L10nKey<> desktopSidebarFind{1202};
+inline constexpr L10nKey<> desktopSidebarHide{1203};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1204};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1205};
+inline constexpr L10nKey<> desktopSidebarNovels{1206};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1207}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1208};
+inline constexpr L10nKey<> desktopSidebarYou{1209};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1210}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1211};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1212};
+inline constexpr L10nKey<> desktopUpdateChecking{1213};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1214};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1215}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1216};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1217};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1218};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1219};
+inline constexpr L10nKey<> desktopUpdateInstall{1220};
+inline constexpr L10nKey<> desktopUpdateInstalling{1221};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1222};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1223};
+inline constexpr L10nKey<> desktopUpdateSkip{1224};
+inline constexpr L10nKey<> desktopUpdateTitle{1225};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1226};
+inline constexpr L10nKey<> desktopUpdateVerifying{1227};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1228};
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2666};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2667}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2668}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2669}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2670}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2671};
-inline constexpr L10nKey<> readingStatusDroppedHint{2672};
-inline constexpr L10nKey<> readingStatusFinished{2673};
-inline constexpr L10nKey<> readingStatusFinishedHint{2674};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2675};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2676};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2677}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2678};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2679};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2680}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2681}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2682};
-inline constexpr L10nKey<> readingStatusNoneHint{2683};
-inline constexpr L10nKey<> readingStatusPlan{2684};
-inline constexpr L10nKey<> readingStatusPlanHint{2685};
-inline constexpr L10nKey<> readingStatusReading{2686};
-inline constexpr L10nKey<> readingStatusReadingHint{2687};
-inline constexpr L10nKey<> readingStatusSetButton{2688};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2689};
-inline constexpr L10nKey<> readingStatusTitle{2690};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2669};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2670}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2671}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2672}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2673}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2674};
+inline constexpr L10nKey<> readingStatusDroppedHint{2675};
+inline constexpr L10nKey<> readingStatusFinished{2676};
+inline constexpr L10nKey<> readingStatusFinishedHint{2677};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2678};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2679};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2680}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2681};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2682};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2683}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2684}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2685};
+inline constexpr L10nKey<> readingStatusNoneHint{2686};
+inline constexpr L10nKey<> readingStatusPlan{2687};
+inline constexpr L10nKey<> readingStatusPlanHint{2688};
+inline constexpr L10nKey<> readingStatusReading{2689};
+inline constexpr L10nKey<> readingStatusReadingHint{2690};
+inline constexpr L10nKey<> readingStatusSetButton{2691};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2692};
+inline constexpr L10nKey<> readingStatusTitle{2693};
 
 } // namespace L10n

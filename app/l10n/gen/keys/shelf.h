@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3371}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3372};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3373}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3374}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3375};
-inline constexpr L10nKey<> shelfPickEyebrow{3376};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3377}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3378};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3379}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3380}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3381};
-inline constexpr L10nKey<> shelfPickTitle{3382};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3374}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3375};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3376}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3377}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3378};
+inline constexpr L10nKey<> shelfPickEyebrow{3379};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3380}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3381};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3382}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3383}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3384};
+inline constexpr L10nKey<> shelfPickTitle{3385};
 
 } // namespace L10n

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3574}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3575};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3576};
-inline constexpr L10nKey<> ttsCastChosenByYou{3577};
-inline constexpr L10nKey<> ttsCastEmptyAi{3578};
-inline constexpr L10nKey<> ttsCastEmptyBody{3579};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3580};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3581};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3582};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3583}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3584};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3585};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3586};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3587};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3588};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3589};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3590};
-inline constexpr L10nKey<> ttsCastGender{3591};
-inline constexpr L10nKey<> ttsCastGenderFemale{3592};
-inline constexpr L10nKey<> ttsCastGenderMale{3593};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3594};
-inline constexpr L10nKey<> ttsCastHide{3595};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3596};
-inline constexpr L10nKey<> ttsCastIntro{3597};
-inline constexpr L10nKey<qint64> ttsCastLines{3598}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3599};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3600};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3601};
-inline constexpr L10nKey<> ttsCastOpen{3602};
-inline constexpr L10nKey<> ttsCastPackGet{3603};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3604}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3605};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3606}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3607};
-inline constexpr L10nKey<> ttsCastPicture{3608};
-inline constexpr L10nKey<> ttsCastPictureChange{3609};
-inline constexpr L10nKey<> ttsCastPictureHint{3610};
-inline constexpr L10nKey<> ttsCastPictureRemove{3611};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3612}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3613};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3614}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3615};
-inline constexpr L10nKey<> ttsCastResetTuning{3616};
-inline constexpr L10nKey<> ttsCastResetVoice{3617};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3618};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3619};
-inline constexpr L10nKey<> ttsCastSpeed{3620};
-inline constexpr L10nKey<> ttsCastStopPreview{3621};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3622};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3623};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3624};
-inline constexpr L10nKey<> ttsCinematicTitle{3625};
-inline constexpr L10nKey<> ttsControlNextParagraph{3626};
-inline constexpr L10nKey<> ttsControlPause{3627};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3628};
-inline constexpr L10nKey<> ttsControlResume{3629};
-inline constexpr L10nKey<> ttsControlSettings{3630};
-inline constexpr L10nKey<> ttsControlStop{3631};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3632}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3633};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3634};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3635};
-inline constexpr L10nKey<> ttsDownloadCancelled{3636};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3637}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3638};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3639}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3640};
-inline constexpr L10nKey<> ttsDownloadInstalled{3641};
-inline constexpr L10nKey<> ttsDownloadQueued{3642};
-inline constexpr L10nKey<> ttsDownloadVerifying{3643};
-inline constexpr L10nKey<> ttsFirstUseBody{3644};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3645}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3646};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3647}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3648};
-inline constexpr L10nKey<> ttsFirstUseTitle{3649};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3650}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3651}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3652};
-inline constexpr L10nKey<> ttsLoadingPreparing{3653};
-inline constexpr L10nKey<> ttsLoadingTip1{3654};
-inline constexpr L10nKey<> ttsLoadingTip10{3655};
-inline constexpr L10nKey<> ttsLoadingTip11{3656};
-inline constexpr L10nKey<> ttsLoadingTip12{3657};
-inline constexpr L10nKey<> ttsLoadingTip13{3658};
-inline constexpr L10nKey<> ttsLoadingTip14{3659};
-inline constexpr L10nKey<> ttsLoadingTip15{3660};
-inline constexpr L10nKey<> ttsLoadingTip16{3661};
-inline constexpr L10nKey<> ttsLoadingTip17{3662};
-inline constexpr L10nKey<> ttsLoadingTip18{3663};
-inline constexpr L10nKey<> ttsLoadingTip19{3664};
-inline constexpr L10nKey<> ttsLoadingTip2{3665};
-inline constexpr L10nKey<> ttsLoadingTip20{3666};
-inline constexpr L10nKey<> ttsLoadingTip21{3667};
-inline constexpr L10nKey<> ttsLoadingTip22{3668};
-inline constexpr L10nKey<> ttsLoadingTip23{3669};
-inline constexpr L10nKey<> ttsLoadingTip24{3670};
-inline constexpr L10nKey<> ttsLoadingTip3{3671};
-inline constexpr L10nKey<> ttsLoadingTip4{3672};
-inline constexpr L10nKey<> ttsLoadingTip5{3673};
-inline constexpr L10nKey<> ttsLoadingTip6{3674};
-inline constexpr L10nKey<> ttsLoadingTip7{3675};
-inline constexpr L10nKey<> ttsLoadingTip8{3676};
-inline constexpr L10nKey<> ttsLoadingTip9{3677};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3678};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3679};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3680};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3681};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3682};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3683};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3684};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3685};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3686};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3687};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3688};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3689};
-inline constexpr L10nKey<> ttsPlayerLock{3690};
-inline constexpr L10nKey<> ttsPlayerNowListening{3691};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3692}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3693};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3694};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3695};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3696}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3697};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3698};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3699};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3700};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3701};
-inline constexpr L10nKey<> ttsSettingsManageRules{3702};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3703};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3704};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3705};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3706};
-inline constexpr L10nKey<> ttsSettingsVoice{3707};
-inline constexpr L10nKey<> ttsSleepCancel{3708};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3709};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3710}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3711}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3712};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3713}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3714};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3715};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3716};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3717}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3718};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3719};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3720};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3721};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3722};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3723};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3724};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3725};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3726};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3727};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3728};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3729};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3730}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3731};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3732};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3733};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3734};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3735};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3736};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3737}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3738};
-inline constexpr L10nKey<> ttsVoicesAddShared{3739};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3740};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3741}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3742};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3743};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3744};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3745};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3746};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3747};
-inline constexpr L10nKey<> ttsVoicesDownload{3748};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3749};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3750};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3751};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3752};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3753};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3754};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3755};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3756}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3757};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3758};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3759};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3760}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3761};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3762};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3763}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3764};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3765}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3766}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3767}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3768};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3769};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3770}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3771};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3772}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3773};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3774};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3775};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3776};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3777};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3778}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3779};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3780};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3781};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3782}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3783};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3784};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3785};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3786};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3787};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3788};
-inline constexpr L10nKey<> ttsVoicesSetActive{3789};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3790};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3791};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3792}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3793}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3794};
-inline constexpr L10nKey<> ttsVoicesTabLight{3795};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3796};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3797};
-inline constexpr L10nKey<> ttsVoicesTitle{3798};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3799};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3800};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3801};
-inline constexpr L10nKey<> ttsWhoSaidThis{3802};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3577}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3578};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3579};
+inline constexpr L10nKey<> ttsCastChosenByYou{3580};
+inline constexpr L10nKey<> ttsCastEmptyAi{3581};
+inline constexpr L10nKey<> ttsCastEmptyBody{3582};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3583};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3584};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3585};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3586}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3587};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3588};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3589};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3590};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3591};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3592};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3593};
+inline constexpr L10nKey<> ttsCastGender{3594};
+inline constexpr L10nKey<> ttsCastGenderFemale{3595};
+inline constexpr L10nKey<> ttsCastGenderMale{3596};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3597};
+inline constexpr L10nKey<> ttsCastHide{3598};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3599};
+inline constexpr L10nKey<> ttsCastIntro{3600};
+inline constexpr L10nKey<qint64> ttsCastLines{3601}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3602};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3603};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3604};
+inline constexpr L10nKey<> ttsCastOpen{3605};
+inline constexpr L10nKey<> ttsCastPackGet{3606};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3607}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3608};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3609}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3610};
+inline constexpr L10nKey<> ttsCastPicture{3611};
+inline constexpr L10nKey<> ttsCastPictureChange{3612};
+inline constexpr L10nKey<> ttsCastPictureHint{3613};
+inline constexpr L10nKey<> ttsCastPictureRemove{3614};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3615}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3616};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3617}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3618};
+inline constexpr L10nKey<> ttsCastResetTuning{3619};
+inline constexpr L10nKey<> ttsCastResetVoice{3620};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3621};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3622};
+inline constexpr L10nKey<> ttsCastSpeed{3623};
+inline constexpr L10nKey<> ttsCastStopPreview{3624};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3625};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3626};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3627};
+inline constexpr L10nKey<> ttsCinematicTitle{3628};
+inline constexpr L10nKey<> ttsControlNextParagraph{3629};
+inline constexpr L10nKey<> ttsControlPause{3630};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3631};
+inline constexpr L10nKey<> ttsControlResume{3632};
+inline constexpr L10nKey<> ttsControlSettings{3633};
+inline constexpr L10nKey<> ttsControlStop{3634};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3635}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3636};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3637};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3638};
+inline constexpr L10nKey<> ttsDownloadCancelled{3639};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3640}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3641};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3642}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3643};
+inline constexpr L10nKey<> ttsDownloadInstalled{3644};
+inline constexpr L10nKey<> ttsDownloadQueued{3645};
+inline constexpr L10nKey<> ttsDownloadVerifying{3646};
+inline constexpr L10nKey<> ttsFirstUseBody{3647};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3648}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3649};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3650}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3651};
+inline constexpr L10nKey<> ttsFirstUseTitle{3652};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3653}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3654}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3655};
+inline constexpr L10nKey<> ttsLoadingPreparing{3656};
+inline constexpr L10nKey<> ttsLoadingTip1{3657};
+inline constexpr L10nKey<> ttsLoadingTip10{3658};
+inline constexpr L10nKey<> ttsLoadingTip11{3659};
+inline constexpr L10nKey<> ttsLoadingTip12{3660};
+inline constexpr L10nKey<> ttsLoadingTip13{3661};
+inline constexpr L10nKey<> ttsLoadingTip14{3662};
+inline constexpr L10nKey<> ttsLoadingTip15{3663};
+inline constexpr L10nKey<> ttsLoadingTip16{3664};
+inline constexpr L10nKey<> ttsLoadingTip17{3665};
+inline constexpr L10nKey<> ttsLoadingTip18{3666};
+inline constexpr L10nKey<> ttsLoadingTip19{3667};
+inline constexpr L10nKey<> ttsLoadingTip2{3668};
+inline constexpr L10nKey<> ttsLoadingTip20{3669};
+inline constexpr L10nKey<> ttsLoadingTip21{3670};
+inline constexpr L10nKey<> ttsLoadingTip22{3671};
+inline constexpr L10nKey<> ttsLoadingTip23{3672};
+inline constexpr L10nKey<> ttsLoadingTip24{3673};
+inline constexpr L10nKey<> ttsLoadingTip3{3674};
+inline constexpr L10nKey<> ttsLoadingTip4{3675};
+inline constexpr L10nKey<> ttsLoadingTip5{3676};
+inline constexpr L10nKey<> ttsLoadingTip6{3677};
+inline constexpr L10nKey<> ttsLoadingTip7{3678};
+inline constexpr L10nKey<> ttsLoadingTip8{3679};
+inline constexpr L10nKey<> ttsLoadingTip9{3680};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3681};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3682};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3683};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3684};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3685};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3686};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3687};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3688};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3689};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3690};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3691};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3692};
+inline constexpr L10nKey<> ttsPlayerLock{3693};
+inline constexpr L10nKey<> ttsPlayerNowListening{3694};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3695}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3696};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3697};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3698};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3699}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3700};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3701};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3702};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3703};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3704};
+inline constexpr L10nKey<> ttsSettingsManageRules{3705};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3706};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3707};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3708};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3709};
+inline constexpr L10nKey<> ttsSettingsVoice{3710};
+inline constexpr L10nKey<> ttsSleepCancel{3711};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3712};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3713}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3714}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3715};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3716}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3717};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3718};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3719};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3720}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3721};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3722};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3723};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3724};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3725};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3726};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3727};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3728};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3729};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3730};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3731};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3732};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3733}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3734};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3735};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3736};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3737};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3738};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3739};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3740}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3741};
+inline constexpr L10nKey<> ttsVoicesAddShared{3742};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3743};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3744}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3745};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3746};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3747};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3748};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3749};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3750};
+inline constexpr L10nKey<> ttsVoicesDownload{3751};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3752};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3753};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3754};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3755};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3756};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3757};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3758};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3759}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3760};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3761};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3762};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3763}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3764};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3765};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3766}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3767};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3768}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3769}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3770}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3771};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3772};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3773}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3774};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3775}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3776};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3777};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3778};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3779};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3780};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3781}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3782};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3783};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3784};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3785}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3786};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3787};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3788};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3789};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3790};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3791};
+inline constexpr L10nKey<> ttsVoicesSetActive{3792};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3793};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3794};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3795}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3796}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3797};
+inline constexpr L10nKey<> ttsVoicesTabLight{3798};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3799};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3800};
+inline constexpr L10nKey<> ttsVoicesTitle{3801};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3802};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3803};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3804};
+inline constexpr L10nKey<> ttsWhoSaidThis{3805};
 
 } // namespace L10n
