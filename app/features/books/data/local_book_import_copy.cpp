@@ -174,6 +174,7 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
                                                    std::optional<QString> displayName,
                                                    std::optional<QString> sourceUrl)
 {
+    checkCancelled(isCancelled);
     report(onProgress, 0.02);
     const QString temp = newTempPath();
     std::exception_ptr failure;
@@ -197,6 +198,7 @@ QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *tok
                                                    ImportOnProgress onProgress, QString origin,
                                                    std::optional<QString> sourceUrl)
 {
+    checkCancelled(isCancelled);
     report(onProgress, 0.0);
     const QString temp = newTempPath();
     try {
