@@ -113,10 +113,10 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
 }
 
 QCoro::Task<AudiobookInfo> LocalBookImporter::probeAudioInWorker(QString path, QString key, AudioContainer container,
-                                                                 bool cover)
+                                                                 bool cover, BookParseCancelled cancelled)
 {
-    auto probing = runNamedBookWorker(QStringLiteral("audio-probe-") + key, [path, container, cover]() {
-        return probeAudiobook(path, container, cover);
+    auto probing = runNamedBookWorker(QStringLiteral("audio-probe-") + key, [path, container, cover, cancelled]() {
+        return probeAudiobook(path, container, cover, cancelled);
     });
     co_return co_await probing;
 }
@@ -130,7 +130,8 @@ QCoro::Task<Book> LocalBookImporter::importAudiobook(QString tempPath, QString k
     const AudioContainer container = format == QLatin1String("mp3") ? AudioContainer::mp3 : AudioContainer::mp4;
     AudiobookInfo info;
     try {
-        auto probing = probeAudioInWorker(tempPath, key, container, true);
+        const WorkerCancelFlag cancelFlag(isCancelled);
+        auto probing = probeAudioInWorker(tempPath, key, container, true, cancelFlag.asked());
         info = co_await probing;
     } catch (const AudiobookProbeException &e) {
         throw AudiobookUnreadableError(e.message);

@@ -285,7 +285,7 @@ public:
 
     // Probes an audio file on a worker thread named "audio-probe-" + the key; the probe's errors unchanged.
     static QCoro::Task<AudiobookInfo> probeAudioInWorker(QString path, QString key, AudioContainer container,
-                                                         bool cover = true);
+                                                         bool cover = true, BookParseCancelled cancelled = {});
 
 private:
     struct Parsed;

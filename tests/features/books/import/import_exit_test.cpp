@@ -10,6 +10,8 @@
 #include "features/books/data/mobi_parser.h"
 #include "features/books/data/pdf_parser.h"
 #include "features/books/data/txt_parser.h"
+#include "features/books/data/audio/audiobook_probe.h"
+#include "support/books/audio_fixtures.h"
 #include "support/books/comic_fixtures.h"
 
 #include <QCoreApplication>
@@ -54,8 +56,8 @@ private:
     bool m_done = false;
 };
 
-// One small book of every text format and comics, each with more than one section or page, parsed with the
-// given cancel check.
+// One small book of every text format, a comic and an audiobook, each with more than one section, page or piece,
+// read with the given cancel check.
 struct StoppableReader
 {
     const char *format;
@@ -77,6 +79,9 @@ QList<StoppableReader> stoppableReaders(const QString &scratch)
     const QString cbz = scratch + "/book.cbz";
     writeFile(cbz, buildCbz({pageEntry("1.png", picture), pageEntry("2.png", picture)}));
     const QString pagesDir = scratch + "/pages";
+    // Frames without a length header: the probe walks the whole stream, a piece at a time.
+    const QString mp3 = scratch + "/book.mp3";
+    writeFile(mp3, mpegFrames(8000));
     const QString text = QStringList(20000, "A line of a plain text book that goes on.").join("\n\n");
     return {
         {"epub", [bytes = epub.build()](const BookParseCancelled &c) { parseEpubBytes(bytes, {}, c); }},
@@ -85,6 +90,7 @@ QList<StoppableReader> stoppableReaders(const QString &scratch)
         {"pdf", [pdf](const BookParseCancelled &c) { parsePdfBytes(pdf, "t", PdfParseHooks{.isCancelled = c}); }},
         {"txt", [text](const BookParseCancelled &c) { parseTxtString(text, "t", c); }},
         {"cbz", [cbz, pagesDir](const BookParseCancelled &c) { parseComicAtPath(cbz, "t", {}, pagesDir, {}, c); }},
+        {"mp3", [mp3](const BookParseCancelled &c) { probeAudiobook(mp3, AudioContainer::mp3, false, c); }},
     };
 }
 
