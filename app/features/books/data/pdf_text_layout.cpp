@@ -228,7 +228,7 @@ QStringList reflowPdfLines(const QStringList &input, const std::function<bool()>
 {
     // Built as a new list: removing the joined lines from the list in place moved the whole rest of a book's
     // lines once per hyphenated line end. Whether a joined line still ends in a soft hyphen is read from the
-    // piece just added (its visible text ends the line's), not from the whole growing line.
+    // line just joined on (its visible text ends the joined line), not from the whole growing line.
     QStringList lines;
     lines.reserve(input.size());
     const qsizetype n = input.size();
@@ -246,9 +246,9 @@ QStringList reflowPdfLines(const QStringList &input, const std::function<bool()>
                 ++next;
             if (next >= n)
                 break;
-            const QString piece = trimmed(input[next]);
-            line += piece;
-            hyphenated = endsWithSoftHyphen(trimmed(stripNavMarkers(piece)));
+            const QString joined = trimmed(input[next]);
+            line += joined;
+            hyphenated = endsWithSoftHyphen(trimmed(stripNavMarkers(joined)));
             following = next + 1;
         }
         lines.append(std::move(line));
