@@ -40,7 +40,11 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
 {
     const QString pagesDir = BookStorage::comicPagesDirFor(key);
     const QString fallback = titleFromSourceName(displayName);
-    auto fingerprinting = startBookWorker([tempPath]() { return fileFingerprintSync(tempPath); });
+    // Asked while the file is hashed beside the parse, until the row is committed.
+    const WorkerCancelFlag fingerprintCancel(isCancelled);
+    auto fingerprinting = startBookWorker([tempPath, cancelled = fingerprintCancel.asked()]() {
+        return fileFingerprintSync(tempPath, cancelled);
+    });
     createdKey = key;
     LocalComicResult comic;
     try {
@@ -171,8 +175,9 @@ QCoro::Task<Book> LocalBookImporter::importAudiobook(QString tempPath, QString k
     checkCancelled(isCancelled);
 
     const QString title = info.title.value_or(titleFromSourceName(displayName));
+    const WorkerCancelFlag fingerprintCancel(isCancelled);
     auto committing = commitAudiobook(info.author, key, sections, coverPath, format, origin, sourceUrl, title,
-                                      audioPath, onProgress, createdKey);
+                                      audioPath, onProgress, createdKey, fingerprintCancel.asked());
     co_return co_await committing;
 }
 
@@ -181,12 +186,12 @@ QCoro::Task<Book> LocalBookImporter::commitAudiobook(std::optional<QString> auth
                                                      std::optional<QString> coverPath, QString format, QString origin,
                                                      std::optional<QString> sourceUrl, QString title,
                                                      std::optional<QString> audioPath, ImportOnProgress onProgress,
-                                                     std::optional<QString> &createdKey)
+                                                     std::optional<QString> &createdKey, BookParseCancelled cancelled)
 {
     // One audio file is the book's content; a book of many parts has no single file to fingerprint.
     std::optional<QFuture<BookWorkerOutcome<FileFingerprint>>> fingerprinting;
     if (audioPath)
-        fingerprinting = startBookWorker([path = *audioPath]() { return fileFingerprintSync(path); });
+        fingerprinting = startBookWorker([path = *audioPath, cancelled]() { return fileFingerprintSync(path, cancelled); });
     const QDateTime now = QDateTime::currentDateTime();
     QList<SqlStatement> sectionStatements;
     for (int i = 0; i < sections.size(); ++i)

@@ -255,7 +255,10 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
 
     // The whole-file fingerprint only reads the temporary file, which stays as it is until the import ends: it
     // runs beside the parse and is awaited where the row needs it (dropped when the import fails before).
-    auto fingerprinting = startBookWorker([tempPath]() { return fileFingerprintSync(tempPath); });
+    const WorkerCancelFlag fingerprintCancel(isCancelled);
+    auto fingerprinting = startBookWorker([tempPath, cancelled = fingerprintCancel.asked()]() {
+        return fileFingerprintSync(tempPath, cancelled);
+    });
 
     auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress, sniff);
     const Parsed parsed = co_await parsing;

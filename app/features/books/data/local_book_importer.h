@@ -324,12 +324,13 @@ private:
     QCoro::Task<Book> importAudiobook(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
                                       ImportOnProgress onProgress, QString origin, std::optional<QString> displayName,
                                       std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
-    // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted.
+    // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted,
+    // asking `cancelled` as it goes.
     QCoro::Task<Book> commitAudiobook(std::optional<QString> author, QString key, QList<AudiobookChapter> sections,
                                       std::optional<QString> coverPath, QString format, QString origin,
                                       std::optional<QString> sourceUrl, QString title,
                                       std::optional<QString> audioPath, ImportOnProgress onProgress,
-                                      std::optional<QString> &createdKey);
+                                      std::optional<QString> &createdKey, BookParseCancelled cancelled = {});
     QCoro::Task<bool> bookExists(QString key);
     static QCoro::Task<> correctPartLength(QString key, int index, qint64 probedMs);
     static QCoro::Task<> fillPartUrls(QString key, QList<AudioPartSource> parts);

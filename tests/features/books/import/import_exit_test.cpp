@@ -4,6 +4,7 @@
 #include "import_fixture.h"
 
 #include "features/books/data/book_file_io.h"
+#include "features/books/data/book_fingerprint.h"
 #include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/docx_parser.h"
 #include "features/books/data/epub_parser.h"
@@ -82,6 +83,9 @@ QList<StoppableReader> stoppableReaders(const QString &scratch)
     // Frames without a length header: the probe walks the whole stream, a piece at a time.
     const QString mp3 = scratch + "/book.mp3";
     writeFile(mp3, mpegFrames(8000));
+    // The whole-file fingerprint of an import reads its file a chunk at a time.
+    const QString large = scratch + "/large.bin";
+    writeFile(large, QByteArray(10 << 20, 'x'));
     const QString text = QStringList(20000, "A line of a plain text book that goes on.").join("\n\n");
     return {
         {"epub", [bytes = epub.build()](const BookParseCancelled &c) { parseEpubBytes(bytes, {}, c); }},
@@ -91,6 +95,7 @@ QList<StoppableReader> stoppableReaders(const QString &scratch)
         {"txt", [text](const BookParseCancelled &c) { parseTxtString(text, "t", c); }},
         {"cbz", [cbz, pagesDir](const BookParseCancelled &c) { parseComicAtPath(cbz, "t", {}, pagesDir, {}, c); }},
         {"mp3", [mp3](const BookParseCancelled &c) { probeAudiobook(mp3, AudioContainer::mp3, false, c); }},
+        {"fingerprint", [large](const BookParseCancelled &c) { fileFingerprintSync(large, c); }},
     };
 }
 
