@@ -118,6 +118,28 @@ const QString &largePdfPath()
     return path;
 }
 
+const QString &oneParagraphPdfPath()
+{
+    static const QString path = keptBook(QStringLiteral("one-paragraph-v1.pdf"), [] {
+        BenchProse prose;
+        QList<QStringList> pages;
+        QString text;
+        for (int p = 0; p < kLargePdfPages; ++p) {
+            QStringList lines;
+            while (lines.size() < 40) {
+                while (text.size() < 120)
+                    text += (text.isEmpty() ? "" : " ") + prose.sentence();
+                const qsizetype cut = text.lastIndexOf(u' ', 90);
+                lines.append(text.left(cut));
+                text = text.mid(cut + 1);
+            }
+            pages.append(lines);
+        }
+        return buildQtPdf(pages, "One Paragraph", "Bench");
+    });
+    return path;
+}
+
 void runTool(benchmark::State &state, const QString &program, const QStringList &args, const char *package)
 {
     if (QStandardPaths::findExecutable(program).isEmpty()) {

@@ -21,6 +21,9 @@ const QString &largeEpubPath();
 // The large PDF: 1,000 text pages drawn by QPdfWriter (a running head and a page number on each).
 constexpr int kLargePdfPages = 1000;
 const QString &largePdfPath();
+// A PDF of 1,000 pages of 40 full lines each and nothing else: the whole text is one paragraph running over every
+// page (the reflow's worst case: it must stay linear in the text's length).
+const QString &oneParagraphPdfPath();
 
 // A path in the programs' scratch folder ("velmora-bench/books" in the temporary folder, or the folder
 // VELMORA_BENCH_BOOKS_DIR names).

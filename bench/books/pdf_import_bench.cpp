@@ -14,13 +14,19 @@ namespace {
 
 void BM_Import_Pdf_Whole(benchmark::State &state) { importBench(state, largePdfPath()); }
 void BM_Import_Pdf_Floor(benchmark::State &state) { floorBench(state, largePdfPath(), true); }
+// The same pages with no break at all: one paragraph over the whole book, against its floor.
+void BM_Import_Pdf_OneParagraph(benchmark::State &state) { importBench(state, oneParagraphPdfPath()); }
+void BM_Import_Pdf_OneParagraph_Floor(benchmark::State &state) { floorBench(state, oneParagraphPdfPath(), true); }
 
 }  // namespace
 
 BENCHMARK(BM_Import_Pdf_Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Import_Pdf_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Pdf_OneParagraph)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Import_Pdf_OneParagraph_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    return runBookBenchmarks(argc, argv, {{"BM_Import_Pdf_Whole", "BM_Import_Pdf_Floor", 1.3}});
+    return runBookBenchmarks(argc, argv, {{"BM_Import_Pdf_Whole", "BM_Import_Pdf_Floor", 1.3},
+                                          {"BM_Import_Pdf_OneParagraph", "BM_Import_Pdf_OneParagraph_Floor", 1.3}});
 }

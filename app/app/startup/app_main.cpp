@@ -24,6 +24,7 @@
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
+#include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
@@ -1114,6 +1115,10 @@ void AppMain::endBeforeDatabaseClose()
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     flushReadingTime();
+    // Imports still running end now: their waits end at once, their parses at the reader's next check, and their
+    // temporary copies and partly written books go. Before the waits below, so that the workers those waits
+    // wait for are already stopping.
+    LocalBookImporter::endWaitsForExit();
     // Stored files still being written are finished first (bounded).
     StorageIo::waitForIdle(std::chrono::milliseconds(2000));
     // So is work handed to the thread pool (a search index folding chapter titles, bounded): its answer comes

@@ -50,6 +50,12 @@ TEST(ImportErrorCopy, ChoosesTheWordsByClassAndFlow)
         {"broken comic from a link", raise<ComicMalformedError>(QStringLiteral("x")), true, {malformedUrl, std::nullopt, true}},
         {"comic without pages", raise<ComicEmptyError>(), false,
          {QStringLiteral("This archive has no pages we can show — no JPEG, PNG, WebP, GIF or BMP images in it."), std::nullopt, false}},
+        {"text file past its cap", raise<BookFileTooLargeError>(QStringLiteral("TXT"), 64ll << 20), false,
+         {QStringLiteral("This TXT file is too large to import — the largest TXT file that can be imported is 64 MB."),
+          std::nullopt, false}},
+        {"pipe handed over", raise<NotRegularFileError>(QStringLiteral("book.epub")), false,
+         {QStringLiteral("“book.epub” is not a regular file (a pipe or a device), so it can't be imported."), std::nullopt,
+          false}},
         {"cancelled file", raise<ImportCancelledError>(), false, {QStringLiteral("Couldn't read this file."), std::nullopt, false}},
         {"not an exception", std::make_exception_ptr(42), false, {QStringLiteral("Couldn't read this file."), std::nullopt, false}},
     };

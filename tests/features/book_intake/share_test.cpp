@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 SharedContent text(const QString &t) { return SharedContent{std::nullopt, t, std::nullopt, std::nullopt}; }
@@ -98,6 +100,16 @@ TEST(DroppedFiles, SplitAndNotice)
     EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{}, {QStringLiteral("cover.png")}}), QStringLiteral("Not a book file: cover.png"));
     EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}}),
               QStringLiteral("Importing 3 books"));
+    // A pipe or a device named like a book is never opened, and the notice names it as what it is.
+    const QString pipe = base.filePath(QStringLiteral("pipe.epub"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const DroppedPaths withPipe = splitDroppedPaths({docx, pipe}, isExistingRegularFile);
+    EXPECT_EQ(withPipe.accepted, QStringList{docx});
+    EXPECT_EQ(withPipe.notRegular, QStringList{QStringLiteral("pipe.epub")});
+    EXPECT_EQ(dropNoticeText(*english, withPipe),
+              QStringLiteral("Importing 1 book · Not a regular file (a pipe or a device): pipe.epub"));
+    EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{}, {}, {QStringLiteral("pipe.epub")}}),
+              QStringLiteral("Not a regular file (a pipe or a device): pipe.epub"));
     EXPECT_EQ(bookFilesAmongArguments({QStringLiteral("-verbose"), QStringLiteral("/x/a.epub"), QStringLiteral("quillnest://novel/1"),
                                        QStringLiteral("-b.epub")}),
               QStringList{QStringLiteral("/x/a.epub")});

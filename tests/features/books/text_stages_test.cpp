@@ -194,6 +194,11 @@ TEST(Sectioning, ReflowLines)
     const QString m = anchor("p1");
     EXPECT_EQ(reflowLines({"first line", "", m, "second", "Chapter 2", "tail", m}),
               (QStringList{"first line", m + "second", "Chapter 2", "tail" + m}));
+    // A paragraph over pages, each line carrying markers: what joins two lines (a broken word, a blank) is read
+    // from their visible text, never from a marker that ends or starts one.
+    const QString m2 = anchor("p2"), m3 = anchor("p3");
+    EXPECT_EQ(reflowLines({m + "The end of the day was ne-", m2 + "ar and the night" + m3, "came slowly on"}),
+              QStringList{m + "The end of the day was ne" + m2 + "ar and the night" + m3 + " came slowly on"});
     // With a typical width, a short line ends its paragraph.
     const QString wide(40, 'x');
     EXPECT_EQ(reflowLines({wide, "short.", wide}), (QStringList{wide + " short.", wide}));

@@ -18,10 +18,14 @@ DroppedPaths splitDroppedPaths(const QStringList &paths, const std::function<boo
     DroppedPaths split;
     for (const QString &path : paths) {
         const QString name = lastPathComponent(path);
-        if (isImportableBookPath(name) && exists(path))
+        if (isImportableBookPath(name) && exists(path)) {
             split.accepted << path;
-        else
+        } else if (isImportableBookPath(name) && QFileInfo::exists(path) && !QFileInfo(path).isFile()
+                   && !QFileInfo(path).isDir()) {
+            split.notRegular << name;
+        } else {
             split.skipped << name;
+        }
     }
     return split;
 }
@@ -34,9 +38,14 @@ bool isExistingRegularFile(const QString &path)
 
 QString dropNoticeText(const AppLocalizations &catalogue, const DroppedPaths &split)
 {
+    QStringList parts;
     if (!split.skipped.isEmpty())
-        return catalogue.text(L10n::desktopDropSkipped, split.accepted.size(), split.skipped.join(QStringLiteral(", ")));
-    return catalogue.text(L10n::desktopDropQueued, split.accepted.size());
+        parts << catalogue.text(L10n::desktopDropSkipped, split.accepted.size(), split.skipped.join(QStringLiteral(", ")));
+    else if (!split.accepted.isEmpty() || split.notRegular.isEmpty())
+        parts << catalogue.text(L10n::desktopDropQueued, split.accepted.size());
+    if (!split.notRegular.isEmpty())
+        parts << catalogue.text(L10n::desktopDropNotRegular, split.notRegular.join(QStringLiteral(", ")));
+    return parts.join(QStringLiteral(" · "));
 }
 
 QStringList bookFilesAmongArguments(const QStringList &arguments)

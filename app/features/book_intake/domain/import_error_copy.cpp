@@ -58,6 +58,10 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
             return fixed(catalogue.text(L10n::booksLegacyOfficeError));
         if (is<MobiUnsupportedCompressionError>(e))
             return fixed(catalogue.text(L10n::booksMobiUnsupportedCompressionError));
+        if (const auto *large = dynamic_cast<const BookFileTooLargeError *>(&e))
+            return fixed(catalogue.text(L10n::booksFileTooLargeError, large->format, large->limitBytes >> 20));
+        if (const auto *special = dynamic_cast<const NotRegularFileError *>(&e))
+            return fixed(catalogue.text(L10n::booksNotRegularFileError, special->name));
         if (is<UnsupportedFormatError>(e))
             return byFlow(catalogue.text(L10n::booksUnsupportedFormatUrlError), catalogue.text(L10n::booksUnsupportedFormatFileError));
         if (const auto *pages = dynamic_cast<const ComicTooManyPagesError *>(&e))

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -47,11 +48,40 @@ QFuture<BookWorkerOutcome<std::invoke_result_t<Fn>>> startBookWorker(Fn fn,
     });
 }
 
-// The value of a started job, or its exception thrown again.
+// The exit of the process. A worker's answer comes back through the event loop, so a coroutine waiting for one
+// when the loop turns for the last time would stay suspended for good (and the job, a parse of a large book,
+// would keep the process alive until it ends). The exit step calls endBookWorkForExit while the loop still
+// turns: every wait below ends at once with ImportCancelledError, every later one fails the same way without
+// waiting, and the readers end at their next cancel check (bookWorkExitBegun). UI thread.
+void endBookWorkForExit();
+// Undoes endBookWorkForExit, for tests that run an exit and then go on.
+void resetBookWorkExitForTest();
+
+// Suspends until `future` has finished or the exit has begun, whichever comes first.
+class BookWorkerWait
+{
+public:
+    explicit BookWorkerWait(QFuture<void> future) : m_future(std::move(future)) {}
+    bool await_ready() const noexcept { return m_future.isFinished() || bookWorkExitBegun(); }
+    void await_suspend(std::coroutine_handle<> awaiting);
+    void await_resume() const noexcept {}
+
+private:
+    QFuture<void> m_future;
+};
+
+// The value of a started job, or its exception thrown again; ImportCancelledError once the exit has begun (the
+// job runs on to its end and its result is dropped).
 template <class T>
 QCoro::Task<T> awaitBookWorker(QFuture<BookWorkerOutcome<T>> future)
 {
-    BookWorkerOutcome<T> outcome = co_await future;
+    if (bookWorkExitBegun() && !future.isFinished())
+        throw ImportCancelledError();
+    BookWorkerWait wait{QFuture<void>(future)};
+    co_await wait;
+    if (!future.isFinished())
+        throw ImportCancelledError();
+    BookWorkerOutcome<T> outcome = future.result();
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);

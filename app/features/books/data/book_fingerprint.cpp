@@ -119,14 +119,22 @@ QCoro::Task<QString> bookTextRevOfFiles(QStringList paths)
     co_return rev;
 }
 
-FileFingerprint fileFingerprintSync(const QString &path)
+FileFingerprint fileFingerprintSync(const QString &path, const std::function<bool()> &cancelled)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FingerprintError(("cannot read " + path + ": " + file.errorString()).toStdString());
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw FingerprintError(("read failed: " + path).toStdString());
+    QByteArray chunk(4 << 20, Qt::Uninitialized);
+    for (;;) {
+        throwIfParseCancelled(cancelled);
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            throw FingerprintError(("read failed: " + path).toStdString());
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.constData(), got));
+    }
     return {QString::fromLatin1(hash.result().toHex()), file.size()};
 }
 

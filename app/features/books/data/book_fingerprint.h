@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 #include <stdexcept>
 
@@ -40,4 +42,5 @@ QList<std::optional<QString>> readSectionFilesStrict(const QStringList &paths);
 
 // Streams the file through SHA-256 in a worker thread. Throws FingerprintError when it cannot be read.
 QCoro::Task<FileFingerprint> fileFingerprint(QString path);
-FileFingerprint fileFingerprintSync(const QString &path);
+// `cancelled` is asked between chunks of the file (ImportCancelledError): a large file takes seconds.
+FileFingerprint fileFingerprintSync(const QString &path, const std::function<bool()> &cancelled = {});

@@ -36,7 +36,7 @@ QCoro::Task<BookReadResult> readPdf(BookReadRequest request)
 
 QCoro::Task<BookReadResult> readTxt(BookReadRequest request)
 {
-    auto reading = parseTxtAtPath(request.path, request.fallbackTitle, request.limits);
+    auto reading = parseTxtAtPath(request.path, request.fallbackTitle, request.limits, request.isCancelled);
     TxtParseResult txt = co_await reading;
     co_return BookReadResult{std::move(txt.result), txt.encoding};
 }
@@ -180,6 +180,27 @@ std::optional<BookFormat> bookFormatFromName(const QString &name)
             return spec.format;
     return std::nullopt;
 }
+
+std::optional<BookFormat> bookFormatOfFileName(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0 || dot == fileName.size() - 1)
+        return std::nullopt;
+    const QString extension = fileName.mid(dot + 1).toLower();
+    for (const BookFormatSpec &spec : bookFormatTable())
+        for (const BookFormatExtension &e : spec.extensions)
+            if (e.name == extension)
+                return spec.format;
+    return std::nullopt;
+}
+
+qint64 bookFormatFileCap(const BookParseLimits &limits, BookFormat format)
+{
+    const BookFormatSpec &spec = bookFormatSpec(format);
+    return spec.maxFileBytes ? limits.*spec.maxFileBytes : 0;
+}
+
+QString bookFormatLabel(BookFormat format) { return bookFormatName(format).toUpper(); }
 
 QStringList bookFormatExtensions(BookFormat format)
 {

@@ -100,6 +100,12 @@ const QStringList &refusedBookExtensions();
 QString bookFormatName(BookFormat format);                     // "epub"
 QString bookFormatText(BookFormat format);                     // "BookFormat.epub"
 std::optional<BookFormat> bookFormatFromName(const QString &name);
+// The format a file name's extension stands for ("Book.TXT" → txt); none for another or no extension.
+std::optional<BookFormat> bookFormatOfFileName(const QString &fileName);
+// The whole-file cap the format's reader keeps under `limits`; 0 when it keeps none.
+qint64 bookFormatFileCap(const BookParseLimits &limits, BookFormat format);
+// The format's name as a user reads it ("TXT", "EPUB").
+QString bookFormatLabel(BookFormat format);
 QStringList bookFormatExtensions(BookFormat format);
 bool bookFormatIsAudio(BookFormat format);
 bool bookFormatIsComic(BookFormat format);

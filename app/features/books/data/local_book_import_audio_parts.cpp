@@ -222,6 +222,7 @@ QCoro::Task<Book> LocalBookImporter::importAudioParts(std::optional<QString> aut
                                                       ImportOnProgress onProgress, QList<AudioPartSource> parts,
                                                       QString sourceUrl, QString title)
 {
+    checkCancelled(isCancelled);
     if (parts.isEmpty())
         throw AudiobookUnreadableError(QStringLiteral("no parts"));
     const QString key = audioPartsBookKey(sourceUrl);

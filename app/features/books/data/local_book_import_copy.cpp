@@ -7,6 +7,7 @@
 #include "core/storage/book_storage.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/data/book_file_io.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/data/local_book_import_shared.h"
 
 #include <QFile>
@@ -23,9 +24,9 @@ constexpr qint64 kCopyChunk = 1 << 20;
 
 [[noreturn]] void throwFileTooLarge() { throw BookFileError("file too large"); }
 
-// Copies the stream into `target` chunk by chunk, refusing more than `maxBytes`; the target is flushed and
-// closed also when the stream fails.
-void writeStreamToFile(QIODevice &stream, const QString &target, qint64 maxBytes)
+// Copies the stream into `target` chunk by chunk, refusing more than `maxBytes` and stopping between chunks when
+// `cancelled` answers true; the target is flushed and closed also when the stream fails.
+void writeStreamToFile(QIODevice &stream, const QString &target, qint64 maxBytes, const BookParseCancelled &cancelled)
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -45,6 +46,7 @@ void writeStreamToFile(QIODevice &stream, const QString &target, qint64 maxBytes
         QByteArray chunk(kCopyChunk, Qt::Uninitialized);
         qint64 copied = 0;
         for (;;) {
+            throwIfParseCancelled(cancelled);
             const qint64 got = stream.read(chunk.data(), chunk.size());
             if (got < 0)
                 throw BookFileError((QStringLiteral("read failed: ") + stream.errorString()).toStdString());
@@ -89,9 +91,19 @@ QString LocalBookImporter::newTempPath()
 // Fills a new temporary file in a worker; on any failure the file is removed and the failure passed on.
 QCoro::Task<QString> LocalBookImporter::writeTempFile(std::function<void(const QString &)> fill)
 {
+    checkCancelled();
     const QString temp = newTempPath();
     auto writing = runBookWorker([fill, temp]() {
-        fill(temp);
+        // The worker removes what it wrote itself when it stops: once the exit has begun nobody waits for it, and
+        // the file it may still be creating would outlive the removal on the UI thread.
+        try {
+            throwIfParseCancelled({});
+            fill(temp);
+            throwIfParseCancelled({});
+        } catch (...) {
+            removeTempFile(temp);
+            throw;
+        }
         return true;
     });
     std::exception_ptr failure;
@@ -112,13 +124,28 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     if (!file.stream)
         throw UnsupportedFormatError(
             QStringLiteral("the picked file has no byte stream: the file dialog must be asked to provide one"));
+    checkCancelled(isCancelled);
+    // A pipe or a device is never opened: its read could wait for a writer for good, or never end.
+    if (!file.path.isEmpty()) {
+        const QFileInfo info(file.path);
+        if (info.exists() && !info.isFile())
+            throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name);
+    }
     report(onProgress, 0.02);
-    // Nothing is copied of a file no reader would take.
-    const qint64 maxBytes = m_limits.maxAnyFileBytes();
+    // Nothing is copied of a file no reader would take: one its name gives a format to is held to that format's
+    // cap, and told so by name.
+    const std::optional<BookFormat> named = bookFormatOfFileName(file.name.isEmpty() ? file.path : file.name);
+    const qint64 namedCap = named ? bookFormatFileCap(m_limits, *named) : 0;
+    if (namedCap > 0 && file.size > namedCap)
+        throw BookFileTooLargeError(bookFormatLabel(*named), namedCap);
+    const qint64 maxBytes = namedCap > 0 ? namedCap : m_limits.maxAnyFileBytes();
     if (file.size > maxBytes)
         throwFileTooLarge();
     std::shared_ptr<QIODevice> stream = file.stream;
-    auto copy = writeTempFile([stream, maxBytes](const QString &temp) { writeStreamToFile(*stream, temp, maxBytes); });
+    const WorkerCancelFlag cancelFlag(isCancelled);
+    auto copy = writeTempFile([stream, maxBytes, cancelled = cancelFlag.asked()](const QString &temp) {
+        writeStreamToFile(*stream, temp, maxBytes, cancelled);
+    });
     const QString temp = co_await copy;
     report(onProgress, 0.05);
     auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
@@ -147,6 +174,7 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
                                                    std::optional<QString> displayName,
                                                    std::optional<QString> sourceUrl)
 {
+    checkCancelled(isCancelled);
     report(onProgress, 0.02);
     const QString temp = newTempPath();
     std::exception_ptr failure;
@@ -170,6 +198,7 @@ QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *tok
                                                    ImportOnProgress onProgress, QString origin,
                                                    std::optional<QString> sourceUrl)
 {
+    checkCancelled(isCancelled);
     report(onProgress, 0.0);
     const QString temp = newTempPath();
     try {

@@ -40,13 +40,19 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
 {
     const QString pagesDir = BookStorage::comicPagesDirFor(key);
     const QString fallback = titleFromSourceName(displayName);
-    auto fingerprinting = startBookWorker([tempPath]() { return fileFingerprintSync(tempPath); });
+    // Asked while the file is hashed beside the parse, until the row is committed.
+    const WorkerCancelFlag fingerprintCancel(isCancelled);
+    auto fingerprinting = startBookWorker([tempPath, cancelled = fingerprintCancel.asked()]() {
+        return fileFingerprintSync(tempPath, cancelled);
+    });
     createdKey = key;
     LocalComicResult comic;
     try {
         const BookParseLimits limits = m_limits;
-        auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key, [tempPath, fallback, password, pagesDir, limits]() {
-            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits);
+        const WorkerCancelFlag cancelFlag(isCancelled);
+        auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key,
+                                          [tempPath, fallback, password, pagesDir, limits, cancelled = cancelFlag.asked()]() {
+            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits, cancelled);
         });
         comic = co_await parsing;
     } catch (const ComicEncryptedError &error) {
@@ -111,10 +117,10 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
 }
 
 QCoro::Task<AudiobookInfo> LocalBookImporter::probeAudioInWorker(QString path, QString key, AudioContainer container,
-                                                                 bool cover)
+                                                                 bool cover, BookParseCancelled cancelled)
 {
-    auto probing = runNamedBookWorker(QStringLiteral("audio-probe-") + key, [path, container, cover]() {
-        return probeAudiobook(path, container, cover);
+    auto probing = runNamedBookWorker(QStringLiteral("audio-probe-") + key, [path, container, cover, cancelled]() {
+        return probeAudiobook(path, container, cover, cancelled);
     });
     co_return co_await probing;
 }
@@ -128,7 +134,8 @@ QCoro::Task<Book> LocalBookImporter::importAudiobook(QString tempPath, QString k
     const AudioContainer container = format == QLatin1String("mp3") ? AudioContainer::mp3 : AudioContainer::mp4;
     AudiobookInfo info;
     try {
-        auto probing = probeAudioInWorker(tempPath, key, container, true);
+        const WorkerCancelFlag cancelFlag(isCancelled);
+        auto probing = probeAudioInWorker(tempPath, key, container, true, cancelFlag.asked());
         info = co_await probing;
     } catch (const AudiobookProbeException &e) {
         throw AudiobookUnreadableError(e.message);
@@ -168,8 +175,9 @@ QCoro::Task<Book> LocalBookImporter::importAudiobook(QString tempPath, QString k
     checkCancelled(isCancelled);
 
     const QString title = info.title.value_or(titleFromSourceName(displayName));
+    const WorkerCancelFlag fingerprintCancel(isCancelled);
     auto committing = commitAudiobook(info.author, key, sections, coverPath, format, origin, sourceUrl, title,
-                                      audioPath, onProgress, createdKey);
+                                      audioPath, onProgress, createdKey, fingerprintCancel.asked());
     co_return co_await committing;
 }
 
@@ -178,12 +186,12 @@ QCoro::Task<Book> LocalBookImporter::commitAudiobook(std::optional<QString> auth
                                                      std::optional<QString> coverPath, QString format, QString origin,
                                                      std::optional<QString> sourceUrl, QString title,
                                                      std::optional<QString> audioPath, ImportOnProgress onProgress,
-                                                     std::optional<QString> &createdKey)
+                                                     std::optional<QString> &createdKey, BookParseCancelled cancelled)
 {
     // One audio file is the book's content; a book of many parts has no single file to fingerprint.
     std::optional<QFuture<BookWorkerOutcome<FileFingerprint>>> fingerprinting;
     if (audioPath)
-        fingerprinting = startBookWorker([path = *audioPath]() { return fileFingerprintSync(path); });
+        fingerprinting = startBookWorker([path = *audioPath, cancelled]() { return fileFingerprintSync(path, cancelled); });
     const QDateTime now = QDateTime::currentDateTime();
     QList<SqlStatement> sectionStatements;
     for (int i = 0; i < sections.size(); ++i)

@@ -6,6 +6,7 @@
 
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/logging/log.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "features/books/data/book_file_io.h"
 
@@ -15,6 +16,10 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 #include <coroutine>
 #include <exception>
@@ -51,11 +56,18 @@ struct KeyInFlight
     }
 };
 
-// Removes a file or a directory tree in a worker; a failure is only logged ("<what> cleanup failed: …").
+// Removes a file or a directory tree in a worker (on this thread once the exit has begun: no worker's answer
+// would come back); a failure is only logged ("<what> cleanup failed: …").
 inline QCoro::Task<> removeLogged(QString path, QString what)
 {
     std::exception_ptr failure;
     try {
+        if (bookWorkExitBegun()) {
+            const QFileInfo info(path);
+            if (info.exists() && !(info.isDir() ? QDir(path).removeRecursively() : QFile::remove(path)))
+                throw BookFileError(("cannot remove " + path).toStdString());
+            co_return;
+        }
         auto removing = runBookWorker([path]() {
             const QFileInfo info(path);
             const bool gone = !info.exists() || (info.isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
@@ -71,11 +83,22 @@ inline QCoro::Task<> removeLogged(QString path, QString what)
         logLine(kTag, what + QStringLiteral(" cleanup failed: ") + describeException(failure));
 }
 
-// Removes the directory of a book whose import failed; a failure is only logged.
+// Removes the directory of a book whose import failed (at once once the exit has begun); a failure is only
+// logged.
 inline QCoro::Task<> removeOrphan(QString key)
 {
     std::exception_ptr failure;
     try {
+        if (bookWorkExitBegun()) {
+            const QString base = BookStorage::root();
+            const QString dir = BookStorage::dirFor(AppPaths::dirName(key));
+            const QFileInfo info(dir);
+            if (info.isSymLink())
+                QFile::remove(dir);  // the link itself; what it points to is not ours
+            else if (info.isDir())
+                AppPaths::removeTree(AppPaths::confine(base, dir));
+            co_return;
+        }
         auto removal = BookStorage::deleteAll(key);
         co_await removal;
     } catch (...) {
@@ -85,11 +108,36 @@ inline QCoro::Task<> removeOrphan(QString key)
         logLine(kTag, QStringLiteral("orphan cleanup failed: ") + describeException(failure));
 }
 
-inline void checkCancelled(const ImportIsCancelled &isCancelled)
+// Also true once the process has begun to exit: an import then stops at its next step.
+inline void checkCancelled(const ImportIsCancelled &isCancelled = {})
 {
-    if (isCancelled && isCancelled())
+    if (bookWorkExitBegun() || (isCancelled && isCancelled()))
         throw ImportCancelledError();
 }
+
+// What a worker thread asks in place of `isCancelled` (a function of the UI thread): a flag the UI thread
+// refreshes from it every 50 ms while this object lives. The exit is seen at once.
+class WorkerCancelFlag
+{
+public:
+    explicit WorkerCancelFlag(const ImportIsCancelled &isCancelled)
+    {
+        m_poll.setInterval(50);
+        QObject::connect(&m_poll, &QTimer::timeout, [flag = m_flag, isCancelled] {
+            if (isCancelled && isCancelled())
+                flag->store(true);
+        });
+        m_poll.start();
+    }
+    BookParseCancelled asked() const
+    {
+        return [flag = m_flag] { return flag->load() || bookWorkExitBegun(); };
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_flag = std::make_shared<std::atomic<bool>>(false);
+    QTimer m_poll;
+};
 
 inline void report(const ImportOnProgress &onProgress, double p)
 {

@@ -13,6 +13,7 @@
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_fingerprint.h"
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/data/local_book_import_shared.h"
 #include "features/books/domain/book_nav.h"
 
@@ -231,6 +232,12 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
 
     auto sniffed = awaitBookWorker(sniffing);
     const SniffResult sniff = co_await sniffed;
+    // A file whose name told no format (or another) is held to its format's cap here, before it is read.
+    if (sniff.kind == SniffResult::Book) {
+        const qint64 cap = bookFormatFileCap(m_limits, sniff.format);
+        if (cap > 0 && QFileInfo(tempPath).size() > cap)
+            throw BookFileTooLargeError(bookFormatLabel(sniff.format), cap);
+    }
     if (sniff.kind == SniffResult::Book && bookFormatIsAudio(sniff.format)) {
         auto audio = importAudiobook(tempPath, key, bookFormatName(sniff.format), isCancelled, onProgress, origin,
                                      displayName, sourceUrl, createdKey);
@@ -248,7 +255,10 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
 
     // The whole-file fingerprint only reads the temporary file, which stays as it is until the import ends: it
     // runs beside the parse and is awaited where the row needs it (dropped when the import fails before).
-    auto fingerprinting = startBookWorker([tempPath]() { return fileFingerprintSync(tempPath); });
+    const WorkerCancelFlag fingerprintCancel(isCancelled);
+    auto fingerprinting = startBookWorker([tempPath, cancelled = fingerprintCancel.asked()]() {
+        return fileFingerprintSync(tempPath, cancelled);
+    });
 
     auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress, sniff);
     const Parsed parsed = co_await parsing;
@@ -297,8 +307,14 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     if (storeFailure) {
         // The clean-up removes the book's directory: no worker may be writing into it by then.
         stopStoring->store(true);
-        for (QFuture<BookWorkerOutcome<StoredSection>> &job : storing)
-            co_await job;
+        for (QFuture<BookWorkerOutcome<StoredSection>> &job : storing) {
+            // Once the exit has begun no answer comes back through the event loop: the writers, told to stop,
+            // are waited for here.
+            if (bookWorkExitBegun())
+                job.waitForFinished();
+            else
+                co_await job;
+        }
         std::rethrow_exception(storeFailure);
     }
 
@@ -384,11 +400,16 @@ QCoro::Task<Book> LocalBookImporter::commitBook(NewBookRow b,
             auto hashingAll = awaitBookWorker(*fingerprinting);
             fingerprint = co_await hashingAll;
         }
+    } catch (const ImportCancelledError &) {
+        throw;  // the exit ended the wait: no row is written now
     } catch (...) {
         fingerprintFailure = std::current_exception();
     }
     if (fingerprintFailure)
         logLine(kTag, QStringLiteral("fingerprint failed: ") + describeException(fingerprintFailure));
+    // Nothing is handed to the database once the exit has begun: its answer could come after the last turn of
+    // the event loop.
+    checkCancelled();
 
     UserBooksCompanion row = UserBooksCompanion::insert(b.key, b.title, b.format, b.createdAt)
                                  .withAuthor(Value<QString>(b.author))

@@ -206,6 +206,10 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
 {
     // Set once the book's directory may hold files; cleared when the rows are committed.
     std::optional<QString> createdKey;
+    if (bookWorkExitBegun()) {
+        removeTempFile(tempPath);
+        throw ImportCancelledError();
+    }
     std::exception_ptr failure;
     std::optional<Book> book;
     // A comic that needs a password keeps its copy, so that the user can try one.
@@ -242,6 +246,8 @@ QCoro::Task<Book> LocalBookImporter::importLocked(LockedComicFile locked, QStrin
     co_return co_await core;
 }
 
+void LocalBookImporter::endWaitsForExit() { endBookWorkForExit(); }
+
 QCoro::Task<> LocalBookImporter::discardLocked(LockedComicFile locked)
 {
     const QString path = locked.path;
@@ -276,15 +282,8 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
     out.format = bookFormatName(sniff.format);
     // The readers ask from their own thread: they see a flag the UI thread refreshes from isCancelled, so a
     // cancel (or a quit) ends a running parse within a poll and the reader's next check.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [cancelled, isCancelled] {
-        if (isCancelled && isCancelled())
-            cancelled->store(true);
-    });
-    poll.start();
-    const BookParseCancelled parseCancelled = [cancelled] { return cancelled->load(); };
+    const WorkerCancelFlag cancelFlag(isCancelled);
+    const BookParseCancelled parseCancelled = cancelFlag.asked();
     const BookFormatSpec &spec = bookFormatSpec(sniff.format);
     if (!spec.read)
         throw UnsupportedFormatError(QStringLiteral("unrecognised container"));

@@ -55,6 +55,32 @@ public:
     std::optional<QString> reason;
 };
 
+// A file larger than its format's reader takes, refused before it is copied (told by its name) or parsed (told by
+// its bytes). `format` is the format's label ("TXT"), `limitBytes` that reader's cap.
+class BookFileTooLargeError : public BookParseError
+{
+public:
+    BookFileTooLargeError(QString format, qint64 limitBytes)
+        : BookParseError(QStringLiteral("BookFileTooLargeError(") + format + u')'), format(std::move(format)),
+          limitBytes(limitBytes)
+    {
+    }
+    QString format;
+    qint64 limitBytes;
+};
+
+// A path handed over that names no regular file (a pipe, a device, a socket): reading one could block for good
+// or never end, so nothing is read.
+class NotRegularFileError : public BookParseError
+{
+public:
+    explicit NotRegularFileError(QString name)
+        : BookParseError(QStringLiteral("NotRegularFileError(") + name + u')'), name(std::move(name))
+    {
+    }
+    QString name;
+};
+
 // An audio file or a part that cannot be used as an audiobook (the probe's message, "no parts", "part 2 is not
 // audio").
 class AudiobookUnreadableError : public BookParseError
@@ -211,6 +237,12 @@ public:
     // fails: a failure is logged.
     virtual QCoro::Task<> discardLocked(LockedComicFile locked);
 
+    // The exit step, while the event loop still turns: every wait of a running import ends at once, the import
+    // stops (its parse at the reader's next check) and removes its temporary copy and its partly written book
+    // directory on this thread; imports asked for later fail at once. What a commit already handed to the
+    // database is answered by the database's close, which runs the queued jobs first.
+    static void endWaitsForExit();
+
     // A new temporary file path below the books directory (its parent created).
     static QString newTempPath();
     // A new temporary file filled by `fill` in a worker; removed again when filling fails.
@@ -253,7 +285,7 @@ public:
 
     // Probes an audio file on a worker thread named "audio-probe-" + the key; the probe's errors unchanged.
     static QCoro::Task<AudiobookInfo> probeAudioInWorker(QString path, QString key, AudioContainer container,
-                                                         bool cover = true);
+                                                         bool cover = true, BookParseCancelled cancelled = {});
 
 private:
     struct Parsed;
@@ -292,12 +324,13 @@ private:
     QCoro::Task<Book> importAudiobook(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
                                       ImportOnProgress onProgress, QString origin, std::optional<QString> displayName,
                                       std::optional<QString> sourceUrl, std::optional<QString> &createdKey);
-    // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted.
+    // The rows of a new audiobook (one section per chapter) in one transaction; `audioPath` is fingerprinted,
+    // asking `cancelled` as it goes.
     QCoro::Task<Book> commitAudiobook(std::optional<QString> author, QString key, QList<AudiobookChapter> sections,
                                       std::optional<QString> coverPath, QString format, QString origin,
                                       std::optional<QString> sourceUrl, QString title,
                                       std::optional<QString> audioPath, ImportOnProgress onProgress,
-                                      std::optional<QString> &createdKey);
+                                      std::optional<QString> &createdKey, BookParseCancelled cancelled = {});
     QCoro::Task<bool> bookExists(QString key);
     static QCoro::Task<> correctPartLength(QString key, int index, qint64 probedMs);
     static QCoro::Task<> fillPartUrls(QString key, QList<AudioPartSource> parts);

@@ -146,9 +146,12 @@ VELMORA_PLAIN_BOOK_ERROR(MobiDrmError)
 // Asked by the readers between sections, records and paragraphs, on the parsing thread (so an atomic flag
 // stands behind it); a true answer ends the parse with ImportCancelledError.
 using BookParseCancelled = std::function<bool()>;
+// True once the process has begun to exit (endBookWorkForExit, book_file_io.h): every parse then ends at its
+// next check, whoever started it and whatever callback it was given. Any thread.
+bool bookWorkExitBegun() noexcept;
 inline void throwIfParseCancelled(const BookParseCancelled &cancelled)
 {
-    if (cancelled && cancelled())
+    if (bookWorkExitBegun() || (cancelled && cancelled()))
         throw ImportCancelledError();
 }
 

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -307,11 +308,7 @@ QString metaText(QPdfDocument &doc, QPdfDocument::MetaDataField field)
     return trimmed(normalizeNfc(doc.metaData(field).toString()));
 }
 
-void checkCancelled(const PdfParseHooks &hooks)
-{
-    if (hooks.isCancelled && hooks.isCancelled())
-        throw ImportCancelledError();
-}
+void checkCancelled(const PdfParseHooks &hooks) { throwIfParseCancelled(hooks.isCancelled); }
 
 void progress(const PdfParseHooks &hooks, double value)
 {
@@ -348,6 +345,7 @@ LocalImportResult parseOpened(QPdfDocument &doc, PdfLinkAnnotations &links, cons
     }
     if (looksLikeScannedPdf(plain))
         throw PdfScannedError();
+    checkCancelled(hooks);
 
     const QSet<QString> furniture = detectPdfPageFurniture(plain);
     PdfPages working;
@@ -360,11 +358,13 @@ LocalImportResult parseOpened(QPdfDocument &doc, PdfLinkAnnotations &links, cons
         model.setDocument(&doc);
         flattenOutline(model, QModelIndex(), outline);
     }
+    checkCancelled(hooks);
     const QStringList ids = anchorPdfPages(working, outline);
-    QList<SectionText> sections = sectionsFromPdfOutline(working, outline);
+    QList<SectionText> sections = sectionsFromPdfOutline(working, outline, hooks.isCancelled);
+    checkCancelled(hooks);
     if (sections.isEmpty()) {
         const auto label = hooks.labelFor ? hooks.labelFor : [](int) { return QString(); };
-        sections = autoSplitPdfPages(working, label);
+        sections = autoSplitPdfPages(working, label, hooks.isCancelled);
     }
     if (sections.isEmpty())
         throw PdfScannedError();
@@ -385,6 +385,7 @@ LocalImportResult parseOpened(QPdfDocument &doc, PdfLinkAnnotations &links, cons
     }
     progress(hooks, 1.0);
 
+    checkCancelled(hooks);
     for (const SectionText &s : sections)
         result.sections.append({stripNavMarkers(s.title), {navTextBlock(joinMarkedParagraphs(s.paragraphs))}});
     for (qsizetype i = 0; i < outline.size(); ++i) {
@@ -462,15 +463,35 @@ LocalImportResult parsePdfFile(const QString &path, const QString &fallbackTitle
 QCoro::Task<LocalImportResult> parsePdfAtPath(QString path, QString fallbackTitle, PdfParseHooks hooks,
                                               BookParseLimits limits)
 {
-    // Progress is posted back to this thread; the relay lives until the worker has finished, and the
-    // worker's last post is queued before the awaiting coroutine resumes, so nothing is lost.
-    auto relay = std::make_unique<QObject>();
+    // Progress is posted back to this thread through a relay object living here. The worker may outlive this
+    // coroutine (the exit ends the wait at once and leaves the parse to stop at its next check), so the relay is
+    // reached only under a lock and goes, under the same lock, when the coroutine ends: a report after that is
+    // dropped instead of posted to an object that is gone. Reports posted before it are queued ahead of the
+    // awaiting coroutine's resumption, so none is lost on the way to a normal end.
+    struct ProgressRelay
+    {
+        std::mutex mutex;
+        QObject *target = nullptr;
+    };
+    auto relay = std::make_shared<ProgressRelay>();
+    relay->target = new QObject;
+    struct RelayEnd
+    {
+        std::shared_ptr<ProgressRelay> relay;
+        ~RelayEnd()
+        {
+            const std::lock_guard lock(relay->mutex);
+            delete relay->target;
+            relay->target = nullptr;
+        }
+    } relayEnd{relay};
     PdfParseHooks workerHooks = hooks;
     if (hooks.onProgress) {
-        QObject *target = relay.get();
         auto onProgress = hooks.onProgress;
-        workerHooks.onProgress = [target, onProgress](double value) {
-            QMetaObject::invokeMethod(target, [onProgress, value] { onProgress(value); }, Qt::QueuedConnection);
+        workerHooks.onProgress = [relay, onProgress](double value) {
+            const std::lock_guard lock(relay->mutex);
+            if (relay->target)
+                QMetaObject::invokeMethod(relay->target, [onProgress, value] { onProgress(value); }, Qt::QueuedConnection);
         };
     }
     auto task = runBookWorker([path, fallbackTitle, workerHooks, limits] {

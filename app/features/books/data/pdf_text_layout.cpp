@@ -1,5 +1,6 @@
 #include "features/books/data/pdf_text_layout.h"
 
+#include "features/books/data/local_import_result.h"
 #include "features/books/data/nav_markers.h"
 
 #include <QHash>
@@ -223,23 +224,35 @@ bool endsWithSoftHyphen(const QString &visible)
 
 // Paragraphs of PDF lines: a word broken at a line end by a soft hyphen is joined whole (the hyphen, which only
 // marks the break, is dropped: drawn, it shows as a box), then the lines are reflowed.
-QStringList reflowPdfLines(QStringList lines)
+QStringList reflowPdfLines(const QStringList &input, const std::function<bool()> &cancelled)
 {
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        QString &line = lines[i];
-        while (i + 1 < lines.size() && endsWithSoftHyphen(trimmed(stripNavMarkers(line)))) {
+    // Built as a new list: removing the joined lines from the list in place moved the whole rest of a book's
+    // lines once per hyphenated line end. Whether a joined line still ends in a soft hyphen is read from the
+    // line just joined on (its visible text ends the joined line), not from the whole growing line.
+    QStringList lines;
+    lines.reserve(input.size());
+    const qsizetype n = input.size();
+    for (qsizetype i = 0; i < n;) {
+        QString line = input[i];
+        bool hyphenated = endsWithSoftHyphen(trimmed(stripNavMarkers(line)));
+        qsizetype following = i + 1;
+        while (following < n && hyphenated) {
             qsizetype end = line.size();
             while (end > 0 && navmark::isSpace(line.at(end - 1).unicode()))
                 --end;
             line.truncate(end - 1);
-            qsizetype next = i + 1;
-            while (next < lines.size() && trimmed(stripNavMarkers(lines[next])).isEmpty())
+            qsizetype next = following;
+            while (next < n && trimmed(stripNavMarkers(input[next])).isEmpty())
                 ++next;
-            if (next >= lines.size())
+            if (next >= n)
                 break;
-            line += trimmed(lines[next]);
-            lines.remove(i + 1, next - i);
+            const QString joined = trimmed(input[next]);
+            line += joined;
+            hyphenated = endsWithSoftHyphen(trimmed(stripNavMarkers(joined)));
+            following = next + 1;
         }
+        lines.append(std::move(line));
+        i = following;
     }
     for (QString &line : lines) {
         if (endsWithSoftHyphen(trimmed(stripNavMarkers(line))))
@@ -247,7 +260,8 @@ QStringList reflowPdfLines(QStringList lines)
         line.remove(QChar(0xFFFE));
         line.remove(QChar(0x02));
     }
-    return reflowLines(lines);
+    throwIfParseCancelled(cancelled);
+    return reflowLines(lines, cancelled);
 }
 
 }  // namespace
@@ -514,7 +528,8 @@ QStringList anchorPdfPages(PdfPages &pages, const QList<PdfOutlineEntry> &outlin
     return ids;
 }
 
-QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<PdfOutlineEntry> &outline)
+QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<PdfOutlineEntry> &outline,
+                                         const std::function<bool()> &cancelled)
 {
     // Each entry starts where its heading stands on its page (the top of the page when the title is not found
     // there), so a section holds its own text and no tail of the one before; entries are taken in the order of
@@ -568,10 +583,10 @@ QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<Pdf
         }
         // The heading is a paragraph of its own: it neither runs into the text before it nor takes the first
         // line of the text after it.
-        QStringList paragraphs = reflowPdfLines(before);
+        QStringList paragraphs = reflowPdfLines(before, cancelled);
         if (!heading.isEmpty())
             paragraphs.append(heading.join(u' '));
-        paragraphs += reflowPdfLines(body);
+        paragraphs += reflowPdfLines(body, cancelled);
         if (paragraphs.isEmpty())
             continue;
         sections.append({s.title, paragraphs});
@@ -579,12 +594,14 @@ QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<Pdf
     return sections;
 }
 
-QList<SectionText> autoSplitPdfPages(const PdfPages &pages, const std::function<QString(int)> &labelFor)
+QList<SectionText> autoSplitPdfPages(const PdfPages &pages, const std::function<QString(int)> &labelFor,
+                                     const std::function<bool()> &cancelled)
 {
     QStringList lines;
     for (const QStringList &page : pages)
         lines += page;
-    const QStringList paragraphs = reflowPdfLines(lines);
+    const QStringList paragraphs = reflowPdfLines(lines, cancelled);
+    throwIfParseCancelled(cancelled);
     if (std::none_of(paragraphs.cbegin(), paragraphs.cend(), hasNavMarkers))
         return autoSplitParagraphs(paragraphs, labelFor);
     QStringList plain;

@@ -49,5 +49,8 @@ QString normalizePdfLine(const QString &line);
 bool isPdfPageNumberLine(const QString &line);
 // Writes page and outline anchors into the lines; returns one target id per outline entry.
 QStringList anchorPdfPages(PdfPages &pages, const QList<PdfOutlineEntry> &outline);
-QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<PdfOutlineEntry> &outline);
-QList<SectionText> autoSplitPdfPages(const PdfPages &pages, const std::function<QString(int)> &labelFor);
+// `cancelled` is asked while the lines are reflowed (ImportCancelledError).
+QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<PdfOutlineEntry> &outline,
+                                         const std::function<bool()> &cancelled = {});
+QList<SectionText> autoSplitPdfPages(const PdfPages &pages, const std::function<QString(int)> &labelFor,
+                                     const std::function<bool()> &cancelled = {});

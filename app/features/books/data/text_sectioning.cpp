@@ -1,5 +1,6 @@
 #include "features/books/data/text_sectioning.h"
 
+#include "features/books/data/local_import_result.h"
 #include "features/books/data/nav_markers.h"
 
 #include <QRegularExpression>
@@ -187,7 +188,7 @@ QList<SectionText> autoSplitParagraphs(const QStringList &paragraphs, const std:
     return sections;
 }
 
-QStringList reflowLines(const QStringList &lines)
+QStringList reflowLines(const QStringList &lines, const std::function<bool()> &cancelled)
 {
     if (lines.isEmpty())
         return {};
@@ -203,29 +204,22 @@ QStringList reflowLines(const QStringList &lines)
 
     QStringList out;
     QString buffer, pending;
-    // Whether the buffer holds no marker character: then its visible text is the buffer itself, and its last
-    // visible character is read from its end instead of from a stripped copy of a paragraph that may run over
-    // many pages.
-    bool bufferPlain = true;
+    // The last character of the buffer's visible text (trimmed and without markers), or U+0000 when it has none.
+    // Only a line with visible text is ever added to the buffer, so this is the last character of that line's
+    // visible text: kept as lines are added, never read back from a paragraph that may run over thousands of
+    // pages (reading it back made a long paragraph cost the square of its length).
+    QChar lastVisible;
     auto close = [&] {
         const QString t = trimmed(buffer);
         if (!t.isEmpty())
             out.append(t);
         buffer.clear();
-        bufferPlain = true;
+        lastVisible = QChar();
     };
-    // The last character of the buffer's visible text (trimmed and without markers), or U+0000 when it has none.
-    auto lastVisible = [&]() -> QChar {
-        if (!bufferPlain) {
-            const QString v = trimmed(stripNavMarkers(buffer));
-            return v.isEmpty() ? QChar() : v.back();
-        }
-        for (qsizetype i = buffer.size(); i > 0; --i)
-            if (!navmark::isSpace(buffer.at(i - 1).unicode()))
-                return buffer.at(i - 1);
-        return QChar();
-    };
+    qsizetype seen = 0;
     for (const QString &raw : lines) {
+        if ((++seen & 4095) == 0)
+            throwIfParseCancelled(cancelled);
         const QString line = trimmed(raw);
         const QString visible = trimmed(stripNavMarkers(line));
         if (visible.isEmpty()) {
@@ -240,7 +234,7 @@ QStringList reflowLines(const QStringList &lines)
             continue;
         }
         if (!buffer.isEmpty()) {
-            const QChar last = lastVisible();
+            const QChar last = lastVisible;
             const QChar first = visible.front();
             if (last == u'-' && first >= u'a' && first <= u'z') {
                 buffer.remove(buffer.lastIndexOf(u'-'), 1);
@@ -248,8 +242,8 @@ QStringList reflowLines(const QStringList &lines)
                 buffer += u' ';
             }
         }
-        bufferPlain = bufferPlain && !hasNavMarkers(pending) && !hasNavMarkers(line);
         buffer += pending + line;
+        lastVisible = visible.back();
         pending.clear();
         if (shortLimit > 0 && visible.size() < shortLimit)
             close();

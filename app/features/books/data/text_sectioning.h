@@ -26,6 +26,7 @@ std::optional<QList<SectionText>> splitOnHeadings(const QStringList &paragraphs)
 // At headings, else in chunks of about 2,000 word units (a short last chunk joins the one before).
 QList<SectionText> autoSplitParagraphs(const QStringList &paragraphs, const std::function<QString(int)> &titleFor);
 // Paragraphs rebuilt from hard-wrapped lines; navigation markers are carried along and never count as text.
-QStringList reflowLines(const QStringList &lines);
+// `cancelled` is asked every few thousand lines (ImportCancelledError).
+QStringList reflowLines(const QStringList &lines, const std::function<bool()> &cancelled = {});
 // The book's texts with the licence header and footer removed, or nullopt when it has neither line.
 std::optional<QStringList> stripGutenbergBoilerplate(const QStringList &pieces);

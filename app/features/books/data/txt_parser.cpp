@@ -161,7 +161,7 @@ bool isHardWrapped(const QStringList &lines)
     return double(near) >= 0.6 * double(lines.size()) && double(open) >= 0.5 * double(lines.size());
 }
 
-QStringList txtParagraphs(const QStringList &lines)
+QStringList txtParagraphs(const QStringList &lines, const BookParseCancelled &cancelled)
 {
     QStringList nonEmpty;
     for (const QString &l : lines)
@@ -169,8 +169,9 @@ QStringList txtParagraphs(const QStringList &lines)
             nonEmpty.append(l);
     if (nonEmpty.isEmpty())
         return {};
+    throwIfParseCancelled(cancelled);
     if (isHardWrapped(nonEmpty))
-        return reflowLines(lines);
+        return reflowLines(lines, cancelled);
     QStringList out;
     QString buffer;
     auto close = [&] {
@@ -179,7 +180,10 @@ QStringList txtParagraphs(const QStringList &lines)
             out.append(t);
         buffer.clear();
     };
+    qsizetype seen = 0;
     for (const QString &line : lines) {
+        if ((++seen & 4095) == 0)
+            throwIfParseCancelled(cancelled);
         if (line.isEmpty()) {
             close();
         } else if (looksLikeChapterHeading(line)) {
@@ -197,15 +201,18 @@ QStringList txtParagraphs(const QStringList &lines)
     return out;
 }
 
-LocalImportResult parseTxtString(const QString &text, const QString &fallbackTitle)
+LocalImportResult parseTxtString(const QString &text, const QString &fallbackTitle, const BookParseCancelled &cancelled)
 {
+    throwIfParseCancelled(cancelled);
     const QStringList lines = txtLines(normalizeNfc(text));
+    throwIfParseCancelled(cancelled);
     if (std::all_of(lines.begin(), lines.end(), [](const QString &l) { return l.isEmpty(); }))
         throw TextEmptyError();
     const TxtTitlePage page = txtTitlePage(lines, fallbackTitle);
-    const QStringList paragraphs = txtParagraphs(lines.mid(page.bodyStart));
+    const QStringList paragraphs = txtParagraphs(lines.mid(page.bodyStart), cancelled);
     if (paragraphs.isEmpty())
         throw TextEmptyError();
+    throwIfParseCancelled(cancelled);
     const QList<SectionText> sections = autoSplitParagraphs(paragraphs, [](int) { return QString(); });
     if (sections.isEmpty())
         throw TextEmptyError();
@@ -217,18 +224,24 @@ LocalImportResult parseTxtString(const QString &text, const QString &fallbackTit
     return result;
 }
 
-TxtParseResult parseTxtFile(const QString &path, const QString &fallbackTitle, const BookParseLimits &limits)
+TxtParseResult parseTxtFile(const QString &path, const QString &fallbackTitle, const BookParseLimits &limits,
+                            const BookParseCancelled &cancelled)
 {
+    throwIfParseCancelled(cancelled);
     const QByteArray bytes = readBookFile(path, limits.maxTextFileBytes, [] {
         throw BookFileError("text file too large");
     });
+    throwIfParseCancelled(cancelled);
     DecodedText decoded = decodeText(bytes);
-    return {parseTxtString(decoded.text, fallbackTitle), decoded.encoding};
+    return {parseTxtString(decoded.text, fallbackTitle, cancelled), decoded.encoding};
 }
 
-QCoro::Task<TxtParseResult> parseTxtAtPath(QString path, QString fallbackTitle, BookParseLimits limits)
+QCoro::Task<TxtParseResult> parseTxtAtPath(QString path, QString fallbackTitle, BookParseLimits limits,
+                                           BookParseCancelled cancelled)
 {
-    auto task = runBookWorker([path, fallbackTitle, limits] { return parseTxtFile(path, fallbackTitle, limits); });
+    auto task = runBookWorker([path, fallbackTitle, limits, cancelled] {
+        return parseTxtFile(path, fallbackTitle, limits, cancelled);
+    });
     TxtParseResult result = co_await task;
     co_return result;
 }

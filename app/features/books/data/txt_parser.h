@@ -21,14 +21,18 @@ struct TxtTitlePage
 
 // Reads, decodes and parses a plain-text book in a worker thread. A file above the size cap is refused
 // with BookFileError ("too large"); unreadable files throw BookFileError.
+// `cancelled` is asked between the stages and every few thousand lines (ImportCancelledError).
 QCoro::Task<TxtParseResult> parseTxtAtPath(QString path, QString fallbackTitle,
-                                           BookParseLimits limits = BookParseLimits::defaults());
+                                           BookParseLimits limits = BookParseLimits::defaults(),
+                                           BookParseCancelled cancelled = {});
 TxtParseResult parseTxtFile(const QString &path, const QString &fallbackTitle,
-                            const BookParseLimits &limits = BookParseLimits::defaults());
+                            const BookParseLimits &limits = BookParseLimits::defaults(),
+                            const BookParseCancelled &cancelled = {});
 // Throws TextEmptyError when no readable paragraph is left.
-LocalImportResult parseTxtString(const QString &text, const QString &fallbackTitle);
+LocalImportResult parseTxtString(const QString &text, const QString &fallbackTitle,
+                                 const BookParseCancelled &cancelled = {});
 
 QStringList txtLines(const QString &text);
 TxtTitlePage txtTitlePage(const QStringList &lines, const QString &fallbackTitle);
-QStringList txtParagraphs(const QStringList &lines);
+QStringList txtParagraphs(const QStringList &lines, const BookParseCancelled &cancelled = {});
 bool isHardWrapped(const QStringList &nonEmptyLines);

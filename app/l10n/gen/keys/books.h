@@ -52,83 +52,85 @@ inline constexpr L10nKey<> booksEpubMalformedUrlError{644};
 inline constexpr L10nKey<> booksEpubSupportedHint{645};
 inline constexpr L10nKey<qint64> booksFeaturedSection{646}; // (number)
 inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{647}; // (number, total)
-inline constexpr L10nKey<> booksFilterAllFormats{648};
-inline constexpr L10nKey<> booksFilterFormat{649};
-inline constexpr L10nKey<qint64> booksFilterShowCount{650}; // (count)
-inline constexpr L10nKey<> booksFinishing{651};
-inline constexpr L10nKey<> booksFolderAdd{652};
-inline constexpr L10nKey<qint64> booksFolderBookCount{653}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{654};
-inline constexpr L10nKey<> booksFolderEntry{655};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{656};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{657}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{658};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{659};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{660}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{661};
-inline constexpr L10nKey<> booksFolderNeverSynced{662};
-inline constexpr L10nKey<> booksFolderNoBooks{663};
-inline constexpr L10nKey<> booksFolderPickAgain{664};
-inline constexpr L10nKey<qint64> booksFolderResult{665}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{666};
-inline constexpr L10nKey<> booksFolderStillLoading{667};
-inline constexpr L10nKey<> booksFolderSync{668};
-inline constexpr L10nKey<> booksFolderSyncAll{669};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{670}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{671};
-inline constexpr L10nKey<> booksFolderUnlink{672};
-inline constexpr L10nKey<> booksFolderUnlinkBody{673};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{674}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{675};
-inline constexpr L10nKey<> booksFromComputer{676};
-inline constexpr L10nKey<qint64> booksHeaderImports{677}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{678}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{679}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{680}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{681};
-inline constexpr L10nKey<> booksImportCancelling{682};
-inline constexpr L10nKey<> booksImportFailed{683};
-inline constexpr L10nKey<> booksImportFromWebHeading{684};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{685};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{686}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{687}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{688};
-inline constexpr L10nKey<qint64> booksImportedCount{689}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{690}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{691}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{692}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{693};
-inline constexpr L10nKey<> booksInProgress{694};
-inline constexpr L10nKey<> booksLegacyOfficeError{695};
-inline constexpr L10nKey<> booksLibraryServer{696};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{697};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{698};
-inline constexpr L10nKey<const QString &> booksNoMatches{699}; // (query)
-inline constexpr L10nKey<> booksParsingOnDevice{700};
-inline constexpr L10nKey<> booksPasteLink{701};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{702};
-inline constexpr L10nKey<> booksPdfEncryptedError{703};
-inline constexpr L10nKey<> booksPdfMalformedFileError{704};
-inline constexpr L10nKey<> booksPdfScannedError{705};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{706}; // (number)
-inline constexpr L10nKey<> booksPickFile{707};
-inline constexpr L10nKey<> booksPickFileSubtitle{708};
-inline constexpr L10nKey<> booksPreparingEpub{709};
-inline constexpr L10nKey<> booksPublicDomainLibraries{710};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{711};
-inline constexpr L10nKey<> booksReadFileError{712};
-inline constexpr L10nKey<> booksReadingFile{713};
-inline constexpr L10nKey<> booksSearchHint{714};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{715};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{716};
-inline constexpr L10nKey<> booksStatusCataloguing{717};
-inline constexpr L10nKey<> booksStatusImportFailed{718};
-inline constexpr L10nKey<> booksUnknownAuthor{719};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{720};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{721};
-inline constexpr L10nKey<qint64> booksUploadingProgress{722}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{723};
-inline constexpr L10nKey<qint64> booksWaitingSummary{724}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{725}; // (percent)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{648}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{649};
+inline constexpr L10nKey<> booksFilterFormat{650};
+inline constexpr L10nKey<qint64> booksFilterShowCount{651}; // (count)
+inline constexpr L10nKey<> booksFinishing{652};
+inline constexpr L10nKey<> booksFolderAdd{653};
+inline constexpr L10nKey<qint64> booksFolderBookCount{654}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{655};
+inline constexpr L10nKey<> booksFolderEntry{656};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{657};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{658}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{659};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{660};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{661}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{662};
+inline constexpr L10nKey<> booksFolderNeverSynced{663};
+inline constexpr L10nKey<> booksFolderNoBooks{664};
+inline constexpr L10nKey<> booksFolderPickAgain{665};
+inline constexpr L10nKey<qint64> booksFolderResult{666}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{667};
+inline constexpr L10nKey<> booksFolderStillLoading{668};
+inline constexpr L10nKey<> booksFolderSync{669};
+inline constexpr L10nKey<> booksFolderSyncAll{670};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{671}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{672};
+inline constexpr L10nKey<> booksFolderUnlink{673};
+inline constexpr L10nKey<> booksFolderUnlinkBody{674};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{675}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{676};
+inline constexpr L10nKey<> booksFromComputer{677};
+inline constexpr L10nKey<qint64> booksHeaderImports{678}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{679}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{680}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{681}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{682};
+inline constexpr L10nKey<> booksImportCancelling{683};
+inline constexpr L10nKey<> booksImportFailed{684};
+inline constexpr L10nKey<> booksImportFromWebHeading{685};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{686};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{687}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{688}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{689};
+inline constexpr L10nKey<qint64> booksImportedCount{690}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{691}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{692}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{693}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{694};
+inline constexpr L10nKey<> booksInProgress{695};
+inline constexpr L10nKey<> booksLegacyOfficeError{696};
+inline constexpr L10nKey<> booksLibraryServer{697};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{698};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{699};
+inline constexpr L10nKey<const QString &> booksNoMatches{700}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{701}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{702};
+inline constexpr L10nKey<> booksPasteLink{703};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{704};
+inline constexpr L10nKey<> booksPdfEncryptedError{705};
+inline constexpr L10nKey<> booksPdfMalformedFileError{706};
+inline constexpr L10nKey<> booksPdfScannedError{707};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{708}; // (number)
+inline constexpr L10nKey<> booksPickFile{709};
+inline constexpr L10nKey<> booksPickFileSubtitle{710};
+inline constexpr L10nKey<> booksPreparingEpub{711};
+inline constexpr L10nKey<> booksPublicDomainLibraries{712};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{713};
+inline constexpr L10nKey<> booksReadFileError{714};
+inline constexpr L10nKey<> booksReadingFile{715};
+inline constexpr L10nKey<> booksSearchHint{716};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{717};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{718};
+inline constexpr L10nKey<> booksStatusCataloguing{719};
+inline constexpr L10nKey<> booksStatusImportFailed{720};
+inline constexpr L10nKey<> booksUnknownAuthor{721};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{722};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{723};
+inline constexpr L10nKey<qint64> booksUploadingProgress{724}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{725};
+inline constexpr L10nKey<qint64> booksWaitingSummary{726}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{727}; // (percent)
 
 } // namespace L10n

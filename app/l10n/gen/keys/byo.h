@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{734};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{735}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{736}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{737}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{738};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{739}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{740};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{741};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{742}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{743};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{744};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{745};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{746};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{747};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{748}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{749};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{750};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{751};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{752};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{753};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{754};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{755};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{756}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{757};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{758}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{759};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{760}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{761}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{762};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{763}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{764};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{765};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{766};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{767}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{768};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{769};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{770};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{771};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{772}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{773};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{774}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{736};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{737}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{738}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{739}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{740};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{741}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{742};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{743};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{744}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{745};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{746};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{747};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{748};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{749};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{750}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{751};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{752};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{753};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{754};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{755};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{756};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{757};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{758}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{759};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{760}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{761};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{762}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{763}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{764};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{765}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{766};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{767};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{768};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{769}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{770};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{771};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{772};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{773};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{774}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{775};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{776}; // (version, detail)
 
 } // namespace L10n

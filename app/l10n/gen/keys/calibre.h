@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{775};
-inline constexpr L10nKey<> calibreGuideFootnote{776};
-inline constexpr L10nKey<> calibreGuideIntro{777};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{778}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{779}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{780}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{781};
-inline constexpr L10nKey<> calibreGuideTitleItalic{782};
+inline constexpr L10nKey<> calibreGuideDone{777};
+inline constexpr L10nKey<> calibreGuideFootnote{778};
+inline constexpr L10nKey<> calibreGuideIntro{779};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{780}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{781}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{782}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{783};
+inline constexpr L10nKey<> calibreGuideTitleItalic{784};
 
 } // namespace L10n

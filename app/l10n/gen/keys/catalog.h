@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{783};
-inline constexpr L10nKey<> catalogAllLanguages{784};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{785}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{786}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{787};
-inline constexpr L10nKey<> catalogDownloading{788};
-inline constexpr L10nKey<qint64> catalogDownloads{789}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{790};
-inline constexpr L10nKey<> catalogInLibrary{791};
-inline constexpr L10nKey<> catalogLoadFailed{792};
-inline constexpr L10nKey<> catalogNoEpub{793};
-inline constexpr L10nKey<> catalogNoResults{794};
-inline constexpr L10nKey<> catalogPopular{795};
-inline constexpr L10nKey<> catalogResults{796};
-inline constexpr L10nKey<> catalogSearchHint{797};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{798}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{799};
-inline constexpr L10nKey<> catalogTitle{800};
+inline constexpr L10nKey<> catalogAdd{785};
+inline constexpr L10nKey<> catalogAllLanguages{786};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{787}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{788}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{789};
+inline constexpr L10nKey<> catalogDownloading{790};
+inline constexpr L10nKey<qint64> catalogDownloads{791}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{792};
+inline constexpr L10nKey<> catalogInLibrary{793};
+inline constexpr L10nKey<> catalogLoadFailed{794};
+inline constexpr L10nKey<> catalogNoEpub{795};
+inline constexpr L10nKey<> catalogNoResults{796};
+inline constexpr L10nKey<> catalogPopular{797};
+inline constexpr L10nKey<> catalogResults{798};
+inline constexpr L10nKey<> catalogSearchHint{799};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{800}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{801};
+inline constexpr L10nKey<> catalogTitle{802};
 
 } // namespace L10n

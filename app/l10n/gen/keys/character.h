@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{801};
-inline constexpr L10nKey<> characterNoteAliasesHint{802};
-inline constexpr L10nKey<> characterNoteDelete{803};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{804}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{805};
-inline constexpr L10nKey<> characterNoteHint{806};
-inline constexpr L10nKey<> characterNoteNameHint{807};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{808}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{809};
-inline constexpr L10nKey<> characterNoteYours{810};
+inline constexpr L10nKey<> characterNoteAdd{803};
+inline constexpr L10nKey<> characterNoteAliasesHint{804};
+inline constexpr L10nKey<> characterNoteDelete{805};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{806}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{807};
+inline constexpr L10nKey<> characterNoteHint{808};
+inline constexpr L10nKey<> characterNoteNameHint{809};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{810}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{811};
+inline constexpr L10nKey<> characterNoteYours{812};
 
 } // namespace L10n

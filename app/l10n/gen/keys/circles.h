@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{811};
-inline constexpr L10nKey<> circlesAllLit{812};
-inline constexpr L10nKey<> circlesAsk{813};
-inline constexpr L10nKey<> circlesAskNote{814};
-inline constexpr L10nKey<> circlesBadgeOpen{815};
-inline constexpr L10nKey<> circlesBadgeRequest{816};
-inline constexpr L10nKey<> circlesBanMember{817};
-inline constexpr L10nKey<> circlesBanned{818};
-inline constexpr L10nKey<const QString &> circlesBlock{819}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{820};
-inline constexpr L10nKey<> circlesChange{821};
-inline constexpr L10nKey<qint64> circlesCountries{822}; // (count)
-inline constexpr L10nKey<> circlesCreate{823};
-inline constexpr L10nKey<> circlesCreateNote{824};
-inline constexpr L10nKey<> circlesCreatePrivate{825};
-inline constexpr L10nKey<> circlesDecline{826};
-inline constexpr L10nKey<> circlesDeclined{827};
-inline constexpr L10nKey<> circlesDiscoverEmpty{828};
-inline constexpr L10nKey<> circlesEdit{829};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{830}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{831};
-inline constexpr L10nKey<> circlesEntryTitle{832};
-inline constexpr L10nKey<> circlesErrorBadWord{833};
-inline constexpr L10nKey<> circlesErrorFull{834};
-inline constexpr L10nKey<> circlesErrorGeneric{835};
-inline constexpr L10nKey<> circlesErrorLoad{836};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{837}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{838}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{839}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{840}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{841}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{842};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{843}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{844};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{845}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{846};
-inline constexpr L10nKey<> circlesJoin{847};
-inline constexpr L10nKey<qint64> circlesLampsLit{848}; // (count)
-inline constexpr L10nKey<> circlesLeave{849};
-inline constexpr L10nKey<> circlesLeaveBody{850};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{851}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{852};
-inline constexpr L10nKey<> circlesLineHint{853};
-inline constexpr L10nKey<> circlesLineLeave{854};
-inline constexpr L10nKey<> circlesLineMenuReport{855};
-inline constexpr L10nKey<> circlesLinePosted{856};
-inline constexpr L10nKey<> circlesLineShowIn{857};
-inline constexpr L10nKey<> circlesLineSkip{858};
-inline constexpr L10nKey<> circlesLineSub{859};
-inline constexpr L10nKey<> circlesLineTitle{860};
-inline constexpr L10nKey<> circlesLinkNew{861};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{862}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{863};
-inline constexpr L10nKey<> circlesMakeMod{864};
-inline constexpr L10nKey<qint64> circlesMembers{865}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{866};
-inline constexpr L10nKey<> circlesModHeader{867};
-inline constexpr L10nKey<> circlesModeOpen{868};
-inline constexpr L10nKey<> circlesModeOpenSub{869};
-inline constexpr L10nKey<> circlesModePrivate{870};
-inline constexpr L10nKey<> circlesModePrivateSub{871};
-inline constexpr L10nKey<> circlesModeRequest{872};
-inline constexpr L10nKey<> circlesModeRequestSub{873};
-inline constexpr L10nKey<> circlesMyLanguage{874};
-inline constexpr L10nKey<> circlesName{875};
-inline constexpr L10nKey<> circlesNotLit{876};
-inline constexpr L10nKey<> circlesOpen{877};
-inline constexpr L10nKey<> circlesPassSpark{878};
-inline constexpr L10nKey<> circlesPrivacyJoin{879};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{880}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{881};
-inline constexpr L10nKey<> circlesRemoveMember{882};
-inline constexpr L10nKey<> circlesReportCircle{883};
-inline constexpr L10nKey<qint64> circlesRequestMeta{884}; // (count)
-inline constexpr L10nKey<> circlesRequested{885};
-inline constexpr L10nKey<> circlesRequestsEmpty{886};
-inline constexpr L10nKey<> circlesRequestsNote{887};
-inline constexpr L10nKey<qint64> circlesRequestsRow{888}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{889};
-inline constexpr L10nKey<> circlesReview{890};
-inline constexpr L10nKey<> circlesRoleMod{891};
-inline constexpr L10nKey<> circlesRoleOwner{892};
-inline constexpr L10nKey<> circlesSearch{893};
-inline constexpr L10nKey<> circlesShowBook{894};
-inline constexpr L10nKey<> circlesSignIn{895};
-inline constexpr L10nKey<> circlesSignInButton{896};
-inline constexpr L10nKey<const QString &> circlesSparkDone{897}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{898}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{899}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{900};
-inline constexpr L10nKey<qint64> circlesSparksLeft{901}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{902};
-inline constexpr L10nKey<> circlesSparksSwitchSub{903};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{904}; // (name)
-inline constexpr L10nKey<> circlesTabFind{905};
-inline constexpr L10nKey<> circlesTabStart{906};
-inline constexpr L10nKey<> circlesTonight{907};
-inline constexpr L10nKey<> circlesUpTo{908};
-inline constexpr L10nKey<qint64> circlesUpToN{909}; // (count)
-inline constexpr L10nKey<> circlesWelcome{910};
-inline constexpr L10nKey<> circlesWelcomed{911};
-inline constexpr L10nKey<> circlesWhoJoins{912};
-inline constexpr L10nKey<> circlesWordGoodNight{913};
-inline constexpr L10nKey<> circlesWordKeepGoing{914};
-inline constexpr L10nKey<> circlesWordSameBook{915};
-inline constexpr L10nKey<> circlesWordWarm{916};
-inline constexpr L10nKey<> circlesYours{917};
+inline constexpr L10nKey<> circlesAbout{813};
+inline constexpr L10nKey<> circlesAllLit{814};
+inline constexpr L10nKey<> circlesAsk{815};
+inline constexpr L10nKey<> circlesAskNote{816};
+inline constexpr L10nKey<> circlesBadgeOpen{817};
+inline constexpr L10nKey<> circlesBadgeRequest{818};
+inline constexpr L10nKey<> circlesBanMember{819};
+inline constexpr L10nKey<> circlesBanned{820};
+inline constexpr L10nKey<const QString &> circlesBlock{821}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{822};
+inline constexpr L10nKey<> circlesChange{823};
+inline constexpr L10nKey<qint64> circlesCountries{824}; // (count)
+inline constexpr L10nKey<> circlesCreate{825};
+inline constexpr L10nKey<> circlesCreateNote{826};
+inline constexpr L10nKey<> circlesCreatePrivate{827};
+inline constexpr L10nKey<> circlesDecline{828};
+inline constexpr L10nKey<> circlesDeclined{829};
+inline constexpr L10nKey<> circlesDiscoverEmpty{830};
+inline constexpr L10nKey<> circlesEdit{831};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{832}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{833};
+inline constexpr L10nKey<> circlesEntryTitle{834};
+inline constexpr L10nKey<> circlesErrorBadWord{835};
+inline constexpr L10nKey<> circlesErrorFull{836};
+inline constexpr L10nKey<> circlesErrorGeneric{837};
+inline constexpr L10nKey<> circlesErrorLoad{838};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{839}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{840}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{841}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{842}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{843}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{844};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{845}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{846};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{847}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{848};
+inline constexpr L10nKey<> circlesJoin{849};
+inline constexpr L10nKey<qint64> circlesLampsLit{850}; // (count)
+inline constexpr L10nKey<> circlesLeave{851};
+inline constexpr L10nKey<> circlesLeaveBody{852};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{853}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{854};
+inline constexpr L10nKey<> circlesLineHint{855};
+inline constexpr L10nKey<> circlesLineLeave{856};
+inline constexpr L10nKey<> circlesLineMenuReport{857};
+inline constexpr L10nKey<> circlesLinePosted{858};
+inline constexpr L10nKey<> circlesLineShowIn{859};
+inline constexpr L10nKey<> circlesLineSkip{860};
+inline constexpr L10nKey<> circlesLineSub{861};
+inline constexpr L10nKey<> circlesLineTitle{862};
+inline constexpr L10nKey<> circlesLinkNew{863};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{864}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{865};
+inline constexpr L10nKey<> circlesMakeMod{866};
+inline constexpr L10nKey<qint64> circlesMembers{867}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{868};
+inline constexpr L10nKey<> circlesModHeader{869};
+inline constexpr L10nKey<> circlesModeOpen{870};
+inline constexpr L10nKey<> circlesModeOpenSub{871};
+inline constexpr L10nKey<> circlesModePrivate{872};
+inline constexpr L10nKey<> circlesModePrivateSub{873};
+inline constexpr L10nKey<> circlesModeRequest{874};
+inline constexpr L10nKey<> circlesModeRequestSub{875};
+inline constexpr L10nKey<> circlesMyLanguage{876};
+inline constexpr L10nKey<> circlesName{877};
+inline constexpr L10nKey<> circlesNotLit{878};
+inline constexpr L10nKey<> circlesOpen{879};
+inline constexpr L10nKey<> circlesPassSpark{880};
+inline constexpr L10nKey<> circlesPrivacyJoin{881};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{882}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{883};
+inline constexpr L10nKey<> circlesRemoveMember{884};
+inline constexpr L10nKey<> circlesReportCircle{885};
+inline constexpr L10nKey<qint64> circlesRequestMeta{886}; // (count)
+inline constexpr L10nKey<> circlesRequested{887};
+inline constexpr L10nKey<> circlesRequestsEmpty{888};
+inline constexpr L10nKey<> circlesRequestsNote{889};
+inline constexpr L10nKey<qint64> circlesRequestsRow{890}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{891};
+inline constexpr L10nKey<> circlesReview{892};
+inline constexpr L10nKey<> circlesRoleMod{893};
+inline constexpr L10nKey<> circlesRoleOwner{894};
+inline constexpr L10nKey<> circlesSearch{895};
+inline constexpr L10nKey<> circlesShowBook{896};
+inline constexpr L10nKey<> circlesSignIn{897};
+inline constexpr L10nKey<> circlesSignInButton{898};
+inline constexpr L10nKey<const QString &> circlesSparkDone{899}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{900}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{901}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{902};
+inline constexpr L10nKey<qint64> circlesSparksLeft{903}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{904};
+inline constexpr L10nKey<> circlesSparksSwitchSub{905};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{906}; // (name)
+inline constexpr L10nKey<> circlesTabFind{907};
+inline constexpr L10nKey<> circlesTabStart{908};
+inline constexpr L10nKey<> circlesTonight{909};
+inline constexpr L10nKey<> circlesUpTo{910};
+inline constexpr L10nKey<qint64> circlesUpToN{911}; // (count)
+inline constexpr L10nKey<> circlesWelcome{912};
+inline constexpr L10nKey<> circlesWelcomed{913};
+inline constexpr L10nKey<> circlesWhoJoins{914};
+inline constexpr L10nKey<> circlesWordGoodNight{915};
+inline constexpr L10nKey<> circlesWordKeepGoing{916};
+inline constexpr L10nKey<> circlesWordSameBook{917};
+inline constexpr L10nKey<> circlesWordWarm{918};
+inline constexpr L10nKey<> circlesYours{919};
 
 } // namespace L10n

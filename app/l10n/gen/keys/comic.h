@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{1001};
-inline constexpr L10nKey<> comicCatalogMoreSites{1002};
-inline constexpr L10nKey<> comicCatalogPcCredit{1003};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1004}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{1005};
-inline constexpr L10nKey<> comicCatalogTitle{1006};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1007}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{1008};
-inline constexpr L10nKey<> comicModeRtl{1009};
-inline constexpr L10nKey<> comicModeVertical{1010};
-inline constexpr L10nKey<qint64> comicPageCount{1011}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1012}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{1013};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1014}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{1015};
-inline constexpr L10nKey<> comicSourcesInstruction{1016};
-inline constexpr L10nKey<> comicSourcesTitle{1017};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{1003};
+inline constexpr L10nKey<> comicCatalogMoreSites{1004};
+inline constexpr L10nKey<> comicCatalogPcCredit{1005};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1006}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{1007};
+inline constexpr L10nKey<> comicCatalogTitle{1008};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1009}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{1010};
+inline constexpr L10nKey<> comicModeRtl{1011};
+inline constexpr L10nKey<> comicModeVertical{1012};
+inline constexpr L10nKey<qint64> comicPageCount{1013}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1014}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1015};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1016}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1017};
+inline constexpr L10nKey<> comicSourcesInstruction{1018};
+inline constexpr L10nKey<> comicSourcesTitle{1019};
 
 } // namespace L10n

@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1227};
-inline constexpr L10nKey<> deviceLangManagedByIos{1228};
-inline constexpr L10nKey<> deviceLangOpen{1229};
-inline constexpr L10nKey<> deviceLangTitle{1230};
+inline constexpr L10nKey<> deviceLangIosManaged{1230};
+inline constexpr L10nKey<> deviceLangManagedByIos{1231};
+inline constexpr L10nKey<> deviceLangOpen{1232};
+inline constexpr L10nKey<> deviceLangTitle{1233};
 
 } // namespace L10n

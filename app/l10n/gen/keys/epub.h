@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1399};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1400}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1401};
-inline constexpr L10nKey<qint64> epubExportDone{1402}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1403};
-inline constexpr L10nKey<> epubExportDownloadMore{1404};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1405}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1406};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1407};
-inline constexpr L10nKey<> epubExportErrorIo{1408};
-inline constexpr L10nKey<> epubExportFrom{1409};
-inline constexpr L10nKey<> epubExportIncludeCover{1410};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1411}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1412};
-inline constexpr L10nKey<> epubExportNoticeBody{1413};
-inline constexpr L10nKey<> epubExportNoticeTitle{1414};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1415}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1416};
-inline constexpr L10nKey<> epubExportRangeCustom{1417};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1418}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1419};
-inline constexpr L10nKey<qint64> epubExportSkipped{1420}; // (count)
-inline constexpr L10nKey<> epubExportTo{1421};
+inline constexpr L10nKey<> epubExportAction{1402};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1403}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1404};
+inline constexpr L10nKey<qint64> epubExportDone{1405}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1406};
+inline constexpr L10nKey<> epubExportDownloadMore{1407};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1408}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1409};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1410};
+inline constexpr L10nKey<> epubExportErrorIo{1411};
+inline constexpr L10nKey<> epubExportFrom{1412};
+inline constexpr L10nKey<> epubExportIncludeCover{1413};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1414}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1415};
+inline constexpr L10nKey<> epubExportNoticeBody{1416};
+inline constexpr L10nKey<> epubExportNoticeTitle{1417};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1418}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1419};
+inline constexpr L10nKey<> epubExportRangeCustom{1420};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1421}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1422};
+inline constexpr L10nKey<qint64> epubExportSkipped{1423}; // (count)
+inline constexpr L10nKey<> epubExportTo{1424};
 
 } // namespace L10n

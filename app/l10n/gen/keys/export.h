@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1422}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1423}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1424};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1425}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1426}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1427};
 
 } // namespace L10n

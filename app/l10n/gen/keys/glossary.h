@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1500};
-inline constexpr L10nKey<> glossaryEditTitle{1501};
-inline constexpr L10nKey<> glossaryEmpty{1502};
-inline constexpr L10nKey<> glossaryEnabled{1503};
-inline constexpr L10nKey<> glossaryExplainer{1504};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1505}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1506};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1507}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1508};
-inline constexpr L10nKey<> glossaryIgnore{1509};
-inline constexpr L10nKey<> glossaryIgnoreHint{1510};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1511}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1512};
-inline constexpr L10nKey<> glossaryKindCharacter{1513};
-inline constexpr L10nKey<> glossaryKindItem{1514};
-inline constexpr L10nKey<> glossaryKindLabel{1515};
-inline constexpr L10nKey<> glossaryKindOrg{1516};
-inline constexpr L10nKey<> glossaryKindOther{1517};
-inline constexpr L10nKey<> glossaryKindPlace{1518};
-inline constexpr L10nKey<> glossaryKindRank{1519};
-inline constexpr L10nKey<> glossaryKindSkill{1520};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1521}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1522};
-inline constexpr L10nKey<> glossaryNewBadge{1523};
-inline constexpr L10nKey<qint64> glossaryNewCount{1524}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1525};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1526}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1527};
-inline constexpr L10nKey<> glossaryNoteLabel{1528};
-inline constexpr L10nKey<> glossaryPolishLine{1529};
-inline constexpr L10nKey<> glossaryRestore{1530};
-inline constexpr L10nKey<> glossarySearchHint{1531};
-inline constexpr L10nKey<> glossarySourceHint{1532};
-inline constexpr L10nKey<> glossarySourceLabel{1533};
-inline constexpr L10nKey<> glossaryTargetHint{1534};
-inline constexpr L10nKey<> glossaryTargetLabel{1535};
-inline constexpr L10nKey<> glossaryTitle{1536};
+inline constexpr L10nKey<> glossaryAddTerm{1503};
+inline constexpr L10nKey<> glossaryEditTitle{1504};
+inline constexpr L10nKey<> glossaryEmpty{1505};
+inline constexpr L10nKey<> glossaryEnabled{1506};
+inline constexpr L10nKey<> glossaryExplainer{1507};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1508}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1509};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1510}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1511};
+inline constexpr L10nKey<> glossaryIgnore{1512};
+inline constexpr L10nKey<> glossaryIgnoreHint{1513};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1514}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1515};
+inline constexpr L10nKey<> glossaryKindCharacter{1516};
+inline constexpr L10nKey<> glossaryKindItem{1517};
+inline constexpr L10nKey<> glossaryKindLabel{1518};
+inline constexpr L10nKey<> glossaryKindOrg{1519};
+inline constexpr L10nKey<> glossaryKindOther{1520};
+inline constexpr L10nKey<> glossaryKindPlace{1521};
+inline constexpr L10nKey<> glossaryKindRank{1522};
+inline constexpr L10nKey<> glossaryKindSkill{1523};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1524}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1525};
+inline constexpr L10nKey<> glossaryNewBadge{1526};
+inline constexpr L10nKey<qint64> glossaryNewCount{1527}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1528};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1529}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1530};
+inline constexpr L10nKey<> glossaryNoteLabel{1531};
+inline constexpr L10nKey<> glossaryPolishLine{1532};
+inline constexpr L10nKey<> glossaryRestore{1533};
+inline constexpr L10nKey<> glossarySearchHint{1534};
+inline constexpr L10nKey<> glossarySourceHint{1535};
+inline constexpr L10nKey<> glossarySourceLabel{1536};
+inline constexpr L10nKey<> glossaryTargetHint{1537};
+inline constexpr L10nKey<> glossaryTargetLabel{1538};
+inline constexpr L10nKey<> glossaryTitle{1539};
 
 } // namespace L10n

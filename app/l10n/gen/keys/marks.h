@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1849};
-inline constexpr L10nKey<> marksExportChapterNote{1850};
-inline constexpr L10nKey<> marksExportNotes{1851};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1852}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1853};
-inline constexpr L10nKey<const QString &> marksNoMatches{1854}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1855};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1856};
-inline constexpr L10nKey<> marksSearchHint{1857};
-inline constexpr L10nKey<> marksTitle{1858};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1852};
+inline constexpr L10nKey<> marksExportChapterNote{1853};
+inline constexpr L10nKey<> marksExportNotes{1854};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1855}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1856};
+inline constexpr L10nKey<const QString &> marksNoMatches{1857}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1858};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1859};
+inline constexpr L10nKey<> marksSearchHint{1860};
+inline constexpr L10nKey<> marksTitle{1861};
 
 } // namespace L10n

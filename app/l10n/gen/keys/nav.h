@@ -8,14 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navGoBack{1885};
-inline constexpr L10nKey<> navGoHome{1886};
-inline constexpr L10nKey<> navMarks{1887};
-inline constexpr L10nKey<> navPageNotFound{1888};
-inline constexpr L10nKey<> navSearch{1889};
-inline constexpr L10nKey<> navSettings{1890};
-inline constexpr L10nKey<> navStats{1891};
-inline constexpr L10nKey<> navTooManyRedirects{1892};
-inline constexpr L10nKey<> navVocabulary{1893};
+inline constexpr L10nKey<> navGoBack{1888};
+inline constexpr L10nKey<> navGoHome{1889};
+inline constexpr L10nKey<> navMarks{1890};
+inline constexpr L10nKey<> navPageNotFound{1891};
+inline constexpr L10nKey<> navSearch{1892};
+inline constexpr L10nKey<> navSettings{1893};
+inline constexpr L10nKey<> navStats{1894};
+inline constexpr L10nKey<> navTooManyRedirects{1895};
+inline constexpr L10nKey<> navVocabulary{1896};
 
 } // namespace L10n

@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2048};
-inline constexpr L10nKey<> ondrelAiConsentBody{2049};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2050};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2051};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2052};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2053};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2054};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2055};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2056};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2057};
-inline constexpr L10nKey<> ondrelAiInUse{2058};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2059};
-inline constexpr L10nKey<> ondrelAiSubtitle{2060};
-inline constexpr L10nKey<> ondrelAiUse{2061};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2062};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2051};
+inline constexpr L10nKey<> ondrelAiConsentBody{2052};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2053};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2054};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2055};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2056};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2057};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2058};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2059};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2060};
+inline constexpr L10nKey<> ondrelAiInUse{2061};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2062};
+inline constexpr L10nKey<> ondrelAiSubtitle{2063};
+inline constexpr L10nKey<> ondrelAiUse{2064};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2065};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2063};
-inline constexpr L10nKey<> paletteFooterMove{2064};
-inline constexpr L10nKey<> paletteFooterOpen{2065};
-inline constexpr L10nKey<> paletteGroupChapters{2066};
-inline constexpr L10nKey<> paletteGroupCommands{2067};
-inline constexpr L10nKey<> paletteGroupContinue{2068};
-inline constexpr L10nKey<> paletteGroupLibrary{2069};
-inline constexpr L10nKey<> paletteGroupText{2070};
-inline constexpr L10nKey<> paletteHint{2071};
-inline constexpr L10nKey<> paletteNoResults{2072};
-inline constexpr L10nKey<const QString &> paletteSearchText{2073}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2066};
+inline constexpr L10nKey<> paletteFooterMove{2067};
+inline constexpr L10nKey<> paletteFooterOpen{2068};
+inline constexpr L10nKey<> paletteGroupChapters{2069};
+inline constexpr L10nKey<> paletteGroupCommands{2070};
+inline constexpr L10nKey<> paletteGroupContinue{2071};
+inline constexpr L10nKey<> paletteGroupLibrary{2072};
+inline constexpr L10nKey<> paletteGroupText{2073};
+inline constexpr L10nKey<> paletteHint{2074};
+inline constexpr L10nKey<> paletteNoResults{2075};
+inline constexpr L10nKey<const QString &> paletteSearchText{2076}; // (query)
 
 } // namespace L10n

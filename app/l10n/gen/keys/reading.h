@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2667};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2668}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2669}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2670}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2671}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2672};
-inline constexpr L10nKey<> readingStatusDroppedHint{2673};
-inline constexpr L10nKey<> readingStatusFinished{2674};
-inline constexpr L10nKey<> readingStatusFinishedHint{2675};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2676};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2677};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2678}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2679};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2680};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2681}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2682}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2683};
-inline constexpr L10nKey<> readingStatusNoneHint{2684};
-inline constexpr L10nKey<> readingStatusPlan{2685};
-inline constexpr L10nKey<> readingStatusPlanHint{2686};
-inline constexpr L10nKey<> readingStatusReading{2687};
-inline constexpr L10nKey<> readingStatusReadingHint{2688};
-inline constexpr L10nKey<> readingStatusSetButton{2689};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2690};
-inline constexpr L10nKey<> readingStatusTitle{2691};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2670};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2671}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2672}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2673}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2674}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2675};
+inline constexpr L10nKey<> readingStatusDroppedHint{2676};
+inline constexpr L10nKey<> readingStatusFinished{2677};
+inline constexpr L10nKey<> readingStatusFinishedHint{2678};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2679};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2680};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2681}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2682};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2683};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2684}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2685}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2686};
+inline constexpr L10nKey<> readingStatusNoneHint{2687};
+inline constexpr L10nKey<> readingStatusPlan{2688};
+inline constexpr L10nKey<> readingStatusPlanHint{2689};
+inline constexpr L10nKey<> readingStatusReading{2690};
+inline constexpr L10nKey<> readingStatusReadingHint{2691};
+inline constexpr L10nKey<> readingStatusSetButton{2692};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2693};
+inline constexpr L10nKey<> readingStatusTitle{2694};
 
 } // namespace L10n

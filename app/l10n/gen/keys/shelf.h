@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3372}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3373};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3374}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3375}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3376};
-inline constexpr L10nKey<> shelfPickEyebrow{3377};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3378}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3379};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3380}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3381}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3382};
-inline constexpr L10nKey<> shelfPickTitle{3383};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3375}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3376};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3377}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3378}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3379};
+inline constexpr L10nKey<> shelfPickEyebrow{3380};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3381}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3382};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3383}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3384}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3385};
+inline constexpr L10nKey<> shelfPickTitle{3386};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3506};
-inline constexpr L10nKey<qint64> storyAskEmpty{3507}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3508};
-inline constexpr L10nKey<> storyAskLastChapter{3509};
-inline constexpr L10nKey<> storyAskRetry{3510};
-inline constexpr L10nKey<> storyAskSend{3511};
-inline constexpr L10nKey<> storyAskThinking{3512};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3513}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3514}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3515};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3516}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3517}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3518}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3519}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3520};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3521}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3522}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3523};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3524}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3525};
-inline constexpr L10nKey<> storyCodexFactions{3526};
-inline constexpr L10nKey<> storyCodexFirstMet{3527};
-inline constexpr L10nKey<> storyCodexOftenWith{3528};
-inline constexpr L10nKey<> storyCodexOther{3529};
-inline constexpr L10nKey<> storyCodexPeople{3530};
-inline constexpr L10nKey<> storyCodexPlaces{3531};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3532}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3533};
-inline constexpr L10nKey<> storyCodexSortRecent{3534};
-inline constexpr L10nKey<> storyCodexTechniques{3535};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3536}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3537};
-inline constexpr L10nKey<> storyCodexWriting{3538};
-inline constexpr L10nKey<> storyEmpty{3539};
-inline constexpr L10nKey<qint64> storyGoToChapter{3540}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3541}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3542};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3543}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3544};
-inline constexpr L10nKey<> storyLastTimeListen{3545};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3546}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3547};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3548}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3549};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3550}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3551};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3552}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3553};
-inline constexpr L10nKey<> storySkimLabel{3554};
-inline constexpr L10nKey<> storySoFarTitle{3555};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3556}; // (chapter)
-inline constexpr L10nKey<> storyStop{3557};
-inline constexpr L10nKey<> storyTabAsk{3558};
-inline constexpr L10nKey<> storyTabPeople{3559};
-inline constexpr L10nKey<> storyTabRecap{3560};
+inline constexpr L10nKey<> storyAskClear{3509};
+inline constexpr L10nKey<qint64> storyAskEmpty{3510}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3511};
+inline constexpr L10nKey<> storyAskLastChapter{3512};
+inline constexpr L10nKey<> storyAskRetry{3513};
+inline constexpr L10nKey<> storyAskSend{3514};
+inline constexpr L10nKey<> storyAskThinking{3515};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3516}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3517}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3518};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3519}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3520}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3521}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3522}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3523};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3524}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3525}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3526};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3527}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3528};
+inline constexpr L10nKey<> storyCodexFactions{3529};
+inline constexpr L10nKey<> storyCodexFirstMet{3530};
+inline constexpr L10nKey<> storyCodexOftenWith{3531};
+inline constexpr L10nKey<> storyCodexOther{3532};
+inline constexpr L10nKey<> storyCodexPeople{3533};
+inline constexpr L10nKey<> storyCodexPlaces{3534};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3535}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3536};
+inline constexpr L10nKey<> storyCodexSortRecent{3537};
+inline constexpr L10nKey<> storyCodexTechniques{3538};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3539}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3540};
+inline constexpr L10nKey<> storyCodexWriting{3541};
+inline constexpr L10nKey<> storyEmpty{3542};
+inline constexpr L10nKey<qint64> storyGoToChapter{3543}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3544}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3545};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3546}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3547};
+inline constexpr L10nKey<> storyLastTimeListen{3548};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3549}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3550};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3551}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3552};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3553}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3554};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3555}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3556};
+inline constexpr L10nKey<> storySkimLabel{3557};
+inline constexpr L10nKey<> storySoFarTitle{3558};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3559}; // (chapter)
+inline constexpr L10nKey<> storyStop{3560};
+inline constexpr L10nKey<> storyTabAsk{3561};
+inline constexpr L10nKey<> storyTabPeople{3562};
+inline constexpr L10nKey<> storyTabRecap{3563};
 
 } // namespace L10n

@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3884};
-inline constexpr L10nKey<> windowRestore{3885};
+inline constexpr L10nKey<> windowMaximize{3887};
+inline constexpr L10nKey<> windowRestore{3888};
 
 } // namespace L10n

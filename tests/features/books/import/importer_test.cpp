@@ -607,6 +607,8 @@ TEST_F(ImportFixture, AnEntryNameWithAStrayPercentSignIsDecodedOnlyWhenLookedUp)
 
 // The importer holds every reader to its own limits, not to the reader's defaults: a file just past its
 // format's cap is refused with that reader's error, and nothing of it is kept.
+// A book past its format's cap is refused naming that format: told by its name before it is copied, and by its
+// bytes when the name tells nothing. Comics are held to their total instead.
 TEST_F(ImportFixture, EveryFormatIsHeldToTheImportersLimits)
 {
     EpubFixture epub;
@@ -626,15 +628,19 @@ TEST_F(ImportFixture, EveryFormatIsHeldToTheImportersLimits)
         const char *error;
     } cases[] = {
         {"book.epub", epub.build(), [](BookParseLimits &l, qint64 n) { l.maxEpubFileBytes = n - 1; },
-         "EpubMalformedError(file too large)"},
+         "BookFileTooLargeError(EPUB)"},
+        {"book", epub.build(), [](BookParseLimits &l, qint64 n) { l.maxEpubFileBytes = n - 1; },
+         "BookFileTooLargeError(EPUB)"},
         {"book.mobi", mobi.build(), [](BookParseLimits &l, qint64 n) { l.maxMobiFileBytes = n - 1; },
-         "MobiMalformedError(file too large)"},
+         "BookFileTooLargeError(MOBI)"},
         {"book.docx", docx.build(), [](BookParseLimits &l, qint64 n) { l.maxDocxFileBytes = n - 1; },
-         "DocxMalformedError(file too large)"},
+         "BookFileTooLargeError(DOCX)"},
         {"book.pdf", buildQtPdf({lines}), [](BookParseLimits &l, qint64 n) { l.maxPdfFileBytes = n - 1; },
-         "PdfMalformedError(file too large)"},
+         "BookFileTooLargeError(PDF)"},
+        {"book.dat", buildQtPdf({lines}), [](BookParseLimits &l, qint64 n) { l.maxPdfFileBytes = n - 1; },
+         "BookFileTooLargeError(PDF)"},
         {"book.txt", lines.join("\n").toUtf8(), [](BookParseLimits &l, qint64 n) { l.maxTextFileBytes = n - 1; },
-         "text file too large"},
+         "BookFileTooLargeError(TXT)"},
         {"book.cbz", buildCbz(pages), [&](BookParseLimits &l, qint64) { l.maxComicTotalBytes = 2 * page.size() - 1; },
          "ComicMalformedError(archive expands past the total limit)"},
         {"book.cbt", buildCbt(pages), [&](BookParseLimits &l, qint64) { l.maxComicTotalBytes = 2 * page.size() - 1; },
@@ -656,19 +662,33 @@ TEST_F(ImportFixture, EveryFormatIsHeldToTheImportersLimits)
     }
 }
 
-// A file larger than any reader takes is refused before it is copied.
+// A file larger than its reader takes is refused before it is copied: by its own format's cap when its name tells
+// one (a 2 GB sparse text file is a TXT too large, not a format nobody reads), else by the largest cap of all.
 TEST_F(ImportFixture, AFileTooLargeForEveryReaderIsNotCopied)
 {
-    const QString path = picked("huge.epub", "PK");
-    QFile file(path);
-    ASSERT_TRUE(file.resize(BookParseLimits::defaults().maxAnyFileBytes() + 1)); // sparse: costs no disk
-    try {
-        runTask(importer().import(ImportFile::fromPath(path), {}, {}));
-        ADD_FAILURE() << "imported";
-    } catch (const BookFileError &e) {
-        EXPECT_STREQ(e.what(), "file too large");
+    const struct {
+        const char *name;
+        qint64 size;
+        const char *error;
+    } cases[] = {
+        {"huge.txt", 2ll << 30, "BookFileTooLargeError(TXT)"},
+        {"huge.epub", BookParseLimits::defaults().maxEpubFileBytes + 1, "BookFileTooLargeError(EPUB)"},
+        {"huge", BookParseLimits::defaults().maxAnyFileBytes() + 1, "file too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = picked(c.name, "PK");
+        QFile file(path);
+        ASSERT_TRUE(file.resize(c.size)); // sparse: costs no disk
+        try {
+            runTask(importer().import(ImportFile::fromPath(path), {}, {}));
+            ADD_FAILURE() << "imported";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
+        QFile::remove(path);
     }
-    EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
 }
 
 // The copy stops at the cap while the stream is read, whatever size the file claimed; what was copied goes.

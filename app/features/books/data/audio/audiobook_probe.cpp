@@ -1,4 +1,5 @@
 #include "features/books/data/audio/audiobook_probe.h"
+#include "features/books/data/local_import_result.h"
 
 #include "features/books/data/audio/mp4_chapters.h"
 
@@ -90,14 +91,23 @@ std::optional<AudiobookCover> embeddedCover(const AVFormatContext *ctx)
 
 // The stream's length by reading every packet: the demuxer only estimates it from the bit rate when the file
 // has no length header.
-double scannedSeconds(AVFormatContext *ctx, int streamIndex)
+double scannedSeconds(AVFormatContext *ctx, int streamIndex, const std::function<bool()> &cancelled)
 {
     const AVStream *st = ctx->streams[streamIndex];
     AVPacket *pkt = av_packet_alloc();
     if (!pkt)
         throw std::bad_alloc();
     int64_t sum = 0;
+    int64_t read = 0;
     while (av_read_frame(ctx, pkt) >= 0) {
+        if ((++read & 4095) == 0) {
+            try {
+                throwIfParseCancelled(cancelled);
+            } catch (...) {
+                av_packet_free(&pkt);
+                throw;
+            }
+        }
         if (pkt->stream_index == streamIndex && pkt->duration > 0)
             sum += pkt->duration;
         av_packet_unref(pkt);
@@ -110,7 +120,7 @@ double scannedSeconds(AVFormatContext *ctx, int streamIndex)
 // frame (the demuxer's packet parser costs far more per frame). None where the walk cannot be trusted: a
 // free-format frame, headers that change sample rate, or a stretch of more than 64 KiB without a frame; the
 // caller then reads the packets.
-std::optional<double> walkedMp3Seconds(const QString &path)
+std::optional<double> walkedMp3Seconds(const QString &path, const std::function<bool()> &cancelled)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() < 4)
@@ -123,6 +133,7 @@ std::optional<double> walkedMp3Seconds(const QString &path)
     qint64 pieceStart = 0, pieceSize = 0;
     const auto at = [&](qint64 offset) -> const uchar * {
         if (offset < pieceStart || offset + 10 > pieceStart + pieceSize) {
+            throwIfParseCancelled(cancelled);
             if (!file.seek(offset))
                 return nullptr;
             pieceSize = std::max<qint64>(0, file.read(buffer.data(), buffer.size()));
@@ -203,7 +214,8 @@ QList<AudiobookChapter> normalizeChapters(QList<AudiobookChapter> chapters, qint
     return out;
 }
 
-AudiobookInfo probeAudiobook(const QString &path, AudioContainer container, bool wantCover)
+AudiobookInfo probeAudiobook(const QString &path, AudioContainer container, bool wantCover,
+                             const std::function<bool()> &cancelled)
 {
     {
         QFile f(path);
@@ -237,8 +249,8 @@ AudiobookInfo probeAudiobook(const QString &path, AudioContainer container, bool
 
     double seconds = input.ctx->duration == AV_NOPTS_VALUE ? 0.0 : double(input.ctx->duration) / AV_TIME_BASE;
     if (input.ctx->duration == AV_NOPTS_VALUE || input.ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-        const std::optional<double> walked = mp3 ? walkedMp3Seconds(path) : std::nullopt;
-        seconds = walked ? *walked : scannedSeconds(input.ctx, audio);
+        const std::optional<double> walked = mp3 ? walkedMp3Seconds(path, cancelled) : std::nullopt;
+        seconds = walked ? *walked : scannedSeconds(input.ctx, audio, cancelled);
     }
     if (!std::isfinite(seconds) || seconds <= 0)
         throw AudiobookProbeException(QStringLiteral("no playable length"));

@@ -174,7 +174,7 @@ std::optional<ComicInfo> comicInfoOfBytes(const QByteArray &bytes)
 }
 
 LocalComicResult parseZip(const QString &path, const QString &fallbackTitle, const std::optional<QString> &password,
-                          const QString &pagesDir, const BookParseLimits &limits)
+                          const QString &pagesDir, const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     BookParseLimits zipLimits = limits;
     zipLimits.maxZipEntryBytes = kComicMaxPageBytes;
@@ -228,6 +228,7 @@ LocalComicResult parseZip(const QString &path, const QString &fallbackTitle, con
     PageBudget budget(limits, pagesDir);
     QList<ComicPageFile> pages;
     for (const ZipArchive::Entry *e : candidates) {
+        throwIfParseCancelled(cancelled);
         std::optional<QByteArray> bytes;
         try {
             bytes = zip->read(*e);
@@ -265,7 +266,7 @@ LocalComicResult parseZip(const QString &path, const QString &fallbackTitle, con
 // TAR, read like a ZIP, keeps every entry.
 LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, const QString &fallbackTitle,
                                const std::optional<QString> &password, const QString &pagesDir,
-                               const BookParseLimits &limits)
+                               const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     const bool rar = kind == UnrarExtractor::Kind::rar;
     const QList<ArchiveEntry> entries = UnrarExtractor::listFiles(path, password, kind);
@@ -323,6 +324,7 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
     UnrarExtractor::forEachFile(
         path, kComicMaxPageBytes,
         [&](const ArchiveEntry &e) {
+            throwIfParseCancelled(cancelled);
             return (infoName && e.name == *infoName) || positionByName.contains(e.name);
         },
         password,
@@ -347,6 +349,7 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
     QList<ComicPageFile> pages;
     QDir dir(pagesDir);
     for (int p = 0; p < candidates.size(); ++p) {
+        throwIfParseCancelled(cancelled);
         auto it = received.constFind(p);
         if (it == received.constEnd())
             continue;
@@ -369,10 +372,10 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
 }
 
 LocalComicResult parseRar(const QString &path, const QString &fallbackTitle, const std::optional<QString> &password,
-                          const QString &pagesDir, const BookParseLimits &limits)
+                          const QString &pagesDir, const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     try {
-        return parseStreamed(UnrarExtractor::Kind::rar, path, fallbackTitle, password, pagesDir, limits);
+        return parseStreamed(UnrarExtractor::Kind::rar, path, fallbackTitle, password, pagesDir, limits, cancelled);
     } catch (const UnrarException &e) {
         if (e.code == unrar::kMissingPassword)
             throw ComicEncryptedError(password.has_value());
@@ -383,10 +386,10 @@ LocalComicResult parseRar(const QString &path, const QString &fallbackTitle, con
 }
 
 LocalComicResult parseTar(const QString &path, const QString &fallbackTitle, const QString &pagesDir,
-                          const BookParseLimits &limits)
+                          const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     try {
-        return parseStreamed(UnrarExtractor::Kind::tar, path, fallbackTitle, std::nullopt, pagesDir, limits);
+        return parseStreamed(UnrarExtractor::Kind::tar, path, fallbackTitle, std::nullopt, pagesDir, limits, cancelled);
     } catch (const UnrarException &e) {
         throw ComicMalformedError(e.toString());
     }
@@ -396,16 +399,16 @@ LocalComicResult parseTar(const QString &path, const QString &fallbackTitle, con
 
 LocalComicResult parseComicAtPath(const QString &path, const QString &fallbackTitle,
                                   const std::optional<QString> &password, const QString &pagesDir,
-                                  const BookParseLimits &limits)
+                                  const BookParseLimits &limits, const BookParseCancelled &cancelled)
 {
     switch (sniffContainer(path)) {
     case Container::unknown: throw ComicMalformedError(QStringLiteral("not an archive"));
     case Container::sevenZip: throw ComicUnsupportedContainerError(QStringLiteral("7z"));
-    case Container::rar: return parseRar(path, fallbackTitle, password, pagesDir, limits);
-    case Container::tar: return parseTar(path, fallbackTitle, pagesDir, limits);
+    case Container::rar: return parseRar(path, fallbackTitle, password, pagesDir, limits, cancelled);
+    case Container::tar: return parseTar(path, fallbackTitle, pagesDir, limits, cancelled);
     case Container::zip: break;
     }
-    return parseZip(path, fallbackTitle, password, pagesDir, limits);
+    return parseZip(path, fallbackTitle, password, pagesDir, limits, cancelled);
 }
 
 std::optional<ComicUnsupportedContainerError> comicContainerRefusal(const QString &path)

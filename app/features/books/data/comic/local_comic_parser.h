@@ -111,9 +111,11 @@ inline constexpr qsizetype kComicMaxPages = 2000;
 // "<n>.<ext>". Synchronous, for a worker thread; the archive is streamed, at most one page is held in memory.
 // Throws the comic errors above; a page that would pass the limits' total, ratio or free-disk margin ends the
 // parse with ComicMalformedError. Pages already written stay (the importer removes the book's directory).
+// `cancelled` is asked before each page (ImportCancelledError).
 LocalComicResult parseComicAtPath(const QString &path, const QString &fallbackTitle,
                                   const std::optional<QString> &password, const QString &pagesDir,
-                                  const BookParseLimits &limits = BookParseLimits::defaults());
+                                  const BookParseLimits &limits = BookParseLimits::defaults(),
+                                  const BookParseCancelled &cancelled = {});
 
 // A 7-Zip archive's error for the caller to raise, or nothing.
 std::optional<ComicUnsupportedContainerError> comicContainerRefusal(const QString &path);
