@@ -1115,6 +1115,10 @@ void AppMain::endBeforeDatabaseClose()
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     flushReadingTime();
+    // The import queue learns first that the run is ending, so that the imports the importer is about to end are
+    // kept for the next start rather than settled as cancelled (and forgotten), and nothing queued starts.
+    if (LocalImportQueue *imports = AppScope::instance().find<LocalImportQueue>())
+        imports->endWaitsForExit();
     // Imports still running end now: their waits end at once, their parses at the reader's next check, and their
     // temporary copies and partly written books go. Before the waits below, so that the workers those waits
     // wait for are already stopping.
@@ -1128,11 +1132,8 @@ void AppMain::endBeforeDatabaseClose()
     // A list of voices still owed by the speech daemon is answered empty while the loop still turns, so the
     // coroutines waiting for it end instead of staying suspended past its last turn.
     SpeechdSynthesiser::answerAsksForExit();
-    // Likewise the update check or download still out (a launch prompt waits for it), and the waits for imports
-    // queued just before the quit (a file handed over opens once imported).
+    // Likewise the update check or download still out (a launch prompt waits for it).
     if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())
         updates->abortForExit();
-    if (LocalImportQueue *imports = AppScope::instance().find<LocalImportQueue>())
-        imports->endWaitsForExit();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }

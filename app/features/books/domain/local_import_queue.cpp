@@ -392,9 +392,10 @@ void LocalImportQueue::settle(const QString &id, LocalImportStatus status, std::
     }
     m_cancelling.remove(id);
     m_cancelTokens.remove(id);
-    // Settled: nothing is left to resume at a later start. A task ended by the quit itself is not one the user
-    // cancelled: it goes on at the next start.
-    if (!(status == LocalImportStatus::cancelled && m_endingWaits))
+    // Settled: nothing is left to resume at a later start. A task that the quit itself ended, cancelled or failed
+    // as the importer stops, is not one the user cancelled nor one that failed on its own: it goes on at the next
+    // start.
+    if (!(m_endingWaits && status != LocalImportStatus::done))
         releaseKept(id);
     dropEarlierOutcomesOfSameBook(id);
     emit waiterDone(id);
