@@ -513,6 +513,45 @@ TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOne
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 170}) - 205) < 1; }));
 }
 
+// With a screen reader on the list is never rebuilt around a far paragraph (the reader's focus would be lost):
+// seeking, restoring and a highlight get there by a jump in proportion and steps of the view instead. A list
+// rebuilt around a centre starts that centre at offset 0, so a far place reached without one lies far down.
+TEST(ContinuousReaderColumn, WithAScreenReaderFarPlacesAreReachedWithoutReCentring)
+{
+    {
+        Column c;
+        c.view.setAccessibleNavigation(true);
+        SpeechPosition speech;
+        c.view.setSpeech(&speech);
+        c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
+        c.frames();
+        speech.set(true, 0, 170);
+        c.view.jumpToSpoken();
+        EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 170}) - 410) < 1; }))
+            << "seeking: " << topOnScreen(c.view, {0, 170});
+        EXPECT_GT(c.view.contentY(), 5000);
+    }
+    {
+        Column c;
+        c.view.setAccessibleNavigation(true);
+        c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0.75);
+        EXPECT_TRUE(settle(c, [&] { return c.view.restored() && c.view.topParagraph(); }));
+        EXPECT_NEAR(c.view.topParagraph()->paragraphIdx, 150, 1) << "restoring";
+        EXPECT_GT(c.view.contentY(), 5000);
+    }
+    {
+        Column c;
+        c.view.setAccessibleNavigation(true);
+        const QString text = chapter(200);
+        c.view.open(0, QStringLiteral("One"), text, 1, 0);
+        c.frames();
+        c.view.showPendingHighlight(int(text.indexOf(QStringLiteral("Paragraph 150 ")) + 20));
+        EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 150}) - 410) < 1; }))
+            << "a highlight: " << topOnScreen(c.view, {0, 150});
+        EXPECT_GT(c.view.contentY(), 5000);
+    }
+}
+
 // The spacing between paragraphs. In a bilingual chapter each line is followed by its translation: the two sit
 // close together, and speech, which reads them as one paragraph, marks both (so the translation of the spoken line
 // is not dimmed).
@@ -649,6 +688,12 @@ TEST(ContinuousReaderColumn, AChapterOpenedForAPlaceShowsItInItsFirstLayoutPass)
         ASSERT_FALSE(progress.isEmpty());
         EXPECT_NEAR(progress.first().at(1).toDouble(), k.expected.paragraphIdx / 300.0, 0.02)
             << "the first report is the shown place";
+        // From there the place glides to the middle of the view (as far as the list allows).
+        if (k.expected.paragraphIdx == 220) {
+            EXPECT_TRUE(c.view.turnPending()) << "animated, not placed at once";
+            EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, k.expected) - 410) < 1; }))
+                << topOnScreen(c.view, k.expected);
+        }
     }
 }
 

@@ -272,6 +272,27 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
 }
 
+// A new layout seeks the spoken paragraph only while speech plays: paused speech leaves the reader at its place.
+TEST(PaginatedReaderModel, ALayoutTakesTheSpokenSheetOnlyWhileSpeechPlays)
+{
+    loadReaderTestFonts();
+    for (const bool paused : {false, true}) {
+        PaginatedReaderModel m;
+        SpeechPosition speech;
+        speech.set(true, 0, 100);
+        speech.setPaused(paused);
+        m.setSpeech(&speech);
+        m.setContent(chapter(120));
+        m.setViewSize(QSizeF(420, 820));
+        ASSERT_TRUE(waitLaidOut(m));
+        // Paragraph 100 of 120 lies far into the chapter; a chapter opened without a place opens at its start.
+        if (paused)
+            EXPECT_LE(m.currentSheet(), 1) << "paused speech moved the opening";
+        else
+            EXPECT_GT(m.currentSheet(), m.sheetCount() / 2);
+    }
+}
+
 // A bilingual chapter: speech reads a line and its translation as one paragraph, so both are marked as spoken and a
 // tap on the translation of the spoken line is an ordinary tap.
 TEST(PaginatedReaderModel, TheTranslationOfTheSpokenLineIsSpokenToo)

@@ -520,11 +520,11 @@ private:
     // Pending highlight.
     std::optional<int> m_pendingHighlight;
     std::optional<int> m_handledHighlight;
-    // Where a shown place's paragraph lands, as a share of the view's height from its top.
-    static constexpr double kHighlightViewShare = 0.3;
     bool restoreToHighlight();
     // The piece holding the spoken word (the spoken paragraph's first piece without word timing).
     ContinuousKey spokenKey() const;
+    // The offset at the same share of the list as the paragraph's share of the loaded paragraphs.
+    double proportionalOffsetOf(ContinuousKey key) const;
     // Code units of the longest piece a paragraph is painted in.
     static constexpr int kPieceChars = 1500;
     int m_lastSpokenPiece = -1;

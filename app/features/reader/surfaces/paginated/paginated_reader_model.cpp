@@ -365,8 +365,9 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
-    // Speech follow takes the place of every other start position while it runs attached.
-    if (m_speech && m_speech->active() && !m_detached)
+    // Speech follow takes the place of every other start position while it runs attached; paused speech
+    // leaves the reader where the layout puts it.
+    if (m_speech && m_speech->active() && !m_speech->paused() && !m_detached)
         if (const std::optional<int> spoken = spokenSheet()) {
             sheet = *spoken;
             m_speechTarget = sheet;
