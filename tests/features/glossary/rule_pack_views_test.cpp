@@ -68,6 +68,7 @@ protected:
             "    const p = TermRuleSheets.showRulePackImport(contentItem, 'term', 'src:veyl', null)\n"
             "    p.finished.connect(r => w.result = r)\n  }\n"
             "  function openList() { TermRuleSheets.showTermRulesListSheet(contentItem, 'src:veyl', 'Veyl') }\n"
+            "  function openEditor() { TermRuleSheets.showTermRuleSheet(contentItem, null, '', false) }\n"
             "  property bool speechClosed: false\n"
             "  function openSpeechRules() {\n"
             "    Sheets.showAdaptiveSheet(contentItem, speechSheet, { isScrollControlled: true }).finished.connect(() => w.speechClosed = true)\n  }\n"
@@ -180,6 +181,21 @@ TEST_F(RulePackViews, TheListAsksBeforeItRemovesARule)
     click(waitForShownItem(window, "termRuleConfirmRemove"));
     ASSERT_TRUE(waitUntil([&] { return rules->rules().size() == 1; }));
     EXPECT_EQ(rules->rules().at(0).pattern, QStringLiteral("Veyl"));
+}
+
+// The three fields hold one line: a line break typed or pasted into any of them is dropped, not turned into a
+// blank, so a pasted "Ye\nFan" reads as the name it was cut from.
+TEST_F(RulePackViews, TheRuleEditorDropsLineBreaksFromItsFields)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openEditor");
+    for (const char *name : {"termRuleFind", "termRuleReplace", "termRuleNote"}) {
+        QQuickItem *field = waitForShownItem(window, name);
+        ASSERT_TRUE(field) << name;
+        field->setProperty("text", QStringLiteral("Ye\nFan\r\n of\r the sea"));
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("YeFan of the sea")) << name;
+    }
 }
 
 // A bad link ends in its notice and the landing page leaves: back to the page below, or, when the link
