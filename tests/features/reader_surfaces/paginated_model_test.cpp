@@ -380,6 +380,52 @@ void collectParagraphs(QQuickItem *item, QList<ReaderParagraphItem *> &out)
 }
 } // namespace
 
+// A selection stays with its page: turning away hides it, coming back shows it again; pages laid out anew
+// forget it.
+TEST(PaginatedReaderView, ASelectionSurvivesTurningAwayAndBack)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    auto *registry = r.root->property("reader").value<QObject *>()->property("registry").value<ReaderSelectionRegistry *>();
+    ASSERT_TRUE(registry);
+    const auto paragraphOnSheet = [&]() -> ReaderParagraphItem * {
+        QList<ReaderParagraphItem *> shown;
+        collectParagraphs(r.window->contentItem(), shown);
+        for (ReaderParagraphItem *p : shown) {
+            const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+            if (c.x() > 0 && c.x() < 420 && c.y() > 60 && c.y() < 760)
+                return p;
+        }
+        return nullptr;
+    };
+    ReaderParagraphItem *first = paragraphOnSheet();
+    ASSERT_TRUE(first);
+    const int sliceStart = first->property("sliceStart").toInt();
+    first->select(0, 9);
+    const QString selected = registry->selectedText();
+    ASSERT_EQ(selected.size(), 9);
+
+    r.m->setCurrentSheet(4);
+    QTest::qWait(400);
+    EXPECT_TRUE(registry->isEmpty()) << "the shown sheet has no selection";
+    r.m->setCurrentSheet(2);
+    QTest::qWait(400);
+    EXPECT_EQ(registry->selectedText(), selected);
+    ReaderParagraphItem *again = paragraphOnSheet();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->property("sliceStart").toInt(), sliceStart);
+    EXPECT_EQ(again->selectionStart(), 0) << "the paragraph shows it again";
+
+    // New pages (another width) start without kept selections.
+    r.m->setCurrentSheet(3);
+    QTest::qWait(400);
+    r.m->setViewSize(QSizeF(400, 820));
+    ASSERT_TRUE(waitUntil([&] { return r.m->laidOut(); }));
+    r.m->setCurrentSheet(2);
+    QTest::qWait(400);
+    EXPECT_TRUE(registry->isEmpty());
+}
+
 TEST(PaginatedReaderView, ATapOnAnotherParagraphRestartsSpeechThereAndIsNoBarTap)
 {
     ReaderWindow r;
