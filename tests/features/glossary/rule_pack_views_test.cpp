@@ -113,6 +113,11 @@ TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
     QMetaObject::invokeMethod(window, "openImport");
     QQuickItem *paste = waitForShownItem(window, "rulePackPaste");
     ASSERT_TRUE(paste);
+    QQuickItem *open = waitForShownItem(window, "rulePackChooseFile");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->property("text").toString(), QStringLiteral("Open file"));
+    EXPECT_EQ(open->property("iconName").toString(), QStringLiteral("folder_open"));
+    EXPECT_EQ(waitForShownItem(window, "rulePackReview")->property("text").toString(), QStringLiteral("Review pack"));
     paste->setProperty("text", QStringLiteral("not a pack"));
     click(waitForShownItem(window, "rulePackReview"));
     QQuickItem *error = waitForShownItem(window, "rulePackError");

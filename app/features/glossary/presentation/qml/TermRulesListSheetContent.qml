@@ -200,23 +200,8 @@ ColumnLayout {
     RulePackOutlineButton {
         objectName: "termRuleAdd"
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
+        iconName: "add"
         text: AppLocalizations.of.tr("readerTermAddRule")
-        contentItem: Item {
-            implicitHeight: 24
-            implicitWidth: addRow.implicitWidth
-            Row {
-                id: addRow
-                anchors.centerIn: parent
-                spacing: 6
-                AppIcon { name: "add"; size: 18; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
-                Label {
-                    textFormat: Text.PlainText
-                    text: AppLocalizations.of.tr("readerTermAddRule")
-                    color: AppColors.text
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
         onClicked: content.edit(null)
     }
     Item { implicitHeight: 12 }
