@@ -424,7 +424,8 @@ Item {
                         Label {
                             objectName: "dictionaryHeadword"
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            // Rounded up: a width cut to the text's own fraction of a pixel wrapped its last letter.
+                            Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                             text: dict.word
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
