@@ -962,3 +962,45 @@ TEST(PaginatedReaderModel, EveryPageOfTheWelcomeNovelHoldsItsLastLineWhole)
     }
     EXPECT_GT(pagesChecked, 1000);
 }
+
+// A curl whose shader cannot be made draws the crease, then and on every later turn, never a blank sheet.
+TEST(PaginatedReaderView, ACurlWithoutItsShaderDrawsTheCreaseForGood)
+{
+    registerReaderSurfacesQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 400; height: 600; visible: true
+            property alias curl: curl
+            PageCurl { id: curl }
+            PageCurlSheet {
+                objectName: "sheet"
+                anchors.fill: parent; curl: curl; sheetIndex: 0; paperColor: "#F4ECD8"
+                shaderSource: "qrc:/nowhere/missing.frag.qsb"
+                Rectangle { anchors.fill: parent; color: "#F4ECD8" }
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/test/Curl.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    auto *curl = root->property("curl").value<PageCurl *>();
+    const auto creaseShown = [&] {
+        for (QQuickItem *item : window->findChildren<QQuickItem *>())
+            if (qobject_cast<PageCurlCrease *>(item) && item->isVisible())
+                return true;
+        return false;
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        curl->begin(true, 0, 400, 600, 0, 300);
+        curl->dragTo(150, 320);
+        EXPECT_TRUE(waitUntil(creaseShown)) << "turn " << turn;
+        curl->abort();
+        ASSERT_TRUE(waitUntil([&] { return !curl->active(); }));
+    }
+}
