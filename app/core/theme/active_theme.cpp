@@ -62,6 +62,14 @@ bool ActiveTheme::paletteLooksDark()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+void ActiveTheme::lendTheme(const AppTheme *theme)
+{
+    if (theme == m_lent)
+        return;
+    m_lent = theme;
+    refresh();
+}
+
 void ActiveTheme::refresh()
 {
     const bool eink = AppEinkModeNotifier::instance().enabled();
@@ -81,7 +89,7 @@ void ActiveTheme::refresh()
         dark = m_systemDark;
         break;
     }
-    const AppTheme &next = dark ? pair.dark : pair.light;
+    const AppTheme &next = m_lent ? *m_lent : dark ? pair.dark : pair.light;
     const bool paletteMoved = next.colors != m_theme.colors;
     const bool accentMoved = next.accent.rgba() != m_lastAccent || next.accentText.rgba() != m_theme.accentText.rgba();
     m_theme = next;

@@ -29,6 +29,12 @@ public:
     // For tests and platforms that report the system look themselves.
     void setSystemPrefersDark(bool dark);
 
+    // A screen that fills the window lends its own theme while it shows (the reader: one made from its page's
+    // colours), so that the bars, sheets and dialogs drawn over it match it rather than the chosen theme;
+    // null gives the chosen theme back. The theme must outlive the loan.
+    void lendTheme(const AppTheme *theme);
+    const AppTheme *lentTheme() const { return m_lent; }
+
 signals:
     // The chosen theme changed (mode, switch, accent or system look).
     void themeChanged();
@@ -51,4 +57,5 @@ private:
     QVariantAnimation m_animation;
     bool m_systemDark = true;
     QRgb m_lastAccent = 0;
+    const AppTheme *m_lent = nullptr;
 };

@@ -35,9 +35,22 @@ QColor AppColorsQml::textSecondary() const { return ActiveTheme::instance().show
 QColor AppColorsQml::textMuted() const { return ActiveTheme::instance().shownColors().textMuted; }
 QColor AppColorsQml::hairline() const { return ActiveTheme::instance().shownColors().hairline; }
 QColor AppColorsQml::border() const { return ActiveTheme::instance().shownColors().border; }
-QColor AppColorsQml::accent() const { return AppColors::accent(); }
-QColor AppColorsQml::accentDim() const { return AppColors::accentDim(); }
-QColor AppColorsQml::accentText() const { return AppColors::accentText(); }
+// A lent theme brings its own accent (the reader's page's); otherwise the user's chosen one.
+QColor AppColorsQml::accent() const
+{
+    const AppTheme *lent = ActiveTheme::instance().lentTheme();
+    return lent ? lent->accent : AppColors::accent();
+}
+QColor AppColorsQml::accentDim() const
+{
+    const AppTheme *lent = ActiveTheme::instance().lentTheme();
+    return lent ? lent->accentDim : AppColors::accentDim();
+}
+QColor AppColorsQml::accentText() const
+{
+    const AppTheme *lent = ActiveTheme::instance().lentTheme();
+    return lent ? lent->accentText : AppColors::accentText();
+}
 QColor AppColorsQml::onAccent() const { return QColor::fromRgba(AppInk::onAccent); }
 QColor AppColorsQml::paper() const { return QColor::fromRgba(AppInk::paper); }
 QColor AppColorsQml::error() const { return QColor::fromRgba(AppInk::error); }

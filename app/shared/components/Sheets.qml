@@ -12,6 +12,7 @@ QtObject {
     readonly property Component sidePanel: Component { SidePanel {} }
     readonly property Component dockPanel: Component { DockPanel {} }
     readonly property Component imageViewer: Component { ImageViewer {} }
+    readonly property Component fullPage: Component { FullPage {} }
     readonly property Component delay: Component { Timer { interval: 120 } }
 
     function openPopup(type, context, properties) {
@@ -46,6 +47,17 @@ QtObject {
         if (o.dragSizes)
             props.dragSizes = o.dragSizes
         return openPopup(adaptiveSheet, context, props)
+    }
+
+    // A page over the whole window. options: backgroundColor, colors (as the adaptive sheet's).
+    function showFullPage(context, content, options) {
+        const o = options || {}
+        const props = { sheetContent: content }
+        if (o.colors !== undefined && o.colors !== null)
+            props.colors = o.colors
+        if (o.backgroundColor !== undefined)
+            props.backgroundColor = o.backgroundColor
+        return openPopup(fullPage, context, props)
     }
 
     function showSidePanel(context, content) {

@@ -494,6 +494,53 @@ TEST_F(AiViews, TheTranslationSheetSwapsThroughTheDetectedLanguageAndWritesBoth)
     EXPECT_EQ(ReaderPrefsNotifier::instance().state().translateSourceLang, "en");
 }
 
+// A word or a short phrase is kept with its translation under the detected language, and a second tap removes it;
+// a longer text has no toggle, and a failed translation leaves it unusable.
+TEST_F(AiViews, TheTranslationSheetKeepsAShortTextInTheVocabulary)
+{
+    FakeHttpServer server;
+    int status = 200;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &) {
+        return FakeHttpReply::text(R"([[["Good day",null]],null,"DE"])", status, "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    setPrefs([](ReaderPrefs &p) {
+        p.translateSourceLang = QStringLiteral("auto");
+        p.translateTargetLang = QStringLiteral("en");
+    });
+    const auto savedRows = [] {
+        return runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+            QStringList out;
+            for (const SqlRow &r : c.select("SELECT word, lang, definition FROM saved_words WHERE deleted_at IS NULL"))
+                out << std::get<QString>(r.value(u"word")) + "|" + std::get<QString>(r.value(u"lang")) + "|"
+                           + std::get<QString>(r.value(u"definition"));
+            return out;
+        }));
+    };
+    {
+        TranslationSheetModel m;
+        m.setProperty("text", QStringLiteral("  ") + QString(80, u'a') + QStringLiteral(" "));
+        EXPECT_TRUE(m.wordSaveOffered()) << "80 characters once trimmed";
+        m.setProperty("text", QString(81, u'a'));
+        EXPECT_FALSE(m.wordSaveOffered());
+        EXPECT_FALSE(m.wordSaveEnabled()) << "nothing translated yet";
+    }
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openTranslation", "  Guten Tag ");
+    ASSERT_TRUE(waitFor(window, "translatedText"));
+    QQuickItem *toggle = waitFor(window, "translationVocabSave");
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(waitUntil([&] { return toggle->property("active").toBool(); }));
+    EXPECT_FALSE(toggle->property("saved").toBool());
+    click(toggle);
+    ASSERT_TRUE(waitUntil([&] { return toggle->property("saved").toBool(); }));
+    EXPECT_EQ(savedRows(), QStringList{"guten tag|de|Good day"});
+    click(toggle);
+    ASSERT_TRUE(waitUntil([&] { return !toggle->property("saved").toBool(); }));
+    EXPECT_TRUE(savedRows().isEmpty());
+}
+
 TEST(AiWaitTipsList, ThirtyTipsWithTheirLabelsAndTheMoreMenuMark)
 {
     const auto english = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});

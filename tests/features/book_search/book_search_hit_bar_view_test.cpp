@@ -80,6 +80,21 @@ protected:
         }
         return window;
     }
+    // The search page over a plain window, as a door opens it; `result` holds what it closed with.
+    QQuickWindow *showPage(bool canDownload)
+    {
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\nimport Velmora.BookSearch\n"
+            "Window { id: w; width: 800; height: 700; visible: true\n"
+            "  property var result: 'open'\n"
+            "  Component.onCompleted: BookSearchSheets.showBookSearch(contentItem, 'src:veyl', 5,"
+            " { canDownload: " + QByteArray(canDownload ? "true" : "false") + " }).finished.connect(r => w.result = r)\n"
+            "}"));
+        EXPECT_TRUE(window);
+        if (window)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+        return window;
+    }
     static void click(QQuickItem *item)
     {
         ASSERT_TRUE(item);
@@ -113,6 +128,48 @@ TEST_F(HitBarView, ShowsThePickedHitAndStepsByItsButtons)
     ASSERT_TRUE(waitForShownItem(window, "hitBarPosition"));
     EXPECT_FALSE(waitForShownItem(window, "hitBarNext")->isEnabled());
     EXPECT_FALSE(waitForShownItem(window, "hitBarPrev")->isEnabled());
+}
+
+// The search is a page over the whole window. An outside look-up with nothing typed says so on the page's own
+// bar; Escape closes the page without a result.
+TEST_F(HitBarView, TheSearchPageCoversTheWindowAsksForAQueryOnItsOwnBarAndClosesOnEscape)
+{
+    QQuickWindow *window = showPage(false);
+    ASSERT_TRUE(window);
+    QQuickItem *field = waitForShownItem(window, "bookSearchField");
+    ASSERT_TRUE(field);
+    QQuickItem *page = field;
+    while (page->parentItem() && page->parentItem() != window->contentItem() && !page->property("sheetPopup").isValid())
+        page = page->parentItem();
+    EXPECT_NEAR(page->height(), window->height(), 1) << "a page, not a sheet";
+    click(waitForShownItem(window, "bookSearchTab1")); // Web
+    QQuickItem *notice = waitForShownItem(window, "bookSearchNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->property("message").toString(), QStringLiteral("Type something to search for first"));
+    EXPECT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return window->property("result").toString() != QStringLiteral("open"); }));
+    EXPECT_TRUE(window->property("result").isNull());
+}
+
+// Chapters not downloaded were not searched: over the reader the footer offers to download them, and the page
+// closes asking for it.
+TEST_F(HitBarView, TheSearchPageOffersToDownloadWhatWasNotSearched)
+{
+    session->adopt(false, 3, {{0, 4, 9, "a ferry b", 2, 7}}, "ferry");
+    for (const bool canDownload : {false, true}) {
+        QQuickWindow *window = showPage(canDownload);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitForShownItem(window, "bookSearchHits"));
+        QQuickItem *download = waitForShownItem(window, "bookSearchDownload", canDownload ? kPatienceMs : 300);
+        if (!canDownload) {
+            EXPECT_FALSE(download);
+            window->close();
+            continue;
+        }
+        click(download);
+        ASSERT_TRUE(waitUntil([&] { return window->property("result").toMap().value("download").toBool(); }));
+    }
 }
 
 TEST_F(HitBarView, Screenshots)

@@ -126,6 +126,27 @@ TEST(RulePackFormat, EntriesAreSanitisedCappedAndCompared)
     EXPECT_TRUE(same.diffAgainst({{"A", "x", true, {}}}).isNoOp());
 }
 
+// The document's keys come in their written order, in the indented text and in the compact form of links.
+TEST(RulePackFormat, KeysAreWrittenInTheDocumentsOrder)
+{
+    RulePack pack;
+    pack.kind = RulePackKind::term;
+    pack.name = "Names";
+    pack.author = "mara";
+    pack.novel = RulePackNovel{"src:n", "The \"Shore\""};
+    pack.rules = {{"Fan", "Ye Fan", true, "the hero"}, {"aa", "", false, {}}};
+    EXPECT_EQ(pack.encodeCompact(),
+              R"({"v":1,"kind":"term-rules","name":"Names","author":"mara","novel":{"key":"src:n","title":"The \"Shore\""},)"
+              R"("rules":[{"pattern":"Fan","replacement":"Ye Fan","enabled":true,"description":"the hero"},)"
+              R"({"pattern":"aa","replacement":"","enabled":false}]})");
+    const QString text = pack.encode();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"v\": 1,\n  \"kind\": \"term-rules\",\n  \"name\": \"Names\",")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("    {\n      \"pattern\": \"Fan\",\n      \"replacement\": \"Ye Fan\",\n")))
+        << text.toStdString();
+    EXPECT_EQ(parsedOf(RulePack::parse(text)).pack.novel->title, QStringLiteral("The \"Shore\""));
+}
+
 TEST(RulePackLinks, RoundTripWithinTheLengthAndInflateBounds)
 {
     RulePack pack;

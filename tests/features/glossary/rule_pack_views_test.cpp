@@ -9,6 +9,7 @@
 #include "features/glossary/domain/rule_pack_link.h"
 #include "features/glossary/presentation/glossary_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -68,6 +69,7 @@ protected:
             "    const p = TermRuleSheets.showRulePackImport(contentItem, 'term', 'src:veyl', null)\n"
             "    p.finished.connect(r => w.result = r)\n  }\n"
             "  function openList() { TermRuleSheets.showTermRulesListSheet(contentItem, 'src:veyl', 'Veyl') }\n"
+            "  function openEditor() { TermRuleSheets.showTermRuleSheet(contentItem, null, '', false) }\n"
             "  property bool speechClosed: false\n"
             "  function openSpeechRules() {\n"
             "    Sheets.showAdaptiveSheet(contentItem, speechSheet, { isScrollControlled: true }).finished.connect(() => w.speechClosed = true)\n  }\n"
@@ -111,6 +113,11 @@ TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
     QMetaObject::invokeMethod(window, "openImport");
     QQuickItem *paste = waitForShownItem(window, "rulePackPaste");
     ASSERT_TRUE(paste);
+    QQuickItem *open = waitForShownItem(window, "rulePackChooseFile");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->property("text").toString(), QStringLiteral("Open file"));
+    EXPECT_EQ(open->property("iconName").toString(), QStringLiteral("folder_open"));
+    EXPECT_EQ(waitForShownItem(window, "rulePackReview")->property("text").toString(), QStringLiteral("Review pack"));
     paste->setProperty("text", QStringLiteral("not a pack"));
     click(waitForShownItem(window, "rulePackReview"));
     QQuickItem *error = waitForShownItem(window, "rulePackError");
@@ -182,6 +189,21 @@ TEST_F(RulePackViews, TheListAsksBeforeItRemovesARule)
     EXPECT_EQ(rules->rules().at(0).pattern, QStringLiteral("Veyl"));
 }
 
+// The three fields hold one line: a line break typed or pasted into any of them is dropped, not turned into a
+// blank, so a pasted "Ye\nFan" reads as the name it was cut from.
+TEST_F(RulePackViews, TheRuleEditorDropsLineBreaksFromItsFields)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openEditor");
+    for (const char *name : {"termRuleFind", "termRuleReplace", "termRuleNote"}) {
+        QQuickItem *field = waitForShownItem(window, name);
+        ASSERT_TRUE(field) << name;
+        field->setProperty("text", QStringLiteral("Ye\nFan\r\n of\r the sea"));
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("YeFan of the sea")) << name;
+    }
+}
+
 // A bad link ends in its notice and the landing page leaves: back to the page below, or, when the link
 // started the program on it, to the start.
 TEST_F(RulePackViews, TheLinkPageLeavesBackOrToTheStart)
@@ -225,6 +247,49 @@ TEST_F(RulePackViews, TheSpeechRulesMenuImportsAPronunciationPackAndMakesWay)
     ASSERT_TRUE(waitUntil([&] { return int(prefs.state().ttsFilterRules.size()) == before + 2; }));
     EXPECT_TRUE(waitUntil([&] { return window->property("speechClosed").toBool(); }))
         << "the list sheet makes way for the undo notice";
+}
+
+// The reader's term-rules action opens the novel's list titled with the novel's stored title, read when asked
+// for: the export then names its pack after the novel.
+TEST_F(RulePackViews, TheReadersTermRulesListCarriesTheStoredTitle)
+{
+    installTermRuleSheets();
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+        c.execute("UPDATE novels SET title = 'Veyl of the Sea' WHERE novel_key = 'src:veyl'");
+    }));
+    ASSERT_TRUE(ReaderScreenHooks::instance().runAction(QStringLiteral("termRules"),
+                                                        {{QStringLiteral("familyKey"), QStringLiteral("src:veyl")}}));
+    click(waitForShownItem(window, "rulePackMenu"));
+    click(waitForShownItem(window, "rulePackExportItem"));
+    QQuickItem *name = waitForShownItem(window, "rulePackName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Veyl of the Sea"));
+}
+
+// A rule added from the list's own button: the list glides to its end rather than jumping there.
+TEST_F(RulePackViews, AddingARuleGlidesTheListToItsEnd)
+{
+    QList<TermRule> many;
+    for (int i = 0; i < 30; ++i)
+        many.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
+    runTask(rules->replaceRules(many));
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    click(waitForShownItem(window, "termRuleAdd"));
+    QQuickItem *find = waitForShownItem(window, "termRuleFind");
+    ASSERT_TRUE(find);
+    find->setProperty("text", QStringLiteral("Ilse"));
+    click(waitForShownItem(window, "termRuleSubmit"));
+    QObject *glide = window->findChild<QObject *>("termRulesScrollToEnd");
+    ASSERT_TRUE(glide);
+    EXPECT_EQ(glide->property("duration").toInt(), 260);
+    EXPECT_TRUE(waitUntil([&] { return glide->property("running").toBool(); }));
+    auto *list = waitForShownItem(window, "termRulesList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
 }
 
 TEST_F(RulePackViews, Screenshots)

@@ -340,7 +340,10 @@ TEST_F(ReaderPrefsNotifierTest, ActionsAndPalette)
     using S = SelectionQuickAction;
     for (S action : selectionToolbarActions().mid(0, 11))
         EXPECT_TRUE(runTask(notifier->setSelectionToolbarPlacement(action, SelectionToolbarPlacement::off)));
+    // A refused move writes nothing: a value put in the row behind the notifier's back stays.
+    exec("UPDATE reader_prefs SET theme = 'amoled' WHERE id = 1");
     EXPECT_FALSE(runTask(notifier->setSelectionToolbarPlacement(S::highlight, SelectionToolbarPlacement::off)));
+    EXPECT_EQ(row().theme, "amoled");
     EXPECT_TRUE(runTask(notifier->setSelectionToolbarPlacement(S::highlight, SelectionToolbarPlacement::more)));
     EXPECT_FALSE(notifier->state().hiddenSelectionActions.contains(S::highlight));
     EXPECT_FALSE(notifier->state().mainSelectionActions.contains(S::highlight));
@@ -479,5 +482,23 @@ TEST_F(ReaderPrefsNotifierTest, ThemePicksFollowTheSystem)
     EXPECT_EQ(notifier->state().nightTheme, "custom:x");
     EXPECT_EQ(notifier->state().theme, "custom");
     EXPECT_EQ(CustomThemeCollection::decode(row().customThemeJson).selected, "x");
+    ReaderPrefsNotifier::systemDarkProbe() = &ReaderPrefsNotifier::platformDark;
+}
+
+TEST_F(ReaderPrefsNotifierTest, SavedCustomThemeRemembersTheBrightnessItWasPlacedBy)
+{
+    bool systemDark = false;
+    ReaderPrefsNotifier::systemDarkProbe() = [&] { return systemDark; };
+    auto notifier = loadedNotifier();
+    runTask(notifier->setThemeFollowSystem(true)); // seen light
+    systemDark = true;                              // turned dark while nothing asked
+    runTask(notifier->saveCustomTheme({"n", "Night", 0xFF101010, 0xFFEEEEEE, 0xFF00FF00}));
+    EXPECT_EQ(notifier->state().nightTheme, "custom:n");
+    EXPECT_EQ(notifier->state().theme, "custom");
+    runTask(notifier->toggleDayNight());
+    EXPECT_EQ(notifier->state().theme, "sepia");
+    // The save saw the dark desktop already: coming back in the same brightness keeps the switch.
+    runTask(notifier->syncThemeWithSystem());
+    EXPECT_EQ(notifier->state().theme, "sepia");
     ReaderPrefsNotifier::systemDarkProbe() = &ReaderPrefsNotifier::platformDark;
 }

@@ -244,6 +244,9 @@ TEST(ReaderScreenRules, FootnoteTextAtTheLinksTarget)
     for (const Case &c : cases)
         EXPECT_EQ(footnoteTextAt(text, c.offset), c.expected) << c.offset;
     EXPECT_EQ(footnoteTextAt(QString(QChar(0xFFFC)), 0), QString(QChar(0xFFFC))); // a bare image mark counts
+    // The note's back-link, as text or as emoji, is no part of the note.
+    EXPECT_EQ(footnoteTextAt(QString::fromUtf8("3 \u21a9\n The tide turns at dusk. \u21a9\ufe0e"), 0),
+              QStringLiteral("3 The tide turns at dusk."));
 
     QString longNote;
     while (longNote.size() < 5000)

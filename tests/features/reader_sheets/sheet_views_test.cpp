@@ -80,14 +80,15 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     EXPECT_TRUE(model->setTab(2));
     EXPECT_DOUBLE_EQ(pager->property("contentX").toDouble(), 2 * pager->width());
     EXPECT_GT(pager->width(), 0);
-    // The tab bar's thumb sits 3 inside the track on every side, here at its end.
+    // The tab bar's thumb is a third of the track and its full height, here at its end.
     auto *thumb = sheet->findChild<QQuickItem *>("tabThumb");
     ASSERT_TRUE(thumb);
     const QQuickItem *bar = thumb->parentItem();
-    EXPECT_DOUBLE_EQ(thumb->y(), 3);
-    EXPECT_DOUBLE_EQ(thumb->height(), bar->height() - 6);
-    settleUntil([&] { return qAbs(thumb->x() + thumb->width() - (bar->width() - 3)) < 0.01; });
-    EXPECT_NEAR(thumb->x() + thumb->width(), bar->width() - 3, 0.01);
+    EXPECT_DOUBLE_EQ(thumb->y(), 0);
+    EXPECT_DOUBLE_EQ(thumb->height(), bar->height());
+    EXPECT_DOUBLE_EQ(thumb->width(), bar->width() / 3);
+    settleUntil([&] { return qAbs(thumb->x() + thumb->width() - bar->width()) < 0.01; });
+    EXPECT_NEAR(thumb->x() + thumb->width(), bar->width(), 0.01);
 
     emit model->webFontPickerRequested();
     emit model->localFontPickerRequested();

@@ -272,6 +272,27 @@ TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
     EXPECT_EQ(readFrom.last().at(1).toInt(), 43);
 }
 
+// A new layout seeks the spoken paragraph only while speech plays: paused speech leaves the reader at its place.
+TEST(PaginatedReaderModel, ALayoutTakesTheSpokenSheetOnlyWhileSpeechPlays)
+{
+    loadReaderTestFonts();
+    for (const bool paused : {false, true}) {
+        PaginatedReaderModel m;
+        SpeechPosition speech;
+        speech.set(true, 0, 100);
+        speech.setPaused(paused);
+        m.setSpeech(&speech);
+        m.setContent(chapter(120));
+        m.setViewSize(QSizeF(420, 820));
+        ASSERT_TRUE(waitLaidOut(m));
+        // Paragraph 100 of 120 lies far into the chapter; a chapter opened without a place opens at its start.
+        if (paused)
+            EXPECT_LE(m.currentSheet(), 1) << "paused speech moved the opening";
+        else
+            EXPECT_GT(m.currentSheet(), m.sheetCount() / 2);
+    }
+}
+
 // A bilingual chapter: speech reads a line and its translation as one paragraph, so both are marked as spoken and a
 // tap on the translation of the spoken line is an ordinary tap.
 TEST(PaginatedReaderModel, TheTranslationOfTheSpokenLineIsSpokenToo)
@@ -358,6 +379,52 @@ void collectParagraphs(QQuickItem *item, QList<ReaderParagraphItem *> &out)
         collectParagraphs(child, out);
 }
 } // namespace
+
+// A selection stays with its page: turning away hides it, coming back shows it again; pages laid out anew
+// forget it.
+TEST(PaginatedReaderView, ASelectionSurvivesTurningAwayAndBack)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    auto *registry = r.root->property("reader").value<QObject *>()->property("registry").value<ReaderSelectionRegistry *>();
+    ASSERT_TRUE(registry);
+    const auto paragraphOnSheet = [&]() -> ReaderParagraphItem * {
+        QList<ReaderParagraphItem *> shown;
+        collectParagraphs(r.window->contentItem(), shown);
+        for (ReaderParagraphItem *p : shown) {
+            const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+            if (c.x() > 0 && c.x() < 420 && c.y() > 60 && c.y() < 760)
+                return p;
+        }
+        return nullptr;
+    };
+    ReaderParagraphItem *first = paragraphOnSheet();
+    ASSERT_TRUE(first);
+    const int sliceStart = first->property("sliceStart").toInt();
+    first->select(0, 9);
+    const QString selected = registry->selectedText();
+    ASSERT_EQ(selected.size(), 9);
+
+    r.m->setCurrentSheet(4);
+    QTest::qWait(400);
+    EXPECT_TRUE(registry->isEmpty()) << "the shown sheet has no selection";
+    r.m->setCurrentSheet(2);
+    QTest::qWait(400);
+    EXPECT_EQ(registry->selectedText(), selected);
+    ReaderParagraphItem *again = paragraphOnSheet();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->property("sliceStart").toInt(), sliceStart);
+    EXPECT_EQ(again->selectionStart(), 0) << "the paragraph shows it again";
+
+    // New pages (another width) start without kept selections.
+    r.m->setCurrentSheet(3);
+    QTest::qWait(400);
+    r.m->setViewSize(QSizeF(400, 820));
+    ASSERT_TRUE(waitUntil([&] { return r.m->laidOut(); }));
+    r.m->setCurrentSheet(2);
+    QTest::qWait(400);
+    EXPECT_TRUE(registry->isEmpty());
+}
 
 TEST(PaginatedReaderView, ATapOnAnotherParagraphRestartsSpeechThereAndIsNoBarTap)
 {
@@ -894,4 +961,46 @@ TEST(PaginatedReaderModel, EveryPageOfTheWelcomeNovelHoldsItsLastLineWhole)
         }
     }
     EXPECT_GT(pagesChecked, 1000);
+}
+
+// A curl whose shader cannot be made draws the crease, then and on every later turn, never a blank sheet.
+TEST(PaginatedReaderView, ACurlWithoutItsShaderDrawsTheCreaseForGood)
+{
+    registerReaderSurfacesQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 400; height: 600; visible: true
+            property alias curl: curl
+            PageCurl { id: curl }
+            PageCurlSheet {
+                objectName: "sheet"
+                anchors.fill: parent; curl: curl; sheetIndex: 0; paperColor: "#F4ECD8"
+                shaderSource: "qrc:/nowhere/missing.frag.qsb"
+                Rectangle { anchors.fill: parent; color: "#F4ECD8" }
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/test/Curl.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    auto *curl = root->property("curl").value<PageCurl *>();
+    const auto creaseShown = [&] {
+        for (QQuickItem *item : window->findChildren<QQuickItem *>())
+            if (qobject_cast<PageCurlCrease *>(item) && item->isVisible())
+                return true;
+        return false;
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        curl->begin(true, 0, 400, 600, 0, 300);
+        curl->dragTo(150, 320);
+        EXPECT_TRUE(waitUntil(creaseShown)) << "turn " << turn;
+        curl->abort();
+        ASSERT_TRUE(waitUntil([&] { return !curl->active(); }));
+    }
 }

@@ -4,6 +4,9 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
+#include "core/state/started_task.h"
+#include "core/database/query_watcher.h"
+#include "features/dictionary/data/saved_words.h"
 #include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/presentation/ai_sheet_model.h"
@@ -163,6 +166,7 @@ TranslationSheetModel::TranslationSheetModel(QObject *parent) : QObject(parent),
     m_source = prefs.translateSourceLang;
     m_target = prefs.translateTargetLang;
     connect(m_notifier.get(), &TranslationNotifier::changed, this, &TranslationSheetModel::stateChanged);
+    connect(m_notifier.get(), &TranslationNotifier::changed, this, &TranslationSheetModel::watchWordSaved);
 }
 
 TranslationSheetModel::~TranslationSheetModel()
@@ -215,6 +219,61 @@ QString TranslationSheetModel::errorText() const
 bool TranslationSheetModel::canSwap() const
 {
     return m_source != QLatin1String("auto") || m_notifier->result().has_value();
+}
+
+QString TranslationSheetModel::vocabLang(const TranslationResult &result)
+{
+    return result.sourceLang == QLatin1String("auto") && !result.detectedLang.isEmpty() ? result.detectedLang
+                                                                                       : result.sourceLang;
+}
+
+bool TranslationSheetModel::wordSaveOffered() const
+{
+    return m_text.trimmed().size() <= kMaxSavedWordLength;
+}
+
+bool TranslationSheetModel::wordSaveEnabled() const
+{
+    const std::optional<TranslationResult> &r = m_notifier->result();
+    return m_notifier->status() == TranslationNotifier::Status::data && r && !r->translatedText.trimmed().isEmpty();
+}
+
+bool TranslationSheetModel::wordSaved() const
+{
+    // Before the first answer the text counts as not saved.
+    return m_saved && m_saved->hasValue() && m_saved->value();
+}
+
+void TranslationSheetModel::watchWordSaved()
+{
+    // Watched only while a result is shown (none while a translation runs or after a failure).
+    const std::optional<TranslationResult> &r = m_notifier->result();
+    const bool shown = m_notifier->status() == TranslationNotifier::Status::data && r;
+    const QString key = shown ? r->sourceText + QChar(0) + vocabLang(*r) : QString();
+    if (key == m_savedKey)
+        return;
+    m_savedKey = key;
+    m_saved.reset();
+    if (shown) {
+        m_saved = SavedWordActions::instance().watchIsSaved(r->sourceText, vocabLang(*r), nullptr);
+        connect(m_saved.get(), &QueryWatcherBase::updated, this, &TranslationSheetModel::wordSavedChanged);
+    }
+    emit wordSavedChanged();
+}
+
+void TranslationSheetModel::toggleWordSaved()
+{
+    if (!wordSaveOffered() || !wordSaveEnabled())
+        return;
+    const TranslationResult r = *m_notifier->result();
+    const QString lang = vocabLang(r);
+    SavedWordActions &words = SavedWordActions::instance();
+    if (wordSaved())
+        startLoggedTask(words.removeByWord(r.sourceText, lang), QStringLiteral("Translation"),
+                        QStringLiteral("vocabulary removal failed: "));
+    else
+        startLoggedTask(words.save(lang, DictionaryResult::fromTranslation(r.sourceText, r.translatedText), r.sourceText),
+                        QStringLiteral("Translation"), QStringLiteral("vocabulary save failed: "));
 }
 
 QuickTranslationModel::QuickTranslationModel(QObject *parent) : TranslationSheetModel(parent) {}

@@ -70,6 +70,10 @@ private:
 
 // The translation sheet's state over the one quick-translation notifier of the application: the languages
 // (from the preferences, every change written back), the notifier's state and the swap.
+template <class T>
+class QueryWatcher;
+struct TranslationResult;
+
 class TranslationSheetModel : public QObject
 {
     Q_OBJECT
@@ -83,7 +87,13 @@ class TranslationSheetModel : public QObject
     Q_PROPERTY(QString detected READ detected NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool canSwap READ canSwap NOTIFY stateChanged)
+    // The save-to-vocabulary toggle: offered for a word or a short phrase (at most 80 characters trimmed),
+    // usable once a translation came back, and whether the text is saved under the result's language.
+    Q_PROPERTY(bool wordSaveOffered READ wordSaveOffered NOTIFY inputsChanged)
+    Q_PROPERTY(bool wordSaveEnabled READ wordSaveEnabled NOTIFY stateChanged)
+    Q_PROPERTY(bool wordSaved READ wordSaved NOTIFY wordSavedChanged)
 public:
+    static constexpr int kMaxSavedWordLength = 80;
     explicit TranslationSheetModel(QObject *parent = nullptr);
     ~TranslationSheetModel() override;
     // The notifier every translation view shares while one holds it.
@@ -98,8 +108,15 @@ public:
     QString detected() const;
     QString errorText() const;
     bool canSwap() const;
+    bool wordSaveOffered() const;
+    bool wordSaveEnabled() const;
+    bool wordSaved() const;
+    // The language a result is saved under: the requested source, or the detected one when detection was asked.
+    static QString vocabLang(const TranslationResult &result);
 
     Q_INVOKABLE void start();
+    // Saves the text with its translation as a vocabulary word, or removes it when it is saved.
+    Q_INVOKABLE void toggleWordSaved();
     Q_INVOKABLE void pickSource(const QString &code);
     Q_INVOKABLE void pickTarget(const QString &code);
     Q_INVOKABLE void swap();
@@ -108,12 +125,14 @@ signals:
     void inputsChanged();
     void languagesChanged();
     void stateChanged();
+    void wordSavedChanged();
 
 protected:
     void run();
 
 private:
     void pick(bool source, const QString &code);
+    void watchWordSaved();
 
 protected:
     QString m_text;
@@ -122,6 +141,8 @@ private:
     QString m_source;
     QString m_target;
     std::shared_ptr<TranslationNotifier> m_notifier;
+    std::unique_ptr<QueryWatcher<bool>> m_saved;
+    QString m_savedKey; // the word and language m_saved watches
 };
 
 // The quick translation popup's card over the same notifier: `start()` translates its text once the card is

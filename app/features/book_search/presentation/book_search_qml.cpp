@@ -48,11 +48,22 @@ void openOverReader(const QVariantMap &context, const QString &initialQuery)
         return;
     QPointer<QObject> controller = context.value(QStringLiteral("controller")).value<QObject *>();
     std::weak_ptr<BookSearchSession> weak = session;
+    // The chapters not searched can be downloaded from here when the reader could download them.
+    bool canDownload = false;
+    if (QObject *actions = readerScreenPart(controller, "actions"))
+        QMetaObject::invokeMethod(actions, "readerActionEnabled", Q_RETURN_ARG(bool, canDownload),
+                                  Q_ARG(QString, QStringLiteral("download")));
     openBookSearchSheet(host, engine, key, context.value(QStringLiteral("chapterCount")).toInt(), initialQuery,
                         context.value(QStringLiteral("showingTranslation")).toBool(), readerSheetColorsNow(),
                         [controller, weak](const QVariantMap &hit) {
                             if (!controller || hit.isEmpty())
                                 return;
+                            if (hit.value(QStringLiteral("download")).toBool()) {
+                                if (QObject *actions = readerScreenPart(controller, "actions"))
+                                    QMetaObject::invokeMethod(actions, "runReaderAction",
+                                                              Q_ARG(QString, QStringLiteral("download")));
+                                return;
+                            }
                             // The picked hit is marked; the hit bar then steps from it.
                             const int chapterIdx = hit.value(QStringLiteral("chapterIdx")).toInt();
                             const int start = hit.value(QStringLiteral("start")).toInt();
@@ -63,7 +74,8 @@ void openOverReader(const QVariantMap &context, const QString &initialQuery)
                             if (QObject *navigation = readerScreenPart(controller, "navigation"))
                                 QMetaObject::invokeMethod(navigation, "showSearchHit", Q_ARG(int, chapterIdx),
                                                           Q_ARG(int, start), Q_ARG(int, end), Q_ARG(bool, true));
-                        });
+                        },
+                        canDownload);
 }
 
 } // namespace
@@ -78,7 +90,7 @@ void BookSearchPickReceiver::picked(const QVariant &result)
 
 void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &novelKey, int chapterCount,
                          const QString &initialQuery, bool showingTranslation, const QVariantMap &colors,
-                         std::function<void(const QVariantMap &)> onPick)
+                         std::function<void(const QVariantMap &)> onPick, bool canDownload)
 {
     const char *openerKey = "velmoraBookSearchOpener";
     QObject *opener = host->property(openerKey).value<QObject *>();
@@ -86,9 +98,10 @@ void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &no
         QQmlComponent component(engine);
         component.setData(QByteArrayLiteral(
                               "import QtQml\nimport Velmora.BookSearch\nQtObject {\n"
-                              "  function open(host, key, count, query, translated, colors, receiver) {\n"
+                              "  function open(host, key, count, query, translated, colors, receiver, download) {\n"
                               "    const popup = BookSearchSheets.showBookSearch(host, key, count,"
-                              " { initialQuery: query, showingTranslation: translated, colors: colors })\n"
+                              " { initialQuery: query, showingTranslation: translated, colors: colors,"
+                              " canDownload: download })\n"
                               "    popup.finished.connect(r => receiver.picked(r === undefined ? null : r))\n"
                               "  }\n}\n"),
                           QUrl(QStringLiteral("qrc:/velmora/book_search/BookSearchOpener.qml")));
@@ -105,7 +118,7 @@ void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &no
                               Q_ARG(QVariant, novelKey), Q_ARG(QVariant, chapterCount), Q_ARG(QVariant, initialQuery),
                               Q_ARG(QVariant, showingTranslation),
                               Q_ARG(QVariant, colors.isEmpty() ? QVariant() : QVariant(colors)),
-                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(receiver)));
+                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(receiver)), Q_ARG(QVariant, canDownload));
 }
 
 void installBookSearch()

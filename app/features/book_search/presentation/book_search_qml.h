@@ -37,10 +37,11 @@ public:
 };
 
 // Opens the in-book search of a novel over `host` in the given sheet colours (the app's when empty); `onPick`
-// gets the picked hit.
+// gets the picked hit, or { download: true } when `canDownload` offered the chapters not searched and the
+// reader took it.
 void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &novelKey, int chapterCount,
                          const QString &initialQuery, bool showingTranslation, const QVariantMap &colors,
-                         std::function<void(const QVariantMap &)> onPick);
+                         std::function<void(const QVariantMap &)> onPick, bool canDownload = false);
 
 // The in-book search from everywhere that offers it: the reader's search action and its selection toolbar
 // (a pick jumps there), the novel page's door and the library search's "all matches" (a pick opens the reader

@@ -1,6 +1,10 @@
 #include "features/glossary/presentation/glossary_qml.h"
 
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/database/tables/generated/novels_table.h"
 #include "core/logging/log.h"
+#include "core/state/started_task.h"
 #include "features/ai/presentation/ai_sheet_model.h"
 #include "features/glossary/data/glossary_repository.h"
 #include "features/glossary/presentation/glossary_sheet_model.h"
@@ -18,7 +22,8 @@ void qml_register_types_Velmora_Glossary();
 
 namespace {
 
-void openFromReader(const char *function, const QVariantMap &context)
+// `argument`: the novel's stored title for the list, the selected text for the editor.
+void openFromReader(const char *function, const QVariantMap &context, const QString &argument)
 {
     const QString key = context.value(QStringLiteral("familyKey")).toString();
     if (key.isEmpty())
@@ -32,7 +37,7 @@ void openFromReader(const char *function, const QVariantMap &context)
         QQmlComponent component(engine);
         component.setData(QByteArrayLiteral(
                               "import QtQml\nimport Velmora.Glossary\nQtObject {\n"
-                              "  function list(host, key, text) { TermRuleSheets.showTermRulesListSheet(host, key, \"\") }\n"
+                              "  function list(host, key, title) { TermRuleSheets.showTermRulesListSheet(host, key, title) }\n"
                               "  function selection(host, key, text) { TermRuleSheets.editForSelection(host, key, text) }\n}\n"),
                           QUrl(QStringLiteral("qrc:/velmora/glossary/TermRulesOpener.qml")));
         opener = component.create(engine->rootContext());
@@ -44,7 +49,22 @@ void openFromReader(const char *function, const QVariantMap &context)
         host->setProperty(openerKey, QVariant::fromValue(opener));
     }
     QMetaObject::invokeMethod(opener, function, Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)), Q_ARG(QVariant, key),
-                              Q_ARG(QVariant, context.value(QStringLiteral("text")).toString()));
+                              Q_ARG(QVariant, argument));
+}
+
+// The list is titled with the novel's stored title as it is when asked for (a book's list has none, nor has a
+// novel without a stored row); the export names its pack after it.
+QCoro::Task<> openListFromReader(QVariantMap context)
+{
+    const QString key = context.value(QStringLiteral("familyKey")).toString();
+    QString title;
+    if (!key.isEmpty() && !key.startsWith(QLatin1String("book:"))) {
+        auto read = DatabaseService::instance().db().novelByKey(key);
+        const std::optional<NovelLocal> row = co_await read;
+        if (row)
+            title = row->title;
+    }
+    openFromReader("list", context, title);
 }
 
 } // namespace
@@ -52,8 +72,12 @@ void openFromReader(const char *function, const QVariantMap &context)
 void installTermRuleSheets()
 {
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
-    hooks.setActionHandler(QStringLiteral("termRules"), [](const QVariantMap &c) { openFromReader("list", c); });
-    hooks.setActionHandler(QStringLiteral("selectionTermRule"), [](const QVariantMap &c) { openFromReader("selection", c); });
+    hooks.setActionHandler(QStringLiteral("termRules"), [](const QVariantMap &c) {
+        startLoggedTask(openListFromReader(c), QStringLiteral("TermRules"), QStringLiteral("list: "));
+    });
+    hooks.setActionHandler(QStringLiteral("selectionTermRule"), [](const QVariantMap &c) {
+        openFromReader("selection", c, c.value(QStringLiteral("text")).toString());
+    });
     NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/TermRulesDoor.qml")));
     // The speech filter rules' rule-pack menu: the pronunciation pack import and export.
     const auto packAction = [](const char *function) {

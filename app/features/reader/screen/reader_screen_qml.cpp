@@ -2,6 +2,7 @@
 
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/screen/reader_theme_scope.h"
 #include "shared/components/qml_opener.h"
 
 extern void qml_register_types_Velmora_Reader_Screen();
@@ -14,6 +15,7 @@ void registerReaderScreenQml()
 
 void installReaderScreenActions()
 {
+    ReaderThemeScope::instance().install();
     // The two-finger tap's day / night switch.
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("nightDay"), [](const QVariantMap &) {
         auto toggle = ReaderPrefsNotifier::instance().toggleDayNight();

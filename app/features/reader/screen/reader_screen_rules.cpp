@@ -1,5 +1,7 @@
 #include "features/reader/screen/reader_screen_rules.h"
 
+#include <QRegularExpression>
+
 #include "features/books/domain/book_nav.h"
 #include "features/reader/domain/chapter_parse.h"
 #include "l10n/gen/keys/common.h"
@@ -331,7 +333,9 @@ QString footnoteTextAt(const QString &text, int offset)
         qsizetype end = text.indexOf(u'\n', at);
         if (end < 0)
             end = text.size();
-        const QString line = text.mid(at, end - at).trimmed();
+        // The book's way back from the note (a "↩", as text or emoji) leads nowhere in the peek: left out.
+        static const QRegularExpression backLink(QStringLiteral("\\x{21A9}[\\x{FE0E}\\x{FE0F}]?"));
+        const QString line = text.mid(at, end - at).remove(backLink).trimmed();
         at = end + 1;
         if (line.isEmpty())
             continue;

@@ -85,6 +85,8 @@ Item {
                 anchors.right: clear.left
                 anchors.verticalCenter: parent.verticalCenter
                 placeholderText: AppLocalizations.of.tr("readerLanguageSearchHint")
+                // The hint in the sheet's own muted text colour (the control theme's would not match the sheet).
+                placeholderTextColor: root.c.textTertiary
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
                 color: root.c.text

@@ -59,13 +59,31 @@ Item {
                 handleWidth: 36
                 color: root.c.handle
             }
-            Text {
-                textFormat: Text.PlainText
-                text: root.tr("readerTranslate")
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                color: root.c.text
+            Item {
+                width: parent.width
+                height: Math.max(title.implicitHeight, vocabSave.visible ? vocabSave.implicitHeight : 0)
+                Text {
+                    id: title
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.tr("readerTranslate")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                    color: root.c.text
+                }
+                // A word or a short phrase can be kept with its translation.
+                VocabSaveButton {
+                    id: vocabSave
+                    objectName: "translationVocabSave"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: t.wordSaveOffered
+                    c: root.c
+                    saved: t.wordSaved
+                    active: t.wordSaveEnabled
+                    onToggled: t.toggleWordSaved()
+                }
             }
             Row {
                 width: parent.width

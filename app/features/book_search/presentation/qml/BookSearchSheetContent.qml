@@ -8,14 +8,17 @@ import Velmora.Components
 import Velmora.BookSearch
 import Velmora.Reader.Screen
 
-// The in-book search: the field with Cancel, the progress strip, the recent queries or the hits with their
-// chapter and marked snippet, and a footer with what was not searched, the status and the match mode.
+// The in-book search, a page over the window: the field with Cancel, the progress strip, the recent queries or
+// the hits with their chapter and marked snippet, and a footer with what was not searched (and, over the
+// reader, the way to download it), the status and the match mode. It closes with the picked hit, with
+// { download: true }, or with nothing.
 Item {
     id: content
     property string novelKey
     property int chapterCount
     property string initialQuery
     property bool showingTranslation
+    property bool canDownload
     // The sheet colours: the reader's over the reader, else the app's.
     property var readerColors: null
     readonly property var c: readerColors || ({ bg: AppColors.surface, surface: AppColors.surfaceRaised, text: AppColors.text,
@@ -28,7 +31,8 @@ Item {
     function lookOutside(tab) {
         const target = searchModel.outsideLookup(tab, AppLocalizations.of.localeName)
         if (target.length === 0) {
-            AppNotices.showText(AppLocalizations.of.tr("searchInBookTypeFirst"))
+            // On the page's own bar: the window's lies beneath the page.
+            pageNotice.show(AppLocalizations.of.tr("searchInBookTypeFirst"))
             field.forceActiveFocus()
             return
         }
@@ -42,7 +46,7 @@ Item {
     Material.accent: c.accent
 
     width: parent ? parent.width : 560
-    implicitHeight: Math.min(Window.height > 0 ? Window.height * 0.86 : 640, 720)
+    height: parent ? parent.height : 640
 
     BookSearchScreenModel {
         id: searchModel
@@ -55,6 +59,7 @@ Item {
         content.chapterCount = args.chapterCount || 0
         content.initialQuery = args.initialQuery || ""
         content.showingTranslation = !!args.showingTranslation
+        content.canDownload = !!args.canDownload
         content.readerColors = args.colors || null
         searchModel.novelKey = content.novelKey
         searchModel.start(content.initialQuery)
@@ -317,15 +322,28 @@ Item {
         }
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: content.c.divider }
-        Label {
-            textFormat: Text.PlainText
+        RowLayout {
             visible: searchModel.notDownloaded > 0
             Layout.fillWidth: true
-            Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 8
-            wrapMode: Text.Wrap
-            text: AppLocalizations.of.tr("searchInBookNotDownloaded", searchModel.notDownloaded)
-            color: content.c.textSecondary
-            font.pixelSize: 13
+            Layout.leftMargin: 16; Layout.rightMargin: 8; Layout.topMargin: 8
+            spacing: 8
+            Label {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("searchInBookNotDownloaded", searchModel.notDownloaded)
+                color: content.c.textSecondary
+                font.pixelSize: 13
+            }
+            Button {
+                objectName: "bookSearchDownload"
+                visible: content.canDownload
+                flat: true
+                font.capitalization: Font.MixedCase
+                text: AppLocalizations.of.tr("readerActionDownload")
+                Material.foreground: content.c.accent
+                onClicked: content.close({ download: true })
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -365,5 +383,36 @@ Item {
                 }
             }
         }
+    }
+
+    // The page's own snack bar.
+    Rectangle {
+        id: pageNotice
+        objectName: "bookSearchNotice"
+        property string message
+        function show(text) {
+            message = text
+            noticeTimer.restart()
+        }
+        visible: noticeTimer.running
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 64
+        width: Math.min(parent.width - 32, noticeText.implicitWidth + 40)
+        height: noticeText.implicitHeight + 24
+        radius: 8
+        color: content.c.text
+        Label {
+            id: noticeText
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, pageNotice.parent.width - 72)
+            wrapMode: Text.Wrap
+            text: pageNotice.message
+            color: content.c.bg
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+        }
+        Timer { id: noticeTimer; interval: 3000 }
     }
 }

@@ -424,7 +424,8 @@ Item {
                         Label {
                             objectName: "dictionaryHeadword"
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            // Rounded up: a width cut to the text's own fraction of a pixel wrapped its last letter.
+                            Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                             text: dict.word
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
@@ -502,50 +503,17 @@ Item {
                     onActivated: content.openVocabulary()
                 }
                 // Save (or remove) the current word; only a found entry can be saved.
-                Rectangle {
+                VocabSaveButton {
                     id: saveButton
                     objectName: "dictionarySave"
                     Layout.alignment: Qt.AlignTop
                     readonly property bool enabledNow: dict.canSave
-                    opacity: enabledNow ? 1 : 0.6
-                    implicitWidth: saveRow.implicitWidth + 24
-                    implicitHeight: 40
-                    radius: 12
-                    color: dict.saved ? Qt.alpha(content.c.accent, 0.12) : content.c.surface
-                    border.color: content.c.border
-                    Row {
-                        id: saveRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        AppIcon {
-                            name: dict.saved ? "bookmark" : "bookmark_add"
-                            size: 20
-                            color: saveButton.enabledNow ? content.c.accent : content.c.textTertiary
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            text: dict.saved ? AppLocalizations.of.tr("readerDictSaved") : AppLocalizations.of.tr("commonSave")
-                            color: saveButton.enabledNow ? content.c.accent : content.c.textTertiary
-                            font: AppTheme.font(AppTheme.sansFamily, 14, 600)
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    ToolTip.visible: saveMouse.containsMouse
-                    ToolTip.delay: 600
-                    ToolTip.text: dict.saved ? AppLocalizations.of.tr("readerDictRemoveFromVocabulary")
-                                             : AppLocalizations.of.tr("readerDictSaveToVocabulary")
-                    Accessible.role: Accessible.Button
-                    Accessible.name: ToolTip.text
-                    Accessible.onPressAction: if (enabledNow) dict.toggleSave()
-                    MouseArea {
-                        id: saveMouse
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        enabled: saveButton.enabledNow
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: dict.toggleSave()
-                    }
+                    c: content.c
+                    saved: dict.saved
+                    active: enabledNow
+                    savedFill: 0.12
+                    savedBorder: false
+                    onToggled: dict.toggleSave()
                 }
             }
 

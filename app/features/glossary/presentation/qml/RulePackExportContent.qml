@@ -130,6 +130,7 @@ Item {
             spacing: 10
             RulePackOutlineButton {
                 objectName: "rulePackCopyLink"
+                iconName: "link"
                 Layout.fillWidth: true
                 enabled: content.canAct
                 font.capitalization: Font.MixedCase

@@ -136,6 +136,8 @@ Item {
                 Layout.fillWidth: true
                 spacing: 10
                 RulePackOutlineButton {
+                    objectName: "rulePackChooseFile"
+                    iconName: "folder_open"
                     Layout.fillWidth: true
                     enabled: content.model && !content.model.picking
                     font.capitalization: Font.MixedCase

@@ -47,8 +47,8 @@ ColumnLayout {
         font.family: AppTheme.monoFamily
         color: AppColors.text
         placeholderTextColor: AppColors.textMuted
-        // One line: line breaks typed or pasted become nothing.
-        onTextChanged: if (/[\r\n]/.test(text)) text = text.replace(/[\r\n]+/g, " ")
+        // One line: line breaks typed or pasted are dropped, the text on either side joined as it stands.
+        onTextChanged: if (/[\r\n]/.test(text)) text = text.replace(/[\r\n]+/g, "")
     }
 
     Item { implicitHeight: 10 }
@@ -72,6 +72,7 @@ ColumnLayout {
     FieldLabel { text: AppLocalizations.of.tr("readerRuleNoteLabel") }
     RuleField {
         id: note
+        objectName: "termRuleNote"
         placeholderText: AppLocalizations.of.tr("readerRuleNoteHint")
         maximumLength: 120
         onAccepted: content.submit()

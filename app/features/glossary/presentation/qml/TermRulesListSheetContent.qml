@@ -20,7 +20,29 @@ ColumnLayout {
 
     TermRulesSheetModel {
         id: rules
-        onAdded: Qt.callLater(() => list.positionViewAtEnd())
+        // Once the new rule is the list's last row, after that frame, the list glides to its end.
+        onAdded: { content.scrollPending = true; Qt.callLater(content.glideToEnd) }
+        onRowsChanged: if (content.scrollPending) Qt.callLater(content.glideToEnd)
+    }
+    property bool scrollPending: false
+    function glideToEnd() {
+        const rows = rules.rows
+        if (!content.scrollPending || rules.searching || rows.length === 0 || !rows[rows.length - 1].highlighted)
+            return
+        content.scrollPending = false
+        list.forceLayout()
+        if (list.contentHeight <= list.height)
+            return
+        toEnd.to = list.originY + list.contentHeight - list.height
+        toEnd.restart()
+    }
+    NumberAnimation {
+        id: toEnd
+        objectName: "termRulesScrollToEnd"
+        target: list
+        property: "contentY"
+        duration: 260
+        easing.type: Easing.OutCubic
     }
     Component.onCompleted: {
         const args = TermRuleSheets.pending
@@ -175,11 +197,11 @@ ColumnLayout {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
         }
     }
-    Button {
+    RulePackOutlineButton {
+        objectName: "termRuleAdd"
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
-        flat: true
-        font.capitalization: Font.MixedCase
-        text: "+  " + AppLocalizations.of.tr("readerTermAddRule")
+        iconName: "add"
+        text: AppLocalizations.of.tr("readerTermAddRule")
         onClicked: content.edit(null)
     }
     Item { implicitHeight: 12 }

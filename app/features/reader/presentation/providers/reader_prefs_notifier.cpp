@@ -214,12 +214,23 @@ QCoro::Task<> ReaderPrefsNotifier::reloadFromDb()
 
 QCoro::Task<> ReaderPrefsNotifier::updatePrefs(Transform transform)
 {
+    auto task = updatePrefsIf([transform = std::move(transform)](const ReaderPrefs &p) {
+        return std::optional<ReaderPrefs>(transform(p));
+    });
+    co_await task;
+}
+
+QCoro::Task<> ReaderPrefsNotifier::updatePrefsIf(MaybeTransform transform)
+{
     const OwnerGuard self(this);
     auto turn = m_turns.take();
     SerialTurns::Ticket ticket = co_await turn;
     if (!self)
         co_return;
-    const ReaderPrefs next = transform(m_state);
+    const std::optional<ReaderPrefs> changed = transform(m_state);
+    if (!changed)
+        co_return;
+    const ReaderPrefs next = *changed;
     try {
         const SqlStatement statement = db().readerPrefs().upsert(readerPrefsCompanion(next));
         auto write = db().run([statement](SqlConnection &conn) { return conn.execute(statement); });
@@ -297,18 +308,19 @@ QCoro::Task<bool> ReaderPrefsNotifier::setSelectionToolbarPlacement(SelectionQui
     SelectionToolbarPlacement placement, std::optional<SelectionQuickAction> before, bool toEnd)
 {
     // Placed against the record the earlier changes left, not the one published when the call was made, so two
-    // quick moves never undo each other; a refused one leaves the record as it is.
+    // quick moves never undo each other.
+    // A refused one writes nothing at all.
     auto refused = std::make_shared<bool>(false);
-    auto place = [=](const ReaderPrefs &p) {
+    auto place = [=](const ReaderPrefs &p) -> std::optional<ReaderPrefs> {
         const auto placed = placeSelectionToolbarAction(action, placement, before, p.hiddenSelectionActions,
                                                          p.mainSelectionActions, toEnd);
         if (!placed) {
             *refused = true;
-            return p;
+            return std::nullopt;
         }
         return p.copyWith({.hiddenSelectionActions = placed->hidden, .mainSelectionActions = placed->main});
     };
-    auto task = updatePrefs(std::move(place));
+    auto task = updatePrefsIf(std::move(place));
     co_await task;
     co_return !*refused;
 }
@@ -397,7 +409,7 @@ QCoro::Task<> ReaderPrefsNotifier::setThemeFollowSystem(bool on)
 QCoro::Task<> ReaderPrefsNotifier::saveCustomTheme(CustomReaderTheme theme)
 {
     const bool dark = systemDarkProbe()();
-    auto task = updatePrefs([=](const ReaderPrefs &p) {
+    auto task = updatePrefs([this, theme, dark](const ReaderPrefs &p) {
         CustomThemeList themes = p.customThemes;
         bool replaced = false;
         for (CustomReaderTheme &existing : themes) {
@@ -413,8 +425,12 @@ QCoro::Task<> ReaderPrefsNotifier::saveCustomTheme(CustomReaderTheme theme)
         if (!next.themeFollowSystem)
             return next;
         const QString slot = QStringLiteral("custom:") + theme.id;
-        if (next.dayTheme != slot && next.nightTheme != slot)
-            next = dark ? next.copyWith({.nightTheme = slot}) : next.copyWith({.dayTheme = slot});
+        if (next.dayTheme != slot && next.nightTheme != slot) {
+            // Placed by the brightness read here, so a later return to the foreground in the same brightness
+            // leaves the shown slot alone, as after a pick.
+            m_lastSystemDark = dark;
+            return ReaderTheme::rememberPick(next, dark);
+        }
         return ReaderTheme::followingSystem(next, dark);
     });
     co_await task;

@@ -29,6 +29,8 @@ class ReaderPrefsNotifier : public QObject
 
 public:
     using Transform = std::function<ReaderPrefs(const ReaderPrefs &)>;
+    // No value: nothing is written and nothing published.
+    using MaybeTransform = std::function<std::optional<ReaderPrefs>(const ReaderPrefs &)>;
 
     static ReaderPrefsNotifier &instance();
     static std::unique_ptr<ReaderPrefsNotifier> create(AppScope &);
@@ -44,6 +46,7 @@ public:
     QCoro::Task<> whenLoaded();
 
     QCoro::Task<> updatePrefs(Transform transform);
+    QCoro::Task<> updatePrefsIf(MaybeTransform transform);
     QCoro::Task<> reloadFromDb();
 
     // Reader actions and the selection toolbar.

@@ -183,6 +183,7 @@ void ReaderScreenListening::syncSpeechPosition()
             wordEnd = word->second;
         }
     }
+    m_speechPosition->setPaused(ours && s.status == ReaderSpeechState::Status::paused);
     m_speechPosition->set(ours, ours ? s.chapterIdx : -1, paragraph, wordStart, wordEnd);
     // Speech went into the chapter its own Previous or Next opened: the surface shows the spoken paragraph
     // there, in place of the chapter's saved place.

@@ -491,6 +491,17 @@ private:
     bool m_pullFired = false;
     std::optional<ContinuousAnchor> m_pinchAnchor;
     std::optional<ContinuousAnchor> m_layoutAnchor;
+    // A held anchor checked again on the frames after its layout pass, until it stands where it must (the
+    // in-layout correction misses when the paragraph was not built, or its height settles a frame later).
+    struct AnchorSettle {
+        ContinuousAnchor anchor;
+        int attempt = 0;
+    };
+    std::optional<AnchorSettle> m_anchorSettle;
+    bool m_settleDue = false; // set by the pass that held the anchor: the check runs from the next one
+    void settleAnchorStep();
+    // The offset that puts the anchor's point where it must be, when its paragraph is built.
+    std::optional<double> anchorTarget(const ContinuousAnchor &anchor) const;
     bool m_pinching = false;
     TwoFingerWatch *m_fingers = nullptr;
     bool m_twoFingerReported = false;
@@ -520,11 +531,11 @@ private:
     // Pending highlight.
     std::optional<int> m_pendingHighlight;
     std::optional<int> m_handledHighlight;
-    // Where a shown place's paragraph lands, as a share of the view's height from its top.
-    static constexpr double kHighlightViewShare = 0.3;
     bool restoreToHighlight();
     // The piece holding the spoken word (the spoken paragraph's first piece without word timing).
     ContinuousKey spokenKey() const;
+    // The offset at the same share of the list as the paragraph's share of the loaded paragraphs.
+    double proportionalOffsetOf(ContinuousKey key) const;
     // Code units of the longest piece a paragraph is painted in.
     static constexpr int kPieceChars = 1500;
     int m_lastSpokenPiece = -1;

@@ -164,6 +164,7 @@ void ContinuousReaderColumn::startAfresh(const ContinuousBlock &block, double sa
     m_pullFired = false;
     m_pinchAnchor.reset();
     m_layoutAnchor.reset();
+    m_anchorSettle.reset();
     m_pendingJump.reset();
     m_pendingFollow.reset();
     m_followAttempts = 0;

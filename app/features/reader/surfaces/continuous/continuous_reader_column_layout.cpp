@@ -398,25 +398,69 @@ void ContinuousReaderColumn::layoutNow()
     if (m_heightsDirty)
         relayoutHeights();
     extend();
-    // A held anchor is corrected in the same pass that laid out the new sizes, before anything is painted.
+    // A held anchor is corrected in the same pass that laid out the new sizes, before anything is painted, and
+    // checked again after the frame.
     if (m_layoutAnchor) {
         const ContinuousAnchor a = *m_layoutAnchor;
         m_layoutAnchor.reset();
-        const int i = entryOf(a.key);
-        if (i >= m_lo && i <= m_hi && m_lo >= 0) {
-            const Entry &e = m_entries[i];
-            const double inset = qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0;
-            const double paraHeight = e.item ? e.item->height() : e.height - m_paragraphSpacing;
-            const double target = e.top + inset - (a.viewportY - a.fraction * paraHeight);
-            if (std::abs(target - m_offset) >= 0.5) {
-                m_offset = target;
-                extend();
-                m_offset = clampOffset(m_offset);
-            }
+        if (const std::optional<double> target = anchorTarget(a); target && std::abs(*target - m_offset) >= 0.5) {
+            m_offset = *target;
+            extend();
+            m_offset = clampOffset(m_offset);
         }
+        m_anchorSettle = AnchorSettle{a, 0};
+        m_settleDue = false;
+        scheduleLayout();
+    } else if (m_anchorSettle && m_settleDue) {
+        settleAnchorStep();
     }
+    if (m_anchorSettle)
+        m_settleDue = true;
     positionItems();
     afterLayout();
+}
+
+std::optional<double> ContinuousReaderColumn::anchorTarget(const ContinuousAnchor &a) const
+{
+    const int i = entryOf(a.key);
+    if (m_lo < 0 || i < m_lo || i > m_hi)
+        return std::nullopt;
+    const Entry &e = m_entries[i];
+    const double inset = qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0;
+    const double paraHeight = e.item ? e.item->height() : e.height - m_paragraphSpacing;
+    return e.top + inset - (a.viewportY - a.fraction * paraHeight);
+}
+
+void ContinuousReaderColumn::settleAnchorStep()
+{
+    AnchorSettle &s = *m_anchorSettle;
+    if (s.attempt >= 24 || entryOf(s.anchor.key) < 0) { // tried enough, or the paragraph is gone
+        m_anchorSettle.reset();
+        return;
+    }
+    double target = m_offset;
+    if (const std::optional<double> aligned = anchorTarget(s.anchor)) {
+        target = clampOffset(*aligned);
+        if (std::abs(target - m_offset) <= 0.5) {
+            m_anchorSettle.reset(); // it stands where it must
+            return;
+        }
+    } else {
+        // Not built: a view's height at a time towards it.
+        const std::optional<ContinuousKey> top = topParagraph();
+        if (!top) {
+            m_anchorSettle.reset();
+            return;
+        }
+        const bool before = top->chapterIdx != s.anchor.key.chapterIdx ? top->chapterIdx < s.anchor.key.chapterIdx
+                                                                        : top->paragraphIdx < s.anchor.key.paragraphIdx;
+        target = m_offset + (before ? height() : -height());
+    }
+    ++s.attempt;
+    m_offset = target;
+    extend();
+    m_offset = clampOffset(m_offset);
+    scheduleLayout();
 }
 
 // ---- reports ----
@@ -425,6 +469,7 @@ void ContinuousReaderColumn::setOffset(double offset, bool laidOutNow)
 {
     if (offset == m_offset)
         return;
+    m_anchorSettle.reset(); // a scroll of the reader's (or of a jump) takes over from a held point
     m_offset = offset;
     emit scrolled();
     if (!laidOutNow)

@@ -50,11 +50,18 @@ void ContinuousReaderColumn::restoreScroll()
         positionItems();
         return;
     }
+    // No re-centring (a screen reader walks the list): jump near the place so it comes into the built range.
+    if (maxExtent() > 0) {
+        m_offset = clampOffset(std::clamp(a, 0.0, 1.0) * maxExtent());
+        extend();
+        positionItems();
+    }
     retry();
 }
 
-// The chapter opened for a place in it (a highlight, an anchor, a link): that place is shown in the restoring
-// pass itself, a third down the view, so no frame shows the chapter's top or its saved position first.
+// The chapter opened for a place in it (a highlight, an anchor, a link): the restoring pass itself lands on
+// that place, so no frame shows the chapter's top or its saved position first; the highlight step of the same
+// pass then brings it to the middle of the view.
 bool ContinuousReaderColumn::restoreToHighlight()
 {
     if (m_blocks.isEmpty() || m_blocks.first().slices.isEmpty())
@@ -63,16 +70,12 @@ bool ContinuousReaderColumn::restoreToHighlight()
     const int o = *m_pendingHighlight;
     const int b = sliceIndexAt(block, o);
     const ContinuousKey target{block.chapterIdx, b};
-    auto land = [this, o](double reveal) {
+    auto land = [this](double reveal) {
         m_restored = true;
-        m_offset = clampOffset(reveal - kHighlightViewShare * height());
+        m_offset = clampOffset(reveal);
         extend();
         m_offset = clampOffset(m_offset);
         positionItems();
-        m_pendingHighlight.reset();
-        m_handledHighlight = o;
-        m_highlightAttempts = 0;
-        emit highlightShown();
     };
     if (const std::optional<double> reveal = revealOffset(target)) {
         land(*reveal);
@@ -121,7 +124,8 @@ int ContinuousReaderColumn::sliceIndexAt(const ContinuousBlock &block, int offse
 
 bool ContinuousReaderColumn::recenterOn(ContinuousKey key)
 {
-    if (entryOf(key) < 0)
+    // A screen reader walks the list itself; rebuilding it under the reader's focus would lose its place.
+    if (m_accessibleNavigation || entryOf(key) < 0)
         return false;
     rebuildEntries(key);
     m_recentering = true;
@@ -149,6 +153,10 @@ void ContinuousReaderColumn::jumpStep(int n, double percent, int attempt)
         if (const std::optional<double> reveal = revealOffset({n, d})) {
             m_offset = clampOffset(*reveal);
         } else if (!recenterOn({n, d}) && attempt < kMaxAttempts) {
+            if (maxExtent() > 0)
+                m_offset = clampOffset(double(d) / block->slices.size() * maxExtent());
+            extend();
+            positionItems();
             m_jumpAttempts = attempt + 1;
             m_pendingJump = {n, percent};
             scheduleLayout();
@@ -274,9 +282,12 @@ void ContinuousReaderColumn::followStep()
         return;
     }
     ++m_followAttempts;
-    if (seek && !m_recentering) {
-        if (m_followAttempts <= 1 && recenterOn(target)) {
-            // landed with the target at the top; the next pass aligns it
+    if (seek && !m_recentering && maxExtent() > 0) {
+        if (m_followAttempts <= 1) {
+            // Re-centred, the target lands at the top and the next pass aligns it; refused (a screen reader is
+            // on), a jump in proportion to the paragraphs before it brings it near.
+            if (!recenterOn(target))
+                m_offset = clampOffset(proportionalOffsetOf(target));
         } else if (const int d = directionOfSpoken(); d != 0) {
             m_offset = clampOffset(m_offset + 0.8 * height() * d);
         }
@@ -285,6 +296,23 @@ void ContinuousReaderColumn::followStep()
     }
     m_pendingFollow = seek;
     scheduleLayout();
+}
+
+double ContinuousReaderColumn::proportionalOffsetOf(ContinuousKey key) const
+{
+    qsizetype before = 0;
+    qsizetype total = 0;
+    bool loaded = false;
+    for (const ContinuousBlock &b : m_blocks) {
+        if (b.chapterIdx == key.chapterIdx) {
+            loaded = true;
+            before = total + std::clamp<qsizetype>(key.paragraphIdx, 0, b.slices.size());
+        }
+        total += b.slices.size();
+    }
+    if (!loaded || total <= 0)
+        return m_offset;
+    return double(before) / double(total) * maxExtent();
 }
 
 ContinuousKey ContinuousReaderColumn::spokenKey() const

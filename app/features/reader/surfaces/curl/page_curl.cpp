@@ -1,4 +1,6 @@
 #include "features/reader/surfaces/curl/page_curl.h"
+#include <QHash>
+#include <QFile>
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -73,9 +75,33 @@ void PageCurlCrease::paint(QPainter *painter)
     painter->restore();
 }
 
-bool CurlSupport::shaderAvailable(QQuickItem *item) const
+bool &CurlSupport::failed()
 {
-    if (!item || !item->window())
+    static bool failed = false;
+    return failed;
+}
+
+void CurlSupport::reportShaderFailure()
+{
+    if (failed())
+        return;
+    failed() = true;
+    emit shaderFailedChanged();
+}
+
+bool CurlSupport::shaderAvailable(QQuickItem *item, const QUrl &program) const
+{
+    if (!item || !item->window() || failed())
+        return false;
+    static QHash<QUrl, bool> readable;
+    auto known = readable.constFind(program);
+    if (known == readable.constEnd()) {
+        const QString path = program.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + program.path()
+                                                                       : program.toLocalFile();
+        QFile file(path);
+        known = readable.insert(program, file.open(QIODevice::ReadOnly) && file.size() > 0);
+    }
+    if (!*known)
         return false;
     return item->window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // The QML face of one PageCurlController: the turn, the leaf and the fold as properties for the sheet views,
@@ -96,7 +97,20 @@ class CurlSupport : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The curl shader could not be made (a missing or unreadable program): the crease is drawn from then on.
+    Q_PROPERTY(bool shaderFailed READ shaderFailed NOTIFY shaderFailedChanged)
 public:
     using QObject::QObject;
-    Q_INVOKABLE bool shaderAvailable(QQuickItem *item) const;
+    // Whether the window can run the curl shader, its program (a resource or a file) can be read, and it has
+    // not failed in this run. An unreadable program is looked for once per run.
+    Q_INVOKABLE bool shaderAvailable(QQuickItem *item, const QUrl &program) const;
+    static bool shaderFailed() { return failed(); }
+    // Told by a curl whose shader ended in an error; every later turn of the run draws the crease.
+    Q_INVOKABLE void reportShaderFailure();
+
+signals:
+    void shaderFailedChanged();
+
+private:
+    static bool &failed();
 };

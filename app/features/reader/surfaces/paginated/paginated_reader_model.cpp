@@ -73,6 +73,7 @@ void PaginatedReaderModel::setPrefsMap(const QVariantMap &map)
 PaginatedReaderModel::~PaginatedReaderModel()
 {
     *m_alive = false;
+    discardPageRegistries();
 }
 
 void PaginatedReaderModel::setContent(const QString &c)
@@ -98,6 +99,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     m_placeOffset = -1;
     m_detached = false;
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
+    discardPageRegistries();
     m_anchorOffset.reset();
     m_pinchAnchor.reset();
     m_interimPages.clear();
@@ -365,12 +367,14 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
-    // Speech follow takes the place of every other start position while it runs attached.
-    if (m_speech && m_speech->active() && !m_detached)
+    // Speech follow takes the place of every other start position while it runs attached; paused speech
+    // leaves the reader where the layout puts it.
+    if (m_speech && m_speech->active() && !m_speech->paused() && !m_detached)
         if (const std::optional<int> spoken = spokenSheet()) {
             sheet = *spoken;
             m_speechTarget = sheet;
         }
+    discardPageRegistries(); // the pages they were kept for are gone
     emit pagesChanged();
     m_currentSheet = -1;
     setCurrentSheet(sheet);
@@ -546,6 +550,53 @@ QVariantList PaginatedReaderModel::sheetPages(int sheet) const
     for (int i = 0; i < m_columns; ++i)
         out.append(first + i < m_pages.size() ? first + i : -1);
     return out;
+}
+
+// ---- selections kept per page ----
+
+ReaderSelectionRegistry *PaginatedReaderModel::pageRegistry(int page)
+{
+    auto it = m_pageRegistries.find(page);
+    if (it == m_pageRegistries.end())
+        it = m_pageRegistries.emplace(page, new ReaderSelectionRegistry(this)).first;
+    return it->second;
+}
+
+void PaginatedReaderModel::discardPageRegistries()
+{
+    for (auto &[page, registry] : m_pageRegistries)
+        delete registry; // its listeners go with it
+    m_pageRegistries.clear();
+}
+
+void PaginatedReaderModel::keepSelection(int sheet, ReaderSelectionRegistry *live)
+{
+    if (!live || sheet <= 0)
+        return;
+    for (const QVariant &p : sheetPages(sheet)) {
+        const int page = p.toInt();
+        if (page <= 0 || page >= m_pages.size())
+            continue;
+        ReaderSelectionRegistry *kept = pageRegistry(page);
+        kept->clear();
+        for (const ReaderSelectionEntry &e : live->entries())
+            if (std::any_of(m_pages[page].begin(), m_pages[page].end(),
+                            [&](const ParagraphSlice &s) { return e.chapterIdx == m_chapterIdx && s.start == e.slice.start; }))
+                kept->update(e);
+    }
+}
+
+void PaginatedReaderModel::restoreSelection(int sheet, ReaderSelectionRegistry *live)
+{
+    if (!live || sheet <= 0)
+        return;
+    for (const QVariant &p : sheetPages(sheet)) {
+        const auto it = m_pageRegistries.find(p.toInt());
+        if (it == m_pageRegistries.end())
+            continue;
+        for (const ReaderSelectionEntry &e : it->second->entries())
+            live->update(e);
+    }
 }
 
 // ---- speech follow ----

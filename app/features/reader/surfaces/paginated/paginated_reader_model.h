@@ -1,12 +1,14 @@
 #pragma once
 
 #include "features/reader/layout/pagination.h"
+#include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/speech/speech_position.h"
 
 #include <QPointer>
 
 #include <QColor>
 #include <QObject>
+#include <map>
 #include <QSizeF>
 #include <QVariantList>
 #include <functional>
@@ -157,6 +159,13 @@ public:
     }
     Q_INVOKABLE int sheetOfPage(int page) const;
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
+    // Each page keeps its own selection while the reader turns away from it: `keepSelection` takes what the
+    // live registry holds on a sheet's pages into those pages' registries, `restoreSelection` puts it back.
+    // The pages' registries go when the pages are laid out anew and with the view.
+    Q_INVOKABLE void keepSelection(int sheet, ReaderSelectionRegistry *live);
+    Q_INVOKABLE void restoreSelection(int sheet, ReaderSelectionRegistry *live);
+    // The registry of a page, made on first use.
+    ReaderSelectionRegistry *pageRegistry(int page);
     // The turn style shown for a preference: "curl" is "slide" on e-ink, everything "fade" under reduced motion.
     // The page command of a key press the view carries out itself ("" leaves the key to the screen).
     Q_INVOKABLE QString keyCommand(int key, int modifiers) const;
@@ -318,4 +327,6 @@ private:
     QList<bool> m_heldTurns;          // waiting turns in the order they came (true: forward)
     bool m_releasing = false;         // the view is making the first held turn
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::map<int, ReaderSelectionRegistry *> m_pageRegistries;
+    void discardPageRegistries();
 };

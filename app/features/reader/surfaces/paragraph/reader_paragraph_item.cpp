@@ -153,6 +153,33 @@ void ReaderParagraphItem::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
     syncMotion();
+    adoptRegistrySelection();
+}
+
+void ReaderParagraphItem::setRegistry(ReaderSelectionRegistry *registry)
+{
+    if (registry == m_registry)
+        return;
+    if (m_registry)
+        disconnect(m_registry, nullptr, this, nullptr);
+    m_registry = registry;
+    if (m_registry)
+        connect(m_registry, &ReaderSelectionRegistry::changed, this, &ReaderParagraphItem::adoptRegistrySelection);
+    emit textChanged();
+    if (isComponentComplete())
+        adoptRegistrySelection();
+}
+
+void ReaderParagraphItem::adoptRegistrySelection()
+{
+    if (!m_registry || m_selStart >= 0)
+        return;
+    const std::optional<ReaderSelectionEntry> entry = m_registry->entryFor(m_chapterIdx, m_sliceStart);
+    if (!entry || entry->slice.text != m_text || entry->start >= entry->end)
+        return;
+    m_selStart = entry->start;
+    m_selEnd = entry->end;
+    update();
 }
 
 void ReaderParagraphItem::syncMotion()

@@ -68,7 +68,7 @@ class ReaderParagraphItem : public QQuickPaintedItem
     Q_PROPERTY(int spokenWordEnd READ spokenWordEnd WRITE setSpokenWordEnd NOTIFY spokenWordChanged)
     // The spoken word's fill (with its own alpha); unset: the accent at 24 %.
     Q_PROPERTY(QColor spokenWordColor READ spokenWordColor WRITE setSpokenWordColor NOTIFY spokenWordChanged)
-    Q_PROPERTY(ReaderSelectionRegistry *registry MEMBER m_registry NOTIFY textChanged)
+    Q_PROPERTY(ReaderSelectionRegistry *registry READ registry WRITE setRegistry NOTIFY textChanged)
     // The shown book chapter's links and the way tapped links open; without one, book links are not drawn and a
     // tapped web address is only reported (`linkActivated`).
     Q_PROPERTY(BookLinkScope *linkScope READ linkScope WRITE setLinkScope NOTIFY linkScopeChanged)
@@ -114,6 +114,8 @@ public:
     // The character under a point, [start, end) in the text ({b, b} beside the glyphs).
     std::pair<int, int> characterAt(double x, double y) const;
     Q_INVOKABLE void select(int start, int end);
+    ReaderSelectionRegistry *registry() const { return m_registry; }
+    void setRegistry(ReaderSelectionRegistry *registry);
     int selectionStart() const { return m_selStart; }
     int selectionEnd() const { return m_selEnd; }
     // The selected range's line boxes in item coordinates (none without a selection).
@@ -150,6 +152,8 @@ private:
     int linkAt(int offset) const;
     void rebuildLinks();
     void reportSelection();
+    // Shows a selection the registry holds for this paragraph (one given back when its page shows again).
+    void adoptRegistrySelection();
     void syncMotion();
     void playWriteIn();
     void placeThread();

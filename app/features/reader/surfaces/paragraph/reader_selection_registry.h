@@ -42,6 +42,8 @@ public:
     void update(const ReaderSelectionEntry &entry);
     void remove(int chapterIdx, int startInContent);
     bool isEmpty() const { return m_entries.isEmpty(); }
+    // In insertion order.
+    const QList<ReaderSelectionEntry> &entries() const { return m_entries; }
     Q_INVOKABLE void clear();
     // Built anew on every call: resolve again after each change rather than keeping one.
     std::optional<ReaderSelection> resolve() const;

@@ -41,9 +41,18 @@ Item {
                 sheetIndex: 1
                 paperColor: stage.handoff ? stage.handoff.background : "white"
                 HandoffImage {
+                    id: beneathImage
                     anchors.fill: parent; handoff: stage.handoff
                     which: stage.handoff && stage.handoff.leaveForward ? "arrival" : "leave"
                 }
+            }
+            // In a spread the back of the turning leaf is the left page of the sheet beneath it, as within a
+            // chapter: the picture of that sheet, not a plain fill.
+            ShaderEffectSource {
+                id: beneathPicture
+                width: parent.width; height: parent.height
+                sourceItem: beneathImage
+                visible: false
             }
             PageCurlSheet {
                 anchors.fill: parent
@@ -51,6 +60,7 @@ Item {
                 curl: crossingState.curl
                 sheetIndex: 0
                 paperColor: stage.handoff ? stage.handoff.background : "white"
+                backSheet: crossingState.curl && crossingState.curl.leafLeft > 0 ? beneathPicture : null
                 HandoffImage {
                     anchors.fill: parent; handoff: stage.handoff
                     which: stage.handoff && stage.handoff.leaveForward ? "leave" : "arrival"

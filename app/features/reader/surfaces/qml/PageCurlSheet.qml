@@ -13,8 +13,10 @@ Item {
     readonly property bool turning: curl !== null && curl.active && curl.turnSheet === sheetIndex
     readonly property bool beneath: curl !== null && curl.active && curl.leafLeft > 0 && curl.turnSheet === sheetIndex - 1
     // Asked again once the sheet is in a window (a sheet made before it is placed has none yet).
-    readonly property bool useShader: Window.window !== null && CurlSupport.shaderAvailable(root)
+    // A shader that failed to load leaves the crease for good, never a blank sheet.
+    readonly property bool useShader: Window.window !== null && !CurlSupport.shaderFailed && CurlSupport.shaderAvailable(root, root.shaderSource)
     property var backSheet: null
+    property url shaderSource: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/page_curl.frag.qsb"
 
     Item { id: holder; anchors.fill: parent }
 
@@ -59,7 +61,8 @@ Item {
                 property real backB: back.b
                 property real one: 1.0
                 property real hasBack: root.backSheet ? 1.0 : 0.0
-                fragmentShader: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/page_curl.frag.qsb"
+                fragmentShader: root.shaderSource
+                onStatusChanged: if (status === ShaderEffect.Error) CurlSupport.reportShaderFailure()
             }
         }
     }
@@ -79,6 +82,7 @@ Item {
     // The crease's picture of the sheet, taken once the turn is still under way on the next turn of the event
     // loop: a burst of turns, each finishing the one before, asks for none it would never collect.
     onTurningChanged: if (turning && !useShader) Qt.callLater(root.snapshot)
+    onUseShaderChanged: if (turning && !useShader) Qt.callLater(root.snapshot)
     function snapshot() {
         if (root.turning && !root.useShader && root.visible && crease.item)
             holder.grabToImage(function(r) { if (crease.item) crease.item.setSnapshot(r.image) })

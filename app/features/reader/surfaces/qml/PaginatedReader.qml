@@ -467,9 +467,15 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
             currentIndex: readerModel ? readerModel.currentSheet : 0
+            // The sheet whose selection the live registry holds.
+            property int selectionSheet: 0
             onCurrentIndexChanged: {
                 if (readerModel) readerModel.currentSheet = currentIndex
-                selection.clearSelection() // a turned sheet leaves its selection behind
+                // A turned sheet keeps its selection on its pages and shows it again when the reader comes back.
+                if (readerModel) readerModel.keepSelection(selectionSheet, reader.registry)
+                selection.clearSelection()
+                selectionSheet = currentIndex
+                if (readerModel) readerModel.restoreSelection(currentIndex, reader.registry)
             }
             cacheBuffer: width
             delegate: PageCurlSheet {

@@ -114,11 +114,19 @@ Item {
         Behavior on height { NumberAnimation { duration: 200 } }
         // The card keeps its presses: nothing under it is tapped or selected through it.
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
-        Rectangle {
-            z: -1
-            anchors.fill: parent; anchors.topMargin: 4; anchors.leftMargin: -2; anchors.rightMargin: -2; anchors.bottomMargin: -6
-            radius: 16
-            color: Qt.rgba(0, 0, 0, 0.12)
+        // A raised card (elevation 8): a soft drop shadow, black at 45 % where it is deepest, falling a little
+        // below the card and fading out over 8 px. Drawn as rings that overlap towards the card, so it needs no
+        // shader.
+        Repeater {
+            model: 8
+            Rectangle {
+                required property int index
+                z: -1
+                x: -index; y: 4 - index
+                width: card.width + 2 * index; height: card.height + 2 * index
+                radius: card.radius + index
+                color: Qt.rgba(0, 0, 0, 0.072)
+            }
         }
 
         Column {

@@ -11,6 +11,7 @@ class SpeechPosition : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(bool paused READ paused NOTIFY changed)
     Q_PROPERTY(int chapterIdx READ chapterIdx NOTIFY changed)
     Q_PROPERTY(int paragraphIdx READ paragraphIdx NOTIFY changed)
     Q_PROPERTY(int wordStart READ wordStart NOTIFY changed)
@@ -20,6 +21,8 @@ public:
     using QObject::QObject;
 
     bool active() const { return m_active; }
+    // Speech holds on its paragraph: it is still marked, but a new layout does not seek it.
+    bool paused() const { return m_paused; }
     int chapterIdx() const { return m_chapterIdx; }
     int paragraphIdx() const { return m_paragraphIdx; }
     int wordStart() const { return m_wordStart; }
@@ -39,6 +42,13 @@ public:
         m_wordEnd = wordEnd;
         emit changed();
     }
+    void setPaused(bool paused)
+    {
+        if (paused == m_paused)
+            return;
+        m_paused = paused;
+        emit changed();
+    }
     // Speech moved on while the application was hidden: the surfaces seek the spoken paragraph on return.
     void raiseRecenter()
     {
@@ -51,6 +61,7 @@ signals:
 
 private:
     bool m_active = false;
+    bool m_paused = false;
     int m_chapterIdx = -1;
     int m_paragraphIdx = -1;
     int m_wordStart = -1;

@@ -18,6 +18,8 @@ Rectangle {
     border.width: selected ? 1 : 0.5
     border.color: selected ? c.accent : c.divider
     Behavior on color { ColorAnimation { duration: pill.eink ? 0 : 120 } }
+    Behavior on border.color { ColorAnimation { duration: pill.eink ? 0 : 120 } }
+    Behavior on border.width { NumberAnimation { duration: pill.eink ? 0 : 120 } }
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.checked: selected

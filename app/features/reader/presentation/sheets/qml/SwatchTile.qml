@@ -39,6 +39,7 @@ Item {
         border.width: tile.selected ? 2 : 0.5
         border.color: tile.selected ? tile.c.accent : tile.c.border
         Behavior on border.width { NumberAnimation { duration: tile.eink ? 0 : 150 } }
+        Behavior on border.color { ColorAnimation { duration: tile.eink ? 0 : 150 } }
     }
     AppIcon {
         visible: tile.badge !== ""
@@ -51,8 +52,10 @@ Item {
     Text {
         textFormat: Text.PlainText
         visible: tile.showCaption
+        // Allowed to run a little wider than the tile (into the gaps beside it) before it is cut.
+        x: -6
         y: box.height + 4
-        width: tile.width
+        width: tile.width + 12
         height: 12
         horizontalAlignment: Text.AlignHCenter
         text: tile.label

@@ -63,6 +63,8 @@ Column {
         width: root.width - 40
         font.family: AppTheme.monoFamily
         placeholderText: AppLocalizations.of.tr("readerTtsPatternHint")
+        placeholderTextColor: root.c.textTertiary
+        color: root.c.text
         onTextEdited: editor.pattern = text
     }
     Item {
@@ -109,6 +111,8 @@ Column {
         width: root.width - 40
         font.family: AppTheme.monoFamily
         placeholderText: AppLocalizations.of.tr("readerTtsReplacementHint")
+        placeholderTextColor: root.c.textTertiary
+        color: root.c.text
         onTextEdited: editor.replacement = text
     }
     Text {
@@ -124,6 +128,8 @@ Column {
         width: root.width - 40
         maximumLength: 120
         placeholderText: AppLocalizations.of.tr("readerRuleNoteHint")
+        placeholderTextColor: root.c.textTertiary
+        color: root.c.text
         onTextEdited: editor.note = text
         onAccepted: root.submit()
     }

@@ -138,8 +138,17 @@ Item {
         y: root.height - height - 12
         width: root.width - 40
         flat: true
+        objectName: "ttsFilterAddRule"
         text: AppLocalizations.of.tr("settingsTtsFilterAddRule")
-        palette.buttonText: root.c.accent
+        // In the sheet's accent: the control style's own text colour does not follow the sheet.
+        contentItem: Label {
+            textFormat: Text.PlainText
+            text: addButton.text
+            font: addButton.font
+            color: root.c.accent
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
         onClicked: root.openEditor({}, -1)
     }
     Dialog {

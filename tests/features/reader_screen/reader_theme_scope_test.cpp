@@ -1,0 +1,47 @@
+#include "core/database/database_service.h"
+#include "core/state/app_scope.h"
+#include "core/storage/app_paths.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/theme_qml.h"
+#include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader/screen/reader_theme_scope.h"
+#include "support/run_task.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+// While the reader is in front the window's colours are the page's, accent included, so a sheet or dialog opened
+// over it matches it; after the reader the application's theme is back. A change of the reader's theme follows.
+TEST(ReaderThemeScope, WhileReadingTheWindowTakesThePagesTheme)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    const auto pick = [&](const char *theme) {
+        runTask(prefs.updatePrefs([theme](const ReaderPrefs &p) { return p.copyWith({.theme = QString::fromLatin1(theme)}); }));
+    };
+    pick("sepia");
+    ReaderScreenHooks::instance().setReaderActive(false);
+    ReaderThemeScope::instance().install();
+    AppColorsQml colors;
+    const QColor appBackground = colors.background();
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+
+    hooks.setReaderActive(true);
+    const ReaderSheetColors &sepia = ReaderTheme::sheetColorsForPrefs(prefs.state());
+    ASSERT_EQ(ActiveTheme::instance().lentTheme(), &readerAppTheme(sepia));
+    EXPECT_EQ(colors.accent(), sepia.accent);
+    EXPECT_FALSE(colors.dark());
+    pick("amoled");
+    EXPECT_EQ(ActiveTheme::instance().lentTheme(), &readerAppTheme(ReaderTheme::sheetColorsForPrefs(prefs.state())));
+    EXPECT_TRUE(colors.dark());
+
+    hooks.setReaderActive(false);
+    EXPECT_EQ(ActiveTheme::instance().lentTheme(), nullptr);
+    EXPECT_EQ(ActiveTheme::instance().theme().colors.background, appBackground);
+}
