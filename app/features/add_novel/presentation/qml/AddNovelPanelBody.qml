@@ -12,6 +12,20 @@ Item {
     id: root
     property AddNovelSheetModel model: AddNovelSheetModel {}
     property bool panelLayout: false
+    // The idle view offers the source picker, the search and the browser (the panel always does; a dialog
+    // only when its opener asks, so a sheet opened from the browser or a discover card does not).
+    property bool showBrowseOption: panelLayout
+    // A resolve that succeeds with the field empty (an address handed over, a retried key) shows the novel's
+    // own page address there.
+    Connections {
+        target: root.model
+        function onChanged() {
+            if (root.viewState === "success" && address.text.trim().length === 0 && root.model.sourceUrl.length > 0) {
+                address.text = root.model.sourceUrl
+                address.cursorPosition = address.text.length
+            }
+        }
+    }
     // An address handed over by whoever opened the sheet (a pasted link): shown in the field and resolved.
     property string initialUrl: ""
     onInitialUrlChanged: startWithInitialUrl()
@@ -145,28 +159,109 @@ Item {
             }
         }
 
-        // Idle: the other ways to find a novel.
+        // Idle in the dialog: how to start, then, when the opener offers them, the other ways to find a novel.
         ColumnLayout {
-            visible: root.viewState === "idle"
+            objectName: "addNovelHintContent"
+            visible: root.viewState === "idle" && !root.panelLayout
             Layout.fillWidth: true
-            spacing: 10
+            Layout.topMargin: 16
+            spacing: 0
+            AppIcon { Layout.alignment: Qt.AlignHCenter; name: "link"; size: 48; color: AppTheme.scheme.onSurfaceVariant }
             Label {
                 textFormat: Text.PlainText
+                Layout.topMargin: 12
+                Layout.alignment: Qt.AlignHCenter
+                horizontalAlignment: Text.AlignHCenter
                 text: root.tr("addNovelPasteToStart")
-                color: AppColors.textMuted
+                color: AppTheme.scheme.onSurfaceVariant
+                font.pixelSize: 14
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
-            Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
-            Button { font.capitalization: Font.MixedCase; text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
-            Button {
-                font.capitalization: Font.MixedCase
-                objectName: "searchNovelsButton"
-                text: root.tr("discoverSearchNovels")
+            RowLayout {
+                visible: root.showBrowseOption
+                Layout.topMargin: 24
                 Layout.fillWidth: true
+                spacing: 12
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.scheme.outlineVariant }
+                Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textMuted; font.pixelSize: 12 }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.scheme.outlineVariant }
+            }
+            ReportButton {
+                objectName: "hintPickSourceButton"
+                visible: root.showBrowseOption
+                Layout.topMargin: 16
+                Layout.fillWidth: true
+                implicitHeight: 48
+                iconName: "dns"
+                text: root.tr("addNovelPickSource")
+                onClicked: root.pickSource()
+            }
+            ReportButton {
+                objectName: "searchNovelsButton"
+                visible: root.showBrowseOption
+                Layout.topMargin: 10
+                Layout.fillWidth: true
+                implicitHeight: 48
+                iconName: "search"
+                text: root.tr("discoverSearchNovels")
                 onClicked: root.search()
             }
-            Button { font.capitalization: Font.MixedCase; text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
+            Button {
+                objectName: "hintOpenBrowserButton"
+                visible: root.showBrowseOption
+                flat: true
+                Layout.topMargin: 14
+                Layout.bottomMargin: 24
+                Layout.alignment: Qt.AlignHCenter
+                font.capitalization: Font.MixedCase
+                icon.source: ""
+                contentItem: Row {
+                    spacing: 6
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "explore"; size: 16; color: AppTheme.scheme.onSurfaceVariant }
+                    Label {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.tr("addNovelOpenBrowser")
+                        color: AppTheme.scheme.onSurfaceVariant
+                    }
+                }
+                onClicked: root.openBrowser()
+            }
+        }
+
+        // Idle in the panel: the dock's rows, out of the way while the address is being typed.
+        Column {
+            objectName: "addNovelPanelOffers"
+            visible: root.viewState === "idle" && root.panelLayout && root.showBrowseOption
+            Layout.fillWidth: true
+            spacing: 0
+            DockPanelDivider { width: parent.width; label: root.tr("addNovelOrStartHere") }
+            Item { width: 1; height: 6 }
+            DockPanelRow {
+                objectName: "panelPickSourceRow"
+                width: parent.width
+                icon: "dns"
+                title: root.tr("addNovelPickSource")
+                subtitle: root.tr("addPanelPickSourceHint")
+                onTapped: root.pickSource()
+            }
+            DockPanelRow {
+                objectName: "panelSearchRow"
+                width: parent.width
+                icon: "search"
+                title: root.tr("discoverSearchNovels")
+                subtitle: root.tr("addPanelSearchHint")
+                onTapped: root.search()
+            }
+            DockPanelRow {
+                objectName: "panelBrowserRow"
+                width: parent.width
+                icon: "explore"
+                title: root.tr("addNovelOpenBrowser")
+                subtitle: root.tr("addPanelBrowserHint")
+                onTapped: root.openBrowser()
+            }
         }
 
         // Loading: a skeleton of the preview card.
