@@ -47,14 +47,19 @@ Popup {
     }
 
     parent: Overlay.overlay
-    modal: true
-    dim: true
+    // A page pushed above the sheet (Sheets.pushAbove): the sheet steps aside, drawn nowhere and taking nothing,
+    // and comes back as it was once the page is closed.
+    property bool steppedAside: false
+    scale: steppedAside ? 0 : 1
+    enabled: !steppedAside
+    modal: !steppedAside
+    dim: !steppedAside
     focus: true
     padding: 0
     // A draggable sheet's popup spans the window's height and leaves the part above the sheet empty (the dimmed
     // window shows through): a drag that runs ahead of the growing sheet stays inside the popup.
     readonly property real sheetTop: draggable ? roomHeight * (1 - heightShare) : 0
-    closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    closePolicy: steppedAside || !isDismissible ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
     x: parent ? (parent.width - width) / 2 : 0
     y: captionInset + (draggable ? 0 : (roomHeight - height) / 2)
     width: maxWidth

@@ -50,11 +50,16 @@ Popup {
     y: UiSwitches.windowTopInset
     width: parent ? parent.width : 0
     height: parent ? parent.height - y : 0
-    modal: true
+    // A page pushed above the sheet (Sheets.pushAbove): the sheet steps aside, drawn nowhere and taking nothing,
+    // and comes back as it was once the page is closed.
+    property bool steppedAside: false
+    scale: steppedAside ? 0 : 1
+    enabled: !steppedAside
+    modal: !steppedAside
     dim: false
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: steppedAside ? Popup.NoAutoClose : Popup.CloseOnEscape
     background: Item {}
     onClosed: finished(result)
 

@@ -83,6 +83,27 @@ QtObject {
         return null
     }
 
+    // Pushes `location` on the root stack above the sheet that shows `item` (the AI settings asked for from a
+    // story sheet, say). The sheet steps aside while the page is up and comes back with everything typed in it
+    // once the page is closed and its opener shows again. Without a sheet, only the push.
+    function pushAbove(item, location) {
+        const popup = popupOf(item)
+        const below = Navigation.currentLocation
+        Navigation.pushOnRoot(location)
+        if (!popup || popup.steppedAside === undefined || Navigation.currentLocation === below)
+            return
+        popup.steppedAside = true
+        const back = () => {
+            if (Navigation.currentLocation !== below)
+                return
+            Navigation.currentLocationChanged.disconnect(back)
+            popup.steppedAside = false
+            popup.forceActiveFocus()
+        }
+        Navigation.currentLocationChanged.connect(back)
+        popup.finished.connect(() => Navigation.currentLocationChanged.disconnect(back))
+    }
+
     // Closes the sheet that shows `item` with a result.
     function close(item, result) {
         const popup = popupOf(item)
