@@ -399,6 +399,8 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     QFile cardFile(data.filePath(QStringLiteral("Card.qml")));
     ASSERT_TRUE(cardFile.open(QIODevice::WriteOnly));
     cardFile.write("import QtQuick\nItem { property var cardContext: null\n"
+                   "  property bool dismissed: false\n"
+                   "  function dismissIfShown() { if (dismissed) return false; dismissed = true; return true }\n"
                    "  implicitHeight: cardContext && cardContext.scrollShare < 0.03 ? 120 : 0 }\n");
     cardFile.close();
     ReaderScreenHooks::instance().setLastTimeCard(QUrl::fromLocalFile(cardFile.fileName()));
@@ -432,6 +434,18 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     EXPECT_EQ(given.value("familyKey").toString(), "n1");
     EXPECT_EQ(given.value("chapterIdx").toInt(), 5);
     EXPECT_EQ(given.value("content").toString(), "Text.");
+    // Placed in the reader (under the chooser), the card is Escape's first stop: hidden once, then Escape
+    // goes on to leave the reader.
+    const auto dismiss = [&] {
+        QVariant answer;
+        QMetaObject::invokeMethod(chooser.get(), "dismissLastTimeCard", Q_RETURN_ARG(QVariant, answer));
+        return answer.toBool();
+    };
+    EXPECT_FALSE(dismiss()) << "not placed yet";
+    item->setParentItem(qobject_cast<QQuickItem *>(chooser.get()));
+    EXPECT_TRUE(dismiss());
+    EXPECT_FALSE(dismiss());
+    item->setParentItem(nullptr);
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
     g_warnings.clear();
     qInstallMessageHandler(g_previous);
@@ -638,7 +652,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return w.session->moves.size() == 2; }));
         EXPECT_EQ(w.session->moves.last().idx, 2);
-        EXPECT_EQ(w.session->moves.last().pct, 0.0); // at its top
+        EXPECT_EQ(w.session->moves.last().pct, 1.0); // at its end
 
         // Escape with the settings panel open closes the panel only; the reader and its bars stay. The page
         // below the reader (hidden under it, as the library tab is in the app) binds Escape too.
@@ -837,6 +851,7 @@ TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
         overlay->setProperty("hint", QVariantMap{{"direction", c.direction}, {"progress", c.progress}, {"canGo", c.canGo},
                                                  {"armed", c.armed}, {"targetChapter", 5}});
         EXPECT_TRUE(pill->isVisible());
+        EXPECT_EQ(pill->width(), 118); // whatever the words: a long one is cut, the pill stays
         EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(c.line));
         EXPECT_EQ(chapter->isVisible(), *c.chapter != 0);
         if (*c.chapter)
@@ -1019,6 +1034,10 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             auto *position = findItemByName(bar, QStringLiteral("readerPositionText"));
             ASSERT_NE(position, nullptr);
             EXPECT_TRUE(position->property("text").toString().startsWith(QStringLiteral("13%")));
+            // One layout at every width: the length label stays beside the place, narrow windows too.
+            if (!controller->readingClock()->chapterMetricLabel().isEmpty())
+                EXPECT_TRUE(position->property("text").toString().contains(QString::fromUtf8("  \u00B7  ")))
+                    << width;
             // Chapter 3 of 250: both chapter buttons, and the bars capped to the text column when wide.
             EXPECT_EQ(findItemByName(bar, QStringLiteral("previousChapterButton"))->opacity(), 1);
             if (width == 1400)
