@@ -47,24 +47,22 @@ Popup {
     }
 
     parent: Overlay.overlay
-    // A page pushed above the sheet (Sheets.pushAbove): the sheet steps aside, drawn nowhere and taking nothing,
-    // and comes back as it was once the page is closed.
+    // A page pushed above the sheet (Sheets.pushAbove): the sheet closes without finishing, its content kept,
+    // and opens again as it was once the page is closed.
     property bool steppedAside: false
-    scale: steppedAside ? 0 : 1
-    enabled: !steppedAside
-    modal: !steppedAside
-    dim: !steppedAside
+    modal: true
+    dim: true
     focus: true
     padding: 0
     // A draggable sheet's popup spans the window's height and leaves the part above the sheet empty (the dimmed
     // window shows through): a drag that runs ahead of the growing sheet stays inside the popup.
     readonly property real sheetTop: draggable ? roomHeight * (1 - heightShare) : 0
-    closePolicy: steppedAside || !isDismissible ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+    closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     x: parent ? (parent.width - width) / 2 : 0
     y: captionInset + (draggable ? 0 : (roomHeight - height) / 2)
     width: maxWidth
     height: draggable ? roomHeight : Math.min(maxHeight, scroller.contentHeight)
-    onClosed: finished(result)
+    onClosed: if (!steppedAside) finished(result)
 
     Overlay.modal: Rectangle { color: popup.barrierColor }
 

@@ -89,19 +89,30 @@ QtObject {
     function pushAbove(item, location) {
         const popup = popupOf(item)
         const below = Navigation.currentLocation
+        const steps = popup !== null && popup.steppedAside !== undefined
+        // Aside before the push: the page the sheet came from may close what it shows as it is covered.
+        if (steps) {
+            popup.steppedAside = true
+            popup.close()
+        }
         Navigation.pushOnRoot(location)
-        if (!popup || popup.steppedAside === undefined || Navigation.currentLocation === below)
+        if (!steps)
             return
-        popup.steppedAside = true
+        const comeBack = () => {
+            popup.steppedAside = false
+            popup.open()
+        }
+        if (Navigation.currentLocation === below) {
+            comeBack()
+            return
+        }
         const back = () => {
             if (Navigation.currentLocation !== below)
                 return
             Navigation.currentLocationChanged.disconnect(back)
-            popup.steppedAside = false
-            popup.forceActiveFocus()
+            comeBack()
         }
         Navigation.currentLocationChanged.connect(back)
-        popup.finished.connect(() => Navigation.currentLocationChanged.disconnect(back))
     }
 
     // Closes the sheet that shows `item` with a result.

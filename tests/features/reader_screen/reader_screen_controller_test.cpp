@@ -24,7 +24,7 @@
 #include "features/reader_screen/fake_reader_session.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 #include <QTimer>
 #include <stdexcept>
 #include <QSignalSpy>
@@ -728,7 +728,8 @@ TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
         QTimer landed;
         landed.setSingleShot(true);
         landed.start(0);
-        co_await qCoro(&landed, &QTimer::timeout);
+        auto landing = nextSignal(&landed, &QTimer::timeout);
+        co_await landing;
         if (fail)
             throw std::runtime_error("disk full");
         stored.append(v);

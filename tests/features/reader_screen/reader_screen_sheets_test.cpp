@@ -129,7 +129,7 @@ TEST(ReaderScreenSheetsTest, TheLastTimeCardIsOfferedOncePerResumedChapter)
     bool failing = false;
     QList<double> asked;
     ReaderScreenHooks::instance().lastTimeHasCard.install(
-        [&](const QString &, int, const QString &, double share) -> QCoro::Task<bool> {
+        [&](QString, int, QString, double share) -> QCoro::Task<bool> {
             asked << share;
             if (failing)
                 throw std::runtime_error("no horizon");

@@ -204,12 +204,12 @@ TEST_F(AskViews, TheAiSettingsOpenAboveTheSheetAndBackLeavesItAsItWas)
     QObject *popup = window->property("popup").value<QObject *>();
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->property("steppedAside").toBool());
-    EXPECT_TRUE(popup->property("visible").toBool()) << "the sheet is kept, not closed";
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); })) << "out of the settings' way";
+    EXPECT_EQ(window->property("popup").value<QObject *>(), popup) << "kept, not finished";
 
     nav.setCurrentLocation(QStringLiteral("/novel/n1/reader/4")); // the settings page closed
     EXPECT_FALSE(popup->property("steppedAside").toBool());
-    EXPECT_TRUE(popup->property("visible").toBool());
-    EXPECT_TRUE(shownOnScreen(input));
+    EXPECT_TRUE(waitUntil([&] { return shownOnScreen(input); }));
     EXPECT_EQ(input->property("text").toString(), "Who is Ilse?");
     QObject::disconnect(&nav, &NavigationRequests::pushOnRootRequested, &nav, nullptr);
 }

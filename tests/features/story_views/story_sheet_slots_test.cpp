@@ -156,8 +156,9 @@ TEST_F(StorySheetSlots, TheAiSettingsOpenAboveTheStorySheetWhichComesBackAfter)
     QMetaObject::invokeMethod(model, "aiSettingsRequested");
     EXPECT_EQ(pushed, QStringList{"/settings/ai"});
     EXPECT_TRUE(popup->property("steppedAside").toBool());
-    EXPECT_TRUE(popup->property("visible").toBool()) << "kept, not closed";
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); })) << "out of the settings' way";
     nav.setCurrentLocation(QStringLiteral("/novel/n1/reader/4"));
     EXPECT_FALSE(popup->property("steppedAside").toBool());
-    EXPECT_TRUE(window->findChild<QObject *>("storySoFarSheet"));
+    EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }));
+    EXPECT_TRUE(window->findChild<QObject *>("storySoFarSheet")) << "the same sheet, kept";
 }

@@ -47,10 +47,12 @@ QCoro::Task<> ReaderAutoScroll::writeSpeed(QPointer<ReaderAutoScroll> self, doub
     if (picked != self->m_host.prefs().autoScrollSpeed) {
         try {
             if (self->speedWriter) {
-                co_await self->speedWriter(picked);
+                auto writing = self->speedWriter(picked);
+                co_await writing;
             } else {
-                co_await ReaderPrefsNotifier::instance().updatePrefs(
-                    [picked](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = picked}); });
+                const auto withSpeed = [picked](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = picked}); };
+                auto writing = ReaderPrefsNotifier::instance().updatePrefs(withSpeed);
+                co_await writing;
             }
         } catch (const std::exception &e) {
             logLine(QStringLiteral("Reader"), QStringLiteral("auto-scroll speed not saved: ") + QString::fromUtf8(e.what()));

@@ -38,10 +38,12 @@ void registerStoryQml()
     hooks.setLastTimeSheetCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Story/ReaderLastTimeSheet.qml")));
     // The card the reader offers in a sheet has something to show exactly when the card itself would.
     if (!hooks.lastTimeHasCard) {
-        hooks.lastTimeHasCard.install([](const QString &familyKey, int chapterIdx, const QString &content,
+        // Taken by value: the coroutine outlives the caller's state.
+        hooks.lastTimeHasCard.install([](QString familyKey, int chapterIdx, QString content,
                                          double scrollShare) -> QCoro::Task<bool> {
-            const LastTimeView view = co_await lastTimeViewFor(LastTimeQuery{chapterIdx, content, familyKey, scrollShare},
-                                                               LastTimeCardModel::todayKey());
+            const LastTimeQuery query{chapterIdx, content, familyKey, scrollShare};
+            auto looking = lastTimeViewFor(query, LastTimeCardModel::todayKey());
+            const LastTimeView view = co_await looking;
             co_return LastTimeCardModel::shows(view);
         });
     }

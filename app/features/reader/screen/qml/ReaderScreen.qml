@@ -70,16 +70,20 @@ FocusScope {
         }
         return false
     }
-    // Leaving the reader, by whatever way, leaves none of its panels over the next page.
-    function closeAllPanels() {
+    // Leaving the reader, by whatever way, leaves none of its panels over the next page; a panel that stepped
+    // aside for a page pushed above it (the AI settings) stays, and shows again when that page closes.
+    function closeAllPanels(keepSteppedAside) {
         for (let i = screen.panels.length - 1; i >= 0; --i) {
             const p = screen.panels[i]
-            if (p && p.visible)
+            if (p && p.steppedAside === true && !keepSteppedAside) {
+                p.steppedAside = false
+                p.finished(null)
+            } else if (p && p.visible)
                 p.close()
         }
-        screen.panels = []
+        screen.panels = screen.panels.filter(p => p && (p.visible || p.steppedAside === true))
     }
-    onVisibleChanged: if (!visible) closeAllPanels()
+    onVisibleChanged: if (!visible) closeAllPanels(true)
 
     onArgsChanged: {
         if (!args)
