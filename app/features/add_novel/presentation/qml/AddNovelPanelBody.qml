@@ -270,27 +270,121 @@ Item {
             Layout.fillWidth: true
         }
 
+        // Added: a check in a circle, the reward when this add earned it, and the words.
+        Rectangle {
+            objectName: "addedCheck"
+            visible: root.viewState === "added"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -8
+            implicitWidth: 48; implicitHeight: 48
+            radius: 24
+            color: AppTheme.scheme.primaryContainer
+            AppIcon { anchors.centerIn: parent; name: "check"; size: 28; color: AppTheme.scheme.onPrimaryContainer }
+        }
+        // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
+        Item {
+            id: rewardSlot
+            objectName: "firstNovelRewardChip"
+            visible: root.viewState === "added" && root.model.rewarded
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: rewardPill.width
+            implicitHeight: rewardPill.height
+            property real entered: 0
+            onVisibleChanged: if (visible) rewardEntrance.restart()
+            NumberAnimation {
+                id: rewardEntrance
+                target: rewardSlot
+                property: "entered"
+                from: 0
+                to: 1
+                duration: 420
+                easing.type: Easing.OutCubic
+            }
+            Rectangle {
+                id: rewardPill
+                readonly property color edge: AppTheme.scheme.tertiary
+                y: 6 * (1 - rewardSlot.entered)
+                opacity: rewardSlot.entered
+                width: rewardRow.implicitWidth + 24
+                height: rewardRow.implicitHeight + 12
+                radius: height / 2
+                color: Qt.rgba(AppTheme.scheme.tertiaryContainer.r, AppTheme.scheme.tertiaryContainer.g,
+                               AppTheme.scheme.tertiaryContainer.b, AppTheme.scheme.tertiaryContainer.a * 0.5)
+                border.width: 1
+                border.color: Qt.rgba(edge.r, edge.g, edge.b, 0.5)
+                Row {
+                    id: rewardRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "monetization_on"
+                        size: 14
+                        color: rewardPill.edge
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.tr("addNovelCoinsEarned", 10)
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: AppTheme.scheme.onTertiaryContainer
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "addedTitle"
+            textFormat: Text.PlainText
+            visible: root.viewState === "added"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -4
+            text: root.tr("addNovelAddedToLibrary")
+            color: AppColors.text
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+
         // Preview and added: the card.
         RowLayout {
             visible: root.viewState === "success" || root.viewState === "added"
             Layout.fillWidth: true
             spacing: 16
-            Item {
-                width: 90; height: 130
+            // The cover; until a picture shows, a plain box with a book (a spinner while the cover is being
+            // uploaded from this side). The added view shows it smaller.
+            Rectangle {
+                objectName: "previewCover"
+                readonly property bool added: root.viewState === "added"
+                implicitWidth: added ? 72 : 90
+                implicitHeight: added ? 104 : 130
+                Layout.alignment: Qt.AlignTop
+                radius: 6
+                clip: true
+                color: AppTheme.scheme.surfaceContainerHighest
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: !cover.pictureShown && !root.model.coverUploading
+                    name: "menu_book"
+                    size: Math.round(parent.width * 0.3)
+                    color: AppTheme.scheme.onSurfaceVariant
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: parent.width * 0.22; height: width
+                    padding: 0
+                    running: root.model.coverUploading && !cover.pictureShown
+                    visible: running
+                }
                 NovelCoverImage {
+                    id: cover
                     anchors.fill: parent
+                    opacity: pictureShown ? 1 : 0
                     // A cover that shows within the grace needs no fetch from the user's side.
                     onPictureShownChanged: if (pictureShown) root.model.coverAppeared()
                     coverUrl: root.model.coverUrl
                     cdnCoverUrl: root.model.cdnCoverUrl
                     title: root.model.title
                     author: root.model.author
-                }
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    width: 28; height: 28
-                    running: root.model.coverUploading
-                    visible: running
                 }
             }
             ColumnLayout {
@@ -330,7 +424,7 @@ Item {
                 Label {
                     textFormat: Text.PlainText
                     text: root.model.synopsis
-                    visible: text.length > 0
+                    visible: text.length > 0 && root.viewState !== "added"
                     color: AppColors.textSecondary
                     wrapMode: Text.WordWrap
                     maximumLineCount: 4
@@ -457,96 +551,38 @@ Item {
             text: root.tr("addNovelReportTitle")
             onClicked: root.model.reportIncomplete()
         }
-        // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
-        Item {
-            id: rewardSlot
-            objectName: "firstNovelRewardChip"
-            visible: root.viewState === "added" && root.model.rewarded
-            implicitWidth: rewardPill.width
-            implicitHeight: rewardPill.height
-            property real entered: 0
-            onVisibleChanged: if (visible) rewardEntrance.restart()
-            NumberAnimation {
-                id: rewardEntrance
-                target: rewardSlot
-                property: "entered"
-                from: 0
-                to: 1
-                duration: 420
-                easing.type: Easing.OutCubic
-            }
-            Rectangle {
-                id: rewardPill
-                readonly property color edge: AppTheme.scheme.tertiary
-                y: 6 * (1 - rewardSlot.entered)
-                opacity: rewardSlot.entered
-                width: rewardRow.implicitWidth + 24
-                height: rewardRow.implicitHeight + 12
-                radius: height / 2
-                color: Qt.rgba(AppTheme.scheme.tertiaryContainer.r, AppTheme.scheme.tertiaryContainer.g,
-                               AppTheme.scheme.tertiaryContainer.b, AppTheme.scheme.tertiaryContainer.a * 0.5)
-                border.width: 1
-                border.color: Qt.rgba(edge.r, edge.g, edge.b, 0.5)
-                Row {
-                    id: rewardRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    AppIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "monetization_on"
-                        size: 14
-                        color: rewardPill.edge
-                    }
-                    Label {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.tr("addNovelCoinsEarned", 10)
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: AppTheme.scheme.onTertiaryContainer
-                    }
-                }
-            }
-        }
-        Label {
-            textFormat: Text.PlainText
-            visible: root.viewState === "added"
-            text: "✓ " + root.tr("addNovelAddedToLibrary")
-            color: AppColors.accentText
-            font.weight: Font.DemiBold
-        }
         // Opening waits for the chapter titles; "Done" goes back to what the user was doing; the category sheet
         // opens over this one and leaves it open.
-        RowLayout {
+        // The secondary buttons first, the primary last, to the right; they wrap on a narrow sheet.
+        Flow {
             visible: root.viewState === "added"
             Layout.fillWidth: true
+            Layout.topMargin: 2
+            Layout.bottomMargin: 16
             spacing: 8
+            layoutDirection: Qt.RightToLeft
             Button {
                 font.capitalization: Font.MixedCase
-                objectName: "addedCategoryButton"
-                visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                text: root.tr("libraryAddToCategory")
-                onClicked: root.openCategories()
+                objectName: "addedOpenNovelButton"
+                highlighted: true
+                icon.source: ""
+                enabled: !root.model.chaptersLoading
+                text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
+                onClicked: root.openNovel(root.model.novelKey)
             }
             Button {
                 font.capitalization: Font.MixedCase
                 objectName: "addedDoneButton"
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                flat: false
                 text: root.tr("commonDone")
                 onClicked: root.done()
             }
             Button {
                 font.capitalization: Font.MixedCase
-                objectName: "addedOpenNovelButton"
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                highlighted: true
-                enabled: !root.model.chaptersLoading
-                text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
-                onClicked: root.openNovel(root.model.novelKey)
+                objectName: "addedCategoryButton"
+                visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
+                text: root.tr("libraryAddToCategory")
+                onClicked: root.openCategories()
             }
         }
 
@@ -555,17 +591,23 @@ Item {
             visible: root.viewState === "error"
             Layout.fillWidth: true
             spacing: 8
-            AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 44; color: AppColors.error }
+            AppIcon { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 16; name: "error_outline"; size: 44; color: AppColors.error }
             Label {
+                objectName: "resolveErrorTitle"
                 textFormat: Text.PlainText
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 4
                 text: root.tr("addNovelErrorTitle")
+                font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: AppColors.text
             }
             Label {
                 textFormat: Text.PlainText
                 text: root.model.errorMessage
-                color: AppColors.textSecondary
+                color: AppTheme.scheme.onSurfaceVariant
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
