@@ -815,6 +815,55 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ReaderScreenHooks::instance().setSearchHitBar(QUrl());
 }
 
+namespace {
+
+class ChipView final : public ReaderTranslationView
+{
+public:
+    std::optional<ReaderTranslationChip> chipFor(int, const QString &) const override { return chip; }
+    void viewOriginal() override { ++originals; }
+    std::optional<ReaderTranslationChip> chip;
+    int originals = 0;
+};
+
+} // namespace
+
+// The translation chip below the top bar: its words and "View original", which a click runs; while the first
+// text is awaited it shows no "View original"; with the bars hidden it stays only while a translation arrives.
+TEST(ReaderScreenView, TheTranslationChipSaysWhatThePageShows)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    auto view = std::make_shared<ChipView>();
+    view->chip = ReaderTranslationChip{QStringLiteral("AI \u00B7 French"), false, false, false, false, 0, 0};
+    ReaderScreenHooks::instance().translationViewFor.install([&](const QString &) { return view; });
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    QQuickItem *chip = waitForShownItem(&w.window, QStringLiteral("translationChip"));
+    ASSERT_NE(chip, nullptr);
+    QQuickItem *label = findItemByName(chip, QStringLiteral("translationChipLabel"));
+    QQuickItem *original = findItemByName(chip, QStringLiteral("translationChipOriginal"));
+    ASSERT_TRUE(label && original);
+    EXPECT_EQ(label->property("text").toString(), QString::fromUtf8("AI \u00B7 French"));
+    EXPECT_TRUE(original->isVisible());
+    saveShot(w.window, QDir(shotDirectory("VELMORA_READER_SHOTS", QStringLiteral("reader_shots"))).filePath("translation-chip.png"));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, chip->mapToScene({chip->width() / 2, chip->height() / 2}).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return view->originals == 1; }));
+
+    // Bars hidden: a finished translation's chip slides up out of the way, an arriving one stays.
+    w.controller->bars()->setVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return chip->mapToScene({0, chip->height()}).y() <= 0; }));
+    view->chip = ReaderTranslationChip{QStringLiteral("AI \u00B7 French \u00B7 translating 1/4"), false, true, true, true, 1, 4};
+    emit ReaderScreenHooks::instance().textViewsChanged();
+    EXPECT_TRUE(waitUntil([&] { return chip->y() > 0 && shownOnScreen(chip); }));
+    EXPECT_FALSE(original->isVisible());
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, chip->mapToScene({chip->width() / 2, chip->height() / 2}).toPoint());
+    QTest::qWait(100);
+    EXPECT_EQ(view->originals, 1) << "no tap while the first text is awaited";
+    ReaderScreenHooks::instance().translationViewFor.reset();
+}
+
 // The pill of a chapter swipe says where letting go leads: the next or previous chapter and its number, "Release"
 // once it would change the chapter, "At first" / "At last" at the ends; it slides in as the drag grows.
 TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
