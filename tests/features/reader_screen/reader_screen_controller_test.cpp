@@ -561,6 +561,14 @@ TEST_F(ReaderScreenControllerTest, FallbackNoticeAndTheHiddenBrowserOfAClientFet
     c->setNovelRow(row);
     c->setNovelRow(row); // held once
     EXPECT_EQ(browser.holderCount(), 1);
+    // The row is followed: a novel no longer fetched on the client lets the hidden browser go, and takes it
+    // again when it is once more.
+    row.isByoHtml = false;
+    c->setNovelRow(row);
+    EXPECT_EQ(browser.holderCount(), 0);
+    row.isByoHtml = true;
+    c->setNovelRow(row);
+    EXPECT_EQ(browser.holderCount(), 1);
     c->end();
     EXPECT_EQ(browser.holderCount(), 0);
     ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(5));

@@ -72,7 +72,8 @@ FocusScope {
     }
     // Leaving the reader, by whatever way, leaves none of its panels over the next page; a panel that stepped
     // aside for a page pushed above it (the AI settings) stays, and shows again when that page closes.
-    function closeAllPanels(keepSteppedAside) {
+    function closeAllPanels() { closePanels(false) }
+    function closePanels(keepSteppedAside) {
         for (let i = screen.panels.length - 1; i >= 0; --i) {
             const p = screen.panels[i]
             if (p && p.steppedAside === true && !keepSteppedAside) {
@@ -83,7 +84,7 @@ FocusScope {
         }
         screen.panels = screen.panels.filter(p => p && (p.visible || p.steppedAside === true))
     }
-    onVisibleChanged: if (!visible) closeAllPanels(true)
+    onVisibleChanged: if (!visible) closePanels(true)
 
     onArgsChanged: {
         if (!args)
