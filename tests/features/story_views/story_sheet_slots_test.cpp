@@ -162,3 +162,31 @@ TEST_F(StorySheetSlots, TheAiSettingsOpenAboveTheStorySheetWhichComesBackAfter)
     EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }));
     EXPECT_TRUE(window->findChild<QObject *>("storySoFarSheet")) << "the same sheet, kept";
 }
+
+// Under the window's caption strip the story sheet is no taller than the sheet may be: the Ask tab's input bar
+// stands inside the sheet, above its lower edge.
+TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
+{
+    useProvider(QStringLiteral("ondrel"));
+    seedNovel(4, {digest("s1", {entity("Mara Venn")})});
+    UiSwitches::instance().setWindowTopInset(32);
+    QQuickWindow *window = openSheet("{ tab: 'ask' }");
+    ASSERT_TRUE(window);
+    QQuickItem *input = waitForShownItem(window, "askInput");
+    ASSERT_TRUE(input);
+    QQuickItem *sheet = findItemByName(sceneRootOf(window), "storySoFarSheet");
+    ASSERT_TRUE(sheet);
+    QObject *popup = nullptr;
+    for (QQuickItem *item = sheet; item && !popup; item = item->parentItem())
+        if (item->property("sheetPopup").isValid())
+            popup = item->property("sheetPopup").value<QObject *>();
+    ASSERT_TRUE(popup);
+    auto *frame = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(frame);
+    QTest::qWait(300);
+    const double inputBottom = input->mapToScene({0, input->height()}).y();
+    const double sheetBottom = frame->mapToScene({0, frame->height()}).y();
+    EXPECT_LE(inputBottom, sheetBottom) << inputBottom << " below " << sheetBottom;
+    EXPECT_LE(sheet->implicitHeight(), popup->property("maxHeight").toDouble() + 0.5);
+    UiSwitches::instance().setWindowTopInset(0);
+}
