@@ -131,7 +131,7 @@ Item {
         }
         function onDownloadConfirmationRequested(name, host) { downloadConfirm.ask(name, host) }
         // A pasted or shared novel address opens the add-novel sheet with it.
-        function onAddNovelRequested(url) {
+        function onAddNovelRequested(url, showBrowseOption) {
             if (!root.addNovelSheet) {
                 const component = Qt.createComponent("qrc:/qt/qml/Velmora/AddNovel/AddNovelSheet.qml",
                                                      Component.PreferSynchronous, root)
@@ -141,7 +141,7 @@ Item {
                 }
                 root.addNovelSheet = component.createObject(root, { objectName: "rootAddNovelSheet" })
             }
-            root.addNovelSheet.openWith(url)
+            root.addNovelSheet.openWith(url, showBrowseOption)
         }
         function onImportSheetRequested() {
             Sheets.showAdaptiveSheet(navigator, importSheetContent, { backgroundColor: "transparent", isScrollControlled: true })

@@ -47,6 +47,9 @@ Popup {
     }
 
     parent: Overlay.overlay
+    // A page pushed above the sheet (Sheets.pushAbove): the sheet closes without finishing, its content kept,
+    // and opens again as it was once the page is closed.
+    property bool steppedAside: false
     modal: true
     dim: true
     focus: true
@@ -59,7 +62,7 @@ Popup {
     y: captionInset + (draggable ? 0 : (roomHeight - height) / 2)
     width: maxWidth
     height: draggable ? roomHeight : Math.min(maxHeight, scroller.contentHeight)
-    onClosed: finished(result)
+    onClosed: if (!steppedAside) finished(result)
 
     Overlay.modal: Rectangle { color: popup.barrierColor }
 

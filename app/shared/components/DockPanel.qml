@@ -50,13 +50,16 @@ Popup {
     y: UiSwitches.windowTopInset
     width: parent ? parent.width : 0
     height: parent ? parent.height - y : 0
+    // A page pushed above the sheet (Sheets.pushAbove): the sheet closes without finishing, its content kept,
+    // and opens again as it was once the page is closed.
+    property bool steppedAside: false
     modal: true
     dim: false
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Item {}
-    onClosed: finished(result)
+    onClosed: if (!steppedAside) finished(result)
 
     enter: Transition {
         ScriptAction { script: popup.closing = false }

@@ -95,6 +95,38 @@ QtObject {
         return null
     }
 
+    // Pushes `location` on the root stack above the sheet that shows `item` (the AI settings asked for from a
+    // story sheet, say). The sheet steps aside while the page is up and comes back with everything typed in it
+    // once the page is closed and its opener shows again. Without a sheet, only the push.
+    function pushAbove(item, location) {
+        const popup = popupOf(item)
+        const below = Navigation.currentLocation
+        const steps = popup !== null && popup.steppedAside !== undefined
+        // Aside before the push: the page the sheet came from may close what it shows as it is covered.
+        if (steps) {
+            popup.steppedAside = true
+            popup.close()
+        }
+        Navigation.pushOnRoot(location)
+        if (!steps)
+            return
+        const comeBack = () => {
+            popup.steppedAside = false
+            popup.open()
+        }
+        if (Navigation.currentLocation === below) {
+            comeBack()
+            return
+        }
+        const back = () => {
+            if (Navigation.currentLocation !== below)
+                return
+            Navigation.currentLocationChanged.disconnect(back)
+            comeBack()
+        }
+        Navigation.currentLocationChanged.connect(back)
+    }
+
     // Closes the sheet that shows `item` with a result.
     function close(item, result) {
         const popup = popupOf(item)

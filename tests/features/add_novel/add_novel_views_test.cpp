@@ -352,6 +352,69 @@ TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
     EXPECT_EQ(earlier.state(), "idle");
 }
 
+// The dialog's idle view offers the picker, the search and the browser only when its opener asks; a resolve
+// that succeeds with the field empty shows the novel's page address in it, and a typed address stays.
+TEST(AddNovelViews, DialogOffersFollowTheOpenerAndAnEmptyFieldGetsThePageAddress)
+{
+    SheetWorld world;
+    world.api.on("POST", "/novels/resolve", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"title", "The Long Road Home"}, {"chapter_count", 3},
+                                               {"source_url", "https://site.example/n/the-long-road"}});
+    });
+    world.api.on("GET", "/novels/k1/chapters", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"chapter_count", 3}, {"chapters", QJsonArray()}});
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 800; height: 820
+    color: AppColors.background
+    property alias sheet: sheet
+    AddNovelSheet { id: sheet }
+})",
+                      QUrl(QStringLiteral("qrc:/test/Sheet.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QObject *sheet = object->property("sheet").value<QObject *>();
+    auto *model = sheet->property("model").value<AddNovelSheetModel *>();
+    ASSERT_TRUE(model);
+    const auto shown = [&](const char *name) {
+        QQuickItem *item = findItemByName(window->contentItem(), QString::fromLatin1(name));
+        return item && shownOnScreen(item);
+    };
+    for (const bool browse : {false, true}) {
+        QMetaObject::invokeMethod(sheet, "openWith", Q_ARG(QVariant, QString()), Q_ARG(QVariant, browse));
+        ASSERT_TRUE(waitUntil([&] { return shown("addNovelHintContent"); }));
+        QTest::qWait(300);
+        EXPECT_EQ(shown("hintPickSourceButton"), browse);
+        EXPECT_EQ(shown("searchNovelsButton"), browse);
+        EXPECT_EQ(shown("hintOpenBrowserButton"), browse);
+        QMetaObject::invokeMethod(sheet, "close");
+        ASSERT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));
+    }
+
+    QMetaObject::invokeMethod(sheet, "openWith", Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"))); }));
+    model->resolve(QStringLiteral("k1")); // a discover card's key: the field was empty
+    ASSERT_TRUE(waitUntil([&] { return model->state() == "success"; }));
+    EXPECT_EQ(field->property("text").toString(), "https://site.example/n/the-long-road");
+    field->setProperty("text", QStringLiteral("  k1 "));
+    model->resolve(QStringLiteral("k1"));
+    ASSERT_TRUE(waitUntil([&] { return model->state() == "success"; }));
+    QTest::qWait(100);
+    EXPECT_EQ(field->property("text").toString(), "  k1 ");
+}
+
 // The loading skeleton's status line: the four lines in order every 1.8 s, then the first again, and the first
 // once more each time the skeleton appears.
 TEST(AddNovelViews, LoadingStatusLinesCycle)

@@ -372,6 +372,8 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     QList<QVariantMap> asked;
     hooks.setActionHandler(QStringLiteral("story"), [&asked](const QVariantMap &c) { asked << c; });
+    // Summaries can be written (the summary sheet is installed).
+    AiSheetSummaryRow::instance().open = [](QQuickItem *, const QString &, int, const QString &, const QString &) {};
     FakeAiProvider fake;
     makeReady(fake);
     QQuickWindow *window = show();
@@ -389,6 +391,12 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->property("title").toString(), QStringLiteral("Summarize"));
     EXPECT_EQ(summary->property("subtitle").toString(), QStringLiteral("This chapter"));
+    // The summary tile comes first, "All chapters" beside it in the same row, both as wide.
+    QQuickItem *all = findItemByName(rootOf(window), "bulkAllChapters");
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(waitUntil([&] { return all->isVisible() && summary->isVisible() && all->x() > summary->x(); }));
+    EXPECT_DOUBLE_EQ(summary->mapToScene({0, 0}).y(), all->mapToScene({0, 0}).y());
+    EXPECT_NEAR(summary->width(), all->width(), 0.5);
     click(tile);
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
     EXPECT_EQ(asked[0].value(QStringLiteral("familyKey")).toString(), kNovel);
@@ -407,6 +415,7 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     EXPECT_TRUE(model->storyOffered());
     hooks.setActionHandler(QStringLiteral("story"), nullptr);
     EXPECT_FALSE(model->storyOffered()) << "no story companion installed";
+    AiSheetSummaryRow::instance().open = nullptr;
 }
 
 TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)

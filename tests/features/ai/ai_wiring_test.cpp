@@ -1,6 +1,7 @@
 #include "core/config/secure_store.h"
 #include "core/state/app_scope.h"
 #include "features/ai/domain/ai_error.h"
+#include "features/ai/presentation/ai_translation.h"
 #include "features/ai/wiring/ai_wiring.h"
 #include "l10n/localizations.h"
 #include "support/fake_ai_providers.h"
@@ -40,4 +41,55 @@ TEST(ProviderKeyStoreTest, TheKeyTestListsModelsThenSendsTheProbe)
     EXPECT_EQ(fake.server.requestCount(), 0);
     runTask(store.clear("custom"));
     EXPECT_EQ(runTask(store.load("custom")), std::nullopt);
+}
+
+// The reader's translation chip from a novel's translation state: none while the chapter is neither shown
+// translated nor awaited; its words by what runs and, finished, by the language (the bilingual form only when
+// the paragraphs pair).
+TEST(TranslationChipTest, WordsFollowTheRunAndTheLanguage)
+{
+    ScopedAppScope scope;
+    const QString source = QStringLiteral("One.\nTwo.");
+    const auto state = [](QString lang, bool running, bool progressive, bool finished, QString text = QStringLiteral("Un.\nDeux.")) {
+        AiTranslationState s;
+        s.viewTranslated = true;
+        s.lang = std::move(lang);
+        s.job = {running, 3, 8, nullptr, running ? std::optional<int>(4) : std::nullopt};
+        if (progressive)
+            s.progressive.insert(4, text);
+        if (finished)
+            s.byChapter.insert(4, text);
+        return s;
+    };
+    struct Case {
+        AiTranslationState state;
+        bool bilingual;
+        std::optional<QString> label;
+        bool awaiting, arriving;
+    };
+    AiTranslationState off = state("fr", false, false, true);
+    off.viewTranslated = false;
+    const QList<Case> cases = {
+        {off, false, std::nullopt, false, false},
+        {state("fr", false, false, false), false, std::nullopt, false, false},
+        {state("fr", true, false, false), false, QStringLiteral("AI \u00B7 French \u00B7 translating 3/8"), true, true},
+        {state("fr", true, true, false), false, QStringLiteral("AI \u00B7 French \u00B7 translating 3/8"), false, true},
+        {state("polish", true, true, false), false, QStringLiteral("AI \u00B7 polishing 3/8"), false, true},
+        {state("fr~google", true, true, false), false, QStringLiteral("Google Translate \u00B7 translating\u2026"), false, true},
+        {state("fr~google", false, false, true), false, QStringLiteral("Google Translate \u00B7 French"), false, false},
+        {state("fr", false, false, true), false, QStringLiteral("AI \u00B7 French"), false, false},
+        {state("fr", false, false, true), true, QStringLiteral("AI \u00B7 French + source"), false, false},
+        {state("fr", false, false, true, QStringLiteral("Un.\nDeux.\nTrois.\nQuatre.\nCinq.")), true,
+         QStringLiteral("AI \u00B7 French"), false, false},
+    };
+    for (const Case &c : cases) {
+        const std::optional<ReaderTranslationChip> chip = translationChipFor(c.state, 4, source, c.bilingual);
+        ASSERT_EQ(chip.has_value(), c.label.has_value()) << c.state.lang.toStdString();
+        if (!chip)
+            continue;
+        EXPECT_EQ(chip->label, *c.label);
+        EXPECT_EQ(chip->awaiting, c.awaiting) << c.label->toStdString();
+        EXPECT_EQ(chip->arriving, c.arriving) << c.label->toStdString();
+        EXPECT_EQ(chip->hasProgress, c.arriving) << c.label->toStdString();
+    }
 }

@@ -293,6 +293,37 @@ TEST_F(SourceBrowserTest, AddingAPageCapturesItsHtmlUnlessOversized)
     EXPECT_TRUE(log.contains(QStringLiteral("[SourceBrowser] HTML too large (")));
 }
 
+// On a page that looks like a single chapter, Add to Library is busy before it asks: a second tap meanwhile
+// asks nothing more; "Go back" ends the add with nothing captured, "Add anyway" captures the page asked about.
+TEST_F(SourceBrowserTest, AChapterPageIsAskedAboutWhileTheAddIsBusy)
+{
+    SourceBrowserModel model;
+    QSignalSpy asked(&model, &SourceBrowserModel::chapterPageQuestion);
+    QSignalSpy ready(&model, &SourceBrowserModel::addNovelReady);
+    const QString chapter = at("novel/long-road/chapter-12");
+    model.open({{QStringLiteral("target"), chapter}});
+    waitLoaded(model, chapter);
+    model.addToLibrary();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(model.actionBusy());
+    model.addToLibrary();
+    EXPECT_EQ(asked.size(), 1);
+    model.answerChapterPage(false);
+    EXPECT_FALSE(model.actionBusy());
+    model.answerChapterPage(true); // no question open: nothing
+    QTest::qWait(100);
+    EXPECT_TRUE(ready.isEmpty());
+
+    model.addToLibrary();
+    EXPECT_EQ(asked.size(), 2);
+    model.answerChapterPage(true);
+    ASSERT_TRUE(waitUntil([&] { return ready.size() == 1; }));
+    EXPECT_EQ(ready.first().first().toString(), chapter);
+    EXPECT_TRUE(model.actionBusy());
+    model.addNovelFinished();
+    EXPECT_FALSE(model.actionBusy());
+}
+
 // On a NovelUpdates page, Add to Library also captures the chapter list in the browser's own page; a failed
 // capture is logged and the sheet opens without it.
 TEST_F(SourceBrowserTest, AddingANovelUpdatesPageCapturesItsChapterList)

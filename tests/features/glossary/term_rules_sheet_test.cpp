@@ -3,6 +3,7 @@
 #include "core/storage/app_paths.h"
 #include "features/glossary/data/term_rules_store.h"
 #include "features/glossary/presentation/term_rules_sheet_model.h"
+#include "shared/components/app_notices.h"
 #include "support/database_closer.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -90,4 +91,53 @@ TEST(TermRulesSheet, AddsReplacesInPlaceFiltersAndReorders)
     SheetFixture::waitUntil([&] { return sheet.ruleCount() == 4; });
     EXPECT_EQ(shown(sheet), (QStringList{"B", "C", "D", "E"}));
     EXPECT_TRUE(sheet.ruleForSelection("nothing").isEmpty());
+}
+
+// The reader's selection editor: a new rule, an edit and a removal each end in their notice with Undo, which
+// puts the whole list back as it was when the editor opened (the rule's place included); a cancelled editor
+// stores and tells nothing.
+TEST(TermRulesSheet, ASelectionEditIsToldWithUndo)
+{
+    SheetFixture f;
+    TermRulesSheetModel sheet;
+    sheet.setNovelKey("src:n");
+    for (const char *p : {"A", "B", "C"})
+        sheet.save(-1, p, "x", "", true);
+    SheetFixture::waitUntil([&] { return sheet.ruleCount() == 3; });
+    QStringList told;
+    QObject::connect(&sheet, &TermRulesSheetModel::selectionEditTold, [&told](const QString &m) { told << m; });
+    QStringList notices;
+    QList<int> ids;
+    QObject::connect(&AppNotices::instance(), &AppNotices::shown,
+                     [&](int id, const QString &message, const QString &action, int ms) {
+                         notices << message + " | " + action + " | " + QString::number(ms);
+                         ids << id;
+                     });
+
+    sheet.keepForUndo();
+    sheet.finishSelectionEdit(-1, "", QVariant()); // cancelled
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.isEmpty());
+
+    sheet.keepForUndo();
+    sheet.finishSelectionEdit(1, "B", QVariantMap{{"deleted", true}});
+    SheetFixture::waitUntil([&] { return told.size() == 1; });
+    EXPECT_EQ(told.last(), "\"B\" is no longer replaced");
+    SheetFixture::waitUntil([&] { return sheet.ruleCount() == 2; });
+    EXPECT_EQ(shown(sheet), (QStringList{"A", "C"}));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.last(), "\"B\" is no longer replaced | Undo | 5000");
+    AppNotices::instance().runAction(ids.last());
+    SheetFixture::waitUntil([&] { return sheet.ruleCount() == 3; });
+    EXPECT_EQ(shown(sheet), (QStringList{"A", "B", "C"}));
+
+    sheet.keepForUndo();
+    sheet.finishSelectionEdit(0, "A", QVariantMap{{"pattern", "A"}, {"replacement", "Ay"}, {"enabled", true}});
+    SheetFixture::waitUntil([&] { return told.size() == 2; });
+    EXPECT_EQ(told.last(), "Replacement updated");
+    sheet.keepForUndo();
+    sheet.finishSelectionEdit(-1, "", QVariantMap{{"pattern", "D"}, {"replacement", "Dee"}, {"enabled", true}});
+    SheetFixture::waitUntil([&] { return told.size() == 3; });
+    EXPECT_EQ(told.last(), "Replacement saved. To change or remove it, select the word again and tap Replace.");
+    EXPECT_EQ(sheet.ruleCount(), 4);
 }

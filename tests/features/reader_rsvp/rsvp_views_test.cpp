@@ -9,6 +9,8 @@
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
+#include "l10n/gen/keys/rsvp.h"
+#include "l10n/localizations.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
@@ -669,4 +671,59 @@ TEST_F(RsvpRunTest, TheChapterShownAnewIsReadOnInItsNewTextButAnotherChapterIsNo
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(player->token()->text.startsWith(QStringLiteral("Zweite")));
+}
+
+namespace {
+
+class PendingTranslation final : public ReaderTranslationView
+{
+public:
+    bool translationPending(int chapterIdx) const override { return pending.contains(chapterIdx); }
+    QSet<int> pending;
+};
+
+} // namespace
+
+// Before the stage: a translation of the chapter still arriving is awaited (the reader is told, nothing
+// opens); playing speech pauses; and only an open that is still cutting its chapter 150 ms on shows the
+// opening indicator, which goes when the words arrive.
+TEST_F(RsvpRunTest, WaitsForTheTranslationPausesSpeechAndShowsASlowOpen)
+{
+    auto view = std::make_shared<PendingTranslation>();
+    view->pending = {2};
+    ReaderScreenHooks::instance().translationViewFor.install([&](const QString &) { return view; });
+    QSignalSpy snacks(&screen, &ReaderScreenController::snackRequested);
+    EXPECT_FALSE(run->open(std::nullopt));
+    ASSERT_EQ(snacks.count(), 1);
+    EXPECT_EQ(snacks.first().first().toString(), L10n::rsvpWaitForTranslation());
+    EXPECT_FALSE(run->isOpen());
+
+    view->pending.clear();
+    ReaderSpeech &speech = ReaderSpeech::instance();
+    int pauses = 0;
+    speech.pauseHandler = [&] { ++pauses; };
+    speech.setState({ReaderSpeechState::Status::paused, QStringLiteral("n1"), 2, 0});
+    introSeen = true;
+    ASSERT_TRUE(run->open(std::nullopt));
+    EXPECT_EQ(pauses, 0); // paused speech stays as it is
+    clock.advance(150ms);
+    EXPECT_FALSE(run->openingIndicator()); // the short chapter was cut at once
+    run->close();
+
+    speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0});
+    session->content = QStringLiteral("A sentence of a long chapter goes on.\n").repeated(2000);
+    session->showChapter(2, false, 4, QStringLiteral("The Ferry"));
+    run = std::make_unique<ReaderRsvpSession>(screen, clock);
+    run->introSeen = [] { return true; };
+    ASSERT_TRUE(run->open(std::nullopt));
+    EXPECT_EQ(run->controller(), nullptr); // cut on a worker
+    clock.advance(149ms);
+    EXPECT_FALSE(run->openingIndicator());
+    clock.advance(1ms);
+    EXPECT_TRUE(run->openingIndicator());
+    ASSERT_TRUE(waitUntil([&] { return run->controller() != nullptr; }));
+    EXPECT_FALSE(run->openingIndicator());
+    EXPECT_EQ(pauses, 1);
+    speech.pauseHandler = {};
+    ReaderScreenHooks::instance().translationViewFor.reset();
 }

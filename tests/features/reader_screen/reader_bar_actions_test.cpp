@@ -278,18 +278,23 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         EXPECT_TRUE(screen.controller->runShortcut(AppShortcut::displayOptions));
         EXPECT_TRUE(settingsShown(screen.root.get())) << what << " (key)";
     } else if (a == QLatin1String("tts")) {
-        // Speech starts on this chapter; the button turns into the listening one and stops it.
+        // Speech starts on this chapter; the button turns into the listening one and pauses it, and the key
+        // goes on from where it paused (nothing starts again).
         ASSERT_EQ(stage.started.size(), 1) << what;
         EXPECT_EQ(stage.started.first().chapterIdx, 2);
         EXPECT_EQ(stage.started.first().familyKey, "n1");
         ASSERT_TRUE(waitUntil([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); })) << what;
         const int stops = stage.stops;
         screen.click(a);
-        EXPECT_EQ(stage.stops, stops + 1) << what;
+        EXPECT_EQ(stage.stops, stops) << what;
+        EXPECT_EQ(stage.speech.state().status, ReaderSpeechState::Status::paused) << what;
+        screen.controller->runShortcut(AppShortcut::toggleTts);
+        EXPECT_EQ(stage.started.size(), 1) << what << " (key)";
+        EXPECT_EQ(stage.speech.state().status, ReaderSpeechState::Status::playing) << what << " (key)";
+        screen.controller->runShortcut(AppShortcut::toggleTts);
+        EXPECT_EQ(stage.speech.state().status, ReaderSpeechState::Status::paused) << what << " (key)";
+        stage.speech.setState({});
         EXPECT_EQ(screen.look(screen.slot(a))->property("label").toString(), "Listen");
-        screen.controller->runShortcut(AppShortcut::toggleTts);
-        EXPECT_EQ(stage.started.size(), 2) << what << " (key)";
-        screen.controller->runShortcut(AppShortcut::toggleTts);
     } else if (a == QLatin1String("bookmark")) {
         // The bookmark sheet of this chapter, and its button stores the place the reader is at when it is
         // pressed (here moved on since the sheet opened).
@@ -309,7 +314,8 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         QQuickItem *sheet = downloadSheet(screen.window);
         ASSERT_NE(sheet, nullptr) << what;
         EXPECT_EQ(sheet->property("chapterCount").toInt(), 250);
-        EXPECT_EQ(sheet->property("fromChapter").toInt(), 3);
+        EXPECT_EQ(sheet->property("fromChapter").toInt(), 0); // the reader gives it no starting chapter
+        EXPECT_FALSE(sheet->property("title").toString().isEmpty());
     } else {
         // Another area's sheet: its handler ran once for this chapter (terms through the term rules').
         const QString hook = a == QLatin1String("terms") ? QStringLiteral("termRules") : a;

@@ -1,4 +1,7 @@
 #include "core/logging/log.h"
+#include "features/cultivation/seams/cultivation_tracker.h"
+#include "core/config/preference_store.h"
+#include "core/router/launch_resume.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/reader/domain/chapter_parse.h"
@@ -21,6 +24,9 @@
 #include "features/reader_screen/fake_reader_session.h"
 
 #include <QCoreApplication>
+#include "core/platform/signal_wait.h"
+#include <QTimer>
+#include <stdexcept>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -172,10 +178,10 @@ TEST_F(ReaderScreenControllerTest, KeysRunTheReaderActions)
     ASSERT_EQ(m_session->moves.size(), 2);
     EXPECT_EQ(m_session->moves.at(0).idx, 5);
     EXPECT_EQ(m_session->moves.at(1).idx, 3);
-    // A chapter move opens the chapter at its top, the previous one too; a page turn back past the first page
-    // shows the previous chapter's end.
-    EXPECT_EQ(m_session->moves.at(0).pct, 0.0);
-    EXPECT_EQ(m_session->moves.at(1).pct, 0.0);
+    // The next chapter opens where this session left it (no place given); the previous one, like a page turn
+    // back past the first page, at its end.
+    EXPECT_FALSE(m_session->moves.at(0).pct.has_value());
+    EXPECT_EQ(m_session->moves.at(1).pct, 1.0);
     EXPECT_TRUE(c->navigation()->turnOutOfChapter(4, false));
     EXPECT_EQ(m_session->moves.last().idx, 3);
     EXPECT_EQ(m_session->moves.last().pct, 1.0);
@@ -555,6 +561,14 @@ TEST_F(ReaderScreenControllerTest, FallbackNoticeAndTheHiddenBrowserOfAClientFet
     c->setNovelRow(row);
     c->setNovelRow(row); // held once
     EXPECT_EQ(browser.holderCount(), 1);
+    // The row is followed: a novel no longer fetched on the client lets the hidden browser go, and takes it
+    // again when it is once more.
+    row.isByoHtml = false;
+    c->setNovelRow(row);
+    EXPECT_EQ(browser.holderCount(), 0);
+    row.isByoHtml = true;
+    c->setNovelRow(row);
+    EXPECT_EQ(browser.holderCount(), 1);
     c->end();
     EXPECT_EQ(browser.holderCount(), 0);
     ReaderFetchSignals::instance().setVariantFallbackNotice(QVariant(5));
@@ -716,15 +730,47 @@ TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
     prefs.autoScrollSpeed = 30;
     auto c = open({}, prefs);
     QList<double> stored;
-    c->autoScroll()->speedWriter = [&](double v) { stored.append(v); };
+    bool fail = false;
+    // The write lands one turn of the event loop later, as the preference store's does.
+    c->autoScroll()->speedWriter = [&](double v) -> QCoro::Task<> {
+        QTimer landed;
+        landed.setSingleShot(true);
+        landed.start(0);
+        auto landing = nextSignal(&landed, &QTimer::timeout);
+        co_await landing;
+        if (fail)
+            throw std::runtime_error("disk full");
+        stored.append(v);
+    };
     c->autoScroll()->pickSpeed(55); // applied at once, stored on close
     EXPECT_EQ(c->autoScroll()->speed(), 55);
     EXPECT_TRUE(stored.isEmpty());
     c->autoScroll()->commitSpeed();
+    EXPECT_EQ(c->autoScroll()->speed(), 55); // still in force while the write is on its way
+    ASSERT_TRUE(waitUntil([&] { return !stored.isEmpty(); }));
     EXPECT_EQ(stored, QList<double>{55});
-    c->autoScroll()->pickSpeed(30); // the stored speed: nothing written
+    prefs.autoScrollSpeed = 55;
+    c->setPrefs(prefs);
+    EXPECT_EQ(c->autoScroll()->speed(), 55);
+    c->autoScroll()->pickSpeed(55); // the stored speed: nothing written
     c->autoScroll()->commitSpeed();
+    QCoreApplication::processEvents();
     EXPECT_EQ(stored.size(), 1);
+    // A failed write is logged and the stored speed comes back.
+    LogCapture log;
+    fail = true;
+    c->autoScroll()->pickSpeed(90);
+    c->autoScroll()->commitSpeed();
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("[Reader] auto-scroll speed not saved: disk full")); }));
+    EXPECT_EQ(c->autoScroll()->speed(), 55);
+    // A speed picked again while the last one is written stays in force.
+    fail = false;
+    c->autoScroll()->pickSpeed(15);
+    c->autoScroll()->commitSpeed();
+    c->autoScroll()->pickSpeed(20);
+    ASSERT_TRUE(waitUntil([&] { return stored.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->autoScroll()->speed(), 20);
 
     c->autoScroll()->toggle();
     c->autoScroll()->startSleepTimer(5);
@@ -1498,4 +1544,137 @@ TEST(ReaderBatteryTest, ChargeBarWidthFollowsTheLevel)
     EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 1), 16.6, 1e-9);
     EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 1.5), 16.6, 1e-9);
     EXPECT_NEAR(ReaderBatteryGlyph::chargeWidth(24, 0.5), 8.3, 1e-9);
+}
+
+namespace {
+
+// Records what the screen tells the cultivation stopwatch.
+struct RecordingTracker final : CultivationTracker {
+    QList<bool> active;
+    int takes = 0;
+    qint64 take() override
+    {
+        ++takes;
+        return 7;
+    }
+    void setReaderActive(bool on) override { active << on; }
+};
+
+} // namespace
+
+// The cultivation stopwatch: paused in the background and on again in front; at the end the time it banked is
+// dropped unless speech plays on (that time is listening, credited with the chapter speech finishes).
+TEST_F(ReaderScreenControllerTest, TheCultivationStopwatchFollowsTheScreenAndKeepsListeningTime)
+{
+    auto owned = std::make_unique<RecordingTracker>();
+    RecordingTracker *tracker = owned.get();
+    m_scope.scope().set<CultivationTracker>(std::move(owned));
+    auto c = open();
+    m_session->showChapter(1);
+    tracker->active.clear();
+    c->setAppState(QStringLiteral("hidden"));
+    c->setAppState(QStringLiteral("resumed"));
+    EXPECT_EQ(tracker->active, (QList<bool>{false, true}));
+    speech(ReaderSpeechState::Status::playing, "n1", 1);
+    c->end();
+    EXPECT_EQ(tracker->active.last(), false);
+    EXPECT_EQ(tracker->takes, 0);
+
+    speech(ReaderSpeechState::Status::paused, "n1", 1);
+    auto other = open();
+    m_session->showChapter(1);
+    other->end();
+    EXPECT_EQ(tracker->takes, 1);
+}
+
+// The window's title: the work (a novel's from its library row) and the chapter, joined with " — ", blank parts
+// left out. Speech that moved on while the app was away has the surfaces follow it again once it is back.
+TEST_F(ReaderScreenControllerTest, WindowTitleAndSpeechThatMovedWhileAway)
+{
+    auto c = open();
+    EXPECT_EQ(c->windowTitle(), "");
+    m_session->showChapter(3, false, 250, QStringLiteral("The Ferry"));
+    EXPECT_EQ(c->windowTitle(), "The Ferry");
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    row.title = QStringLiteral("The Long Road");
+    c->setNovelRow(row);
+    EXPECT_EQ(c->windowTitle(), QString::fromUtf8("The Long Road \u2014 The Ferry"));
+    m_session->showChapter(4, false, 250, QStringLiteral("  "));
+    EXPECT_EQ(c->windowTitle(), "The Long Road");
+
+    SpeechPosition *position = c->listening()->speechPosition();
+    m_speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 4, 2});
+    const int serial = position->recenterSerial();
+    c->setAppState(QStringLiteral("hidden"));
+    c->setAppState(QStringLiteral("paused")); // the place was noted when the app first went away
+    m_speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 4, 5});
+    c->setAppState(QStringLiteral("resumed"));
+    EXPECT_EQ(position->recenterSerial(), serial + 1);
+    c->setAppState(QStringLiteral("hidden"));
+    c->setAppState(QStringLiteral("resumed")); // speech did not move
+    EXPECT_EQ(position->recenterSerial(), serial + 1);
+    c->setAppState(QStringLiteral("hidden"));
+    m_speech.setState({ReaderSpeechState::Status::paused, QStringLiteral("n1"), 4, 9});
+    c->setAppState(QStringLiteral("resumed")); // paused speech is not followed
+    EXPECT_EQ(position->recenterSerial(), serial + 1);
+}
+
+// A reader closed by the user clears its stored session; one ended by the application's quit keeps it, so the
+// next start can open the reader again.
+TEST_F(ReaderScreenControllerTest, QuittingKeepsTheReaderSessionClosingClearsIt)
+{
+    PreferenceStore &store = AppScope::instance().prefs();
+    const auto stored = [&] { return ReaderSessionStore::read(store).value_or(QString()); };
+    auto c = open();
+    m_session->showChapter(1);
+    ASSERT_TRUE(waitUntil([&] { return stored() == "n1"; }));
+    ReaderScreenController::endAll();
+    frame();
+    frame();
+    EXPECT_EQ(stored(), "n1");
+
+    auto other = open();
+    m_session->showChapter(1);
+    other->end();
+    ASSERT_TRUE(waitUntil([&] { return stored().isEmpty(); }));
+}
+
+namespace {
+
+class ChipTranslation final : public ReaderTranslationView
+{
+public:
+    std::optional<ReaderTranslationChip> chipFor(int chapterIdx, const QString &) const override
+    {
+        return chapterIdx == 1 ? chip : std::nullopt;
+    }
+    void viewOriginal() override { ++originals; }
+    std::optional<ReaderTranslationChip> chip;
+    int originals = 0;
+};
+
+} // namespace
+
+// The translation chip of the shown chapter comes from the translation view; its "View original" turns the
+// view off, except while the first translated text is still awaited.
+TEST_F(ReaderScreenControllerTest, TheTranslationChipAndItsWayBack)
+{
+    auto view = std::make_shared<ChipTranslation>();
+    ReaderScreenHooks::instance().translationViewFor.install([&](const QString &) { return view; });
+    view->chip = ReaderTranslationChip{QStringLiteral("AI \u00B7 French \u00B7 translating 0/4"), false, true, true, true, 0, 4};
+    auto c = open();
+    m_session->showChapter(1);
+    QVariantMap chip = c->translationChip();
+    EXPECT_EQ(chip.value("label").toString(), QString::fromUtf8("AI \u00B7 French \u00B7 translating 0/4"));
+    EXPECT_TRUE(chip.value("awaiting").toBool());
+    c->viewOriginal();
+    EXPECT_EQ(view->originals, 0);
+    view->chip->awaiting = false;
+    emit ReaderScreenHooks::instance().textViewsChanged();
+    c->viewOriginal();
+    EXPECT_EQ(view->originals, 1);
+    m_session->showChapter(2);
+    EXPECT_TRUE(c->translationChip().isEmpty());
+    ReaderScreenHooks::instance().translationViewFor.reset();
 }

@@ -101,3 +101,46 @@ TEST(ReaderScreenListeningTest, ReadingAloudAndFollowingSpeechWithoutAScreen)
     f.speech.setState({});
     EXPECT_EQ(f.speechChanges, changes);
 }
+
+// The speak action on the shown chapter: playing speech of it pauses, paused (or still preparing) speech goes
+// on from where it is; speech of another chapter or work, or none, starts this chapter instead.
+TEST(ReaderScreenListeningTest, SpeakPausesAndResumesThisChaptersSpeech)
+{
+    ListeningFixture f;
+    int pauses = 0;
+    int resumes = 0;
+    f.speech.pauseHandler = [&] { ++pauses; };
+    f.speech.resumeHandler = [&] { ++resumes; };
+    f.show(4);
+    struct Case {
+        ReaderSpeechState::Status status;
+        QString key;
+        int chapter;
+        int pauses, resumes, starts;
+    };
+    using S = ReaderSpeechState::Status;
+    const QList<Case> cases = {
+        {S::playing, "n1", 4, 1, 0, 0},   {S::paused, "n1", 4, 0, 1, 0}, {S::preparing, "n1", 4, 0, 1, 0},
+        {S::playing, "n1", 3, 0, 0, 1},   {S::paused, "other", 4, 0, 0, 1}, {S::idle, "", -1, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        pauses = resumes = 0;
+        f.started.clear();
+        f.speech.setState({c.status, c.key, c.chapter, 0});
+        f.listening.speak();
+        EXPECT_EQ(pauses, c.pauses) << int(c.status) << " " << c.key.toStdString() << " " << c.chapter;
+        EXPECT_EQ(resumes, c.resumes) << int(c.status) << " " << c.key.toStdString() << " " << c.chapter;
+        EXPECT_EQ(f.started.size(), c.starts) << int(c.status) << " " << c.key.toStdString() << " " << c.chapter;
+    }
+    EXPECT_EQ(f.started.last().chapterIdx, 4);
+
+    // Without a speech side's handlers the seam keeps the state itself: a second press pauses again.
+    f.speech.pauseHandler = {};
+    f.speech.resumeHandler = {};
+    f.speech.setState({S::paused, "n1", 4, 7});
+    f.listening.speak();
+    EXPECT_EQ(f.speech.state().status, S::playing);
+    EXPECT_EQ(f.speech.state().paragraphIdx, 7);
+    f.listening.speak();
+    EXPECT_EQ(f.speech.state().status, S::paused);
+}

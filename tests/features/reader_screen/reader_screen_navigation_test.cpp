@@ -52,8 +52,19 @@ TEST(ReaderScreenNavigationTest, MovesJumpsAndMarksWithoutAScreen)
     EXPECT_FALSE(f.navigation.turnOutOfChapter(2, false)); // the pages no longer show chapter 2
     ASSERT_EQ(f.session->moves.size(), 2);
     EXPECT_EQ(f.session->moves[0].idx, 3);
-    EXPECT_EQ(f.session->moves[0].pct, 0.0);
+    EXPECT_EQ(f.session->moves[0].pct, 1.0); // the previous chapter opens at its end
     EXPECT_EQ(f.session->moves[1].pct, 1.0); // turning back opens at the last page
+    // The next chapter is given no place: the reader opens it where this session left it, else at its start.
+    f.session->showChapter(1, false, 5);
+    f.navigation.goToAdjacentChapter(true);
+    ASSERT_EQ(f.session->moves.size(), 3);
+    EXPECT_EQ(f.session->moves[2].idx, 2);
+    EXPECT_FALSE(f.session->moves[2].pct.has_value());
+    f.session->moves.clear();
+    f.session->showChapter(0, false, 5);
+    f.navigation.goToAdjacentChapter(false); // nothing before the first chapter
+    EXPECT_TRUE(f.session->moves.isEmpty());
+    f.session->showChapter(4, false, 5);
 
     f.navigation.seekInChapter(0.9);
     EXPECT_EQ(f.remembered, QList<double>{0.2});
@@ -96,10 +107,10 @@ TEST(ReaderScreenNavigationTest, MovesJumpsAndMarksWithoutAScreen)
     f.navigation.jumpToMark(0, QVariant(), QVariant());
     EXPECT_EQ(f.session->highlightJumps.last(), std::make_tuple(4, 120, false));
     EXPECT_EQ(f.session->scrollJumps.last(), 0.5);
-    ASSERT_EQ(f.session->moves.size(), 4);
-    EXPECT_EQ(f.session->moves[2].idx, 1);
-    EXPECT_EQ(f.session->moves[2].pct, 0.25);
-    EXPECT_EQ(f.session->moves[3].pct, std::nullopt);
+    ASSERT_EQ(f.session->moves.size(), 2);
+    EXPECT_EQ(f.session->moves[0].idx, 1);
+    EXPECT_EQ(f.session->moves[0].pct, 0.25);
+    EXPECT_EQ(f.session->moves[1].pct, std::nullopt);
 
     // Once the screen has closed a search hit moves nothing.
     f.open = false;
@@ -107,4 +118,38 @@ TEST(ReaderScreenNavigationTest, MovesJumpsAndMarksWithoutAScreen)
     f.navigation.showSearchHit(2, 1, 2, true);
     EXPECT_TRUE(f.session->highlightJumps.isEmpty());
     EXPECT_FALSE(f.navigation.goToChapterNumber("3"));
+}
+
+// A marked match drawn low on a paginated page sends the chips and the hit bar to the top: its bottom within
+// 150 px above their place (screen height − (bottom limit + 16)), only with the hit bar up and only paginated;
+// marking the next hit forgets the last rectangle until the page draws it again.
+TEST(ReaderScreenNavigationTest, AMatchLowOnAPageSendsTheChipsToTheTop)
+{
+    NavigationFixture f;
+    f.session->showChapter(2, false, 5);
+    f.navigation.showSearchHit(2, 10, 14, false);
+    EXPECT_TRUE(f.navigation.searchMatchRect().isEmpty());
+    f.navigation.onSearchMatchShown(QRectF(40, 560, 60, 20)); // bottom at 580
+    EXPECT_EQ(f.navigation.searchMatchRect(), QRectF(40, 560, 60, 20));
+    struct Case {
+        bool hitBar, paginated;
+        double height, bottomLimit;
+        bool top;
+    };
+    const QList<Case> cases = {
+        {true, true, 800, 60, true},   // 580 > 800 − 76 − 150 = 574
+        {true, true, 800, 50, false},  // 580 > 584 fails
+        {false, true, 800, 60, false}, // no hit bar
+        {true, false, 800, 60, false}, // the scrolling reader
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.navigation.chipsAtTop(c.hitBar, c.paginated, c.height, c.bottomLimit), c.top)
+            << c.hitBar << c.paginated << c.bottomLimit;
+    f.navigation.showSearchHit(2, 30, 34, false);
+    EXPECT_FALSE(f.navigation.chipsAtTop(true, true, 800, 60));
+    f.navigation.onSearchMatchShown(QRectF(40, 700, 60, 20));
+    f.navigation.clearSearchMark();
+    EXPECT_TRUE(f.navigation.searchMatchRect().isEmpty());
+    f.navigation.onSearchMatchShown(QRectF(40, 700, 60, 20)); // no mark any more: nothing is taken
+    EXPECT_TRUE(f.navigation.searchMatchRect().isEmpty());
 }

@@ -1,9 +1,12 @@
 #include "fake_reader_session.h"
+#include "core/logging/log.h"
+#include "core/state/app_scope.h"
 #include "features/reader/screen/sheets/reader_screen_sheets.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -112,4 +115,56 @@ TEST(ReaderScreenSheetsTest, AnOutsideLinkInAnotherSectionIsJudgedByThatSections
         EXPECT_EQ(f.opened.size(), c.opens ? 1 : 0) << "section " << c.section;
         EXPECT_EQ(ask.size(), c.opens ? 0 : 1) << "section " << c.section;
     }
+}
+
+// The welcome-back card in a sheet: only for a chapter resumed after a day or more, once per chapter in a row,
+// in the scrolling reader only away from the chapter's top (which stays eligible), and only when the card has
+// something to show; a failing look-up is logged and shows nothing.
+TEST(ReaderScreenSheetsTest, TheLastTimeCardIsOfferedOncePerResumedChapter)
+{
+    ScopedAppScope scope;
+    SheetsFixture f;
+    QSignalSpy offered(&f.sheets, &ReaderScreenSheets::lastTimeCardRequested);
+    bool hasCard = true;
+    bool failing = false;
+    QList<double> asked;
+    ReaderScreenHooks::instance().lastTimeHasCard.install(
+        [&](QString, int, QString, double share) -> QCoro::Task<bool> {
+            asked << share;
+            if (failing)
+                throw std::runtime_error("no horizon");
+            co_return hasCard;
+        });
+    const auto resume = [&](int idx, double share, bool recap = true) {
+        f.session->showChapter(idx, false, 250, {}, share);
+        const_cast<ReaderChapterState &>(*f.session->state()).showRecap = recap;
+        return *f.session->state();
+    };
+    f.sheets.offerLastTime(resume(2, 0.4, false), true); // opened fresh, or within the day
+    f.sheets.offerLastTime(resume(2, 0.01), false);      // the scrolling reader's own card shows at the top
+    EXPECT_TRUE(asked.isEmpty());
+    f.sheets.offerLastTime(resume(2, 0.4), false);
+    f.sheets.offerLastTime(resume(2, 0.4), false); // the same chapter again in a row
+    ASSERT_EQ(offered.count(), 1);
+    const QVariantMap key = offered.first().first().toMap();
+    EXPECT_EQ(key.value("familyKey").toString(), "n1");
+    EXPECT_EQ(key.value("chapterIdx").toInt(), 2);
+    EXPECT_EQ(key.value("content").toString(), "Text of chapter 2");
+    EXPECT_DOUBLE_EQ(key.value("scrollShare").toDouble(), 0.4);
+    f.sheets.offerLastTime(resume(3, 0.0), true); // paginated: any place
+    EXPECT_EQ(offered.count(), 2);
+
+    hasCard = false;
+    f.sheets.offerLastTime(resume(4, 0.5), true);
+    failing = true;
+    LogCapture log;
+    f.sheets.offerLastTime(resume(5, 0.5), true);
+    EXPECT_TRUE(log.contains(QStringLiteral("[ReaderScreen] last time: no horizon")));
+    failing = false;
+    hasCard = true;
+    f.open = false;
+    f.sheets.offerLastTime(resume(6, 0.5), true); // the screen has closed
+    EXPECT_EQ(offered.count(), 2);
+    EXPECT_EQ(asked, (QList<double>{0.4, 0.0, 0.5, 0.5, 0.5}));
+    ReaderScreenHooks::instance().lastTimeHasCard.reset();
 }

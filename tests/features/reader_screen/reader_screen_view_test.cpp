@@ -399,6 +399,8 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     QFile cardFile(data.filePath(QStringLiteral("Card.qml")));
     ASSERT_TRUE(cardFile.open(QIODevice::WriteOnly));
     cardFile.write("import QtQuick\nItem { property var cardContext: null\n"
+                   "  property bool dismissed: false\n"
+                   "  function dismissIfShown() { if (dismissed) return false; dismissed = true; return true }\n"
                    "  implicitHeight: cardContext && cardContext.scrollShare < 0.03 ? 120 : 0 }\n");
     cardFile.close();
     ReaderScreenHooks::instance().setLastTimeCard(QUrl::fromLocalFile(cardFile.fileName()));
@@ -432,6 +434,18 @@ TEST(ReaderScreenView, LastTimeSlotHandsTheCardItsContext)
     EXPECT_EQ(given.value("familyKey").toString(), "n1");
     EXPECT_EQ(given.value("chapterIdx").toInt(), 5);
     EXPECT_EQ(given.value("content").toString(), "Text.");
+    // Placed in the reader (under the chooser), the card is Escape's first stop: hidden once, then Escape
+    // goes on to leave the reader.
+    const auto dismiss = [&] {
+        QVariant answer;
+        QMetaObject::invokeMethod(chooser.get(), "dismissLastTimeCard", Q_RETURN_ARG(QVariant, answer));
+        return answer.toBool();
+    };
+    EXPECT_FALSE(dismiss()) << "not placed yet";
+    item->setParentItem(qobject_cast<QQuickItem *>(chooser.get()));
+    EXPECT_TRUE(dismiss());
+    EXPECT_FALSE(dismiss());
+    item->setParentItem(nullptr);
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
     g_warnings.clear();
     qInstallMessageHandler(g_previous);
@@ -638,7 +652,7 @@ TEST(ReaderScreenView, ChordsPassTheSurfaceAndEscapeClosesThePanelFirst)
         QTest::keyClick(&w.window, Qt::Key_Left, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] { return w.session->moves.size() == 2; }));
         EXPECT_EQ(w.session->moves.last().idx, 2);
-        EXPECT_EQ(w.session->moves.last().pct, 0.0); // at its top
+        EXPECT_EQ(w.session->moves.last().pct, 1.0); // at its end
 
         // Escape with the settings panel open closes the panel only; the reader and its bars stay. The page
         // below the reader (hidden under it, as the library tab is in the app) binds Escape too.
@@ -801,6 +815,55 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ReaderScreenHooks::instance().setSearchHitBar(QUrl());
 }
 
+namespace {
+
+class ChipView final : public ReaderTranslationView
+{
+public:
+    std::optional<ReaderTranslationChip> chipFor(int, const QString &) const override { return chip; }
+    void viewOriginal() override { ++originals; }
+    std::optional<ReaderTranslationChip> chip;
+    int originals = 0;
+};
+
+} // namespace
+
+// The translation chip below the top bar: its words and "View original", which a click runs; while the first
+// text is awaited it shows no "View original"; with the bars hidden it stays only while a translation arrives.
+TEST(ReaderScreenView, TheTranslationChipSaysWhatThePageShows)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    auto view = std::make_shared<ChipView>();
+    view->chip = ReaderTranslationChip{QStringLiteral("AI \u00B7 French"), false, false, false, false, 0, 0};
+    ReaderScreenHooks::instance().translationViewFor.install([&](const QString &) { return view; });
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    QQuickItem *chip = waitForShownItem(&w.window, QStringLiteral("translationChip"));
+    ASSERT_NE(chip, nullptr);
+    QQuickItem *label = findItemByName(chip, QStringLiteral("translationChipLabel"));
+    QQuickItem *original = findItemByName(chip, QStringLiteral("translationChipOriginal"));
+    ASSERT_TRUE(label && original);
+    EXPECT_EQ(label->property("text").toString(), QString::fromUtf8("AI \u00B7 French"));
+    EXPECT_TRUE(original->isVisible());
+    saveShot(w.window, QDir(shotDirectory("VELMORA_READER_SHOTS", QStringLiteral("reader_shots"))).filePath("translation-chip.png"));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, chip->mapToScene({chip->width() / 2, chip->height() / 2}).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return view->originals == 1; }));
+
+    // Bars hidden: a finished translation's chip slides up out of the way, an arriving one stays.
+    w.controller->bars()->setVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return chip->mapToScene({0, chip->height()}).y() <= 0; }));
+    view->chip = ReaderTranslationChip{QStringLiteral("AI \u00B7 French \u00B7 translating 1/4"), false, true, true, true, 1, 4};
+    emit ReaderScreenHooks::instance().textViewsChanged();
+    EXPECT_TRUE(waitUntil([&] { return chip->y() > 0 && shownOnScreen(chip); }));
+    EXPECT_FALSE(original->isVisible());
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, chip->mapToScene({chip->width() / 2, chip->height() / 2}).toPoint());
+    QTest::qWait(100);
+    EXPECT_EQ(view->originals, 1) << "no tap while the first text is awaited";
+    ReaderScreenHooks::instance().translationViewFor.reset();
+}
+
 // The pill of a chapter swipe says where letting go leads: the next or previous chapter and its number, "Release"
 // once it would change the chapter, "At first" / "At last" at the ends; it slides in as the drag grows.
 TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
@@ -837,6 +900,7 @@ TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
         overlay->setProperty("hint", QVariantMap{{"direction", c.direction}, {"progress", c.progress}, {"canGo", c.canGo},
                                                  {"armed", c.armed}, {"targetChapter", 5}});
         EXPECT_TRUE(pill->isVisible());
+        EXPECT_EQ(pill->width(), 118); // whatever the words: a long one is cut, the pill stays
         EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(c.line));
         EXPECT_EQ(chapter->isVisible(), *c.chapter != 0);
         if (*c.chapter)
@@ -1019,6 +1083,10 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             auto *position = findItemByName(bar, QStringLiteral("readerPositionText"));
             ASSERT_NE(position, nullptr);
             EXPECT_TRUE(position->property("text").toString().startsWith(QStringLiteral("13%")));
+            // One layout at every width: the length label stays beside the place, narrow windows too.
+            if (!controller->readingClock()->chapterMetricLabel().isEmpty())
+                EXPECT_TRUE(position->property("text").toString().contains(QString::fromUtf8("  \u00B7  ")))
+                    << width;
             // Chapter 3 of 250: both chapter buttons, and the bars capped to the text column when wide.
             EXPECT_EQ(findItemByName(bar, QStringLiteral("previousChapterButton"))->opacity(), 1);
             if (width == 1400)

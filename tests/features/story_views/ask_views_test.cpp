@@ -10,6 +10,7 @@
 #include "features/story/ask/presentation/ask_ondrel_model.h"
 #include "features/story/ask/story_questions_repository.h"
 #include "features/story/data/story_ai_provider.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/wait_until.h"
 
 namespace {
@@ -161,6 +162,56 @@ TEST_F(AskViews, NoKeyOpensTheAiSettingsAndKeepsTheText)
     EXPECT_EQ(m->send("Who is Ilse?"), "settings");
     EXPECT_FALSE(m->pending());
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// In a sheet, a question sent with no AI ready opens the AI settings above the sheet, which steps aside while
+// they are up and comes back, question and all, once they are closed.
+TEST_F(AskViews, TheAiSettingsOpenAboveTheSheetAndBackLeavesItAsItWas)
+{
+    useProvider(QStringLiteral("gemini"));
+    ASSERT_TRUE(waitUntil([] { return !AiServices::instance().ready(); }));
+    NavigationRequests &nav = NavigationRequests::instance();
+    nav.setCurrentLocation(QStringLiteral("/novel/n1/reader/4"));
+    QStringList pushed;
+    QObject::connect(&nav, &NavigationRequests::pushOnRootRequested, &nav, [&](const QString &location) {
+        pushed << location;
+        nav.setCurrentLocation(location);
+    });
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Components\nimport Velmora.Reader.Sheets\nimport Velmora.Story.Ask\n"
+        "Window { id: w; width: 800; height: 760; visible: true; color: '#808080'\n"
+        "  ReaderSettingsSheetModel { id: palette }\n"
+        "  property var popup: null\n"
+        "  property var sheetColors: palette.colors\n"
+        "  Component { id: askSheet; Item { width: 520; height: 560 } }\n"
+        "  function openAsk() {\n"
+        "    popup = Sheets.showAdaptiveSheet(contentItem, askSheet, { isScrollControlled: true })\n"
+        "    askView.createObject(popup.contentItem, { familyKey: '" + QByteArray(kNovel) + "', colors: w.sheetColors })\n"
+        "  }\n"
+        "  Component { id: askView; AskOndrelView { width: 520; height: 560 } }\n"
+        "}"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QMetaObject::invokeMethod(window, "openAsk");
+    QQuickItem *input = waitForShownItem(window, "askInput");
+    ASSERT_TRUE(input);
+    AskOndrelModel *m = modelOf(window);
+    ASSERT_TRUE(m && waitUntil([&] { return m->prepared(); }));
+    input->setProperty("text", QStringLiteral("Who is Ilse?"));
+    QQuickItem *view = findItemByName(sceneRootOf(window), "askOndrelView");
+    QMetaObject::invokeMethod(view, "send", Q_ARG(QVariant, QStringLiteral("Who is Ilse?")));
+    EXPECT_EQ(pushed, QStringList{"/settings/ai"});
+    QObject *popup = window->property("popup").value<QObject *>();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->property("steppedAside").toBool());
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); })) << "out of the settings' way";
+    EXPECT_EQ(window->property("popup").value<QObject *>(), popup) << "kept, not finished";
+
+    nav.setCurrentLocation(QStringLiteral("/novel/n1/reader/4")); // the settings page closed
+    EXPECT_FALSE(popup->property("steppedAside").toBool());
+    EXPECT_TRUE(waitUntil([&] { return shownOnScreen(input); }));
+    EXPECT_EQ(input->property("text").toString(), "Who is Ilse?");
+    QObject::disconnect(&nav, &NavigationRequests::pushOnRootRequested, &nav, nullptr);
 }
 
 TEST_F(AskViews, Screenshots)

@@ -122,6 +122,47 @@ TEST_F(NoteSheetViews, DeletingAsksFirst)
     EXPECT_TRUE(notes().isEmpty());
 }
 
+// A save or a delete that fails leaves the sheet open with its buttons working: the next press tries again.
+TEST_F(NoteSheetViews, AFailedSaveOrDeleteCanBeTriedAgain)
+{
+    const auto exec = [](const char *sql) {
+        runTask(DatabaseService::instance().db().run([sql](SqlConnection &c) { c.execute(QString::fromLatin1(sql)); }));
+    };
+    exec("CREATE TRIGGER refuse_note_writes BEFORE INSERT ON character_notes BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    QQuickWindow *window = openSheet(800, "Orrin");
+    ASSERT_TRUE(window);
+    type(findItemByName(sceneRootOf(window), "characterNoteText"), "Keeps the lighthouse.");
+    click(findItemByName(sceneRootOf(window), "characterNoteSave"));
+    QTest::qWait(300);
+    EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteSheet")) << "the sheet stays open on a failure";
+    EXPECT_TRUE(notes().isEmpty());
+    exec("DROP TRIGGER refuse_note_writes");
+    click(findItemByName(sceneRootOf(window), "characterNoteSave"));
+    ASSERT_TRUE(waitUntil([&] { return lastResult(window) == QVariant("orrin"); })) << lastResult(window).toString().toStdString();
+    ASSERT_EQ(notes().size(), 1);
+
+    exec("CREATE TRIGGER refuse_note_deletes BEFORE DELETE ON character_notes BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    window = openSheet(800, "orrin");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible(); }));
+    QObject *dialog = findItemByName(sceneRootOf(window), "characterNoteSheet")->findChild<QObject *>("characterNoteDeleteDialog");
+    ASSERT_TRUE(dialog);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::qWait(300);
+        click(findItemByName(sceneRootOf(window), "characterNoteDelete"));
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (attempt == 0) {
+            QTest::qWait(300);
+            EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteSheet"));
+            EXPECT_EQ(notes().size(), 1);
+            exec("DROP TRIGGER refuse_note_deletes");
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return lastResult(window) == QVariant(QString("")); }));
+    EXPECT_TRUE(notes().isEmpty());
+}
+
 TEST_F(NoteSheetViews, Screenshots)
 {
     if (!qEnvironmentVariableIsSet("VELMORA_STORY_SHOTS_DIR"))

@@ -123,12 +123,14 @@ TEST_F(StorySheetSlots, TheSelectionsAskOpensTheStorySheetWithItsQuoteWhileSwitc
     EXPECT_FALSE(ReaderScreenHooks::instance().askOffered());
 }
 
-// The AI settings asked for from the story sheet open above the rest: the sheet closes first, or the page would
-// open under it.
-TEST_F(StorySheetSlots, AskingForTheAiSettingsClosesTheSheetBeforeTheyOpen)
+// The AI settings asked for from the story sheet open above it: the sheet is not closed but steps aside while
+// they are up, and shows again as it was once they are closed.
+TEST_F(StorySheetSlots, TheAiSettingsOpenAboveTheStorySheetWhichComesBackAfter)
 {
     useProvider(QStringLiteral("ondrel"));
     seedNovel(4, {digest("s1", {entity("Mara Venn")})});
+    NavigationRequests &nav = NavigationRequests::instance();
+    nav.setCurrentLocation(QStringLiteral("/novel/n1/reader/4"));
     QQuickWindow *window = openSheet("{}");
     ASSERT_TRUE(window);
     QObject *sheet = nullptr;
@@ -139,14 +141,52 @@ TEST_F(StorySheetSlots, AskingForTheAiSettingsClosesTheSheetBeforeTheyOpen)
             model = child;
     ASSERT_TRUE(model);
     QStringList pushed;
-    QObject::connect(&NavigationRequests::instance(), &NavigationRequests::pushOnRootRequested, window,
-                     [&pushed](const QString &location) { pushed << location; });
-    const auto sheetShown = [&] {
-        auto *item = qobject_cast<QQuickItem *>(sheet);
-        return item && item->isVisible() && item->window();
-    };
-    ASSERT_TRUE(sheetShown());
+    QObject::connect(&nav, &NavigationRequests::pushOnRootRequested, window, [&](const QString &location) {
+        pushed << location;
+        nav.setCurrentLocation(location);
+    });
+    QObject *popup = nullptr;
+    for (QObject *p = sheet; p && !popup; p = p->parent())
+        if (p->property("sheetPopup").isValid())
+            popup = p->property("sheetPopup").value<QObject *>();
+    for (auto *item = qobject_cast<QQuickItem *>(sheet); item && !popup; item = item->parentItem())
+        if (item->property("sheetPopup").isValid())
+            popup = item->property("sheetPopup").value<QObject *>();
+    ASSERT_TRUE(popup);
     QMetaObject::invokeMethod(model, "aiSettingsRequested");
     EXPECT_EQ(pushed, QStringList{"/settings/ai"});
-    EXPECT_TRUE(waitUntil([&] { return !sheetShown(); }));
+    EXPECT_TRUE(popup->property("steppedAside").toBool());
+    EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); })) << "out of the settings' way";
+    nav.setCurrentLocation(QStringLiteral("/novel/n1/reader/4"));
+    EXPECT_FALSE(popup->property("steppedAside").toBool());
+    EXPECT_TRUE(waitUntil([&] { return popup->property("visible").toBool(); }));
+    EXPECT_TRUE(window->findChild<QObject *>("storySoFarSheet")) << "the same sheet, kept";
+}
+
+// Under the window's caption strip the story sheet is no taller than the sheet may be: the Ask tab's input bar
+// stands inside the sheet, above its lower edge.
+TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
+{
+    useProvider(QStringLiteral("ondrel"));
+    seedNovel(4, {digest("s1", {entity("Mara Venn")})});
+    UiSwitches::instance().setWindowTopInset(32);
+    QQuickWindow *window = openSheet("{ tab: 'ask' }");
+    ASSERT_TRUE(window);
+    QQuickItem *input = waitForShownItem(window, "askInput");
+    ASSERT_TRUE(input);
+    QQuickItem *sheet = findItemByName(sceneRootOf(window), "storySoFarSheet");
+    ASSERT_TRUE(sheet);
+    QObject *popup = nullptr;
+    for (QQuickItem *item = sheet; item && !popup; item = item->parentItem())
+        if (item->property("sheetPopup").isValid())
+            popup = item->property("sheetPopup").value<QObject *>();
+    ASSERT_TRUE(popup);
+    auto *frame = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(frame);
+    QTest::qWait(300);
+    const double inputBottom = input->mapToScene({0, input->height()}).y();
+    const double sheetBottom = frame->mapToScene({0, frame->height()}).y();
+    EXPECT_LE(inputBottom, sheetBottom) << inputBottom << " below " << sheetBottom;
+    EXPECT_LE(sheet->implicitHeight(), popup->property("maxHeight").toDouble() + 0.5);
+    UiSwitches::instance().setWindowTopInset(0);
 }

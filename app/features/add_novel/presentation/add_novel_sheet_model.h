@@ -39,6 +39,8 @@ class AddNovelSheetModel : public QObject
     Q_PROPERTY(QString cdnCoverUrl READ cdnCoverUrl NOTIFY changed)
     Q_PROPERTY(QString synopsis READ synopsis NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
+    // The novel's own page on its site, as the service resolved it.
+    Q_PROPERTY(QString sourceUrl READ sourceUrl NOTIFY changed)
     Q_PROPERTY(int chapterCount READ chapterCount NOTIFY changed)
     Q_PROPERTY(bool chaptersLoading READ chaptersLoading NOTIFY changed)
     Q_PROPERTY(bool coverUploading READ coverUploading NOTIFY changed)
@@ -66,6 +68,7 @@ public:
     QString cdnCoverUrl() const { return m_shown.cdnCover; }
     QString synopsis() const { return m_shown.synopsis; }
     QString status() const { return m_shown.status; }
+    QString sourceUrl() const { return m_shown.page; }
     int chapterCount() const;
     bool chaptersLoading() const;
     bool coverUploading() const;

@@ -15,6 +15,9 @@
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/surfaces/paragraph/translation_motion.h"
+#include "features/ai/domain/target_language.h"
+#include "l10n/gen/keys/ai.h"
+#include "l10n/gen/keys/basic.h"
 #include "l10n/localizations.h"
 
 #include "core/platform/signal_wait.h"
@@ -58,6 +61,16 @@ public:
         if (!m_settings->value().metadataSwitchOn() || !titles.contains(idx))
             return std::nullopt;
         return titles.value(idx);
+    }
+    std::optional<ReaderTranslationChip> chipFor(int idx, const QString &loadedText) const override
+    {
+        return translationChipFor(m_controller->state(), idx, loadedText, bilingualLayout());
+    }
+    void viewOriginal() override { m_controller->setViewTranslated(false); }
+    bool translationPending(int idx) const override
+    {
+        const AiTranslationState &state = m_controller->state();
+        return state.isProgressive(idx) || state.awaitingText(idx);
     }
     bool bilingualLayout() const override { return m_settings->value().layout == TranslationLayout::bilingual; }
     bool translationFirst() const override { return m_settings->value().translationFirst; }
@@ -125,6 +138,41 @@ struct OpenViews {
 };
 
 } // namespace
+
+std::optional<ReaderTranslationChip> translationChipFor(const AiTranslationState &state, int chapterIdx,
+                                                       const QString &loadedText, bool bilingualLayout)
+{
+    const std::optional<QString> translation = state.contentFor(chapterIdx);
+    ReaderTranslationChip chip;
+    chip.awaiting = state.awaitingText(chapterIdx);
+    if (!translation && !chip.awaiting)
+        return std::nullopt;
+    chip.arriving = chip.awaiting || (state.job.running && state.isProgressive(chapterIdx));
+    chip.hasProgress = chip.arriving;
+    chip.done = state.job.done;
+    chip.total = state.job.total;
+    const bool polish = state.lang == QLatin1String("polish");
+    const QString language = polish ? L10n::aiPolishedLabel() : translationLabelForCode(baseLangOf(state.lang));
+    const std::optional<QString> engineId = basicEngineIdOf(state.lang);
+    QString engine;
+    if (engineId == QLatin1String("google"))
+        engine = L10n::aiEngineGoogle();
+    else if (engineId == QLatin1String("device"))
+        engine = L10n::aiEngineDevice();
+    chip.engine = !engine.isEmpty();
+    // No on-device language is downloaded on this build, so the downloading form never shows.
+    if (chip.hasProgress)
+        chip.label = chip.engine ? L10n::basicTranslatingChip(engine)
+                     : polish    ? L10n::aiPolishingChip(chip.done, chip.total)
+                                 : L10n::aiTranslatingChip(language, chip.done, chip.total);
+    else if (chip.engine)
+        chip.label = engine + QStringLiteral(" \u00B7 ") + language;
+    else if (bilingualLayout && canPairBilingual(loadedText, translation.value_or(QString())))
+        chip.label = L10n::aiTranslatedChipBilingual(language);
+    else
+        chip.label = L10n::aiTranslatedChip(language);
+    return chip;
+}
 
 QCoro::Task<std::optional<QString>> ProviderKeyStore::load(QString providerId)
 {

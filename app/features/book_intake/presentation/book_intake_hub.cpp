@@ -252,7 +252,7 @@ bool BookIntakeHub::onboardingCompleted() const
 void BookIntakeHub::push(const QString &location) { AppRouter::instance().push(location); }
 void BookIntakeHub::go(const QString &location) { AppRouter::instance().go(location); }
 void BookIntakeHub::openBooksShelf() { AppRouter::instance().go(QStringLiteral("/tab/books")); }
-void BookIntakeHub::openAddNovel(const QString &url) { emit addNovelRequested(url); }
+void BookIntakeHub::openAddNovel(const QString &url) { emit addNovelRequested(url, true); }
 
 void BookIntakeHub::openGutenbergBook(int ebookId, const QString &title, const std::optional<QString> &author)
 {

@@ -73,7 +73,8 @@ public:
     // The import sheet and the free-sources sheets (0 ebooks, 1 audiobooks, 2 comics), shown by the root view.
     Q_INVOKABLE void showImportSheet() { emit importSheetRequested(); }
     // The add-novel sheet with an address filled in (a pasted link); a shared address opens it the same way.
-    void showAddNovelSheet(const QString &url) { emit addNovelRequested(url); }
+    // The paste-link shortcut: the sheet for that address alone, without the other ways to find a novel.
+    void showAddNovelSheet(const QString &url) { emit addNovelRequested(url, false); }
     Q_INVOKABLE void showFreeSources(int variant) { emit freeSourcesSheetRequested(variant); }
 
 signals:
@@ -85,7 +86,7 @@ signals:
     void freeSourcesSheetRequested(int variant);
     void downloadConfirmationRequested(const QString &name, const QString &host);
     void closePopupsRequested();
-    void addNovelRequested(const QString &url);
+    void addNovelRequested(const QString &url, bool showBrowseOption);
     void catalogBookRequested(int ebookId, const QString &title, const QString &author);
     void downloadAnswered(bool accepted);
 

@@ -20,7 +20,7 @@ public:
     explicit LiveCultivationTracker(std::function<AppDatabase &()> db, std::function<CultivationConfig()> config = loadCultivationConfig);
 
     void commitChapter(int idx, const QString &familyKey, int wordCount, bool listened = false) override;
-    void take() override { takeSeconds(); }
+    qint64 take() override { return takeSeconds(); }
     void setReaderActive(bool active) override;
     void setListening(bool listening) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 
 class AppScope;
@@ -15,9 +16,10 @@ public:
     static std::unique_ptr<CultivationTracker> create(AppScope &);
     // A chapter finished by reading, or (`listened`) by speech reaching its end.
     virtual void commitChapter(int /*idx*/, const QString & /*familyKey*/, int /*wordCount*/, bool /*listened*/ = false) {}
-    // Drops the time banked so far (a jump back is not credited later).
-    virtual void take() {}
-    // Time accrues while the reader is in front or speech plays.
+    // Hands back the whole seconds banked so far and starts the stopwatch again from zero (it stays stopped
+    // when it was); a caller that drops them (a jump back) leaves them uncredited.
+    virtual qint64 take() { return 0; }
+    // Time accrues while the reader is in front or speech plays (so listening in the background still counts).
     virtual void setReaderActive(bool) {}
     virtual void setListening(bool) {}
 };

@@ -600,6 +600,30 @@ void SourceBrowserModel::addToLibrary()
     m_addingNovel = true;
     dismissAddFabHint();
     emit stateChanged();
+    // A tap during the question finds the action busy: one question, one sheet.
+    if (looksLikeChapterUrl(m_currentUrl)) {
+        m_chapterQuestionUrl = m_currentUrl;
+        emit chapterPageQuestion();
+        return;
+    }
+    captureForSheet(m_currentUrl);
+}
+
+void SourceBrowserModel::answerChapterPage(bool addAnyway)
+{
+    if (m_chapterQuestionUrl.isEmpty())
+        return;
+    const QString url = std::exchange(m_chapterQuestionUrl, QString());
+    if (!addAnyway || m_closed) {
+        m_addingNovel = false;
+        emit stateChanged();
+        return;
+    }
+    captureForSheet(url);
+}
+
+void SourceBrowserModel::captureForSheet(const QString &pageUrl)
+{
     [](SourceBrowserModel *self, std::shared_ptr<bool> alive, QString url) -> QCoro::Task<> {
         std::optional<QString> html;
         try {
@@ -640,7 +664,7 @@ void SourceBrowserModel::addToLibrary()
         self->m_capturedChapterList = chapterList;
         self->m_capturedUrl = url;
         emit self->addNovelReady(url);
-    }(this, m_alive, m_currentUrl);
+    }(this, m_alive, pageUrl);
 }
 
 void SourceBrowserModel::resolveInSheet(QObject *sheetModel)

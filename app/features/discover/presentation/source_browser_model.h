@@ -110,7 +110,10 @@ public:
     Q_INVOKABLE void runAction();
     // Whether "Add to Library" should ask first (the page looks like a chapter).
     Q_INVOKABLE bool needsChapterConfirm() const;
+    // "Add to Library": busy from the tap on, through the chapter-page question (chapterPageQuestion, answered
+    // by answerChapterPage) and the page capture, until the sheet closes (addNovelFinished).
     Q_INVOKABLE void addToLibrary();
+    Q_INVOKABLE void answerChapterPage(bool addAnyway);
     // Starts the add-novel sheet's resolve with the page captured for it (the sheet's model).
     Q_INVOKABLE void resolveInSheet(QObject *sheetModel);
     Q_INVOKABLE void addNovelFinished();
@@ -162,10 +165,13 @@ signals:
     void sourcesCountReady(int count);
     // The page is captured: open the add-novel sheet and hand its model to resolveInSheet.
     void addNovelReady(const QString &url);
+    // The page looks like a single chapter: ask whether to add it anyway.
+    void chapterPageQuestion();
     void closeRequested();
 
 private:
     bool onNavigationRequest(const QString &url, bool mainFrame);
+    void captureForSheet(const QString &url);
     void onPageStarted(const QString &url);
     void onPageFinished(const QString &url);
     void onProgress(int percent);
@@ -201,6 +207,7 @@ private:
     QString m_blockedTarget;
     bool m_adHideInjected = false;
     bool m_addingNovel = false;
+    QString m_chapterQuestionUrl; // the page the chapter-page question is about, "" while none is asked
     bool m_addingAllSources = false;
     bool m_addingFavoriteSource = false;
     bool m_importingEpub = false;

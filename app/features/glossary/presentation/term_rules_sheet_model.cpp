@@ -1,7 +1,15 @@
 #include "features/glossary/presentation/term_rules_sheet_model.h"
 
+#include "core/logging/log.h"
 #include "core/state/started_task.h"
 #include "features/glossary/data/term_rules_store.h"
+#include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/reader.h"
+#include "l10n/localizations.h"
+#include "shared/components/app_notices.h"
+
+#include <QPointer>
+#include <chrono>
 
 namespace {
 
@@ -136,4 +144,53 @@ void TermRulesSheetModel::removeMatching(int index, const QString &pattern)
     const QList<TermRule> rules = current();
     if (m_rules && index >= 0 && index < rules.size() && rules[index].pattern == pattern)
         startEdit(m_rules->removeRule(index));
+}
+
+void TermRulesSheetModel::keepForUndo()
+{
+    m_undo = current();
+}
+
+void TermRulesSheetModel::finishSelectionEdit(int index, const QString &pattern, const QVariant &result)
+{
+    const QVariantMap answer = result.toMap();
+    if (!m_rules || answer.isEmpty())
+        return;
+    auto run = [](QPointer<TermRulesSheetModel> self, std::shared_ptr<TermRules> rules, QList<TermRule> before,
+                  int index, QString pattern, QVariantMap answer) -> QCoro::Task<> {
+        QString message;
+        try {
+            if (answer.value(QStringLiteral("deleted")).toBool()) {
+                const QList<TermRule> list = rules->rules();
+                if (index >= 0 && index < list.size() && list[index].pattern == pattern)
+                    co_await rules->removeRule(index);
+                message = L10n::readerTermRuleRemoved(pattern);
+            } else {
+                const TermRule rule{answer.value(QStringLiteral("pattern")).toString(),
+                                    answer.value(QStringLiteral("replacement")).toString(),
+                                    answer.value(QStringLiteral("enabled"), true).toBool(),
+                                    sanitizeRuleDescription(answer.value(QStringLiteral("description")).toString().trimmed())};
+                if (rule.pattern.isEmpty())
+                    co_return;
+                if (index >= 0)
+                    co_await rules->updateRule(index, rule);
+                else
+                    co_await rules->addRule(rule);
+                message = index >= 0 ? L10n::readerTermRuleUpdated() : L10n::readerTermRuleAdded();
+            }
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("TermRules"), QStringLiteral("edit failed: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        // Undo puts the whole list back as it was before the editor opened, the rule's place included.
+        AppNotices::instance().hideCurrent();
+        AppNotices::instance().show(message, L10n::libraryRemoveUndo(), std::chrono::seconds(5), [rules, before] {
+            startEdit(rules->replaceRules(before));
+        });
+        emit self->selectionEditTold(message);
+    };
+    auto task = run(this, m_rules, m_undo, index, pattern, answer);
+    Q_UNUSED(task);
 }

@@ -52,12 +52,20 @@ public:
     Q_INVOKABLE QVariantMap ruleForSelection(const QString &selection) const;
     // Removes the rule the selection found (when still at that index with that pattern).
     Q_INVOKABLE void removeMatching(int index, const QString &pattern);
+    // The reader's selection editor: the list as it is when the editor opens (what Undo puts back), then what
+    // it closed with (`result`: the edited rule, { deleted: true }, or nothing) for the rule found at `index`
+    // with `pattern` (-1 for a new one). A change is stored and told in a 5 s notice with Undo
+    // (`selectionEditTold`); a cancelled editor changes and tells nothing.
+    Q_INVOKABLE void keepForUndo();
+    Q_INVOKABLE void finishSelectionEdit(int index, const QString &pattern, const QVariant &result);
 
 signals:
     void novelKeyChanged();
     void rowsChanged();
     // A rule was added here: the view scrolls to the end.
     void added();
+    // The notice a selection edit ended with.
+    void selectionEditTold(const QString &message);
 
 private:
     QList<TermRule> current() const;
@@ -68,4 +76,5 @@ private:
     std::shared_ptr<TermRules> m_rules;
     std::optional<TermRule> m_lastAdded;
     QTimer m_highlight;
+    QList<TermRule> m_undo;
 };

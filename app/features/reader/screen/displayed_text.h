@@ -20,6 +20,20 @@ struct ReaderNarratorText {
     std::function<QCoro::Task<>()> wait;
 };
 
+// The chip over a chapter shown (or awaited) as a translation: what it says and how far a running
+// translation has come. `arriving`: a running translation of this chapter, whose chip stays while the bars
+// are hidden; `awaiting`: nothing of it has arrived yet (the chip shows its progress only, and takes no tap).
+struct ReaderTranslationChip {
+    QString label;
+    bool engine = false; // a free engine's, not AI's (a translate sign in place of the sparkle)
+    bool awaiting = false;
+    bool arriving = false;
+    bool hasProgress = false;
+    int done = 0;
+    int total = 0;
+    bool operator==(const ReaderTranslationChip &) const = default;
+};
+
 // The translation view of one novel as the reader shows it; the AI translation area installs the real one
 // (ReaderScreenHooks::translationViewFor). Every answer here means "no translation".
 class ReaderTranslationView
@@ -32,6 +46,15 @@ public:
     virtual std::optional<QString> titleFor(int /*chapterIdx*/) const { return std::nullopt; }
     // Translated chapter titles shown even with the view off (when the novel's settings ask for them).
     virtual std::optional<QString> storedTitleFor(int /*chapterIdx*/) const { return std::nullopt; }
+    // A translation of the chapter is still arriving or awaited: what is shown is not its final text yet.
+    virtual bool translationPending(int /*chapterIdx*/) const { return false; }
+    // The translation chip for a chapter (its loaded text given for the bilingual pairing), none when the
+    // chapter is neither shown translated nor awaited; and its "View original", which turns the view off.
+    virtual std::optional<ReaderTranslationChip> chipFor(int /*chapterIdx*/, const QString & /*loadedText*/) const
+    {
+        return std::nullopt;
+    }
+    virtual void viewOriginal() {}
     virtual bool bilingualLayout() const { return false; }
     virtual bool translationFirst() const { return false; }
     // Source and translation paragraph by paragraph; none when the two cannot be paired.

@@ -1,5 +1,6 @@
 #include "features/reader/screen/reader_auto_scroll.h"
 
+#include "core/logging/log.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -37,18 +38,31 @@ void ReaderAutoScroll::commitSpeed()
 {
     if (!m_pendingSpeed)
         return;
-    const double picked = *m_pendingSpeed;
-    if (picked != m_host.prefs().autoScrollSpeed) {
-        if (speedWriter) {
-            speedWriter(picked);
-        } else {
-            auto write = ReaderPrefsNotifier::instance().updatePrefs(
-                [picked](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = picked}); });
-            Q_UNUSED(write);
+    auto write = writeSpeed(this, *m_pendingSpeed);
+    Q_UNUSED(write);
+}
+
+QCoro::Task<> ReaderAutoScroll::writeSpeed(QPointer<ReaderAutoScroll> self, double picked)
+{
+    if (picked != self->m_host.prefs().autoScrollSpeed) {
+        try {
+            if (self->speedWriter) {
+                auto writing = self->speedWriter(picked);
+                co_await writing;
+            } else {
+                const auto withSpeed = [picked](const ReaderPrefs &p) { return p.copyWith({.autoScrollSpeed = picked}); };
+                auto writing = ReaderPrefsNotifier::instance().updatePrefs(withSpeed);
+                co_await writing;
+            }
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("Reader"), QStringLiteral("auto-scroll speed not saved: ") + QString::fromUtf8(e.what()));
         }
     }
-    m_pendingSpeed.reset();
-    emit changed();
+    // A speed picked again while this one was written stays pending for its own commit.
+    if (!self || !self->m_host.mounted() || self->m_pendingSpeed != picked)
+        co_return;
+    self->m_pendingSpeed.reset();
+    emit self->changed();
 }
 
 void ReaderAutoScroll::startSleepTimer(int minutes)

@@ -2,7 +2,9 @@
 
 #include "core/platform/clock_timer.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -46,11 +48,14 @@ public:
     Q_INVOKABLE void toggle();
     // A speed picked in the sheet: applied at once, stored when the sheet closes (commitSpeed).
     Q_INVOKABLE void pickSpeed(double pixelsPerSecond);
+    // Runs when the speed sheet closes. The picked speed stays in force until its write has landed, so the
+    // reader never falls back to the old speed for a moment; a failed write is logged, and the stored speed
+    // is used again.
     Q_INVOKABLE void commitSpeed();
     Q_INVOKABLE void startSleepTimer(int minutes);
     Q_INVOKABLE void cancelSleepTimer();
     // Stores a committed speed in place of the reader preferences (tests).
-    std::function<void(double)> speedWriter;
+    std::function<QCoro::Task<>(double)> speedWriter;
     // The screen closed: the countdown stops.
     void stop() { m_sleepTicker.cancel(); }
 
@@ -70,6 +75,7 @@ signals:
 
 private:
     void armSleepTick();
+    static QCoro::Task<> writeSpeed(QPointer<ReaderAutoScroll> self, double picked);
 
     Host m_host;
     bool m_running = false;

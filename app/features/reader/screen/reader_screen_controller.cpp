@@ -3,10 +3,13 @@
 // (reader_screen_controller_*.cpp); the reading clock, the surfaces, the sheets and listening are controllers of
 // their own (reading_clock/, surfaces/, sheets/, listening/).
 #include "features/reader/screen/reader_screen_controller.h"
+
+#include "features/cultivation/seams/cultivation_tracker.h"
 #include "shared/components/ui_switches.h"
 
 #include "features/reader/screen/reader_screen_controller_internal.h"
 
+#include "core/desktop/desktop_window.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
@@ -106,7 +109,10 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .speak = [this] { m_listening->speak(); },
          .openDownloadSheet =
              [this](const ReaderChapterState &s) {
-                 emit downloadSheetRequested(s.chapterCount, headerInfo(s).second, s.chapterIdx + 1);
+                 // The sheet starts from its own first chapter: the reader hands it no starting point. Until
+                 // the novel's row is known the chapter's title names what is downloaded.
+                 const QString title = headerInfo(s).second;
+                 emit downloadSheetRequested(s.chapterCount, title.isEmpty() ? s.chapterTitle : title);
              }},
         this);
     // What the bar actions can do follows the chapter and the route; which are on the bar follows the
@@ -247,8 +253,11 @@ ReaderScreenController::~ReaderScreenController()
 void ReaderScreenController::endAll()
 {
     const QList<ReaderScreenController *> readers = openReaders();
-    for (ReaderScreenController *reader : readers)
+    for (ReaderScreenController *reader : readers) {
+        // Quitting is not closing the reader: its session stays stored so the next start can resume it.
+        reader->m_keepSession = true;
         reader->end();
+    }
 }
 
 void ReaderScreenController::setSession(std::shared_ptr<ReaderScreenSession> session)
@@ -357,10 +366,13 @@ QString ReaderScreenController::windowTitle() const
     const auto *s = currentState();
     if (!s)
         return QString();
+    // The work's title (a novel's from its library row until the state carries one), then the chapter's.
     QStringList parts;
-    if (s->bookTitle && !s->bookTitle->isEmpty())
+    if (s->bookTitle && !s->bookTitle->trimmed().isEmpty())
         parts << *s->bookTitle;
-    if (!s->chapterTitle.isEmpty())
+    else if (!isBook() && m_novelHeader && !m_novelHeader->second.trimmed().isEmpty())
+        parts << m_novelHeader->second;
+    if (!s->chapterTitle.trimmed().isEmpty())
         parts << s->chapterTitle;
     return parts.join(QStringLiteral(" \u2014 "));
 }
@@ -481,6 +493,10 @@ void ReaderScreenController::end()
     disconnect(m_variantFallbackConnection);
     if (m_releaseFetcher && !AppScope::instance().isResetting())
         std::exchange(m_releaseFetcher, {})();
+    m_novelRowWatch.reset();
+    // The window shows the product's name again.
+    if (auto *window = AppScope::instance().find<DesktopWindow>())
+        window->setTitle(std::nullopt);
     m_bars->cancelHide();
     m_autoScroll->stop();
     m_readingClock->flushReadingSeconds();
@@ -492,12 +508,19 @@ void ReaderScreenController::end()
     m_listening->stop();
     disconnect(m_prefsConnection);
     m_readingClock->disposeKeepAwake();
+    // The time banked on the cultivation stopwatch goes with the reader, unless speech plays on: then it is
+    // listening time, credited with the chapter speech finishes.
+    CultivationTracker::instance().setReaderActive(false);
+    if (m_speech && m_speech->state().status != ReaderSpeechState::Status::playing) {
+        const qint64 dropped = CultivationTracker::instance().take();
+        Q_UNUSED(dropped);
+    }
     const QString key = familyKey();
     QTimer::singleShot(0, [] {
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
             hooks->setReaderActive(false);
     });
-    if (!key.isEmpty()) {
+    if (!key.isEmpty() && !m_keepSession) {
         auto clear = ReaderSessionStore::clearIf(key);
         Q_UNUSED(clear);
     }
@@ -518,14 +541,33 @@ void ReaderScreenController::setAppState(const QString &state)
         return;
     const bool resumed = state == QLatin1String("resumed");
     m_appBackgrounded = !resumed;
+    const ReaderSpeechState *speech = m_speech ? &m_speech->state() : nullptr;
+    const bool ours = speech && !speech->idle() && speech->novelKey == familyKey();
+    // Where this work's speech was when the app went away: coming back to speech that moved on, the surfaces
+    // follow the spoken paragraph again (they followed nothing while hidden).
+    if ((state == QLatin1String("hidden") || state == QLatin1String("paused")) && !m_awayPlaceNoted) {
+        m_awayPlaceNoted = true;
+        m_speechPlaceAtLeave = ours ? std::optional(std::pair{speech->chapterIdx, speech->paragraphIdx}) : std::nullopt;
+    }
+    if (resumed && m_awayPlaceNoted) {
+        m_awayPlaceNoted = false;
+        if (ours && speech->playingOrPreparing()
+            && m_speechPlaceAtLeave != std::optional(std::pair{speech->chapterIdx, speech->paragraphIdx}))
+            m_listening->speechPosition()->raiseRecenter();
+        m_speechPlaceAtLeave.reset();
+    }
     if (resumed) {
         m_readingClock->touch();
         m_readingClock->startTracking();
+        CultivationTracker::instance().setReaderActive(true);
         m_places->checkRemote();
         return;
     }
     m_readingClock->flushReadingSeconds();
     m_readingClock->stopTracking();
+    // Away from the screen only listening keeps the cultivation stopwatch running; what it banks meanwhile is
+    // credited with the chapter speech finishes.
+    CultivationTracker::instance().setReaderActive(false);
     if ((state == QLatin1String("paused") || state == QLatin1String("hidden")) && mounted() && m_session)
         m_session->flushProgress();
 }
@@ -584,6 +626,15 @@ void ReaderScreenController::onSessionChanged()
         afterFrame([this] { m_places->checkRemote(); });
     }
 
+    syncWindowTitle();
+    // The welcome-back card of a chapter resumed after a day or more, once it is on screen.
+    if (s && status == ReaderScreenSession::Status::data && s->showRecap) {
+        afterFrame([this] {
+            const ReaderChapterState *shown = currentState();
+            if (shown && m_session->status() == ReaderScreenSession::Status::data)
+                m_sheets->offerLastTime(*shown, m_prefs.scrollMode == QLatin1String("paginated"));
+        });
+    }
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
     if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
         m_sheets->offerFlatReload(*s);
@@ -625,8 +676,8 @@ void ReaderScreenController::setNovelRow(const NovelLocal &row)
     setDirectionSample((row.title + QLatin1Char('\n') + row.synopsis).trimmed());
     // A novel fetched through the hidden browser keeps that browser between chapters while it is read, so the
     // next chapter does not start it (and its site's challenge) again.
-    if (row.isByoHtml && !m_releaseFetcher && mounted())
-        m_releaseFetcher = ByoWebviewKeepAlive::instance().acquire(QStringLiteral("reader:") + familyKey());
+    followFetcherKeepAlive(row.isByoHtml);
+    syncWindowTitle();
 }
 
 void ReaderScreenController::onVariantFallback()
@@ -641,20 +692,35 @@ void ReaderScreenController::onVariantFallback()
 
 void ReaderScreenController::loadNovelRow()
 {
-    if (isBook() || m_novelKey.isEmpty())
+    if (isBook() || m_novelKey.isEmpty() || !DatabaseService::instance().isOpen())
         return;
-    auto task = [](QPointer<ReaderScreenController> self, QString key) -> QCoro::Task<> {
-        std::optional<NovelLocal> row;
-        try {
-            if (!DatabaseService::instance().isOpen())
-                co_return;
-            auto read = DatabaseService::instance().db().novelByKey(key);
-            row = co_await std::move(read);
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("novel row unavailable: ") + QString::fromUtf8(e.what()));
-        }
-        if (self && row && self->mounted())
-            self->setNovelRow(*row);
-    }(QPointer<ReaderScreenController>(this), m_novelKey);
-    Q_UNUSED(task);
+    // Watched, not read once: a rename or a new cover reaches the title and speech, and a novel switched to or
+    // from client-side fetching takes or lets go of the hidden browser while it is read.
+    m_novelRowWatch = DatabaseService::instance().db().watchNovelByKey(m_novelKey, this);
+    connect(m_novelRowWatch.get(), &QueryWatcherBase::updated, this, [this] {
+        if (!mounted() || !m_novelRowWatch)
+            return;
+        if (const std::optional<NovelLocal> &row = m_novelRowWatch->value())
+            setNovelRow(*row);
+        else
+            followFetcherKeepAlive(false);
+    });
+    connect(m_novelRowWatch.get(), &QueryWatcherBase::failed, this, [](const QString &error) {
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("novel row unavailable: ") + error);
+    });
+}
+
+void ReaderScreenController::followFetcherKeepAlive(bool clientFetched)
+{
+    if (clientFetched && !m_releaseFetcher && mounted())
+        m_releaseFetcher = ByoWebviewKeepAlive::instance().acquire(QStringLiteral("reader:") + familyKey());
+    else if (!clientFetched && m_releaseFetcher)
+        std::exchange(m_releaseFetcher, {})();
+}
+
+void ReaderScreenController::syncWindowTitle()
+{
+    if (currentState())
+        if (auto *window = AppScope::instance().find<DesktopWindow>())
+            window->setTitle(windowTitle());
 }

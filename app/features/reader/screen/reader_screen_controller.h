@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/query_watcher.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
@@ -70,6 +71,11 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QString viewedContent READ viewedContent NOTIFY chapterChanged)
     // A translation, not the loaded text, is shown.
     Q_PROPERTY(bool showingTranslation READ showingTranslation NOTIFY chapterChanged)
+    // The translation chip ({label, engine, awaiting, arriving, hasProgress, done, total}); empty while the
+    // chapter is neither shown translated nor awaited.
+    Q_PROPERTY(QVariantMap translationChip READ translationChip NOTIFY chapterChanged)
+    // The shown chapter resumes a place saved a day or more ago: the welcome-back card belongs to it.
+    Q_PROPERTY(bool showRecap READ showRecap NOTIFY chapterChanged)
     // The shown text runs right to left (from the work's title and synopsis when known, else from the text).
     Q_PROPERTY(bool textRightToLeft READ textRightToLeft NOTIFY chapterChanged)
 
@@ -140,6 +146,18 @@ public:
     bool fromCache() const;
     QString viewedContent() const { return m_displayed ? m_displayed->viewed.content : QString(); }
     bool showingTranslation() const { return m_displayed && m_displayed->showingTranslation; }
+    bool showRecap() const
+    {
+        const ReaderChapterState *s = currentState();
+        return s && s->showRecap;
+    }
+    QVariantMap translationChip() const;
+    // The chip's "View original": the loaded text again (nothing while the first translated text is awaited).
+    Q_INVOKABLE void viewOriginal();
+    // The shown chapter's translation is still arriving or awaited.
+    bool translationPending() const;
+    // Speech as this screen follows it (none before start()).
+    ReaderSpeech *speech() const { return m_speech; }
     bool textRightToLeft() const { return m_textRightToLeft; }
     // The work's title and synopsis, once known (the novel page's row); "" leaves the direction to the text.
     void setDirectionSample(const QString &sample);
@@ -229,7 +247,7 @@ signals:
     void navCommand(const QString &command);
     void leaveRequested();
     // The bar's download action: the download sheet of this novel, from the shown chapter (one-based).
-    void downloadSheetRequested(int chapterCount, const QString &novelTitle, int fromChapter);
+    void downloadSheetRequested(int chapterCount, const QString &novelTitle);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
 
@@ -245,6 +263,10 @@ private:
     void connectPrefs();
     void refreshDisplayed();
     void loadNovelRow();
+    // Holds the hidden browser's keep-alive while the novel is a client-fetched one, lets go of it otherwise.
+    void followFetcherKeepAlive(bool clientFetched);
+    // The window's title: the work and the chapter shown.
+    void syncWindowTitle();
 
     QVariantMap m_args;
     QString m_novelKey;
@@ -290,6 +312,11 @@ private:
     void onVariantFallback();
     // Releases the hidden browser held for a client-fetched novel.
     std::function<void()> m_releaseFetcher;
+    std::optional<ReaderTranslationChip> m_translationChip;
+    bool m_awayPlaceNoted = false;
+    bool m_keepSession = false; // ended by the application's quit, not closed: the session stays stored
+    std::optional<std::pair<int, int>> m_speechPlaceAtLeave; // this work's speech (chapter, paragraph) on leaving
+    std::unique_ptr<QueryWatcher<std::optional<NovelLocal>>> m_novelRowWatch;
     ReaderAutoScroll *m_autoScroll = nullptr;
     // Busy for keep-awake: this novel's speech playing, or auto-scroll running.
     void syncBusy();

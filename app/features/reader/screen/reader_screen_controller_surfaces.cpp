@@ -8,17 +8,29 @@ bool ReaderScreenController::fromCache() const
     return s && s->fromCache;
 }
 
+bool ReaderScreenController::translationPending() const
+{
+    const ReaderChapterState *s = currentState();
+    const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    if (!s || !hooks.translationViewFor)
+        return false;
+    const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor(familyKey());
+    return view && view->translationPending(s->chapterIdx);
+}
+
 void ReaderScreenController::refreshDisplayed()
 {
     const ReaderChapterState *s = currentState();
     if (!s) {
         m_displayed.reset();
+        m_translationChip.reset();
         syncBookLinks();
         return;
     }
     const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     const QString key = familyKey();
     const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor ? hooks.translationViewFor(key) : nullptr;
+    m_translationChip = view ? view->chipFor(s->chapterIdx, s->content) : std::nullopt;
     const ReaderTextRules rules = hooks.textRulesFor ? hooks.textRulesFor(key) : ReaderTextRules{};
     const bool rulesChanged = rules.revision != m_rules.revision || rules.isEmpty() != m_rules.isEmpty();
     m_rules = rules;
@@ -41,4 +53,25 @@ void ReaderScreenController::setDirectionSample(const QString &sample)
         return;
     refreshDisplayed();
     emit chapterChanged();
+}
+
+QVariantMap ReaderScreenController::translationChip() const
+{
+    if (!m_translationChip)
+        return {};
+    const ReaderTranslationChip &c = *m_translationChip;
+    return {{QStringLiteral("label"), c.label},         {QStringLiteral("engine"), c.engine},
+            {QStringLiteral("awaiting"), c.awaiting},   {QStringLiteral("arriving"), c.arriving},
+            {QStringLiteral("hasProgress"), c.hasProgress}, {QStringLiteral("done"), c.done},
+            {QStringLiteral("total"), c.total}};
+}
+
+void ReaderScreenController::viewOriginal()
+{
+    // While the first text is awaited the chip takes no tap: there is nothing to go back from yet.
+    if (!m_translationChip || m_translationChip->awaiting)
+        return;
+    const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    if (const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor ? hooks.translationViewFor(familyKey()) : nullptr)
+        view->viewOriginal();
 }

@@ -35,6 +35,32 @@ void ReaderSpeech::stop()
     setState({});
 }
 
+void ReaderSpeech::pause()
+{
+    if (pauseHandler) {
+        pauseHandler();
+        return;
+    }
+    if (m_state.status != ReaderSpeechState::Status::playing)
+        return;
+    ReaderSpeechState next = m_state;
+    next.status = ReaderSpeechState::Status::paused;
+    setState(std::move(next));
+}
+
+void ReaderSpeech::resume()
+{
+    if (resumeHandler) {
+        resumeHandler();
+        return;
+    }
+    if (m_state.idle())
+        return;
+    ReaderSpeechState next = m_state;
+    next.status = ReaderSpeechState::Status::playing;
+    setState(std::move(next));
+}
+
 void ReaderSpeech::updateNowPlayingMetadata(const QString &coverUri, const QString &workTitle)
 {
     if (metadataHandler)
@@ -174,6 +200,14 @@ void ReaderScreenHooks::setSettingsSheet(const QUrl &url)
         return;
     m_settingsSheet = url;
     emit settingsSheetChanged();
+}
+
+void ReaderScreenHooks::setLastTimeSheetCard(const QUrl &url)
+{
+    if (url == m_lastTimeSheetCard)
+        return;
+    m_lastTimeSheetCard = url;
+    emit lastTimeCardChanged();
 }
 
 void ReaderScreenHooks::setLastTimeCard(const QUrl &url)

@@ -63,6 +63,9 @@ public:
     void setState(ReaderSpeechState next);
 
     void stop();
+    // Playing speech pauses where it is; paused (or still preparing) speech goes on from there.
+    void pause();
+    void resume();
     void startChapter(StartRequest request);
     // The heavy-voice banner was dismissed: the notice ends (the speech side clears it, else the seam does).
     void dismissHeavyVoiceNotice();
@@ -71,6 +74,8 @@ public:
     void updateNowPlayingMetadata(const QString &coverUri, const QString &workTitle);
 
     std::function<void()> stopHandler;
+    std::function<void()> pauseHandler;
+    std::function<void()> resumeHandler;
     std::function<void(const StartRequest &)> startHandler;
     std::function<void()> dismissHeavyVoiceHandler;
     std::function<void(const QString &coverUri, const QString &workTitle)> metadataHandler;
@@ -225,6 +230,9 @@ class ReaderScreenHooks : public QObject
     // The welcome-back card above the first chapter of a resumed continuous reader (created in the column's
     // card context: familyKey, chapterIdx, content, scrollShare, column). None without the story companion.
     Q_PROPERTY(QUrl lastTimeCard READ lastTimeCard NOTIFY lastTimeCardChanged)
+    // The same card in the sheet a resumed chapter offers (given key { familyKey, chapterIdx, content,
+    // scrollShare }, colors, dismiss and openStory). None without the story companion.
+    Q_PROPERTY(QUrl lastTimeSheetCard READ lastTimeSheetCard NOTIFY lastTimeCardChanged)
     // The comments card after each chapter of a web novel's continuous reader (given novelKey, chapterIndex and
     // colors { text, accent }). None without the comments area.
     Q_PROPERTY(QUrl endCommentsCard READ endCommentsCard NOTIFY endCommentsCardChanged)
@@ -242,6 +250,8 @@ public:
     QUrl speechBar() const { return m_speechBar; }
     QUrl lastTimeCard() const { return m_lastTimeCard; }
     void setLastTimeCard(const QUrl &url);
+    QUrl lastTimeSheetCard() const { return m_lastTimeSheetCard; }
+    void setLastTimeSheetCard(const QUrl &url);
     QUrl endCommentsCard() const { return m_endCommentsCard; }
     void setEndCommentsCard(const QUrl &url);
     void setSpeechBar(const QUrl &url);
@@ -275,6 +285,10 @@ public:
     // Whether the "selectionAsk" action is offered in a reader opened now (the companion's remote switch);
     // without it an installed action always is.
     SoleProvider<bool()> askOffered{"askOffered"};
+    // Whether the welcome-back card has something to show for a resumed chapter (its paragraphs, a highlight
+    // or a recap); the story companion fills it, and a failure is the caller's to log. Without it no card.
+    SoleProvider<QCoro::Task<bool>(const QString &familyKey, int chapterIdx, const QString &content, double scrollShare)>
+        lastTimeHasCard{"lastTimeHasCard"};
 
     // Which novel's reader counts as reading now (`readingActivityChanged`); nothing for an empty key.
     void reportReadingActivity(const QString &familyKey, bool active)
@@ -314,6 +328,7 @@ private:
     QUrl m_settingsSheet;
     QUrl m_searchHitBar;
     QUrl m_lastTimeCard;
+    QUrl m_lastTimeSheetCard;
     QUrl m_endCommentsCard;
     QUrl m_speechBar;
     bool m_readerActive = false;

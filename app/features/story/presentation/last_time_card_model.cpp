@@ -20,12 +20,24 @@ int &LastTimeCardModel::todayKeyOverride()
     return key;
 }
 
-bool LastTimeCardModel::shown() const
+int LastTimeCardModel::todayKey()
+{
+    return todayKeyOverride() ? todayKeyOverride() : QDate::currentDate().toString("yyyyMMdd").toInt();
+}
+
+bool LastTimeCardModel::shows(const LastTimeView &view)
 {
     // A first visit is no return: nothing counts as read before the chapter opened.
-    if (!m_view || (m_view->horizon.chapterIdx <= 0 && m_view->horizon.readFraction <= 0.0))
+    if (view.horizon.chapterIdx <= 0 && view.horizon.readFraction <= 0.0)
         return false;
-    return !m_view->isEmpty() || m_freshRecap;
+    return !view.isEmpty();
+}
+
+bool LastTimeCardModel::shown() const
+{
+    if (!m_view)
+        return false;
+    return shows(*m_view) || (m_freshRecap && !(m_view->horizon.chapterIdx <= 0 && m_view->horizon.readFraction <= 0.0));
 }
 
 QString LastTimeCardModel::stoppedText() const
@@ -102,7 +114,7 @@ void LastTimeCardModel::load()
 QCoro::Task<> LastTimeCardModel::loadView()
 {
     const OwnerGuard self(this);
-    const int today = todayKeyOverride() ? todayKeyOverride() : QDate::currentDate().toString("yyyyMMdd").toInt();
+    const int today = todayKey();
     try {
         auto loading = lastTimeViewFor(LastTimeQuery{m_chapterIdx, m_content, m_familyKey, m_scrollShare}, today);
         LastTimeView view = co_await loading;

@@ -68,6 +68,9 @@ public:
 
     // Today's day key (yyyymmdd); tests set another.
     static int &todayKeyOverride();
+    static int todayKey();
+    // Whether a card with this view shows anything: a return to a novel read before, with something to show.
+    static bool shows(const LastTimeView &view);
 
 signals:
     void inputsChanged();

@@ -1,5 +1,7 @@
 #include "features/story/presentation/story_qml.h"
 
+#include "features/story/data/last_time_view.h"
+#include "features/story/presentation/last_time_card_model.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/now_playing.h"
@@ -33,5 +35,17 @@ void registerStoryQml()
                       "open", QStringLiteral("StorySoFar"));
     });
     hooks.setLastTimeCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Story/ReaderLastTimeCard.qml")));
+    hooks.setLastTimeSheetCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Story/ReaderLastTimeSheet.qml")));
+    // The card the reader offers in a sheet has something to show exactly when the card itself would.
+    if (!hooks.lastTimeHasCard) {
+        // Taken by value: the coroutine outlives the caller's state.
+        hooks.lastTimeHasCard.install([](QString familyKey, int chapterIdx, QString content,
+                                         double scrollShare) -> QCoro::Task<bool> {
+            const LastTimeQuery query{chapterIdx, content, familyKey, scrollShare};
+            auto looking = lastTimeViewFor(query, LastTimeCardModel::todayKey());
+            const LastTimeView view = co_await looking;
+            co_return LastTimeCardModel::shows(view);
+        });
+    }
     NovelPageDoors::setDoor(QStringLiteral("storySoFar"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Story/StorySoFarDoor.qml")));
 }

@@ -251,6 +251,8 @@ SpeechService::~SpeechService()
         if (auto *speech = AppScope::instance().find<ReaderSpeech>()) {
             speech->startHandler = {};
             speech->stopHandler = {};
+            speech->pauseHandler = {};
+            speech->resumeHandler = {};
             speech->dismissHeavyVoiceHandler = {};
             speech->metadataHandler = {};
             speech->languageDisplayName = {};
@@ -502,6 +504,14 @@ void SpeechService::wire(const std::function<void(std::function<void()>)> &onRes
         notifier.startChapter(std::move(args));
     };
     speech.stopHandler = [&notifier] { notifier.stop(); };
+    speech.pauseHandler = [&notifier] {
+        auto pausing = notifier.pause();
+        Q_UNUSED(pausing);
+    };
+    speech.resumeHandler = [&notifier] {
+        auto resuming = notifier.resume();
+        Q_UNUSED(resuming);
+    };
     speech.dismissHeavyVoiceHandler = [&notifier] { notifier.dismissHeavyVoiceNotice(); };
     speech.metadataHandler = [&notifier](const QString &coverUri, const QString &workTitle) {
         notifier.updateNowPlayingMetadata(coverUri, workTitle);

@@ -12,6 +12,20 @@ Item {
     id: root
     property AddNovelSheetModel model: AddNovelSheetModel {}
     property bool panelLayout: false
+    // The idle view offers the source picker, the search and the browser (the panel always does; a dialog
+    // only when its opener asks, so a sheet opened from the browser or a discover card does not).
+    property bool showBrowseOption: panelLayout
+    // A resolve that succeeds with the field empty (an address handed over, a retried key) shows the novel's
+    // own page address there.
+    Connections {
+        target: root.model
+        function onChanged() {
+            if (root.viewState === "success" && address.text.trim().length === 0 && root.model.sourceUrl.length > 0) {
+                address.text = root.model.sourceUrl
+                address.cursorPosition = address.text.length
+            }
+        }
+    }
     // An address handed over by whoever opened the sheet (a pasted link): shown in the field and resolved.
     property string initialUrl: ""
     onInitialUrlChanged: startWithInitialUrl()
@@ -145,28 +159,109 @@ Item {
             }
         }
 
-        // Idle: the other ways to find a novel.
+        // Idle in the dialog: how to start, then, when the opener offers them, the other ways to find a novel.
         ColumnLayout {
-            visible: root.viewState === "idle"
+            objectName: "addNovelHintContent"
+            visible: root.viewState === "idle" && !root.panelLayout
             Layout.fillWidth: true
-            spacing: 10
+            Layout.topMargin: 16
+            spacing: 0
+            AppIcon { Layout.alignment: Qt.AlignHCenter; name: "link"; size: 48; color: AppTheme.scheme.onSurfaceVariant }
             Label {
                 textFormat: Text.PlainText
+                Layout.topMargin: 12
+                Layout.alignment: Qt.AlignHCenter
+                horizontalAlignment: Text.AlignHCenter
                 text: root.tr("addNovelPasteToStart")
-                color: AppColors.textMuted
+                color: AppTheme.scheme.onSurfaceVariant
+                font.pixelSize: 14
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
-            Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textSecondary }
-            Button { font.capitalization: Font.MixedCase; text: root.tr("addNovelPickSource"); Layout.fillWidth: true; onClicked: root.pickSource() }
-            Button {
-                font.capitalization: Font.MixedCase
-                objectName: "searchNovelsButton"
-                text: root.tr("discoverSearchNovels")
+            RowLayout {
+                visible: root.showBrowseOption
+                Layout.topMargin: 24
                 Layout.fillWidth: true
+                spacing: 12
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.scheme.outlineVariant }
+                Label { textFormat: Text.PlainText; text: root.tr("addNovelOrStartHere"); color: AppColors.textMuted; font.pixelSize: 12 }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.scheme.outlineVariant }
+            }
+            ReportButton {
+                objectName: "hintPickSourceButton"
+                visible: root.showBrowseOption
+                Layout.topMargin: 16
+                Layout.fillWidth: true
+                implicitHeight: 48
+                iconName: "dns"
+                text: root.tr("addNovelPickSource")
+                onClicked: root.pickSource()
+            }
+            ReportButton {
+                objectName: "searchNovelsButton"
+                visible: root.showBrowseOption
+                Layout.topMargin: 10
+                Layout.fillWidth: true
+                implicitHeight: 48
+                iconName: "search"
+                text: root.tr("discoverSearchNovels")
                 onClicked: root.search()
             }
-            Button { font.capitalization: Font.MixedCase; text: root.tr("addNovelOpenBrowser"); Layout.fillWidth: true; flat: true; onClicked: root.openBrowser() }
+            Button {
+                objectName: "hintOpenBrowserButton"
+                visible: root.showBrowseOption
+                flat: true
+                Layout.topMargin: 14
+                Layout.bottomMargin: 24
+                Layout.alignment: Qt.AlignHCenter
+                font.capitalization: Font.MixedCase
+                icon.source: ""
+                contentItem: Row {
+                    spacing: 6
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "explore"; size: 16; color: AppTheme.scheme.onSurfaceVariant }
+                    Label {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.tr("addNovelOpenBrowser")
+                        color: AppTheme.scheme.onSurfaceVariant
+                    }
+                }
+                onClicked: root.openBrowser()
+            }
+        }
+
+        // Idle in the panel: the dock's rows, out of the way while the address is being typed.
+        Column {
+            objectName: "addNovelPanelOffers"
+            visible: root.viewState === "idle" && root.panelLayout && root.showBrowseOption
+            Layout.fillWidth: true
+            spacing: 0
+            DockPanelDivider { width: parent.width; label: root.tr("addNovelOrStartHere") }
+            Item { width: 1; height: 6 }
+            DockPanelRow {
+                objectName: "panelPickSourceRow"
+                width: parent.width
+                icon: "dns"
+                title: root.tr("addNovelPickSource")
+                subtitle: root.tr("addPanelPickSourceHint")
+                onTapped: root.pickSource()
+            }
+            DockPanelRow {
+                objectName: "panelSearchRow"
+                width: parent.width
+                icon: "search"
+                title: root.tr("discoverSearchNovels")
+                subtitle: root.tr("addPanelSearchHint")
+                onTapped: root.search()
+            }
+            DockPanelRow {
+                objectName: "panelBrowserRow"
+                width: parent.width
+                icon: "explore"
+                title: root.tr("addNovelOpenBrowser")
+                subtitle: root.tr("addPanelBrowserHint")
+                onTapped: root.openBrowser()
+            }
         }
 
         // Loading: a skeleton of the preview card.
@@ -175,27 +270,121 @@ Item {
             Layout.fillWidth: true
         }
 
+        // Added: a check in a circle, the reward when this add earned it, and the words.
+        Rectangle {
+            objectName: "addedCheck"
+            visible: root.viewState === "added"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -8
+            implicitWidth: 48; implicitHeight: 48
+            radius: 24
+            color: AppTheme.scheme.primaryContainer
+            AppIcon { anchors.centerIn: parent; name: "check"; size: 28; color: AppTheme.scheme.onPrimaryContainer }
+        }
+        // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
+        Item {
+            id: rewardSlot
+            objectName: "firstNovelRewardChip"
+            visible: root.viewState === "added" && root.model.rewarded
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: rewardPill.width
+            implicitHeight: rewardPill.height
+            property real entered: 0
+            onVisibleChanged: if (visible) rewardEntrance.restart()
+            NumberAnimation {
+                id: rewardEntrance
+                target: rewardSlot
+                property: "entered"
+                from: 0
+                to: 1
+                duration: 420
+                easing.type: Easing.OutCubic
+            }
+            Rectangle {
+                id: rewardPill
+                readonly property color edge: AppTheme.scheme.tertiary
+                y: 6 * (1 - rewardSlot.entered)
+                opacity: rewardSlot.entered
+                width: rewardRow.implicitWidth + 24
+                height: rewardRow.implicitHeight + 12
+                radius: height / 2
+                color: Qt.rgba(AppTheme.scheme.tertiaryContainer.r, AppTheme.scheme.tertiaryContainer.g,
+                               AppTheme.scheme.tertiaryContainer.b, AppTheme.scheme.tertiaryContainer.a * 0.5)
+                border.width: 1
+                border.color: Qt.rgba(edge.r, edge.g, edge.b, 0.5)
+                Row {
+                    id: rewardRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "monetization_on"
+                        size: 14
+                        color: rewardPill.edge
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.tr("addNovelCoinsEarned", 10)
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: AppTheme.scheme.onTertiaryContainer
+                    }
+                }
+            }
+        }
+        Label {
+            objectName: "addedTitle"
+            textFormat: Text.PlainText
+            visible: root.viewState === "added"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -4
+            text: root.tr("addNovelAddedToLibrary")
+            color: AppColors.text
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+
         // Preview and added: the card.
         RowLayout {
             visible: root.viewState === "success" || root.viewState === "added"
             Layout.fillWidth: true
             spacing: 16
-            Item {
-                width: 90; height: 130
+            // The cover; until a picture shows, a plain box with a book (a spinner while the cover is being
+            // uploaded from this side). The added view shows it smaller.
+            Rectangle {
+                objectName: "previewCover"
+                readonly property bool added: root.viewState === "added"
+                implicitWidth: added ? 72 : 90
+                implicitHeight: added ? 104 : 130
+                Layout.alignment: Qt.AlignTop
+                radius: 6
+                clip: true
+                color: AppTheme.scheme.surfaceContainerHighest
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: !cover.pictureShown && !root.model.coverUploading
+                    name: "menu_book"
+                    size: Math.round(parent.width * 0.3)
+                    color: AppTheme.scheme.onSurfaceVariant
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: parent.width * 0.22; height: width
+                    padding: 0
+                    running: root.model.coverUploading && !cover.pictureShown
+                    visible: running
+                }
                 NovelCoverImage {
+                    id: cover
                     anchors.fill: parent
+                    opacity: pictureShown ? 1 : 0
                     // A cover that shows within the grace needs no fetch from the user's side.
                     onPictureShownChanged: if (pictureShown) root.model.coverAppeared()
                     coverUrl: root.model.coverUrl
                     cdnCoverUrl: root.model.cdnCoverUrl
                     title: root.model.title
                     author: root.model.author
-                }
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    width: 28; height: 28
-                    running: root.model.coverUploading
-                    visible: running
                 }
             }
             ColumnLayout {
@@ -235,7 +424,7 @@ Item {
                 Label {
                     textFormat: Text.PlainText
                     text: root.model.synopsis
-                    visible: text.length > 0
+                    visible: text.length > 0 && root.viewState !== "added"
                     color: AppColors.textSecondary
                     wrapMode: Text.WordWrap
                     maximumLineCount: 4
@@ -362,96 +551,38 @@ Item {
             text: root.tr("addNovelReportTitle")
             onClicked: root.model.reportIncomplete()
         }
-        // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
-        Item {
-            id: rewardSlot
-            objectName: "firstNovelRewardChip"
-            visible: root.viewState === "added" && root.model.rewarded
-            implicitWidth: rewardPill.width
-            implicitHeight: rewardPill.height
-            property real entered: 0
-            onVisibleChanged: if (visible) rewardEntrance.restart()
-            NumberAnimation {
-                id: rewardEntrance
-                target: rewardSlot
-                property: "entered"
-                from: 0
-                to: 1
-                duration: 420
-                easing.type: Easing.OutCubic
-            }
-            Rectangle {
-                id: rewardPill
-                readonly property color edge: AppTheme.scheme.tertiary
-                y: 6 * (1 - rewardSlot.entered)
-                opacity: rewardSlot.entered
-                width: rewardRow.implicitWidth + 24
-                height: rewardRow.implicitHeight + 12
-                radius: height / 2
-                color: Qt.rgba(AppTheme.scheme.tertiaryContainer.r, AppTheme.scheme.tertiaryContainer.g,
-                               AppTheme.scheme.tertiaryContainer.b, AppTheme.scheme.tertiaryContainer.a * 0.5)
-                border.width: 1
-                border.color: Qt.rgba(edge.r, edge.g, edge.b, 0.5)
-                Row {
-                    id: rewardRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    AppIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "monetization_on"
-                        size: 14
-                        color: rewardPill.edge
-                    }
-                    Label {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: root.tr("addNovelCoinsEarned", 10)
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: AppTheme.scheme.onTertiaryContainer
-                    }
-                }
-            }
-        }
-        Label {
-            textFormat: Text.PlainText
-            visible: root.viewState === "added"
-            text: "✓ " + root.tr("addNovelAddedToLibrary")
-            color: AppColors.accentText
-            font.weight: Font.DemiBold
-        }
         // Opening waits for the chapter titles; "Done" goes back to what the user was doing; the category sheet
         // opens over this one and leaves it open.
-        RowLayout {
+        // The secondary buttons first, the primary last, to the right; they wrap on a narrow sheet.
+        Flow {
             visible: root.viewState === "added"
             Layout.fillWidth: true
+            Layout.topMargin: 2
+            Layout.bottomMargin: 16
             spacing: 8
+            layoutDirection: Qt.RightToLeft
             Button {
                 font.capitalization: Font.MixedCase
-                objectName: "addedCategoryButton"
-                visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                text: root.tr("libraryAddToCategory")
-                onClicked: root.openCategories()
+                objectName: "addedOpenNovelButton"
+                highlighted: true
+                icon.source: ""
+                enabled: !root.model.chaptersLoading
+                text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
+                onClicked: root.openNovel(root.model.novelKey)
             }
             Button {
                 font.capitalization: Font.MixedCase
                 objectName: "addedDoneButton"
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                flat: false
                 text: root.tr("commonDone")
                 onClicked: root.done()
             }
             Button {
                 font.capitalization: Font.MixedCase
-                objectName: "addedOpenNovelButton"
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                highlighted: true
-                enabled: !root.model.chaptersLoading
-                text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
-                onClicked: root.openNovel(root.model.novelKey)
+                objectName: "addedCategoryButton"
+                visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
+                text: root.tr("libraryAddToCategory")
+                onClicked: root.openCategories()
             }
         }
 
@@ -460,17 +591,23 @@ Item {
             visible: root.viewState === "error"
             Layout.fillWidth: true
             spacing: 8
-            AppIcon { Layout.alignment: Qt.AlignHCenter; name: "error_outline"; size: 44; color: AppColors.error }
+            AppIcon { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 16; name: "error_outline"; size: 44; color: AppColors.error }
             Label {
+                objectName: "resolveErrorTitle"
                 textFormat: Text.PlainText
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 4
                 text: root.tr("addNovelErrorTitle")
+                font.pixelSize: 14
                 font.weight: Font.DemiBold
                 color: AppColors.text
             }
             Label {
                 textFormat: Text.PlainText
                 text: root.model.errorMessage
-                color: AppColors.textSecondary
+                color: AppTheme.scheme.onSurfaceVariant
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }

@@ -11,10 +11,14 @@ AdaptiveSheet {
     property bool closeBrowserOnReadNow: false
     // Set by openWith: the address the sheet starts resolving as it opens.
     property string initialUrl: ""
+    // The idle view offers the source picker, the search and the browser (library and shared links do; the
+    // browser, a discover card and the paste shortcut do not).
+    property bool showBrowseOption: false
     isScrollControlled: true
     onAboutToShow: model.reset()
-    function openWith(url) {
+    function openWith(url, browse) {
         initialUrl = ""
+        showBrowseOption = browse === true
         open()
         initialUrl = url
     }
@@ -22,6 +26,7 @@ AdaptiveSheet {
         AddNovelPanelBody {
             model: sheet.model
             initialUrl: sheet.initialUrl
+            showBrowseOption: sheet.showBrowseOption
             onOpenNovel: {
                 sheet.close()
                 sheet.model.openNovel(sheet.closeBrowserOnReadNow)

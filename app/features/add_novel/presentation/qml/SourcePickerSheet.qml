@@ -40,13 +40,13 @@ AdaptiveSheet {
                     onClicked: sheet.done(null)
                 }
             }
-            TextField {
+            SourceSearchField {
+                objectName: "pickerSearch"
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                placeholderText: body.tr("discoverSearchSourcesHint")
                 text: sheet.model.search
-                onTextChanged: sheet.model.search = text
+                onEdited: text => sheet.model.search = text
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: AppColors.hairline }
 

@@ -203,6 +203,7 @@ Item {
 
             // ---- AI block ----
             Column {
+                id: bulkSection
                 visible: root.aiEngine && m.ready
                 width: parent.width
                 spacing: 12
@@ -221,6 +222,45 @@ Item {
                     novelKey: m.novelKey
                 }
                 readonly property bool bulkRunning: bulk.status === "queued" || bulk.status === "running"
+                // The summary tile first and, beside it in one row, "All chapters" (the running bulk run below).
+                Row {
+                    objectName: "bulkTileRow"
+                    width: parent.width
+                    spacing: 10
+                    MiniTile {
+                        id: summaryTile
+                        objectName: "summaryTile"
+                        visible: m.summaryOffered
+                        // Beside "All chapters"; alone on its line above a running bulk run.
+                        width: bulkAll.visible ? (parent.width - parent.spacing) / 2 : parent.width
+                        height: Math.max(64, bulkAll.visible ? bulkAll.implicitHeight : 0)
+                        icon: "notes"
+                        title: root.tr("aiSheetSummarize")
+                        subtitle: root.tr("aiSheetThisChapter")
+                        onTapped: {
+                            const popup = Sheets.popupOf(root)
+                            const host = popup ? popup.parent : root.parent
+                            const a = { key: m.novelKey, idx: m.chapterIdx, title: m.chapterTitle, text: m.chapterContent }
+                            root.closeThen(() => AiGlossaryDoor.openSummary(host, a.key, a.idx, a.title, a.text))
+                        }
+                    }
+                    MiniTile {
+                        id: bulkAll
+                        objectName: "bulkAllChapters"
+                        visible: !bulkSection.bulkRunning
+                        width: summaryTile.visible ? (parent.width - parent.spacing) / 2 : parent.width
+                        icon: "local_library"
+                        title: root.tr("aiSheetAllChapters")
+                        subtitle: bulk.pendingCount < 0 ? "" : bulk.pendingCount === 0 ? root.tr("aiSheetBulkDone")
+                                  : root.tr("aiSheetBulkLeft", bulk.pendingCount)
+                        active: bulk.pendingCount > 0
+                        Accessible.description: root.tr(m.polish ? "aiBulkPolish" : "aiBulkTranslate")
+                        onTapped: {
+                            const popup = AiSheets.showBulkRangeSheet(root, m.chapterIdx, m.novelKey)
+                            popup.finished.connect(range => { if (range) bulk.start(range.fromIdx, range.toIdx) })
+                        }
+                    }
+                }
                 Rectangle {
                     objectName: "bulkRunningTile"
                     visible: parent.bulkRunning
@@ -280,21 +320,6 @@ Item {
                         }
                     }
                 }
-                MiniTile {
-                    objectName: "bulkAllChapters"
-                    visible: !parent.bulkRunning
-                    width: parent.width
-                    icon: "local_library"
-                    title: root.tr("aiSheetAllChapters")
-                    subtitle: bulk.pendingCount < 0 ? "" : bulk.pendingCount === 0 ? root.tr("aiSheetBulkDone")
-                              : root.tr("aiSheetBulkLeft", bulk.pendingCount)
-                    active: bulk.pendingCount > 0
-                    Accessible.description: root.tr(m.polish ? "aiBulkPolish" : "aiBulkTranslate")
-                    onTapped: {
-                        const popup = AiSheets.showBulkRangeSheet(root, m.chapterIdx, m.novelKey)
-                        popup.finished.connect(range => { if (range) bulk.start(range.fromIdx, range.toIdx) })
-                    }
-                }
                 Text {
                     objectName: "bulkResult"
                     visible: !parent.bulkRunning && bulk.status !== ""
@@ -314,20 +339,6 @@ Item {
                         if (bulk.status === "failed")
                             parts.push(bulk.errorText)
                         return parts.join(" · ")
-                    }
-                }
-                MiniTile {
-                    objectName: "summaryTile"
-                    visible: m.summaryOffered
-                    width: parent.width
-                    icon: "notes"
-                    title: root.tr("aiSheetSummarize")
-                    subtitle: root.tr("aiSheetThisChapter")
-                    onTapped: {
-                        const popup = Sheets.popupOf(root)
-                        const host = popup ? popup.parent : root.parent
-                        const a = { key: m.novelKey, idx: m.chapterIdx, title: m.chapterTitle, text: m.chapterContent }
-                        root.closeThen(() => AiGlossaryDoor.openSummary(host, a.key, a.idx, a.title, a.text))
                     }
                 }
                 MiniTile {

@@ -99,10 +99,15 @@ QtObject {
         return Sheets.showAdaptiveSheet(context, (deviceLanguagesSheet = sheet("DeviceLanguagesSheet", deviceLanguagesSheet)), {})
     }
 
-    // Closes the sheet `context` is in (unless `closeSheet` is false) and opens the AI settings above the rest.
+    // Opens the AI settings above the rest: the sheet `context` is in closes first, unless `closeSheet` is
+    // false; then it steps aside for the settings and comes back, as it was, when they are closed.
     function openAiSettings(context, closeSheet) {
-        if (closeSheet !== false && context)
-            Sheets.close(context)
-        Navigation.pushOnRoot("/settings/ai")
+        if (closeSheet !== false) {
+            if (context)
+                Sheets.close(context)
+            Navigation.pushOnRoot("/settings/ai")
+            return
+        }
+        Sheets.pushAbove(context, "/settings/ai")
     }
 }

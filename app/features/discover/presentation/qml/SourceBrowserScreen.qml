@@ -33,6 +33,7 @@ Rectangle {
         onPickBookLinks: urls => picker.choose(urls, urls.map(u => browser.displayNameFor(u)))
         onImportQueued: (taskId, name) => progressDialog.follow(taskId)
         onSourcesCountReady: count => countDialog.show(count)
+        onChapterPageQuestion: chapterDialog.open()
         onAddNovelReady: url => {
             addSheet.open()
             browser.resolveInSheet(addSheet.model)
@@ -473,10 +474,7 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         browser.dismissAddFabHint()
-                        if (actionButton.kind === "addToLibrary" && browser.needsChapterConfirm())
-                            chapterDialog.open()
-                        else
-                            browser.runAction()
+                        browser.runAction()
                     }
                 }
             }
@@ -511,7 +509,9 @@ Rectangle {
             Button { font.capitalization: Font.MixedCase; text: screen.tr("discoverGoBack"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { font.capitalization: Font.MixedCase; text: screen.tr("discoverAddAnyway"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        onAccepted: browser.addToLibrary()
+        onAccepted: browser.answerChapterPage(true)
+        // "Go back", Escape or a click outside: no (after a yes the question is already answered).
+        onClosed: browser.answerChapterPage(false)
     }
 
     Dialog {

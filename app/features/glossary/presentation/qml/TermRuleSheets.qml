@@ -65,13 +65,12 @@ QtObject {
         const m = sheets.model.createObject(context, { novelKey: novelKey })
         const found = m.ruleForSelection(selection)
         const hasRule = found.index !== undefined
+        m.keepForUndo()
         const popup = showTermRuleSheet(context, hasRule ? found : null, hasRule ? "" : selection, hasRule)
+        // What changed is told with Undo once it is stored.
         popup.finished.connect(result => {
-            if (result && result.deleted)
-                m.removeMatching(found.index, found.pattern)
-            else if (result)
-                m.save(hasRule ? found.index : -1, result.pattern, result.replacement, result.description, result.enabled)
-            m.destroy(1000)
+            m.finishSelectionEdit(hasRule ? found.index : -1, hasRule ? found.pattern : "", result || null)
+            m.destroy(5000)
         })
         return popup
     }

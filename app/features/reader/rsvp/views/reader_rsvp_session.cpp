@@ -91,6 +91,11 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
     if (!m_screen || m_open || !available(*m_screen))
         return false;
     const QString text = m_screen->content();
+    // A translation still arriving would change the words under the reader: it is awaited first.
+    if (m_screen->translationPending()) {
+        emit m_screen->snackRequested(L10n::rsvpWaitForTranslation());
+        return false;
+    }
     if (!rsvpSupportsText(text)) {
         emit m_screen->snackRequested(L10n::rsvpScriptUnsupported());
         return false;
@@ -106,6 +111,12 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
     m_text = text;
     m_chapterIdx = m_screen->chapterIdx();
     m_chunkSetting = m_screen->prefs().rsvpChunk;
+    m_opening.start(m_clock, std::chrono::milliseconds(kOpeningIndicatorMs), [this] {
+        if (!m_open || m_controller || m_openingIndicator)
+            return;
+        m_openingIndicator = true;
+        emit stateChanged();
+    });
     m_requests.request(text, chunkFor(text), [this, offset](RsvpDocument document) { arrived(std::move(document), offset); });
     emit chapterChanged();
     lookUpNextTitle();
@@ -116,12 +127,18 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
 {
     if (!m_open)
         return;
+    m_opening.cancel();
+    m_openingIndicator = false;
     if (document.isEmpty()) {
         if (m_screen)
             emit m_screen->snackRequested(L10n::rsvpScriptUnsupported());
         close();
         return;
     }
+    // Words flashing over a voice reading the same page: playing speech pauses for the stage.
+    if (ReaderSpeech *speech = m_screen ? m_screen->speech() : nullptr;
+        speech && speech->state().status == ReaderSpeechState::Status::playing)
+        speech->pause();
     const int start = document.tokenAtOffset(startOffset);
     m_controller = new RsvpController(m_clock, std::move(document), start,
                                       m_screen ? m_screen->prefs().rsvpWpm : 300, this);
@@ -164,6 +181,8 @@ void ReaderRsvpSession::close()
     m_requests.cancel();
     m_playLater.cancel();
     m_rechunk.cancel();
+    m_opening.cancel();
+    m_openingIndicator = false;
     m_readOnIdx.reset();
     RsvpController *controller = m_controller;
     m_controller = nullptr;

@@ -32,6 +32,8 @@ class ReaderRsvpSession : public QObject
     QML_UNCREATABLE("made by the reader's speed-reading action")
     Q_PROPERTY(QObject *controller READ controllerObject NOTIFY controllerChanged)
     Q_PROPERTY(bool showIntro READ showIntro NOTIFY stateChanged)
+    // The chapter is still being cut 150 ms after opening: the stage shows that it is on its way.
+    Q_PROPERTY(bool openingIndicator READ openingIndicator NOTIFY stateChanged)
     // "none", "loading" (the next chapter is being opened) or "unavailable".
     Q_PROPERTY(QString nextState READ nextStateText NOTIFY stateChanged)
     Q_PROPERTY(int chapterNumber READ chapterNumber NOTIFY chapterChanged)
@@ -59,6 +61,7 @@ public:
     RsvpController *controller() const { return m_controller; }
     QObject *controllerObject() const { return m_controller; }
     bool showIntro() const { return m_showIntro; }
+    bool openingIndicator() const { return m_openingIndicator; }
     NextState nextState() const { return m_next; }
     QString nextStateText() const;
     int chapterNumber() const { return m_chapterIdx + 1; }
@@ -86,6 +89,8 @@ public:
     std::function<void(int)> wpmWriter;
     // Playback starts this long after opening without the intro, and after the next chapter arrives.
     static constexpr int kStartDelayMs = 500;
+    // An open that takes longer than this shows the opening indicator; a faster one never flashes it.
+    static constexpr int kOpeningIndicatorMs = 150;
 
 signals:
     void controllerChanged();
@@ -112,6 +117,8 @@ private:
     RsvpController *m_controller = nullptr;
     bool m_open = false;
     bool m_showIntro = false;
+    bool m_openingIndicator = false;
+    ClockTimer m_opening;
     NextState m_next = NextState::none;
     int m_chapterIdx = 0;
     QString m_text;

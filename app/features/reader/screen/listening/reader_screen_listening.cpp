@@ -133,9 +133,13 @@ void ReaderScreenListening::speak()
     ReaderSpeech *speech_ = m_host.speech();
     if (!s || !speech_)
         return;
+    // Speech of this chapter is paused and resumed where it is, not restarted from the page.
     const ReaderSpeechState &speech = speech_->state();
-    if (speech.novelKey == m_host.familyKey() && speech.playingOrPreparing() && speech.chapterIdx == s->chapterIdx) {
-        speech_->stop();
+    if (!speech.idle() && speech.novelKey == m_host.familyKey() && speech.chapterIdx == s->chapterIdx) {
+        if (speech.status == ReaderSpeechState::Status::playing)
+            speech_->pause();
+        else
+            speech_->resume();
         return;
     }
     // Speech reads what is shown: the translation under a translation view (alone in the bilingual one).

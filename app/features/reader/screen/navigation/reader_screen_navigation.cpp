@@ -2,12 +2,51 @@
 
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <utility>
 
 using namespace ReaderScreenRules;
 
-ReaderScreenNavigation::ReaderScreenNavigation(Host host, QObject *parent) : QObject(parent), m_host(std::move(host)) {}
+ReaderScreenNavigation::ReaderScreenNavigation(Host host, QObject *parent) : QObject(parent), m_host(std::move(host))
+{
+    // The page reports the match from wherever it paints; the rectangle is taken on this object's thread.
+    QPointer<ReaderScreenNavigation> self(this);
+    SearchMatchMarks::instance().markShown = [self](const QRectF &rect) {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), [self, rect] {
+                if (self)
+                    self->onSearchMatchShown(rect);
+            }, Qt::QueuedConnection);
+    };
+}
+
+ReaderScreenNavigation::~ReaderScreenNavigation()
+{
+    SearchMatchMarks::instance().markShown = {};
+}
+
+void ReaderScreenNavigation::onSearchMatchShown(const QRectF &sceneRect)
+{
+    if (SearchMatchMarks::instance().mark())
+        setSearchMatchRect(sceneRect);
+}
+
+bool ReaderScreenNavigation::chipsAtTop(bool hitBarWanted, bool paginated, double screenHeight, double bottomLimit) const
+{
+    if (!hitBarWanted || !paginated || m_searchMatchRect.isEmpty())
+        return false;
+    return m_searchMatchRect.bottom() > screenHeight - (bottomLimit + 16) - 150;
+}
+
+void ReaderScreenNavigation::setSearchMatchRect(const QRectF &rect)
+{
+    if (rect == m_searchMatchRect)
+        return;
+    m_searchMatchRect = rect;
+    emit searchMatchRectChanged();
+}
 
 const ReaderChapterState *ReaderScreenNavigation::shown() const
 {
@@ -19,8 +58,12 @@ const ReaderChapterState *ReaderScreenNavigation::shown() const
 
 void ReaderScreenNavigation::mark(int chapterIdx, int start, int end, int ms)
 {
+    setSearchMatchRect({});
     SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
-    m_searchMark.start(m_host.clock(), std::chrono::milliseconds(ms), [] { SearchMatchMarks::instance().clear(); });
+    m_searchMark.start(m_host.clock(), std::chrono::milliseconds(ms), [this] {
+        SearchMatchMarks::instance().clear();
+        setSearchMatchRect({});
+    });
 }
 
 // ---- chapters ----
@@ -36,14 +79,15 @@ void ReaderScreenNavigation::goToChapter(int idx)
 
 void ReaderScreenNavigation::goToAdjacentChapter(bool next)
 {
-    // A chapter move opens the chapter at its top, the previous one too.
+    // Going back is reading backwards: the previous chapter opens at its end. The next one opens where this
+    // session left it, else at its start (the reader remembers that place, so no fraction is given).
     const ReaderChapterState *s = shown();
     if (!s || m_host.session()->status() != ReaderScreenSession::Status::data)
         return;
     if (next && s->chapterIdx < s->chapterCount - 1)
-        m_host.session()->goToChapter(s->chapterIdx + 1, 0.0);
+        m_host.session()->goToChapter(s->chapterIdx + 1, std::nullopt);
     else if (!next && s->chapterIdx > 0)
-        m_host.session()->goToChapter(s->chapterIdx - 1, 0.0);
+        m_host.session()->goToChapter(s->chapterIdx - 1, 1.0);
 }
 
 bool ReaderScreenNavigation::turnOutOfChapter(int fromChapter, bool forward)
@@ -136,4 +180,5 @@ void ReaderScreenNavigation::clearSearchMark()
 {
     m_searchMark.cancel();
     SearchMatchMarks::instance().clear();
+    setSearchMatchRect({});
 }

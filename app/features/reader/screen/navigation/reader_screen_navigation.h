@@ -5,6 +5,7 @@
 #include "features/reader/screen/reader_screen_seams.h"
 
 #include <QObject>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +23,9 @@ class ReaderScreenNavigation : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The reader screen makes its navigation")
+    // Where the page drew the marked search match (scene coordinates), empty until it is drawn; cleared when a
+    // hit is marked anew.
+    Q_PROPERTY(QRectF searchMatchRect READ searchMatchRect NOTIFY searchMatchRectChanged)
 
 public:
     struct Host {
@@ -40,6 +44,14 @@ public:
         std::function<void()> seeked;
     };
     explicit ReaderScreenNavigation(Host host, QObject *parent = nullptr);
+    ~ReaderScreenNavigation() override;
+
+    QRectF searchMatchRect() const { return m_searchMatchRect; }
+    // The page drew the marked match there.
+    void onSearchMatchShown(const QRectF &sceneRect);
+    // Whether the chips and the hit bar go to the top of the screen: only with the hit bar up, in the paginated
+    // reader, when the match's bottom lies within 150 px above the chips' place (it would be hidden by them).
+    Q_INVOKABLE bool chipsAtTop(bool hitBarWanted, bool paginated, double screenHeight, double bottomLimit) const;
 
     Q_INVOKABLE void goToChapter(int idx);
     Q_INVOKABLE void goToAdjacentChapter(bool next);
@@ -62,7 +74,11 @@ public:
     // while a translation is shown (its offsets are not the loaded text's).
     void showPlace(int chapterIdx, int start, int end);
 
+signals:
+    void searchMatchRectChanged();
+
 private:
+    void setSearchMatchRect(const QRectF &rect);
     // The shown chapter, none while none shows.
     const ReaderChapterState *shown() const;
     // Marks [start, end) of a chapter for `ms`.
@@ -70,4 +86,5 @@ private:
 
     Host m_host;
     ClockTimer m_searchMark;
+    QRectF m_searchMatchRect;
 };

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Reader.Screen
+import Qt5Compat.GraphicalEffects
 
 // While a chapter loads: grey text bars under a sweeping shimmer, and a footer card naming what is happening
 // (the client fetch's phase, else four lines cycling every 1.8 s), one tip and the preloading note.
@@ -29,8 +30,34 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: footer.top
         clip: true
+        // The shimmer is painted onto the bars only: a band from transparent to the text colour at 18 % and back,
+        // its start at alignment 4t − 2 and its end at 4t − 1 (−1 the left edge, +1 the right), so it sweeps
+        // from beyond the left edge to beyond the right every 1.4 s.
+        Item {
+            id: sweep
+            anchors.fill: bars
+            visible: false
+            layer.enabled: true
+            Rectangle {
+                x: (4 * skeleton.shimmer - 1) / 2 * skeleton.width - bars.x
+                width: skeleton.width / 2
+                height: parent.height
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.5; color: skeleton.tint(skeleton.colors.text, 0.18) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+        }
+        OpacityMask {
+            anchors.fill: bars
+            source: sweep
+            maskSource: bars
+        }
         Column {
             id: bars
+            layer.enabled: true
             x: 24; y: 24
             width: page.width - 48
             spacing: 0
@@ -54,14 +81,6 @@ Rectangle {
         height: 14
         radius: 4
         color: skeleton.tint(skeleton.colors.text, 0.08)
-        Rectangle {
-            // The sweep: the band's colour where it crosses this bar.
-            anchors.fill: parent
-            radius: 4
-            readonly property real centre: (4 * skeleton.shimmer - 1.5 + 1) / 2 * skeleton.width
-            readonly property real distance: Math.abs(parent.mapToItem(skeleton, parent.width / 2, 0).x - centre)
-            color: skeleton.tint(skeleton.colors.text, Math.max(0, 0.18 * (1 - distance / (skeleton.width / 4))))
-        }
     }
 
     Rectangle {
@@ -91,17 +110,55 @@ Rectangle {
                     Rectangle { width: 7; height: 7; color: skeleton.colors.surface }
                     RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; Motion.governed: true; Motion.answering: true }
                 }
-                Text {
-                    textFormat: Text.PlainText
-                    id: status
+                // The status line, switched by its key: a new key cross-fades the old text out and the new one
+                // in over 280 ms; the same key (an unknown fetch phase) changes the text in place.
+                Item {
+                    id: statusSwitch
                     width: parent.width - 24
-                    text: skeleton.controller.statusViews.loadingStatusText(skeleton.step)
-                    color: skeleton.colors.text
-                    font.pixelSize: 14; font.weight: Font.Medium
-                    wrapMode: Text.Wrap
+                    height: Math.max(status.implicitHeight, leaving.implicitHeight)
+                    anchors.verticalCenter: parent.verticalCenter
                     property string key: skeleton.controller.statusViews.loadingSwitchKey(skeleton.step)
-                    onKeyChanged: fade.restart()
-                    NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: 280; running: false }
+                    // What showed under which key, so the text that leaves is the one that was on screen.
+                    property string shownKey: ""
+                    property string shownText: ""
+                    Component.onCompleted: {
+                        shownKey = key
+                        shownText = status.text
+                    }
+                    function settle() {
+                        if (key !== shownKey) {
+                            leaving.text = shownText
+                            crossFade.restart()
+                        }
+                        shownKey = key
+                        shownText = status.text
+                    }
+                    onKeyChanged: Qt.callLater(settle)
+                    Text {
+                        textFormat: Text.PlainText
+                        id: leaving
+                        width: parent.width
+                        opacity: 0
+                        color: skeleton.colors.text
+                        font.pixelSize: 14; font.weight: Font.Medium
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        id: status
+                        objectName: "chapterSkeletonStatus"
+                        width: parent.width
+                        text: skeleton.controller.statusViews.loadingStatusText(skeleton.step)
+                        onTextChanged: Qt.callLater(statusSwitch.settle)
+                        color: skeleton.colors.text
+                        font.pixelSize: 14; font.weight: Font.Medium
+                        wrapMode: Text.Wrap
+                    }
+                    ParallelAnimation {
+                        id: crossFade
+                        NumberAnimation { target: status; property: "opacity"; from: 0; to: 1; duration: 280 }
+                        NumberAnimation { target: leaving; property: "opacity"; from: 1; to: 0; duration: 280 }
+                    }
                 }
             }
             FooterLine { icon: "lightbulb"; text: skeleton.controller.statusViews.loadingTipText(skeleton.tipIndex) }

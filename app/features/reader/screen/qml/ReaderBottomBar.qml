@@ -22,9 +22,6 @@ Item {
                                       && controller.listening.speechPosition.chapterIdx === controller.chapterIdx
     readonly property bool fullScreen: Window.window !== null && Window.window.visibility === Window.FullScreen
     readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)
-    // A narrow window keeps the one row: the cluster's chips show their icons alone, the chapter buttons their
-    // chevrons, and the length label goes.
-    readonly property bool compact: row.width < 700
     signal autoScrollSpeedRequested()
     signal sleepTimerRequested()
     signal speedReadSettingsRequested()
@@ -115,7 +112,7 @@ Item {
                 leftPadding: 2
                 width: Math.min(implicitWidth, progressRow.width * 0.4)
                 text: AppLocalizations.of.tr("readerPercent", bar.controller.bars.wholePercent(bar.controller.chapterProgress))
-                      + (bar.controller.readingClock.chapterMetricLabel.length > 0 && !bar.compact
+                      + (bar.controller.readingClock.chapterMetricLabel.length > 0
                          ? "  \u00B7  " + bar.controller.readingClock.chapterMetricLabel : "")
                 color: bar.dim
                 font.family: "JetBrains Mono"
@@ -162,7 +159,7 @@ Item {
                     trailingIcon: "tune"
                     mono: true
                     text: Math.round(bar.controller.autoScroll.speed)
-                          + (bar.compact ? "" : " " + AppLocalizations.of.tr("readerAutoScrollSpeedUnit"))
+                          + " " + AppLocalizations.of.tr("readerAutoScrollSpeedUnit")
                     spoken: AppLocalizations.of.tr("readerAutoScrollSpeed")
                     tint: bar.colors.accent
                     onTapped: bar.autoScrollSpeedRequested()
@@ -246,8 +243,6 @@ Item {
             }
             Text {
                 textFormat: Text.PlainText
-                // Narrow, the chevron alone leaves the scrubber room.
-                visible: !bar.compact
                 anchors.verticalCenter: parent.verticalCenter
                 text: nav.label
                 color: bar.tinted(0.45)
@@ -304,7 +299,7 @@ Item {
             }
             Text {
                 textFormat: Text.PlainText
-                visible: text.length > 0 && !(bar.compact && chip.icon.length > 0)
+                visible: text.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.text
                 color: chip.tint

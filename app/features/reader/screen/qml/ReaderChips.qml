@@ -8,12 +8,14 @@ Item {
     id: chips
     property ReaderScreenController controller
     property real bottomLimit: 0
+    // At the top of the screen (a search match low on the page), `topLimit` below its edge.
+    property bool atTop: false
+    property real topLimit: 0
     readonly property var colors: controller.colors
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: chips.bottomLimit + 16
+        y: chips.atTop ? chips.topLimit : chips.height - height - chips.bottomLimit - 16
         spacing: 10
         Chip {
             objectName: "remoteChip"

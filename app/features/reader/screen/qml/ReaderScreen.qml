@@ -70,16 +70,21 @@ FocusScope {
         }
         return false
     }
-    // Leaving the reader, by whatever way, leaves none of its panels over the next page.
-    function closeAllPanels() {
+    // Leaving the reader, by whatever way, leaves none of its panels over the next page; a panel that stepped
+    // aside for a page pushed above it (the AI settings) stays, and shows again when that page closes.
+    function closeAllPanels() { closePanels(false) }
+    function closePanels(keepSteppedAside) {
         for (let i = screen.panels.length - 1; i >= 0; --i) {
             const p = screen.panels[i]
-            if (p && p.visible)
+            if (p && p.steppedAside === true && !keepSteppedAside) {
+                p.steppedAside = false
+                p.finished(null)
+            } else if (p && p.visible)
                 p.close()
         }
-        screen.panels = []
+        screen.panels = screen.panels.filter(p => p && (p.visible || p.steppedAside === true))
     }
-    onVisibleChanged: if (!visible) closeAllPanels()
+    onVisibleChanged: if (!visible) closePanels(true)
 
     onArgsChanged: {
         if (!args)
@@ -114,16 +119,12 @@ FocusScope {
             screen.closeAllPanels()
             screen.controller.leave()
         }
-        function onDownloadSheetRequested(count, title, from) {
-            DownloadSheets.showDownloadSheet(screen, count, screen.controller.familyKey, title, from)
+        function onDownloadSheetRequested(count, title) {
+            DownloadSheets.showDownloadSheet(screen, count, screen.controller.familyKey, title)
         }
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) { screen.showSnack(text, 4000) }
-        function onChapterChanged() {
-            if (Window.window && screen.controller.windowTitle.length > 0)
-                Window.window.title = screen.controller.windowTitle
-        }
     }
     Connections {
         target: screen.controller.listening
@@ -150,11 +151,14 @@ FocusScope {
         }
         function onBookLinkConfirmRequested(address, host) { linkConfirmSlot.ask(address, host) }
         function onFootnotePeekRequested(text, section, offset) { screen.openFootnote(text, section, offset) }
+        function onLastTimeCardRequested(key) { screen.openLastTime(key) }
     }
 
     focus: true
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Escape && !event.isAutoRepeat && screen.closeTopPanel()) {
+        // Escape closes what is open over the reading first: a panel, then the welcome-back card above the
+        // chapter; only then does it leave the reader.
+        if (event.key === Qt.Key_Escape && !event.isAutoRepeat && (screen.closeTopPanel() || surface.dismissLastTimeCard())) {
             event.accepted = true
             return
         }
@@ -296,9 +300,11 @@ FocusScope {
         active: screen.controller.places.remoteChipText.length > 0 || screen.controller.places.returnChipText.length > 0
         sourceComponent: ReaderChips {
             controller: screen.controller
-            // Stacked above the hit bar when it shows, never under it.
+            // Stacked above the hit bar when it shows, never under it; at the top, below it.
             bottomLimit: (screen.controller.bars.shown ? bottomBar.height : 0)
                          + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
+            atTop: screen.chipsAtTop
+            topLimit: screen.chipsTopLimit + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
         }
     }
 
@@ -308,6 +314,11 @@ FocusScope {
         !continuous && ComponentRules.readerSpreadColumns(width, height, controller.prefs.spreadMode || "auto") > 1,
         width)
 
+    // A search match low on a paginated page would hide behind the hit bar and the chips: they go to the top.
+    readonly property real chipsTopLimit: (screen.controller.bars.shown ? Math.max(0, topBar.y + topBar.height) : 0) + 8
+    readonly property bool chipsAtTop: screen.controller.navigation.searchMatchRect.height > 0
+        && screen.controller.navigation.chipsAtTop(hitBarSlot.shown, !screen.continuous, screen.height,
+                                                   screen.controller.bars.shown ? bottomBar.height : 0)
     // The in-book search's hit bar, when the search is installed; it shows itself while it has a hit.
     Loader {
         id: hitBarSlot
@@ -320,7 +331,8 @@ FocusScope {
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
-        y: screen.height - height - 16 - (screen.controller.bars.shown ? bottomBar.height : 0)
+        y: screen.chipsAtTop ? screen.chipsTopLimit
+                             : screen.height - height - 16 - (screen.controller.bars.shown ? bottomBar.height : 0)
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         onLoaded: item.controller = screen.controller
     }
@@ -357,6 +369,21 @@ FocusScope {
         controller: screen.controller
         contentWidth: screen.barContentWidth
         HoverHandler { id: topBarHover }
+    }
+
+    // Below the top bar: the page shows a translation. With the bars hidden it stays only while the
+    // translation is still arriving, else it slides up out of the way.
+    TranslationChip {
+        id: translationChip
+        readonly property var chipInputs: screen.controller.translationChip
+        visible: chipInputs.label !== undefined
+        opacity: screen.covered ? 0 : 1
+        inputs: chipInputs
+        colors: screen.colors
+        x: (screen.width - width) / 2
+        y: screen.controller.bars.shown || chipInputs.arriving === true ? 58 : -60
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        onTapped: screen.controller.viewOriginal()
     }
 
     ReaderBottomBar {
@@ -430,6 +457,38 @@ FocusScope {
         screen.pendingFootnote = { text: text, section: section, offset: offset }
         const popup = trackPanel(Sheets.showAdaptiveSheet(screen, footnoteSheet, { backgroundColor: screen.colors.surface }))
         return popup
+    }
+    // The welcome-back card of a resumed chapter, in a sheet on the reader's own background: "Not now" closes
+    // it, "Story so far ›" closes it and opens the story sheet; Escape closes it and leaves the reader open.
+    property var pendingLastTime: ({})
+    property var lastTimePopup: null
+    function openLastTime(key) {
+        if (ReaderScreenHooks.lastTimeSheetCard.toString() === "")
+            return null
+        screen.pendingLastTime = key
+        screen.lastTimePopup = trackPanel(Sheets.showStripAwareSheet(screen, lastTimeSheet, {
+            backgroundColor: screen.colors.bg, panelColor: screen.colors.bg, isScrollControlled: true
+        }))
+        return screen.lastTimePopup
+    }
+    Component {
+        id: lastTimeSheet
+        Loader {
+            id: lastTimeLoader
+            objectName: "lastTimeSheet"
+            width: parent ? parent.width : implicitWidth
+            // The card reads its key as it is made.
+            Component.onCompleted: setSource(ReaderScreenHooks.lastTimeSheetCard, {
+                colors: screen.colors,
+                key: screen.pendingLastTime,
+                dismiss: () => Sheets.close(lastTimeLoader),
+                openStory: () => {
+                    Sheets.close(lastTimeLoader)
+                    screen.controller.actions.runReaderAction("story")
+                }
+            })
+            onLoaded: item.width = Qt.binding(() => lastTimeLoader.width)
+        }
     }
     function openSleepTimer() {
         return trackPanel(Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface }))

@@ -46,14 +46,21 @@ Item {
 
     // The continuous reader follows the reader state: a chapter it holds becomes active where it is, any other
     // opens afresh at its saved place. A translated chapter is shown by itself.
+    // The next chapter the continuous reader takes is the one it opened on (its welcome-back card is decided then).
+    property bool recapPending: false
     function syncContinuous() {
         if (!chooser.continuous || !loader.item || !chooser.ready || !controller.hasChapter)
             return
+        // The welcome-back card belongs to the chapter the reader opened on, and only when that chapter resumes
+        // a place saved a day or more ago (a first visit, a fresh import, is no return); not to later jumps.
+        const firstChapter = chooser.recapPending
+        if (firstChapter && loader.item.showRecap !== undefined)
+            loader.item.showRecap = controller.showRecap
+        chooser.recapPending = false
         loader.item.column.chapterStateChanged(controller.chapterIdx, controller.chapterTitle, controller.viewedContent,
                                                controller.chapterCount, controller.savedScrollPercent,
                                                controller.fromCache, controller.surfaces.highlights,
                                                controller.showingTranslation)
-        // The welcome-back card belongs to the chapter the reader opened on, not to later jumps.
         if (loader.item.showRecap === true)
             loader.item.showRecap = false
     }
@@ -226,7 +233,7 @@ Item {
                 // Above the chapter the reader opens on, while it is still at its start: the welcome-back card.
                 if (item.lastTimeCard !== undefined && ReaderScreenHooks.lastTimeCard.toString() !== "") {
                     item.lastTimeCard = lastTimeCardSlot
-                    item.showRecap = true
+                    chooser.recapPending = true
                 }
                 // After each chapter of a web novel: its comments, from the area that owns them.
                 if (item.endCommentsCard !== undefined && ReaderScreenHooks.endCommentsCard.toString() !== ""
@@ -267,6 +274,13 @@ Item {
     }
     // The welcome-back card, from the area that owns it, given the column's card context.
     readonly property Component lastTimeCardSlot: lastTime
+    // The card above the chapter, while it is made (it may show nothing).
+    property Item lastTimeCardItem: null
+    // Escape's first stop: hides the card when it shows; false when there is none.
+    function dismissLastTimeCard() {
+        const card = chooser.lastTimeCardItem
+        return card !== null && card.dismissIfShown !== undefined && card.dismissIfShown()
+    }
     Component {
         id: lastTime
         Item {
@@ -276,14 +290,36 @@ Item {
                 chapterIdx: typeof chapterIdx === "number" ? chapterIdx : 0,
                 content: typeof content === "string" ? content : "",
                 scrollShare: typeof scrollShare === "number" ? scrollShare : 0,
-                column: typeof column === "object" ? column : null
+                column: typeof column === "object" ? column : null,
+                // "Story so far ›" beside a recap: the reader's story sheet.
+                openStory: () => {
+                    const owner = lastTimeHolder.chooserOf()
+                    if (owner && owner.controller)
+                        owner.controller.actions.runReaderAction("story")
+                }
             })
+            // The card is made in the column's context: the chooser is found through the items it sits in.
+            function chooserOf() {
+                for (let p = lastTimeHolder.parent; p; p = p.parent)
+                    if (p.recapPending !== undefined && p.dismissLastTimeCard !== undefined)
+                        return p
+                return null
+            }
+            function register() {
+                const owner = chooserOf()
+                if (owner && cardLoader.item)
+                    owner.lastTimeCardItem = cardLoader.item
+            }
+            onParentChanged: register()
             implicitHeight: cardLoader.item ? cardLoader.item.implicitHeight : 0
             Loader {
                 id: cardLoader
                 width: parent.width
                 source: ReaderScreenHooks.lastTimeCard
-                onLoaded: item.cardContext = lastTimeHolder.cardContext
+                onLoaded: {
+                    item.cardContext = lastTimeHolder.cardContext
+                    lastTimeHolder.register()
+                }
             }
         }
     }

@@ -24,18 +24,12 @@ Item {
 
     function alpha(c, a) { return c ? Qt.rgba(c.r, c.g, c.b, a) : "transparent" }
 
-    TextMetrics {
-        id: lineMetrics
-        font.pixelSize: 13; font.weight: Font.DemiBold
-        text: mainLine.text
-    }
-
     Item {
         id: pill
         objectName: "swipeHintPill"
         visible: overlay.active
-        // 118 px, wider only when a language's words need it.
-        width: Math.max(118, Math.min(220, lineMetrics.advanceWidth + 48))
+        // 118 px in every language: a longer word is cut with an ellipsis rather than widening the pill.
+        width: 118
         height: content.implicitHeight + 24
         anchors.verticalCenter: parent.verticalCenter
         readonly property real outward: (1 - overlay.travel) * 118 - overlay.overshoot * 20

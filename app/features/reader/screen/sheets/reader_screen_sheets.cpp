@@ -70,6 +70,34 @@ void ReaderScreenSheets::offerFlatReload(const ReaderChapterState &state)
     emit reloadOffered(state.chapterIdx, L10n::readerChapterLooksFlat(), L10n::readerReloadChapter());
 }
 
+void ReaderScreenSheets::offerLastTime(const ReaderChapterState &state, bool paginated)
+{
+    if (!state.showRecap || m_lastTimeOfferedIdx == state.chapterIdx)
+        return;
+    // At the top of a chapter the scrolling reader shows the card above it; the chapter stays eligible.
+    if (!paginated && state.savedScrollPercent < 0.03)
+        return;
+    m_lastTimeOfferedIdx = state.chapterIdx;
+    const auto &hasCard = ReaderScreenHooks::instance().lastTimeHasCard;
+    if (!hasCard)
+        return;
+    const QVariantMap key{{QStringLiteral("familyKey"), state.familyKey},
+                          {QStringLiteral("chapterIdx"), state.chapterIdx},
+                          {QStringLiteral("content"), state.content},
+                          {QStringLiteral("scrollShare"), state.savedScrollPercent}};
+    [](ReaderScreenSheets *self, std::shared_ptr<bool> alive, QCoro::Task<bool> asking, QVariantMap key) -> QCoro::Task<> {
+        bool shows = false;
+        try {
+            shows = co_await std::move(asking);
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("last time: ") + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (*alive && shows && self->m_host.mounted())
+            emit self->lastTimeCardRequested(key);
+    }(this, m_alive, hasCard(state.familyKey, state.chapterIdx, state.content, state.savedScrollPercent), key);
+}
+
 // ---- links and the footnote peek ----
 
 bool ReaderScreenSheets::openUrl(const QUrl &url)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ public:
         std::function<QObject *()> screen;
     };
     explicit ReaderScreenSheets(Host host, QObject *parent = nullptr);
+    ~ReaderScreenSheets() override { *m_alive = false; }
 
     // Actions of the bars.
     Q_INVOKABLE void openChapters();
@@ -54,6 +56,10 @@ public:
     // for a web novel only.
     void offerFlatReload(const ReaderChapterState &state);
 
+    // The welcome-back card of a chapter the reader resumed after a day or more (`showRecap`): once per chapter
+    // in a row, and in the scrolling reader only away from the chapter's top (there the reader shows the card
+    // inline); offered (`lastTimeCardRequested`) when it has something to show.
+    void offerLastTime(const ReaderChapterState &state, bool paginated);
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
     // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
@@ -81,6 +87,8 @@ signals:
     void footnotePeekRequested(const QString &text, int section, int offset);
     // A chapter that lost its paragraph breaks: an 8 s snack offering to load it again.
     void reloadOffered(int chapterIdx, const QString &text, const QString &actionText);
+    // Show the welcome-back card in a sheet, for { familyKey, chapterIdx, content, scrollShare }.
+    void lastTimeCardRequested(const QVariantMap &key);
 
 private:
     bool openUrl(const QUrl &url);
@@ -91,4 +99,6 @@ private:
 
     Host m_host;
     QSet<int> m_flatReloadOffered;
+    std::optional<int> m_lastTimeOfferedIdx;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

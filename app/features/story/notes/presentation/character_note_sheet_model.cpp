@@ -159,22 +159,29 @@ std::optional<QString> CharacterNoteSheetModel::previousKey() const
 
 void CharacterNoteSheetModel::save()
 {
+    // After a failed save or delete the buttons try again; only one store call runs at a time. Once either
+    // has started, closing the sheet stores nothing more.
     const std::optional<CharacterNote> edited = draft();
-    if (!edited || m_done)
+    if (!edited || m_storing)
         return;
     m_done = true;
+    m_storing = true;
     auto task = [](QPointer<CharacterNoteSheetModel> self, QString key, CharacterNote note,
                    std::optional<QString> previous) -> QCoro::Task<> {
         try {
             auto saving = CharacterNotesRepository().save(key, note, previous);
             const CharacterNote saved = co_await saving;
-            if (self)
+            if (self) {
+                self->m_storing = false;
                 emit self->closeWith(characterNameKey(saved.name));
+            }
         } catch (...) {
             const QString message = describeException(std::current_exception());
             logLine(kTag, QStringLiteral("save failed: ") + message);
-            if (self)
+            if (self) {
+                self->m_storing = false;
                 emit self->failed(message);
+            }
         }
     };
     task(this, m_familyKey, *edited, previousKey());
@@ -182,20 +189,25 @@ void CharacterNoteSheetModel::save()
 
 void CharacterNoteSheetModel::remove()
 {
-    if (!m_existing || m_done)
+    if (!m_existing || m_storing)
         return;
     m_done = true;
+    m_storing = true;
     auto task = [](QPointer<CharacterNoteSheetModel> self, QString key, QString nameKey) -> QCoro::Task<> {
         try {
             auto removing = CharacterNotesRepository().remove(key, nameKey);
             co_await removing;
-            if (self)
+            if (self) {
+                self->m_storing = false;
                 emit self->closeWith(QString());
+            }
         } catch (...) {
             const QString message = describeException(std::current_exception());
             logLine(kTag, QStringLiteral("delete failed: ") + message);
-            if (self)
+            if (self) {
+                self->m_storing = false;
                 emit self->failed(message);
+            }
         }
     };
     task(this, m_familyKey, characterNameKey(m_existing->name));

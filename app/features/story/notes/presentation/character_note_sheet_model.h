@@ -83,4 +83,5 @@ private:
     QString m_kind = QStringLiteral("character");
     bool m_ready = false;
     bool m_done = false;
+    bool m_storing = false; // a save or delete is under way
 };

@@ -54,9 +54,9 @@ QtObject {
         })
     }
 
-    // The AI settings above the rest: the sheet `context` is in closes first, or the page opened under it.
+    // The AI settings asked for where no AI is ready (the story sheet, the last-time card): pushed above the
+    // sheet `context` is in, which comes back with what was typed in it when they are closed.
     function openAiSettings(context) {
-        Sheets.close(context)
-        Navigation.pushOnRoot("/settings/ai")
+        Sheets.pushAbove(context, "/settings/ai")
     }
 }

@@ -27,7 +27,10 @@ Item {
     Material.background: c.surface
 
     width: parent ? parent.width : 600
-    implicitHeight: (Window.window ? Window.window.height : 800) * (inPanel ? 1.0 : 0.88)
+    // As high as the sheet may grow: the window below its caption strip, 88 % of it in a dialog. Taller, the
+    // Ask tab's input bar would sit below the sheet's lower edge.
+    readonly property real roomHeight: Math.max(0, (Window.window ? Window.window.height : 800) - UiSwitches.windowTopInset)
+    implicitHeight: inPanel ? roomHeight : ComponentRules.sheetDialogMaxHeight(roomHeight, true)
 
     StorySheetModel {
         id: story

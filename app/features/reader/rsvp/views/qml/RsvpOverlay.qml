@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Components
 import Velmora.Theme
 import Velmora.Reader.Rsvp
@@ -49,6 +51,19 @@ Item {
             onReadOn: overlay.session.readOn()
             onWpmChosen: rate => overlay.session.storeWpm(rate)
             onSettings: overlay.openSettings()
+        }
+    }
+
+    // A long chapter is still being cut: a ring on the reader's backdrop until the stage can show.
+    Rectangle {
+        objectName: "rsvpOpeningIndicator"
+        anchors.fill: parent
+        visible: overlay.session !== null && overlay.session.openingIndicator && !stageSlot.item
+        color: overlay.backdrop
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: parent.visible
+            Material.accent: overlay.look.accent || AppColors.primary
         }
     }
 

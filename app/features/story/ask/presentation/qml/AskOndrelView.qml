@@ -26,7 +26,7 @@ Item {
     function over(color, alpha) { return Qt.tint(c.bg, Qt.rgba(color.r, color.g, color.b, alpha)) }
     function send(text) {
         if (m.send(text) === "settings")
-            AiSheets.openAiSettings(root, true)
+            AiSheets.openAiSettings(root, false)
         else if (m.pending)
             input.text = ""
     }
@@ -214,7 +214,7 @@ Item {
                         font.capitalization: Font.MixedCase
                         Material.foreground: root.accent
                         text: root.tr("storyAskRetry")
-                        onClicked: if (m.retry() === "settings") AiSheets.openAiSettings(root, true)
+                        onClicked: if (m.retry() === "settings") AiSheets.openAiSettings(root, false)
                     }
                 }
                 Item { width: 1; height: 8 }

@@ -39,7 +39,7 @@ Flickable {
     }
     function writeProfile() {
         if (p.write(true) === "settings")
-            AiSheets.openAiSettings(root, true)
+            AiSheets.openAiSettings(root, false)
     }
 
     CodexProfileModel { id: p }

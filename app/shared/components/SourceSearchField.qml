@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
-import Velmora.Components
 
-// The one-line search box over source lists: a search icon, the hint, a clear button while it holds text.
-// It keeps no state of its own: every edit is reported through `edited`.
+// The one-line search box over source lists (Discover, the search's source picker, the add-novel sheet's
+// picker): a search icon, the hint, a search key action and a clear button while it holds text. It keeps no
+// state of its own: every edit is reported through `edited`.
 TextField {
     id: field
     property color fillColor: AppColors.surface
@@ -16,6 +16,7 @@ TextField {
     font.family: AppTheme.sansFamily
     font.pixelSize: 14
     inputMethodHints: Qt.ImhNoPredictiveText
+    EnterKey.type: Qt.EnterKeySearch
     leftPadding: 38
     rightPadding: text.length > 0 ? 36 : 12
     topPadding: 10
