@@ -194,7 +194,11 @@ TEST_F(ReaderStateTest, NeighboursHearOfFinishedChaptersThroughTheirOwnSeams)
     struct Cultivation : CultivationTracker {
         QStringList *out;
         void commitChapter(int idx, const QString &, int, bool) override { *out << QStringLiteral("commit %1").arg(idx); }
-        void take() override { *out << QStringLiteral("take"); }
+        qint64 take() override
+        {
+            *out << QStringLiteral("take");
+            return 0;
+        }
     };
     auto marks = std::make_unique<Marks>();
     marks->out = &heard;
