@@ -147,8 +147,13 @@ TEST(SingleInstance, TheLockIsHeldUntilTheProcessEnds)
                  {"--gtest_filter=SingleInstanceHolder.*", "--gtest_also_run_disabled_tests"});
     ASSERT_TRUE(holder.waitForStarted());
     SingleInstance probe(dir.path(), "velmora-test");
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(probe.lockPath()); }));
-    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(probe.socketPath()) && holder.state() == QProcess::Running; }));
+    // The child says when it has stopped listening: between its claim and its listening the socket is absent too,
+    // and a loaded machine can stretch that moment long enough to be taken for the end.
+    const QString stopped = QDir(dir.path()).filePath("stopped-listening");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(stopped); }, 20000));
+    ASSERT_TRUE(QFile::exists(probe.lockPath()));
+    ASSERT_FALSE(QFile::exists(probe.socketPath()));
+    ASSERT_EQ(holder.state(), QProcess::Running);
 
     SingleInstance later(dir.path(), "velmora-test");
     ASSERT_EQ(later.claim(), SingleInstance::Role::Secondary) << "the ending copy still holds the lock";
@@ -169,6 +174,9 @@ TEST(SingleInstanceHolder, DISABLED_HoldsTheLockThroughAShutDown)
     ASSERT_TRUE(instance->listen());
     instance->holdUntilProcessEnds();
     delete instance; // the object goes; the lock stays with the process
+    QFile stopped(QDir(QString::fromUtf8(dir)).filePath("stopped-listening"));
+    ASSERT_TRUE(stopped.open(QIODevice::WriteOnly));
+    stopped.close();
     QTest::qSleep(5000); // a shut-down that outlasts the event loop
 }
 
