@@ -50,8 +50,8 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3892);
-    EXPECT_EQ(fixed, 3153);
+    EXPECT_EQ(keys.size(), 3894);
+    EXPECT_EQ(fixed, 3155);
     EXPECT_EQ(keys.size() - fixed, 739);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());

@@ -22,6 +22,8 @@
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/library/presentation/library_qml.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "l10n/localizations.h"
@@ -54,6 +56,12 @@ QString shotDirectory()
 class BooksTabViewTest : public QmlFixture
 {
 protected:
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        // The shelf's tests count every book in the grid; the featured book's own rule is tested on its own.
+        LibraryShelfPreferences::instance().setKeepCurrentOnShelf(true);
+    }
     void registerModules() override
     {
         registerThemeQml();
@@ -211,6 +219,27 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
             EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("sectionLine")).toString(), QStringLiteral("SEC 10 / 24"));
             EXPECT_FALSE(controller.showEmpty());
+            // The featured book stands above the shelf; the grid repeats it only when asked to keep it.
+            const auto shelfKeys = [&] {
+                QStringList keys;
+                for (const QVariant &card : controller.shelf())
+                    keys << card.toMap().value(QStringLiteral("key")).toString();
+                return keys;
+            };
+            LibraryShelfPreferences &switches = LibraryShelfPreferences::instance();
+            switches.setKeepCurrentOnShelf(false);
+            EXPECT_FALSE(shelfKeys().contains(QStringLiteral("local-1")));
+            EXPECT_EQ(shelfKeys().size(), 5);
+            // The sheet's switches are stored only when changed, before the sort lands.
+            controller.applySortSheet(controller.sortKey(), {}, {},
+                                      {{QStringLiteral("showRibbons"), false}, {QStringLiteral("keepCurrentOnShelf"), true}});
+            EXPECT_FALSE(switches.showRibbons());
+            EXPECT_TRUE(switches.keepCurrentOnShelf());
+            EXPECT_TRUE(shelfKeys().contains(QStringLiteral("local-1")));
+            controller.applySortSheet(controller.sortKey(), {}, {},
+                                      {{QStringLiteral("showRibbons"), true}, {QStringLiteral("keepCurrentOnShelf"), false}});
+            EXPECT_EQ(shelfKeys().size(), 5);
+            switches.setKeepCurrentOnShelf(true);
         } else {
             EXPECT_TRUE(controller.showEmpty());
         }
@@ -325,7 +354,7 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
     };
     EXPECT_TRUE(waitFor([&] { return shown(QStringLiteral("booksStatusRow_reading")) && shown(QStringLiteral("booksStatusFolded_none")); }));
     EXPECT_FALSE(shown(QStringLiteral("booksGrid")));
-    EXPECT_TRUE(shown(QStringLiteral("booksViewMode_status")));
+    EXPECT_TRUE(shown(QStringLiteral("shelfViewMode_status")));
     controller.setViewMode(QStringLiteral("grid"));
     tab.reset();
     BookStorage::setRootForTests(QString());
@@ -636,6 +665,8 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     controller.toggleSearch();
     controller.setQuery(QStringLiteral("  CHAPTER 1"));
     EXPECT_EQ(controller.sections().size(), 11);  // 1 and 10 to 19
+    EXPECT_EQ(controller.book().value(QStringLiteral("sectionCount")).toInt(), 20)
+        << "the story so far and the in-book search take the whole book, not the sections the search lists";
     controller.toggleSearch();
     EXPECT_EQ(controller.sections().size(), 20);
 
@@ -796,11 +827,11 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 
     // Empty: both actions and the header's button.
     ASSERT_TRUE(controller.showEmpty());
-    ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("booksAddButton"));
+    ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("libraryToolbarAdd"));
     EXPECT_TRUE(shownOnScreen(item("booksEmptyAdd")));
     click(item("booksEmptyAdd"));
     click(item("booksEmptyBrowseFree"));
-    click(item("booksAddButton"));
+    click(item("libraryToolbarAdd"));
     EXPECT_EQ(sheetAsked.count(), 2);
     ASSERT_EQ(sourcesAsked.count(), 1);
     EXPECT_EQ(sourcesAsked.first().first().toInt(), 0);

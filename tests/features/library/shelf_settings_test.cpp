@@ -238,6 +238,19 @@ TEST(LibraryAddPanelRules, linksAndEntrance)
     EXPECT_EQ(LibraryAddPanelDoors::classifyLink("  https://site.com/novel/1 ").value("door").toString(), "novel");
     EXPECT_EQ(LibraryAddPanelDoors::classifyLink("dragon harbor").value("door").toString(), "");
     EXPECT_EQ(LibraryAddPanelDoors::classifyLink("file:///etc/passwd").value("door").toString(), "");
+
+    // The field hands typed or pasted text on trimmed, blank text not at all; a title without a link is the
+    // share handling's to route (a search), not nothing.
+    QStringList handed;
+    LibraryAddPanelDoors::setLinkSubmitter([&](const QString &text) -> QVariantMap {
+        handed << text;
+        return {{"door", ""}, {"handled", true}, {"close", true}};
+    });
+    EXPECT_EQ(LibraryAddPanelDoors::submitLink("   ").value("door").toString(), "");
+    EXPECT_TRUE(LibraryAddPanelDoors::submitLink("  dragon harbor \n").value("handled").toBool());
+    EXPECT_EQ(handed, QStringList{"dragon harbor"});
+    LibraryAddPanelDoors::setLinkSubmitter({});
+    EXPECT_EQ(LibraryAddPanelDoors::submitLink(" https://site.com/novel/1").value("door").toString(), "novel");
     const QVariantMap first = LibraryAddPanelDoors::itemIn(0);
     EXPECT_NEAR(first.value("begin").toDouble(), 90.0 / 340, 1e-9);
     EXPECT_NEAR(first.value("end").toDouble(), 310.0 / 340, 1e-9);

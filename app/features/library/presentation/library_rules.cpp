@@ -102,3 +102,26 @@ double LibraryRules::miniGridRadius(int count)
 {
     return miniGridCornerRadius(count);
 }
+
+QVariantList LibraryRules::itemMenuEntries(const QString &status, bool canEdit, bool canDownload)
+{
+    const auto entry = [](const char *id, const char *icon, const char *labelKey, const QString &trailing = {},
+                          bool destructive = false) {
+        return QVariantMap{{QStringLiteral("id"), QLatin1String(id)},
+                           {QStringLiteral("icon"), QLatin1String(icon)},
+                           {QStringLiteral("labelKey"), QLatin1String(labelKey)},
+                           {QStringLiteral("trailing"), trailing},
+                           {QStringLiteral("destructive"), destructive}};
+    };
+    QVariantList out{entry("status", "bookmark", "libraryStatStatus", hasStatus(status) ? statusLabel(status) : QString()),
+                     entry("select", "checklist", "commonSelect"),
+                     entry("move", "open_with", "libraryArrangeMove"),
+                     entry("markAllRead", "done_all", "libraryMarkAllRead")};
+    if (canDownload)
+        out << entry("downloadAll", "cloud_download", "libraryDownloadAll") << entry("epub", "book", "epubExportAction");
+    out << entry("category", "bookmark_border", "libraryAddToCategory");
+    if (canEdit)
+        out << entry("edit", "edit", "libraryEditNovel");
+    out << QVariantMap() << entry("remove", "delete_outline", "libraryRemoveFromLibrary", QString(), true);
+    return out;
+}

@@ -27,4 +27,8 @@ public:
     // The covers-per-row popover's x relative to its button (layout-independent: always from the left).
     Q_INVOKABLE static double columnsPopoverX(double windowWidth, double buttonX, double buttonWidth, bool rightToLeft);
     Q_INVOKABLE static double miniGridRadius(int count);
+    // The shelf item menu of a novel, in order: { id, icon, labelKey, trailing, destructive }, or an empty map
+    // for the divider. The trailing status label only when there is a status; "edit", "downloadAll" and
+    // "epub" only once the areas behind them have registered their doors.
+    Q_INVOKABLE static QVariantList itemMenuEntries(const QString &status, bool canEdit, bool canDownload);
 };

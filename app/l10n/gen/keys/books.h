@@ -129,5 +129,7 @@ inline constexpr L10nKey<qint64> booksUploadingProgress{721}; // (percent)
 inline constexpr L10nKey<> booksUrlHint{722};
 inline constexpr L10nKey<qint64> booksWaitingSummary{723}; // (count)
 inline constexpr L10nKey<qint64> booksWritingSections{724}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{725};
+inline constexpr L10nKey<> booksYourImportsLine2{726};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{725};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{726};
-inline constexpr L10nKey<> browserAdBlockOnToast{727};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{728};
-inline constexpr L10nKey<> browserAdBlockedOpen{729};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{730}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{731};
-inline constexpr L10nKey<> browserUnavailableTitle{732};
+inline constexpr L10nKey<> browserAdBlockOffToast{727};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{728};
+inline constexpr L10nKey<> browserAdBlockOnToast{729};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{730};
+inline constexpr L10nKey<> browserAdBlockedOpen{731};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{732}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{733};
+inline constexpr L10nKey<> browserUnavailableTitle{734};
 
 } // namespace L10n

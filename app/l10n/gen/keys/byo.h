@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{733};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{734}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{735}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{736}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{737};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{738}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{739};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{740};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{741}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{742};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{743};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{744};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{745};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{746};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{747}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{748};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{749};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{750};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{751};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{752};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{753};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{754};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{755}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{756};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{757}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{758};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{759}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{760}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{761};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{762}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{763};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{764};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{765};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{766}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{767};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{768};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{769};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{770};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{771}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{772};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{773}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{735};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{736}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{737}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{738}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{739};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{740}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{741};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{742};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{743}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{744};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{745};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{746};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{747};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{748};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{749}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{750};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{751};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{752};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{753};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{754};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{755};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{756};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{757}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{758};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{759}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{760};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{761}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{762}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{763};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{764}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{765};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{766};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{767};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{768}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{769};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{770};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{771};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{772};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{773}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{774};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{775}; // (version, detail)
 
 } // namespace L10n

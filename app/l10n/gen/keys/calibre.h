@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{774};
-inline constexpr L10nKey<> calibreGuideFootnote{775};
-inline constexpr L10nKey<> calibreGuideIntro{776};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{777}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{778}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{779}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{780};
-inline constexpr L10nKey<> calibreGuideTitleItalic{781};
+inline constexpr L10nKey<> calibreGuideDone{776};
+inline constexpr L10nKey<> calibreGuideFootnote{777};
+inline constexpr L10nKey<> calibreGuideIntro{778};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{779}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{780}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{781}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{782};
+inline constexpr L10nKey<> calibreGuideTitleItalic{783};
 
 } // namespace L10n

@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{782};
-inline constexpr L10nKey<> catalogAllLanguages{783};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{784}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{785}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{786};
-inline constexpr L10nKey<> catalogDownloading{787};
-inline constexpr L10nKey<qint64> catalogDownloads{788}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{789};
-inline constexpr L10nKey<> catalogInLibrary{790};
-inline constexpr L10nKey<> catalogLoadFailed{791};
-inline constexpr L10nKey<> catalogNoEpub{792};
-inline constexpr L10nKey<> catalogNoResults{793};
-inline constexpr L10nKey<> catalogPopular{794};
-inline constexpr L10nKey<> catalogResults{795};
-inline constexpr L10nKey<> catalogSearchHint{796};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{797}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{798};
-inline constexpr L10nKey<> catalogTitle{799};
+inline constexpr L10nKey<> catalogAdd{784};
+inline constexpr L10nKey<> catalogAllLanguages{785};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{786}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{787}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{788};
+inline constexpr L10nKey<> catalogDownloading{789};
+inline constexpr L10nKey<qint64> catalogDownloads{790}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{791};
+inline constexpr L10nKey<> catalogInLibrary{792};
+inline constexpr L10nKey<> catalogLoadFailed{793};
+inline constexpr L10nKey<> catalogNoEpub{794};
+inline constexpr L10nKey<> catalogNoResults{795};
+inline constexpr L10nKey<> catalogPopular{796};
+inline constexpr L10nKey<> catalogResults{797};
+inline constexpr L10nKey<> catalogSearchHint{798};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{799}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{800};
+inline constexpr L10nKey<> catalogTitle{801};
 
 } // namespace L10n

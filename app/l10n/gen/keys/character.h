@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{800};
-inline constexpr L10nKey<> characterNoteAliasesHint{801};
-inline constexpr L10nKey<> characterNoteDelete{802};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{803}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{804};
-inline constexpr L10nKey<> characterNoteHint{805};
-inline constexpr L10nKey<> characterNoteNameHint{806};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{807}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{808};
-inline constexpr L10nKey<> characterNoteYours{809};
+inline constexpr L10nKey<> characterNoteAdd{802};
+inline constexpr L10nKey<> characterNoteAliasesHint{803};
+inline constexpr L10nKey<> characterNoteDelete{804};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{805}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{806};
+inline constexpr L10nKey<> characterNoteHint{807};
+inline constexpr L10nKey<> characterNoteNameHint{808};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{809}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{810};
+inline constexpr L10nKey<> characterNoteYours{811};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{810};
-inline constexpr L10nKey<> circlesAllLit{811};
-inline constexpr L10nKey<> circlesAsk{812};
-inline constexpr L10nKey<> circlesAskNote{813};
-inline constexpr L10nKey<> circlesBadgeOpen{814};
-inline constexpr L10nKey<> circlesBadgeRequest{815};
-inline constexpr L10nKey<> circlesBanMember{816};
-inline constexpr L10nKey<> circlesBanned{817};
-inline constexpr L10nKey<const QString &> circlesBlock{818}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{819};
-inline constexpr L10nKey<> circlesChange{820};
-inline constexpr L10nKey<qint64> circlesCountries{821}; // (count)
-inline constexpr L10nKey<> circlesCreate{822};
-inline constexpr L10nKey<> circlesCreateNote{823};
-inline constexpr L10nKey<> circlesCreatePrivate{824};
-inline constexpr L10nKey<> circlesDecline{825};
-inline constexpr L10nKey<> circlesDeclined{826};
-inline constexpr L10nKey<> circlesDiscoverEmpty{827};
-inline constexpr L10nKey<> circlesEdit{828};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{829}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{830};
-inline constexpr L10nKey<> circlesEntryTitle{831};
-inline constexpr L10nKey<> circlesErrorBadWord{832};
-inline constexpr L10nKey<> circlesErrorFull{833};
-inline constexpr L10nKey<> circlesErrorGeneric{834};
-inline constexpr L10nKey<> circlesErrorLoad{835};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{836}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{837}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{838}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{839}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{840}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{841};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{842}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{843};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{844}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{845};
-inline constexpr L10nKey<> circlesJoin{846};
-inline constexpr L10nKey<qint64> circlesLampsLit{847}; // (count)
-inline constexpr L10nKey<> circlesLeave{848};
-inline constexpr L10nKey<> circlesLeaveBody{849};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{850}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{851};
-inline constexpr L10nKey<> circlesLineHint{852};
-inline constexpr L10nKey<> circlesLineLeave{853};
-inline constexpr L10nKey<> circlesLineMenuReport{854};
-inline constexpr L10nKey<> circlesLinePosted{855};
-inline constexpr L10nKey<> circlesLineShowIn{856};
-inline constexpr L10nKey<> circlesLineSkip{857};
-inline constexpr L10nKey<> circlesLineSub{858};
-inline constexpr L10nKey<> circlesLineTitle{859};
-inline constexpr L10nKey<> circlesLinkNew{860};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{861}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{862};
-inline constexpr L10nKey<> circlesMakeMod{863};
-inline constexpr L10nKey<qint64> circlesMembers{864}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{865};
-inline constexpr L10nKey<> circlesModHeader{866};
-inline constexpr L10nKey<> circlesModeOpen{867};
-inline constexpr L10nKey<> circlesModeOpenSub{868};
-inline constexpr L10nKey<> circlesModePrivate{869};
-inline constexpr L10nKey<> circlesModePrivateSub{870};
-inline constexpr L10nKey<> circlesModeRequest{871};
-inline constexpr L10nKey<> circlesModeRequestSub{872};
-inline constexpr L10nKey<> circlesMyLanguage{873};
-inline constexpr L10nKey<> circlesName{874};
-inline constexpr L10nKey<> circlesNotLit{875};
-inline constexpr L10nKey<> circlesOpen{876};
-inline constexpr L10nKey<> circlesPassSpark{877};
-inline constexpr L10nKey<> circlesPrivacyJoin{878};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{879}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{880};
-inline constexpr L10nKey<> circlesRemoveMember{881};
-inline constexpr L10nKey<> circlesReportCircle{882};
-inline constexpr L10nKey<qint64> circlesRequestMeta{883}; // (count)
-inline constexpr L10nKey<> circlesRequested{884};
-inline constexpr L10nKey<> circlesRequestsEmpty{885};
-inline constexpr L10nKey<> circlesRequestsNote{886};
-inline constexpr L10nKey<qint64> circlesRequestsRow{887}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{888};
-inline constexpr L10nKey<> circlesReview{889};
-inline constexpr L10nKey<> circlesRoleMod{890};
-inline constexpr L10nKey<> circlesRoleOwner{891};
-inline constexpr L10nKey<> circlesSearch{892};
-inline constexpr L10nKey<> circlesShowBook{893};
-inline constexpr L10nKey<> circlesSignIn{894};
-inline constexpr L10nKey<> circlesSignInButton{895};
-inline constexpr L10nKey<const QString &> circlesSparkDone{896}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{897}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{898}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{899};
-inline constexpr L10nKey<qint64> circlesSparksLeft{900}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{901};
-inline constexpr L10nKey<> circlesSparksSwitchSub{902};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{903}; // (name)
-inline constexpr L10nKey<> circlesTabFind{904};
-inline constexpr L10nKey<> circlesTabStart{905};
-inline constexpr L10nKey<> circlesTonight{906};
-inline constexpr L10nKey<> circlesUpTo{907};
-inline constexpr L10nKey<qint64> circlesUpToN{908}; // (count)
-inline constexpr L10nKey<> circlesWelcome{909};
-inline constexpr L10nKey<> circlesWelcomed{910};
-inline constexpr L10nKey<> circlesWhoJoins{911};
-inline constexpr L10nKey<> circlesWordGoodNight{912};
-inline constexpr L10nKey<> circlesWordKeepGoing{913};
-inline constexpr L10nKey<> circlesWordSameBook{914};
-inline constexpr L10nKey<> circlesWordWarm{915};
-inline constexpr L10nKey<> circlesYours{916};
+inline constexpr L10nKey<> circlesAbout{812};
+inline constexpr L10nKey<> circlesAllLit{813};
+inline constexpr L10nKey<> circlesAsk{814};
+inline constexpr L10nKey<> circlesAskNote{815};
+inline constexpr L10nKey<> circlesBadgeOpen{816};
+inline constexpr L10nKey<> circlesBadgeRequest{817};
+inline constexpr L10nKey<> circlesBanMember{818};
+inline constexpr L10nKey<> circlesBanned{819};
+inline constexpr L10nKey<const QString &> circlesBlock{820}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{821};
+inline constexpr L10nKey<> circlesChange{822};
+inline constexpr L10nKey<qint64> circlesCountries{823}; // (count)
+inline constexpr L10nKey<> circlesCreate{824};
+inline constexpr L10nKey<> circlesCreateNote{825};
+inline constexpr L10nKey<> circlesCreatePrivate{826};
+inline constexpr L10nKey<> circlesDecline{827};
+inline constexpr L10nKey<> circlesDeclined{828};
+inline constexpr L10nKey<> circlesDiscoverEmpty{829};
+inline constexpr L10nKey<> circlesEdit{830};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{831}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{832};
+inline constexpr L10nKey<> circlesEntryTitle{833};
+inline constexpr L10nKey<> circlesErrorBadWord{834};
+inline constexpr L10nKey<> circlesErrorFull{835};
+inline constexpr L10nKey<> circlesErrorGeneric{836};
+inline constexpr L10nKey<> circlesErrorLoad{837};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{838}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{839}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{840}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{841}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{842}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{843};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{844}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{845};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{846}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{847};
+inline constexpr L10nKey<> circlesJoin{848};
+inline constexpr L10nKey<qint64> circlesLampsLit{849}; // (count)
+inline constexpr L10nKey<> circlesLeave{850};
+inline constexpr L10nKey<> circlesLeaveBody{851};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{852}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{853};
+inline constexpr L10nKey<> circlesLineHint{854};
+inline constexpr L10nKey<> circlesLineLeave{855};
+inline constexpr L10nKey<> circlesLineMenuReport{856};
+inline constexpr L10nKey<> circlesLinePosted{857};
+inline constexpr L10nKey<> circlesLineShowIn{858};
+inline constexpr L10nKey<> circlesLineSkip{859};
+inline constexpr L10nKey<> circlesLineSub{860};
+inline constexpr L10nKey<> circlesLineTitle{861};
+inline constexpr L10nKey<> circlesLinkNew{862};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{863}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{864};
+inline constexpr L10nKey<> circlesMakeMod{865};
+inline constexpr L10nKey<qint64> circlesMembers{866}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{867};
+inline constexpr L10nKey<> circlesModHeader{868};
+inline constexpr L10nKey<> circlesModeOpen{869};
+inline constexpr L10nKey<> circlesModeOpenSub{870};
+inline constexpr L10nKey<> circlesModePrivate{871};
+inline constexpr L10nKey<> circlesModePrivateSub{872};
+inline constexpr L10nKey<> circlesModeRequest{873};
+inline constexpr L10nKey<> circlesModeRequestSub{874};
+inline constexpr L10nKey<> circlesMyLanguage{875};
+inline constexpr L10nKey<> circlesName{876};
+inline constexpr L10nKey<> circlesNotLit{877};
+inline constexpr L10nKey<> circlesOpen{878};
+inline constexpr L10nKey<> circlesPassSpark{879};
+inline constexpr L10nKey<> circlesPrivacyJoin{880};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{881}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{882};
+inline constexpr L10nKey<> circlesRemoveMember{883};
+inline constexpr L10nKey<> circlesReportCircle{884};
+inline constexpr L10nKey<qint64> circlesRequestMeta{885}; // (count)
+inline constexpr L10nKey<> circlesRequested{886};
+inline constexpr L10nKey<> circlesRequestsEmpty{887};
+inline constexpr L10nKey<> circlesRequestsNote{888};
+inline constexpr L10nKey<qint64> circlesRequestsRow{889}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{890};
+inline constexpr L10nKey<> circlesReview{891};
+inline constexpr L10nKey<> circlesRoleMod{892};
+inline constexpr L10nKey<> circlesRoleOwner{893};
+inline constexpr L10nKey<> circlesSearch{894};
+inline constexpr L10nKey<> circlesShowBook{895};
+inline constexpr L10nKey<> circlesSignIn{896};
+inline constexpr L10nKey<> circlesSignInButton{897};
+inline constexpr L10nKey<const QString &> circlesSparkDone{898}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{899}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{900}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{901};
+inline constexpr L10nKey<qint64> circlesSparksLeft{902}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{903};
+inline constexpr L10nKey<> circlesSparksSwitchSub{904};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{905}; // (name)
+inline constexpr L10nKey<> circlesTabFind{906};
+inline constexpr L10nKey<> circlesTabStart{907};
+inline constexpr L10nKey<> circlesTonight{908};
+inline constexpr L10nKey<> circlesUpTo{909};
+inline constexpr L10nKey<qint64> circlesUpToN{910}; // (count)
+inline constexpr L10nKey<> circlesWelcome{911};
+inline constexpr L10nKey<> circlesWelcomed{912};
+inline constexpr L10nKey<> circlesWhoJoins{913};
+inline constexpr L10nKey<> circlesWordGoodNight{914};
+inline constexpr L10nKey<> circlesWordKeepGoing{915};
+inline constexpr L10nKey<> circlesWordSameBook{916};
+inline constexpr L10nKey<> circlesWordWarm{917};
+inline constexpr L10nKey<> circlesYours{918};
 
 } // namespace L10n

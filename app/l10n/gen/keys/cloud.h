@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{917};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{918};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{919};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{920};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{921};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{922};
-inline constexpr L10nKey<> cloudBackupMilestone{923};
-inline constexpr L10nKey<> cloudBackupRestoreCta{924};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{925}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{926}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{927};
+inline constexpr L10nKey<> cloudBackupDelete{919};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{920};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{921};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{922};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{923};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{924};
+inline constexpr L10nKey<> cloudBackupMilestone{925};
+inline constexpr L10nKey<> cloudBackupRestoreCta{926};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{927}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{928}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{929};
 
 } // namespace L10n

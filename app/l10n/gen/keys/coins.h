@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{928}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{929};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{930};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{931}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{932};
-inline constexpr L10nKey<> coinsAdThanksMessage{933};
-inline constexpr L10nKey<> coinsAdThanksTitle{934};
-inline constexpr L10nKey<> coinsBadgeCoins{935};
-inline constexpr L10nKey<> coinsCheckInDismiss{936};
-inline constexpr L10nKey<qint64> coinsCheckInNext{937}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{938}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{939};
-inline constexpr L10nKey<> coinsCheckInWeekDone{940};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{941}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{942}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{943}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{944};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{945};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{946}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{947}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{948};
-inline constexpr L10nKey<> coinsDailyTitle{949};
-inline constexpr L10nKey<> coinsEarn{950};
-inline constexpr L10nKey<> coinsEarnMoreCoins{951};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{952};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{953};
-inline constexpr L10nKey<> coinsEarnSheetTitle{954};
-inline constexpr L10nKey<qint64> coinsEarned{955}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{956}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{957};
-inline constexpr L10nKey<> coinsGuestSignIn{958};
-inline constexpr L10nKey<> coinsGuestWarning{959};
-inline constexpr L10nKey<> coinsHistory{960};
-inline constexpr L10nKey<> coinsHistoryEmpty{961};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{962};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{963}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{964};
-inline constexpr L10nKey<> coinsLoadingAd{965};
-inline constexpr L10nKey<> coinsReadAllClaimed{966};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{967}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{968};
-inline constexpr L10nKey<> coinsRewardAwesome{969};
-inline constexpr L10nKey<> coinsRewardClaimed{970};
-inline constexpr L10nKey<> coinsStatsHave{971};
-inline constexpr L10nKey<> coinsStatsNeeded{972};
-inline constexpr L10nKey<> coinsStatsRequired{973};
-inline constexpr L10nKey<qint64> coinsStreakDays{974}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{975}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{976};
-inline constexpr L10nKey<> coinsTransAdCapped{977};
-inline constexpr L10nKey<> coinsTransAdFree{978};
-inline constexpr L10nKey<> coinsTransDaily{979};
-inline constexpr L10nKey<> coinsTransDownload{980};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{981}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{982};
-inline constexpr L10nKey<> coinsTransProgressReward{983};
-inline constexpr L10nKey<> coinsTransReading{984};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{985}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{986};
-inline constexpr L10nKey<> coinsTransTts{987};
-inline constexpr L10nKey<> coinsTransUnlock{988};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{989}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{990};
-inline constexpr L10nKey<> coinsViewWallet{991};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{992}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{993};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{994}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{995};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{996}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{997}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{998};
-inline constexpr L10nKey<> coinsWelcomeTitle{999};
+inline constexpr L10nKey<const QString &> coinsAdError{930}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{931};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{932};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{933}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{934};
+inline constexpr L10nKey<> coinsAdThanksMessage{935};
+inline constexpr L10nKey<> coinsAdThanksTitle{936};
+inline constexpr L10nKey<> coinsBadgeCoins{937};
+inline constexpr L10nKey<> coinsCheckInDismiss{938};
+inline constexpr L10nKey<qint64> coinsCheckInNext{939}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{940}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{941};
+inline constexpr L10nKey<> coinsCheckInWeekDone{942};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{943}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{944}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{945}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{946};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{947};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{948}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{949}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{950};
+inline constexpr L10nKey<> coinsDailyTitle{951};
+inline constexpr L10nKey<> coinsEarn{952};
+inline constexpr L10nKey<> coinsEarnMoreCoins{953};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{954};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{955};
+inline constexpr L10nKey<> coinsEarnSheetTitle{956};
+inline constexpr L10nKey<qint64> coinsEarned{957}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{958}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{959};
+inline constexpr L10nKey<> coinsGuestSignIn{960};
+inline constexpr L10nKey<> coinsGuestWarning{961};
+inline constexpr L10nKey<> coinsHistory{962};
+inline constexpr L10nKey<> coinsHistoryEmpty{963};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{964};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{965}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{966};
+inline constexpr L10nKey<> coinsLoadingAd{967};
+inline constexpr L10nKey<> coinsReadAllClaimed{968};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{969}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{970};
+inline constexpr L10nKey<> coinsRewardAwesome{971};
+inline constexpr L10nKey<> coinsRewardClaimed{972};
+inline constexpr L10nKey<> coinsStatsHave{973};
+inline constexpr L10nKey<> coinsStatsNeeded{974};
+inline constexpr L10nKey<> coinsStatsRequired{975};
+inline constexpr L10nKey<qint64> coinsStreakDays{976}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{977}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{978};
+inline constexpr L10nKey<> coinsTransAdCapped{979};
+inline constexpr L10nKey<> coinsTransAdFree{980};
+inline constexpr L10nKey<> coinsTransDaily{981};
+inline constexpr L10nKey<> coinsTransDownload{982};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{983}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{984};
+inline constexpr L10nKey<> coinsTransProgressReward{985};
+inline constexpr L10nKey<> coinsTransReading{986};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{987}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{988};
+inline constexpr L10nKey<> coinsTransTts{989};
+inline constexpr L10nKey<> coinsTransUnlock{990};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{991}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{992};
+inline constexpr L10nKey<> coinsViewWallet{993};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{994}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{995};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{996}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{997};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{998}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{999}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1000};
+inline constexpr L10nKey<> coinsWelcomeTitle{1001};
 
 } // namespace L10n

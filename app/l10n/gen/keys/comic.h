@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{1000};
-inline constexpr L10nKey<> comicCatalogMoreSites{1001};
-inline constexpr L10nKey<> comicCatalogPcCredit{1002};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1003}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{1004};
-inline constexpr L10nKey<> comicCatalogTitle{1005};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1006}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{1007};
-inline constexpr L10nKey<> comicModeRtl{1008};
-inline constexpr L10nKey<> comicModeVertical{1009};
-inline constexpr L10nKey<qint64> comicPageCount{1010}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1011}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{1012};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1013}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{1014};
-inline constexpr L10nKey<> comicSourcesInstruction{1015};
-inline constexpr L10nKey<> comicSourcesTitle{1016};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{1002};
+inline constexpr L10nKey<> comicCatalogMoreSites{1003};
+inline constexpr L10nKey<> comicCatalogPcCredit{1004};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1005}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{1006};
+inline constexpr L10nKey<> comicCatalogTitle{1007};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1008}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{1009};
+inline constexpr L10nKey<> comicModeRtl{1010};
+inline constexpr L10nKey<> comicModeVertical{1011};
+inline constexpr L10nKey<qint64> comicPageCount{1012}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1013}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1014};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1015}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1016};
+inline constexpr L10nKey<> comicSourcesInstruction{1017};
+inline constexpr L10nKey<> comicSourcesTitle{1018};
 
 } // namespace L10n

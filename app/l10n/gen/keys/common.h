@@ -8,26 +8,26 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{1017};
-inline constexpr L10nKey<> commonCancel{1018};
-inline constexpr L10nKey<> commonClose{1019};
-inline constexpr L10nKey<> commonCopied{1020};
-inline constexpr L10nKey<> commonCopiedTitle{1021};
-inline constexpr L10nKey<> commonDelete{1022};
-inline constexpr L10nKey<> commonDismiss{1023};
-inline constexpr L10nKey<> commonDone{1024};
-inline constexpr L10nKey<> commonEdit{1025};
-inline constexpr L10nKey<> commonError{1026};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1027}; // (detail)
-inline constexpr L10nKey<> commonOff{1028};
-inline constexpr L10nKey<> commonOk{1029};
-inline constexpr L10nKey<> commonRefresh{1030};
-inline constexpr L10nKey<> commonRemove{1031};
-inline constexpr L10nKey<> commonRetry{1032};
-inline constexpr L10nKey<> commonSave{1033};
-inline constexpr L10nKey<> commonSelect{1034};
-inline constexpr L10nKey<> commonShare{1035};
-inline constexpr L10nKey<> commonView{1036};
-inline constexpr L10nKey<> commonZoom{1037};
+inline constexpr L10nKey<> commonAdd{1019};
+inline constexpr L10nKey<> commonCancel{1020};
+inline constexpr L10nKey<> commonClose{1021};
+inline constexpr L10nKey<> commonCopied{1022};
+inline constexpr L10nKey<> commonCopiedTitle{1023};
+inline constexpr L10nKey<> commonDelete{1024};
+inline constexpr L10nKey<> commonDismiss{1025};
+inline constexpr L10nKey<> commonDone{1026};
+inline constexpr L10nKey<> commonEdit{1027};
+inline constexpr L10nKey<> commonError{1028};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1029}; // (detail)
+inline constexpr L10nKey<> commonOff{1030};
+inline constexpr L10nKey<> commonOk{1031};
+inline constexpr L10nKey<> commonRefresh{1032};
+inline constexpr L10nKey<> commonRemove{1033};
+inline constexpr L10nKey<> commonRetry{1034};
+inline constexpr L10nKey<> commonSave{1035};
+inline constexpr L10nKey<> commonSelect{1036};
+inline constexpr L10nKey<> commonShare{1037};
+inline constexpr L10nKey<> commonView{1038};
+inline constexpr L10nKey<> commonZoom{1039};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1038};
-inline constexpr L10nKey<> communityBeFirstToComment{1039};
-inline constexpr L10nKey<const QString &> communityBlockAction{1040}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1041};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1042}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1043}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1044};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1045};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1046}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1047}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1048}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1049}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1050}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1051}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1052};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1053}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1054};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1055};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1056};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1057};
-inline constexpr L10nKey<> communityDiscussionsTitle{1058};
-inline constexpr L10nKey<> communityEmptyStateBody{1059};
-inline constexpr L10nKey<> communityEmptyStateTitle{1060};
-inline constexpr L10nKey<> communityEndOfDispatches{1061};
-inline constexpr L10nKey<qint64> communityEntriesCount{1062}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1063};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1064};
-inline constexpr L10nKey<> communityErrorDeleteComment{1065};
-inline constexpr L10nKey<> communityErrorGeneric{1066};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1067};
-inline constexpr L10nKey<> communityErrorLoadComments{1068};
-inline constexpr L10nKey<> communityErrorNotAllowed{1069};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1070};
-inline constexpr L10nKey<> communityErrorStateTitle{1071};
-inline constexpr L10nKey<> communityErrorTooManyComments{1072};
-inline constexpr L10nKey<> communityFeedTitle{1073};
-inline constexpr L10nKey<> communityHideReplies{1074};
-inline constexpr L10nKey<> communityHintShareThought{1075};
-inline constexpr L10nKey<> communityInLibraryTooltip{1076};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1077};
-inline constexpr L10nKey<> communityLoadingLabel{1078};
-inline constexpr L10nKey<> communityMoreReplies{1079};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1080};
-inline constexpr L10nKey<> communityNoCommentsYet{1081};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1082};
-inline constexpr L10nKey<> communityOpenAction{1083};
-inline constexpr L10nKey<> communityPickAvatarTitle{1084};
-inline constexpr L10nKey<> communityPickChapterTitle{1085};
-inline constexpr L10nKey<> communityPostAction{1086};
-inline constexpr L10nKey<> communityPullToCheckAgain{1087};
-inline constexpr L10nKey<> communityPullToRefreshHint{1088};
-inline constexpr L10nKey<qint64> communityReplyCount{1089}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1090};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1091}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1092}; // (name)
-inline constexpr L10nKey<> communityReportAction{1093};
-inline constexpr L10nKey<> communityReportFailed{1094};
-inline constexpr L10nKey<> communityReportNoteHint{1095};
-inline constexpr L10nKey<> communityReportReasonChild{1096};
-inline constexpr L10nKey<> communityReportReasonHarassment{1097};
-inline constexpr L10nKey<> communityReportReasonOther{1098};
-inline constexpr L10nKey<> communityReportReasonSexual{1099};
-inline constexpr L10nKey<> communityReportReasonSpam{1100};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1101};
-inline constexpr L10nKey<> communityReportSend{1102};
-inline constexpr L10nKey<> communityReportSent{1103};
-inline constexpr L10nKey<> communityReportTitle{1104};
-inline constexpr L10nKey<> communityRetryAction{1105};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1106};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1107}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1108};
-inline constexpr L10nKey<> communityViewAllAction{1109};
+inline constexpr L10nKey<> communityAddCommentTitle{1040};
+inline constexpr L10nKey<> communityBeFirstToComment{1041};
+inline constexpr L10nKey<const QString &> communityBlockAction{1042}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1043};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1044}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1045}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1046};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1047};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1048}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1049}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1050}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1051}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1052}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1053}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1054};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1055}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1056};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1057};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1058};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1059};
+inline constexpr L10nKey<> communityDiscussionsTitle{1060};
+inline constexpr L10nKey<> communityEmptyStateBody{1061};
+inline constexpr L10nKey<> communityEmptyStateTitle{1062};
+inline constexpr L10nKey<> communityEndOfDispatches{1063};
+inline constexpr L10nKey<qint64> communityEntriesCount{1064}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1065};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1066};
+inline constexpr L10nKey<> communityErrorDeleteComment{1067};
+inline constexpr L10nKey<> communityErrorGeneric{1068};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1069};
+inline constexpr L10nKey<> communityErrorLoadComments{1070};
+inline constexpr L10nKey<> communityErrorNotAllowed{1071};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1072};
+inline constexpr L10nKey<> communityErrorStateTitle{1073};
+inline constexpr L10nKey<> communityErrorTooManyComments{1074};
+inline constexpr L10nKey<> communityFeedTitle{1075};
+inline constexpr L10nKey<> communityHideReplies{1076};
+inline constexpr L10nKey<> communityHintShareThought{1077};
+inline constexpr L10nKey<> communityInLibraryTooltip{1078};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1079};
+inline constexpr L10nKey<> communityLoadingLabel{1080};
+inline constexpr L10nKey<> communityMoreReplies{1081};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1082};
+inline constexpr L10nKey<> communityNoCommentsYet{1083};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1084};
+inline constexpr L10nKey<> communityOpenAction{1085};
+inline constexpr L10nKey<> communityPickAvatarTitle{1086};
+inline constexpr L10nKey<> communityPickChapterTitle{1087};
+inline constexpr L10nKey<> communityPostAction{1088};
+inline constexpr L10nKey<> communityPullToCheckAgain{1089};
+inline constexpr L10nKey<> communityPullToRefreshHint{1090};
+inline constexpr L10nKey<qint64> communityReplyCount{1091}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1092};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1093}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1094}; // (name)
+inline constexpr L10nKey<> communityReportAction{1095};
+inline constexpr L10nKey<> communityReportFailed{1096};
+inline constexpr L10nKey<> communityReportNoteHint{1097};
+inline constexpr L10nKey<> communityReportReasonChild{1098};
+inline constexpr L10nKey<> communityReportReasonHarassment{1099};
+inline constexpr L10nKey<> communityReportReasonOther{1100};
+inline constexpr L10nKey<> communityReportReasonSexual{1101};
+inline constexpr L10nKey<> communityReportReasonSpam{1102};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1103};
+inline constexpr L10nKey<> communityReportSend{1104};
+inline constexpr L10nKey<> communityReportSent{1105};
+inline constexpr L10nKey<> communityReportTitle{1106};
+inline constexpr L10nKey<> communityRetryAction{1107};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1108};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1109}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1110};
+inline constexpr L10nKey<> communityViewAllAction{1111};
 
 } // namespace L10n

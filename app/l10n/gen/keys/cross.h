@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1166};
-inline constexpr L10nKey<> crossDeviceCardBody{1167};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1168};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1169}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1170};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1171};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1172}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1173};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1174}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1175}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1176};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1177};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1178}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1179}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1180};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1181};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1182};
-inline constexpr L10nKey<> crossDeviceRankAfter{1183};
-inline constexpr L10nKey<> crossDeviceSheetBody{1184};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1185};
-inline constexpr L10nKey<> crossDeviceThisDevice{1186};
-inline constexpr L10nKey<> crossDeviceUnnamed{1187};
+inline constexpr L10nKey<> crossDeviceCardAction{1168};
+inline constexpr L10nKey<> crossDeviceCardBody{1169};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1170};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1171}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1172};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1173};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1174}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1175};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1176}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1177}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1178};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1179};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1180}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1181}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1182};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1183};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1184};
+inline constexpr L10nKey<> crossDeviceRankAfter{1185};
+inline constexpr L10nKey<> crossDeviceSheetBody{1186};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1187};
+inline constexpr L10nKey<> crossDeviceThisDevice{1188};
+inline constexpr L10nKey<> crossDeviceUnnamed{1189};
 
 } // namespace L10n

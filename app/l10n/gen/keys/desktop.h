@@ -8,43 +8,43 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1188};
-inline constexpr L10nKey<qint64> desktopDropQueued{1189}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1190}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1191};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1192}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1193};
-inline constexpr L10nKey<> desktopSidebarAddHere{1194};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1195};
-inline constexpr L10nKey<> desktopSidebarCollections{1196};
-inline constexpr L10nKey<> desktopSidebarEdit{1197};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1198};
-inline constexpr L10nKey<> desktopSidebarFind{1199};
-inline constexpr L10nKey<> desktopSidebarHide{1200};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1201};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1202};
-inline constexpr L10nKey<> desktopSidebarNovels{1203};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1204}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1205};
-inline constexpr L10nKey<> desktopSidebarYou{1206};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1207}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1208};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1209};
-inline constexpr L10nKey<> desktopUpdateChecking{1210};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1211};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1212}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1213};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1214};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1215};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1216};
-inline constexpr L10nKey<> desktopUpdateInstall{1217};
-inline constexpr L10nKey<> desktopUpdateInstalling{1218};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1219};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1220};
-inline constexpr L10nKey<> desktopUpdateSkip{1221};
-inline constexpr L10nKey<> desktopUpdateTitle{1222};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1223};
-inline constexpr L10nKey<> desktopUpdateVerifying{1224};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1225};
+inline constexpr L10nKey<> desktopDropFormats{1190};
+inline constexpr L10nKey<qint64> desktopDropQueued{1191}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1192}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1193};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1194}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1195};
+inline constexpr L10nKey<> desktopSidebarAddHere{1196};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1197};
+inline constexpr L10nKey<> desktopSidebarCollections{1198};
+inline constexpr L10nKey<> desktopSidebarEdit{1199};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1200};
+inline constexpr L10nKey<> desktopSidebarFind{1201};
+inline constexpr L10nKey<> desktopSidebarHide{1202};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1203};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1204};
+inline constexpr L10nKey<> desktopSidebarNovels{1205};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1206}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1207};
+inline constexpr L10nKey<> desktopSidebarYou{1208};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1209}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1210};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1211};
+inline constexpr L10nKey<> desktopUpdateChecking{1212};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1213};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1214}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1215};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1216};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1217};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1218};
+inline constexpr L10nKey<> desktopUpdateInstall{1219};
+inline constexpr L10nKey<> desktopUpdateInstalling{1220};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1221};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1222};
+inline constexpr L10nKey<> desktopUpdateSkip{1223};
+inline constexpr L10nKey<> desktopUpdateTitle{1224};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1225};
+inline constexpr L10nKey<> desktopUpdateVerifying{1226};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1227};
 
 } // namespace L10n

@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1226};
-inline constexpr L10nKey<> deviceLangManagedByIos{1227};
-inline constexpr L10nKey<> deviceLangOpen{1228};
-inline constexpr L10nKey<> deviceLangTitle{1229};
+inline constexpr L10nKey<> deviceLangIosManaged{1228};
+inline constexpr L10nKey<> deviceLangManagedByIos{1229};
+inline constexpr L10nKey<> deviceLangOpen{1230};
+inline constexpr L10nKey<> deviceLangTitle{1231};
 
 } // namespace L10n

@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1230};
-inline constexpr L10nKey<> discoverAddAndFavorite{1231};
-inline constexpr L10nKey<> discoverAddAnyway{1232};
-inline constexpr L10nKey<> discoverAddCustomSource{1233};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1234};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1235};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1236};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1237};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1238};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1239};
-inline constexpr L10nKey<> discoverAddSource{1240};
-inline constexpr L10nKey<> discoverAddSourceButton{1241};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1242};
-inline constexpr L10nKey<> discoverAddToLibrary{1243};
-inline constexpr L10nKey<> discoverAddingSources{1244};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1245};
-inline constexpr L10nKey<> discoverBadgeCustom{1246};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1247};
-inline constexpr L10nKey<> discoverBadgeTop{1248};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1249};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1250};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1251};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1252};
-inline constexpr L10nKey<> discoverChapterPageHint{1253};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1254};
-inline constexpr L10nKey<> discoverDisplayNameHint{1255};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1256};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1257};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1258}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1259};
-inline constexpr L10nKey<> discoverEpubDuplicate{1260};
-inline constexpr L10nKey<> discoverEpubImportFailed{1261};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1262}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1263}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1264};
-inline constexpr L10nKey<> discoverHeaderTitle{1265};
-inline constexpr L10nKey<> discoverHideAction{1266};
-inline constexpr L10nKey<> discoverHideSource{1267};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1268};
-inline constexpr L10nKey<qint64> discoverImportCount{1269}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1270}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1271};
-inline constexpr L10nKey<> discoverImportEpubsBody{1272};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1273}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1274};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1275};
-inline constexpr L10nKey<> discoverKeepTyping{1276};
-inline constexpr L10nKey<> discoverNoResults{1277};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1278}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1279}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1280};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1281};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1282};
-inline constexpr L10nKey<> discoverPaste{1283};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1284}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1285};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1286};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1287};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1288};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1289};
-inline constexpr L10nKey<> discoverSearchNovels{1290};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1291};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1292}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1293};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1294}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1295};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1296}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1297};
-inline constexpr L10nKey<> discoverSectionFavorites{1298};
-inline constexpr L10nKey<> discoverSectionHidden{1299};
-inline constexpr L10nKey<> discoverSectionTopPicks{1300};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1301};
-inline constexpr L10nKey<> discoverSelectSources{1302};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1303};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1304}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1305};
-inline constexpr L10nKey<qint64> discoverSourceCount{1306}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1307};
-inline constexpr L10nKey<> discoverSourceUrlHint{1308};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1309};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1310}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1311};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1312};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1313};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1314}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1315};
-inline constexpr L10nKey<> discoverUrlInvalid{1316};
-inline constexpr L10nKey<> discoverUrlRequired{1317};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1318}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1232};
+inline constexpr L10nKey<> discoverAddAndFavorite{1233};
+inline constexpr L10nKey<> discoverAddAnyway{1234};
+inline constexpr L10nKey<> discoverAddCustomSource{1235};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1236};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1237};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1238};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1239};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1240};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1241};
+inline constexpr L10nKey<> discoverAddSource{1242};
+inline constexpr L10nKey<> discoverAddSourceButton{1243};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1244};
+inline constexpr L10nKey<> discoverAddToLibrary{1245};
+inline constexpr L10nKey<> discoverAddingSources{1246};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1247};
+inline constexpr L10nKey<> discoverBadgeCustom{1248};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1249};
+inline constexpr L10nKey<> discoverBadgeTop{1250};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1251};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1252};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1253};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1254};
+inline constexpr L10nKey<> discoverChapterPageHint{1255};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1256};
+inline constexpr L10nKey<> discoverDisplayNameHint{1257};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1258};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1259};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1260}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1261};
+inline constexpr L10nKey<> discoverEpubDuplicate{1262};
+inline constexpr L10nKey<> discoverEpubImportFailed{1263};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1264}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1265}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1266};
+inline constexpr L10nKey<> discoverHeaderTitle{1267};
+inline constexpr L10nKey<> discoverHideAction{1268};
+inline constexpr L10nKey<> discoverHideSource{1269};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1270};
+inline constexpr L10nKey<qint64> discoverImportCount{1271}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1272}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1273};
+inline constexpr L10nKey<> discoverImportEpubsBody{1274};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1275}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1276};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1277};
+inline constexpr L10nKey<> discoverKeepTyping{1278};
+inline constexpr L10nKey<> discoverNoResults{1279};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1280}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1281}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1282};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1283};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1284};
+inline constexpr L10nKey<> discoverPaste{1285};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1286}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1287};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1288};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1289};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1290};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1291};
+inline constexpr L10nKey<> discoverSearchNovels{1292};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1293};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1294}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1295};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1296}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1297};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1298}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1299};
+inline constexpr L10nKey<> discoverSectionFavorites{1300};
+inline constexpr L10nKey<> discoverSectionHidden{1301};
+inline constexpr L10nKey<> discoverSectionTopPicks{1302};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1303};
+inline constexpr L10nKey<> discoverSelectSources{1304};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1305};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1306}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1307};
+inline constexpr L10nKey<qint64> discoverSourceCount{1308}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1309};
+inline constexpr L10nKey<> discoverSourceUrlHint{1310};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1311};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1312}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1313};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1314};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1315};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1316}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1317};
+inline constexpr L10nKey<> discoverUrlInvalid{1318};
+inline constexpr L10nKey<> discoverUrlRequired{1319};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1320}; // (count)
 
 } // namespace L10n

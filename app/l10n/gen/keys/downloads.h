@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1319}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1320};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1321}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1322};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1323};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1324}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1325};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1326}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1327}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1328}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1329}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1330}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1331}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1332};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1333};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1334}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1335}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1336}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1337};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1338};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1339}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1340}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1341};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1342};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1343}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1344};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1345};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1346};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1347}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1348}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1349};
-inline constexpr L10nKey<> downloadsEmptyTitle{1350};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1351}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1352}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1353};
-inline constexpr L10nKey<> downloadsEtaExtracting{1354};
-inline constexpr L10nKey<> downloadsEtaQueued{1355};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1356}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1357};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1358}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1359};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1360};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1361}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1362};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1363};
-inline constexpr L10nKey<> downloadsNoInternet{1364};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1365};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1366}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1367}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1368}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1369}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1370}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1371}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1372}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1373};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1374}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1375};
-inline constexpr L10nKey<> downloadsRetryAll{1376};
-inline constexpr L10nKey<> downloadsSectionAhead{1377};
-inline constexpr L10nKey<> downloadsSectionCompleted{1378};
-inline constexpr L10nKey<> downloadsSectionDownloading{1379};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1380};
-inline constexpr L10nKey<> downloadsSheetTitle{1381};
-inline constexpr L10nKey<> downloadsShowAll{1382};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1383}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1384}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1385};
-inline constexpr L10nKey<> downloadsStatChapters{1386};
-inline constexpr L10nKey<> downloadsStatNovels{1387};
-inline constexpr L10nKey<> downloadsStatusDownloading{1388};
-inline constexpr L10nKey<> downloadsStatusExtracting{1389};
-inline constexpr L10nKey<> downloadsStatusQueued{1390};
-inline constexpr L10nKey<> downloadsTitleLibrary{1391};
-inline constexpr L10nKey<> downloadsTitleOffline{1392};
-inline constexpr L10nKey<> downloadsToChapterLabel{1393};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1394}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1395};
-inline constexpr L10nKey<> downloadsTranslatingSection{1396};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1397};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1321}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1322};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1323}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1324};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1325};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1326}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1327};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1328}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1329}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1330}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1331}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1332}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1333}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1334};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1335};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1336}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1337}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1338}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1339};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1340};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1341}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1342}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1343};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1344};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1345}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1346};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1347};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1348};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1349}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1350}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1351};
+inline constexpr L10nKey<> downloadsEmptyTitle{1352};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1353}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1354}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1355};
+inline constexpr L10nKey<> downloadsEtaExtracting{1356};
+inline constexpr L10nKey<> downloadsEtaQueued{1357};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1358}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1359};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1360}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1361};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1362};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1363}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1364};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1365};
+inline constexpr L10nKey<> downloadsNoInternet{1366};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1367};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1368}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1369}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1370}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1371}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1372}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1373}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1374}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1375};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1376}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1377};
+inline constexpr L10nKey<> downloadsRetryAll{1378};
+inline constexpr L10nKey<> downloadsSectionAhead{1379};
+inline constexpr L10nKey<> downloadsSectionCompleted{1380};
+inline constexpr L10nKey<> downloadsSectionDownloading{1381};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1382};
+inline constexpr L10nKey<> downloadsSheetTitle{1383};
+inline constexpr L10nKey<> downloadsShowAll{1384};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1385}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1386}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1387};
+inline constexpr L10nKey<> downloadsStatChapters{1388};
+inline constexpr L10nKey<> downloadsStatNovels{1389};
+inline constexpr L10nKey<> downloadsStatusDownloading{1390};
+inline constexpr L10nKey<> downloadsStatusExtracting{1391};
+inline constexpr L10nKey<> downloadsStatusQueued{1392};
+inline constexpr L10nKey<> downloadsTitleLibrary{1393};
+inline constexpr L10nKey<> downloadsTitleOffline{1394};
+inline constexpr L10nKey<> downloadsToChapterLabel{1395};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1396}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1397};
+inline constexpr L10nKey<> downloadsTranslatingSection{1398};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1399};
 
 } // namespace L10n

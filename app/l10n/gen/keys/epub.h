@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1398};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1399}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1400};
-inline constexpr L10nKey<qint64> epubExportDone{1401}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1402};
-inline constexpr L10nKey<> epubExportDownloadMore{1403};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1404}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1405};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1406};
-inline constexpr L10nKey<> epubExportErrorIo{1407};
-inline constexpr L10nKey<> epubExportFrom{1408};
-inline constexpr L10nKey<> epubExportIncludeCover{1409};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1410}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1411};
-inline constexpr L10nKey<> epubExportNoticeBody{1412};
-inline constexpr L10nKey<> epubExportNoticeTitle{1413};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1414}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1415};
-inline constexpr L10nKey<> epubExportRangeCustom{1416};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1417}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1418};
-inline constexpr L10nKey<qint64> epubExportSkipped{1419}; // (count)
-inline constexpr L10nKey<> epubExportTo{1420};
+inline constexpr L10nKey<> epubExportAction{1400};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1401}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1402};
+inline constexpr L10nKey<qint64> epubExportDone{1403}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1404};
+inline constexpr L10nKey<> epubExportDownloadMore{1405};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1406}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1407};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1408};
+inline constexpr L10nKey<> epubExportErrorIo{1409};
+inline constexpr L10nKey<> epubExportFrom{1410};
+inline constexpr L10nKey<> epubExportIncludeCover{1411};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1412}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1413};
+inline constexpr L10nKey<> epubExportNoticeBody{1414};
+inline constexpr L10nKey<> epubExportNoticeTitle{1415};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1416}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1417};
+inline constexpr L10nKey<> epubExportRangeCustom{1418};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1419}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1420};
+inline constexpr L10nKey<qint64> epubExportSkipped{1421}; // (count)
+inline constexpr L10nKey<> epubExportTo{1422};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1421}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1422}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1423};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1423}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1424}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1425};
 
 } // namespace L10n

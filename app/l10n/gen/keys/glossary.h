@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1499};
-inline constexpr L10nKey<> glossaryEditTitle{1500};
-inline constexpr L10nKey<> glossaryEmpty{1501};
-inline constexpr L10nKey<> glossaryEnabled{1502};
-inline constexpr L10nKey<> glossaryExplainer{1503};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1504}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1505};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1506}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1507};
-inline constexpr L10nKey<> glossaryIgnore{1508};
-inline constexpr L10nKey<> glossaryIgnoreHint{1509};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1510}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1511};
-inline constexpr L10nKey<> glossaryKindCharacter{1512};
-inline constexpr L10nKey<> glossaryKindItem{1513};
-inline constexpr L10nKey<> glossaryKindLabel{1514};
-inline constexpr L10nKey<> glossaryKindOrg{1515};
-inline constexpr L10nKey<> glossaryKindOther{1516};
-inline constexpr L10nKey<> glossaryKindPlace{1517};
-inline constexpr L10nKey<> glossaryKindRank{1518};
-inline constexpr L10nKey<> glossaryKindSkill{1519};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1520}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1521};
-inline constexpr L10nKey<> glossaryNewBadge{1522};
-inline constexpr L10nKey<qint64> glossaryNewCount{1523}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1524};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1525}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1526};
-inline constexpr L10nKey<> glossaryNoteLabel{1527};
-inline constexpr L10nKey<> glossaryPolishLine{1528};
-inline constexpr L10nKey<> glossaryRestore{1529};
-inline constexpr L10nKey<> glossarySearchHint{1530};
-inline constexpr L10nKey<> glossarySourceHint{1531};
-inline constexpr L10nKey<> glossarySourceLabel{1532};
-inline constexpr L10nKey<> glossaryTargetHint{1533};
-inline constexpr L10nKey<> glossaryTargetLabel{1534};
-inline constexpr L10nKey<> glossaryTitle{1535};
+inline constexpr L10nKey<> glossaryAddTerm{1501};
+inline constexpr L10nKey<> glossaryEditTitle{1502};
+inline constexpr L10nKey<> glossaryEmpty{1503};
+inline constexpr L10nKey<> glossaryEnabled{1504};
+inline constexpr L10nKey<> glossaryExplainer{1505};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1506}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1507};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1508}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1509};
+inline constexpr L10nKey<> glossaryIgnore{1510};
+inline constexpr L10nKey<> glossaryIgnoreHint{1511};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1512}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1513};
+inline constexpr L10nKey<> glossaryKindCharacter{1514};
+inline constexpr L10nKey<> glossaryKindItem{1515};
+inline constexpr L10nKey<> glossaryKindLabel{1516};
+inline constexpr L10nKey<> glossaryKindOrg{1517};
+inline constexpr L10nKey<> glossaryKindOther{1518};
+inline constexpr L10nKey<> glossaryKindPlace{1519};
+inline constexpr L10nKey<> glossaryKindRank{1520};
+inline constexpr L10nKey<> glossaryKindSkill{1521};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1522}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1523};
+inline constexpr L10nKey<> glossaryNewBadge{1524};
+inline constexpr L10nKey<qint64> glossaryNewCount{1525}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1526};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1527}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1528};
+inline constexpr L10nKey<> glossaryNoteLabel{1529};
+inline constexpr L10nKey<> glossaryPolishLine{1530};
+inline constexpr L10nKey<> glossaryRestore{1531};
+inline constexpr L10nKey<> glossarySearchHint{1532};
+inline constexpr L10nKey<> glossarySourceHint{1533};
+inline constexpr L10nKey<> glossarySourceLabel{1534};
+inline constexpr L10nKey<> glossaryTargetHint{1535};
+inline constexpr L10nKey<> glossaryTargetLabel{1536};
+inline constexpr L10nKey<> glossaryTitle{1537};
 
 } // namespace L10n

@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1536};
-inline constexpr L10nKey<> lampsAskBody{1537};
-inline constexpr L10nKey<> lampsAskChange{1538};
-inline constexpr L10nKey<> lampsBookNone{1539};
-inline constexpr L10nKey<> lampsBookPickerTitle{1540};
-inline constexpr L10nKey<> lampsBrightest{1541};
-inline constexpr L10nKey<> lampsCardReady{1542};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1543}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1544}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1545};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1546}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1547};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1548}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1549};
-inline constexpr L10nKey<> lampsErrorLimit{1550};
-inline constexpr L10nKey<> lampsErrorLoad{1551};
-inline constexpr L10nKey<> lampsEyebrow{1552};
-inline constexpr L10nKey<> lampsFoldNote{1553};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1554};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1555}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1556};
-inline constexpr L10nKey<> lampsKeepHolding{1557};
-inline constexpr L10nKey<> lampsLeaveDone{1558};
-inline constexpr L10nKey<> lampsLeaveSub{1559};
-inline constexpr L10nKey<> lampsLeaveTitle{1560};
-inline constexpr L10nKey<const QString &> lampsLitAt{1561}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1562}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1563};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1564}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1565}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1566};
-inline constexpr L10nKey<qint64> lampsNotYet{1567}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1568};
-inline constexpr L10nKey<qint64> lampsReadToday{1569}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1570}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1571}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1572}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1573};
-inline constexpr L10nKey<> lampsRegionList{1574};
-inline constexpr L10nKey<> lampsRegionNone{1575};
-inline constexpr L10nKey<> lampsRegionNoneSub{1576};
-inline constexpr L10nKey<> lampsRegionPrivacy{1577};
-inline constexpr L10nKey<> lampsRegionSearch{1578};
-inline constexpr L10nKey<> lampsRegionSuggested{1579};
-inline constexpr L10nKey<> lampsRowCta{1580};
-inline constexpr L10nKey<> lampsRowLight{1581};
-inline constexpr L10nKey<qint64> lampsRowRead{1582}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1583};
-inline constexpr L10nKey<> lampsSeeProvinces{1584};
-inline constexpr L10nKey<> lampsSemanticsLight{1585};
-inline constexpr L10nKey<> lampsSettingsBook{1586};
-inline constexpr L10nKey<> lampsSettingsCountry{1587};
-inline constexpr L10nKey<> lampsSettingsRegion{1588};
-inline constexpr L10nKey<> lampsSettingsTitle{1589};
-inline constexpr L10nKey<> lampsSettingsTooltip{1590};
-inline constexpr L10nKey<> lampsShareBookSwitch{1591};
-inline constexpr L10nKey<> lampsShareFooter{1592};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1593}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1594};
-inline constexpr L10nKey<> lampsTitle{1595};
-inline constexpr L10nKey<qint64> lampsUnplaced{1596}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1538};
+inline constexpr L10nKey<> lampsAskBody{1539};
+inline constexpr L10nKey<> lampsAskChange{1540};
+inline constexpr L10nKey<> lampsBookNone{1541};
+inline constexpr L10nKey<> lampsBookPickerTitle{1542};
+inline constexpr L10nKey<> lampsBrightest{1543};
+inline constexpr L10nKey<> lampsCardReady{1544};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1545}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1546}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1547};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1548}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1549};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1550}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1551};
+inline constexpr L10nKey<> lampsErrorLimit{1552};
+inline constexpr L10nKey<> lampsErrorLoad{1553};
+inline constexpr L10nKey<> lampsEyebrow{1554};
+inline constexpr L10nKey<> lampsFoldNote{1555};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1556};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1557}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1558};
+inline constexpr L10nKey<> lampsKeepHolding{1559};
+inline constexpr L10nKey<> lampsLeaveDone{1560};
+inline constexpr L10nKey<> lampsLeaveSub{1561};
+inline constexpr L10nKey<> lampsLeaveTitle{1562};
+inline constexpr L10nKey<const QString &> lampsLitAt{1563}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1564}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1565};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1566}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1567}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1568};
+inline constexpr L10nKey<qint64> lampsNotYet{1569}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1570};
+inline constexpr L10nKey<qint64> lampsReadToday{1571}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1572}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1573}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1574}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1575};
+inline constexpr L10nKey<> lampsRegionList{1576};
+inline constexpr L10nKey<> lampsRegionNone{1577};
+inline constexpr L10nKey<> lampsRegionNoneSub{1578};
+inline constexpr L10nKey<> lampsRegionPrivacy{1579};
+inline constexpr L10nKey<> lampsRegionSearch{1580};
+inline constexpr L10nKey<> lampsRegionSuggested{1581};
+inline constexpr L10nKey<> lampsRowCta{1582};
+inline constexpr L10nKey<> lampsRowLight{1583};
+inline constexpr L10nKey<qint64> lampsRowRead{1584}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1585};
+inline constexpr L10nKey<> lampsSeeProvinces{1586};
+inline constexpr L10nKey<> lampsSemanticsLight{1587};
+inline constexpr L10nKey<> lampsSettingsBook{1588};
+inline constexpr L10nKey<> lampsSettingsCountry{1589};
+inline constexpr L10nKey<> lampsSettingsRegion{1590};
+inline constexpr L10nKey<> lampsSettingsTitle{1591};
+inline constexpr L10nKey<> lampsSettingsTooltip{1592};
+inline constexpr L10nKey<> lampsShareBookSwitch{1593};
+inline constexpr L10nKey<> lampsShareFooter{1594};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1595}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1596};
+inline constexpr L10nKey<> lampsTitle{1597};
+inline constexpr L10nKey<qint64> lampsUnplaced{1598}; // (count)
 
 } // namespace L10n

@@ -10,256 +10,256 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1597};
-inline constexpr L10nKey<> libraryAddClassics{1598};
-inline constexpr L10nKey<> libraryAddComics{1599};
-inline constexpr L10nKey<> libraryAddDoorBook{1600};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1601};
-inline constexpr L10nKey<> libraryAddDoorNovel{1602};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1603};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1604};
-inline constexpr L10nKey<> libraryAddFreeToRead{1605};
-inline constexpr L10nKey<> libraryAddNovel{1606};
-inline constexpr L10nKey<> libraryAddPasteHint{1607};
-inline constexpr L10nKey<> libraryAddToCategory{1608};
-inline constexpr L10nKey<> libraryAddToLibrary{1609};
-inline constexpr L10nKey<> libraryAddWhatTitle{1610};
-inline constexpr L10nKey<> libraryArrangeEmpty{1611};
-inline constexpr L10nKey<> libraryArrangeHint{1612};
-inline constexpr L10nKey<> libraryArrangeMove{1613};
-inline constexpr L10nKey<> libraryArrangeTitle{1614};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1615};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1616};
-inline constexpr L10nKey<> libraryBulkAddHint{1617};
-inline constexpr L10nKey<> libraryBulkAddTo{1618};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1619}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1620};
-inline constexpr L10nKey<> libraryBulkMoveTo{1621};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1622}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1623}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1624};
-inline constexpr L10nKey<> libraryCategoriesTitle{1625};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1626}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1627}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1628}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1629};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1630};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1631};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1632};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1633}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1634};
-inline constexpr L10nKey<> libraryCategoryHide{1635};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1636};
-inline constexpr L10nKey<> libraryCategoryNameHint{1637};
-inline constexpr L10nKey<> libraryCategoryNewHint{1638};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1639};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1640};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1641};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1642};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1643};
-inline constexpr L10nKey<> libraryCategoryUnhide{1644};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1645};
-inline constexpr L10nKey<> libraryChapterMarkRead{1646};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1647};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1648};
-inline constexpr L10nKey<> libraryChapterNowBadge{1649};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1650}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1651}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1652}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1653}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1654};
-inline constexpr L10nKey<> libraryChapterRenameReset{1655};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1656};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1657};
-inline constexpr L10nKey<> libraryCheckForUpdates{1658};
-inline constexpr L10nKey<> libraryColumnsAuto{1659};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1660}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1661};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1662}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1663};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1664};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1665};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1666};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1667};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1668};
-inline constexpr L10nKey<> libraryCoverRefreshed{1669};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1670};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1671};
-inline constexpr L10nKey<> libraryCoverUploaded{1672};
-inline constexpr L10nKey<> libraryCreateCategory{1673};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1674}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1675};
-inline constexpr L10nKey<> libraryDiscussions{1676};
-inline constexpr L10nKey<> libraryDownloadAll{1677};
-inline constexpr L10nKey<> libraryEditNovel{1678};
-inline constexpr L10nKey<> libraryEmptyAddHint{1679};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1680};
-inline constexpr L10nKey<> libraryEmptyImportBook{1681};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1682};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1683};
-inline constexpr L10nKey<> libraryErrorLoading{1684};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1685}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1686};
-inline constexpr L10nKey<> libraryFilterClear{1687};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1688};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1689};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1690};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1691}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1692};
-inline constexpr L10nKey<> libraryFilterImported{1693};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1694};
-inline constexpr L10nKey<> libraryFilterShow{1695};
-inline constexpr L10nKey<> libraryFilterShowAll{1696};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1697};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1698}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1699};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1700};
-inline constexpr L10nKey<> libraryGroupClearDefault{1701};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1702};
-inline constexpr L10nKey<> libraryGroupReadingHere{1703};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1704};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1705};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1706};
-inline constexpr L10nKey<> libraryGroupSetDefault{1707};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1708}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1709}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1710}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1711}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1712};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1713};
-inline constexpr L10nKey<> libraryMarkAllRead{1714};
-inline constexpr L10nKey<> libraryMoreActions{1715};
-inline constexpr L10nKey<> libraryNewChaptersFound{1716};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1717}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1718};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1719};
-inline constexpr L10nKey<> libraryNovelNotFound{1720};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1721}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1722}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1723};
-inline constexpr L10nKey<> libraryOriginalTitle{1724};
-inline constexpr L10nKey<> libraryPickingUp{1725};
-inline constexpr L10nKey<> libraryReadButton{1726};
-inline constexpr L10nKey<> libraryRemoveBookBody{1727};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1728};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1729};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1730}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1731};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1732};
-inline constexpr L10nKey<> libraryRemoveUndo{1733};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1734};
-inline constexpr L10nKey<> libraryResumeReading{1735};
-inline constexpr L10nKey<> librarySearchHint{1736};
-inline constexpr L10nKey<> librarySearchIntro{1737};
-inline constexpr L10nKey<> librarySearchKindBook{1738};
-inline constexpr L10nKey<> librarySearchKindNovel{1739};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1740}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1741}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1742};
-inline constexpr L10nKey<> librarySearchSectionChapters{1743};
-inline constexpr L10nKey<> librarySearchSectionShelf{1744};
-inline constexpr L10nKey<> librarySearchSectionText{1745};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1746};
-inline constexpr L10nKey<qint64> librarySelectionCount{1747}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1748}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1749};
-inline constexpr L10nKey<> libraryServerAdd{1750};
-inline constexpr L10nKey<> libraryServerAddBody{1751};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1752};
-inline constexpr L10nKey<> libraryServerAddTitle{1753};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1754};
-inline constexpr L10nKey<> libraryServerAddressExamples{1755};
-inline constexpr L10nKey<> libraryServerAddressLabel{1756};
-inline constexpr L10nKey<> libraryServerCalibreCta{1757};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1758};
-inline constexpr L10nKey<> libraryServerConnect{1759};
-inline constexpr L10nKey<> libraryServerConnected{1760};
-inline constexpr L10nKey<> libraryServerConnecting{1761};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1762};
-inline constexpr L10nKey<> libraryServerErrorAuth{1763};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1764};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1765};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1766};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1767};
-inline constexpr L10nKey<> libraryServerFoundTitle{1768};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1769};
-inline constexpr L10nKey<> libraryServerKavitaHint{1770};
-inline constexpr L10nKey<> libraryServerLoadFailed{1771};
-inline constexpr L10nKey<> libraryServerLoginTitle{1772};
-inline constexpr L10nKey<> libraryServerNameLabel{1773};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1774};
-inline constexpr L10nKey<> libraryServerOpen{1775};
-inline constexpr L10nKey<> libraryServerRemove{1776};
-inline constexpr L10nKey<> libraryServerRemoveBody{1777};
-inline constexpr L10nKey<> libraryServerRename{1778};
-inline constexpr L10nKey<> libraryServerSearchHint{1779};
-inline constexpr L10nKey<> libraryServerSignInAgain{1780};
-inline constexpr L10nKey<> libraryServerUsername{1781};
-inline constexpr L10nKey<> libraryServersEmpty{1782};
-inline constexpr L10nKey<> libraryServersTitle{1783};
-inline constexpr L10nKey<> libraryShareNovel{1784};
-inline constexpr L10nKey<> libraryShelfKindAll{1785};
-inline constexpr L10nKey<> libraryShelfKindBooks{1786};
-inline constexpr L10nKey<> libraryShelfKindNovels{1787};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1788};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1789};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1790};
-inline constexpr L10nKey<> libraryShelfKindTitle{1791};
-inline constexpr L10nKey<> libraryShowLess{1792};
-inline constexpr L10nKey<> libraryShowMore{1793};
-inline constexpr L10nKey<> libraryShowOriginal{1794};
-inline constexpr L10nKey<> libraryShowRibbons{1795};
-inline constexpr L10nKey<> libraryShowSourceTag{1796};
-inline constexpr L10nKey<> libraryShowTranslation{1797};
-inline constexpr L10nKey<> librarySortCustom{1798};
-inline constexpr L10nKey<> librarySortDateAdded{1799};
-inline constexpr L10nKey<> librarySortLastRead{1800};
-inline constexpr L10nKey<> librarySortTitle{1801};
-inline constexpr L10nKey<> librarySortTitleAZ{1802};
-inline constexpr L10nKey<> libraryStatRead{1803};
-inline constexpr L10nKey<> libraryStatStatus{1804};
-inline constexpr L10nKey<> libraryStatusComplete{1805};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1806};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1807};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1808};
-inline constexpr L10nKey<> libraryStatusHiatus{1809};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1810}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1811};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1812}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1813};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1814}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1815};
-inline constexpr L10nKey<> librarySyncTitle{1816};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1817};
-inline constexpr L10nKey<> libraryTitle{1818};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1819};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1820};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1821}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1822};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1823}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1824}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1825};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1826};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1827}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1828};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1829};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1830};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1831};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1832};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1833};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1834};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1835};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1836};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1837}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1838};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1839};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1840};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1841}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1842}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1843}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1844}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1845};
-inline constexpr L10nKey<> libraryViewByStatus{1846};
-inline constexpr L10nKey<> libraryYourShelf{1847};
+inline constexpr L10nKey<> libraryAddAudiobooks{1599};
+inline constexpr L10nKey<> libraryAddClassics{1600};
+inline constexpr L10nKey<> libraryAddComics{1601};
+inline constexpr L10nKey<> libraryAddDoorBook{1602};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1603};
+inline constexpr L10nKey<> libraryAddDoorNovel{1604};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1605};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1606};
+inline constexpr L10nKey<> libraryAddFreeToRead{1607};
+inline constexpr L10nKey<> libraryAddNovel{1608};
+inline constexpr L10nKey<> libraryAddPasteHint{1609};
+inline constexpr L10nKey<> libraryAddToCategory{1610};
+inline constexpr L10nKey<> libraryAddToLibrary{1611};
+inline constexpr L10nKey<> libraryAddWhatTitle{1612};
+inline constexpr L10nKey<> libraryArrangeEmpty{1613};
+inline constexpr L10nKey<> libraryArrangeHint{1614};
+inline constexpr L10nKey<> libraryArrangeMove{1615};
+inline constexpr L10nKey<> libraryArrangeTitle{1616};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1617};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1618};
+inline constexpr L10nKey<> libraryBulkAddHint{1619};
+inline constexpr L10nKey<> libraryBulkAddTo{1620};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1621}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1622};
+inline constexpr L10nKey<> libraryBulkMoveTo{1623};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1624}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1625}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1626};
+inline constexpr L10nKey<> libraryCategoriesTitle{1627};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1628}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1629}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1630}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1631};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1632};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1633};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1634};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1635}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1636};
+inline constexpr L10nKey<> libraryCategoryHide{1637};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1638};
+inline constexpr L10nKey<> libraryCategoryNameHint{1639};
+inline constexpr L10nKey<> libraryCategoryNewHint{1640};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1641};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1642};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1643};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1644};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1645};
+inline constexpr L10nKey<> libraryCategoryUnhide{1646};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1647};
+inline constexpr L10nKey<> libraryChapterMarkRead{1648};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1649};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1650};
+inline constexpr L10nKey<> libraryChapterNowBadge{1651};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1652}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1653}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1654}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1655}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1656};
+inline constexpr L10nKey<> libraryChapterRenameReset{1657};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1658};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1659};
+inline constexpr L10nKey<> libraryCheckForUpdates{1660};
+inline constexpr L10nKey<> libraryColumnsAuto{1661};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1662}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1663};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1664}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1665};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1666};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1667};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1668};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1669};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1670};
+inline constexpr L10nKey<> libraryCoverRefreshed{1671};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1672};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1673};
+inline constexpr L10nKey<> libraryCoverUploaded{1674};
+inline constexpr L10nKey<> libraryCreateCategory{1675};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1676}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1677};
+inline constexpr L10nKey<> libraryDiscussions{1678};
+inline constexpr L10nKey<> libraryDownloadAll{1679};
+inline constexpr L10nKey<> libraryEditNovel{1680};
+inline constexpr L10nKey<> libraryEmptyAddHint{1681};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1682};
+inline constexpr L10nKey<> libraryEmptyImportBook{1683};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1684};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1685};
+inline constexpr L10nKey<> libraryErrorLoading{1686};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1687}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1688};
+inline constexpr L10nKey<> libraryFilterClear{1689};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1690};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1691};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1692};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1693}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1694};
+inline constexpr L10nKey<> libraryFilterImported{1695};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1696};
+inline constexpr L10nKey<> libraryFilterShow{1697};
+inline constexpr L10nKey<> libraryFilterShowAll{1698};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1699};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1700}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1701};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1702};
+inline constexpr L10nKey<> libraryGroupClearDefault{1703};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1704};
+inline constexpr L10nKey<> libraryGroupReadingHere{1705};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1706};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1707};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1708};
+inline constexpr L10nKey<> libraryGroupSetDefault{1709};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1710}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1711}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1712}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1713}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1714};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1715};
+inline constexpr L10nKey<> libraryMarkAllRead{1716};
+inline constexpr L10nKey<> libraryMoreActions{1717};
+inline constexpr L10nKey<> libraryNewChaptersFound{1718};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1719}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1720};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1721};
+inline constexpr L10nKey<> libraryNovelNotFound{1722};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1723}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1724}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1725};
+inline constexpr L10nKey<> libraryOriginalTitle{1726};
+inline constexpr L10nKey<> libraryPickingUp{1727};
+inline constexpr L10nKey<> libraryReadButton{1728};
+inline constexpr L10nKey<> libraryRemoveBookBody{1729};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1730};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1731};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1732}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1733};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1734};
+inline constexpr L10nKey<> libraryRemoveUndo{1735};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1736};
+inline constexpr L10nKey<> libraryResumeReading{1737};
+inline constexpr L10nKey<> librarySearchHint{1738};
+inline constexpr L10nKey<> librarySearchIntro{1739};
+inline constexpr L10nKey<> librarySearchKindBook{1740};
+inline constexpr L10nKey<> librarySearchKindNovel{1741};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1742}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1743}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1744};
+inline constexpr L10nKey<> librarySearchSectionChapters{1745};
+inline constexpr L10nKey<> librarySearchSectionShelf{1746};
+inline constexpr L10nKey<> librarySearchSectionText{1747};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1748};
+inline constexpr L10nKey<qint64> librarySelectionCount{1749}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1750}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1751};
+inline constexpr L10nKey<> libraryServerAdd{1752};
+inline constexpr L10nKey<> libraryServerAddBody{1753};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1754};
+inline constexpr L10nKey<> libraryServerAddTitle{1755};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1756};
+inline constexpr L10nKey<> libraryServerAddressExamples{1757};
+inline constexpr L10nKey<> libraryServerAddressLabel{1758};
+inline constexpr L10nKey<> libraryServerCalibreCta{1759};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1760};
+inline constexpr L10nKey<> libraryServerConnect{1761};
+inline constexpr L10nKey<> libraryServerConnected{1762};
+inline constexpr L10nKey<> libraryServerConnecting{1763};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1764};
+inline constexpr L10nKey<> libraryServerErrorAuth{1765};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1766};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1767};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1768};
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1769};
+inline constexpr L10nKey<> libraryServerFoundTitle{1770};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1771};
+inline constexpr L10nKey<> libraryServerKavitaHint{1772};
+inline constexpr L10nKey<> libraryServerLoadFailed{1773};
+inline constexpr L10nKey<> libraryServerLoginTitle{1774};
+inline constexpr L10nKey<> libraryServerNameLabel{1775};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1776};
+inline constexpr L10nKey<> libraryServerOpen{1777};
+inline constexpr L10nKey<> libraryServerRemove{1778};
+inline constexpr L10nKey<> libraryServerRemoveBody{1779};
+inline constexpr L10nKey<> libraryServerRename{1780};
+inline constexpr L10nKey<> libraryServerSearchHint{1781};
+inline constexpr L10nKey<> libraryServerSignInAgain{1782};
+inline constexpr L10nKey<> libraryServerUsername{1783};
+inline constexpr L10nKey<> libraryServersEmpty{1784};
+inline constexpr L10nKey<> libraryServersTitle{1785};
+inline constexpr L10nKey<> libraryShareNovel{1786};
+inline constexpr L10nKey<> libraryShelfKindAll{1787};
+inline constexpr L10nKey<> libraryShelfKindBooks{1788};
+inline constexpr L10nKey<> libraryShelfKindNovels{1789};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1790};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1791};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1792};
+inline constexpr L10nKey<> libraryShelfKindTitle{1793};
+inline constexpr L10nKey<> libraryShowLess{1794};
+inline constexpr L10nKey<> libraryShowMore{1795};
+inline constexpr L10nKey<> libraryShowOriginal{1796};
+inline constexpr L10nKey<> libraryShowRibbons{1797};
+inline constexpr L10nKey<> libraryShowSourceTag{1798};
+inline constexpr L10nKey<> libraryShowTranslation{1799};
+inline constexpr L10nKey<> librarySortCustom{1800};
+inline constexpr L10nKey<> librarySortDateAdded{1801};
+inline constexpr L10nKey<> librarySortLastRead{1802};
+inline constexpr L10nKey<> librarySortTitle{1803};
+inline constexpr L10nKey<> librarySortTitleAZ{1804};
+inline constexpr L10nKey<> libraryStatRead{1805};
+inline constexpr L10nKey<> libraryStatStatus{1806};
+inline constexpr L10nKey<> libraryStatusComplete{1807};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1808};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1809};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1810};
+inline constexpr L10nKey<> libraryStatusHiatus{1811};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1812}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1813};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1814}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1815};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1816}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1817};
+inline constexpr L10nKey<> librarySyncTitle{1818};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1819};
+inline constexpr L10nKey<> libraryTitle{1820};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1821};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1822};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1823}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1824};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1825}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1826}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1827};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1828};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1829}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1830};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1831};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1832};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1833};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1834};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1835};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1836};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1837};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1838};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1839}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1840};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1841};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1842};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1843}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1844}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1845}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1846}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1847};
+inline constexpr L10nKey<> libraryViewByStatus{1848};
+inline constexpr L10nKey<> libraryYourShelf{1849};
 
 } // namespace L10n

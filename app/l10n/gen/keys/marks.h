@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1848};
-inline constexpr L10nKey<> marksExportChapterNote{1849};
-inline constexpr L10nKey<> marksExportNotes{1850};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1851}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1852};
-inline constexpr L10nKey<const QString &> marksNoMatches{1853}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1854};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1855};
-inline constexpr L10nKey<> marksSearchHint{1856};
-inline constexpr L10nKey<> marksTitle{1857};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1850};
+inline constexpr L10nKey<> marksExportChapterNote{1851};
+inline constexpr L10nKey<> marksExportNotes{1852};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1853}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1854};
+inline constexpr L10nKey<const QString &> marksNoMatches{1855}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1856};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1857};
+inline constexpr L10nKey<> marksSearchHint{1858};
+inline constexpr L10nKey<> marksTitle{1859};
 
 } // namespace L10n

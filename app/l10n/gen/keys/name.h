@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1858};
-inline constexpr L10nKey<> nameEffectCelestial{1859};
-inline constexpr L10nKey<> nameEffectEclipse{1860};
-inline constexpr L10nKey<> nameEffectEmber{1861};
-inline constexpr L10nKey<> nameEffectFrost{1862};
-inline constexpr L10nKey<> nameEffectHolographic{1863};
-inline constexpr L10nKey<> nameEffectInkBloom{1864};
-inline constexpr L10nKey<> nameEffectLantern{1865};
-inline constexpr L10nKey<> nameEffectLiquidGold{1866};
-inline constexpr L10nKey<> nameEffectNameplate{1867};
-inline constexpr L10nKey<> nameEffectSakura{1868};
-inline constexpr L10nKey<> nameEffectStorm{1869};
-inline constexpr L10nKey<> nameEffectsGroupInk{1870};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1871};
-inline constexpr L10nKey<> nameEffectsGroupNature{1872};
-inline constexpr L10nKey<> nameEffectsGroupSky{1873};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1874};
-inline constexpr L10nKey<> nameEffectsModeStill{1875};
-inline constexpr L10nKey<> nameEffectsNone{1876};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1877}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1878};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1879};
-inline constexpr L10nKey<> nameEffectsRowHint{1880};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1881};
-inline constexpr L10nKey<> nameEffectsSubtitle{1882};
-inline constexpr L10nKey<> nameEffectsTitle{1883};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1860};
+inline constexpr L10nKey<> nameEffectCelestial{1861};
+inline constexpr L10nKey<> nameEffectEclipse{1862};
+inline constexpr L10nKey<> nameEffectEmber{1863};
+inline constexpr L10nKey<> nameEffectFrost{1864};
+inline constexpr L10nKey<> nameEffectHolographic{1865};
+inline constexpr L10nKey<> nameEffectInkBloom{1866};
+inline constexpr L10nKey<> nameEffectLantern{1867};
+inline constexpr L10nKey<> nameEffectLiquidGold{1868};
+inline constexpr L10nKey<> nameEffectNameplate{1869};
+inline constexpr L10nKey<> nameEffectSakura{1870};
+inline constexpr L10nKey<> nameEffectStorm{1871};
+inline constexpr L10nKey<> nameEffectsGroupInk{1872};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1873};
+inline constexpr L10nKey<> nameEffectsGroupNature{1874};
+inline constexpr L10nKey<> nameEffectsGroupSky{1875};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1876};
+inline constexpr L10nKey<> nameEffectsModeStill{1877};
+inline constexpr L10nKey<> nameEffectsNone{1878};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1879}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1880};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1881};
+inline constexpr L10nKey<> nameEffectsRowHint{1882};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1883};
+inline constexpr L10nKey<> nameEffectsSubtitle{1884};
+inline constexpr L10nKey<> nameEffectsTitle{1885};
 
 } // namespace L10n

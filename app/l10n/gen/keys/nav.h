@@ -8,14 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navGoBack{1884};
-inline constexpr L10nKey<> navGoHome{1885};
-inline constexpr L10nKey<> navMarks{1886};
-inline constexpr L10nKey<> navPageNotFound{1887};
-inline constexpr L10nKey<> navSearch{1888};
-inline constexpr L10nKey<> navSettings{1889};
-inline constexpr L10nKey<> navStats{1890};
-inline constexpr L10nKey<> navTooManyRedirects{1891};
-inline constexpr L10nKey<> navVocabulary{1892};
+inline constexpr L10nKey<> navGoBack{1886};
+inline constexpr L10nKey<> navGoHome{1887};
+inline constexpr L10nKey<> navMarks{1888};
+inline constexpr L10nKey<> navPageNotFound{1889};
+inline constexpr L10nKey<> navSearch{1890};
+inline constexpr L10nKey<> navSettings{1891};
+inline constexpr L10nKey<> navStats{1892};
+inline constexpr L10nKey<> navTooManyRedirects{1893};
+inline constexpr L10nKey<> navVocabulary{1894};
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1893};
-inline constexpr L10nKey<qint64> notebookNoteCount{1894}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1895};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1896};
-inline constexpr L10nKey<> notebookTitle{1897};
+inline constexpr L10nKey<> notebookAddNote{1895};
+inline constexpr L10nKey<qint64> notebookNoteCount{1896}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1897};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1898};
+inline constexpr L10nKey<> notebookTitle{1899};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1898};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1899};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1900};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1901};
-inline constexpr L10nKey<> notifChannelDownloadsName{1902};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1903};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1904};
-inline constexpr L10nKey<> notifCoinReminderBody1{1905};
-inline constexpr L10nKey<> notifCoinReminderBody2{1906};
-inline constexpr L10nKey<> notifCoinReminderBody3{1907};
-inline constexpr L10nKey<> notifCoinReminderBody4{1908};
-inline constexpr L10nKey<> notifCoinReminderBody5{1909};
-inline constexpr L10nKey<> notifCoinReminderBody6{1910};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1911};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1912};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1913};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1914};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1915};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1916};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1917};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1918}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1919}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1920}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1921};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1922};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1923};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1924};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1925};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1926};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1927};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1928};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1929};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1930};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1931}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1932}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1933}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1934}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1935}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1936}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1937};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1938};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1939};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1940};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1941};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1942}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1943};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1944}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1945}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1946}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1947}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1948}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1949}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1950}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1951}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1952};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1953};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1954};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1955};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1956};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1957};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1958};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1959};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1960};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1961};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1962}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1963}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1964}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1965}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1966}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1967}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1968}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1969}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1970}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1971}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1972};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1973};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1974};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1975};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1976};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1977};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1978};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1979};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1980};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1981};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1900};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1901};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1902};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1903};
+inline constexpr L10nKey<> notifChannelDownloadsName{1904};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1905};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1906};
+inline constexpr L10nKey<> notifCoinReminderBody1{1907};
+inline constexpr L10nKey<> notifCoinReminderBody2{1908};
+inline constexpr L10nKey<> notifCoinReminderBody3{1909};
+inline constexpr L10nKey<> notifCoinReminderBody4{1910};
+inline constexpr L10nKey<> notifCoinReminderBody5{1911};
+inline constexpr L10nKey<> notifCoinReminderBody6{1912};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1913};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1914};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1915};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1916};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1917};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1918};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1919};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1920}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1921}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1922}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1923};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1924};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1925};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1926};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1927};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1928};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1929};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1930};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1931};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1932};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1933}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1934}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1935}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1936}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1937}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1938}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1939};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1940};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1941};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1942};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1943};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1944}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1945};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1946}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1947}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1948}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1949}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1950}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1951}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1952}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1953}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1954};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1955};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1956};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1957};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1958};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1959};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1960};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1961};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1962};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1963};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1964}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1965}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1966}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1967}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1968}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1969}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1970}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1971}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1972}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1973}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1974};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1975};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1976};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1977};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1978};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1979};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1980};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1981};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1982};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1983};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1982};
-inline constexpr L10nKey<> notificationsBucketToday{1983};
-inline constexpr L10nKey<> notificationsBucketYesterday{1984};
-inline constexpr L10nKey<> notificationsClearRead{1985};
-inline constexpr L10nKey<> notificationsEmptyBody{1986};
-inline constexpr L10nKey<> notificationsEmptyTitle{1987};
-inline constexpr L10nKey<> notificationsLoadError{1988};
+inline constexpr L10nKey<> notificationsBucketEarlier{1984};
+inline constexpr L10nKey<> notificationsBucketToday{1985};
+inline constexpr L10nKey<> notificationsBucketYesterday{1986};
+inline constexpr L10nKey<> notificationsClearRead{1987};
+inline constexpr L10nKey<> notificationsEmptyBody{1988};
+inline constexpr L10nKey<> notificationsEmptyTitle{1989};
+inline constexpr L10nKey<> notificationsLoadError{1990};
 
 } // namespace L10n

@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2047};
-inline constexpr L10nKey<> ondrelAiConsentBody{2048};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2049};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2050};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2051};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2052};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2053};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2054};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2055};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2056};
-inline constexpr L10nKey<> ondrelAiInUse{2057};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2058};
-inline constexpr L10nKey<> ondrelAiSubtitle{2059};
-inline constexpr L10nKey<> ondrelAiUse{2060};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2061};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2049};
+inline constexpr L10nKey<> ondrelAiConsentBody{2050};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2051};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2052};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2053};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2054};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2055};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2056};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2057};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2058};
+inline constexpr L10nKey<> ondrelAiInUse{2059};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2060};
+inline constexpr L10nKey<> ondrelAiSubtitle{2061};
+inline constexpr L10nKey<> ondrelAiUse{2062};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2063};
 
 } // namespace L10n

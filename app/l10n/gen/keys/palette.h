@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2062};
-inline constexpr L10nKey<> paletteFooterMove{2063};
-inline constexpr L10nKey<> paletteFooterOpen{2064};
-inline constexpr L10nKey<> paletteGroupChapters{2065};
-inline constexpr L10nKey<> paletteGroupCommands{2066};
-inline constexpr L10nKey<> paletteGroupContinue{2067};
-inline constexpr L10nKey<> paletteGroupLibrary{2068};
-inline constexpr L10nKey<> paletteGroupText{2069};
-inline constexpr L10nKey<> paletteHint{2070};
-inline constexpr L10nKey<> paletteNoResults{2071};
-inline constexpr L10nKey<const QString &> paletteSearchText{2072}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2064};
+inline constexpr L10nKey<> paletteFooterMove{2065};
+inline constexpr L10nKey<> paletteFooterOpen{2066};
+inline constexpr L10nKey<> paletteGroupChapters{2067};
+inline constexpr L10nKey<> paletteGroupCommands{2068};
+inline constexpr L10nKey<> paletteGroupContinue{2069};
+inline constexpr L10nKey<> paletteGroupLibrary{2070};
+inline constexpr L10nKey<> paletteGroupText{2071};
+inline constexpr L10nKey<> paletteHint{2072};
+inline constexpr L10nKey<> paletteNoResults{2073};
+inline constexpr L10nKey<const QString &> paletteSearchText{2074}; // (query)
 
 } // namespace L10n

@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2073};
-inline constexpr L10nKey<> progressAllRanksCultivation{2074};
-inline constexpr L10nKey<> progressAllRanksJourney{2075};
-inline constexpr L10nKey<> progressBoardAllTime{2076};
-inline constexpr L10nKey<> progressBoardEmpty{2077};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2078};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2079}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2080}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2081};
-inline constexpr L10nKey<> progressBoardError{2082};
-inline constexpr L10nKey<const QString &> progressBoardGap{2083}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2084};
-inline constexpr L10nKey<> progressBoardHiddenNote{2085};
-inline constexpr L10nKey<> progressBoardHideMe{2086};
-inline constexpr L10nKey<> progressBoardLastWeek{2087};
-inline constexpr L10nKey<> progressBoardLeading{2088};
-inline constexpr L10nKey<> progressBoardNoPoints{2089};
-inline constexpr L10nKey<qint64> progressBoardPlace{2090}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2091};
-inline constexpr L10nKey<qint64> progressBoardReaders{2092}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2093};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2094}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2095};
-inline constexpr L10nKey<> progressBoardTitle{2096};
-inline constexpr L10nKey<> progressBoardWeek{2097};
-inline constexpr L10nKey<> progressCapReached{2098};
-inline constexpr L10nKey<> progressClaim{2099};
-inline constexpr L10nKey<> progressClaimFailed{2100};
-inline constexpr L10nKey<> progressClaimSignIn{2101};
-inline constexpr L10nKey<> progressClaimed{2102};
-inline constexpr L10nKey<> progressCompletedCultivation{2103};
-inline constexpr L10nKey<> progressCompletedJourney{2104};
-inline constexpr L10nKey<> progressFrameTile{2105};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2106}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2107}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2108};
-inline constexpr L10nKey<> progressHideInCommunityBody{2109};
-inline constexpr L10nKey<> progressKeepReading{2110};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2111}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2112}; // (level)
-inline constexpr L10nKey<> progressMaxed{2113};
-inline constexpr L10nKey<> progressPath{2114};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2115}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2116}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2117};
-inline constexpr L10nKey<> progressPointsLabelJourney{2118};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2119}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2120}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2121};
-inline constexpr L10nKey<> progressRankCultivation2{2122};
-inline constexpr L10nKey<> progressRankCultivation3{2123};
-inline constexpr L10nKey<> progressRankCultivation4{2124};
-inline constexpr L10nKey<> progressRankCultivation5{2125};
-inline constexpr L10nKey<> progressRankCultivation6{2126};
-inline constexpr L10nKey<> progressRankCultivation7{2127};
-inline constexpr L10nKey<> progressRankCultivation8{2128};
-inline constexpr L10nKey<> progressRankCultivation9{2129};
-inline constexpr L10nKey<> progressRankJourney1{2130};
-inline constexpr L10nKey<> progressRankJourney2{2131};
-inline constexpr L10nKey<> progressRankJourney3{2132};
-inline constexpr L10nKey<> progressRankJourney4{2133};
-inline constexpr L10nKey<> progressRankJourney5{2134};
-inline constexpr L10nKey<> progressRankJourney6{2135};
-inline constexpr L10nKey<> progressRankJourney7{2136};
-inline constexpr L10nKey<> progressRankJourney8{2137};
-inline constexpr L10nKey<> progressRankJourney9{2138};
-inline constexpr L10nKey<> progressRankUpCultivation{2139};
-inline constexpr L10nKey<> progressRankUpJourney{2140};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2141};
-inline constexpr L10nKey<> progressRanksTitleJourney{2142};
-inline constexpr L10nKey<const QString &> progressReached{2143}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2144};
-inline constexpr L10nKey<> progressRevealTitle{2145};
-inline constexpr L10nKey<qint64> progressRewardCoins{2146}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2147};
-inline constexpr L10nKey<> progressRewards{2148};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2149}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2150};
-inline constexpr L10nKey<> progressSettingsTile{2151};
-inline constexpr L10nKey<> progressShareCard{2152};
-inline constexpr L10nKey<> progressShareImage{2153};
-inline constexpr L10nKey<> progressShowGainInReader{2154};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2155};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2156}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2157}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2158};
-inline constexpr L10nKey<qint64> progressStreakDays{2159}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2160};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2161}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2162};
-inline constexpr L10nKey<> progressStreakTop{2163};
-inline constexpr L10nKey<> progressStyleBody{2164};
-inline constexpr L10nKey<> progressStyleCommunityNote{2165};
-inline constexpr L10nKey<> progressStyleCultivationBody{2166};
-inline constexpr L10nKey<> progressStyleCultivationName{2167};
-inline constexpr L10nKey<> progressStyleJourneyBody{2168};
-inline constexpr L10nKey<> progressStyleJourneyName{2169};
-inline constexpr L10nKey<> progressStyleOffBody{2170};
-inline constexpr L10nKey<> progressStyleTitle{2171};
-inline constexpr L10nKey<> progressTitleCultivation1{2172};
-inline constexpr L10nKey<> progressTitleCultivation2{2173};
-inline constexpr L10nKey<> progressTitleCultivation3{2174};
-inline constexpr L10nKey<> progressTitleCultivation4{2175};
-inline constexpr L10nKey<> progressTitleCultivation5{2176};
-inline constexpr L10nKey<> progressTitleCultivation6{2177};
-inline constexpr L10nKey<> progressTitleCultivation7{2178};
-inline constexpr L10nKey<> progressTitleCultivation8{2179};
-inline constexpr L10nKey<> progressTitleCultivation9{2180};
-inline constexpr L10nKey<> progressTitleJourney1{2181};
-inline constexpr L10nKey<> progressTitleJourney2{2182};
-inline constexpr L10nKey<> progressTitleJourney3{2183};
-inline constexpr L10nKey<> progressTitleJourney4{2184};
-inline constexpr L10nKey<> progressTitleJourney5{2185};
-inline constexpr L10nKey<> progressTitleJourney6{2186};
-inline constexpr L10nKey<> progressTitleJourney7{2187};
-inline constexpr L10nKey<> progressTitleJourney8{2188};
-inline constexpr L10nKey<> progressTitleJourney9{2189};
-inline constexpr L10nKey<> progressTitleTile{2190};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2191}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2192}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2193}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2194};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2195};
-inline constexpr L10nKey<> progressUnlockTitle{2196};
+inline constexpr L10nKey<> progressActiveDaysLabel{2075};
+inline constexpr L10nKey<> progressAllRanksCultivation{2076};
+inline constexpr L10nKey<> progressAllRanksJourney{2077};
+inline constexpr L10nKey<> progressBoardAllTime{2078};
+inline constexpr L10nKey<> progressBoardEmpty{2079};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2080};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2081}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2082}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2083};
+inline constexpr L10nKey<> progressBoardError{2084};
+inline constexpr L10nKey<const QString &> progressBoardGap{2085}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2086};
+inline constexpr L10nKey<> progressBoardHiddenNote{2087};
+inline constexpr L10nKey<> progressBoardHideMe{2088};
+inline constexpr L10nKey<> progressBoardLastWeek{2089};
+inline constexpr L10nKey<> progressBoardLeading{2090};
+inline constexpr L10nKey<> progressBoardNoPoints{2091};
+inline constexpr L10nKey<qint64> progressBoardPlace{2092}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2093};
+inline constexpr L10nKey<qint64> progressBoardReaders{2094}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2095};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2096}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2097};
+inline constexpr L10nKey<> progressBoardTitle{2098};
+inline constexpr L10nKey<> progressBoardWeek{2099};
+inline constexpr L10nKey<> progressCapReached{2100};
+inline constexpr L10nKey<> progressClaim{2101};
+inline constexpr L10nKey<> progressClaimFailed{2102};
+inline constexpr L10nKey<> progressClaimSignIn{2103};
+inline constexpr L10nKey<> progressClaimed{2104};
+inline constexpr L10nKey<> progressCompletedCultivation{2105};
+inline constexpr L10nKey<> progressCompletedJourney{2106};
+inline constexpr L10nKey<> progressFrameTile{2107};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2108}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2109}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2110};
+inline constexpr L10nKey<> progressHideInCommunityBody{2111};
+inline constexpr L10nKey<> progressKeepReading{2112};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2113}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2114}; // (level)
+inline constexpr L10nKey<> progressMaxed{2115};
+inline constexpr L10nKey<> progressPath{2116};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2117}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2118}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2119};
+inline constexpr L10nKey<> progressPointsLabelJourney{2120};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2121}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2122}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2123};
+inline constexpr L10nKey<> progressRankCultivation2{2124};
+inline constexpr L10nKey<> progressRankCultivation3{2125};
+inline constexpr L10nKey<> progressRankCultivation4{2126};
+inline constexpr L10nKey<> progressRankCultivation5{2127};
+inline constexpr L10nKey<> progressRankCultivation6{2128};
+inline constexpr L10nKey<> progressRankCultivation7{2129};
+inline constexpr L10nKey<> progressRankCultivation8{2130};
+inline constexpr L10nKey<> progressRankCultivation9{2131};
+inline constexpr L10nKey<> progressRankJourney1{2132};
+inline constexpr L10nKey<> progressRankJourney2{2133};
+inline constexpr L10nKey<> progressRankJourney3{2134};
+inline constexpr L10nKey<> progressRankJourney4{2135};
+inline constexpr L10nKey<> progressRankJourney5{2136};
+inline constexpr L10nKey<> progressRankJourney6{2137};
+inline constexpr L10nKey<> progressRankJourney7{2138};
+inline constexpr L10nKey<> progressRankJourney8{2139};
+inline constexpr L10nKey<> progressRankJourney9{2140};
+inline constexpr L10nKey<> progressRankUpCultivation{2141};
+inline constexpr L10nKey<> progressRankUpJourney{2142};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2143};
+inline constexpr L10nKey<> progressRanksTitleJourney{2144};
+inline constexpr L10nKey<const QString &> progressReached{2145}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2146};
+inline constexpr L10nKey<> progressRevealTitle{2147};
+inline constexpr L10nKey<qint64> progressRewardCoins{2148}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2149};
+inline constexpr L10nKey<> progressRewards{2150};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2151}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2152};
+inline constexpr L10nKey<> progressSettingsTile{2153};
+inline constexpr L10nKey<> progressShareCard{2154};
+inline constexpr L10nKey<> progressShareImage{2155};
+inline constexpr L10nKey<> progressShowGainInReader{2156};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2157};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2158}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2159}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2160};
+inline constexpr L10nKey<qint64> progressStreakDays{2161}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2162};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2163}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2164};
+inline constexpr L10nKey<> progressStreakTop{2165};
+inline constexpr L10nKey<> progressStyleBody{2166};
+inline constexpr L10nKey<> progressStyleCommunityNote{2167};
+inline constexpr L10nKey<> progressStyleCultivationBody{2168};
+inline constexpr L10nKey<> progressStyleCultivationName{2169};
+inline constexpr L10nKey<> progressStyleJourneyBody{2170};
+inline constexpr L10nKey<> progressStyleJourneyName{2171};
+inline constexpr L10nKey<> progressStyleOffBody{2172};
+inline constexpr L10nKey<> progressStyleTitle{2173};
+inline constexpr L10nKey<> progressTitleCultivation1{2174};
+inline constexpr L10nKey<> progressTitleCultivation2{2175};
+inline constexpr L10nKey<> progressTitleCultivation3{2176};
+inline constexpr L10nKey<> progressTitleCultivation4{2177};
+inline constexpr L10nKey<> progressTitleCultivation5{2178};
+inline constexpr L10nKey<> progressTitleCultivation6{2179};
+inline constexpr L10nKey<> progressTitleCultivation7{2180};
+inline constexpr L10nKey<> progressTitleCultivation8{2181};
+inline constexpr L10nKey<> progressTitleCultivation9{2182};
+inline constexpr L10nKey<> progressTitleJourney1{2183};
+inline constexpr L10nKey<> progressTitleJourney2{2184};
+inline constexpr L10nKey<> progressTitleJourney3{2185};
+inline constexpr L10nKey<> progressTitleJourney4{2186};
+inline constexpr L10nKey<> progressTitleJourney5{2187};
+inline constexpr L10nKey<> progressTitleJourney6{2188};
+inline constexpr L10nKey<> progressTitleJourney7{2189};
+inline constexpr L10nKey<> progressTitleJourney8{2190};
+inline constexpr L10nKey<> progressTitleJourney9{2191};
+inline constexpr L10nKey<> progressTitleTile{2192};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2193}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2194}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2195}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2196};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2197};
+inline constexpr L10nKey<> progressUnlockTitle{2198};
 
 } // namespace L10n

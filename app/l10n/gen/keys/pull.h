@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2197};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2198};
-inline constexpr L10nKey<> pullReleaseToSearch{2199};
+inline constexpr L10nKey<> pullReleaseToRefresh{2199};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2200};
+inline constexpr L10nKey<> pullReleaseToSearch{2201};
 
 } // namespace L10n

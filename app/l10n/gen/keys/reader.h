@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2200};
-inline constexpr L10nKey<> readerActionAmbience{2201};
-inline constexpr L10nKey<> readerActionBookmark{2202};
-inline constexpr L10nKey<> readerActionChapterFailed{2203};
-inline constexpr L10nKey<> readerActionChapters{2204};
-inline constexpr L10nKey<> readerActionComments{2205};
-inline constexpr L10nKey<> readerActionDisplay{2206};
-inline constexpr L10nKey<> readerActionDownload{2207};
-inline constexpr L10nKey<> readerActionHoldHint{2208};
-inline constexpr L10nKey<> readerActionListen{2209};
-inline constexpr L10nKey<> readerActionListening{2210};
-inline constexpr L10nKey<> readerActionMenuAllOn{2211};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2212};
-inline constexpr L10nKey<> readerActionMenuEditAll{2213};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2214};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2215};
-inline constexpr L10nKey<> readerActionMenuRemove{2216};
-inline constexpr L10nKey<> readerActionNoText{2217};
-inline constexpr L10nKey<> readerActionSearch{2218};
-inline constexpr L10nKey<> readerActionSpeedRead{2219};
-inline constexpr L10nKey<> readerActionStory{2220};
-inline constexpr L10nKey<> readerActionTerms{2221};
-inline constexpr L10nKey<> readerActionUnavailable{2222};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2223};
-inline constexpr L10nKey<> readerAdContinue{2224};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2225}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2226}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2227}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2228};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2229}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2230}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2231}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2232};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2233};
-inline constexpr L10nKey<> readerAddNoteHint{2234};
-inline constexpr L10nKey<> readerAiButton{2235};
-inline constexpr L10nKey<> readerAlignRight{2236};
-inline constexpr L10nKey<> readerAutoScroll{2237};
-inline constexpr L10nKey<> readerAutoScrollHint{2238};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2239};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2240};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2241}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2242}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2243};
-inline constexpr L10nKey<> readerBackToNovel{2244};
-inline constexpr L10nKey<> readerBgNone{2245};
-inline constexpr L10nKey<> readerBgPhoto{2246};
-inline constexpr L10nKey<> readerBookmarkAddHere{2247};
-inline constexpr L10nKey<> readerBookmarkAdded{2248};
-inline constexpr L10nKey<> readerBookmarkNameHint{2249};
-inline constexpr L10nKey<> readerBookmarksTab{2250};
-inline constexpr L10nKey<> readerByoCfChallenge{2251};
-inline constexpr L10nKey<> readerByoDiscovering{2252};
-inline constexpr L10nKey<> readerByoExtracting{2253};
-inline constexpr L10nKey<> readerChangeColour{2254};
-inline constexpr L10nKey<> readerChangeColourHeader{2255};
-inline constexpr L10nKey<qint64> readerChapterCaption{2256}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2257};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2258};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2259}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2260}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2261};
-inline constexpr L10nKey<> readerChapterMetricHint{2262};
-inline constexpr L10nKey<> readerChapterMetricTime{2263};
-inline constexpr L10nKey<> readerChapterMetricWords{2264};
-inline constexpr L10nKey<> readerChapterNoteAdd{2265};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2266};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2267};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2268};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2269};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2270};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2271};
-inline constexpr L10nKey<> readerChapterNoteEdit{2272};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2273};
-inline constexpr L10nKey<> readerChapterNoteHint{2274};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2275};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2276};
-inline constexpr L10nKey<> readerChapterNoteYours{2277};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2278};
-inline constexpr L10nKey<> readerChapterReloadLater{2279};
-inline constexpr L10nKey<> readerChapterReloaded{2280};
-inline constexpr L10nKey<qint64> readerChapterShort{2281}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2282};
-inline constexpr L10nKey<> readerColourBrightness{2283};
-inline constexpr L10nKey<> readerColourHue{2284};
-inline constexpr L10nKey<> readerColourOpacity{2285};
-inline constexpr L10nKey<> readerColourPresets{2286};
-inline constexpr L10nKey<> readerColourSaturation{2287};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2288};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2289}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2290};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2291};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2292};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2293};
-inline constexpr L10nKey<> readerDictAntonyms{2294};
-inline constexpr L10nKey<> readerDictListenPronunciation{2295};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2296}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2297};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2298}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2299};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2300};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2301};
-inline constexpr L10nKey<> readerDictSaved{2302};
-inline constexpr L10nKey<> readerDictSearchHint{2303};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2304};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2305};
-inline constexpr L10nKey<const QString &> readerDictSource{2306}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2307};
-inline constexpr L10nKey<> readerDictTapHint{2308};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2309};
-inline constexpr L10nKey<> readerDownloadButton{2310};
-inline constexpr L10nKey<> readerEditNote{2311};
-inline constexpr L10nKey<> readerErrorCachedNote{2312};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2313}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2314};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2315};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2316};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2317};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2318};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2319};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2320}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2321};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2322};
-inline constexpr L10nKey<> readerFetchingChapterList{2323};
-inline constexpr L10nKey<> readerFilterAllChapters{2324};
-inline constexpr L10nKey<> readerFilterAllColors{2325};
-inline constexpr L10nKey<> readerFilterAnyNote{2326};
-inline constexpr L10nKey<> readerFilterByColor{2327};
-inline constexpr L10nKey<qint64> readerFilterChapter{2328}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2329};
-inline constexpr L10nKey<> readerFilterColorAll{2330};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2331}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2332};
-inline constexpr L10nKey<> readerFontBrowseMore{2333};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2334}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2335};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2336};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2337};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2338};
-inline constexpr L10nKey<> readerFontBrowseTitle{2339};
-inline constexpr L10nKey<> readerFontBrowseUse{2340};
-inline constexpr L10nKey<> readerFootnoteGoTo{2341};
-inline constexpr L10nKey<> readerFootnoteMissing{2342};
-inline constexpr L10nKey<> readerFootnoteTitle{2343};
-inline constexpr L10nKey<> readerGenericError{2344};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2345};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2346};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2347};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2348};
-inline constexpr L10nKey<> readerGestureImageBody{2349};
-inline constexpr L10nKey<> readerGestureImageTitle{2350};
-inline constexpr L10nKey<> readerGestureLongPressBody{2351};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2352};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2353}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2354};
-inline constexpr L10nKey<> readerGesturePinchBody{2355};
-inline constexpr L10nKey<> readerGesturePinchTitle{2356};
-inline constexpr L10nKey<> readerGesturePullBody{2357};
-inline constexpr L10nKey<> readerGesturePullTitle{2358};
-inline constexpr L10nKey<> readerGestureSwipeBody{2359};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2360};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2361};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2362};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2363};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2364};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2365};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2366};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2367};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2368};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2369};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2370};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2371};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2372};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2373};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2374};
-inline constexpr L10nKey<> readerGesturesEntry{2375};
-inline constexpr L10nKey<> readerGesturesEntryHint{2376};
-inline constexpr L10nKey<> readerGesturesFooterBody{2377};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2378};
-inline constexpr L10nKey<> readerGesturesIntro{2379};
-inline constexpr L10nKey<> readerGesturesMapPages{2380};
-inline constexpr L10nKey<> readerGesturesMapScroll{2381};
-inline constexpr L10nKey<> readerGesturesSectionListening{2382};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2383};
-inline constexpr L10nKey<> readerGesturesSectionPages{2384};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2385};
-inline constexpr L10nKey<> readerGesturesSectionText{2386};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2387};
-inline constexpr L10nKey<> readerGesturesTitle{2388};
-inline constexpr L10nKey<> readerGesturesZoneBack{2389};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2390};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2391};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2392};
-inline constexpr L10nKey<> readerGesturesZoneNext{2393};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2394};
-inline constexpr L10nKey<> readerGesturesZonesOff{2395};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2396}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2397};
-inline constexpr L10nKey<> readerGroupControls{2398};
-inline constexpr L10nKey<> readerGroupLayout{2399};
-inline constexpr L10nKey<> readerGroupOnScreen{2400};
-inline constexpr L10nKey<> readerGroupPageTurn{2401};
-inline constexpr L10nKey<> readerGroupSelection{2402};
-inline constexpr L10nKey<> readerGroupTools{2403};
-inline constexpr L10nKey<qint64> readerHighlightCount{2404}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2405};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2406};
-inline constexpr L10nKey<> readerHighlightsTab{2407};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2408};
-inline constexpr L10nKey<> readerJumpToSpoken{2409};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2410};
-inline constexpr L10nKey<> readerLanguageNoMatches{2411};
-inline constexpr L10nKey<> readerLanguageSearchHint{2412};
-inline constexpr L10nKey<> readerLineHeightAiry{2413};
-inline constexpr L10nKey<> readerLineHeightTight{2414};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2415}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2416}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2417};
-inline constexpr L10nKey<> readerLinkFootnote{2418};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2419}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2420};
-inline constexpr L10nKey<> readerListenHintInactive{2421};
-inline constexpr L10nKey<> readerLoadingStatus1{2422};
-inline constexpr L10nKey<> readerLoadingStatus2{2423};
-inline constexpr L10nKey<> readerLoadingStatus3{2424};
-inline constexpr L10nKey<> readerLoadingStatus4{2425};
-inline constexpr L10nKey<> readerLocalFontAdd{2426};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2427}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2428};
-inline constexpr L10nKey<> readerLocalFontCovers{2429};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2430};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2431}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2432};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2433}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2434};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2435}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2436}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2437}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2438};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2439}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2440}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2441};
-inline constexpr L10nKey<> readerLocalFontTitle{2442};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2443}; // (minutes)
-inline constexpr L10nKey<> readerNext{2444};
-inline constexpr L10nKey<> readerNextChapter{2445};
-inline constexpr L10nKey<> readerNoBookmarksYet{2446};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2447}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2448};
-inline constexpr L10nKey<> readerNoHighlightsYet{2449};
-inline constexpr L10nKey<> readerNoteAction{2450};
-inline constexpr L10nKey<> readerNoteHint{2451};
-inline constexpr L10nKey<> readerNoteLabel{2452};
-inline constexpr L10nKey<> readerNoteSaved{2453};
-inline constexpr L10nKey<> readerNotesTab{2454};
-inline constexpr L10nKey<> readerNothingToCopy{2455};
-inline constexpr L10nKey<> readerNothingToShare{2456};
-inline constexpr L10nKey<> readerOpen{2457};
-inline constexpr L10nKey<> readerOpenOriginal{2458};
-inline constexpr L10nKey<> readerPageFxCover{2459};
-inline constexpr L10nKey<> readerPageFxCurl{2460};
-inline constexpr L10nKey<> readerPageFxFade{2461};
-inline constexpr L10nKey<> readerPageFxSlide{2462};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2463}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2464};
-inline constexpr L10nKey<> readerPageLabelsHint{2465};
-inline constexpr L10nKey<qint64> readerPercent{2466}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2467};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2468};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2469}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2470};
-inline constexpr L10nKey<> readerPrevChapter{2471};
-inline constexpr L10nKey<> readerPreviousChapter{2472};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2473};
-inline constexpr L10nKey<> readerPullToLoadNext{2474};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2475};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2476};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2477};
-inline constexpr L10nKey<> readerReloadChapter{2478};
-inline constexpr L10nKey<> readerReloadChapterHint{2479};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2480}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2481};
-inline constexpr L10nKey<> readerRemoveColorBody{2482};
-inline constexpr L10nKey<> readerRemoveColorTitle{2483};
-inline constexpr L10nKey<> readerRenameBookmark{2484};
-inline constexpr L10nKey<> readerReportChapter{2485};
-inline constexpr L10nKey<> readerReportChapterHint{2486};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2487}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2488}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2489};
-inline constexpr L10nKey<> readerRuleNoteLabel{2490};
-inline constexpr L10nKey<> readerSaveNote{2491};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2492};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2493};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2494};
-inline constexpr L10nKey<> readerSectionChapter{2495};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2496};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2497};
-inline constexpr L10nKey<> readerSectionChapterMetric{2498};
-inline constexpr L10nKey<> readerSectionDim{2499};
-inline constexpr L10nKey<> readerSectionDropCap{2500};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2501};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2502};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2503};
-inline constexpr L10nKey<> readerSectionLineHeight{2504};
-inline constexpr L10nKey<> readerSectionPageFx{2505};
-inline constexpr L10nKey<> readerSectionPageHeader{2506};
-inline constexpr L10nKey<> readerSectionPageLabels{2507};
-inline constexpr L10nKey<> readerSectionPageNumber{2508};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2509};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2510};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2511};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2512};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2513};
-inline constexpr L10nKey<> readerSectionSpread{2514};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2515};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2516};
-inline constexpr L10nKey<> readerSectionTapScroll{2517};
-inline constexpr L10nKey<> readerSectionTapZones{2518};
-inline constexpr L10nKey<> readerSectionTerms{2519};
-inline constexpr L10nKey<> readerSectionTextStyle{2520};
-inline constexpr L10nKey<> readerSectionToolbar{2521};
-inline constexpr L10nKey<> readerSectionToolbarTap{2522};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2523};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2524};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2525};
-inline constexpr L10nKey<> readerSelectionCharacter{2526};
-inline constexpr L10nKey<> readerSelectionClear{2527};
-inline constexpr L10nKey<> readerSelectionCopied{2528};
-inline constexpr L10nKey<> readerSelectionCopy{2529};
-inline constexpr L10nKey<> readerSelectionCustomise{2530};
-inline constexpr L10nKey<> readerSelectionDictionary{2531};
-inline constexpr L10nKey<> readerSelectionFewer{2532};
-inline constexpr L10nKey<> readerSelectionHighlight{2533};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2534};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2535};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2536};
-inline constexpr L10nKey<> readerSelectionMore{2537};
-inline constexpr L10nKey<> readerSelectionPronounce{2538};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2539};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2540};
-inline constexpr L10nKey<> readerSelectionSpeak{2541};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2542};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2543};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2544};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2545};
-inline constexpr L10nKey<> readerSettingsTabLook{2546};
-inline constexpr L10nKey<> readerSettingsTabReading{2547};
-inline constexpr L10nKey<> readerSettingsTabText{2548};
-inline constexpr L10nKey<> readerShareHighlightTitle{2549};
-inline constexpr L10nKey<> readerShowBatteryPercent{2550};
-inline constexpr L10nKey<> readerSkipAhead{2551};
-inline constexpr L10nKey<> readerSleepTimer{2552};
-inline constexpr L10nKey<> readerSleepTimerHint{2553};
-inline constexpr L10nKey<> readerSortChapter{2554};
-inline constexpr L10nKey<> readerSortNewest{2555};
-inline constexpr L10nKey<> readerSpacingCustom{2556};
-inline constexpr L10nKey<qint64> readerSpacingPx{2557}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2558};
-inline constexpr L10nKey<> readerSpeedReadHint{2559};
-inline constexpr L10nKey<> readerSpeedSlow{2560};
-inline constexpr L10nKey<> readerSpeedVeryFast{2561};
-inline constexpr L10nKey<> readerSpreadAuto{2562};
-inline constexpr L10nKey<> readerSpreadOne{2563};
-inline constexpr L10nKey<> readerSpreadTwo{2564};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2565};
-inline constexpr L10nKey<> readerStatusOverlayHint{2566};
-inline constexpr L10nKey<> readerStatusOverlayTop{2567};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2568};
-inline constexpr L10nKey<> readerSwipeAtFirst{2569};
-inline constexpr L10nKey<> readerSwipeAtLast{2570};
-inline constexpr L10nKey<> readerSwipeChapterHint{2571};
-inline constexpr L10nKey<> readerSwipeRelease{2572};
-inline constexpr L10nKey<> readerTapScrollFull{2573};
-inline constexpr L10nKey<> readerTapScrollHint{2574};
-inline constexpr L10nKey<> readerTapScrollMedium{2575};
-inline constexpr L10nKey<> readerTapScrollShort{2576};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2577};
-inline constexpr L10nKey<> readerTapZoneHint{2578};
-inline constexpr L10nKey<> readerTapZoneOff{2579};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2580};
-inline constexpr L10nKey<> readerTermActive{2581};
-inline constexpr L10nKey<> readerTermAddRule{2582};
-inline constexpr L10nKey<> readerTermEditRule{2583};
-inline constexpr L10nKey<> readerTermFindHint{2584};
-inline constexpr L10nKey<> readerTermFindLabel{2585};
-inline constexpr L10nKey<> readerTermNewRule{2586};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2587}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2588};
-inline constexpr L10nKey<> readerTermRemoveRule{2589};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2590}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2591};
-inline constexpr L10nKey<> readerTermReplaceHint{2592};
-inline constexpr L10nKey<> readerTermReplaceLabel{2593};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2594};
-inline constexpr L10nKey<> readerTermReplacer{2595};
-inline constexpr L10nKey<> readerTermRuleAdded{2596};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2597}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2598};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2599}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2600};
-inline constexpr L10nKey<> readerTermSearchRules{2601};
-inline constexpr L10nKey<> readerTermSelection{2602};
-inline constexpr L10nKey<> readerTextStyleHint{2603};
-inline constexpr L10nKey<> readerTextStyleOff{2604};
-inline constexpr L10nKey<> readerTextStyleOn{2605};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2606}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2607};
-inline constexpr L10nKey<> readerThemeFollowDevice{2608};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2609}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2610};
-inline constexpr L10nKey<> readerThemeNew{2611};
-inline constexpr L10nKey<> readerThemeNewTitle{2612};
-inline constexpr L10nKey<> readerThemePreviewLabel{2613};
-inline constexpr L10nKey<> readerThemePreviewSample{2614};
-inline constexpr L10nKey<> readerThemeTargetAccent{2615};
-inline constexpr L10nKey<> readerThemeTargetBackground{2616};
-inline constexpr L10nKey<> readerThemeUntitled{2617};
-inline constexpr L10nKey<> readerTip3{2618};
-inline constexpr L10nKey<> readerTip4{2619};
-inline constexpr L10nKey<> readerTip5{2620};
-inline constexpr L10nKey<> readerTip6{2621};
-inline constexpr L10nKey<> readerTip8{2622};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2623}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2624};
-inline constexpr L10nKey<> readerToolbarActionsReset{2625};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2626};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2627};
-inline constexpr L10nKey<> readerToolbarTapDouble{2628};
-inline constexpr L10nKey<> readerToolbarTapHint{2629};
-inline constexpr L10nKey<> readerToolbarTapSingle{2630};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2631};
-inline constexpr L10nKey<> readerToolbarTrayMain{2632};
-inline constexpr L10nKey<> readerToolbarTrayMore{2633};
-inline constexpr L10nKey<> readerTranslate{2634};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2635}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2636}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2637};
-inline constexpr L10nKey<> readerTranslateSwap{2638};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2639};
-inline constexpr L10nKey<> readerTtsEditRule{2640};
-inline constexpr L10nKey<> readerTtsNewRule{2641};
-inline constexpr L10nKey<> readerTtsNoRules{2642};
-inline constexpr L10nKey<> readerTtsPatternHint{2643};
-inline constexpr L10nKey<> readerTtsPatternLabel{2644};
-inline constexpr L10nKey<> readerTtsPreview{2645};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2646};
-inline constexpr L10nKey<> readerTtsRemoveRule{2647};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2648}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2649};
-inline constexpr L10nKey<> readerTtsReplacementHint{2650};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2651};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2652};
-inline constexpr L10nKey<> readerTtsRuleAdded{2653};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2654};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2655};
-inline constexpr L10nKey<> readerTtsSearchRules{2656};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2657};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2658};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2659}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2660};
-inline constexpr L10nKey<> readerTwoFingerHint{2661};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2662};
-inline constexpr L10nKey<> readerTwoFingerOff{2663};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2664};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2665}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2202};
+inline constexpr L10nKey<> readerActionAmbience{2203};
+inline constexpr L10nKey<> readerActionBookmark{2204};
+inline constexpr L10nKey<> readerActionChapterFailed{2205};
+inline constexpr L10nKey<> readerActionChapters{2206};
+inline constexpr L10nKey<> readerActionComments{2207};
+inline constexpr L10nKey<> readerActionDisplay{2208};
+inline constexpr L10nKey<> readerActionDownload{2209};
+inline constexpr L10nKey<> readerActionHoldHint{2210};
+inline constexpr L10nKey<> readerActionListen{2211};
+inline constexpr L10nKey<> readerActionListening{2212};
+inline constexpr L10nKey<> readerActionMenuAllOn{2213};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2214};
+inline constexpr L10nKey<> readerActionMenuEditAll{2215};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2216};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2217};
+inline constexpr L10nKey<> readerActionMenuRemove{2218};
+inline constexpr L10nKey<> readerActionNoText{2219};
+inline constexpr L10nKey<> readerActionSearch{2220};
+inline constexpr L10nKey<> readerActionSpeedRead{2221};
+inline constexpr L10nKey<> readerActionStory{2222};
+inline constexpr L10nKey<> readerActionTerms{2223};
+inline constexpr L10nKey<> readerActionUnavailable{2224};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2225};
+inline constexpr L10nKey<> readerAdContinue{2226};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2227}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2228}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2229}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2230};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2231}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2232}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2233}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2234};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2235};
+inline constexpr L10nKey<> readerAddNoteHint{2236};
+inline constexpr L10nKey<> readerAiButton{2237};
+inline constexpr L10nKey<> readerAlignRight{2238};
+inline constexpr L10nKey<> readerAutoScroll{2239};
+inline constexpr L10nKey<> readerAutoScrollHint{2240};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2241};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2242};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2243}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2244}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2245};
+inline constexpr L10nKey<> readerBackToNovel{2246};
+inline constexpr L10nKey<> readerBgNone{2247};
+inline constexpr L10nKey<> readerBgPhoto{2248};
+inline constexpr L10nKey<> readerBookmarkAddHere{2249};
+inline constexpr L10nKey<> readerBookmarkAdded{2250};
+inline constexpr L10nKey<> readerBookmarkNameHint{2251};
+inline constexpr L10nKey<> readerBookmarksTab{2252};
+inline constexpr L10nKey<> readerByoCfChallenge{2253};
+inline constexpr L10nKey<> readerByoDiscovering{2254};
+inline constexpr L10nKey<> readerByoExtracting{2255};
+inline constexpr L10nKey<> readerChangeColour{2256};
+inline constexpr L10nKey<> readerChangeColourHeader{2257};
+inline constexpr L10nKey<qint64> readerChapterCaption{2258}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2259};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2260};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2261}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2262}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2263};
+inline constexpr L10nKey<> readerChapterMetricHint{2264};
+inline constexpr L10nKey<> readerChapterMetricTime{2265};
+inline constexpr L10nKey<> readerChapterMetricWords{2266};
+inline constexpr L10nKey<> readerChapterNoteAdd{2267};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2268};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2269};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2270};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2271};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2272};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2273};
+inline constexpr L10nKey<> readerChapterNoteEdit{2274};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2275};
+inline constexpr L10nKey<> readerChapterNoteHint{2276};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2277};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2278};
+inline constexpr L10nKey<> readerChapterNoteYours{2279};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2280};
+inline constexpr L10nKey<> readerChapterReloadLater{2281};
+inline constexpr L10nKey<> readerChapterReloaded{2282};
+inline constexpr L10nKey<qint64> readerChapterShort{2283}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2284};
+inline constexpr L10nKey<> readerColourBrightness{2285};
+inline constexpr L10nKey<> readerColourHue{2286};
+inline constexpr L10nKey<> readerColourOpacity{2287};
+inline constexpr L10nKey<> readerColourPresets{2288};
+inline constexpr L10nKey<> readerColourSaturation{2289};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2290};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2291}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2292};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2293};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2294};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2295};
+inline constexpr L10nKey<> readerDictAntonyms{2296};
+inline constexpr L10nKey<> readerDictListenPronunciation{2297};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2298}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2299};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2300}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2301};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2302};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2303};
+inline constexpr L10nKey<> readerDictSaved{2304};
+inline constexpr L10nKey<> readerDictSearchHint{2305};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2306};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2307};
+inline constexpr L10nKey<const QString &> readerDictSource{2308}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2309};
+inline constexpr L10nKey<> readerDictTapHint{2310};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2311};
+inline constexpr L10nKey<> readerDownloadButton{2312};
+inline constexpr L10nKey<> readerEditNote{2313};
+inline constexpr L10nKey<> readerErrorCachedNote{2314};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2315}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2316};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2317};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2318};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2319};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2320};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2321};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2322}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2323};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2324};
+inline constexpr L10nKey<> readerFetchingChapterList{2325};
+inline constexpr L10nKey<> readerFilterAllChapters{2326};
+inline constexpr L10nKey<> readerFilterAllColors{2327};
+inline constexpr L10nKey<> readerFilterAnyNote{2328};
+inline constexpr L10nKey<> readerFilterByColor{2329};
+inline constexpr L10nKey<qint64> readerFilterChapter{2330}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2331};
+inline constexpr L10nKey<> readerFilterColorAll{2332};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2333}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2334};
+inline constexpr L10nKey<> readerFontBrowseMore{2335};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2336}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2337};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2338};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2339};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2340};
+inline constexpr L10nKey<> readerFontBrowseTitle{2341};
+inline constexpr L10nKey<> readerFontBrowseUse{2342};
+inline constexpr L10nKey<> readerFootnoteGoTo{2343};
+inline constexpr L10nKey<> readerFootnoteMissing{2344};
+inline constexpr L10nKey<> readerFootnoteTitle{2345};
+inline constexpr L10nKey<> readerGenericError{2346};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2347};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2348};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2349};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2350};
+inline constexpr L10nKey<> readerGestureImageBody{2351};
+inline constexpr L10nKey<> readerGestureImageTitle{2352};
+inline constexpr L10nKey<> readerGestureLongPressBody{2353};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2354};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2355}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2356};
+inline constexpr L10nKey<> readerGesturePinchBody{2357};
+inline constexpr L10nKey<> readerGesturePinchTitle{2358};
+inline constexpr L10nKey<> readerGesturePullBody{2359};
+inline constexpr L10nKey<> readerGesturePullTitle{2360};
+inline constexpr L10nKey<> readerGestureSwipeBody{2361};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2362};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2363};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2364};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2365};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2366};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2367};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2368};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2369};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2370};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2371};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2372};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2373};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2374};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2375};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2376};
+inline constexpr L10nKey<> readerGesturesEntry{2377};
+inline constexpr L10nKey<> readerGesturesEntryHint{2378};
+inline constexpr L10nKey<> readerGesturesFooterBody{2379};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2380};
+inline constexpr L10nKey<> readerGesturesIntro{2381};
+inline constexpr L10nKey<> readerGesturesMapPages{2382};
+inline constexpr L10nKey<> readerGesturesMapScroll{2383};
+inline constexpr L10nKey<> readerGesturesSectionListening{2384};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2385};
+inline constexpr L10nKey<> readerGesturesSectionPages{2386};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2387};
+inline constexpr L10nKey<> readerGesturesSectionText{2388};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2389};
+inline constexpr L10nKey<> readerGesturesTitle{2390};
+inline constexpr L10nKey<> readerGesturesZoneBack{2391};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2392};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2393};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2394};
+inline constexpr L10nKey<> readerGesturesZoneNext{2395};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2396};
+inline constexpr L10nKey<> readerGesturesZonesOff{2397};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2398}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2399};
+inline constexpr L10nKey<> readerGroupControls{2400};
+inline constexpr L10nKey<> readerGroupLayout{2401};
+inline constexpr L10nKey<> readerGroupOnScreen{2402};
+inline constexpr L10nKey<> readerGroupPageTurn{2403};
+inline constexpr L10nKey<> readerGroupSelection{2404};
+inline constexpr L10nKey<> readerGroupTools{2405};
+inline constexpr L10nKey<qint64> readerHighlightCount{2406}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2407};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2408};
+inline constexpr L10nKey<> readerHighlightsTab{2409};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2410};
+inline constexpr L10nKey<> readerJumpToSpoken{2411};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2412};
+inline constexpr L10nKey<> readerLanguageNoMatches{2413};
+inline constexpr L10nKey<> readerLanguageSearchHint{2414};
+inline constexpr L10nKey<> readerLineHeightAiry{2415};
+inline constexpr L10nKey<> readerLineHeightTight{2416};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2417}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2418}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2419};
+inline constexpr L10nKey<> readerLinkFootnote{2420};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2421}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2422};
+inline constexpr L10nKey<> readerListenHintInactive{2423};
+inline constexpr L10nKey<> readerLoadingStatus1{2424};
+inline constexpr L10nKey<> readerLoadingStatus2{2425};
+inline constexpr L10nKey<> readerLoadingStatus3{2426};
+inline constexpr L10nKey<> readerLoadingStatus4{2427};
+inline constexpr L10nKey<> readerLocalFontAdd{2428};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2429}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2430};
+inline constexpr L10nKey<> readerLocalFontCovers{2431};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2432};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2433}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2434};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2435}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2436};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2437}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2438}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2439}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2440};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2441}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2442}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2443};
+inline constexpr L10nKey<> readerLocalFontTitle{2444};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2445}; // (minutes)
+inline constexpr L10nKey<> readerNext{2446};
+inline constexpr L10nKey<> readerNextChapter{2447};
+inline constexpr L10nKey<> readerNoBookmarksYet{2448};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2449}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2450};
+inline constexpr L10nKey<> readerNoHighlightsYet{2451};
+inline constexpr L10nKey<> readerNoteAction{2452};
+inline constexpr L10nKey<> readerNoteHint{2453};
+inline constexpr L10nKey<> readerNoteLabel{2454};
+inline constexpr L10nKey<> readerNoteSaved{2455};
+inline constexpr L10nKey<> readerNotesTab{2456};
+inline constexpr L10nKey<> readerNothingToCopy{2457};
+inline constexpr L10nKey<> readerNothingToShare{2458};
+inline constexpr L10nKey<> readerOpen{2459};
+inline constexpr L10nKey<> readerOpenOriginal{2460};
+inline constexpr L10nKey<> readerPageFxCover{2461};
+inline constexpr L10nKey<> readerPageFxCurl{2462};
+inline constexpr L10nKey<> readerPageFxFade{2463};
+inline constexpr L10nKey<> readerPageFxSlide{2464};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2465}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2466};
+inline constexpr L10nKey<> readerPageLabelsHint{2467};
+inline constexpr L10nKey<qint64> readerPercent{2468}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2469};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2470};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2471}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2472};
+inline constexpr L10nKey<> readerPrevChapter{2473};
+inline constexpr L10nKey<> readerPreviousChapter{2474};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2475};
+inline constexpr L10nKey<> readerPullToLoadNext{2476};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2477};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2478};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2479};
+inline constexpr L10nKey<> readerReloadChapter{2480};
+inline constexpr L10nKey<> readerReloadChapterHint{2481};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2482}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2483};
+inline constexpr L10nKey<> readerRemoveColorBody{2484};
+inline constexpr L10nKey<> readerRemoveColorTitle{2485};
+inline constexpr L10nKey<> readerRenameBookmark{2486};
+inline constexpr L10nKey<> readerReportChapter{2487};
+inline constexpr L10nKey<> readerReportChapterHint{2488};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2489}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2490}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2491};
+inline constexpr L10nKey<> readerRuleNoteLabel{2492};
+inline constexpr L10nKey<> readerSaveNote{2493};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2494};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2495};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2496};
+inline constexpr L10nKey<> readerSectionChapter{2497};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2498};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2499};
+inline constexpr L10nKey<> readerSectionChapterMetric{2500};
+inline constexpr L10nKey<> readerSectionDim{2501};
+inline constexpr L10nKey<> readerSectionDropCap{2502};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2503};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2504};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2505};
+inline constexpr L10nKey<> readerSectionLineHeight{2506};
+inline constexpr L10nKey<> readerSectionPageFx{2507};
+inline constexpr L10nKey<> readerSectionPageHeader{2508};
+inline constexpr L10nKey<> readerSectionPageLabels{2509};
+inline constexpr L10nKey<> readerSectionPageNumber{2510};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2511};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2512};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2513};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2514};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2515};
+inline constexpr L10nKey<> readerSectionSpread{2516};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2517};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2518};
+inline constexpr L10nKey<> readerSectionTapScroll{2519};
+inline constexpr L10nKey<> readerSectionTapZones{2520};
+inline constexpr L10nKey<> readerSectionTerms{2521};
+inline constexpr L10nKey<> readerSectionTextStyle{2522};
+inline constexpr L10nKey<> readerSectionToolbar{2523};
+inline constexpr L10nKey<> readerSectionToolbarTap{2524};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2525};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2526};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2527};
+inline constexpr L10nKey<> readerSelectionCharacter{2528};
+inline constexpr L10nKey<> readerSelectionClear{2529};
+inline constexpr L10nKey<> readerSelectionCopied{2530};
+inline constexpr L10nKey<> readerSelectionCopy{2531};
+inline constexpr L10nKey<> readerSelectionCustomise{2532};
+inline constexpr L10nKey<> readerSelectionDictionary{2533};
+inline constexpr L10nKey<> readerSelectionFewer{2534};
+inline constexpr L10nKey<> readerSelectionHighlight{2535};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2536};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2537};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2538};
+inline constexpr L10nKey<> readerSelectionMore{2539};
+inline constexpr L10nKey<> readerSelectionPronounce{2540};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2541};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2542};
+inline constexpr L10nKey<> readerSelectionSpeak{2543};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2544};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2545};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2546};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2547};
+inline constexpr L10nKey<> readerSettingsTabLook{2548};
+inline constexpr L10nKey<> readerSettingsTabReading{2549};
+inline constexpr L10nKey<> readerSettingsTabText{2550};
+inline constexpr L10nKey<> readerShareHighlightTitle{2551};
+inline constexpr L10nKey<> readerShowBatteryPercent{2552};
+inline constexpr L10nKey<> readerSkipAhead{2553};
+inline constexpr L10nKey<> readerSleepTimer{2554};
+inline constexpr L10nKey<> readerSleepTimerHint{2555};
+inline constexpr L10nKey<> readerSortChapter{2556};
+inline constexpr L10nKey<> readerSortNewest{2557};
+inline constexpr L10nKey<> readerSpacingCustom{2558};
+inline constexpr L10nKey<qint64> readerSpacingPx{2559}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2560};
+inline constexpr L10nKey<> readerSpeedReadHint{2561};
+inline constexpr L10nKey<> readerSpeedSlow{2562};
+inline constexpr L10nKey<> readerSpeedVeryFast{2563};
+inline constexpr L10nKey<> readerSpreadAuto{2564};
+inline constexpr L10nKey<> readerSpreadOne{2565};
+inline constexpr L10nKey<> readerSpreadTwo{2566};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2567};
+inline constexpr L10nKey<> readerStatusOverlayHint{2568};
+inline constexpr L10nKey<> readerStatusOverlayTop{2569};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2570};
+inline constexpr L10nKey<> readerSwipeAtFirst{2571};
+inline constexpr L10nKey<> readerSwipeAtLast{2572};
+inline constexpr L10nKey<> readerSwipeChapterHint{2573};
+inline constexpr L10nKey<> readerSwipeRelease{2574};
+inline constexpr L10nKey<> readerTapScrollFull{2575};
+inline constexpr L10nKey<> readerTapScrollHint{2576};
+inline constexpr L10nKey<> readerTapScrollMedium{2577};
+inline constexpr L10nKey<> readerTapScrollShort{2578};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2579};
+inline constexpr L10nKey<> readerTapZoneHint{2580};
+inline constexpr L10nKey<> readerTapZoneOff{2581};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2582};
+inline constexpr L10nKey<> readerTermActive{2583};
+inline constexpr L10nKey<> readerTermAddRule{2584};
+inline constexpr L10nKey<> readerTermEditRule{2585};
+inline constexpr L10nKey<> readerTermFindHint{2586};
+inline constexpr L10nKey<> readerTermFindLabel{2587};
+inline constexpr L10nKey<> readerTermNewRule{2588};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2589}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2590};
+inline constexpr L10nKey<> readerTermRemoveRule{2591};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2592}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2593};
+inline constexpr L10nKey<> readerTermReplaceHint{2594};
+inline constexpr L10nKey<> readerTermReplaceLabel{2595};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2596};
+inline constexpr L10nKey<> readerTermReplacer{2597};
+inline constexpr L10nKey<> readerTermRuleAdded{2598};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2599}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2600};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2601}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2602};
+inline constexpr L10nKey<> readerTermSearchRules{2603};
+inline constexpr L10nKey<> readerTermSelection{2604};
+inline constexpr L10nKey<> readerTextStyleHint{2605};
+inline constexpr L10nKey<> readerTextStyleOff{2606};
+inline constexpr L10nKey<> readerTextStyleOn{2607};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2608}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2609};
+inline constexpr L10nKey<> readerThemeFollowDevice{2610};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2611}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2612};
+inline constexpr L10nKey<> readerThemeNew{2613};
+inline constexpr L10nKey<> readerThemeNewTitle{2614};
+inline constexpr L10nKey<> readerThemePreviewLabel{2615};
+inline constexpr L10nKey<> readerThemePreviewSample{2616};
+inline constexpr L10nKey<> readerThemeTargetAccent{2617};
+inline constexpr L10nKey<> readerThemeTargetBackground{2618};
+inline constexpr L10nKey<> readerThemeUntitled{2619};
+inline constexpr L10nKey<> readerTip3{2620};
+inline constexpr L10nKey<> readerTip4{2621};
+inline constexpr L10nKey<> readerTip5{2622};
+inline constexpr L10nKey<> readerTip6{2623};
+inline constexpr L10nKey<> readerTip8{2624};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2625}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2626};
+inline constexpr L10nKey<> readerToolbarActionsReset{2627};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2628};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2629};
+inline constexpr L10nKey<> readerToolbarTapDouble{2630};
+inline constexpr L10nKey<> readerToolbarTapHint{2631};
+inline constexpr L10nKey<> readerToolbarTapSingle{2632};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2633};
+inline constexpr L10nKey<> readerToolbarTrayMain{2634};
+inline constexpr L10nKey<> readerToolbarTrayMore{2635};
+inline constexpr L10nKey<> readerTranslate{2636};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2637}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2638}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2639};
+inline constexpr L10nKey<> readerTranslateSwap{2640};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2641};
+inline constexpr L10nKey<> readerTtsEditRule{2642};
+inline constexpr L10nKey<> readerTtsNewRule{2643};
+inline constexpr L10nKey<> readerTtsNoRules{2644};
+inline constexpr L10nKey<> readerTtsPatternHint{2645};
+inline constexpr L10nKey<> readerTtsPatternLabel{2646};
+inline constexpr L10nKey<> readerTtsPreview{2647};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2648};
+inline constexpr L10nKey<> readerTtsRemoveRule{2649};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2650}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2651};
+inline constexpr L10nKey<> readerTtsReplacementHint{2652};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2653};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2654};
+inline constexpr L10nKey<> readerTtsRuleAdded{2655};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2656};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2657};
+inline constexpr L10nKey<> readerTtsSearchRules{2658};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2659};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2660};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2661}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2662};
+inline constexpr L10nKey<> readerTwoFingerHint{2663};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2664};
+inline constexpr L10nKey<> readerTwoFingerOff{2665};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2666};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2667}; // (wordCount)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2666};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2667}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2668}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2669}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2670}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2671};
-inline constexpr L10nKey<> readingStatusDroppedHint{2672};
-inline constexpr L10nKey<> readingStatusFinished{2673};
-inline constexpr L10nKey<> readingStatusFinishedHint{2674};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2675};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2676};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2677}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2678};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2679};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2680}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2681}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2682};
-inline constexpr L10nKey<> readingStatusNoneHint{2683};
-inline constexpr L10nKey<> readingStatusPlan{2684};
-inline constexpr L10nKey<> readingStatusPlanHint{2685};
-inline constexpr L10nKey<> readingStatusReading{2686};
-inline constexpr L10nKey<> readingStatusReadingHint{2687};
-inline constexpr L10nKey<> readingStatusSetButton{2688};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2689};
-inline constexpr L10nKey<> readingStatusTitle{2690};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2668};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2669}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2670}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2671}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2672}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2673};
+inline constexpr L10nKey<> readingStatusDroppedHint{2674};
+inline constexpr L10nKey<> readingStatusFinished{2675};
+inline constexpr L10nKey<> readingStatusFinishedHint{2676};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2677};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2678};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2679}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2680};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2681};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2682}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2683}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2684};
+inline constexpr L10nKey<> readingStatusNoneHint{2685};
+inline constexpr L10nKey<> readingStatusPlan{2686};
+inline constexpr L10nKey<> readingStatusPlanHint{2687};
+inline constexpr L10nKey<> readingStatusReading{2688};
+inline constexpr L10nKey<> readingStatusReadingHint{2689};
+inline constexpr L10nKey<> readingStatusSetButton{2690};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2691};
+inline constexpr L10nKey<> readingStatusTitle{2692};
 
 } // namespace L10n

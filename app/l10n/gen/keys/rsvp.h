@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2691};
-inline constexpr L10nKey<> rsvpAccentGreen{2692};
-inline constexpr L10nKey<> rsvpAccentOrange{2693};
-inline constexpr L10nKey<> rsvpAccentPink{2694};
-inline constexpr L10nKey<> rsvpAccentRed{2695};
-inline constexpr L10nKey<> rsvpAccentTheme{2696};
-inline constexpr L10nKey<> rsvpAccentViolet{2697};
-inline constexpr L10nKey<> rsvpBackSentence{2698};
-inline constexpr L10nKey<> rsvpBackToReader{2699};
-inline constexpr L10nKey<> rsvpChangeSpeed{2700};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2701}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2702}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2703};
-inline constexpr L10nKey<> rsvpClose{2704};
-inline constexpr L10nKey<> rsvpForwardSentence{2705};
-inline constexpr L10nKey<> rsvpIntroBody{2706};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2707};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2708};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2709};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2710}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2711};
-inline constexpr L10nKey<> rsvpIntroTitle{2712};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2713};
-inline constexpr L10nKey<> rsvpLastChapter{2714};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2715}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2716}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2717};
-inline constexpr L10nKey<> rsvpNextUnavailable{2718};
-inline constexpr L10nKey<> rsvpPause{2719};
-inline constexpr L10nKey<> rsvpPaused{2720};
-inline constexpr L10nKey<> rsvpPicture{2721};
-inline constexpr L10nKey<> rsvpPlay{2722};
-inline constexpr L10nKey<> rsvpReadOnNow{2723};
-inline constexpr L10nKey<> rsvpRestEyes{2724};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2725};
-inline constexpr L10nKey<> rsvpSettingsAccent{2726};
-inline constexpr L10nKey<> rsvpSettingsAuto{2727};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2728};
-inline constexpr L10nKey<> rsvpSettingsChunk{2729};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2730};
-inline constexpr L10nKey<> rsvpSettingsNote{2731};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2732};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2733};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2734};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2735};
-inline constexpr L10nKey<> rsvpSettingsTitle{2736};
-inline constexpr L10nKey<> rsvpUpNext{2737};
-inline constexpr L10nKey<> rsvpUpNextHeld{2738};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2739};
-inline constexpr L10nKey<qint64> rsvpWpm{2740}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2693};
+inline constexpr L10nKey<> rsvpAccentGreen{2694};
+inline constexpr L10nKey<> rsvpAccentOrange{2695};
+inline constexpr L10nKey<> rsvpAccentPink{2696};
+inline constexpr L10nKey<> rsvpAccentRed{2697};
+inline constexpr L10nKey<> rsvpAccentTheme{2698};
+inline constexpr L10nKey<> rsvpAccentViolet{2699};
+inline constexpr L10nKey<> rsvpBackSentence{2700};
+inline constexpr L10nKey<> rsvpBackToReader{2701};
+inline constexpr L10nKey<> rsvpChangeSpeed{2702};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2703}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2704}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2705};
+inline constexpr L10nKey<> rsvpClose{2706};
+inline constexpr L10nKey<> rsvpForwardSentence{2707};
+inline constexpr L10nKey<> rsvpIntroBody{2708};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2709};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2710};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2711};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2712}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2713};
+inline constexpr L10nKey<> rsvpIntroTitle{2714};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2715};
+inline constexpr L10nKey<> rsvpLastChapter{2716};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2717}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2718}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2719};
+inline constexpr L10nKey<> rsvpNextUnavailable{2720};
+inline constexpr L10nKey<> rsvpPause{2721};
+inline constexpr L10nKey<> rsvpPaused{2722};
+inline constexpr L10nKey<> rsvpPicture{2723};
+inline constexpr L10nKey<> rsvpPlay{2724};
+inline constexpr L10nKey<> rsvpReadOnNow{2725};
+inline constexpr L10nKey<> rsvpRestEyes{2726};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2727};
+inline constexpr L10nKey<> rsvpSettingsAccent{2728};
+inline constexpr L10nKey<> rsvpSettingsAuto{2729};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2730};
+inline constexpr L10nKey<> rsvpSettingsChunk{2731};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2732};
+inline constexpr L10nKey<> rsvpSettingsNote{2733};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2734};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2735};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2736};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2737};
+inline constexpr L10nKey<> rsvpSettingsTitle{2738};
+inline constexpr L10nKey<> rsvpUpNext{2739};
+inline constexpr L10nKey<> rsvpUpNextHeld{2740};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2741};
+inline constexpr L10nKey<qint64> rsvpWpm{2742}; // (speed)
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2741}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2742};
-inline constexpr L10nKey<> rulePackCommunityPosted{2743};
-inline constexpr L10nKey<> rulePackCommunityShare{2744};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2745};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2746}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2747};
-inline constexpr L10nKey<> rulePackCopied{2748};
-inline constexpr L10nKey<> rulePackCopyLink{2749};
-inline constexpr L10nKey<> rulePackCopyText{2750};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2751}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2752}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2753};
-inline constexpr L10nKey<> rulePackErrorFileRead{2754};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2755};
-inline constexpr L10nKey<> rulePackErrorNotJson{2756};
-inline constexpr L10nKey<> rulePackErrorVersion{2757};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2758};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2759};
-inline constexpr L10nKey<> rulePackExportAction{2760};
-inline constexpr L10nKey<> rulePackExportEmpty{2761};
-inline constexpr L10nKey<> rulePackExportTitle{2762};
-inline constexpr L10nKey<> rulePackImportAction{2763};
-inline constexpr L10nKey<> rulePackImportIntro{2764};
-inline constexpr L10nKey<> rulePackImportTitle{2765};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2766}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2767}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2768};
-inline constexpr L10nKey<> rulePackLinkCopied{2769};
-inline constexpr L10nKey<> rulePackLinkInvalid{2770};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2771};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2772};
-inline constexpr L10nKey<> rulePackMerge{2773};
-inline constexpr L10nKey<> rulePackNameHint{2774};
-inline constexpr L10nKey<> rulePackNameLabel{2775};
-inline constexpr L10nKey<qint64> rulePackNewCount{2776}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2777};
-inline constexpr L10nKey<> rulePackNothingSelected{2778};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2779}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2780};
-inline constexpr L10nKey<> rulePackPostBadge{2781};
-inline constexpr L10nKey<> rulePackReplaceAll{2782};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2783}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2784};
-inline constexpr L10nKey<> rulePackReview{2785};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2786}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2787};
-inline constexpr L10nKey<> rulePackSelectNone{2788};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2789}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2790};
-inline constexpr L10nKey<> rulePackUndone{2791};
-inline constexpr L10nKey<> rulePackUnnamed{2792};
+inline constexpr L10nKey<const QString &> rulePackBy{2743}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2744};
+inline constexpr L10nKey<> rulePackCommunityPosted{2745};
+inline constexpr L10nKey<> rulePackCommunityShare{2746};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2747};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2748}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2749};
+inline constexpr L10nKey<> rulePackCopied{2750};
+inline constexpr L10nKey<> rulePackCopyLink{2751};
+inline constexpr L10nKey<> rulePackCopyText{2752};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2753}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2754}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2755};
+inline constexpr L10nKey<> rulePackErrorFileRead{2756};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2757};
+inline constexpr L10nKey<> rulePackErrorNotJson{2758};
+inline constexpr L10nKey<> rulePackErrorVersion{2759};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2760};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2761};
+inline constexpr L10nKey<> rulePackExportAction{2762};
+inline constexpr L10nKey<> rulePackExportEmpty{2763};
+inline constexpr L10nKey<> rulePackExportTitle{2764};
+inline constexpr L10nKey<> rulePackImportAction{2765};
+inline constexpr L10nKey<> rulePackImportIntro{2766};
+inline constexpr L10nKey<> rulePackImportTitle{2767};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2768}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2769}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2770};
+inline constexpr L10nKey<> rulePackLinkCopied{2771};
+inline constexpr L10nKey<> rulePackLinkInvalid{2772};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2773};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2774};
+inline constexpr L10nKey<> rulePackMerge{2775};
+inline constexpr L10nKey<> rulePackNameHint{2776};
+inline constexpr L10nKey<> rulePackNameLabel{2777};
+inline constexpr L10nKey<qint64> rulePackNewCount{2778}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2779};
+inline constexpr L10nKey<> rulePackNothingSelected{2780};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2781}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2782};
+inline constexpr L10nKey<> rulePackPostBadge{2783};
+inline constexpr L10nKey<> rulePackReplaceAll{2784};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2785}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2786};
+inline constexpr L10nKey<> rulePackReview{2787};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2788}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2789};
+inline constexpr L10nKey<> rulePackSelectNone{2790};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2791}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2792};
+inline constexpr L10nKey<> rulePackUndone{2793};
+inline constexpr L10nKey<> rulePackUnnamed{2794};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2793}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2794};
-inline constexpr L10nKey<> searchInBookHint{2795};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2796}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2797}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2798}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2799};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2800}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2801}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2802};
-inline constexpr L10nKey<> searchInBookOriginalNote{2803};
-inline constexpr L10nKey<> searchInBookPrevMatch{2804};
-inline constexpr L10nKey<> searchInBookRecent{2805};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2806}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2807}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2808};
-inline constexpr L10nKey<> searchInBookTabBook{2809};
-inline constexpr L10nKey<> searchInBookTabWeb{2810};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2811};
-inline constexpr L10nKey<> searchInBookTypeFirst{2812};
-inline constexpr L10nKey<> searchMatchAnyCase{2813};
-inline constexpr L10nKey<> searchMatchExact{2814};
-inline constexpr L10nKey<> searchMatchWholeWord{2815};
+inline constexpr L10nKey<qint64> searchInBookCapped{2795}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2796};
+inline constexpr L10nKey<> searchInBookHint{2797};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2798}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2799}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2800}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2801};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2802}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2803}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2804};
+inline constexpr L10nKey<> searchInBookOriginalNote{2805};
+inline constexpr L10nKey<> searchInBookPrevMatch{2806};
+inline constexpr L10nKey<> searchInBookRecent{2807};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2808}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2809}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2810};
+inline constexpr L10nKey<> searchInBookTabBook{2811};
+inline constexpr L10nKey<> searchInBookTabWeb{2812};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2813};
+inline constexpr L10nKey<> searchInBookTypeFirst{2814};
+inline constexpr L10nKey<> searchMatchAnyCase{2815};
+inline constexpr L10nKey<> searchMatchExact{2816};
+inline constexpr L10nKey<> searchMatchWholeWord{2817};
 
 } // namespace L10n

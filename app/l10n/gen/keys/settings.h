@@ -10,559 +10,559 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2816};
-inline constexpr L10nKey<> settingsAccentCustom{2817};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2818};
-inline constexpr L10nKey<> settingsAccentGold{2819};
-inline constexpr L10nKey<> settingsAccentLavender{2820};
-inline constexpr L10nKey<> settingsAccentOcean{2821};
-inline constexpr L10nKey<> settingsAccentRose{2822};
-inline constexpr L10nKey<> settingsAccentSage{2823};
-inline constexpr L10nKey<> settingsAccentTeal{2824};
-inline constexpr L10nKey<> settingsAccentTitle{2825};
-inline constexpr L10nKey<> settingsAccountAnonymous{2826};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2827};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2828};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2829};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2830};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2831};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2832};
-inline constexpr L10nKey<> settingsAccountDangerZone{2833};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2834};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2835};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2836}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2837};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2838};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2839}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2840};
-inline constexpr L10nKey<> settingsAccountDeleted{2841};
-inline constexpr L10nKey<> settingsAccountDeleting{2842};
-inline constexpr L10nKey<> settingsAccountDisplayName{2843};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2844}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2845};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2846};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2847};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2848};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2849}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2850};
-inline constexpr L10nKey<> settingsAccountEmailHint{2851};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2852};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2853};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2854};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2855};
-inline constexpr L10nKey<> settingsAccountForgotBody{2856};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2857};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2858};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2859};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2860};
-inline constexpr L10nKey<> settingsAccountLossCoins{2861};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2862};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2863};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2864};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2865};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2866};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2867};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2868};
-inline constexpr L10nKey<> settingsAccountMemberSince{2869};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2870};
-inline constexpr L10nKey<> settingsAccountMetaSync{2871};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2872};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2873};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2874};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2875};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2876};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2877};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2878};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2879};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2880};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2881};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2882};
-inline constexpr L10nKey<> settingsAccountReaderCard{2883};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2884}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2885};
-inline constexpr L10nKey<> settingsAccountRevert{2886};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2887};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2888};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2889};
-inline constexpr L10nKey<> settingsAccountSaving{2890};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2891};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2892};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2893};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2894};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2895};
-inline constexpr L10nKey<> settingsAccountSignIn{2896};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2897};
-inline constexpr L10nKey<> settingsAccountSignOut{2898};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2899};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2900};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2901};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2902};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2903};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2904};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2905};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2906};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2907};
-inline constexpr L10nKey<> settingsAccountTapToChange{2908};
-inline constexpr L10nKey<> settingsAccountTermsLink{2909};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2910};
-inline constexpr L10nKey<> settingsAccountTitle{2911};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2912};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2913}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2914};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2915}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2916};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2917};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2918};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2919};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2920};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2921};
-inline constexpr L10nKey<> settingsAmoledTitle{2922};
-inline constexpr L10nKey<> settingsAppThemeTitle{2923};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2924};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2925};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2926};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2927};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2928};
-inline constexpr L10nKey<> settingsAutoNewTitle{2929};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2930}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2931};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2932};
-inline constexpr L10nKey<> settingsCommunityTitle{2933};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2934};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2935};
-inline constexpr L10nKey<> settingsEffectsAuto{2936};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2937};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2938};
-inline constexpr L10nKey<> settingsEffectsFull{2939};
-inline constexpr L10nKey<> settingsEffectsReduced{2940};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2941};
-inline constexpr L10nKey<> settingsEffectsTitle{2942};
-inline constexpr L10nKey<> settingsEinkSubtitle{2943};
-inline constexpr L10nKey<> settingsEinkTitle{2944};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2945};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2946};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2947};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2948};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2949};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2950};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2951};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2952};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2953};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2954};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2955};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2956};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2957};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2958};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2959};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2960};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2961};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2962};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2963};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2964};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2965};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2966};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2967};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2968};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2969};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2970};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2971};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2972};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2973};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2974};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2975};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2976};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2977};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2978};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2979};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2980};
-inline constexpr L10nKey<> settingsFaqSubtitle{2981};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2982};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2983};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2984};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2985};
-inline constexpr L10nKey<> settingsFaqTitle{2986};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2987};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2988};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2989};
-inline constexpr L10nKey<> settingsFeedbackTitle{2990};
-inline constexpr L10nKey<> settingsFlashcardAgain{2991};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2992};
-inline constexpr L10nKey<> settingsFlashcardEasy{2993};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2994}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{2995};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2996}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{2997};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{2998};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{2999};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3000};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3001}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3002};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3003};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3004};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3005};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3006};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3007};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3008};
-inline constexpr L10nKey<> settingsFlashcardTitle{3009};
-inline constexpr L10nKey<> settingsFlashcardUndo{3010};
-inline constexpr L10nKey<> settingsGesturesSection{3011};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3012};
-inline constexpr L10nKey<> settingsLanguageTitle{3013};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3014};
-inline constexpr L10nKey<> settingsNavStyleClassic{3015};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3016};
-inline constexpr L10nKey<> settingsNavStyleFloating{3017};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3018};
-inline constexpr L10nKey<> settingsNavStyleSection{3019};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3020};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3021};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3022};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3023};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3024};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3025};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3026};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3027};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3028};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3029};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3030};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3031};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3032};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3033};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3034};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3035};
-inline constexpr L10nKey<> settingsNotificationsTitle{3036};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3037};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3038};
-inline constexpr L10nKey<> settingsPullSearchDesc{3039};
-inline constexpr L10nKey<> settingsPullSearchTitle{3040};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3041};
-inline constexpr L10nKey<> settingsRateAppTitle{3042};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3043};
-inline constexpr L10nKey<> settingsRateFeedback{3044};
-inline constexpr L10nKey<> settingsRateLoveIt{3045};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3046};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3047};
-inline constexpr L10nKey<> settingsReaderLineCompact{3048};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3049};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3050};
-inline constexpr L10nKey<> settingsReaderMarginWide{3051};
-inline constexpr L10nKey<> settingsReaderModePages{3052};
-inline constexpr L10nKey<> settingsReaderModeScroll{3053};
-inline constexpr L10nKey<> settingsReaderNormal{3054};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3055};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3056};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3057};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3058};
-inline constexpr L10nKey<> settingsReaderSectionFont{3059};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3060};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3061};
-inline constexpr L10nKey<> settingsReaderSectionMode{3062};
-inline constexpr L10nKey<> settingsReaderSectionSize{3063};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3064};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3065};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3066};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3067};
-inline constexpr L10nKey<> settingsReaderThemeEink{3068};
-inline constexpr L10nKey<> settingsReaderThemeSage{3069};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3070};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3071};
-inline constexpr L10nKey<> settingsReaderTitle{3072};
-inline constexpr L10nKey<> settingsReadingAsGuest{3073};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3074};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3075};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3076};
-inline constexpr L10nKey<> settingsRequestFeature{3077};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3078};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3079};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3080};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3081};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3082};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3083}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3084};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3085};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3086}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3087};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3088};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3089};
-inline constexpr L10nKey<> settingsSectionApp{3090};
-inline constexpr L10nKey<> settingsSectionAppearance{3091};
-inline constexpr L10nKey<> settingsSectionData{3092};
-inline constexpr L10nKey<> settingsSectionPrivacy{3093};
-inline constexpr L10nKey<> settingsSectionSupport{3094};
-inline constexpr L10nKey<> settingsSectionYourReading{3095};
-inline constexpr L10nKey<> settingsSendFeedback{3096};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3097};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3098};
-inline constexpr L10nKey<> settingsShareAppTitle{3099};
-inline constexpr L10nKey<> settingsShortcutsAdd{3100};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3101}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3102};
-inline constexpr L10nKey<> settingsShortcutsFilter{3103};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3104};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3105};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3106};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3107}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3108};
-inline constexpr L10nKey<> settingsShortcutsRecording{3109};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3110}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3111};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3112}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3113};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3114};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3115};
-inline constexpr L10nKey<> settingsShortcutsTitle{3116};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3117};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3118};
-inline constexpr L10nKey<> settingsSignInRegister{3119};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3120};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3121}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3122}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3123};
-inline constexpr L10nKey<> settingsStatsAll{3124};
-inline constexpr L10nKey<> settingsStatsAllNovels{3125};
-inline constexpr L10nKey<> settingsStatsAllTime{3126};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3127}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3128}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3129};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3130};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3131};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3132};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3133}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3134}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3135}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3136};
-inline constexpr L10nKey<> settingsStatsCustom{3137};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3138}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3139};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3140}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3141};
-inline constexpr L10nKey<> settingsStatsGoal{3142};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3143};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3144}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3145}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3146};
-inline constexpr L10nKey<> settingsStatsGoalSet{3147};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3148};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3149};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3150}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3151}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3152}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3153};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3154};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3155};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3156}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3157}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3158}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3159}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3160}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3161}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3162};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3163};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3164};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3165};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3166};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3167}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3168}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3169}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3170}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3171}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3172}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3173}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3174}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3175}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3176}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3177}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3178};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3179};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3180};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3181}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3182}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3183}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3184}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3185}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3186}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3187}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3188};
-inline constexpr L10nKey<> settingsStatsLast30Days{3189};
-inline constexpr L10nKey<> settingsStatsLast7Days{3190};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3191};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3192};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3193}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3194}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3195}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3196}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3197}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3198};
-inline constexpr L10nKey<> settingsStatsListenLabel{3199};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3200}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3201};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3202};
-inline constexpr L10nKey<> settingsStatsMetricWords{3203};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3204}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3205};
-inline constexpr L10nKey<> settingsStatsMore{3206};
-inline constexpr L10nKey<> settingsStatsPace{3207};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3208}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3209};
-inline constexpr L10nKey<> settingsStatsReadLabel{3210};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3211}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3212}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3213}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3214}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3215};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3216}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3217}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3218};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3219};
-inline constexpr L10nKey<> settingsStatsRecapNext{3220};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3221};
-inline constexpr L10nKey<> settingsStatsRecapShare{3222};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3223}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3224};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3225};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3226};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3227};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3228};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3229};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3230};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3231}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3232};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3233};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3234};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3235};
-inline constexpr L10nKey<> settingsStatsRhythm{3236};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3237}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3238};
-inline constexpr L10nKey<> settingsStatsShareFinished{3239};
-inline constexpr L10nKey<> settingsStatsShareHours{3240};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3241};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3242};
-inline constexpr L10nKey<> settingsStatsShareMin{3243};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3244};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3245};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3246};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3247};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3248};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3249};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3250};
-inline constexpr L10nKey<> settingsStatsShareTitle{3251};
-inline constexpr L10nKey<> settingsStatsShareWords{3252};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3253}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3254}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3255};
-inline constexpr L10nKey<> settingsStatsTitle{3256};
-inline constexpr L10nKey<> settingsStatsWeek{3257};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3258};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3259};
-inline constexpr L10nKey<> settingsStatsYear{3260};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3261}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3262}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3263}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3264};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3265};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3266}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3267};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3268};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3269}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3270};
-inline constexpr L10nKey<> settingsStorageClearAll{3271};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3272};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3273};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3274};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3275}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3276}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3277};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3278}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3279}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3280}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3281};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3282};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3283};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3284}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3285}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3286}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3287};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3288}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3289};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3290};
-inline constexpr L10nKey<> settingsStorageReadError{3291};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3292}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3293}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3294}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3295};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3296};
-inline constexpr L10nKey<> settingsStorageTitle{3297};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3298};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3299};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3300};
-inline constexpr L10nKey<> settingsTabBarCustomize{3301};
-inline constexpr L10nKey<> settingsTabBarIntro{3302};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3303};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3304};
-inline constexpr L10nKey<> settingsTabBarSwaps{3305};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3306};
-inline constexpr L10nKey<> settingsTabBarTitle{3307};
-inline constexpr L10nKey<> settingsThemeDark{3308};
-inline constexpr L10nKey<> settingsThemeLight{3309};
-inline constexpr L10nKey<> settingsTitle{3310};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3311}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3312};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3313};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3314};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3315};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3316};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3317};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3318};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3319};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3320};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3321};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3322};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3323}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3324}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3325}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3326};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3327};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3328};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3329};
-inline constexpr L10nKey<> settingsTtsFooter{3330};
-inline constexpr L10nKey<> settingsTtsManageVoices{3331};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3332};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3333};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3334};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3335};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3336};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3337};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3338};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3339};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3340}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3341};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3342};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3343};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3344};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3345};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3346};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3347};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3348};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3349};
-inline constexpr L10nKey<> settingsTtsTitle{3350};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3351};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3352};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3353}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3354};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3355};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3356};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3357};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3358};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3359}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3360};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3361}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3362};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3363};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3364};
-inline constexpr L10nKey<> settingsVocabularyTitle{3365};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3366};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3367};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3368};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3369};
+inline constexpr L10nKey<> settingsAccentCoral{2818};
+inline constexpr L10nKey<> settingsAccentCustom{2819};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2820};
+inline constexpr L10nKey<> settingsAccentGold{2821};
+inline constexpr L10nKey<> settingsAccentLavender{2822};
+inline constexpr L10nKey<> settingsAccentOcean{2823};
+inline constexpr L10nKey<> settingsAccentRose{2824};
+inline constexpr L10nKey<> settingsAccentSage{2825};
+inline constexpr L10nKey<> settingsAccentTeal{2826};
+inline constexpr L10nKey<> settingsAccentTitle{2827};
+inline constexpr L10nKey<> settingsAccountAnonymous{2828};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2829};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2830};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2831};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2832};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2833};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2834};
+inline constexpr L10nKey<> settingsAccountDangerZone{2835};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2836};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2837};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2838}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2839};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2840};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2841}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2842};
+inline constexpr L10nKey<> settingsAccountDeleted{2843};
+inline constexpr L10nKey<> settingsAccountDeleting{2844};
+inline constexpr L10nKey<> settingsAccountDisplayName{2845};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2846}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2847};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2848};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2849};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2850};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2851}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2852};
+inline constexpr L10nKey<> settingsAccountEmailHint{2853};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2854};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2855};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2856};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2857};
+inline constexpr L10nKey<> settingsAccountForgotBody{2858};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2859};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2860};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2861};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2862};
+inline constexpr L10nKey<> settingsAccountLossCoins{2863};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2864};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2865};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2866};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2867};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2868};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2869};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2870};
+inline constexpr L10nKey<> settingsAccountMemberSince{2871};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2872};
+inline constexpr L10nKey<> settingsAccountMetaSync{2873};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2874};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2875};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2876};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2877};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2878};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2879};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2880};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2881};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2882};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2883};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2884};
+inline constexpr L10nKey<> settingsAccountReaderCard{2885};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2886}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2887};
+inline constexpr L10nKey<> settingsAccountRevert{2888};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2889};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2890};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2891};
+inline constexpr L10nKey<> settingsAccountSaving{2892};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2893};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2894};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2895};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2896};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2897};
+inline constexpr L10nKey<> settingsAccountSignIn{2898};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2899};
+inline constexpr L10nKey<> settingsAccountSignOut{2900};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2901};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2902};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2903};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2904};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2905};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2906};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2907};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2908};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2909};
+inline constexpr L10nKey<> settingsAccountTapToChange{2910};
+inline constexpr L10nKey<> settingsAccountTermsLink{2911};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2912};
+inline constexpr L10nKey<> settingsAccountTitle{2913};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2914};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2915}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2916};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2917}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2918};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2919};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2920};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2921};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2922};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2923};
+inline constexpr L10nKey<> settingsAmoledTitle{2924};
+inline constexpr L10nKey<> settingsAppThemeTitle{2925};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2926};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2927};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2928};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2929};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2930};
+inline constexpr L10nKey<> settingsAutoNewTitle{2931};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2932}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2933};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2934};
+inline constexpr L10nKey<> settingsCommunityTitle{2935};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2936};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2937};
+inline constexpr L10nKey<> settingsEffectsAuto{2938};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2939};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2940};
+inline constexpr L10nKey<> settingsEffectsFull{2941};
+inline constexpr L10nKey<> settingsEffectsReduced{2942};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2943};
+inline constexpr L10nKey<> settingsEffectsTitle{2944};
+inline constexpr L10nKey<> settingsEinkSubtitle{2945};
+inline constexpr L10nKey<> settingsEinkTitle{2946};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2947};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2948};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2949};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2950};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2951};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2952};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2953};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2954};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2955};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2956};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2957};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2958};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2959};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2960};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2961};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2962};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2963};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2964};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2965};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2966};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2967};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2968};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2969};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2970};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2971};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2972};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2973};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2974};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2975};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2976};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2977};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2978};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2979};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2980};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2981};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2982};
+inline constexpr L10nKey<> settingsFaqSubtitle{2983};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2984};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2985};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2986};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2987};
+inline constexpr L10nKey<> settingsFaqTitle{2988};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2989};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2990};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2991};
+inline constexpr L10nKey<> settingsFeedbackTitle{2992};
+inline constexpr L10nKey<> settingsFlashcardAgain{2993};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2994};
+inline constexpr L10nKey<> settingsFlashcardEasy{2995};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{2996}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{2997};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{2998}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{2999};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3000};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3001};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3002};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3003}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3004};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3005};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3006};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3007};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3008};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3009};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3010};
+inline constexpr L10nKey<> settingsFlashcardTitle{3011};
+inline constexpr L10nKey<> settingsFlashcardUndo{3012};
+inline constexpr L10nKey<> settingsGesturesSection{3013};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3014};
+inline constexpr L10nKey<> settingsLanguageTitle{3015};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3016};
+inline constexpr L10nKey<> settingsNavStyleClassic{3017};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3018};
+inline constexpr L10nKey<> settingsNavStyleFloating{3019};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3020};
+inline constexpr L10nKey<> settingsNavStyleSection{3021};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3022};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3023};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3024};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3025};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3026};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3027};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3028};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3029};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3030};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3031};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3032};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3033};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3034};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3035};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3036};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3037};
+inline constexpr L10nKey<> settingsNotificationsTitle{3038};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3039};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3040};
+inline constexpr L10nKey<> settingsPullSearchDesc{3041};
+inline constexpr L10nKey<> settingsPullSearchTitle{3042};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3043};
+inline constexpr L10nKey<> settingsRateAppTitle{3044};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3045};
+inline constexpr L10nKey<> settingsRateFeedback{3046};
+inline constexpr L10nKey<> settingsRateLoveIt{3047};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3048};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3049};
+inline constexpr L10nKey<> settingsReaderLineCompact{3050};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3051};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3052};
+inline constexpr L10nKey<> settingsReaderMarginWide{3053};
+inline constexpr L10nKey<> settingsReaderModePages{3054};
+inline constexpr L10nKey<> settingsReaderModeScroll{3055};
+inline constexpr L10nKey<> settingsReaderNormal{3056};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3057};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3058};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3059};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3060};
+inline constexpr L10nKey<> settingsReaderSectionFont{3061};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3062};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3063};
+inline constexpr L10nKey<> settingsReaderSectionMode{3064};
+inline constexpr L10nKey<> settingsReaderSectionSize{3065};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3066};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3067};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3068};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3069};
+inline constexpr L10nKey<> settingsReaderThemeEink{3070};
+inline constexpr L10nKey<> settingsReaderThemeSage{3071};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3072};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3073};
+inline constexpr L10nKey<> settingsReaderTitle{3074};
+inline constexpr L10nKey<> settingsReadingAsGuest{3075};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3076};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3077};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3078};
+inline constexpr L10nKey<> settingsRequestFeature{3079};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3080};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3081};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3082};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3083};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3084};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3085}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3086};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3087};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3088}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3089};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3090};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3091};
+inline constexpr L10nKey<> settingsSectionApp{3092};
+inline constexpr L10nKey<> settingsSectionAppearance{3093};
+inline constexpr L10nKey<> settingsSectionData{3094};
+inline constexpr L10nKey<> settingsSectionPrivacy{3095};
+inline constexpr L10nKey<> settingsSectionSupport{3096};
+inline constexpr L10nKey<> settingsSectionYourReading{3097};
+inline constexpr L10nKey<> settingsSendFeedback{3098};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3099};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3100};
+inline constexpr L10nKey<> settingsShareAppTitle{3101};
+inline constexpr L10nKey<> settingsShortcutsAdd{3102};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3103}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3104};
+inline constexpr L10nKey<> settingsShortcutsFilter{3105};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3106};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3107};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3108};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3109}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3110};
+inline constexpr L10nKey<> settingsShortcutsRecording{3111};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3112}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3113};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3114}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3115};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3116};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3117};
+inline constexpr L10nKey<> settingsShortcutsTitle{3118};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3119};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3120};
+inline constexpr L10nKey<> settingsSignInRegister{3121};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3122};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3123}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3124}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3125};
+inline constexpr L10nKey<> settingsStatsAll{3126};
+inline constexpr L10nKey<> settingsStatsAllNovels{3127};
+inline constexpr L10nKey<> settingsStatsAllTime{3128};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3129}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3130}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3131};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3132};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3133};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3134};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3135}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3136}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3137}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3138};
+inline constexpr L10nKey<> settingsStatsCustom{3139};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3140}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3141};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3142}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3143};
+inline constexpr L10nKey<> settingsStatsGoal{3144};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3145};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3146}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3147}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3148};
+inline constexpr L10nKey<> settingsStatsGoalSet{3149};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3150};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3151};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3152}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3153}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3154}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3155};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3156};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3157};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3158}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3159}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3160}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3161}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3162}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3163}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3164};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3165};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3166};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3167};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3168};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3169}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3170}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3171}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3172}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3173}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3174}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3175}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3176}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3177}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3178}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3179}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3180};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3181};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3182};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3183}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3184}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3185}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3186}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3187}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3188}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3189}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3190};
+inline constexpr L10nKey<> settingsStatsLast30Days{3191};
+inline constexpr L10nKey<> settingsStatsLast7Days{3192};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3193};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3194};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3195}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3196}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3197}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3198}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3199}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3200};
+inline constexpr L10nKey<> settingsStatsListenLabel{3201};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3202}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3203};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3204};
+inline constexpr L10nKey<> settingsStatsMetricWords{3205};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3206}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3207};
+inline constexpr L10nKey<> settingsStatsMore{3208};
+inline constexpr L10nKey<> settingsStatsPace{3209};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3210}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3211};
+inline constexpr L10nKey<> settingsStatsReadLabel{3212};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3213}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3214}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3215}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3216}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3217};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3218}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3219}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3220};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3221};
+inline constexpr L10nKey<> settingsStatsRecapNext{3222};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3223};
+inline constexpr L10nKey<> settingsStatsRecapShare{3224};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3225}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3226};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3227};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3228};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3229};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3230};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3231};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3232};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3233}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3234};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3235};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3236};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3237};
+inline constexpr L10nKey<> settingsStatsRhythm{3238};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3239}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3240};
+inline constexpr L10nKey<> settingsStatsShareFinished{3241};
+inline constexpr L10nKey<> settingsStatsShareHours{3242};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3243};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3244};
+inline constexpr L10nKey<> settingsStatsShareMin{3245};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3246};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3247};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3248};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3249};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3250};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3251};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3252};
+inline constexpr L10nKey<> settingsStatsShareTitle{3253};
+inline constexpr L10nKey<> settingsStatsShareWords{3254};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3255}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3256}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3257};
+inline constexpr L10nKey<> settingsStatsTitle{3258};
+inline constexpr L10nKey<> settingsStatsWeek{3259};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3260};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3261};
+inline constexpr L10nKey<> settingsStatsYear{3262};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3263}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3264}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3265}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3266};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3267};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3268}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3269};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3270};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3271}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3272};
+inline constexpr L10nKey<> settingsStorageClearAll{3273};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3274};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3275};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3276};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3277}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3278}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3279};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3280}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3281}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3282}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3283};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3284};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3285};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3286}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3287}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3288}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3289};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3290}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3291};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3292};
+inline constexpr L10nKey<> settingsStorageReadError{3293};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3294}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3295}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3296}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3297};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3298};
+inline constexpr L10nKey<> settingsStorageTitle{3299};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3300};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3301};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3302};
+inline constexpr L10nKey<> settingsTabBarCustomize{3303};
+inline constexpr L10nKey<> settingsTabBarIntro{3304};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3305};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3306};
+inline constexpr L10nKey<> settingsTabBarSwaps{3307};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3308};
+inline constexpr L10nKey<> settingsTabBarTitle{3309};
+inline constexpr L10nKey<> settingsThemeDark{3310};
+inline constexpr L10nKey<> settingsThemeLight{3311};
+inline constexpr L10nKey<> settingsTitle{3312};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3313}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3314};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3315};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3316};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3317};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3318};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3319};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3320};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3321};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3322};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3323};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3324};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3325}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3326}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3327}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3328};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3329};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3330};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3331};
+inline constexpr L10nKey<> settingsTtsFooter{3332};
+inline constexpr L10nKey<> settingsTtsManageVoices{3333};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3334};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3335};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3336};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3337};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3338};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3339};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3340};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3341};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3342}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3343};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3344};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3345};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3346};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3347};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3348};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3349};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3350};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3351};
+inline constexpr L10nKey<> settingsTtsTitle{3352};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3353};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3354};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3355}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3356};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3357};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3358};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3359};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3360};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3361}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3362};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3363}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3364};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3365};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3366};
+inline constexpr L10nKey<> settingsVocabularyTitle{3367};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3368};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3369};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3370};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3371};
 
 } // namespace L10n

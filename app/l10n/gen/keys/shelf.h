@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3371}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3372};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3373}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3374}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3375};
-inline constexpr L10nKey<> shelfPickEyebrow{3376};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3377}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3378};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3379}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3380}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3381};
-inline constexpr L10nKey<> shelfPickTitle{3382};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3373}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3374};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3375}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3376}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3377};
+inline constexpr L10nKey<> shelfPickEyebrow{3378};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3379}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3380};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3381}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3382}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3383};
+inline constexpr L10nKey<> shelfPickTitle{3384};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3505};
-inline constexpr L10nKey<qint64> storyAskEmpty{3506}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3507};
-inline constexpr L10nKey<> storyAskLastChapter{3508};
-inline constexpr L10nKey<> storyAskRetry{3509};
-inline constexpr L10nKey<> storyAskSend{3510};
-inline constexpr L10nKey<> storyAskThinking{3511};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3512}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3513}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3514};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3515}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3516}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3517}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3518}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3519};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3520}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3521}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3522};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3523}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3524};
-inline constexpr L10nKey<> storyCodexFactions{3525};
-inline constexpr L10nKey<> storyCodexFirstMet{3526};
-inline constexpr L10nKey<> storyCodexOftenWith{3527};
-inline constexpr L10nKey<> storyCodexOther{3528};
-inline constexpr L10nKey<> storyCodexPeople{3529};
-inline constexpr L10nKey<> storyCodexPlaces{3530};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3531}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3532};
-inline constexpr L10nKey<> storyCodexSortRecent{3533};
-inline constexpr L10nKey<> storyCodexTechniques{3534};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3535}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3536};
-inline constexpr L10nKey<> storyCodexWriting{3537};
-inline constexpr L10nKey<> storyEmpty{3538};
-inline constexpr L10nKey<qint64> storyGoToChapter{3539}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3540}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3541};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3542}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3543};
-inline constexpr L10nKey<> storyLastTimeListen{3544};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3545}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3546};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3547}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3548};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3549}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3550};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3551}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3552};
-inline constexpr L10nKey<> storySkimLabel{3553};
-inline constexpr L10nKey<> storySoFarTitle{3554};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3555}; // (chapter)
-inline constexpr L10nKey<> storyStop{3556};
-inline constexpr L10nKey<> storyTabAsk{3557};
-inline constexpr L10nKey<> storyTabPeople{3558};
-inline constexpr L10nKey<> storyTabRecap{3559};
+inline constexpr L10nKey<> storyAskClear{3507};
+inline constexpr L10nKey<qint64> storyAskEmpty{3508}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3509};
+inline constexpr L10nKey<> storyAskLastChapter{3510};
+inline constexpr L10nKey<> storyAskRetry{3511};
+inline constexpr L10nKey<> storyAskSend{3512};
+inline constexpr L10nKey<> storyAskThinking{3513};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3514}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3515}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3516};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3517}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3518}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3519}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3520}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3521};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3522}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3523}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3524};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3525}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3526};
+inline constexpr L10nKey<> storyCodexFactions{3527};
+inline constexpr L10nKey<> storyCodexFirstMet{3528};
+inline constexpr L10nKey<> storyCodexOftenWith{3529};
+inline constexpr L10nKey<> storyCodexOther{3530};
+inline constexpr L10nKey<> storyCodexPeople{3531};
+inline constexpr L10nKey<> storyCodexPlaces{3532};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3533}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3534};
+inline constexpr L10nKey<> storyCodexSortRecent{3535};
+inline constexpr L10nKey<> storyCodexTechniques{3536};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3537}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3538};
+inline constexpr L10nKey<> storyCodexWriting{3539};
+inline constexpr L10nKey<> storyEmpty{3540};
+inline constexpr L10nKey<qint64> storyGoToChapter{3541}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3542}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3543};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3544}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3545};
+inline constexpr L10nKey<> storyLastTimeListen{3546};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3547}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3548};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3549}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3550};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3551}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3552};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3553}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3554};
+inline constexpr L10nKey<> storySkimLabel{3555};
+inline constexpr L10nKey<> storySoFarTitle{3556};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3557}; // (chapter)
+inline constexpr L10nKey<> storyStop{3558};
+inline constexpr L10nKey<> storyTabAsk{3559};
+inline constexpr L10nKey<> storyTabPeople{3560};
+inline constexpr L10nKey<> storyTabRecap{3561};
 
 } // namespace L10n

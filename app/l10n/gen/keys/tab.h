@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3560};
-inline constexpr L10nKey<> tabDescCommunity{3561};
-inline constexpr L10nKey<> tabDescDiscover{3562};
-inline constexpr L10nKey<> tabDescDownloads{3563};
-inline constexpr L10nKey<> tabDescMarks{3564};
-inline constexpr L10nKey<> tabDescSearch{3565};
-inline constexpr L10nKey<> tabDescStats{3566};
-inline constexpr L10nKey<> tabDescVocabulary{3567};
+inline constexpr L10nKey<> tabDescBooks{3562};
+inline constexpr L10nKey<> tabDescCommunity{3563};
+inline constexpr L10nKey<> tabDescDiscover{3564};
+inline constexpr L10nKey<> tabDescDownloads{3565};
+inline constexpr L10nKey<> tabDescMarks{3566};
+inline constexpr L10nKey<> tabDescSearch{3567};
+inline constexpr L10nKey<> tabDescStats{3568};
+inline constexpr L10nKey<> tabDescVocabulary{3569};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3568}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3569}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3570}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3571}; // (count)
-inline constexpr L10nKey<> timeNow{3572};
-inline constexpr L10nKey<qint64> timeYearsShort{3573}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3570}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3571}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3572}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3573}; // (count)
+inline constexpr L10nKey<> timeNow{3574};
+inline constexpr L10nKey<qint64> timeYearsShort{3575}; // (count)
 
 } // namespace L10n

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3574}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3575};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3576};
-inline constexpr L10nKey<> ttsCastChosenByYou{3577};
-inline constexpr L10nKey<> ttsCastEmptyAi{3578};
-inline constexpr L10nKey<> ttsCastEmptyBody{3579};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3580};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3581};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3582};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3583}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3584};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3585};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3586};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3587};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3588};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3589};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3590};
-inline constexpr L10nKey<> ttsCastGender{3591};
-inline constexpr L10nKey<> ttsCastGenderFemale{3592};
-inline constexpr L10nKey<> ttsCastGenderMale{3593};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3594};
-inline constexpr L10nKey<> ttsCastHide{3595};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3596};
-inline constexpr L10nKey<> ttsCastIntro{3597};
-inline constexpr L10nKey<qint64> ttsCastLines{3598}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3599};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3600};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3601};
-inline constexpr L10nKey<> ttsCastOpen{3602};
-inline constexpr L10nKey<> ttsCastPackGet{3603};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3604}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3605};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3606}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3607};
-inline constexpr L10nKey<> ttsCastPicture{3608};
-inline constexpr L10nKey<> ttsCastPictureChange{3609};
-inline constexpr L10nKey<> ttsCastPictureHint{3610};
-inline constexpr L10nKey<> ttsCastPictureRemove{3611};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3612}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3613};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3614}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3615};
-inline constexpr L10nKey<> ttsCastResetTuning{3616};
-inline constexpr L10nKey<> ttsCastResetVoice{3617};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3618};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3619};
-inline constexpr L10nKey<> ttsCastSpeed{3620};
-inline constexpr L10nKey<> ttsCastStopPreview{3621};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3622};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3623};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3624};
-inline constexpr L10nKey<> ttsCinematicTitle{3625};
-inline constexpr L10nKey<> ttsControlNextParagraph{3626};
-inline constexpr L10nKey<> ttsControlPause{3627};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3628};
-inline constexpr L10nKey<> ttsControlResume{3629};
-inline constexpr L10nKey<> ttsControlSettings{3630};
-inline constexpr L10nKey<> ttsControlStop{3631};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3632}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3633};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3634};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3635};
-inline constexpr L10nKey<> ttsDownloadCancelled{3636};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3637}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3638};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3639}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3640};
-inline constexpr L10nKey<> ttsDownloadInstalled{3641};
-inline constexpr L10nKey<> ttsDownloadQueued{3642};
-inline constexpr L10nKey<> ttsDownloadVerifying{3643};
-inline constexpr L10nKey<> ttsFirstUseBody{3644};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3645}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3646};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3647}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3648};
-inline constexpr L10nKey<> ttsFirstUseTitle{3649};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3650}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3651}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3652};
-inline constexpr L10nKey<> ttsLoadingPreparing{3653};
-inline constexpr L10nKey<> ttsLoadingTip1{3654};
-inline constexpr L10nKey<> ttsLoadingTip10{3655};
-inline constexpr L10nKey<> ttsLoadingTip11{3656};
-inline constexpr L10nKey<> ttsLoadingTip12{3657};
-inline constexpr L10nKey<> ttsLoadingTip13{3658};
-inline constexpr L10nKey<> ttsLoadingTip14{3659};
-inline constexpr L10nKey<> ttsLoadingTip15{3660};
-inline constexpr L10nKey<> ttsLoadingTip16{3661};
-inline constexpr L10nKey<> ttsLoadingTip17{3662};
-inline constexpr L10nKey<> ttsLoadingTip18{3663};
-inline constexpr L10nKey<> ttsLoadingTip19{3664};
-inline constexpr L10nKey<> ttsLoadingTip2{3665};
-inline constexpr L10nKey<> ttsLoadingTip20{3666};
-inline constexpr L10nKey<> ttsLoadingTip21{3667};
-inline constexpr L10nKey<> ttsLoadingTip22{3668};
-inline constexpr L10nKey<> ttsLoadingTip23{3669};
-inline constexpr L10nKey<> ttsLoadingTip24{3670};
-inline constexpr L10nKey<> ttsLoadingTip3{3671};
-inline constexpr L10nKey<> ttsLoadingTip4{3672};
-inline constexpr L10nKey<> ttsLoadingTip5{3673};
-inline constexpr L10nKey<> ttsLoadingTip6{3674};
-inline constexpr L10nKey<> ttsLoadingTip7{3675};
-inline constexpr L10nKey<> ttsLoadingTip8{3676};
-inline constexpr L10nKey<> ttsLoadingTip9{3677};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3678};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3679};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3680};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3681};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3682};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3683};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3684};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3685};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3686};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3687};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3688};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3689};
-inline constexpr L10nKey<> ttsPlayerLock{3690};
-inline constexpr L10nKey<> ttsPlayerNowListening{3691};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3692}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3693};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3694};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3695};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3696}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3697};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3698};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3699};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3700};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3701};
-inline constexpr L10nKey<> ttsSettingsManageRules{3702};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3703};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3704};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3705};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3706};
-inline constexpr L10nKey<> ttsSettingsVoice{3707};
-inline constexpr L10nKey<> ttsSleepCancel{3708};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3709};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3710}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3711}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3712};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3713}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3714};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3715};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3716};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3717}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3718};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3719};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3720};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3721};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3722};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3723};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3724};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3725};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3726};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3727};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3728};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3729};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3730}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3731};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3732};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3733};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3734};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3735};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3736};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3737}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3738};
-inline constexpr L10nKey<> ttsVoicesAddShared{3739};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3740};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3741}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3742};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3743};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3744};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3745};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3746};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3747};
-inline constexpr L10nKey<> ttsVoicesDownload{3748};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3749};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3750};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3751};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3752};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3753};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3754};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3755};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3756}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3757};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3758};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3759};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3760}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3761};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3762};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3763}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3764};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3765}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3766}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3767}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3768};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3769};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3770}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3771};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3772}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3773};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3774};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3775};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3776};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3777};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3778}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3779};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3780};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3781};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3782}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3783};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3784};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3785};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3786};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3787};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3788};
-inline constexpr L10nKey<> ttsVoicesSetActive{3789};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3790};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3791};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3792}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3793}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3794};
-inline constexpr L10nKey<> ttsVoicesTabLight{3795};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3796};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3797};
-inline constexpr L10nKey<> ttsVoicesTitle{3798};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3799};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3800};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3801};
-inline constexpr L10nKey<> ttsWhoSaidThis{3802};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3576}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3577};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3578};
+inline constexpr L10nKey<> ttsCastChosenByYou{3579};
+inline constexpr L10nKey<> ttsCastEmptyAi{3580};
+inline constexpr L10nKey<> ttsCastEmptyBody{3581};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3582};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3583};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3584};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3585}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3586};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3587};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3588};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3589};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3590};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3591};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3592};
+inline constexpr L10nKey<> ttsCastGender{3593};
+inline constexpr L10nKey<> ttsCastGenderFemale{3594};
+inline constexpr L10nKey<> ttsCastGenderMale{3595};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3596};
+inline constexpr L10nKey<> ttsCastHide{3597};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3598};
+inline constexpr L10nKey<> ttsCastIntro{3599};
+inline constexpr L10nKey<qint64> ttsCastLines{3600}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3601};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3602};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3603};
+inline constexpr L10nKey<> ttsCastOpen{3604};
+inline constexpr L10nKey<> ttsCastPackGet{3605};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3606}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3607};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3608}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3609};
+inline constexpr L10nKey<> ttsCastPicture{3610};
+inline constexpr L10nKey<> ttsCastPictureChange{3611};
+inline constexpr L10nKey<> ttsCastPictureHint{3612};
+inline constexpr L10nKey<> ttsCastPictureRemove{3613};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3614}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3615};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3616}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3617};
+inline constexpr L10nKey<> ttsCastResetTuning{3618};
+inline constexpr L10nKey<> ttsCastResetVoice{3619};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3620};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3621};
+inline constexpr L10nKey<> ttsCastSpeed{3622};
+inline constexpr L10nKey<> ttsCastStopPreview{3623};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3624};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3625};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3626};
+inline constexpr L10nKey<> ttsCinematicTitle{3627};
+inline constexpr L10nKey<> ttsControlNextParagraph{3628};
+inline constexpr L10nKey<> ttsControlPause{3629};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3630};
+inline constexpr L10nKey<> ttsControlResume{3631};
+inline constexpr L10nKey<> ttsControlSettings{3632};
+inline constexpr L10nKey<> ttsControlStop{3633};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3634}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3635};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3636};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3637};
+inline constexpr L10nKey<> ttsDownloadCancelled{3638};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3639}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3640};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3641}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3642};
+inline constexpr L10nKey<> ttsDownloadInstalled{3643};
+inline constexpr L10nKey<> ttsDownloadQueued{3644};
+inline constexpr L10nKey<> ttsDownloadVerifying{3645};
+inline constexpr L10nKey<> ttsFirstUseBody{3646};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3647}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3648};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3649}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3650};
+inline constexpr L10nKey<> ttsFirstUseTitle{3651};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3652}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3653}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3654};
+inline constexpr L10nKey<> ttsLoadingPreparing{3655};
+inline constexpr L10nKey<> ttsLoadingTip1{3656};
+inline constexpr L10nKey<> ttsLoadingTip10{3657};
+inline constexpr L10nKey<> ttsLoadingTip11{3658};
+inline constexpr L10nKey<> ttsLoadingTip12{3659};
+inline constexpr L10nKey<> ttsLoadingTip13{3660};
+inline constexpr L10nKey<> ttsLoadingTip14{3661};
+inline constexpr L10nKey<> ttsLoadingTip15{3662};
+inline constexpr L10nKey<> ttsLoadingTip16{3663};
+inline constexpr L10nKey<> ttsLoadingTip17{3664};
+inline constexpr L10nKey<> ttsLoadingTip18{3665};
+inline constexpr L10nKey<> ttsLoadingTip19{3666};
+inline constexpr L10nKey<> ttsLoadingTip2{3667};
+inline constexpr L10nKey<> ttsLoadingTip20{3668};
+inline constexpr L10nKey<> ttsLoadingTip21{3669};
+inline constexpr L10nKey<> ttsLoadingTip22{3670};
+inline constexpr L10nKey<> ttsLoadingTip23{3671};
+inline constexpr L10nKey<> ttsLoadingTip24{3672};
+inline constexpr L10nKey<> ttsLoadingTip3{3673};
+inline constexpr L10nKey<> ttsLoadingTip4{3674};
+inline constexpr L10nKey<> ttsLoadingTip5{3675};
+inline constexpr L10nKey<> ttsLoadingTip6{3676};
+inline constexpr L10nKey<> ttsLoadingTip7{3677};
+inline constexpr L10nKey<> ttsLoadingTip8{3678};
+inline constexpr L10nKey<> ttsLoadingTip9{3679};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3680};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3681};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3682};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3683};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3684};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3685};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3686};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3687};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3688};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3689};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3690};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3691};
+inline constexpr L10nKey<> ttsPlayerLock{3692};
+inline constexpr L10nKey<> ttsPlayerNowListening{3693};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3694}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3695};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3696};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3697};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3698}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3699};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3700};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3701};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3702};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3703};
+inline constexpr L10nKey<> ttsSettingsManageRules{3704};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3705};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3706};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3707};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3708};
+inline constexpr L10nKey<> ttsSettingsVoice{3709};
+inline constexpr L10nKey<> ttsSleepCancel{3710};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3711};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3712}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3713}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3714};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3715}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3716};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3717};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3718};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3719}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3720};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3721};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3722};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3723};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3724};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3725};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3726};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3727};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3728};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3729};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3730};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3731};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3732}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3733};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3734};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3735};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3736};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3737};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3738};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3739}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3740};
+inline constexpr L10nKey<> ttsVoicesAddShared{3741};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3742};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3743}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3744};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3745};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3746};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3747};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3748};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3749};
+inline constexpr L10nKey<> ttsVoicesDownload{3750};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3751};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3752};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3753};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3754};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3755};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3756};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3757};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3758}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3759};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3760};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3761};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3762}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3763};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3764};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3765}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3766};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3767}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3768}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3769}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3770};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3771};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3772}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3773};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3774}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3775};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3776};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3777};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3778};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3779};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3780}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3781};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3782};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3783};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3784}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3785};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3786};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3787};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3788};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3789};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3790};
+inline constexpr L10nKey<> ttsVoicesSetActive{3791};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3792};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3793};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3794}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3795}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3796};
+inline constexpr L10nKey<> ttsVoicesTabLight{3797};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3798};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3799};
+inline constexpr L10nKey<> ttsVoicesTitle{3800};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3801};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3802};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3803};
+inline constexpr L10nKey<> ttsWhoSaidThis{3804};
 
 } // namespace L10n

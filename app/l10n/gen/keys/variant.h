@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3803};
-inline constexpr L10nKey<> variantAiPartial{3804};
-inline constexpr L10nKey<> variantAiUnavailable{3805};
-inline constexpr L10nKey<> variantPickerLabel{3806};
-inline constexpr L10nKey<> variantSwitchNote{3807};
-inline constexpr L10nKey<> variantWeb{3808};
-inline constexpr L10nKey<> variantWebPlus{3809};
+inline constexpr L10nKey<> variantAi{3805};
+inline constexpr L10nKey<> variantAiPartial{3806};
+inline constexpr L10nKey<> variantAiUnavailable{3807};
+inline constexpr L10nKey<> variantPickerLabel{3808};
+inline constexpr L10nKey<> variantSwitchNote{3809};
+inline constexpr L10nKey<> variantWeb{3810};
+inline constexpr L10nKey<> variantWebPlus{3811};
 
 } // namespace L10n

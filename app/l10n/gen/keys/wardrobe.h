@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3810}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3811};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3812}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3813};
-inline constexpr L10nKey<> wardrobeGift{3814};
-inline constexpr L10nKey<> wardrobeKindAvatar{3815};
-inline constexpr L10nKey<> wardrobeKindFrame{3816};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3817}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3818};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3819}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3820};
-inline constexpr L10nKey<> wardrobeNotListed{3821};
-inline constexpr L10nKey<> wardrobeRowHint{3822};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3823}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3824};
-inline constexpr L10nKey<> wardrobeSectionSeason{3825};
-inline constexpr L10nKey<> wardrobeSectionShop{3826};
-inline constexpr L10nKey<> wardrobeSectionYours{3827};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3828}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3829};
-inline constexpr L10nKey<> wardrobeShopHint{3830};
-inline constexpr L10nKey<> wardrobeSignIn{3831};
-inline constexpr L10nKey<> wardrobeSignInAction{3832};
-inline constexpr L10nKey<> wardrobeStatusPlain{3833};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3834}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3835}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3836};
-inline constexpr L10nKey<> wardrobeTabAvatars{3837};
-inline constexpr L10nKey<> wardrobeTabFrames{3838};
-inline constexpr L10nKey<> wardrobeTakeOff{3839};
-inline constexpr L10nKey<> wardrobeTitle{3840};
-inline constexpr L10nKey<> wardrobeWear{3841};
-inline constexpr L10nKey<> wardrobeWearFailed{3842};
-inline constexpr L10nKey<> wardrobeWearing{3843};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3812}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3813};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3814}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3815};
+inline constexpr L10nKey<> wardrobeGift{3816};
+inline constexpr L10nKey<> wardrobeKindAvatar{3817};
+inline constexpr L10nKey<> wardrobeKindFrame{3818};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3819}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3820};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3821}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3822};
+inline constexpr L10nKey<> wardrobeNotListed{3823};
+inline constexpr L10nKey<> wardrobeRowHint{3824};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3825}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3826};
+inline constexpr L10nKey<> wardrobeSectionSeason{3827};
+inline constexpr L10nKey<> wardrobeSectionShop{3828};
+inline constexpr L10nKey<> wardrobeSectionYours{3829};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3830}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3831};
+inline constexpr L10nKey<> wardrobeShopHint{3832};
+inline constexpr L10nKey<> wardrobeSignIn{3833};
+inline constexpr L10nKey<> wardrobeSignInAction{3834};
+inline constexpr L10nKey<> wardrobeStatusPlain{3835};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3836}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3837}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3838};
+inline constexpr L10nKey<> wardrobeTabAvatars{3839};
+inline constexpr L10nKey<> wardrobeTabFrames{3840};
+inline constexpr L10nKey<> wardrobeTakeOff{3841};
+inline constexpr L10nKey<> wardrobeTitle{3842};
+inline constexpr L10nKey<> wardrobeWear{3843};
+inline constexpr L10nKey<> wardrobeWearFailed{3844};
+inline constexpr L10nKey<> wardrobeWearing{3845};
 
 } // namespace L10n

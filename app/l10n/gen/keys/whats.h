@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3844};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3845}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3846};
+inline constexpr L10nKey<> whatsNewGotIt{3846};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3847}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3848};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3847};
-inline constexpr L10nKey<> wifiPageDropHint{3848};
-inline constexpr L10nKey<> wifiPageEyebrow{3849};
-inline constexpr L10nKey<> wifiPageFooter{3850};
-inline constexpr L10nKey<> wifiPageLost{3851};
-inline constexpr L10nKey<> wifiPageSending{3852};
-inline constexpr L10nKey<> wifiPageSession{3853};
-inline constexpr L10nKey<> wifiPageTitle{3854};
-inline constexpr L10nKey<> wifiPageTitleItalic{3855};
-inline constexpr L10nKey<> wifiTransferCopied{3856};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3857}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3858}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3859}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3860};
-inline constexpr L10nKey<> wifiTransferHideQr{3861};
-inline constexpr L10nKey<> wifiTransferNoWifi{3862};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3863};
-inline constexpr L10nKey<> wifiTransferOnWifi{3864};
-inline constexpr L10nKey<> wifiTransferPrivacy{3865};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3866};
-inline constexpr L10nKey<> wifiTransferRestart{3867};
-inline constexpr L10nKey<> wifiTransferShowQr{3868};
-inline constexpr L10nKey<> wifiTransferStartFailed{3869};
-inline constexpr L10nKey<> wifiTransferStatusDone{3870};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3871};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3872};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3873};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3874}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3875};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3876};
-inline constexpr L10nKey<> wifiTransferStep1{3877};
-inline constexpr L10nKey<> wifiTransferStep2{3878};
-inline constexpr L10nKey<> wifiTransferStep3{3879};
-inline constexpr L10nKey<> wifiTransferStopped{3880};
-inline constexpr L10nKey<> wifiTransferTitle{3881};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3882};
+inline constexpr L10nKey<> wifiPageChoose{3849};
+inline constexpr L10nKey<> wifiPageDropHint{3850};
+inline constexpr L10nKey<> wifiPageEyebrow{3851};
+inline constexpr L10nKey<> wifiPageFooter{3852};
+inline constexpr L10nKey<> wifiPageLost{3853};
+inline constexpr L10nKey<> wifiPageSending{3854};
+inline constexpr L10nKey<> wifiPageSession{3855};
+inline constexpr L10nKey<> wifiPageTitle{3856};
+inline constexpr L10nKey<> wifiPageTitleItalic{3857};
+inline constexpr L10nKey<> wifiTransferCopied{3858};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3859}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3860}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3861}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3862};
+inline constexpr L10nKey<> wifiTransferHideQr{3863};
+inline constexpr L10nKey<> wifiTransferNoWifi{3864};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3865};
+inline constexpr L10nKey<> wifiTransferOnWifi{3866};
+inline constexpr L10nKey<> wifiTransferPrivacy{3867};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3868};
+inline constexpr L10nKey<> wifiTransferRestart{3869};
+inline constexpr L10nKey<> wifiTransferShowQr{3870};
+inline constexpr L10nKey<> wifiTransferStartFailed{3871};
+inline constexpr L10nKey<> wifiTransferStatusDone{3872};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3873};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3874};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3875};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3876}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3877};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3878};
+inline constexpr L10nKey<> wifiTransferStep1{3879};
+inline constexpr L10nKey<> wifiTransferStep2{3880};
+inline constexpr L10nKey<> wifiTransferStep3{3881};
+inline constexpr L10nKey<> wifiTransferStopped{3882};
+inline constexpr L10nKey<> wifiTransferTitle{3883};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3884};
 
 } // namespace L10n

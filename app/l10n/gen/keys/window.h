@@ -8,7 +8,7 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> windowMaximize{3883};
-inline constexpr L10nKey<> windowRestore{3884};
+inline constexpr L10nKey<> windowMaximize{3885};
+inline constexpr L10nKey<> windowRestore{3886};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3885};
-inline constexpr L10nKey<> wtrLabLoginBack{3886};
-inline constexpr L10nKey<> wtrLabLoginHint{3887};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3888};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3889};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3890};
-inline constexpr L10nKey<> wtrLabLoginTitle{3891};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3887};
+inline constexpr L10nKey<> wtrLabLoginBack{3888};
+inline constexpr L10nKey<> wtrLabLoginHint{3889};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3890};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3891};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3892};
+inline constexpr L10nKey<> wtrLabLoginTitle{3893};
 
 } // namespace L10n

@@ -34,6 +34,11 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
+    // Whether the search field is open (the toolbar's search button); it stays open across tab switches.
+    Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
+    // The header's counter line: "IMPORTS · 3 books", "IMPORTS · 3 of 12 books" under a format or status
+    // filter, "IMPORTS · 1 match" while searching.
+    Q_PROPERTY(QString headerCounter READ headerCounter NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
@@ -48,6 +53,8 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
     Q_PROPERTY(bool hasFeatured READ hasFeatured NOTIFY changed)
+    // The format filter's pills: { format, label } per chosen format in name order, then { clear: true, label }
+    // with two or more.
     Q_PROPERTY(QVariantList formatPills READ formatPills NOTIFY changed)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
@@ -79,6 +86,10 @@ public:
     void setViewMode(const QString &mode);
     QString searchQuery() const;
     void setSearchQuery(const QString &query);
+    bool searchActive() const;
+    QString headerCounter() const;
+    // Opens the search field, or closes it and clears its text.
+    Q_INVOKABLE void toggleSearch();
     bool loading() const;
     QString error() const;
     bool showEmpty() const;
@@ -104,8 +115,10 @@ public:
     QString statusTitle() const;
     QColor statusColour() const;
 
-    // Applies the sort sheet's working copy: the hidden statuses, then the sort, then the formats.
-    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses);
+    // Applies the sort sheet's working copy: the hidden statuses, the shelf switches of `flags` (showRibbons,
+    // keepCurrentOnShelf; each stored only when it changed), then the sort, then the formats.
+    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses,
+                                    const QVariantMap &flags = {});
     // The sheet's button: "Show <n>" with formats offered and no status hidden, else "Done".
     Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
     Q_INVOKABLE void toggleFormat(const QString &format);

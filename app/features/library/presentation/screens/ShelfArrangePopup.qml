@@ -11,14 +11,40 @@ import Velmora.Library
 Popup {
     id: popup
     property ShelfArrangeModel model: null
-    readonly property int columns: ShelfColumns.columns > 0 ? ShelfColumns.columns
-                                                            : ComponentRules.adaptiveGridColumns(parent ? parent.width - 40 : 400)
+    // Where it grows from (the arrange chip's rectangle in window coordinates; none: the window's centre) and the
+    // width of the shelf that holds the chip (0: none given), whose automatic column count it takes.
+    property var origin: null
+    property real shelfWidth: 0
+    readonly property real windowWidth: parent ? parent.width : 600
+    readonly property real windowHeight: parent ? parent.height : 800
+    readonly property int chosenColumns: ShelfColumns.columnsForWindow(windowWidth, windowHeight)
+    readonly property int columns: chosenColumns > 0
+                                   ? chosenColumns
+                                   : ComponentRules.adaptiveGridColumns(shelfWidth > 0 ? shelfWidth : windowWidth - 40)
     readonly property real tileWidth: (availableWidth - 28 - (columns - 1) * 10) / columns
+    readonly property bool still: AppColors.eink || UiSwitches.animationsDisabled || UiSwitches.liteTier
+    // 0 → 1 while it opens: the scale grows about the origin's centre, so the card seems to come out of the chip.
+    property real grow: 1
+    readonly property real startScale: origin ? 0.2 : 0.9
+    readonly property real shownScale: still ? 1 : startScale + (1 - startScale) * grow
+    readonly property point originCentre: origin ? Qt.point(origin.x + origin.width / 2, origin.y + origin.height / 2)
+                                                 : Qt.point(windowWidth / 2, windowHeight / 2)
     modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.max(288, Math.min(columns * 84 + (columns - 1) * 10 + 28, parent ? Math.max(288, parent.width - 48) : 600))
-    height: parent ? parent.height - 32 : 600
+    width: Math.max(288, Math.min(columns * 84 + (columns - 1) * 10 + 28, Math.max(288, windowWidth - 48)))
+    height: windowHeight - 32
+    x: (windowWidth - width) / 2 + (originCentre.x - windowWidth / 2) * (1 - shownScale)
+    y: 16 + (originCentre.y - windowHeight / 2) * (1 - shownScale)
+    scale: shownScale
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: popup.still ? 0 : 280; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+        NumberAnimation { property: "grow"; from: 0; to: 1; duration: popup.still ? 0 : 280; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0, 0, 1, 1, 1] }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; to: 0; duration: popup.still ? 0 : 280 }
+        NumberAnimation { property: "grow"; to: 0; duration: popup.still ? 0 : 280; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.55, 0.055, 0.675, 0.19, 1, 1] }
+    }
+    onClosed: grow = 1
     padding: 0
     dim: true
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.72) }

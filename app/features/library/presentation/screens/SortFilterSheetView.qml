@@ -257,11 +257,22 @@ Popup {
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                visible: modelData.all !== true && modelData.name !== ""
+                                visible: modelData.all !== true && modelData.name !== "" && sourceIcon.status !== Image.Ready
                                 anchors.centerIn: parent
                                 text: modelData.label.length > 0 ? modelData.label.charAt(0).toUpperCase() : "?"
                                 font.family: AppTheme.serifFamily; font.bold: true; font.pixelSize: 14
                                 color: AppColors.accent
+                            }
+                            // The source's own icon when the catalogue knows one; its initial until it loads.
+                            Image {
+                                id: sourceIcon
+                                anchors.fill: parent
+                                anchors.margins: 2
+                                visible: status === Image.Ready
+                                source: modelData.all !== true && modelData.name !== ""
+                                        && LibrarySourceFavicons.revision >= 0 ? LibrarySourceFavicons.of(modelData.name) : ""
+                                fillMode: Image.PreserveAspectFit
+                                asynchronous: true
                             }
                         }
                         Text {

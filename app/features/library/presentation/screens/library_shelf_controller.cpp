@@ -304,6 +304,7 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         {QStringLiteral("progress"), row.readPercent()},
         {QStringLiteral("completed"), NovelDisplay::isFinished(novel)},
         {QStringLiteral("newCount"), novel.newChapterCount},
+        {QStringLiteral("chapterCount"), novel.chapterCount},
         {QStringLiteral("status"), status == ReadingStatuses::kNoStatusKey ? QString() : status},
         {QStringLiteral("sourceTag"), m_options->showSourceChip() ? shortSourceNameFromUrl(novel.sourceUrl) : QString()},
         {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl).toLower()},
@@ -504,6 +505,10 @@ void LibraryShelfController::rebuild()
     int total = 0;
     for (const LibrarySourceFacet &facet : m_shelfState->shelfFacets())
         total += facet.novelCount;
+    // The facets count novels only; on the mixed shelf the category's books belong to the total too, or the
+    // header reads more shown than there are.
+    if (m_kind.kind() == LibraryShelfKind::all)
+        total += m_books.total();
     const bool filtered = (!m_options->sourceFilter().isEmpty() || m_options->downloadedOnly()
                            || !m_options->statusFilter().isEmpty())
                           && total >= 1;
@@ -543,7 +548,19 @@ void LibraryShelfController::buildRail()
                                {QStringLiteral("label"), L10n::libraryCategoryAll()},
                                {QStringLiteral("count"), -1},
                                {QStringLiteral("selected"), !selected}};
-    const int uncategorized = m_shelfState->uncategorizedCount();
+    // The shelf of both kinds counts both in its chips, and says "titles" for them.
+    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
+    QHash<QString, int> counts = m_shelfState->categoryCounts();
+    int uncategorized = m_shelfState->uncategorizedCount();
+    if (mixed) {
+        const QHash<QString, int> &books = m_shelfState->bookCategoryCounts();
+        for (auto it = books.constBegin(); it != books.constEnd(); ++it)
+            counts[it.key()] += it.value();
+        uncategorized += m_shelfState->uncategorizedBookCount();
+    }
+    const auto spoken = [mixed](const QString &name, int count) {
+        return mixed ? L10n::libraryCategoryA11yTitles(name, qint64(count)) : L10n::libraryCategoryA11yNovels(name, qint64(count));
+    };
     const bool showUncategorized = LibraryViewRules::showsUncategorizedChip(uncategorized, selected);
     QHash<QString, LibraryCategoryLocal> byUuid;
     for (const LibraryCategoryLocal &category : m_shelfState->visibleCategories())
@@ -556,6 +573,7 @@ void LibraryShelfController::buildRail()
             m_railChips << QVariantMap{{QStringLiteral("id"), id},
                                        {QStringLiteral("label"), L10n::libraryCategoryUncategorized()},
                                        {QStringLiteral("count"), uncategorized},
+                                       {QStringLiteral("a11y"), spoken(L10n::libraryCategoryUncategorized(), uncategorized)},
                                        {QStringLiteral("selected"), selected == id}};
             continue;
         }
@@ -565,9 +583,10 @@ void LibraryShelfController::buildRail()
         m_railIds << id;
         m_railChips << QVariantMap{{QStringLiteral("id"), id},
                                    {QStringLiteral("label"), found->name},
-                                   {QStringLiteral("count"), m_shelfState->categoryCounts().value(id)},
+                                   {QStringLiteral("count"), counts.value(id)},
+                                   {QStringLiteral("a11y"), spoken(found->name, counts.value(id))},
                                    // A count still loading, or whose read failed, is shown as no number.
-                                   {QStringLiteral("counted"), m_shelfState->categoryCounts().contains(id)},
+                                   {QStringLiteral("counted"), counts.contains(id)},
                                    {QStringLiteral("color"), categoryColor(found->color)},
                                    {QStringLiteral("hidden"), found->isHidden},
                                    {QStringLiteral("selected"), selected == id}};
@@ -672,14 +691,24 @@ CategoryManager *LibraryShelfController::openCategoryManager(QObject *owner)
 
 ShelfArrangeModel *LibraryShelfController::openArrange(QObject *owner)
 {
-    auto *arrange = new ShelfArrangeModel(m_db, owner);
-    if (m_notifier->hasValue())
-        arrange->setRows(m_notifier->rows());
+    // The mixed shelf arranges its novels and the books shown beside them together.
+    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
+    auto *arrange = mixed ? ShelfArrangeModel::mixed(m_db, owner) : new ShelfArrangeModel(m_db, owner);
     QPointer<ShelfArrangeModel> target(arrange);
-    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, [this, target] {
-        if (target && m_notifier->hasValue())
-            target->setRows(m_notifier->rows());
-    });
+    const auto fill = [this, target, mixed] {
+        if (!target || !m_notifier->hasValue() || (mixed && !m_books.loaded()))
+            return;
+        QList<ShelfArrangeRow> rows = ShelfArrangeModel::novelRows(m_notifier->rows());
+        if (mixed) {
+            for (const BookLibraryItem &item : m_books.items())
+                rows << ShelfArrangeModel::bookRow(item.book.bookKey, m_books.cardOf(item), true);
+        }
+        target->setArrangeRows(rows);
+    };
+    fill();
+    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, fill);
+    if (mixed)
+        connect(&m_books, &LibraryShelfBooksFeed::changed, arrange, fill);
     connect(arrange, &ShelfArrangeModel::arranged, this, [this] {
         if (m_options->sort() != QLatin1String("custom"))
             m_options->selectSort(QStringLiteral("custom"));
@@ -692,9 +721,11 @@ ShelfGroupSheet *LibraryShelfController::openGroupSheet(const QString &novelKey,
     const NovelWithProgress *novel = novelOf(novelKey);
     if (!novel || !novel->isGrouped())
         return nullptr;
-    auto *sheet = new ShelfGroupSheet(*novel, owner);
-    connect(sheet, &ShelfGroupSheet::chosen, this,
-            [this](const QString &key) { emit navigate(QStringLiteral("/novel/") + locationSegment(key)); });
+    auto *sheet = new ShelfGroupSheet(*novel, m_titles->shownTitle(novel->novel), owner);
+    // The member's page zooms out of the group's cover, the one that was tapped.
+    connect(sheet, &ShelfGroupSheet::chosen, this, [this, novelKey](const QString &key) {
+        emit navigate(QStringLiteral("/novel/") + locationSegment(key), QStringLiteral("novel:") + novelKey);
+    });
     connect(sheet, &ShelfGroupSheet::pinsChanged, this, [this] { m_notifier->invalidate(); });
     return sheet;
 }
@@ -744,11 +775,15 @@ void LibraryShelfController::clearSelections()
     m_selections.clearAll();
 }
 
-void LibraryShelfController::tapBook(const QString &key)
+void LibraryShelfController::tapBook(const QString &key, bool select)
 {
-    if (selecting())
+    if (m_selections.novels()->count() > 0)
+        return; // a novel selection is running: book cards stand back
+    if (select || m_selections.books()->count() > 0) {
+        m_selections.books()->toggle(key);
         return;
-    emit navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)));
+    }
+    emit navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)), QStringLiteral("book:") + key);
 }
 
 void LibraryShelfController::tapNovel(const QString &key)
@@ -760,9 +795,9 @@ void LibraryShelfController::tapNovel(const QString &key)
     if (m_selections.books()->count() > 0)
         return; // a book selection is running: novel cards stand back
     QPointer<LibraryShelfController> self(this);
-    openNovelDetail(m_db, key, [self](const QString &location) {
+    openNovelDetail(m_db, key, [self, key](const QString &location) {
         if (self)
-            emit self->navigate(location);
+            emit self->navigate(location, QStringLiteral("novel:") + key);
     });
 }
 
@@ -817,7 +852,8 @@ void LibraryShelfController::resumeNovel(const QString &key)
         if (!self)
             co_return;
         const QString page = QStringLiteral("/novel/") + locationSegment(key);
-        emit self->navigate(stored ? page + QStringLiteral("/reader/") + QString::number(index) : page);
+        emit self->navigate(stored ? page + QStringLiteral("/reader/") + QString::number(index) : page,
+                            QStringLiteral("novel:") + key);
     }(this, std::move(check), key, index);
 }
 
