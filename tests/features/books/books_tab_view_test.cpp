@@ -26,6 +26,7 @@
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/books/presentation/screens/book_category_rail.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -356,6 +357,47 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
     EXPECT_FALSE(shown(QStringLiteral("booksGrid")));
     EXPECT_TRUE(shown(QStringLiteral("shelfViewMode_status")));
     controller.setViewMode(QStringLiteral("grid"));
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The category chips count books and speak of books; choosing one narrows the shelf and ends a selection.
+TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("rail.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, is_hidden, created_at) "
+                                           "VALUES ('c1', 'Fiction', '#D4A574', 0, 0, 0)")));
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO book_categories (book_key, category_uuid, created_at) VALUES ('local-2', 'c1', 0)")));
+    const auto chip = [&](const QString &id) {
+        for (const QVariant &v : controller.rail()->chips())
+            if (v.toMap().value(QStringLiteral("id")).toString() == id)
+                return v.toMap();
+        return QVariantMap();
+    };
+    ASSERT_TRUE(waitFor([&] { return chip(QStringLiteral("c1")).value(QStringLiteral("count")).toInt() == 1; }));
+    EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("a11y")).toString(), QStringLiteral("Fiction, 1 book"));
+    EXPECT_EQ(chip(QStringLiteral("__uncategorized__")).value(QStringLiteral("count")).toInt(), 5);
+
+    controller.toggleSelected(QStringLiteral("local-3"));
+    ASSERT_TRUE(controller.selectionMode());
+    controller.rail()->select(QStringLiteral("c1"));
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    EXPECT_EQ(controller.books().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-2"));
+    EXPECT_FALSE(controller.selectionMode()) << "a new category ends the selection";
+    EXPECT_EQ(controller.rail()->selectedName(), QStringLiteral("Fiction"));
+    EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("selected")).toBool(), true);
+
+    // The rail reads All, Uncategorized (no anchor: first), Fiction. Past the last chip a swipe belongs to the
+    // home tabs; back from Fiction it goes to Uncategorized, then to All.
+    EXPECT_EQ(controller.rail()->swipe(-80, 0, false), 1);
+    EXPECT_EQ(controller.rail()->swipe(80, 0, false), 0);
+    EXPECT_EQ(controller.rail()->selectedId(), QStringLiteral("__uncategorized__"));
+    EXPECT_EQ(controller.rail()->swipe(0, 300, false), 0) << "a fling to the right alone is a step back";
+    EXPECT_EQ(controller.rail()->selectedId(), QString());
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6; }));
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

@@ -446,6 +446,18 @@ Item {
             Keys.onEscapePressed: root.controller.toggleSearch()
         }
 
+        // The categories, as on the library's shelf; a swipe over the shelf moves between them.
+        CategoryChipRail {
+            objectName: "booksCategoryRail"
+            visible: !root.controller.showEmpty && chips.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? 36 + 16 : 0
+            chips: root.controller.rail.chips
+            sidePad: root.gutter
+            onPicked: id => root.controller.rail.select(id)
+            onManage: shelfSheets.openManager()
+        }
+
         // The chosen formats, one pill each (a tap takes it out of the filter); "Clear" with two or more.
         Flow {
             objectName: "booksFormatPills"
@@ -665,6 +677,44 @@ Item {
                 }
             }
 
+            // A chosen category without books (nor any filter or search that could be the reason).
+            Column {
+                objectName: "booksEmptyCategory"
+                readonly property bool loose: root.controller.rail.selectedId === "__uncategorized__"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 420)
+                spacing: 10
+                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
+                         && root.controller.shelf.length === 0 && !root.controller.hasFeatured
+                         && root.controller.searchQuery.trim().length === 0
+                         && root.controller.statusPills.length === 0 && root.controller.formatFilter.length === 0
+                         && root.controller.rail.selectedId.length > 0
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: parent.loose ? "check_circle" : "folder_open"
+                    size: 32
+                    color: AppColors.textMuted
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: parent.loose ? AppLocalizations.of.tr("libraryUncategorizedEmpty")
+                                       : AppLocalizations.of.tr("libraryCategoryEmptyState", root.controller.rail.selectedName)
+                    color: AppColors.text
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    visible: !parent.loose
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("booksCategoryEmptyHint")
+                    color: AppColors.textMuted
+                }
+            }
+
             // A search that matches nothing (imports running keep the empty view away too).
             Text {
                 textFormat: Text.PlainText
@@ -685,6 +735,27 @@ Item {
                              || imports.cards.length > 0 || imports.jobCards.length > 0)
                 contentHeight: content.implicitHeight + 24
                 clip: true
+                // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting);
+                // past the first or last it belongs to the home tabs around the page.
+                DragHandler {
+                    objectName: "booksCategorySwipe"
+                    target: null
+                    xAxis.enabled: true
+                    yAxis.enabled: false
+                    enabled: !root.controller.selectionMode && root.controller.rail.chips.length > 0
+                    onActiveChanged: {
+                        if (active)
+                            return
+                        const direction = root.controller.rail.swipe(persistentTranslation.x, centroid.velocity.x,
+                                                                     Qt.application.layoutDirection === Qt.RightToLeft)
+                        for (let p = root.parent; direction !== 0 && p; p = p.parent) {
+                            if (typeof p.overflow === "function") {
+                                p.overflow(direction)
+                                break
+                            }
+                        }
+                    }
+                }
                 ColumnLayout {
                     id: content
                     width: flick.width

@@ -7,6 +7,7 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/books/presentation/screens/book_category_rail.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "features/book_intake/data/import_jobs.h"
@@ -48,7 +49,10 @@ QString dataRoot()
 
 } // namespace
 
-BooksTabController::BooksTabController(QObject *parent) : QObject(parent), m_shelfModel(new ShelfCardsModel(this)) {}
+BooksTabController::BooksTabController(QObject *parent)
+    : QObject(parent), m_shelfModel(new ShelfCardsModel(this)), m_rail(new BookCategoryRail(this))
+{
+}
 
 BooksTabController::~BooksTabController() = default;
 
@@ -104,8 +108,18 @@ void BooksTabController::setState(BooksShelfState *state)
     if (m_state) {
         connect(m_state, &BooksShelfState::itemsChanged, this, &BooksTabController::rebuild);
         connect(m_state, &BooksShelfState::facetsChanged, this, &BooksTabController::rebuild);
-        connect(m_state, &BooksShelfState::filtersChanged, this, &BooksTabController::rebuild);
+        // A new category, format filter or status filter ends the selection (a new sort does not).
+        m_seenFilters = m_state->filters();
+        connect(m_state, &BooksShelfState::filtersChanged, this, [this] {
+            const BookShelfFilters now = m_state->filters();
+            if (m_seenFilters && (m_seenFilters->category != now.category || m_seenFilters->formats != now.formats
+                                  || m_seenFilters->hiddenStatuses != now.hiddenStatuses))
+                m_selected.clear();
+            m_seenFilters = now;
+            rebuild();
+        });
     }
+    m_rail->setState(m_state);
     rebuild();
 }
 

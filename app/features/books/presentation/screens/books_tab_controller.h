@@ -22,6 +22,7 @@ class CategoryManager;
 class CategorySheet;
 class ShelfArrangeModel;
 class BooksShelfState;
+class BookCategoryRail;
 class LibraryService;
 class LocalImportQueue;
 
@@ -73,6 +74,8 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
     Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
+    // The category chips above the shelf and the category swipes over it.
+    Q_PROPERTY(BookCategoryRail *rail READ rail CONSTANT)
 public:
     explicit BooksTabController(QObject *parent = nullptr);
     ~BooksTabController() override;
@@ -113,6 +116,7 @@ public:
     QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
     void setOnlyStatus(const QString &status);
     QString statusTitle() const;
+    BookCategoryRail *rail() const { return m_rail; }
     QColor statusColour() const;
 
     // Applies the sort sheet's working copy: the hidden statuses, the shelf switches of `flags` (showRibbons,
@@ -206,6 +210,8 @@ private:
     QVariantList m_books;
     QVariantList m_shelf;
     ShelfCardsModel *m_shelfModel;
+    BookCategoryRail *m_rail;
+    std::optional<BookShelfFilters> m_seenFilters;
     ShownGate m_shownGate;
     QVariantList m_statusRows;
     int m_remoteCount = 0;

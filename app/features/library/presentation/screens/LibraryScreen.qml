@@ -516,97 +516,13 @@ Item {
             }
 
             // the category rail
-            ListView {
-                id: rail
+            CategoryChipRail {
                 objectName: "libraryCategoryRail"
-                visible: screen.c.railChips.length > 0
-                // A newly selected chip slides into the middle of the rail (not on the first build).
-                readonly property int selectedIndex: {
-                    const chips = screen.c.railChips
-                    for (let i = 0; i < chips.length; ++i)
-                        if (chips[i].selected)
-                            return i
-                    return -1
-                }
-                property bool shown: false
-                onSelectedIndexChanged: {
-                    if (!shown || selectedIndex < 0)
-                        return
-                    const from = contentX
-                    positionViewAtIndex(selectedIndex, ListView.Center)
-                    const to = contentX
-                    contentX = from
-                    revealChip.to = to
-                    revealChip.duration = UiSwitches.animationsDisabled ? 0 : 220
-                    revealChip.restart()
-                }
-                onCountChanged: if (count > 0) Qt.callLater(() => rail.shown = true)
-                NumberAnimation { id: revealChip; target: rail; property: "contentX"; easing.type: Easing.OutCubic }
+                chips: screen.c.railChips
+                sidePad: screen.sidePad
                 width: parent.width
-                height: visible ? 36 + 16 : 0
-                topMargin: 8
-                bottomMargin: 8
-                leftMargin: screen.sidePad
-                rightMargin: screen.sidePad
-                orientation: ListView.Horizontal
-                spacing: 8
-                model: screen.c.railChips
-                footer: Item {
-                    width: 8 + 36
-                    height: 36
-                    Rectangle {
-                        x: 8
-                        width: 36; height: 36; radius: 10
-                        color: AppColors.surfaceRaised
-                        border.width: 0.5
-                        border.color: AppColors.hairline
-                        AppIcon { anchors.centerIn: parent; name: "tune"; size: 17; color: AppColors.textSecondary }
-                        TapHandler { onTapped: screen.openCategoryManager() }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: AppLocalizations.of.tr("libraryCategoriesTitle")
-                    }
-                }
-                delegate: Rectangle {
-                    required property var modelData
-                    height: 36
-                    width: chipRow.implicitWidth + 24
-                    radius: 10
-                    color: modelData.selected ? AppColors.accentDim : AppColors.surfaceRaised
-                    border.width: modelData.selected ? 1 : 0.5
-                    border.color: modelData.selected ? AppColors.accent : AppColors.hairline
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData.a11y || modelData.label
-                    Accessible.checked: modelData.selected
-                    Row {
-                        id: chipRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        AppIcon { visible: modelData.hidden === true; name: "visibility_off"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
-                        Rectangle {
-                            visible: modelData.color !== undefined
-                            width: 8; height: 8; radius: 4
-                            anchors.verticalCenter: parent.verticalCenter
-                            color: modelData.color !== undefined ? modelData.color : "transparent"
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.label
-                            font.pixelSize: 13
-                            font.weight: modelData.selected ? Font.DemiBold : Font.Medium
-                            color: modelData.selected ? AppColors.accentText : AppColors.text
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            visible: modelData.count >= 0
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.count
-                            font.family: AppTheme.monoFamily; font.pixelSize: 11
-                            color: AppColors.textMuted
-                        }
-                    }
-                    TapHandler { onTapped: screen.c.selectCategory(modelData.id) }
-                }
+                onPicked: id => screen.c.selectCategory(id)
+                onManage: screen.openCategoryManager()
             }
 
             // active filters
@@ -1043,6 +959,10 @@ Item {
         onLoaded: {
             item.objectName = Qt.binding(() => "book:" + (bookSlot.book.key || ""))
             item.book = Qt.binding(() => bookSlot.book)
+            if (item.showRibbon !== undefined)
+                item.showRibbon = Qt.binding(() => screen.c !== null && screen.c.showRibbons)
+            if (item.selectionMode !== undefined)
+                item.selectionMode = Qt.binding(() => screen.c !== null && screen.c.selecting)
             item.tapped.connect(() => screen.c.tapBook(bookSlot.book.key))
             item.longPressed.connect(() => screen.bookLongPress(bookSlot.book))
         }

@@ -30,6 +30,7 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/category_rail_chips.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/app_localizations.h"
@@ -446,6 +447,7 @@ void LibraryShelfController::rebuild()
             // The featured card is a novel's; a book read last stays on the shelf.
             QVariantMap card = m_books.cardOf(entry.book());
             card.insert(QStringLiteral("book"), true);
+            card.insert(QStringLiteral("selected"), m_selections.books()->contains(entry.key()));
             m_items << card;
             continue;
         }
@@ -539,58 +541,27 @@ void LibraryShelfController::rebuild()
 
 void LibraryShelfController::buildRail()
 {
-    m_railChips.clear();
-    m_railIds.clear();
-    if (m_shelfState->categories().isEmpty())
-        return;
-    const std::optional<QString> selected = m_options->selectedCategory();
-    m_railChips << QVariantMap{{QStringLiteral("id"), QStringLiteral("__all__")},
-                               {QStringLiteral("label"), L10n::libraryCategoryAll()},
-                               {QStringLiteral("count"), -1},
-                               {QStringLiteral("selected"), !selected}};
     // The shelf of both kinds counts both in its chips, and says "titles" for them.
     const bool mixed = m_kind.kind() == LibraryShelfKind::all;
-    QHash<QString, int> counts = m_shelfState->categoryCounts();
-    int uncategorized = m_shelfState->uncategorizedCount();
+    CategoryRailInput input;
+    input.categories = m_shelfState->categories();
+    input.hiddenRevealed = m_options->hiddenRevealed();
+    input.anchor = m_prefs.uncategorizedAnchor();
+    input.counts = m_shelfState->categoryCounts();
+    input.uncategorized = m_shelfState->uncategorizedCount();
+    input.selected = m_options->selectedCategory();
     if (mixed) {
         const QHash<QString, int> &books = m_shelfState->bookCategoryCounts();
         for (auto it = books.constBegin(); it != books.constEnd(); ++it)
-            counts[it.key()] += it.value();
-        uncategorized += m_shelfState->uncategorizedBookCount();
+            input.counts[it.key()] += it.value();
+        input.uncategorized += m_shelfState->uncategorizedBookCount();
     }
-    const auto spoken = [mixed](const QString &name, int count) {
+    input.spoken = [mixed](const QString &name, int count) {
         return mixed ? L10n::libraryCategoryA11yTitles(name, qint64(count)) : L10n::libraryCategoryA11yNovels(name, qint64(count));
     };
-    const bool showUncategorized = LibraryViewRules::showsUncategorizedChip(uncategorized, selected);
-    QHash<QString, LibraryCategoryLocal> byUuid;
-    for (const LibraryCategoryLocal &category : m_shelfState->visibleCategories())
-        byUuid.insert(category.uuid, category);
-    for (const QString &id : m_shelfState->railOrder(m_prefs.uncategorizedAnchor())) {
-        if (id == kUncategorizedCategory) {
-            if (!showUncategorized)
-                continue;
-            m_railIds << id;
-            m_railChips << QVariantMap{{QStringLiteral("id"), id},
-                                       {QStringLiteral("label"), L10n::libraryCategoryUncategorized()},
-                                       {QStringLiteral("count"), uncategorized},
-                                       {QStringLiteral("a11y"), spoken(L10n::libraryCategoryUncategorized(), uncategorized)},
-                                       {QStringLiteral("selected"), selected == id}};
-            continue;
-        }
-        const auto found = byUuid.constFind(id);
-        if (found == byUuid.constEnd())
-            continue;
-        m_railIds << id;
-        m_railChips << QVariantMap{{QStringLiteral("id"), id},
-                                   {QStringLiteral("label"), found->name},
-                                   {QStringLiteral("count"), counts.value(id)},
-                                   {QStringLiteral("a11y"), spoken(found->name, counts.value(id))},
-                                   // A count still loading, or whose read failed, is shown as no number.
-                                   {QStringLiteral("counted"), counts.contains(id)},
-                                   {QStringLiteral("color"), categoryColor(found->color)},
-                                   {QStringLiteral("hidden"), found->isHidden},
-                                   {QStringLiteral("selected"), selected == id}};
-    }
+    CategoryRailChips rail = categoryRailChips(input);
+    m_railChips = std::move(rail.chips);
+    m_railIds = std::move(rail.ids);
 }
 
 SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
