@@ -701,3 +701,42 @@ TEST(ShelfItemMenu, entriesInOrderWithTheirIconsAndTheDoorsThatExist)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArrangeGrid, layoutTargetsAndEdgeScroll)
+{
+    // Three columns in 400: tiles held at 84 wide, rows centred.
+    const QVariantMap three = LibraryRules::arrangeLayout(400, 3);
+    EXPECT_DOUBLE_EQ(three.value("w").toDouble(), 84);
+    EXPECT_DOUBLE_EQ(three.value("h").toDouble(), 126);
+    EXPECT_DOUBLE_EQ(three.value("x0").toDouble(), 50);
+    const QVariantMap tight = LibraryRules::arrangeLayout(300, 4);
+    EXPECT_DOUBLE_EQ(tight.value("w").toDouble(), (272.0 - 30) / 4);
+    EXPECT_DOUBLE_EQ(tight.value("x0").toDouble(), 0);
+
+    struct Case { const char *name; double x, y; int count; int target; };
+    const double w = 84, h = 126, x0 = 50;
+    const Case cases[] = {
+        {"first slot", x0 + 10, 10, 7, 0},
+        {"second column", x0 + w + 10 + 5, 10, 7, 1},
+        {"second row", x0 + 5, h + 10 + 5, 7, 3},
+        {"left of the first column", -40, 10, 7, 0},
+        {"above the first row", x0 + w + 20, -50, 7, 1},
+        {"below the last row", x0 + 5, 5000, 7, 6},
+        {"past the last tile", x0 + 2 * (w + 10) + 5, 2 * (h + 10) + 5, 7, 6},
+        {"right of the last column", 5000, 10, 7, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LibraryRules::arrangeTarget(c.x, c.y, c.count, 3, w, h, x0), c.target) << c.name;
+    EXPECT_EQ(LibraryRules::arrangeTarget(0, 0, 0, 3, w, h, x0), -1);
+
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(0, 600), -14);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(36, 600), -7);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(72, 600), 0);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(300, 600), 0);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(600, 600), 14);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(700, 600), 14) << "below the box: full speed";
+}
+
+} // namespace

@@ -139,30 +139,10 @@ Popup {
                         MouseArea { anchors.fill: parent; onClicked: sheet.hidden = [] }
                     }
                 }
-                Flow {
+                ReadingStatusFilterChips {
                     width: body.width
-                    spacing: 8
-                    Repeater {
-                        model: sheet.controller.statusOptions
-                        delegate: Rectangle {
-                            required property var modelData
-                            readonly property bool shown: sheet.hidden.indexOf(modelData.id) < 0
-                            height: 30
-                            width: chipText.implicitWidth + 24
-                            radius: 15
-                            color: shown ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                            border.width: 0.5
-                            border.color: shown ? AppColors.accent : AppColors.border
-                            Text {
-                                textFormat: Text.PlainText
-                                id: chipText
-                                anchors.centerIn: parent
-                                text: modelData.label
-                                color: shown ? AppColors.text : AppColors.textMuted
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: sheet.hidden = sheet.toggled(sheet.hidden, modelData.id) }
-                        }
-                    }
+                    hidden: sheet.hidden
+                    onToggled: id => sheet.hidden = sheet.toggled(sheet.hidden, id)
                 }
                 component SwitchRow: RowLayout {
                     id: switchRow
