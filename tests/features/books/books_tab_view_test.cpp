@@ -308,8 +308,10 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
         return item && item->isVisible();
     };
 
+    EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 6 books"));
     controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 of 6 books")) << "filtered: shown of all";
     EXPECT_EQ(controller.statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
     EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
     controller.showStatus(QStringLiteral("none"));
@@ -324,6 +326,29 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     controller.clearStatuses();
     EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.statusPills().isEmpty(); }));
     EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
+
+    // The search button opens the field; closing it clears the text. One match reads in the singular.
+    controller.toggleSearch();
+    EXPECT_TRUE(controller.searchActive());
+    controller.setSearchQuery(QStringLiteral("lantern"));
+    EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 match"));
+    controller.toggleSearch();
+    EXPECT_FALSE(controller.searchActive());
+    EXPECT_EQ(controller.searchQuery(), QString());
+
+    // Chosen formats are pills in name order, with "Clear" once there are two.
+    const auto pillLabels = [&] {
+        QStringList out;
+        for (const QVariant &pill : controller.formatPills())
+            out << pill.toMap().value(QStringLiteral("label")).toString();
+        return out;
+    };
+    controller.toggleFormat(QStringLiteral("pdf"));
+    EXPECT_EQ(pillLabels(), QStringList{QStringLiteral("PDF")});
+    controller.toggleFormat(QStringLiteral("epub"));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
+    controller.clearFormats();
+    EXPECT_TRUE(controller.formatPills().isEmpty());
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
