@@ -206,6 +206,22 @@ TEST(ShelfPick, ringHoldsTheTargetAtItsSlotAndTheOthersAround)
     EXPECT_EQ(QSet<int>(many.begin() + 1, many.end()).size(), 11); // the first eleven shuffled others
 }
 
+TEST(ShelfPick, theRingWindsUpSpinsDownOvershootsAndStopsAtItsEnd)
+{
+    const double end = 7 * 30 + 1080;
+    EXPECT_DOUBLE_EQ(ringAngleAt(0, end), 0);
+    EXPECT_NEAR(ringAngleAt(240, end), -8, 1e-9) << "backed off by 8 degrees at the end of the wind-up";
+    EXPECT_NEAR(ringAngleAt(kRingSpinMs, end), end, 1e-9);
+    EXPECT_NEAR(ringAngleAt(kRingSpinMs + 500, end), end, 1e-9) << "it stays stopped";
+    // Over the last quarter it runs past the stop and comes back.
+    double highest = 0;
+    for (int ms = 2000; ms <= kRingSpinMs; ms += 10)
+        highest = std::max(highest, ringAngleAt(ms, end));
+    EXPECT_GT(highest, end);
+    EXPECT_LE(highest, end + 4.5);
+    EXPECT_LT(ringAngleAt(1000, end), ringAngleAt(2000, end));
+}
+
 TEST(ShelfPick, stageGeometry)
 {
     const ShelfPickStage phone = shelfPickStage({390, 844}, 47, 34);

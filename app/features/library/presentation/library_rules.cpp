@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "features/library/domain/shelf_settings.h"
+#include "features/library/domain/shelf_pick.h"
 
 #include "features/library/domain/reading_status.h"
 #include "l10n/gen/keys/reading.h"
@@ -156,4 +157,9 @@ double LibraryRules::arrangeEdgeSpeed(double y, double height)
     if (y > height - 72)
         return 14 * (1 - std::clamp((height - y) / 72, 0.0, 1.0));
     return 0;
+}
+
+double LibraryRules::ringAngleAt(double ms, double end)
+{
+    return ::ringAngleAt(ms, end);
 }

@@ -40,4 +40,6 @@ public:
     Q_INVOKABLE static int arrangeTarget(double centreX, double centreY, int count, int columns, double w, double h,
                                          double x0);
     Q_INVOKABLE static double arrangeEdgeSpeed(double y, double height);
+    // The shelf pick's ring angle `ms` into its spin (see ringAngleAt).
+    Q_INVOKABLE static double ringAngleAt(double ms, double end);
 };

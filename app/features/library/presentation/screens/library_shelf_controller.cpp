@@ -630,6 +630,19 @@ QVariantMap LibraryShelfController::pickRandom()
     item.insert(QStringLiteral("progressLine"), line);
     item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
     item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel->novel));
+    // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
+    const int targetSlot = QRandomGenerator::global()->bounded(12);
+    QVariantList ring;
+    for (int slot : ringSlots(int(keys.size()), *QRandomGenerator::global(), index, targetSlot)) {
+        const NovelLocal &member = novelOf(keys.at(slot))->novel;
+        ring << QVariantMap{{QStringLiteral("coverUrl"), member.coverUrl},
+                            {QStringLiteral("cdnCoverUrl"), member.cdnCoverUrl.value_or(QString())},
+                            {QStringLiteral("title"), NovelDisplay::displayTitle(member)},
+                            {QStringLiteral("author"), NovelDisplay::displayAuthor(member)}};
+    }
+    item.insert(QStringLiteral("ring"), ring);
+    item.insert(QStringLiteral("targetSlot"), targetSlot);
+    item.insert(QStringLiteral("endAngle"), targetSlot * 30 + 1080);
     return item;
 }
 
