@@ -140,6 +140,21 @@ Popup {
             TapHandler { onTapped: pick.close() }
             Accessible.role: Accessible.Button
         }
+        // The landing: a ring of light bursts out from behind the cover as it arrives (drawn only meanwhile).
+        Rectangle {
+            objectName: "shelfPickBurst"
+            visible: pick.phase !== "spin" && pick.revealT > 0 && pick.revealT < 1
+            readonly property real spread: 1 + 0.6 * pick.revealT
+            width: pick.stage.width * spread
+            height: pick.stage.height * spread
+            x: pick.stage.x + (pick.stage.width - width) / 2
+            y: pick.stage.y + (pick.stage.height - height) / 2
+            radius: 14 * spread
+            color: "transparent"
+            border.width: 3 * (1 - pick.revealT) + 0.5
+            border.color: AppColors.accent
+            opacity: 0.7 * (1 - pick.revealT)
+        }
         Rectangle {
             objectName: "shelfPickHero"
             visible: pick.phase !== "spin"
@@ -159,6 +174,22 @@ Popup {
                 cdnCoverUrl: pick.item.cdnCoverUrl || ""
                 title: pick.item.title || ""
                 author: pick.item.author || ""
+            }
+            // A glint crosses the cover once as it lands.
+            Rectangle {
+                objectName: "shelfPickGlint"
+                visible: pick.revealT > 0 && pick.revealT < 1
+                width: parent.width * 0.35
+                height: parent.height * 1.6
+                rotation: 20
+                y: -parent.height * 0.3
+                x: -width + (parent.width + 2 * width) * pick.revealT
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.28) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
             }
             TapHandler { onTapped: { pick.close(); pick.opened2(pick.item.key) } }
             Accessible.role: Accessible.Button
