@@ -134,9 +134,17 @@ Popup {
                     // lands in the slot nearest to where it is let go.
                     readonly property real slotHeight: height + body.spacing
                     z: rowDrag.active ? 2 : 0
-                    border.width: rowDrag.active ? 1 : 0
-                    border.color: AppColors.accent
                     transform: Translate { y: rowDrag.active ? rowDrag.translation.y : 0 }
+                    // Lifted while dragged: the shared raised card with its shadow, settling back when let go.
+                    property real lift: rowDrag.active ? 1 : 0
+                    Behavior on lift { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 150 } }
+                    ReorderLiftProxy {
+                        anchors.fill: parent
+                        visible: categoryRow.lift > 0
+                        lift: categoryRow.lift
+                        gap: 0
+                        radius: 10
+                    }
                     Row {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
