@@ -4,6 +4,9 @@
 
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_add_panel.h"
+#include "features/library/presentation/screens/novel_edit_door.h"
+#include "features/library/presentation/providers/library_source_favicons.h"
+#include "features/discover/data/discover_sources.h"
 
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
@@ -17,6 +20,8 @@
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "shared/app_info/language_sheet.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/book_intake/domain/shared_content.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
 #include "features/marks/presentation/marks_qml.h"
@@ -360,6 +365,31 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     NovelPageDoors::setDoor(QStringLiteral("notebook"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Marks/NotebookDoor.qml")));
     NovelPageDoors::setDoor(QStringLiteral("category"),
                             QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/NovelCategoryDoor.qml")));
+    // The shelf's sheets show the sources' own icons from the catalogue.
+    const auto fillFavicons = [] {
+        QHash<QString, QString> byHost;
+        for (const SourceModel &source : DiscoverSources::instance().visibleSources())
+            if (source.faviconUrl)
+                byHost.insert(source.host, *source.faviconUrl);
+        LibrarySourceFavicons::instance().setFavicons(std::move(byHost));
+    };
+    QObject::connect(&DiscoverSources::instance(), &DiscoverSources::changed, &LibrarySourceFavicons::instance(), fillFavicons);
+    fillFavicons();
+    // The add panel's link field is read as shared content: a web-novel page opens the panel's novel door,
+    // anything else (a title to search for, a book download, ...) goes where a share of it would.
+    LibraryAddPanelDoors::setLinkSubmitter([](const QString &text) -> QVariantMap {
+        SharedContent content;
+        content.text = text;
+        const ShareAction action = classifyShare(content);
+        if (const auto *page = std::get_if<ShareNovelPage>(&action))
+            return {{QStringLiteral("door"), QStringLiteral("novel")}, {QStringLiteral("url"), page->url}};
+        BookIntakeHub::instance().shares().handle(content);
+        return {{QStringLiteral("door"), QString()},
+                {QStringLiteral("handled"), true},
+                {QStringLiteral("close"), !std::holds_alternative<ShareOwnLink>(action)}};
+    });
+    // The shelf item menu's "Download all" and "Save as EPUB" open the downloads area's sheets.
+    NovelEditDoor::setDownloads(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Downloads/NovelDownloadsDoor.qml")));
     // What the library's add panel shows behind its two doors: the add-novel flow and the book import.
     LibraryAddPanelDoors::instance().setNovelBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AddNovel/AddNovelPanelDoor.qml")));
     LibraryAddPanelDoors::instance().setBookBody(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookIntake/BookImportPanelDoor.qml")));

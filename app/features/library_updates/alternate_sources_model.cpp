@@ -16,10 +16,9 @@
 
 AlternateSourcesModel::AlternateSourcesModel(QObject *parent) : QObject(parent)
 {
-    connect(&DatabaseService::instance().db(), &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
-        if (tables.contains(QStringLiteral("novels")))
-            readInLibrary();
-    });
+    // Which alternates are in the library follows the novels table: one added or removed elsewhere while the
+    // sheet is open changes its row at once.
+    connect(&m_inLibrary, &NovelInLibrary::changed, this, &AlternateSourcesModel::changed);
 }
 
 AlternateSourcesModel::~AlternateSourcesModel() = default;
@@ -30,6 +29,7 @@ void AlternateSourcesModel::setNovelKey(const QString &key)
         return;
     m_novelKey = key;
     m_answer.reset();
+    watchInLibrary();
     m_failed = false;
     emit inputsChanged();
     emit changed();
@@ -51,38 +51,18 @@ QCoro::Task<> AlternateSourcesModel::load(int generation)
         logLine(QStringLiteral("AlternateSources"), QStringLiteral("load failed — ") + describeException(std::current_exception()));
         m_failed = true;
     }
+    watchInLibrary();
     emit changed();
     logViewOnce();
-    co_await readInLibrary();
 }
 
-QCoro::Task<> AlternateSourcesModel::readInLibrary()
+void AlternateSourcesModel::watchInLibrary()
 {
-    if (!m_answer)
-        co_return;
     QStringList keys;
-    for (const NovelAlternate &alternate : m_answer->alternates)
-        keys.append(alternate.novelKey);
-    const QPointer<AlternateSourcesModel> self(this);
-    auto reading = DatabaseService::instance().db().run([keys](SqlConnection &conn) {
-        QSet<QString> present;
-        if (keys.isEmpty())
-            return present;
-        QList<SqlValue> args;
-        for (const QString &key : keys)
-            args.append(key);
-        const QStringList marks(keys.size(), QStringLiteral("?"));
-        for (const SqlRow &row : conn.select(QStringLiteral("SELECT novel_key FROM novels WHERE novel_key IN (")
-                                                 + marks.join(u',') + u')',
-                                             args))
-            present.insert(sqlTextOf(row.values().at(0)));
-        return present;
-    });
-    QSet<QString> present = co_await reading;
-    if (!self || present == m_inLibrary)
-        co_return;
-    m_inLibrary = std::move(present);
-    emit changed();
+    if (m_answer)
+        for (const NovelAlternate &alternate : m_answer->alternates)
+            keys.append(alternate.novelKey);
+    m_inLibrary.watch(keys);
 }
 
 void AlternateSourcesModel::logViewOnce()
@@ -154,6 +134,7 @@ void AlternateSourcesModel::refresh()
         if (!self)
             co_return;
         self->m_answer = std::move(refreshed);
+        self->watchInLibrary();
         self->m_refreshing = false;
         emit self->changed();
     }(QPointer<AlternateSourcesModel>(this), m_novelKey, *m_answer);

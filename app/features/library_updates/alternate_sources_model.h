@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/novel_in_library.h"
+
 #include "features/novel/page/data/novel_quick_links.h"
 
 #include <QObject>
@@ -59,7 +61,7 @@ signals:
 
 private:
     QCoro::Task<> load(int generation);
-    QCoro::Task<> readInLibrary();
+    void watchInLibrary();
     QCoro::Task<> runSwitch(NovelAlternate alternate);
     void logViewOnce();
 
@@ -73,6 +75,6 @@ private:
     bool m_refreshing = false;
     bool m_viewLogged = false;
     QString m_switching;
-    QSet<QString> m_inLibrary;
+    NovelInLibrary m_inLibrary;
     int m_generation = 0;
 };

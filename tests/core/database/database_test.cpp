@@ -4,6 +4,7 @@
 #include "core/database/chapter_cache_eviction.h"
 #include "core/database/database_opening.h"
 #include "core/database/database_service.h"
+#include "core/database/novel_in_library.h"
 #include "core/database/schema.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
@@ -448,6 +449,31 @@ TEST_F(DatabaseTest, WatchersEmitAtOnceAndOncePerCommittedBurstOfTheirTables)
     QSignalSpy failures(broken.get(), &QueryWatcherBase::failed);
     ASSERT_TRUE(failures.wait(kPatienceMs));
     EXPECT_FALSE(broken->hasValue());
+}
+
+// Whether a novel is in the library follows the table: a removal and an add elsewhere show at once.
+TEST_F(DatabaseTest, NovelInLibraryFollowsTheNovelsTable)
+{
+    AppDatabase db(dbPath());
+    runTask(db.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('k1', 'T', 'a', 5, 5)"));
+    NovelInLibrary one(&db, nullptr);
+    NovelInLibrary several(&db, nullptr);
+    QSignalSpy changed(&one, &NovelInLibrary::changed);
+    one.setNovelKey("k1");
+    several.watch({"k1", "k2"});
+    EXPECT_FALSE(one.known());
+    EXPECT_FALSE(one.inLibrary()) << "not known is not in the library";
+    ASSERT_TRUE(waitUntil([&] { return one.known() && several.known(); }));
+    EXPECT_TRUE(one.inLibrary());
+    EXPECT_EQ(several.present(), QSet<QString>{"k1"});
+    EXPECT_FALSE(several.inLibrary()) << "several keys answer through contains";
+
+    runTask(db.execute("DELETE FROM novels WHERE novel_key = 'k1'"));
+    ASSERT_TRUE(waitUntil([&] { return !one.inLibrary(); }));
+    runTask(db.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('k1', 'T', 'a', 5, 5)"));
+    runTask(db.execute("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('k2', 'U', 'a', 5, 5)"));
+    ASSERT_TRUE(waitUntil([&] { return one.inLibrary() && several.contains("k2"); }));
+    EXPECT_TRUE(several.contains("k1"));
 }
 
 TEST_F(DatabaseTest, EvictionForgetsTheBodiesOfEvictedNovelsBeforeDeletingThem)

@@ -22,8 +22,11 @@
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/library/presentation/library_qml.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/books/presentation/screens/book_category_rail.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -54,6 +57,12 @@ QString shotDirectory()
 class BooksTabViewTest : public QmlFixture
 {
 protected:
+    void SetUp() override
+    {
+        QmlFixture::SetUp();
+        // The shelf's tests count every book in the grid; the featured book's own rule is tested on its own.
+        LibraryShelfPreferences::instance().setKeepCurrentOnShelf(true);
+    }
     void registerModules() override
     {
         registerThemeQml();
@@ -211,6 +220,27 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
             EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("sectionLine")).toString(), QStringLiteral("SEC 10 / 24"));
             EXPECT_FALSE(controller.showEmpty());
+            // The featured book stands above the shelf; the grid repeats it only when asked to keep it.
+            const auto shelfKeys = [&] {
+                QStringList keys;
+                for (const QVariant &card : controller.shelf())
+                    keys << card.toMap().value(QStringLiteral("key")).toString();
+                return keys;
+            };
+            LibraryShelfPreferences &switches = LibraryShelfPreferences::instance();
+            switches.setKeepCurrentOnShelf(false);
+            EXPECT_FALSE(shelfKeys().contains(QStringLiteral("local-1")));
+            EXPECT_EQ(shelfKeys().size(), 5);
+            // The sheet's switches are stored only when changed, before the sort lands.
+            controller.applySortSheet(controller.sortKey(), {}, {},
+                                      {{QStringLiteral("showRibbons"), false}, {QStringLiteral("keepCurrentOnShelf"), true}});
+            EXPECT_FALSE(switches.showRibbons());
+            EXPECT_TRUE(switches.keepCurrentOnShelf());
+            EXPECT_TRUE(shelfKeys().contains(QStringLiteral("local-1")));
+            controller.applySortSheet(controller.sortKey(), {}, {},
+                                      {{QStringLiteral("showRibbons"), true}, {QStringLiteral("keepCurrentOnShelf"), false}});
+            EXPECT_EQ(shelfKeys().size(), 5);
+            switches.setKeepCurrentOnShelf(true);
         } else {
             EXPECT_TRUE(controller.showEmpty());
         }
@@ -278,8 +308,10 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
         return item && item->isVisible();
     };
 
+    EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 6 books"));
     controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 of 6 books")) << "filtered: shown of all";
     EXPECT_EQ(controller.statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
     EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
     controller.showStatus(QStringLiteral("none"));
@@ -294,6 +326,29 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     controller.clearStatuses();
     EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.statusPills().isEmpty(); }));
     EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
+
+    // The search button opens the field; closing it clears the text. One match reads in the singular.
+    controller.toggleSearch();
+    EXPECT_TRUE(controller.searchActive());
+    controller.setSearchQuery(QStringLiteral("lantern"));
+    EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 match"));
+    controller.toggleSearch();
+    EXPECT_FALSE(controller.searchActive());
+    EXPECT_EQ(controller.searchQuery(), QString());
+
+    // Chosen formats are pills in name order, with "Clear" once there are two.
+    const auto pillLabels = [&] {
+        QStringList out;
+        for (const QVariant &pill : controller.formatPills())
+            out << pill.toMap().value(QStringLiteral("label")).toString();
+        return out;
+    };
+    controller.toggleFormat(QStringLiteral("pdf"));
+    EXPECT_EQ(pillLabels(), QStringList{QStringLiteral("PDF")});
+    controller.toggleFormat(QStringLiteral("epub"));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
+    controller.clearFormats();
+    EXPECT_TRUE(controller.formatPills().isEmpty());
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
@@ -325,8 +380,49 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
     };
     EXPECT_TRUE(waitFor([&] { return shown(QStringLiteral("booksStatusRow_reading")) && shown(QStringLiteral("booksStatusFolded_none")); }));
     EXPECT_FALSE(shown(QStringLiteral("booksGrid")));
-    EXPECT_TRUE(shown(QStringLiteral("booksViewMode_status")));
+    EXPECT_TRUE(shown(QStringLiteral("shelfViewMode_status")));
     controller.setViewMode(QStringLiteral("grid"));
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The category chips count books and speak of books; choosing one narrows the shelf and ends a selection.
+TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("rail.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, is_hidden, created_at) "
+                                           "VALUES ('c1', 'Fiction', '#D4A574', 0, 0, 0)")));
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO book_categories (book_key, category_uuid, created_at) VALUES ('local-2', 'c1', 0)")));
+    const auto chip = [&](const QString &id) {
+        for (const QVariant &v : controller.rail()->chips())
+            if (v.toMap().value(QStringLiteral("id")).toString() == id)
+                return v.toMap();
+        return QVariantMap();
+    };
+    ASSERT_TRUE(waitFor([&] { return chip(QStringLiteral("c1")).value(QStringLiteral("count")).toInt() == 1; }));
+    EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("a11y")).toString(), QStringLiteral("Fiction, 1 book"));
+    EXPECT_EQ(chip(QStringLiteral("__uncategorized__")).value(QStringLiteral("count")).toInt(), 5);
+
+    controller.toggleSelected(QStringLiteral("local-3"));
+    ASSERT_TRUE(controller.selectionMode());
+    controller.rail()->select(QStringLiteral("c1"));
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    EXPECT_EQ(controller.books().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-2"));
+    EXPECT_FALSE(controller.selectionMode()) << "a new category ends the selection";
+    EXPECT_EQ(controller.rail()->selectedName(), QStringLiteral("Fiction"));
+    EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("selected")).toBool(), true);
+
+    // The rail reads All, Uncategorized (no anchor: first), Fiction. Past the last chip a swipe belongs to the
+    // home tabs; back from Fiction it goes to Uncategorized, then to All.
+    EXPECT_EQ(controller.rail()->swipe(-80, 0, false), 1);
+    EXPECT_EQ(controller.rail()->swipe(80, 0, false), 0);
+    EXPECT_EQ(controller.rail()->selectedId(), QStringLiteral("__uncategorized__"));
+    EXPECT_EQ(controller.rail()->swipe(0, 300, false), 0) << "a fling to the right alone is a step back";
+    EXPECT_EQ(controller.rail()->selectedId(), QString());
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6; }));
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
@@ -636,6 +732,8 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     controller.toggleSearch();
     controller.setQuery(QStringLiteral("  CHAPTER 1"));
     EXPECT_EQ(controller.sections().size(), 11);  // 1 and 10 to 19
+    EXPECT_EQ(controller.book().value(QStringLiteral("sectionCount")).toInt(), 20)
+        << "the story so far and the in-book search take the whole book, not the sections the search lists";
     controller.toggleSearch();
     EXPECT_EQ(controller.sections().size(), 20);
 
@@ -796,11 +894,11 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 
     // Empty: both actions and the header's button.
     ASSERT_TRUE(controller.showEmpty());
-    ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("booksAddButton"));
+    ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("libraryToolbarAdd"));
     EXPECT_TRUE(shownOnScreen(item("booksEmptyAdd")));
     click(item("booksEmptyAdd"));
     click(item("booksEmptyBrowseFree"));
-    click(item("booksAddButton"));
+    click(item("libraryToolbarAdd"));
     EXPECT_EQ(sheetAsked.count(), 2);
     ASSERT_EQ(sourcesAsked.count(), 1);
     EXPECT_EQ(sourcesAsked.first().first().toInt(), 0);

@@ -263,6 +263,7 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     c->options().setStatusFilter({QStringLiteral("plan")});
     settleUntil([&] { return feed->asked && feed->asked->hiddenStatuses == QSet<QString>{QStringLiteral("plan")}; });
     EXPECT_EQ(feed->asked->hiddenStatuses, QSet<QString>{QStringLiteral("plan")});
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitlesFiltered(3, 3)) << "the books count in the total too";
     c->clearStatusFilter();
     c->focusSource("one.com");
     settleUntil([&] { return feed->asked && feed->asked->sourceFilterActive; });
@@ -278,6 +279,41 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     c->tapBook("local-2");
     ASSERT_EQ(navigate.size(), 1);
     EXPECT_EQ(navigate.first().at(0).toString(), "/books/local-2");
+    EXPECT_EQ(navigate.first().at(1).toString(), "book:local-2") << "the page opens out of the book's cover";
+
+    // The long press's "Select" starts a book selection; taps then toggle instead of opening.
+    c->tapBook("local-1", true);
+    EXPECT_EQ(LibrarySelections::instance().books()->keys(), QStringList{"local-1"});
+    c->tapBook("local-2");
+    EXPECT_EQ(navigate.size(), 1);
+    EXPECT_EQ(LibrarySelections::instance().books()->count(), 2);
+    LibrarySelections::instance().clearAll();
+}
+
+// The chips count both kinds on the shelf that shows both, and speak of titles; novels alone, of novels.
+TEST_F(MixedShelf, categoryChipsCountAndNameWhatTheShelfHolds)
+{
+    installTwoBooks();
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addCategory("shelf", false);
+    addMember("a", "shelf");
+    const auto row = UserBooksCompanion::insert("local-1", "Salt and Iron", "epub", at(0));
+    runTask(db().run([st = db().userBooks().insert(row)](SqlConnection &conn) { conn.execute(st); }));
+    const auto book = BookCategoriesCompanion::insert("local-1", "shelf", at(0));
+    runTask(db().run([st = db().bookCategories().insert(book)](SqlConnection &conn) { conn.execute(st); }));
+    auto c = open();
+    const auto chip = [&](const QString &id) {
+        for (const QVariant &v : c->railChips())
+            if (v.toMap().value("id") == id)
+                return v.toMap();
+        return QVariantMap();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(chip("shelf").value("count").toInt(), 2, kPatienceMs);
+    EXPECT_EQ(chip("shelf").value("a11y").toString(), L10n::libraryCategoryA11yTitles("shelf", 2));
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    QTRY_COMPARE_WITH_TIMEOUT(chip("shelf").value("count").toInt(), 1, kPatienceMs);
+    EXPECT_EQ(chip("shelf").value("a11y").toString(), L10n::libraryCategoryA11yNovels("shelf", 1));
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
 }
 
 // Beneath the reader the shelf works out nothing when the books change; shown again it has their new order.
@@ -375,6 +411,8 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
 
 #include "core/config/preference_store.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
+#include "features/library/presentation/providers/library_source_favicons.h"
+#include "l10n/gen/keys/time.h"
 
 namespace {
 
@@ -413,6 +451,34 @@ TEST(ShelfGroupSheetTest, pinsMoveTheDefaultBadgeAndShortTitlesCannotPin)
     NovelWithProgress shortTitle = copyOf("one:abc", "Abc", "https://one.com/a");
     shortTitle.members << copyOf("two:abc", "Abc", "https://two.com/a");
     EXPECT_FALSE(ShelfGroupSheet(shortTitle).canPin());
+}
+
+// A row tells its source's host for the icon, and how long ago it was read once past the first chapter.
+TEST(ShelfGroupSheetTest, rowsTellTheHostAndTheAgeOfTheLastReading)
+{
+    ScopedAppScope scope;
+    TempDataDir data;
+    NovelWithProgress head = copyOf("one:dragon", "Dragon Harbor", "https://www.One.com/d");
+    head.progress = ReadingProgressLocal{};
+    head.progress->chapterIdx = 3;
+    head.novel.lastReadAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    NovelWithProgress first = copyOf("two:dragon", "Dragon Harbor", "https://two.com/d");
+    first.progress = ReadingProgressLocal{};
+    first.progress->chapterIdx = 0;
+    first.novel.lastReadAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    head.members << first;
+    ShelfGroupSheet sheet(head, "Drachenhafen", nullptr);
+    EXPECT_EQ(sheet.title(), "Drachenhafen") << "the title the shelf shows";
+    const QVariantList rows = sheet.rows();
+    EXPECT_EQ(rows[0].toMap().value("host").toString(), "one.com");
+    EXPECT_EQ(rows[0].toMap().value("age").toString(), L10n::timeDaysShort(2));
+    EXPECT_EQ(rows[1].toMap().value("age").toString(), "") << "read only in its first chapter";
+    EXPECT_EQ(ShelfGroupSheet(head).title(), "Dragon Harbor");
+
+    LibrarySourceFavicons::instance().setFavicons({{"One.com", "https://one.com/icon.png"}});
+    EXPECT_EQ(LibrarySourceFavicons::instance().of("www.one.com"), "https://one.com/icon.png");
+    EXPECT_EQ(LibrarySourceFavicons::instance().of("two.com"), "");
+    LibrarySourceFavicons::instance().setFavicons({});
 }
 
 } // namespace
@@ -598,3 +664,79 @@ TEST_F(ShelfController, everyPageOfTheLibraryNarrowsAndOrdersByTheSameOptions)
     ASSERT_TRUE(waitUntil([&] { return pane->shelfRows().size() == 1; }));
     EXPECT_EQ(pane->shelfRows().first().toMap().value("key").toString(), QStringLiteral("b"));
 }
+
+#include "features/library/presentation/library_rules.h"
+
+namespace {
+
+QStringList menuIds(const QVariantList &entries)
+{
+    QStringList ids;
+    for (const QVariant &e : entries)
+        ids << e.toMap().value("id", "—").toString();
+    return ids;
+}
+
+TEST(ShelfItemMenu, entriesInOrderWithTheirIconsAndTheDoorsThatExist)
+{
+    const QVariantList all = LibraryRules::itemMenuEntries("reading", true, true);
+    EXPECT_EQ(menuIds(all), (QStringList{"status", "select", "move", "markAllRead", "downloadAll", "epub", "category",
+                                         "edit", "—", "remove"}));
+    const auto byId = [&](const QString &id) {
+        for (const QVariant &e : all)
+            if (e.toMap().value("id") == id)
+                return e.toMap();
+        return QVariantMap();
+    };
+    EXPECT_EQ(byId("downloadAll").value("icon"), "cloud_download");
+    EXPECT_EQ(byId("downloadAll").value("labelKey"), "libraryDownloadAll");
+    EXPECT_EQ(byId("epub").value("icon"), "book");
+    EXPECT_EQ(byId("epub").value("labelKey"), "epubExportAction");
+    EXPECT_EQ(byId("status").value("trailing"), LibraryRules::statusLabel("reading"));
+    EXPECT_TRUE(byId("remove").value("destructive").toBool());
+
+    const QVariantList bare = LibraryRules::itemMenuEntries("", false, false);
+    EXPECT_EQ(menuIds(bare), (QStringList{"status", "select", "move", "markAllRead", "category", "—", "remove"}));
+    EXPECT_EQ(bare.first().toMap().value("trailing").toString(), QString()) << "no status, no trailing label";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArrangeGrid, layoutTargetsAndEdgeScroll)
+{
+    // Three columns in 400: tiles held at 84 wide, rows centred.
+    const QVariantMap three = LibraryRules::arrangeLayout(400, 3);
+    EXPECT_DOUBLE_EQ(three.value("w").toDouble(), 84);
+    EXPECT_DOUBLE_EQ(three.value("h").toDouble(), 126);
+    EXPECT_DOUBLE_EQ(three.value("x0").toDouble(), 50);
+    const QVariantMap tight = LibraryRules::arrangeLayout(300, 4);
+    EXPECT_DOUBLE_EQ(tight.value("w").toDouble(), (272.0 - 30) / 4);
+    EXPECT_DOUBLE_EQ(tight.value("x0").toDouble(), 0);
+
+    struct Case { const char *name; double x, y; int count; int target; };
+    const double w = 84, h = 126, x0 = 50;
+    const Case cases[] = {
+        {"first slot", x0 + 10, 10, 7, 0},
+        {"second column", x0 + w + 10 + 5, 10, 7, 1},
+        {"second row", x0 + 5, h + 10 + 5, 7, 3},
+        {"left of the first column", -40, 10, 7, 0},
+        {"above the first row", x0 + w + 20, -50, 7, 1},
+        {"below the last row", x0 + 5, 5000, 7, 6},
+        {"past the last tile", x0 + 2 * (w + 10) + 5, 2 * (h + 10) + 5, 7, 6},
+        {"right of the last column", 5000, 10, 7, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LibraryRules::arrangeTarget(c.x, c.y, c.count, 3, w, h, x0), c.target) << c.name;
+    EXPECT_EQ(LibraryRules::arrangeTarget(0, 0, 0, 3, w, h, x0), -1);
+
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(0, 600), -14);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(36, 600), -7);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(72, 600), 0);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(300, 600), 0);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(600, 600), 14);
+    EXPECT_DOUBLE_EQ(LibraryRules::arrangeEdgeSpeed(700, 600), 14) << "below the box: full speed";
+}
+
+} // namespace

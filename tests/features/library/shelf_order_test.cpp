@@ -147,7 +147,7 @@ protected:
     }
 };
 
-TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteShowsTheStoredOrder)
+TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteKeepsWhatWasArranged)
 {
     addNovel("a", "A", 0, 3);
     addNovel("b", "B", 0, 2);
@@ -169,10 +169,62 @@ TEST_F(Arrange, tapsSwapDropsMoveByKeyAndAFailedWriteShowsTheStoredOrder)
 
     runTask(db().execute("CREATE TRIGGER refuse BEFORE UPDATE OF shelf_position ON novels BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     QSignalSpy failed(&model, &ShelfArrangeModel::failed);
+    const std::optional<double> stored = position("a");
     model.moveKey("a", "c");
     EXPECT_EQ(order(model).first(), "a"); // shown at once
     ASSERT_TRUE(failed.wait(kPatienceMs));
-    EXPECT_EQ(order(model), (QStringList{"c", "b", "a"})); // back to what is stored
+    QTest::qWait(50);
+    EXPECT_EQ(order(model), (QStringList{"a", "c", "b"})) << "the arranged order stays; nothing is read back";
+    EXPECT_EQ(position("a"), stored) << "the table keeps the previous place";
+}
+
+// Opened for a series member, the popup picks up the series' tile once the tiles are known.
+TEST_F(Arrange, aPickKeyOfASeriesMemberPicksItsSeriesTile)
+{
+    addNovel("a", "A", 0, 3);
+    addNovel("s1", "S1", 0, 2);
+    addNovel("s2", "S2", 0, 1);
+    ShelfArrangeModel model(db());
+    model.pick("s2");
+    QList<NovelWithProgress> shelf = rows({"a", "s1"});
+    shelf[1].members = rows({"s2"});
+    model.setRows(shelf);
+    EXPECT_EQ(model.selectedKey(), "s1");
+    model.tap("s1");
+    EXPECT_EQ(model.selectedKey(), "") << "a second tap on the picked tile lets it go";
+    model.pick("gone");
+    EXPECT_EQ(model.selectedKey(), "") << "no tile holds it";
+}
+
+// On the mixed shelf novels and books are ordered together; each keeps its place in its own table.
+TEST_F(Arrange, theMixedShelfWritesNovelsAndBooksToTheirOwnTables)
+{
+    addNovel("a", "A", 0, 3);
+    addNovel("b", "B", 0, 2);
+    const auto book = UserBooksCompanion::insert("bk", "Book", "epub", at(1));
+    runTask(db().run([st = db().userBooks().insert(book)](SqlConnection &conn) { conn.execute(st); }));
+    std::unique_ptr<ShelfArrangeModel> model(ShelfArrangeModel::mixed(db()));
+    QList<ShelfArrangeRow> rows = ShelfArrangeModel::novelRows(this->rows({"a", "b"}));
+    rows << ShelfArrangeModel::bookRow("bk", {{"title", "Book"}}, true);
+    model->setArrangeRows(rows);
+    ASSERT_TRUE(waitUntil([&] { return model->loaded(); }));
+    ASSERT_EQ(model->tiles().size(), 3) << "one novel short of the shelf would read as too few to arrange";
+    model->moveKey("bk", "a");
+    EXPECT_EQ(order(*model).first(), "bk");
+    const auto bookPosition = [&] {
+        const SqlValue v = value(QStringLiteral("SELECT shelf_position FROM user_books WHERE book_key = 'bk'"));
+        const auto *d = std::get_if<double>(&v);
+        return d ? std::optional<double>(*d) : std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return bookPosition().has_value(); }));
+    EXPECT_FALSE(position("bk").has_value());
+    EXPECT_LT(*bookPosition(), position("a").value_or(0));
+
+    // Opened again, the book keeps its new place among the novels.
+    std::unique_ptr<ShelfArrangeModel> again(ShelfArrangeModel::mixed(db()));
+    again->setArrangeRows(rows);
+    ASSERT_TRUE(waitUntil([&] { return again->loaded(); }));
+    EXPECT_EQ(order(*again), order(*model));
 }
 
 } // namespace

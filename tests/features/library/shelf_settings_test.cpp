@@ -206,6 +206,22 @@ TEST(ShelfPick, ringHoldsTheTargetAtItsSlotAndTheOthersAround)
     EXPECT_EQ(QSet<int>(many.begin() + 1, many.end()).size(), 11); // the first eleven shuffled others
 }
 
+TEST(ShelfPick, theRingWindsUpSpinsDownOvershootsAndStopsAtItsEnd)
+{
+    const double end = 7 * 30 + 1080;
+    EXPECT_DOUBLE_EQ(ringAngleAt(0, end), 0);
+    EXPECT_NEAR(ringAngleAt(240, end), -8, 1e-9) << "backed off by 8 degrees at the end of the wind-up";
+    EXPECT_NEAR(ringAngleAt(kRingSpinMs, end), end, 1e-9);
+    EXPECT_NEAR(ringAngleAt(kRingSpinMs + 500, end), end, 1e-9) << "it stays stopped";
+    // Over the last quarter it runs past the stop and comes back.
+    double highest = 0;
+    for (int ms = 2000; ms <= kRingSpinMs; ms += 10)
+        highest = std::max(highest, ringAngleAt(ms, end));
+    EXPECT_GT(highest, end);
+    EXPECT_LE(highest, end + 4.5);
+    EXPECT_LT(ringAngleAt(1000, end), ringAngleAt(2000, end));
+}
+
 TEST(ShelfPick, stageGeometry)
 {
     const ShelfPickStage phone = shelfPickStage({390, 844}, 47, 34);
@@ -238,6 +254,19 @@ TEST(LibraryAddPanelRules, linksAndEntrance)
     EXPECT_EQ(LibraryAddPanelDoors::classifyLink("  https://site.com/novel/1 ").value("door").toString(), "novel");
     EXPECT_EQ(LibraryAddPanelDoors::classifyLink("dragon harbor").value("door").toString(), "");
     EXPECT_EQ(LibraryAddPanelDoors::classifyLink("file:///etc/passwd").value("door").toString(), "");
+
+    // The field hands typed or pasted text on trimmed, blank text not at all; a title without a link is the
+    // share handling's to route (a search), not nothing.
+    QStringList handed;
+    LibraryAddPanelDoors::setLinkSubmitter([&](const QString &text) -> QVariantMap {
+        handed << text;
+        return {{"door", ""}, {"handled", true}, {"close", true}};
+    });
+    EXPECT_EQ(LibraryAddPanelDoors::submitLink("   ").value("door").toString(), "");
+    EXPECT_TRUE(LibraryAddPanelDoors::submitLink("  dragon harbor \n").value("handled").toBool());
+    EXPECT_EQ(handed, QStringList{"dragon harbor"});
+    LibraryAddPanelDoors::setLinkSubmitter({});
+    EXPECT_EQ(LibraryAddPanelDoors::submitLink(" https://site.com/novel/1").value("door").toString(), "novel");
     const QVariantMap first = LibraryAddPanelDoors::itemIn(0);
     EXPECT_NEAR(first.value("begin").toDouble(), 90.0 / 340, 1e-9);
     EXPECT_NEAR(first.value("end").toDouble(), 310.0 / 340, 1e-9);

@@ -212,6 +212,32 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             saveShot(window, outDir + QStringLiteral("/arrange-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
             ASSERT_TRUE(arrange);
+            if (width == 420 && QLatin1String(theme) == QLatin1String("dark")) {
+                // Held and dragged past its neighbour, the first cover lands in the second slot.
+                QQuickItem *arrangeGrid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
+                ASSERT_TRUE(arrangeGrid);
+                ASSERT_TRUE(waitUntil([&] { return arrangeGrid->property("tiles").toList().size() >= 3; }));
+                const QVariantList tiles = arrangeGrid->property("tiles").toList();
+                const QString firstKey = tiles.at(0).toMap().value("key").toString();
+                QQuickItem *first = findItemByName(arrangeGrid, QStringLiteral("arrangeTile_") + firstKey);
+                QQuickItem *second = findItemByName(arrangeGrid, QStringLiteral("arrangeTile_") + tiles.at(1).toMap().value("key").toString());
+                ASSERT_TRUE(first && second);
+                const QPoint from = first->mapToScene(QPointF(first->width() / 2, 40)).toPoint();
+                const QPoint to = second->mapToScene(QPointF(second->width() / 2 + 10, 40)).toPoint();
+                QTest::mousePress(&window, Qt::LeftButton, {}, from);
+                QTest::qWait(450);
+                for (int step = 1; step <= 8; ++step) {
+                    QTest::mouseMove(&window, from + (to - from) * step / 8);
+                    QTest::qWait(20);
+                }
+                EXPECT_EQ(arrangeGrid->property("dragKey").toString(), firstKey) << "the held cover is lifted";
+                saveShot(window, outDir + QStringLiteral("/arrange-drag-420-dark.png"));
+                QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+                EXPECT_TRUE(waitUntil([&] {
+                    const QVariantList now = arrangeGrid->property("tiles").toList();
+                    return now.size() >= 2 && now.at(1).toMap().value("key").toString() == firstKey;
+                })) << "the drop moved it one place on";
+            }
             QMetaObject::invokeMethod(arrange, "close");
             QTest::qWait(250);
             QMetaObject::invokeMethod(screen, "pickRandom");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/novel_in_library.h"
 #include "core/database/query_watcher.h"
 
 #include <QCoro/QCoroTask>
@@ -73,7 +74,9 @@ public:
     bool chaptersLoading() const;
     bool coverUploading() const;
     bool adding() const { return m_adding; }
-    bool added() const { return m_added; }
+    // Just added here, or the previewed novel is in the library already (followed: a removal elsewhere offers
+    // the add again).
+    bool added() const;
     // The add just shown earned the first-novel reward (the added view shows its chip).
     bool rewarded() const { return m_rewarded; }
     // What the service could not read of the preview: "title", "chapter list" (a count of 0 once chapters
@@ -128,6 +131,7 @@ private:
 
     Shown m_shown;
     bool m_adding = false;
+    NovelInLibrary m_present;
     bool m_added = false;
     bool m_rewarded = false;
     bool m_fromBrowser = false; // the browser handed over a page since the sheet opened

@@ -20,6 +20,7 @@
 #include "features/books/data/open_after_import.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/discover/catalogs/gutenberg_catalog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
@@ -252,7 +253,12 @@ bool BookIntakeHub::onboardingCompleted() const
 void BookIntakeHub::push(const QString &location) { AppRouter::instance().push(location); }
 void BookIntakeHub::go(const QString &location) { AppRouter::instance().go(location); }
 void BookIntakeHub::openBooksShelf() { AppRouter::instance().go(QStringLiteral("/tab/books")); }
-void BookIntakeHub::openAddNovel(const QString &url) { emit addNovelRequested(url, true); }
+void BookIntakeHub::openAddNovel(const QString &url)
+{
+    // The novel about to be added must be visible: a shelf of books only shows everything first.
+    LibraryShelfKindNotifier::instance().reveal(LibraryShelfKind::novels);
+    emit addNovelRequested(url, true);
+}
 
 void BookIntakeHub::openGutenbergBook(int ebookId, const QString &title, const std::optional<QString> &author)
 {

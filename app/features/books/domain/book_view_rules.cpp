@@ -117,6 +117,20 @@ bool sortSheetShowsCount(bool showFormats, const QSet<QString> &hiddenStatuses)
     return showFormats && hiddenStatuses.isEmpty();
 }
 
+QString formatIcon(const QString &format)
+{
+    const QString f = format.toLower();
+    if (f == QLatin1String("pdf"))
+        return QStringLiteral("picture_as_pdf");
+    if (f == QLatin1String("txt"))
+        return QStringLiteral("article");
+    if (f == QLatin1String("m4b") || f == QLatin1String("mp3"))
+        return QStringLiteral("headphones");
+    if (f == QLatin1String("cbz") || f == QLatin1String("cbt") || f == QLatin1String("cbr"))
+        return QStringLiteral("collections_bookmark");
+    return QStringLiteral("menu_book");
+}
+
 QString pickedImageExtension(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');

@@ -71,6 +71,9 @@ double sortSheetInitialSize(bool showFormats);
 int selectedFormatTotal(const QList<BookFormatFacet> &facets, const QSet<QString> &formats);
 // Whether the button shows a count ("Show ...") rather than "Done".
 bool sortSheetShowsCount(bool showFormats, const QSet<QString> &hiddenStatuses);
+// A format row's icon: a PDF file, an article for plain text, headphones for audiobooks, a stack of images for
+// comics, an open book for the rest (epub, mobi, docx).
+QString formatIcon(const QString &format);
 
 // Customise sheet.
 // The stored extension of a picked image file: png, jpg, jpeg or webp from its name, else jpg.

@@ -165,6 +165,41 @@ void EpubExportNotifier::start(const QString &novelKey, int from, int to, bool i
     }(this, novelKey, from, to, includeCover);
 }
 
+QCoro::Task<QVariantMap> EpubExportNotifier::sheetArgs(AppDatabase &db, QVariantMap novel)
+{
+    const QString key = novel.value(QStringLiteral("novelKey")).toString();
+    const QString sql = QStringLiteral("SELECT COUNT(*), MIN(idx), MAX(idx) FROM chapters "
+                                       "WHERE novel_key = ? AND is_downloaded = 1");
+    auto read = db.select(sql, {SqlValue(key)});
+    const QList<SqlRow> rows = co_await read;
+    const QList<SqlValue> values = rows.isEmpty() ? QList<SqlValue>() : rows.first().values();
+    const auto number = [&values](int i) {
+        const qint64 *v = i < values.size() ? std::get_if<qint64>(&values.at(i)) : nullptr;
+        return v ? int(*v) : 0;
+    };
+    novel[QStringLiteral("downloadedCount")] = number(0);
+    // The sheet counts chapters from 1.
+    novel[QStringLiteral("firstDownloaded")] = number(1) + 1;
+    novel[QStringLiteral("lastDownloaded")] = number(2) + 1;
+    co_return novel;
+}
+
+void EpubExportNotifier::prepareSheet(const QVariantMap &novel)
+{
+    [](QPointer<EpubExportNotifier> self, QVariantMap novel) -> QCoro::Task<> {
+        QVariantMap args;
+        try {
+            args = co_await sheetArgs(self->db(), novel);
+        } catch (...) {
+            logLine(QStringLiteral("EpubExport"), QStringLiteral("could not read the downloaded chapters — ")
+                                                      + describeException(std::current_exception()));
+            co_return;
+        }
+        if (self)
+            emit self->sheetReady(args);
+    }(this, novel);
+}
+
 QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<int> from, std::optional<int> to,
                                               bool includeCover)
 {

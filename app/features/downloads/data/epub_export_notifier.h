@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -52,6 +53,13 @@ public:
     QCoro::Task<> exportNovel(QString novelKey, std::optional<int> from, std::optional<int> to, bool includeCover);
     Q_INVOKABLE void start(const QString &novelKey, int from, int to, bool includeCover);
 
+    // The export sheet's arguments for one novel: `novel` (novelKey, title, chapterCount) with the downloaded
+    // chapters' count and one-based first and last added. Throws when the chapters cannot be read.
+    static QCoro::Task<QVariantMap> sheetArgs(AppDatabase &db, QVariantMap novel);
+    // The same for views that only know the novel: `sheetReady` follows with the arguments; a failed read is
+    // logged and nothing follows.
+    Q_INVOKABLE void prepareSheet(const QVariantMap &novel);
+
     void setWriter(Writer writer) { m_writer = std::move(writer); }
     // Where temporary files go (tests).
     void setTempDir(const QString &dir) { m_tempDir = dir; }
@@ -59,6 +67,7 @@ public:
 signals:
     void changed();
     void finished(const QString &phase);
+    void sheetReady(const QVariantMap &args);
 
 private:
     AppDatabase &db();

@@ -28,4 +28,20 @@ QtObject {
         EpubExport.reset()
         return open(context, epubContent, novel)
     }
+    // For views that know only the novel: the downloaded range is read first, then the sheet opens over the
+    // view that asked last.
+    property Item epubContext: null
+    function openEpubExportSheetFor(context, novelKey, title, chapterCount) {
+        sheets.epubContext = context
+        EpubExport.prepareSheet({ novelKey: novelKey, title: title, chapterCount: chapterCount })
+    }
+    readonly property Connections epubReady: Connections {
+        target: EpubExport
+        function onSheetReady(args) {
+            const context = sheets.epubContext
+            sheets.epubContext = null
+            if (context)
+                sheets.openEpubExportSheet(context, args)
+        }
+    }
 }

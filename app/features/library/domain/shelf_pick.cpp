@@ -1,6 +1,9 @@
 #include "features/library/domain/shelf_pick.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <algorithm>
 
 int pickNextIndex(int count, std::optional<int> last, QRandomGenerator &random, QSet<int> &seen)
 {
@@ -47,4 +50,15 @@ ShelfPickStage shelfPickStage(QSizeF size, double topInset, double bottomInset)
     stage.cardSize = QSizeF(0.64 * w, 0.96 * w);
     stage.uiScale = std::clamp(1 + 0.5 * (std::clamp(w / 169, 1.0, 1.7) - 1), 1.0, 1.35);
     return stage;
+}
+
+double ringAngleAt(double ms, double end)
+{
+    constexpr double pi = 3.14159265358979323846;
+    if (ms <= 240)
+        return -8 * std::sin(pi * ms / 480);
+    const double p = std::clamp((ms - 240) / 2700, 0.0, 1.0);
+    const double eased = 1 - std::pow(1 - p, 3.4);
+    const double settle = std::clamp((p - 0.76) / 0.24, 0.0, 1.0);
+    return (end + 8) * eased - 8 + 4.5 * std::sin(pi * settle);
 }

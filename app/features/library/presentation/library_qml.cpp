@@ -12,6 +12,8 @@
 #include "features/library/presentation/screens/library_add_panel.h"
 #include "features/library/presentation/screens/novel_edit_door.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_source_favicons.h"
 #include "features/library/presentation/providers/library_banners.h"
 #include "features/library/presentation/screens/finished_prompt.h"
 
@@ -67,6 +69,13 @@ void registerLibraryQml()
     qmlRegisterSingletonType<ShelfColumnsNotifier>(
         "Velmora.Library", 1, 0, "ShelfColumns",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(ShelfColumnsNotifier::instance()); });
+    // The shelf switches (ribbons on covers, keep the current read in the grid) the Books tab reads and sets too.
+    qmlRegisterSingletonType<LibraryShelfPreferences>(
+        "Velmora.Library", 1, 0, "LibraryShelfSwitches",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryShelfPreferences::instance()); });
+    qmlRegisterSingletonType<LibrarySourceFavicons>(
+        "Velmora.Library", 1, 0, "LibrarySourceFavicons",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibrarySourceFavicons::instance()); });
     qmlRegisterSingletonType<NovelEditDoor>("Velmora.Library", 1, 0, "NovelEditDoor",
                                             [](QQmlEngine *, QJSEngine *) -> QObject * { return new NovelEditDoor(); });
 }

@@ -1,6 +1,10 @@
 #include "features/library/presentation/library_rules.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "features/library/domain/shelf_settings.h"
+#include "features/library/domain/shelf_pick.h"
 
 #include "features/library/domain/reading_status.h"
 #include "l10n/gen/keys/reading.h"
@@ -101,4 +105,61 @@ double LibraryRules::columnsPopoverX(double windowWidth, double buttonX, double 
 double LibraryRules::miniGridRadius(int count)
 {
     return miniGridCornerRadius(count);
+}
+
+QVariantList LibraryRules::itemMenuEntries(const QString &status, bool canEdit, bool canDownload)
+{
+    const auto entry = [](const char *id, const char *icon, const char *labelKey, const QString &trailing = {},
+                          bool destructive = false) {
+        return QVariantMap{{QStringLiteral("id"), QLatin1String(id)},
+                           {QStringLiteral("icon"), QLatin1String(icon)},
+                           {QStringLiteral("labelKey"), QLatin1String(labelKey)},
+                           {QStringLiteral("trailing"), trailing},
+                           {QStringLiteral("destructive"), destructive}};
+    };
+    QVariantList out{entry("status", "bookmark", "libraryStatStatus", hasStatus(status) ? statusLabel(status) : QString()),
+                     entry("select", "checklist", "commonSelect"),
+                     entry("move", "open_with", "libraryArrangeMove"),
+                     entry("markAllRead", "done_all", "libraryMarkAllRead")};
+    if (canDownload)
+        out << entry("downloadAll", "cloud_download", "libraryDownloadAll") << entry("epub", "book", "epubExportAction");
+    out << entry("category", "bookmark_border", "libraryAddToCategory");
+    if (canEdit)
+        out << entry("edit", "edit", "libraryEditNovel");
+    out << QVariantMap() << entry("remove", "delete_outline", "libraryRemoveFromLibrary", QString(), true);
+    return out;
+}
+
+QVariantMap LibraryRules::arrangeLayout(double width, int columns)
+{
+    const int c = std::max(1, columns);
+    const double available = width - 28;
+    const double w = std::max(0.0, std::min(84.0, (available - (c - 1) * 10.0) / c));
+    const double x0 = (available - (c * w + (c - 1) * 10.0)) / 2;
+    return {{QStringLiteral("w"), w}, {QStringLiteral("h"), 1.5 * w}, {QStringLiteral("x0"), x0}};
+}
+
+int LibraryRules::arrangeTarget(double centreX, double centreY, int count, int columns, double w, double h, double x0)
+{
+    if (count <= 0)
+        return -1;
+    const int c = std::max(1, columns);
+    const int rows = (count + c - 1) / c;
+    const int column = std::clamp(int(std::floor((centreX - x0) / (w + 10))), 0, c - 1);
+    const int row = std::clamp(int(std::floor(centreY / (h + 10))), 0, std::max(rows - 1, 0));
+    return std::min(column + c * row, count - 1);
+}
+
+double LibraryRules::arrangeEdgeSpeed(double y, double height)
+{
+    if (y < 72)
+        return -14 * (1 - std::clamp(y / 72, 0.0, 1.0));
+    if (y > height - 72)
+        return 14 * (1 - std::clamp((height - y) / 72, 0.0, 1.0));
+    return 0;
+}
+
+double LibraryRules::ringAngleAt(double ms, double end)
+{
+    return ::ringAngleAt(ms, end);
 }

@@ -132,5 +132,7 @@ inline constexpr L10nKey<qint64> booksUploadingProgress{724}; // (percent)
 inline constexpr L10nKey<> booksUrlHint{725};
 inline constexpr L10nKey<qint64> booksWaitingSummary{726}; // (count)
 inline constexpr L10nKey<qint64> booksWritingSections{727}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{728};
+inline constexpr L10nKey<> booksYourImportsLine2{729};
 
 } // namespace L10n

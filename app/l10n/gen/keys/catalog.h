@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{785};
-inline constexpr L10nKey<> catalogAllLanguages{786};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{787}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{788}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{789};
-inline constexpr L10nKey<> catalogDownloading{790};
-inline constexpr L10nKey<qint64> catalogDownloads{791}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{792};
-inline constexpr L10nKey<> catalogInLibrary{793};
-inline constexpr L10nKey<> catalogLoadFailed{794};
-inline constexpr L10nKey<> catalogNoEpub{795};
-inline constexpr L10nKey<> catalogNoResults{796};
-inline constexpr L10nKey<> catalogPopular{797};
-inline constexpr L10nKey<> catalogResults{798};
-inline constexpr L10nKey<> catalogSearchHint{799};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{800}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{801};
-inline constexpr L10nKey<> catalogTitle{802};
+inline constexpr L10nKey<> catalogAdd{787};
+inline constexpr L10nKey<> catalogAllLanguages{788};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{789}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{790}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{791};
+inline constexpr L10nKey<> catalogDownloading{792};
+inline constexpr L10nKey<qint64> catalogDownloads{793}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{794};
+inline constexpr L10nKey<> catalogInLibrary{795};
+inline constexpr L10nKey<> catalogLoadFailed{796};
+inline constexpr L10nKey<> catalogNoEpub{797};
+inline constexpr L10nKey<> catalogNoResults{798};
+inline constexpr L10nKey<> catalogPopular{799};
+inline constexpr L10nKey<> catalogResults{800};
+inline constexpr L10nKey<> catalogSearchHint{801};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{802}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{803};
+inline constexpr L10nKey<> catalogTitle{804};
 
 } // namespace L10n

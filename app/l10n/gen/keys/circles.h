@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{813};
-inline constexpr L10nKey<> circlesAllLit{814};
-inline constexpr L10nKey<> circlesAsk{815};
-inline constexpr L10nKey<> circlesAskNote{816};
-inline constexpr L10nKey<> circlesBadgeOpen{817};
-inline constexpr L10nKey<> circlesBadgeRequest{818};
-inline constexpr L10nKey<> circlesBanMember{819};
-inline constexpr L10nKey<> circlesBanned{820};
-inline constexpr L10nKey<const QString &> circlesBlock{821}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{822};
-inline constexpr L10nKey<> circlesChange{823};
-inline constexpr L10nKey<qint64> circlesCountries{824}; // (count)
-inline constexpr L10nKey<> circlesCreate{825};
-inline constexpr L10nKey<> circlesCreateNote{826};
-inline constexpr L10nKey<> circlesCreatePrivate{827};
-inline constexpr L10nKey<> circlesDecline{828};
-inline constexpr L10nKey<> circlesDeclined{829};
-inline constexpr L10nKey<> circlesDiscoverEmpty{830};
-inline constexpr L10nKey<> circlesEdit{831};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{832}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{833};
-inline constexpr L10nKey<> circlesEntryTitle{834};
-inline constexpr L10nKey<> circlesErrorBadWord{835};
-inline constexpr L10nKey<> circlesErrorFull{836};
-inline constexpr L10nKey<> circlesErrorGeneric{837};
-inline constexpr L10nKey<> circlesErrorLoad{838};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{839}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{840}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{841}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{842}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{843}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{844};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{845}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{846};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{847}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{848};
-inline constexpr L10nKey<> circlesJoin{849};
-inline constexpr L10nKey<qint64> circlesLampsLit{850}; // (count)
-inline constexpr L10nKey<> circlesLeave{851};
-inline constexpr L10nKey<> circlesLeaveBody{852};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{853}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{854};
-inline constexpr L10nKey<> circlesLineHint{855};
-inline constexpr L10nKey<> circlesLineLeave{856};
-inline constexpr L10nKey<> circlesLineMenuReport{857};
-inline constexpr L10nKey<> circlesLinePosted{858};
-inline constexpr L10nKey<> circlesLineShowIn{859};
-inline constexpr L10nKey<> circlesLineSkip{860};
-inline constexpr L10nKey<> circlesLineSub{861};
-inline constexpr L10nKey<> circlesLineTitle{862};
-inline constexpr L10nKey<> circlesLinkNew{863};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{864}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{865};
-inline constexpr L10nKey<> circlesMakeMod{866};
-inline constexpr L10nKey<qint64> circlesMembers{867}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{868};
-inline constexpr L10nKey<> circlesModHeader{869};
-inline constexpr L10nKey<> circlesModeOpen{870};
-inline constexpr L10nKey<> circlesModeOpenSub{871};
-inline constexpr L10nKey<> circlesModePrivate{872};
-inline constexpr L10nKey<> circlesModePrivateSub{873};
-inline constexpr L10nKey<> circlesModeRequest{874};
-inline constexpr L10nKey<> circlesModeRequestSub{875};
-inline constexpr L10nKey<> circlesMyLanguage{876};
-inline constexpr L10nKey<> circlesName{877};
-inline constexpr L10nKey<> circlesNotLit{878};
-inline constexpr L10nKey<> circlesOpen{879};
-inline constexpr L10nKey<> circlesPassSpark{880};
-inline constexpr L10nKey<> circlesPrivacyJoin{881};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{882}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{883};
-inline constexpr L10nKey<> circlesRemoveMember{884};
-inline constexpr L10nKey<> circlesReportCircle{885};
-inline constexpr L10nKey<qint64> circlesRequestMeta{886}; // (count)
-inline constexpr L10nKey<> circlesRequested{887};
-inline constexpr L10nKey<> circlesRequestsEmpty{888};
-inline constexpr L10nKey<> circlesRequestsNote{889};
-inline constexpr L10nKey<qint64> circlesRequestsRow{890}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{891};
-inline constexpr L10nKey<> circlesReview{892};
-inline constexpr L10nKey<> circlesRoleMod{893};
-inline constexpr L10nKey<> circlesRoleOwner{894};
-inline constexpr L10nKey<> circlesSearch{895};
-inline constexpr L10nKey<> circlesShowBook{896};
-inline constexpr L10nKey<> circlesSignIn{897};
-inline constexpr L10nKey<> circlesSignInButton{898};
-inline constexpr L10nKey<const QString &> circlesSparkDone{899}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{900}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{901}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{902};
-inline constexpr L10nKey<qint64> circlesSparksLeft{903}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{904};
-inline constexpr L10nKey<> circlesSparksSwitchSub{905};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{906}; // (name)
-inline constexpr L10nKey<> circlesTabFind{907};
-inline constexpr L10nKey<> circlesTabStart{908};
-inline constexpr L10nKey<> circlesTonight{909};
-inline constexpr L10nKey<> circlesUpTo{910};
-inline constexpr L10nKey<qint64> circlesUpToN{911}; // (count)
-inline constexpr L10nKey<> circlesWelcome{912};
-inline constexpr L10nKey<> circlesWelcomed{913};
-inline constexpr L10nKey<> circlesWhoJoins{914};
-inline constexpr L10nKey<> circlesWordGoodNight{915};
-inline constexpr L10nKey<> circlesWordKeepGoing{916};
-inline constexpr L10nKey<> circlesWordSameBook{917};
-inline constexpr L10nKey<> circlesWordWarm{918};
-inline constexpr L10nKey<> circlesYours{919};
+inline constexpr L10nKey<> circlesAbout{815};
+inline constexpr L10nKey<> circlesAllLit{816};
+inline constexpr L10nKey<> circlesAsk{817};
+inline constexpr L10nKey<> circlesAskNote{818};
+inline constexpr L10nKey<> circlesBadgeOpen{819};
+inline constexpr L10nKey<> circlesBadgeRequest{820};
+inline constexpr L10nKey<> circlesBanMember{821};
+inline constexpr L10nKey<> circlesBanned{822};
+inline constexpr L10nKey<const QString &> circlesBlock{823}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{824};
+inline constexpr L10nKey<> circlesChange{825};
+inline constexpr L10nKey<qint64> circlesCountries{826}; // (count)
+inline constexpr L10nKey<> circlesCreate{827};
+inline constexpr L10nKey<> circlesCreateNote{828};
+inline constexpr L10nKey<> circlesCreatePrivate{829};
+inline constexpr L10nKey<> circlesDecline{830};
+inline constexpr L10nKey<> circlesDeclined{831};
+inline constexpr L10nKey<> circlesDiscoverEmpty{832};
+inline constexpr L10nKey<> circlesEdit{833};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{834}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{835};
+inline constexpr L10nKey<> circlesEntryTitle{836};
+inline constexpr L10nKey<> circlesErrorBadWord{837};
+inline constexpr L10nKey<> circlesErrorFull{838};
+inline constexpr L10nKey<> circlesErrorGeneric{839};
+inline constexpr L10nKey<> circlesErrorLoad{840};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{841}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{842}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{843}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{844}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{845}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{846};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{847}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{848};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{849}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{850};
+inline constexpr L10nKey<> circlesJoin{851};
+inline constexpr L10nKey<qint64> circlesLampsLit{852}; // (count)
+inline constexpr L10nKey<> circlesLeave{853};
+inline constexpr L10nKey<> circlesLeaveBody{854};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{855}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{856};
+inline constexpr L10nKey<> circlesLineHint{857};
+inline constexpr L10nKey<> circlesLineLeave{858};
+inline constexpr L10nKey<> circlesLineMenuReport{859};
+inline constexpr L10nKey<> circlesLinePosted{860};
+inline constexpr L10nKey<> circlesLineShowIn{861};
+inline constexpr L10nKey<> circlesLineSkip{862};
+inline constexpr L10nKey<> circlesLineSub{863};
+inline constexpr L10nKey<> circlesLineTitle{864};
+inline constexpr L10nKey<> circlesLinkNew{865};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{866}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{867};
+inline constexpr L10nKey<> circlesMakeMod{868};
+inline constexpr L10nKey<qint64> circlesMembers{869}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{870};
+inline constexpr L10nKey<> circlesModHeader{871};
+inline constexpr L10nKey<> circlesModeOpen{872};
+inline constexpr L10nKey<> circlesModeOpenSub{873};
+inline constexpr L10nKey<> circlesModePrivate{874};
+inline constexpr L10nKey<> circlesModePrivateSub{875};
+inline constexpr L10nKey<> circlesModeRequest{876};
+inline constexpr L10nKey<> circlesModeRequestSub{877};
+inline constexpr L10nKey<> circlesMyLanguage{878};
+inline constexpr L10nKey<> circlesName{879};
+inline constexpr L10nKey<> circlesNotLit{880};
+inline constexpr L10nKey<> circlesOpen{881};
+inline constexpr L10nKey<> circlesPassSpark{882};
+inline constexpr L10nKey<> circlesPrivacyJoin{883};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{884}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{885};
+inline constexpr L10nKey<> circlesRemoveMember{886};
+inline constexpr L10nKey<> circlesReportCircle{887};
+inline constexpr L10nKey<qint64> circlesRequestMeta{888}; // (count)
+inline constexpr L10nKey<> circlesRequested{889};
+inline constexpr L10nKey<> circlesRequestsEmpty{890};
+inline constexpr L10nKey<> circlesRequestsNote{891};
+inline constexpr L10nKey<qint64> circlesRequestsRow{892}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{893};
+inline constexpr L10nKey<> circlesReview{894};
+inline constexpr L10nKey<> circlesRoleMod{895};
+inline constexpr L10nKey<> circlesRoleOwner{896};
+inline constexpr L10nKey<> circlesSearch{897};
+inline constexpr L10nKey<> circlesShowBook{898};
+inline constexpr L10nKey<> circlesSignIn{899};
+inline constexpr L10nKey<> circlesSignInButton{900};
+inline constexpr L10nKey<const QString &> circlesSparkDone{901}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{902}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{903}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{904};
+inline constexpr L10nKey<qint64> circlesSparksLeft{905}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{906};
+inline constexpr L10nKey<> circlesSparksSwitchSub{907};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{908}; // (name)
+inline constexpr L10nKey<> circlesTabFind{909};
+inline constexpr L10nKey<> circlesTabStart{910};
+inline constexpr L10nKey<> circlesTonight{911};
+inline constexpr L10nKey<> circlesUpTo{912};
+inline constexpr L10nKey<qint64> circlesUpToN{913}; // (count)
+inline constexpr L10nKey<> circlesWelcome{914};
+inline constexpr L10nKey<> circlesWelcomed{915};
+inline constexpr L10nKey<> circlesWhoJoins{916};
+inline constexpr L10nKey<> circlesWordGoodNight{917};
+inline constexpr L10nKey<> circlesWordKeepGoing{918};
+inline constexpr L10nKey<> circlesWordSameBook{919};
+inline constexpr L10nKey<> circlesWordWarm{920};
+inline constexpr L10nKey<> circlesYours{921};
 
 } // namespace L10n

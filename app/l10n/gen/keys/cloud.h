@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{920};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{921};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{922};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{923};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{924};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{925};
-inline constexpr L10nKey<> cloudBackupMilestone{926};
-inline constexpr L10nKey<> cloudBackupRestoreCta{927};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{928}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{929}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{930};
+inline constexpr L10nKey<> cloudBackupDelete{922};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{923};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{924};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{925};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{926};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{927};
+inline constexpr L10nKey<> cloudBackupMilestone{928};
+inline constexpr L10nKey<> cloudBackupRestoreCta{929};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{930}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{931}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{932};
 
 } // namespace L10n

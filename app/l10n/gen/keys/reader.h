@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2204};
-inline constexpr L10nKey<> readerActionAmbience{2205};
-inline constexpr L10nKey<> readerActionBookmark{2206};
-inline constexpr L10nKey<> readerActionChapterFailed{2207};
-inline constexpr L10nKey<> readerActionChapters{2208};
-inline constexpr L10nKey<> readerActionComments{2209};
-inline constexpr L10nKey<> readerActionDisplay{2210};
-inline constexpr L10nKey<> readerActionDownload{2211};
-inline constexpr L10nKey<> readerActionHoldHint{2212};
-inline constexpr L10nKey<> readerActionListen{2213};
-inline constexpr L10nKey<> readerActionListening{2214};
-inline constexpr L10nKey<> readerActionMenuAllOn{2215};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2216};
-inline constexpr L10nKey<> readerActionMenuEditAll{2217};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2218};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2219};
-inline constexpr L10nKey<> readerActionMenuRemove{2220};
-inline constexpr L10nKey<> readerActionNoText{2221};
-inline constexpr L10nKey<> readerActionSearch{2222};
-inline constexpr L10nKey<> readerActionSpeedRead{2223};
-inline constexpr L10nKey<> readerActionStory{2224};
-inline constexpr L10nKey<> readerActionTerms{2225};
-inline constexpr L10nKey<> readerActionUnavailable{2226};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2227};
-inline constexpr L10nKey<> readerAdContinue{2228};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2229}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2230}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2231}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2232};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2233}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2234}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2235}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2236};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2237};
-inline constexpr L10nKey<> readerAddNoteHint{2238};
-inline constexpr L10nKey<> readerAiButton{2239};
-inline constexpr L10nKey<> readerAlignRight{2240};
-inline constexpr L10nKey<> readerAutoScroll{2241};
-inline constexpr L10nKey<> readerAutoScrollHint{2242};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2243};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2244};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2245}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2246}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2247};
-inline constexpr L10nKey<> readerBackToNovel{2248};
-inline constexpr L10nKey<> readerBgNone{2249};
-inline constexpr L10nKey<> readerBgPhoto{2250};
-inline constexpr L10nKey<> readerBookmarkAddHere{2251};
-inline constexpr L10nKey<> readerBookmarkAdded{2252};
-inline constexpr L10nKey<> readerBookmarkNameHint{2253};
-inline constexpr L10nKey<> readerBookmarksTab{2254};
-inline constexpr L10nKey<> readerByoCfChallenge{2255};
-inline constexpr L10nKey<> readerByoDiscovering{2256};
-inline constexpr L10nKey<> readerByoExtracting{2257};
-inline constexpr L10nKey<> readerChangeColour{2258};
-inline constexpr L10nKey<> readerChangeColourHeader{2259};
-inline constexpr L10nKey<qint64> readerChapterCaption{2260}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2261};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2262};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2263}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2264}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2265};
-inline constexpr L10nKey<> readerChapterMetricHint{2266};
-inline constexpr L10nKey<> readerChapterMetricTime{2267};
-inline constexpr L10nKey<> readerChapterMetricWords{2268};
-inline constexpr L10nKey<> readerChapterNoteAdd{2269};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2270};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2271};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2272};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2273};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2274};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2275};
-inline constexpr L10nKey<> readerChapterNoteEdit{2276};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2277};
-inline constexpr L10nKey<> readerChapterNoteHint{2278};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2279};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2280};
-inline constexpr L10nKey<> readerChapterNoteYours{2281};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2282};
-inline constexpr L10nKey<> readerChapterReloadLater{2283};
-inline constexpr L10nKey<> readerChapterReloaded{2284};
-inline constexpr L10nKey<qint64> readerChapterShort{2285}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2286};
-inline constexpr L10nKey<> readerColourBrightness{2287};
-inline constexpr L10nKey<> readerColourHue{2288};
-inline constexpr L10nKey<> readerColourOpacity{2289};
-inline constexpr L10nKey<> readerColourPresets{2290};
-inline constexpr L10nKey<> readerColourSaturation{2291};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2292};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2293}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2294};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2295};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2296};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2297};
-inline constexpr L10nKey<> readerDictAntonyms{2298};
-inline constexpr L10nKey<> readerDictListenPronunciation{2299};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2300}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2301};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2302}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2303};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2304};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2305};
-inline constexpr L10nKey<> readerDictSaved{2306};
-inline constexpr L10nKey<> readerDictSearchHint{2307};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2308};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2309};
-inline constexpr L10nKey<const QString &> readerDictSource{2310}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2311};
-inline constexpr L10nKey<> readerDictTapHint{2312};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2313};
-inline constexpr L10nKey<> readerDownloadButton{2314};
-inline constexpr L10nKey<> readerEditNote{2315};
-inline constexpr L10nKey<> readerErrorCachedNote{2316};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2317}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2318};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2319};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2320};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2321};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2322};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2323};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2324}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2325};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2326};
-inline constexpr L10nKey<> readerFetchingChapterList{2327};
-inline constexpr L10nKey<> readerFilterAllChapters{2328};
-inline constexpr L10nKey<> readerFilterAllColors{2329};
-inline constexpr L10nKey<> readerFilterAnyNote{2330};
-inline constexpr L10nKey<> readerFilterByColor{2331};
-inline constexpr L10nKey<qint64> readerFilterChapter{2332}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2333};
-inline constexpr L10nKey<> readerFilterColorAll{2334};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2335}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2336};
-inline constexpr L10nKey<> readerFontBrowseMore{2337};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2338}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2339};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2340};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2341};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2342};
-inline constexpr L10nKey<> readerFontBrowseTitle{2343};
-inline constexpr L10nKey<> readerFontBrowseUse{2344};
-inline constexpr L10nKey<> readerFootnoteGoTo{2345};
-inline constexpr L10nKey<> readerFootnoteMissing{2346};
-inline constexpr L10nKey<> readerFootnoteTitle{2347};
-inline constexpr L10nKey<> readerGenericError{2348};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2349};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2350};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2351};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2352};
-inline constexpr L10nKey<> readerGestureImageBody{2353};
-inline constexpr L10nKey<> readerGestureImageTitle{2354};
-inline constexpr L10nKey<> readerGestureLongPressBody{2355};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2356};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2357}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2358};
-inline constexpr L10nKey<> readerGesturePinchBody{2359};
-inline constexpr L10nKey<> readerGesturePinchTitle{2360};
-inline constexpr L10nKey<> readerGesturePullBody{2361};
-inline constexpr L10nKey<> readerGesturePullTitle{2362};
-inline constexpr L10nKey<> readerGestureSwipeBody{2363};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2364};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2365};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2366};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2367};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2368};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2369};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2370};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2371};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2372};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2373};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2374};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2375};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2376};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2377};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2378};
-inline constexpr L10nKey<> readerGesturesEntry{2379};
-inline constexpr L10nKey<> readerGesturesEntryHint{2380};
-inline constexpr L10nKey<> readerGesturesFooterBody{2381};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2382};
-inline constexpr L10nKey<> readerGesturesIntro{2383};
-inline constexpr L10nKey<> readerGesturesMapPages{2384};
-inline constexpr L10nKey<> readerGesturesMapScroll{2385};
-inline constexpr L10nKey<> readerGesturesSectionListening{2386};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2387};
-inline constexpr L10nKey<> readerGesturesSectionPages{2388};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2389};
-inline constexpr L10nKey<> readerGesturesSectionText{2390};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2391};
-inline constexpr L10nKey<> readerGesturesTitle{2392};
-inline constexpr L10nKey<> readerGesturesZoneBack{2393};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2394};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2395};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2396};
-inline constexpr L10nKey<> readerGesturesZoneNext{2397};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2398};
-inline constexpr L10nKey<> readerGesturesZonesOff{2399};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2400}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2401};
-inline constexpr L10nKey<> readerGroupControls{2402};
-inline constexpr L10nKey<> readerGroupLayout{2403};
-inline constexpr L10nKey<> readerGroupOnScreen{2404};
-inline constexpr L10nKey<> readerGroupPageTurn{2405};
-inline constexpr L10nKey<> readerGroupSelection{2406};
-inline constexpr L10nKey<> readerGroupTools{2407};
-inline constexpr L10nKey<qint64> readerHighlightCount{2408}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2409};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2410};
-inline constexpr L10nKey<> readerHighlightsTab{2411};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2412};
-inline constexpr L10nKey<> readerJumpToSpoken{2413};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2414};
-inline constexpr L10nKey<> readerLanguageNoMatches{2415};
-inline constexpr L10nKey<> readerLanguageSearchHint{2416};
-inline constexpr L10nKey<> readerLineHeightAiry{2417};
-inline constexpr L10nKey<> readerLineHeightTight{2418};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2419}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2420}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2421};
-inline constexpr L10nKey<> readerLinkFootnote{2422};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2423}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2424};
-inline constexpr L10nKey<> readerListenHintInactive{2425};
-inline constexpr L10nKey<> readerLoadingStatus1{2426};
-inline constexpr L10nKey<> readerLoadingStatus2{2427};
-inline constexpr L10nKey<> readerLoadingStatus3{2428};
-inline constexpr L10nKey<> readerLoadingStatus4{2429};
-inline constexpr L10nKey<> readerLocalFontAdd{2430};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2431}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2432};
-inline constexpr L10nKey<> readerLocalFontCovers{2433};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2434};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2435}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2436};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2437}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2438};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2439}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2440}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2441}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2442};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2443}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2444}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2445};
-inline constexpr L10nKey<> readerLocalFontTitle{2446};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2447}; // (minutes)
-inline constexpr L10nKey<> readerNext{2448};
-inline constexpr L10nKey<> readerNextChapter{2449};
-inline constexpr L10nKey<> readerNoBookmarksYet{2450};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2451}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2452};
-inline constexpr L10nKey<> readerNoHighlightsYet{2453};
-inline constexpr L10nKey<> readerNoteAction{2454};
-inline constexpr L10nKey<> readerNoteHint{2455};
-inline constexpr L10nKey<> readerNoteLabel{2456};
-inline constexpr L10nKey<> readerNoteSaved{2457};
-inline constexpr L10nKey<> readerNotesTab{2458};
-inline constexpr L10nKey<> readerNothingToCopy{2459};
-inline constexpr L10nKey<> readerNothingToShare{2460};
-inline constexpr L10nKey<> readerOpen{2461};
-inline constexpr L10nKey<> readerOpenOriginal{2462};
-inline constexpr L10nKey<> readerPageFxCover{2463};
-inline constexpr L10nKey<> readerPageFxCurl{2464};
-inline constexpr L10nKey<> readerPageFxFade{2465};
-inline constexpr L10nKey<> readerPageFxSlide{2466};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2467}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2468};
-inline constexpr L10nKey<> readerPageLabelsHint{2469};
-inline constexpr L10nKey<qint64> readerPercent{2470}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2471};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2472};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2473}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2474};
-inline constexpr L10nKey<> readerPrevChapter{2475};
-inline constexpr L10nKey<> readerPreviousChapter{2476};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2477};
-inline constexpr L10nKey<> readerPullToLoadNext{2478};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2479};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2480};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2481};
-inline constexpr L10nKey<> readerReloadChapter{2482};
-inline constexpr L10nKey<> readerReloadChapterHint{2483};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2484}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2485};
-inline constexpr L10nKey<> readerRemoveColorBody{2486};
-inline constexpr L10nKey<> readerRemoveColorTitle{2487};
-inline constexpr L10nKey<> readerRenameBookmark{2488};
-inline constexpr L10nKey<> readerReportChapter{2489};
-inline constexpr L10nKey<> readerReportChapterHint{2490};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2491}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2492}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2493};
-inline constexpr L10nKey<> readerRuleNoteLabel{2494};
-inline constexpr L10nKey<> readerSaveNote{2495};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2496};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2497};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2498};
-inline constexpr L10nKey<> readerSectionChapter{2499};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2500};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2501};
-inline constexpr L10nKey<> readerSectionChapterMetric{2502};
-inline constexpr L10nKey<> readerSectionDim{2503};
-inline constexpr L10nKey<> readerSectionDropCap{2504};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2505};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2506};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2507};
-inline constexpr L10nKey<> readerSectionLineHeight{2508};
-inline constexpr L10nKey<> readerSectionPageFx{2509};
-inline constexpr L10nKey<> readerSectionPageHeader{2510};
-inline constexpr L10nKey<> readerSectionPageLabels{2511};
-inline constexpr L10nKey<> readerSectionPageNumber{2512};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2513};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2514};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2515};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2516};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2517};
-inline constexpr L10nKey<> readerSectionSpread{2518};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2519};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2520};
-inline constexpr L10nKey<> readerSectionTapScroll{2521};
-inline constexpr L10nKey<> readerSectionTapZones{2522};
-inline constexpr L10nKey<> readerSectionTerms{2523};
-inline constexpr L10nKey<> readerSectionTextStyle{2524};
-inline constexpr L10nKey<> readerSectionToolbar{2525};
-inline constexpr L10nKey<> readerSectionToolbarTap{2526};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2527};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2528};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2529};
-inline constexpr L10nKey<> readerSelectionCharacter{2530};
-inline constexpr L10nKey<> readerSelectionClear{2531};
-inline constexpr L10nKey<> readerSelectionCopied{2532};
-inline constexpr L10nKey<> readerSelectionCopy{2533};
-inline constexpr L10nKey<> readerSelectionCustomise{2534};
-inline constexpr L10nKey<> readerSelectionDictionary{2535};
-inline constexpr L10nKey<> readerSelectionFewer{2536};
-inline constexpr L10nKey<> readerSelectionHighlight{2537};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2538};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2539};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2540};
-inline constexpr L10nKey<> readerSelectionMore{2541};
-inline constexpr L10nKey<> readerSelectionPronounce{2542};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2543};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2544};
-inline constexpr L10nKey<> readerSelectionSpeak{2545};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2546};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2547};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2548};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2549};
-inline constexpr L10nKey<> readerSettingsTabLook{2550};
-inline constexpr L10nKey<> readerSettingsTabReading{2551};
-inline constexpr L10nKey<> readerSettingsTabText{2552};
-inline constexpr L10nKey<> readerShareHighlightTitle{2553};
-inline constexpr L10nKey<> readerShowBatteryPercent{2554};
-inline constexpr L10nKey<> readerSkipAhead{2555};
-inline constexpr L10nKey<> readerSleepTimer{2556};
-inline constexpr L10nKey<> readerSleepTimerHint{2557};
-inline constexpr L10nKey<> readerSortChapter{2558};
-inline constexpr L10nKey<> readerSortNewest{2559};
-inline constexpr L10nKey<> readerSpacingCustom{2560};
-inline constexpr L10nKey<qint64> readerSpacingPx{2561}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2562};
-inline constexpr L10nKey<> readerSpeedReadHint{2563};
-inline constexpr L10nKey<> readerSpeedSlow{2564};
-inline constexpr L10nKey<> readerSpeedVeryFast{2565};
-inline constexpr L10nKey<> readerSpreadAuto{2566};
-inline constexpr L10nKey<> readerSpreadOne{2567};
-inline constexpr L10nKey<> readerSpreadTwo{2568};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2569};
-inline constexpr L10nKey<> readerStatusOverlayHint{2570};
-inline constexpr L10nKey<> readerStatusOverlayTop{2571};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2572};
-inline constexpr L10nKey<> readerSwipeAtFirst{2573};
-inline constexpr L10nKey<> readerSwipeAtLast{2574};
-inline constexpr L10nKey<> readerSwipeChapterHint{2575};
-inline constexpr L10nKey<> readerSwipeRelease{2576};
-inline constexpr L10nKey<> readerTapScrollFull{2577};
-inline constexpr L10nKey<> readerTapScrollHint{2578};
-inline constexpr L10nKey<> readerTapScrollMedium{2579};
-inline constexpr L10nKey<> readerTapScrollShort{2580};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2581};
-inline constexpr L10nKey<> readerTapZoneHint{2582};
-inline constexpr L10nKey<> readerTapZoneOff{2583};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2584};
-inline constexpr L10nKey<> readerTermActive{2585};
-inline constexpr L10nKey<> readerTermAddRule{2586};
-inline constexpr L10nKey<> readerTermEditRule{2587};
-inline constexpr L10nKey<> readerTermFindHint{2588};
-inline constexpr L10nKey<> readerTermFindLabel{2589};
-inline constexpr L10nKey<> readerTermNewRule{2590};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2591}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2592};
-inline constexpr L10nKey<> readerTermRemoveRule{2593};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2594}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2595};
-inline constexpr L10nKey<> readerTermReplaceHint{2596};
-inline constexpr L10nKey<> readerTermReplaceLabel{2597};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2598};
-inline constexpr L10nKey<> readerTermReplacer{2599};
-inline constexpr L10nKey<> readerTermRuleAdded{2600};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2601}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2602};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2603}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2604};
-inline constexpr L10nKey<> readerTermSearchRules{2605};
-inline constexpr L10nKey<> readerTermSelection{2606};
-inline constexpr L10nKey<> readerTextStyleHint{2607};
-inline constexpr L10nKey<> readerTextStyleOff{2608};
-inline constexpr L10nKey<> readerTextStyleOn{2609};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2610}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2611};
-inline constexpr L10nKey<> readerThemeFollowDevice{2612};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2613}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2614};
-inline constexpr L10nKey<> readerThemeNew{2615};
-inline constexpr L10nKey<> readerThemeNewTitle{2616};
-inline constexpr L10nKey<> readerThemePreviewLabel{2617};
-inline constexpr L10nKey<> readerThemePreviewSample{2618};
-inline constexpr L10nKey<> readerThemeTargetAccent{2619};
-inline constexpr L10nKey<> readerThemeTargetBackground{2620};
-inline constexpr L10nKey<> readerThemeUntitled{2621};
-inline constexpr L10nKey<> readerTip3{2622};
-inline constexpr L10nKey<> readerTip4{2623};
-inline constexpr L10nKey<> readerTip5{2624};
-inline constexpr L10nKey<> readerTip6{2625};
-inline constexpr L10nKey<> readerTip8{2626};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2627}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2628};
-inline constexpr L10nKey<> readerToolbarActionsReset{2629};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2630};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2631};
-inline constexpr L10nKey<> readerToolbarTapDouble{2632};
-inline constexpr L10nKey<> readerToolbarTapHint{2633};
-inline constexpr L10nKey<> readerToolbarTapSingle{2634};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2635};
-inline constexpr L10nKey<> readerToolbarTrayMain{2636};
-inline constexpr L10nKey<> readerToolbarTrayMore{2637};
-inline constexpr L10nKey<> readerTranslate{2638};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2639}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2640}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2641};
-inline constexpr L10nKey<> readerTranslateSwap{2642};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2643};
-inline constexpr L10nKey<> readerTtsEditRule{2644};
-inline constexpr L10nKey<> readerTtsNewRule{2645};
-inline constexpr L10nKey<> readerTtsNoRules{2646};
-inline constexpr L10nKey<> readerTtsPatternHint{2647};
-inline constexpr L10nKey<> readerTtsPatternLabel{2648};
-inline constexpr L10nKey<> readerTtsPreview{2649};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2650};
-inline constexpr L10nKey<> readerTtsRemoveRule{2651};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2652}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2653};
-inline constexpr L10nKey<> readerTtsReplacementHint{2654};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2655};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2656};
-inline constexpr L10nKey<> readerTtsRuleAdded{2657};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2658};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2659};
-inline constexpr L10nKey<> readerTtsSearchRules{2660};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2661};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2662};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2663}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2664};
-inline constexpr L10nKey<> readerTwoFingerHint{2665};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2666};
-inline constexpr L10nKey<> readerTwoFingerOff{2667};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2668};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2669}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2206};
+inline constexpr L10nKey<> readerActionAmbience{2207};
+inline constexpr L10nKey<> readerActionBookmark{2208};
+inline constexpr L10nKey<> readerActionChapterFailed{2209};
+inline constexpr L10nKey<> readerActionChapters{2210};
+inline constexpr L10nKey<> readerActionComments{2211};
+inline constexpr L10nKey<> readerActionDisplay{2212};
+inline constexpr L10nKey<> readerActionDownload{2213};
+inline constexpr L10nKey<> readerActionHoldHint{2214};
+inline constexpr L10nKey<> readerActionListen{2215};
+inline constexpr L10nKey<> readerActionListening{2216};
+inline constexpr L10nKey<> readerActionMenuAllOn{2217};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2218};
+inline constexpr L10nKey<> readerActionMenuEditAll{2219};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2220};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2221};
+inline constexpr L10nKey<> readerActionMenuRemove{2222};
+inline constexpr L10nKey<> readerActionNoText{2223};
+inline constexpr L10nKey<> readerActionSearch{2224};
+inline constexpr L10nKey<> readerActionSpeedRead{2225};
+inline constexpr L10nKey<> readerActionStory{2226};
+inline constexpr L10nKey<> readerActionTerms{2227};
+inline constexpr L10nKey<> readerActionUnavailable{2228};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2229};
+inline constexpr L10nKey<> readerAdContinue{2230};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2231}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2232}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2233}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2234};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2235}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2236}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2237}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2238};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2239};
+inline constexpr L10nKey<> readerAddNoteHint{2240};
+inline constexpr L10nKey<> readerAiButton{2241};
+inline constexpr L10nKey<> readerAlignRight{2242};
+inline constexpr L10nKey<> readerAutoScroll{2243};
+inline constexpr L10nKey<> readerAutoScrollHint{2244};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2245};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2246};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2247}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2248}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2249};
+inline constexpr L10nKey<> readerBackToNovel{2250};
+inline constexpr L10nKey<> readerBgNone{2251};
+inline constexpr L10nKey<> readerBgPhoto{2252};
+inline constexpr L10nKey<> readerBookmarkAddHere{2253};
+inline constexpr L10nKey<> readerBookmarkAdded{2254};
+inline constexpr L10nKey<> readerBookmarkNameHint{2255};
+inline constexpr L10nKey<> readerBookmarksTab{2256};
+inline constexpr L10nKey<> readerByoCfChallenge{2257};
+inline constexpr L10nKey<> readerByoDiscovering{2258};
+inline constexpr L10nKey<> readerByoExtracting{2259};
+inline constexpr L10nKey<> readerChangeColour{2260};
+inline constexpr L10nKey<> readerChangeColourHeader{2261};
+inline constexpr L10nKey<qint64> readerChapterCaption{2262}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2263};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2264};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2265}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2266}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2267};
+inline constexpr L10nKey<> readerChapterMetricHint{2268};
+inline constexpr L10nKey<> readerChapterMetricTime{2269};
+inline constexpr L10nKey<> readerChapterMetricWords{2270};
+inline constexpr L10nKey<> readerChapterNoteAdd{2271};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2272};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2273};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2274};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2275};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2276};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2277};
+inline constexpr L10nKey<> readerChapterNoteEdit{2278};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2279};
+inline constexpr L10nKey<> readerChapterNoteHint{2280};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2281};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2282};
+inline constexpr L10nKey<> readerChapterNoteYours{2283};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2284};
+inline constexpr L10nKey<> readerChapterReloadLater{2285};
+inline constexpr L10nKey<> readerChapterReloaded{2286};
+inline constexpr L10nKey<qint64> readerChapterShort{2287}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2288};
+inline constexpr L10nKey<> readerColourBrightness{2289};
+inline constexpr L10nKey<> readerColourHue{2290};
+inline constexpr L10nKey<> readerColourOpacity{2291};
+inline constexpr L10nKey<> readerColourPresets{2292};
+inline constexpr L10nKey<> readerColourSaturation{2293};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2294};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2295}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2296};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2297};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2298};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2299};
+inline constexpr L10nKey<> readerDictAntonyms{2300};
+inline constexpr L10nKey<> readerDictListenPronunciation{2301};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2302}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2303};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2304}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2305};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2306};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2307};
+inline constexpr L10nKey<> readerDictSaved{2308};
+inline constexpr L10nKey<> readerDictSearchHint{2309};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2310};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2311};
+inline constexpr L10nKey<const QString &> readerDictSource{2312}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2313};
+inline constexpr L10nKey<> readerDictTapHint{2314};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2315};
+inline constexpr L10nKey<> readerDownloadButton{2316};
+inline constexpr L10nKey<> readerEditNote{2317};
+inline constexpr L10nKey<> readerErrorCachedNote{2318};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2319}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2320};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2321};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2322};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2323};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2324};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2325};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2326}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2327};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2328};
+inline constexpr L10nKey<> readerFetchingChapterList{2329};
+inline constexpr L10nKey<> readerFilterAllChapters{2330};
+inline constexpr L10nKey<> readerFilterAllColors{2331};
+inline constexpr L10nKey<> readerFilterAnyNote{2332};
+inline constexpr L10nKey<> readerFilterByColor{2333};
+inline constexpr L10nKey<qint64> readerFilterChapter{2334}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2335};
+inline constexpr L10nKey<> readerFilterColorAll{2336};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2337}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2338};
+inline constexpr L10nKey<> readerFontBrowseMore{2339};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2340}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2341};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2342};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2343};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2344};
+inline constexpr L10nKey<> readerFontBrowseTitle{2345};
+inline constexpr L10nKey<> readerFontBrowseUse{2346};
+inline constexpr L10nKey<> readerFootnoteGoTo{2347};
+inline constexpr L10nKey<> readerFootnoteMissing{2348};
+inline constexpr L10nKey<> readerFootnoteTitle{2349};
+inline constexpr L10nKey<> readerGenericError{2350};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2351};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2352};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2353};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2354};
+inline constexpr L10nKey<> readerGestureImageBody{2355};
+inline constexpr L10nKey<> readerGestureImageTitle{2356};
+inline constexpr L10nKey<> readerGestureLongPressBody{2357};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2358};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2359}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2360};
+inline constexpr L10nKey<> readerGesturePinchBody{2361};
+inline constexpr L10nKey<> readerGesturePinchTitle{2362};
+inline constexpr L10nKey<> readerGesturePullBody{2363};
+inline constexpr L10nKey<> readerGesturePullTitle{2364};
+inline constexpr L10nKey<> readerGestureSwipeBody{2365};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2366};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2367};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2368};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2369};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2370};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2371};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2372};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2373};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2374};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2375};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2376};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2377};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2378};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2379};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2380};
+inline constexpr L10nKey<> readerGesturesEntry{2381};
+inline constexpr L10nKey<> readerGesturesEntryHint{2382};
+inline constexpr L10nKey<> readerGesturesFooterBody{2383};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2384};
+inline constexpr L10nKey<> readerGesturesIntro{2385};
+inline constexpr L10nKey<> readerGesturesMapPages{2386};
+inline constexpr L10nKey<> readerGesturesMapScroll{2387};
+inline constexpr L10nKey<> readerGesturesSectionListening{2388};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2389};
+inline constexpr L10nKey<> readerGesturesSectionPages{2390};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2391};
+inline constexpr L10nKey<> readerGesturesSectionText{2392};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2393};
+inline constexpr L10nKey<> readerGesturesTitle{2394};
+inline constexpr L10nKey<> readerGesturesZoneBack{2395};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2396};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2397};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2398};
+inline constexpr L10nKey<> readerGesturesZoneNext{2399};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2400};
+inline constexpr L10nKey<> readerGesturesZonesOff{2401};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2402}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2403};
+inline constexpr L10nKey<> readerGroupControls{2404};
+inline constexpr L10nKey<> readerGroupLayout{2405};
+inline constexpr L10nKey<> readerGroupOnScreen{2406};
+inline constexpr L10nKey<> readerGroupPageTurn{2407};
+inline constexpr L10nKey<> readerGroupSelection{2408};
+inline constexpr L10nKey<> readerGroupTools{2409};
+inline constexpr L10nKey<qint64> readerHighlightCount{2410}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2411};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2412};
+inline constexpr L10nKey<> readerHighlightsTab{2413};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2414};
+inline constexpr L10nKey<> readerJumpToSpoken{2415};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2416};
+inline constexpr L10nKey<> readerLanguageNoMatches{2417};
+inline constexpr L10nKey<> readerLanguageSearchHint{2418};
+inline constexpr L10nKey<> readerLineHeightAiry{2419};
+inline constexpr L10nKey<> readerLineHeightTight{2420};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2421}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2422}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2423};
+inline constexpr L10nKey<> readerLinkFootnote{2424};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2425}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2426};
+inline constexpr L10nKey<> readerListenHintInactive{2427};
+inline constexpr L10nKey<> readerLoadingStatus1{2428};
+inline constexpr L10nKey<> readerLoadingStatus2{2429};
+inline constexpr L10nKey<> readerLoadingStatus3{2430};
+inline constexpr L10nKey<> readerLoadingStatus4{2431};
+inline constexpr L10nKey<> readerLocalFontAdd{2432};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2433}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2434};
+inline constexpr L10nKey<> readerLocalFontCovers{2435};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2436};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2437}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2438};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2439}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2440};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2441}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2442}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2443}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2444};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2445}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2446}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2447};
+inline constexpr L10nKey<> readerLocalFontTitle{2448};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2449}; // (minutes)
+inline constexpr L10nKey<> readerNext{2450};
+inline constexpr L10nKey<> readerNextChapter{2451};
+inline constexpr L10nKey<> readerNoBookmarksYet{2452};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2453}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2454};
+inline constexpr L10nKey<> readerNoHighlightsYet{2455};
+inline constexpr L10nKey<> readerNoteAction{2456};
+inline constexpr L10nKey<> readerNoteHint{2457};
+inline constexpr L10nKey<> readerNoteLabel{2458};
+inline constexpr L10nKey<> readerNoteSaved{2459};
+inline constexpr L10nKey<> readerNotesTab{2460};
+inline constexpr L10nKey<> readerNothingToCopy{2461};
+inline constexpr L10nKey<> readerNothingToShare{2462};
+inline constexpr L10nKey<> readerOpen{2463};
+inline constexpr L10nKey<> readerOpenOriginal{2464};
+inline constexpr L10nKey<> readerPageFxCover{2465};
+inline constexpr L10nKey<> readerPageFxCurl{2466};
+inline constexpr L10nKey<> readerPageFxFade{2467};
+inline constexpr L10nKey<> readerPageFxSlide{2468};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2469}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2470};
+inline constexpr L10nKey<> readerPageLabelsHint{2471};
+inline constexpr L10nKey<qint64> readerPercent{2472}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2473};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2474};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2475}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2476};
+inline constexpr L10nKey<> readerPrevChapter{2477};
+inline constexpr L10nKey<> readerPreviousChapter{2478};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2479};
+inline constexpr L10nKey<> readerPullToLoadNext{2480};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2481};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2482};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2483};
+inline constexpr L10nKey<> readerReloadChapter{2484};
+inline constexpr L10nKey<> readerReloadChapterHint{2485};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2486}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2487};
+inline constexpr L10nKey<> readerRemoveColorBody{2488};
+inline constexpr L10nKey<> readerRemoveColorTitle{2489};
+inline constexpr L10nKey<> readerRenameBookmark{2490};
+inline constexpr L10nKey<> readerReportChapter{2491};
+inline constexpr L10nKey<> readerReportChapterHint{2492};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2493}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2494}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2495};
+inline constexpr L10nKey<> readerRuleNoteLabel{2496};
+inline constexpr L10nKey<> readerSaveNote{2497};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2498};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2499};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2500};
+inline constexpr L10nKey<> readerSectionChapter{2501};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2502};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2503};
+inline constexpr L10nKey<> readerSectionChapterMetric{2504};
+inline constexpr L10nKey<> readerSectionDim{2505};
+inline constexpr L10nKey<> readerSectionDropCap{2506};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2507};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2508};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2509};
+inline constexpr L10nKey<> readerSectionLineHeight{2510};
+inline constexpr L10nKey<> readerSectionPageFx{2511};
+inline constexpr L10nKey<> readerSectionPageHeader{2512};
+inline constexpr L10nKey<> readerSectionPageLabels{2513};
+inline constexpr L10nKey<> readerSectionPageNumber{2514};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2515};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2516};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2517};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2518};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2519};
+inline constexpr L10nKey<> readerSectionSpread{2520};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2521};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2522};
+inline constexpr L10nKey<> readerSectionTapScroll{2523};
+inline constexpr L10nKey<> readerSectionTapZones{2524};
+inline constexpr L10nKey<> readerSectionTerms{2525};
+inline constexpr L10nKey<> readerSectionTextStyle{2526};
+inline constexpr L10nKey<> readerSectionToolbar{2527};
+inline constexpr L10nKey<> readerSectionToolbarTap{2528};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2529};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2530};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2531};
+inline constexpr L10nKey<> readerSelectionCharacter{2532};
+inline constexpr L10nKey<> readerSelectionClear{2533};
+inline constexpr L10nKey<> readerSelectionCopied{2534};
+inline constexpr L10nKey<> readerSelectionCopy{2535};
+inline constexpr L10nKey<> readerSelectionCustomise{2536};
+inline constexpr L10nKey<> readerSelectionDictionary{2537};
+inline constexpr L10nKey<> readerSelectionFewer{2538};
+inline constexpr L10nKey<> readerSelectionHighlight{2539};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2540};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2541};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2542};
+inline constexpr L10nKey<> readerSelectionMore{2543};
+inline constexpr L10nKey<> readerSelectionPronounce{2544};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2545};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2546};
+inline constexpr L10nKey<> readerSelectionSpeak{2547};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2548};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2549};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2550};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2551};
+inline constexpr L10nKey<> readerSettingsTabLook{2552};
+inline constexpr L10nKey<> readerSettingsTabReading{2553};
+inline constexpr L10nKey<> readerSettingsTabText{2554};
+inline constexpr L10nKey<> readerShareHighlightTitle{2555};
+inline constexpr L10nKey<> readerShowBatteryPercent{2556};
+inline constexpr L10nKey<> readerSkipAhead{2557};
+inline constexpr L10nKey<> readerSleepTimer{2558};
+inline constexpr L10nKey<> readerSleepTimerHint{2559};
+inline constexpr L10nKey<> readerSortChapter{2560};
+inline constexpr L10nKey<> readerSortNewest{2561};
+inline constexpr L10nKey<> readerSpacingCustom{2562};
+inline constexpr L10nKey<qint64> readerSpacingPx{2563}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2564};
+inline constexpr L10nKey<> readerSpeedReadHint{2565};
+inline constexpr L10nKey<> readerSpeedSlow{2566};
+inline constexpr L10nKey<> readerSpeedVeryFast{2567};
+inline constexpr L10nKey<> readerSpreadAuto{2568};
+inline constexpr L10nKey<> readerSpreadOne{2569};
+inline constexpr L10nKey<> readerSpreadTwo{2570};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2571};
+inline constexpr L10nKey<> readerStatusOverlayHint{2572};
+inline constexpr L10nKey<> readerStatusOverlayTop{2573};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2574};
+inline constexpr L10nKey<> readerSwipeAtFirst{2575};
+inline constexpr L10nKey<> readerSwipeAtLast{2576};
+inline constexpr L10nKey<> readerSwipeChapterHint{2577};
+inline constexpr L10nKey<> readerSwipeRelease{2578};
+inline constexpr L10nKey<> readerTapScrollFull{2579};
+inline constexpr L10nKey<> readerTapScrollHint{2580};
+inline constexpr L10nKey<> readerTapScrollMedium{2581};
+inline constexpr L10nKey<> readerTapScrollShort{2582};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2583};
+inline constexpr L10nKey<> readerTapZoneHint{2584};
+inline constexpr L10nKey<> readerTapZoneOff{2585};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2586};
+inline constexpr L10nKey<> readerTermActive{2587};
+inline constexpr L10nKey<> readerTermAddRule{2588};
+inline constexpr L10nKey<> readerTermEditRule{2589};
+inline constexpr L10nKey<> readerTermFindHint{2590};
+inline constexpr L10nKey<> readerTermFindLabel{2591};
+inline constexpr L10nKey<> readerTermNewRule{2592};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2593}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2594};
+inline constexpr L10nKey<> readerTermRemoveRule{2595};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2596}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2597};
+inline constexpr L10nKey<> readerTermReplaceHint{2598};
+inline constexpr L10nKey<> readerTermReplaceLabel{2599};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2600};
+inline constexpr L10nKey<> readerTermReplacer{2601};
+inline constexpr L10nKey<> readerTermRuleAdded{2602};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2603}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2604};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2605}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2606};
+inline constexpr L10nKey<> readerTermSearchRules{2607};
+inline constexpr L10nKey<> readerTermSelection{2608};
+inline constexpr L10nKey<> readerTextStyleHint{2609};
+inline constexpr L10nKey<> readerTextStyleOff{2610};
+inline constexpr L10nKey<> readerTextStyleOn{2611};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2612}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2613};
+inline constexpr L10nKey<> readerThemeFollowDevice{2614};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2615}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2616};
+inline constexpr L10nKey<> readerThemeNew{2617};
+inline constexpr L10nKey<> readerThemeNewTitle{2618};
+inline constexpr L10nKey<> readerThemePreviewLabel{2619};
+inline constexpr L10nKey<> readerThemePreviewSample{2620};
+inline constexpr L10nKey<> readerThemeTargetAccent{2621};
+inline constexpr L10nKey<> readerThemeTargetBackground{2622};
+inline constexpr L10nKey<> readerThemeUntitled{2623};
+inline constexpr L10nKey<> readerTip3{2624};
+inline constexpr L10nKey<> readerTip4{2625};
+inline constexpr L10nKey<> readerTip5{2626};
+inline constexpr L10nKey<> readerTip6{2627};
+inline constexpr L10nKey<> readerTip8{2628};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2629}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2630};
+inline constexpr L10nKey<> readerToolbarActionsReset{2631};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2632};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2633};
+inline constexpr L10nKey<> readerToolbarTapDouble{2634};
+inline constexpr L10nKey<> readerToolbarTapHint{2635};
+inline constexpr L10nKey<> readerToolbarTapSingle{2636};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2637};
+inline constexpr L10nKey<> readerToolbarTrayMain{2638};
+inline constexpr L10nKey<> readerToolbarTrayMore{2639};
+inline constexpr L10nKey<> readerTranslate{2640};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2641}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2642}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2643};
+inline constexpr L10nKey<> readerTranslateSwap{2644};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2645};
+inline constexpr L10nKey<> readerTtsEditRule{2646};
+inline constexpr L10nKey<> readerTtsNewRule{2647};
+inline constexpr L10nKey<> readerTtsNoRules{2648};
+inline constexpr L10nKey<> readerTtsPatternHint{2649};
+inline constexpr L10nKey<> readerTtsPatternLabel{2650};
+inline constexpr L10nKey<> readerTtsPreview{2651};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2652};
+inline constexpr L10nKey<> readerTtsRemoveRule{2653};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2654}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2655};
+inline constexpr L10nKey<> readerTtsReplacementHint{2656};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2657};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2658};
+inline constexpr L10nKey<> readerTtsRuleAdded{2659};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2660};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2661};
+inline constexpr L10nKey<> readerTtsSearchRules{2662};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2663};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2664};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2665}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2666};
+inline constexpr L10nKey<> readerTwoFingerHint{2667};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2668};
+inline constexpr L10nKey<> readerTwoFingerOff{2669};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2670};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2671}; // (wordCount)
 
 } // namespace L10n

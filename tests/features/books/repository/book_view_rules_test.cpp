@@ -130,6 +130,12 @@ TEST(BookViewRules, Sheets)
     EXPECT_DOUBLE_EQ(sortSheetInitialSize(false), 0.62);
     EXPECT_FALSE(sortSheetShowsCount(false, {}));
     EXPECT_TRUE(sortSheetShowsCount(true, {}));
+    const QList<std::pair<QString, QString>> icons{{"pdf", "picture_as_pdf"}, {"txt", "article"}, {"m4b", "headphones"},
+                                                   {"MP3", "headphones"}, {"cbz", "collections_bookmark"},
+                                                   {"cbt", "collections_bookmark"}, {"cbr", "collections_bookmark"},
+                                                   {"epub", "menu_book"}, {"mobi", "menu_book"}, {"docx", "menu_book"}};
+    for (const auto &[format, icon] : icons)
+        EXPECT_EQ(formatIcon(format), icon) << format.toStdString();
     EXPECT_FALSE(sortSheetShowsCount(true, {QStringLiteral("finished")}));
 
     EXPECT_EQ(pickedImageExtension(QStringLiteral("Scan.PNG")), QStringLiteral("png"));

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Books
 import Velmora.Novel.Page
 import Velmora.Library
@@ -54,6 +55,14 @@ Item {
                     anchors { right: parent.right; bottom: parent.bottom; margins: 5 }
                     text: root.controller.book.badge || ""
                     headphones: !!root.controller.book.headphones
+                }
+                // The reading status, while the shelf shows ribbons on covers.
+                CoverRibbonSlot {
+                    objectName: "bookDetailRibbon"
+                    ribbonWidth: 18
+                    inset: 9
+                    itemKey: root.controller.book.key || ""
+                    status: LibraryShelfSwitches.showRibbons ? (root.controller.book.status || "") : ""
                 }
             }
             Column {
@@ -257,6 +266,7 @@ Item {
 
     // One column.
     Flickable {
+        id: singleScroll
         anchors.fill: parent
         visible: root.controller.found && !root.twoPanes
         contentHeight: single.implicitHeight + 140
@@ -278,6 +288,7 @@ Item {
         visible: root.controller.found && root.twoPanes
         spacing: 0
         Flickable {
+            id: sideScroll
             Layout.preferredWidth: root.layout.sidePaneWidth || 0
             Layout.fillHeight: true
             contentHeight: leftPane.implicitHeight + 140
@@ -304,6 +315,69 @@ Item {
         }
     }
 
+    // The title capsule of the top chrome: once the header has scrolled away (past 200 px), a small cover with
+    // the title and the progress line; a tap scrolls the page back to the top.
+    readonly property Flickable pageScroll: root.twoPanes ? sideScroll : singleScroll
+    NumberAnimation { id: toTop; target: root.pageScroll; property: "contentY"; to: 0; duration: 420; easing.type: Easing.OutCubic }
+    Rectangle {
+        id: capsule
+        objectName: "bookDetailCapsule"
+        readonly property bool tucked: root.controller.found && root.pageScroll.contentY > 200
+        opacity: tucked ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 160 } }
+        anchors { top: parent.top; topMargin: 12; horizontalCenter: parent.horizontalCenter }
+        width: Math.min(parent.width - 2 * 140, capsuleRow.implicitWidth + 20)
+        height: 40
+        radius: 20
+        color: AppColors.surfaceRaised
+        border.width: 0.5
+        border.color: AppColors.hairline
+        Row {
+            id: capsuleRow
+            x: 6
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Rectangle {
+                width: 20; height: 30; radius: 3
+                clip: true
+                color: AppColors.surface
+                anchors.verticalCenter: parent.verticalCenter
+                NovelCoverImage {
+                    anchors.fill: parent
+                    coverUrl: root.controller.book.coverUrl || ""
+                    localPath: root.controller.book.coverPath || ""
+                    title: root.controller.book.title || ""
+                    author: root.controller.book.author || ""
+                    cacheWidth: 60
+                }
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, capsule.parent.width - 2 * 140 - 54)
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: root.controller.book.title || ""
+                    elide: Text.ElideRight
+                    font.family: AppTheme.serifFamily; font.pixelSize: 13
+                    color: AppColors.text
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: root.controller.book.progressLine || ""
+                    elide: Text.ElideRight
+                    font.family: AppTheme.monoFamily; font.pixelSize: 10
+                    color: AppColors.textMuted
+                }
+            }
+        }
+        TapHandler { onTapped: { toTop.stop(); toTop.duration = UiSwitches.animationsDisabled ? 0 : 420; toTop.start() } }
+        Accessible.role: Accessible.Button
+        Accessible.name: root.controller.book.title || ""
+    }
+
     // More actions: the book's menu without "Select" (the page is no shelf); removing the book leaves the page.
     // The shelf's controller does the work; it is made on first use.
     property BooksTabController actions: null
@@ -322,7 +396,7 @@ Item {
             return
         const door = storyDoor.createObject(root, { novelKey: "book:" + root.controller.bookKey,
                                                     title: root.controller.book.title || "",
-                                                    chapterCount: root.controller.sections.length })
+                                                    chapterCount: root.controller.book.sectionCount || 0 })
         if (door)
             door.open()
     }
@@ -342,7 +416,7 @@ Item {
             return
         const door = searchDoor.createObject(root, { novelKey: "book:" + root.controller.bookKey,
                                                      title: root.controller.book.title || "",
-                                                     chapterCount: root.controller.sections.length })
+                                                     chapterCount: root.controller.book.sectionCount || 0 })
         if (door)
             door.open()
     }

@@ -1,6 +1,8 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Components
+import VelmoraComponentsImpl
+import Velmora.Library
 
 // One book in a cover grid: the cover with its format badge, progress bar, selection outline and tick, then
 // the title (two lines) and the author with the progress in percent. A tap and a long press (or a secondary
@@ -9,6 +11,9 @@ Item {
     id: card
     property var book: ({})
     property bool selectionMode: false
+    // The reading-status ribbon over the cover (the shelf's "Ribbons on covers").
+    property bool showRibbon: false
+    readonly property bool ribbonShown: showRibbon && LibraryRules.hasStatus(book.status || "")
     signal tapped()
     signal longPressed()
 
@@ -19,23 +24,36 @@ Item {
         radius: 6
         clip: true
         color: AppColors.surface
-        NovelCoverImage {
+        // The detail page and the reader zoom out of this cover.
+        CoverZoomSource {
             anchors.fill: parent
-            coverUrl: card.book.coverUrl || ""
-            localPath: card.book.coverPath || ""
-            title: card.book.title || ""
-            author: card.book.author || ""
-            cacheWidth: 300
+            tag: CoverZoom.book(card.book.key || "")
+            NovelCoverImage {
+                anchors.fill: parent
+                coverUrl: card.book.coverUrl || ""
+                localPath: card.book.coverPath || ""
+                title: card.book.title || ""
+                author: card.book.author || ""
+                cacheWidth: 300
+            }
         }
-        FormatBadge { x: 6; y: 6; text: card.book.badge || ""; headphones: !!card.book.headphones }
+        CoverRibbonSlot {
+            ribbonWidth: 20
+            inset: 8
+            itemKey: card.book.key || ""
+            status: card.showRibbon ? (card.book.status || "") : ""
+        }
+        FormatBadge { x: card.ribbonShown ? 34 : 6; y: 6; text: card.book.badge || ""; headphones: !!card.book.headphones }
         Rectangle {
             visible: (card.book.progress || 0) > 0
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 3
+            radius: height
             color: Qt.rgba(1, 1, 1, 0.14)
             Rectangle {
                 width: parent.width * Math.max(0, Math.min(1, card.book.progress || 0))
                 height: parent.height
+                radius: height
                 color: AppColors.accent
             }
         }
@@ -47,14 +65,11 @@ Item {
             border.width: 2
             border.color: AppColors.accent
         }
-        Rectangle {
+        SelectionTick {
             visible: card.selectionMode
-            width: 22; height: 22; radius: 11
+            diameter: 22
+            selected: !!card.book.selected
             anchors { top: parent.top; right: parent.right; margins: 6 }
-            color: card.book.selected ? AppColors.accent : Qt.rgba(0, 0, 0, 0.35)
-            border.width: 1.5
-            border.color: "white"
-            AppIcon { anchors.centerIn: parent; visible: !!card.book.selected; name: "check"; size: 16; color: "white" }
         }
     }
     Text {

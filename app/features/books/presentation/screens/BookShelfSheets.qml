@@ -27,10 +27,16 @@ Item {
             manageSheet.open()
     }
     // The arrange popup with the book picked up.
-    function openArrange(key) {
+    // From the arrange chip it grows out of the chip and takes the shelf's width for its columns.
+    function openArrange(key) { openArrangeFrom(key, null, 0) }
+    function openArrangeFrom(key, originItem, shelfWidth) {
         arrangePopup.model = controller.openArrange(key || "", null)
-        if (arrangePopup.model)
-            arrangePopup.open()
+        if (!arrangePopup.model)
+            return
+        const at = originItem ? originItem.mapToItem(null, 0, 0) : null
+        arrangePopup.origin = at ? Qt.rect(at.x, at.y, originItem.width, originItem.height) : null
+        arrangePopup.shelfWidth = shelfWidth || 0
+        arrangePopup.open()
     }
 
     CategorySheetView {

@@ -5,15 +5,20 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
+import Velmora.Library
 
-// The Books shelf's sort and filter sheet. It edits a working copy of the sort key, the hidden reading statuses
-// and the format filter; only its button hands the copy to the controller, dismissing it changes nothing.
+// The Books shelf's sort and filter sheet. It edits a working copy of the sort key, the hidden reading statuses,
+// the two shelf switches and the format filter; only its button (or "Arrange shelf") hands the copy to the
+// controller, dismissing it changes nothing. `arrangeRequested` follows an apply that asked for the arrange screen.
 Popup {
     id: sheet
     required property BooksTabController controller
     property string sort
     property var formats: []
     property var hidden: []
+    property bool showRibbons: true
+    property bool keepCurrentOnShelf: false
+    signal arrangeRequested()
     readonly property bool showFormats: controller.facets.length > 1
     readonly property var sortKeys: [
         { key: "lastRead", icon: "history", label: AppLocalizations.of.tr("librarySortLastRead") },
@@ -27,7 +32,15 @@ Popup {
         sort = controller.sortKey
         formats = controller.formatFilter.slice()
         hidden = controller.hiddenStatuses.slice()
+        showRibbons = LibraryShelfSwitches.showRibbons
+        keepCurrentOnShelf = LibraryShelfSwitches.keepCurrentOnShelf
         open()
+    }
+    function apply(arrange) {
+        controller.applySortSheet(sort, formats, hidden, { showRibbons: showRibbons, keepCurrentOnShelf: keepCurrentOnShelf })
+        close()
+        if (arrange)
+            arrangeRequested()
     }
     function toggled(list, value) {
         const copy = list.slice()
@@ -87,6 +100,25 @@ Popup {
                         MouseArea { anchors.fill: parent; onClicked: sheet.sort = modelData.key }
                     }
                 }
+                // The custom order is arranged by hand: the sheet closes with its choices applied, then the
+                // arrange screen opens.
+                Rectangle {
+                    objectName: "booksSortArrangeRow"
+                    visible: sheet.sort === "custom"
+                    width: body.width
+                    height: visible ? 44 : 0
+                    color: "transparent"
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: 12
+                        AppIcon { name: "open_with"; size: 20; color: AppColors.accent }
+                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: AppLocalizations.of.tr("libraryArrangeTitle"); color: AppColors.text }
+                        AppIcon { name: "chevron_right"; size: 20; color: AppColors.textMuted }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: sheet.apply(true) }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
+                }
                 RowLayout {
                     width: body.width
                     Text {
@@ -107,30 +139,42 @@ Popup {
                         MouseArea { anchors.fill: parent; onClicked: sheet.hidden = [] }
                     }
                 }
-                Flow {
+                ReadingStatusFilterChips {
                     width: body.width
-                    spacing: 8
-                    Repeater {
-                        model: sheet.controller.statusOptions
-                        delegate: Rectangle {
-                            required property var modelData
-                            readonly property bool shown: sheet.hidden.indexOf(modelData.id) < 0
-                            height: 30
-                            width: chipText.implicitWidth + 24
-                            radius: 15
-                            color: shown ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-                            border.width: 0.5
-                            border.color: shown ? AppColors.accent : AppColors.border
-                            Text {
-                                textFormat: Text.PlainText
-                                id: chipText
-                                anchors.centerIn: parent
-                                text: modelData.label
-                                color: shown ? AppColors.text : AppColors.textMuted
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: sheet.hidden = sheet.toggled(sheet.hidden, modelData.id) }
-                        }
+                    hidden: sheet.hidden
+                    onToggled: id => sheet.hidden = sheet.toggled(sheet.hidden, id)
+                }
+                component SwitchRow: RowLayout {
+                    id: switchRow
+                    property string icon
+                    property string label
+                    property bool checked
+                    signal toggled(bool on)
+                    width: body.width
+                    height: 48
+                    spacing: 12
+                    AppIcon { name: switchRow.icon; size: 20; color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: switchRow.label; color: AppColors.text; elide: Text.ElideRight }
+                    Switch {
+                        checked: switchRow.checked
+                        onToggled: switchRow.toggled(checked)
+                        Accessible.name: switchRow.label
                     }
+                }
+                Item { width: 1; height: 8 }
+                SwitchRow {
+                    objectName: "booksSortRibbons"
+                    icon: "bookmark"
+                    label: AppLocalizations.of.tr("libraryShowRibbons")
+                    checked: sheet.showRibbons
+                    onToggled: on => sheet.showRibbons = on
+                }
+                SwitchRow {
+                    objectName: "booksSortKeepCurrent"
+                    icon: "grid_view"
+                    label: AppLocalizations.of.tr("libraryKeepCurrentOnShelf")
+                    checked: sheet.keepCurrentOnShelf
+                    onToggled: on => sheet.keepCurrentOnShelf = on
                 }
                 Column {
                     visible: sheet.showFormats
@@ -172,7 +216,7 @@ Popup {
                                 Rectangle {
                                     width: 28; height: 28; radius: 6
                                     color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12)
-                                    AppIcon { anchors.centerIn: parent; name: modelData.format === "" ? "menu_book" : "description"; size: 16; color: AppColors.accent }
+                                    AppIcon { anchors.centerIn: parent; name: modelData.format === "" ? "menu_book" : modelData.icon; size: 16; color: AppColors.accent }
                                 }
                                 Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: AppColors.text }
                                 Text { textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pointSize: 11; color: AppColors.textMuted }
@@ -199,10 +243,7 @@ Popup {
             Layout.minimumHeight: 46
             highlighted: true
             text: sheet.controller.sortSheetButtonLabel(sheet.formats, sheet.hidden)
-            onClicked: {
-                sheet.controller.applySortSheet(sheet.sort, sheet.formats, sheet.hidden)
-                sheet.close()
-            }
+            onClicked: sheet.apply(false)
         }
     }
 }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Books
 import Velmora.BookIntake
 import Velmora.Library
@@ -53,14 +54,36 @@ Item {
         RowLayout {
             anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter; topMargin: 12; bottomMargin: 12 }
             spacing: 14
-            Rectangle {
+            SelectionTick {
+                visible: root.controller.selectionMode
+                diameter: 20
+                selected: !!row.book.selected
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 27 - 12
+                Layout.rightMargin: 12 - 14
+            }
+            Item {
                 Layout.preferredWidth: 52
                 Layout.preferredHeight: 78
-                radius: 4
-                clip: true
-                color: AppColors.surface
-                Cover { anchors.fill: parent; book: row.book }
-                FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 4
+                    clip: true
+                    color: AppColors.surface
+                    CoverZoomSource {
+                        anchors.fill: parent
+                        tag: CoverZoom.book(row.book.key || "")
+                        Cover { anchors.fill: parent; book: row.book }
+                    }
+                    FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
+                }
+                CoverRibbonSlot {
+                    ribbonWidth: 13
+                    inset: 5
+                    rightSide: true
+                    itemKey: row.book.key || ""
+                    status: LibraryShelfSwitches.showRibbons ? (row.book.status || "") : ""
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -134,7 +157,12 @@ Item {
 
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
-    BooksSortSheet { id: sortSheet; objectName: "booksSortSheet"; controller: root.controller }
+    BooksSortSheet {
+        id: sortSheet
+        objectName: "booksSortSheet"
+        controller: root.controller
+        onArrangeRequested: shelfSheets.openArrange("")
+    }
     BookCustomizeSheet { id: customizeSheet; objectName: "booksCustomizeSheet" }
     BookStatusSheet { id: statusSheet; objectName: "booksStatusSheet"; controller: root.controller }
     BookPickOverlay { id: pickOverlay; objectName: "booksPickOverlay"; controller: root.controller }
@@ -336,108 +364,77 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // Header: the title, the search and the view switch.
-        RowLayout {
+        // The shelf's toolbar: its title, the search toggle (closing clears the text), the bell and, while
+        // nothing is selected, "Add a book".
+        DesktopShelfToolbar {
+            id: toolbar
+            objectName: "booksToolbar"
+            Layout.fillWidth: true
+            title: AppLocalizations.of.tr("libraryShelfKindBooks")
+            searchActive: root.controller.searchActive
+            offerAdd: !root.controller.selectionMode
+            addLabel: AppLocalizations.of.tr("booksAddBook")
+            onSearchToggled: root.controller.toggleSearch()
+            onAddTapped: BookIntake.showImportSheet()
+        }
+
+        // The header: the counter line with the sort button, then the title.
+        ColumnLayout {
+            objectName: "booksHeader"
+            visible: !root.controller.showEmpty && !root.controller.selectionMode
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
-            Layout.topMargin: 16
-            spacing: 10
-            Text {
-                textFormat: Text.PlainText
-                text: AppLocalizations.of.tr("libraryShelfKindBooks")
-                font.family: AppTheme.serifFamily
-                font.pointSize: 24
-                color: AppColors.text
-            }
-            Item { Layout.fillWidth: true }
-            // Adding a book opens the import sheet; not while selecting.
-            AbstractButton {
-                id: addButton
-                objectName: "booksAddButton"
-                visible: !root.controller.selectionMode
-                implicitHeight: 36
-                implicitWidth: root.narrow ? 36 : addRow.implicitWidth + 24
-                onClicked: BookIntake.showImportSheet()
-                background: Rectangle { radius: 10; color: AppColors.accent }
-                contentItem: Item {
-                    Row {
-                        id: addRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        AppIcon { name: "add"; size: 18; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            textFormat: Text.PlainText
-                            visible: !root.narrow
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: AppLocalizations.of.tr("booksAddBook")
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
-                            color: AppColors.onAccent
-                        }
-                    }
+            Layout.topMargin: 8
+            spacing: 2
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "booksHeaderCounter"
+                    Layout.fillWidth: true
+                    text: root.controller.headerCounter
+                    elide: Text.ElideRight
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                    color: AppColors.textMuted
                 }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
-                ToolTip.visible: root.narrow && hovered
-                ToolTip.text: AppLocalizations.of.tr("booksAddBook")
-                Accessible.name: AppLocalizations.of.tr("booksAddBook")
-            }
-            Rectangle {
-                objectName: "booksPickButton"
-                // The pick needs two books to choose between, and none selected.
-                visible: root.controller.books.length > 1 && !root.controller.selectionMode
-                width: 36; height: 36; radius: 10
-                color: "transparent"
-                border.width: 0.5
-                border.color: AppColors.border
-                AppIcon { anchors.centerIn: parent; name: "casino"; size: 18; color: AppColors.textSecondary }
-                MouseArea { anchors.fill: parent; onClicked: pickOverlay.start() }
-                ToolTip.visible: pickHover.hovered
-                ToolTip.text: AppLocalizations.of.tr("shelfPickTitle")
-                HoverHandler { id: pickHover }
-                Accessible.role: Accessible.Button
-                Accessible.name: AppLocalizations.of.tr("shelfPickTitle")
-            }
-            Rectangle {
-                objectName: "booksSortButton"
-                width: 36; height: 36; radius: 10
-                color: "transparent"
-                border.width: 0.5
-                border.color: AppColors.border
-                AppIcon { anchors.centerIn: parent; name: "sort"; size: 18; color: AppColors.textSecondary }
-                MouseArea { anchors.fill: parent; onClicked: sortSheet.openWithCurrent() }
-            }
-            Repeater {
-                model: [{ mode: "grid", icon: "grid_view", label: "" }, { mode: "list", icon: "view_list", label: "" },
-                        { mode: "status", icon: "bookmarks", label: AppLocalizations.of.tr("libraryViewByStatus") }]
-                delegate: Rectangle {
-                    required property var modelData
-                    objectName: "booksViewMode_" + modelData.mode
-                    ToolTip.visible: modelData.label.length > 0 && modeHover.hovered
-                    ToolTip.text: ComponentRules.plainForAutoText(modelData.label)
-                    HoverHandler { id: modeHover }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData.label
-                    Accessible.checked: root.controller.viewMode === modelData.mode
-                    width: 36; height: 36; radius: 10
-                    color: root.controller.viewMode === modelData.mode ? AppColors.surfaceRaised : "transparent"
+                Rectangle {
+                    objectName: "booksSortButton"
+                    width: 34; height: 34; radius: 8
+                    color: AppColors.surfaceRaised
                     border.width: 0.5
-                    border.color: AppColors.border
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: modelData.icon
-                        size: 18
-                        color: root.controller.viewMode === modelData.mode ? AppColors.accent : AppColors.textSecondary
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: root.controller.viewMode = modelData.mode }
+                    border.color: AppColors.hairline
+                    AppIcon { anchors.centerIn: parent; name: "sort"; size: 18; color: AppColors.text }
+                    TapHandler { onTapped: sortSheet.openWithCurrent() }
+                    HoverHandler { id: sortHover; cursorShape: Qt.PointingHandCursor }
+                    ToolTip.visible: sortHover.hovered
+                    ToolTip.text: AppLocalizations.of.tr("librarySortTitle")
+                    Accessible.role: Accessible.Button
+                    Accessible.name: AppLocalizations.of.tr("librarySortTitle")
+                    Accessible.onPressAction: sortSheet.openWithCurrent()
                 }
+            }
+            Text {
+                objectName: "booksHeaderTitle"
+                Layout.fillWidth: true
+                textFormat: Text.StyledText
+                text: ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksYourImportsLine1"))
+                      + "<i><font color=\"" + AppColors.accent + "\">"
+                      + ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksYourImportsLine2")) + "</font></i>"
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 30
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 16
+                elide: Text.ElideRight
+                color: AppColors.text
             }
         }
 
         TextField {
             id: search
             objectName: "booksSearchField"
-            visible: !root.controller.showEmpty
+            visible: root.controller.searchActive && !root.controller.showEmpty
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
@@ -445,10 +442,25 @@ Item {
             placeholderText: AppLocalizations.of.tr("booksSearchHint")
             text: root.controller.searchQuery
             onTextEdited: root.controller.searchQuery = text
+            onVisibleChanged: if (visible) forceActiveFocus()
+            Keys.onEscapePressed: root.controller.toggleSearch()
         }
 
-        // Format pills (two or more formats on the shelf).
+        // The categories, as on the library's shelf; a swipe over the shelf moves between them.
+        CategoryChipRail {
+            objectName: "booksCategoryRail"
+            visible: !root.controller.showEmpty && chips.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? 36 + 16 : 0
+            chips: root.controller.rail.chips
+            sidePad: root.gutter
+            onPicked: id => root.controller.rail.select(id)
+            onManage: shelfSheets.openManager()
+        }
+
+        // The chosen formats, one pill each (a tap takes it out of the filter); "Clear" with two or more.
         Flow {
+            objectName: "booksFormatPills"
             visible: root.controller.formatPills.length > 0 && !root.controller.showEmpty
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
@@ -459,22 +471,31 @@ Item {
                 model: root.controller.formatPills
                 delegate: Rectangle {
                     required property var modelData
+                    objectName: modelData.clear ? "booksFormatPillClear" : "booksFormatPill_" + modelData.format
                     height: 28
-                    width: pillText.implicitWidth + 22
+                    width: pillRow.implicitWidth + 22
                     radius: 14
-                    color: modelData.selected ? AppColors.accent : "transparent"
-                    border.width: modelData.selected ? 0 : 0.5
-                    border.color: AppColors.border
-                    Text {
-                        textFormat: Text.PlainText
-                        id: pillText
+                    color: modelData.clear ? "transparent" : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+                    border.width: modelData.clear ? 0.5 : 1
+                    border.color: modelData.clear ? AppColors.border : AppColors.accent
+                    Row {
+                        id: pillRow
                         anchors.centerIn: parent
-                        text: modelData.label + "  " + modelData.count
-                        font.family: AppTheme.monoFamily
-                        font.pointSize: 9
-                        color: modelData.selected ? AppColors.onAccent : AppColors.textSecondary
+                        spacing: 5
+                        AppIcon { visible: !modelData.clear; name: "description"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.label
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 11
+                            color: modelData.clear ? AppColors.textSecondary : AppColors.accentText
+                        }
+                        AppIcon { visible: !modelData.clear; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.controller.toggleFormat(modelData.format) }
+                    TapHandler { onTapped: modelData.clear ? root.controller.clearFormats() : root.controller.toggleFormat(modelData.format) }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
                 }
             }
         }
@@ -656,6 +677,44 @@ Item {
                 }
             }
 
+            // A chosen category without books (nor any filter or search that could be the reason).
+            Column {
+                objectName: "booksEmptyCategory"
+                readonly property bool loose: root.controller.rail.selectedId === "__uncategorized__"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 420)
+                spacing: 10
+                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
+                         && root.controller.shelf.length === 0 && !root.controller.hasFeatured
+                         && root.controller.searchQuery.trim().length === 0
+                         && root.controller.statusPills.length === 0 && root.controller.formatFilter.length === 0
+                         && root.controller.rail.selectedId.length > 0
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: parent.loose ? "check_circle" : "folder_open"
+                    size: 32
+                    color: AppColors.textMuted
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: parent.loose ? AppLocalizations.of.tr("libraryUncategorizedEmpty")
+                                       : AppLocalizations.of.tr("libraryCategoryEmptyState", root.controller.rail.selectedName)
+                    color: AppColors.text
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    visible: !parent.loose
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("booksCategoryEmptyHint")
+                    color: AppColors.textMuted
+                }
+            }
+
             // A search that matches nothing (imports running keep the empty view away too).
             Text {
                 textFormat: Text.PlainText
@@ -672,9 +731,31 @@ Item {
                 objectName: "booksFlick"
                 anchors.fill: parent
                 visible: !root.controller.loading && !root.controller.showEmpty
-                         && (root.controller.shelf.length > 0 || imports.cards.length > 0 || imports.jobCards.length > 0)
+                         && (root.controller.shelf.length > 0 || root.controller.hasFeatured
+                             || imports.cards.length > 0 || imports.jobCards.length > 0)
                 contentHeight: content.implicitHeight + 24
                 clip: true
+                // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting);
+                // past the first or last it belongs to the home tabs around the page.
+                DragHandler {
+                    objectName: "booksCategorySwipe"
+                    target: null
+                    xAxis.enabled: true
+                    yAxis.enabled: false
+                    enabled: !root.controller.selectionMode && root.controller.rail.chips.length > 0
+                    onActiveChanged: {
+                        if (active)
+                            return
+                        const direction = root.controller.rail.swipe(persistentTranslation.x, centroid.velocity.x,
+                                                                     Qt.application.layoutDirection === Qt.RightToLeft)
+                        for (let p = root.parent; direction !== 0 && p; p = p.parent) {
+                            if (typeof p.overflow === "function") {
+                                p.overflow(direction)
+                                break
+                            }
+                        }
+                    }
+                }
                 ColumnLayout {
                     id: content
                     width: flick.width
@@ -697,7 +778,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
-                        Layout.preferredHeight: 148
+                        Layout.preferredHeight: 154
                         radius: 12
                         color: AppColors.surface
                         border.width: 0.5
@@ -705,13 +786,27 @@ Item {
                         RowLayout {
                             anchors { fill: parent; margins: 14 }
                             spacing: 14
-                            Rectangle {
-                                Layout.preferredWidth: 80
-                                Layout.preferredHeight: 120
-                                radius: 6
-                                clip: true
-                                color: AppColors.surfaceRaised
-                                Cover { anchors.fill: parent; book: root.controller.featured }
+                            Item {
+                                Layout.preferredWidth: 84
+                                Layout.preferredHeight: 126
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: 6
+                                    clip: true
+                                    color: AppColors.surfaceRaised
+                                    // The book page and the reader zoom out of this cover.
+                                    CoverZoomSource {
+                                        anchors.fill: parent
+                                        tag: CoverZoom.book(root.controller.featured.key || "")
+                                        Cover { anchors.fill: parent; book: root.controller.featured }
+                                    }
+                                }
+                                CoverRibbonSlot {
+                                    inset: 7
+                                    ribbonWidth: 16
+                                    itemKey: root.controller.featured.key || ""
+                                    status: LibraryShelfSwitches.showRibbons ? (root.controller.featured.status || "") : ""
+                                }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
@@ -766,6 +861,50 @@ Item {
                                     root.controller.openBook(root.controller.featured.key)
                             }
                             onPressAndHold: root.longPress(root.controller.featured.key)
+                        }
+                    }
+
+                    // The shelf bar: "YOUR SHELF", the random pick (two books or more, nothing selected), the
+                    // arrange chip (two own books or more on the shelf), the covers-per-row button in the grid and
+                    // the view switch.
+                    Item {
+                        id: shelfBar
+                        objectName: "booksShelfBar"
+                        readonly property int ownOnShelf: root.controller.shelf.filter(card => !card.remote).length
+                        visible: root.controller.shelf.length > 0
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 12 + 32
+                        Text {
+                            textFormat: Text.PlainText
+                            x: root.gutter
+                            y: 12
+                            height: 32
+                            verticalAlignment: Text.AlignVCenter
+                            text: AppLocalizations.of.tr("libraryYourShelf")
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                            color: AppColors.textMuted
+                        }
+                        Row {
+                            anchors.right: parent.right
+                            anchors.rightMargin: root.gutter
+                            y: 12
+                            spacing: 6
+                            ShelfPickChip {
+                                objectName: "booksPickButton"
+                                visible: root.controller.books.length > 1 && !root.controller.selectionMode
+                                onTapped: pickOverlay.start()
+                            }
+                            ShelfArrangeChip {
+                                objectName: "booksArrangeChip"
+                                visible: shelfBar.ownOnShelf >= 2
+                                onTapped: origin => shelfSheets.openArrangeFrom("", origin, shelfBar.width)
+                            }
+                            ShelfColumnsButton { objectName: "booksColumnsButton"; visible: root.controller.viewMode === "grid" }
+                            ShelfViewToggle {
+                                objectName: "booksViewToggle"
+                                mode: root.controller.viewMode
+                                onPicked: mode => root.controller.viewMode = mode
+                            }
                         }
                     }
 
@@ -826,7 +965,10 @@ Item {
                         objectName: "booksGrid"
                         visible: root.controller.viewMode === "grid"
                         readonly property real available: flick.width - 2 * root.gutter
-                        readonly property int columns: Math.max(2, Math.floor((available + 14) / (root.narrow ? 124 : 164)))
+                        // The shelf's covers per row, or as many as the width holds.
+                        readonly property int columns: ShelfColumns.columns > 0
+                                                       ? ShelfColumns.columns
+                                                       : Math.max(2, Math.floor((available + 14) / (root.narrow ? 124 : 164)))
                         readonly property real cellWidth: (available - (columns - 1) * 14) / columns
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
@@ -844,6 +986,7 @@ Item {
                                     anchors.fill: parent
                                     book: gridSlot.modelData.remote ? ({}) : gridSlot.modelData
                                     selectionMode: root.controller.selectionMode
+                                    showRibbon: LibraryShelfSwitches.showRibbons
                                     onTapped: root.tap(gridSlot.modelData.key)
                                     onLongPressed: root.longPress(gridSlot.modelData.key)
                                 }

@@ -179,6 +179,8 @@ void BookDetailController::rebuild()
                   {QStringLiteral("tags"), QStringList(b.displayTags().mid(0, 8))},
                   {QStringLiteral("storySoFar"), BookViewRules::showsStorySoFar(b.format, item.currentSection)},
                   {QStringLiteral("bookSearch"), BookViewRules::showsBookSearch(b.format)},
+                  // The whole book, whatever the contents list shows under a search.
+                  {QStringLiteral("sectionCount"), b.sectionCount},
                   {QStringLiteral("importedTitle"), b.title},
                   {QStringLiteral("status"), b.readingStatus.value_or(QString())}};
         m_sectionCount = int(snap.sections.size());

@@ -3,6 +3,7 @@
 #include "features/books/presentation/screens/book_customize_controller.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/books/presentation/screens/book_category_rail.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,7 @@ void registerBooksQml()
 {
     qml_register_types_Velmora_Books();
     qmlRegisterType<BooksTabController>("Velmora.Books", 1, 0, "BooksTabController");
+    qmlRegisterUncreatableType<BookCategoryRail>("Velmora.Books", 1, 0, "BookCategoryRail", QStringLiteral("the Books tab's own"));
     qmlRegisterType<BookDetailController>("Velmora.Books", 1, 0, "BookDetailController");
     qmlRegisterType<BookCustomizeController>("Velmora.Books", 1, 0, "BookCustomizeController");
 }

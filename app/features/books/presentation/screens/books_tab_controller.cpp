@@ -1,4 +1,5 @@
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
 
 #include "core/state/close_work.h"
 #include "core/router/app_router.h"
@@ -6,6 +7,7 @@
 #include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/books/presentation/screens/book_category_rail.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "features/book_intake/data/import_jobs.h"
@@ -21,6 +23,7 @@
 #include "features/book_cloud/presentation/book_cloud_views.h"
 #include "features/books/domain/remote_shelf.h"
 #include "l10n/gen/keys/books.h"
+#include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/comic.h"
 
 #include <QDateTime>
@@ -33,6 +36,7 @@ namespace {
 // Kept for the run: the tab opens in the grid at every start, and the search survives leaving the tab.
 QString g_viewMode = QStringLiteral("grid");
 QString g_searchQuery;
+bool g_searchActive = false;
 
 QString dataRoot()
 {
@@ -45,7 +49,10 @@ QString dataRoot()
 
 } // namespace
 
-BooksTabController::BooksTabController(QObject *parent) : QObject(parent), m_shelfModel(new ShelfCardsModel(this)) {}
+BooksTabController::BooksTabController(QObject *parent)
+    : QObject(parent), m_shelfModel(new ShelfCardsModel(this)), m_rail(new BookCategoryRail(this))
+{
+}
 
 BooksTabController::~BooksTabController() = default;
 
@@ -53,6 +60,7 @@ void BooksTabController::resetSessionForTests()
 {
     g_viewMode = QStringLiteral("grid");
     g_searchQuery.clear();
+    g_searchActive = false;
 }
 
 void BooksTabController::componentComplete()
@@ -60,6 +68,7 @@ void BooksTabController::componentComplete()
     // Books of the account's shelf that live on another device take their places among the own ones.
     BookCloud &cloud = BookCloud::instance();
     connect(&cloud, &BookCloud::remoteBooksChanged, this, &BooksTabController::rebuild);
+    connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this, &BooksTabController::rebuild);
     if (DatabaseService::instance().isOpen())
         cloud.watchRemoteBooks();
     if (!m_state)
@@ -99,8 +108,18 @@ void BooksTabController::setState(BooksShelfState *state)
     if (m_state) {
         connect(m_state, &BooksShelfState::itemsChanged, this, &BooksTabController::rebuild);
         connect(m_state, &BooksShelfState::facetsChanged, this, &BooksTabController::rebuild);
-        connect(m_state, &BooksShelfState::filtersChanged, this, &BooksTabController::rebuild);
+        // A new category, format filter or status filter ends the selection (a new sort does not).
+        m_seenFilters = m_state->filters();
+        connect(m_state, &BooksShelfState::filtersChanged, this, [this] {
+            const BookShelfFilters now = m_state->filters();
+            if (m_seenFilters && (m_seenFilters->category != now.category || m_seenFilters->formats != now.formats
+                                  || m_seenFilters->hiddenStatuses != now.hiddenStatuses))
+                m_selected.clear();
+            m_seenFilters = now;
+            rebuild();
+        });
     }
+    m_rail->setState(m_state);
     rebuild();
 }
 
@@ -122,6 +141,31 @@ void BooksTabController::setSearchQuery(const QString &query)
         return;
     g_searchQuery = query;
     rebuild();
+}
+
+bool BooksTabController::searchActive() const { return g_searchActive; }
+
+void BooksTabController::toggleSearch()
+{
+    g_searchActive = !g_searchActive;
+    if (!g_searchActive)
+        g_searchQuery.clear();
+    rebuild();
+}
+
+QString BooksTabController::headerCounter() const
+{
+    const qint64 count = m_listed.size();
+    if (!g_searchQuery.trimmed().isEmpty())
+        return L10n::booksHeaderMatches(count);
+    int total = 0;
+    if (m_state)
+        for (const BookFormatFacet &facet : m_state->facets())
+            total += facet.count;
+    const bool filtered = m_state && (!m_state->filters().formats.isEmpty() || !m_state->filters().hiddenStatuses.isEmpty());
+    if (filtered && total >= 1)
+        return L10n::booksHeaderImportsFiltered(count, qint64(total));
+    return L10n::booksHeaderImports(count);
 }
 
 bool BooksTabController::loading() const { return !m_state || (!m_state->hasItems() && m_state->error().isEmpty()); }
@@ -147,18 +191,18 @@ QString BooksTabController::sortKey() const { return m_state ? m_state->filters(
 
 QVariantList BooksTabController::formatPills() const
 {
+    // One pill per format the filter shows, in name order (a tap takes it out of the filter), and a "Clear"
+    // pill once two or more are chosen.
     QVariantList out;
     if (!m_state)
         return out;
-    const QList<BookFormatFacet> facets = m_state->facets();
-    // Pills only help with two or more formats on the shelf.
-    if (facets.size() < 2)
-        return out;
-    for (const BookFormatFacet &facet : facets)
-        out.append(QVariantMap{{QStringLiteral("format"), facet.format},
-                               {QStringLiteral("label"), BookViewRules::formatBadgeText(facet.format)},
-                               {QStringLiteral("count"), facet.count},
-                               {QStringLiteral("selected"), m_state->filters().formats.contains(facet.format)}});
+    QStringList formats(m_state->filters().formats.cbegin(), m_state->filters().formats.cend());
+    formats.sort();
+    for (const QString &format : std::as_const(formats))
+        out.append(QVariantMap{{QStringLiteral("format"), format}, {QStringLiteral("label"), format.toUpper()}});
+    if (formats.size() >= 2)
+        out.append(QVariantMap{{QStringLiteral("format"), QString()}, {QStringLiteral("clear"), true},
+                               {QStringLiteral("label"), AppLocalizations::of().text(L10n::libraryFilterClear)}});
     return out;
 }
 
@@ -247,6 +291,9 @@ void BooksTabController::rebuild()
         m_books.append(bookMap(item));
     m_remoteCount = 0;
     m_shelf.clear();
+    // The featured book stands above the shelf; it is shown again in the grid only when the user keeps it there.
+    const std::optional<qsizetype> offShelf =
+        LibraryShelfPreferences::instance().keepCurrentOnShelf() ? std::nullopt : featured;
     if (m_onlyStatus || !m_state) {
         m_shelf = m_books;
     } else {
@@ -259,8 +306,8 @@ void BooksTabController::rebuild()
         for (const ShelfSlot<BookLibraryItem> &slot : placeRemoteOnBooksShelf(m_listed, remote, filters.sort)) {
             if (const auto *remoteSlot = std::get_if<RemoteShelfSlot>(&slot))
                 m_shelf.append(remoteBookMap(remoteSlot->row));
-            else
-                m_shelf.append(m_books.at(own++));
+            else if (own++ != offShelf)
+                m_shelf.append(m_books.at(own - 1));
         }
     }
     // The status view groups the own books by status (books on another device have none here).
@@ -340,6 +387,7 @@ QVariantList BooksTabController::facets() const
     for (const BookFormatFacet &facet : m_state->facets())
         out.append(QVariantMap{{QStringLiteral("format"), facet.format},
                                {QStringLiteral("label"), BookViewRules::formatBadgeText(facet.format)},
+                               {QStringLiteral("icon"), BookViewRules::formatIcon(facet.format)},
                                {QStringLiteral("count"), facet.count}});
     return out;
 }
@@ -350,11 +398,19 @@ QVariantList BooksTabController::statusOptions()
 }
 
 void BooksTabController::applySortSheet(const QString &sort, const QStringList &formats,
-                                        const QStringList &hiddenStatuses)
+                                        const QStringList &hiddenStatuses, const QVariantMap &flags)
 {
     if (!m_state)
         return;
     m_state->setStatusFilter(QSet<QString>(hiddenStatuses.cbegin(), hiddenStatuses.cend()));
+    // The two shelf switches are the library's own, stored only when the sheet changed them.
+    LibraryShelfPreferences &prefs = LibraryShelfPreferences::instance();
+    const QVariant ribbons = flags.value(QStringLiteral("showRibbons"));
+    if (ribbons.isValid() && ribbons.toBool() != prefs.showRibbons())
+        prefs.setShowRibbons(ribbons.toBool());
+    const QVariant keep = flags.value(QStringLiteral("keepCurrentOnShelf"));
+    if (keep.isValid() && keep.toBool() != prefs.keepCurrentOnShelf())
+        prefs.setKeepCurrentOnShelf(keep.toBool());
     m_state->setSort(sort);
     m_state->setFormatFilter(QSet<QString>(formats.cbegin(), formats.cend()));
 }
@@ -459,7 +515,8 @@ void BooksTabController::openBook(const QString &bookKey)
 {
     for (const BookLibraryItem &item : m_listed)
         if (item.book.bookKey == bookKey) {
-            AppRouter::instance().push(BookViewRules::readerRoute(bookKey, item.book.format, std::nullopt));
+            AppRouter::instance().push(BookViewRules::readerRoute(bookKey, item.book.format, std::nullopt),
+                                       QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:") + bookKey}});
             return;
         }
     AppRouter::instance().push(BookViewRules::readerRoute(bookKey, QString(), std::nullopt));
@@ -467,7 +524,9 @@ void BooksTabController::openBook(const QString &bookKey)
 
 void BooksTabController::openDetail(const QString &bookKey)
 {
-    AppRouter::instance().push(BookViewRules::bookPageRoute(bookKey));
+    // The page opens out of the book's cover on the shelf.
+    AppRouter::instance().push(BookViewRules::bookPageRoute(bookKey),
+                               QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:") + bookKey}});
 }
 
 QVariantMap BooksTabController::pickRandom()
@@ -594,16 +653,8 @@ ShelfArrangeModel *BooksTabController::openArrange(const QString &pickKey, QObje
         if (!m_state)
             return;
         QList<ShelfArrangeRow> rows;
-        for (const BookLibraryItem &item : m_state->items()) {
-            const QVariantMap book = bookMap(item);
-            rows << ShelfArrangeRow{item.book.bookKey,
-                                    {item.book.bookKey},
-                                    book.value(QStringLiteral("title")).toString(),
-                                    book.value(QStringLiteral("author")).toString(),
-                                    book.value(QStringLiteral("coverUrl")).toString(),
-                                    QString(),
-                                    book.value(QStringLiteral("coverPath")).toString()};
-        }
+        for (const BookLibraryItem &item : m_state->items())
+            rows << ShelfArrangeModel::bookRow(item.book.bookKey, bookMap(item), false);
         arrange->setArrangeRows(rows);
     };
     if (m_state->hasItems())
@@ -615,7 +666,7 @@ ShelfArrangeModel *BooksTabController::openArrange(const QString &pickKey, QObje
             m_state->setSort(BookShelf::kSortCustom);
     });
     if (!pickKey.isEmpty())
-        arrange->tap(pickKey);
+        arrange->pick(pickKey);
     return arrange;
 }
 

@@ -22,6 +22,7 @@ class CategoryManager;
 class CategorySheet;
 class ShelfArrangeModel;
 class BooksShelfState;
+class BookCategoryRail;
 class LibraryService;
 class LocalImportQueue;
 
@@ -34,6 +35,11 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY changed)
+    // Whether the search field is open (the toolbar's search button); it stays open across tab switches.
+    Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
+    // The header's counter line: "IMPORTS · 3 books", "IMPORTS · 3 of 12 books" under a format or status
+    // filter, "IMPORTS · 1 match" while searching.
+    Q_PROPERTY(QString headerCounter READ headerCounter NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
@@ -48,6 +54,8 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
     Q_PROPERTY(bool hasFeatured READ hasFeatured NOTIFY changed)
+    // The format filter's pills: { format, label } per chosen format in name order, then { clear: true, label }
+    // with two or more.
     Q_PROPERTY(QVariantList formatPills READ formatPills NOTIFY changed)
     Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
@@ -66,6 +74,8 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
     Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
+    // The category chips above the shelf and the category swipes over it.
+    Q_PROPERTY(BookCategoryRail *rail READ rail CONSTANT)
 public:
     explicit BooksTabController(QObject *parent = nullptr);
     ~BooksTabController() override;
@@ -79,6 +89,10 @@ public:
     void setViewMode(const QString &mode);
     QString searchQuery() const;
     void setSearchQuery(const QString &query);
+    bool searchActive() const;
+    QString headerCounter() const;
+    // Opens the search field, or closes it and clears its text.
+    Q_INVOKABLE void toggleSearch();
     bool loading() const;
     QString error() const;
     bool showEmpty() const;
@@ -102,10 +116,13 @@ public:
     QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
     void setOnlyStatus(const QString &status);
     QString statusTitle() const;
+    BookCategoryRail *rail() const { return m_rail; }
     QColor statusColour() const;
 
-    // Applies the sort sheet's working copy: the hidden statuses, then the sort, then the formats.
-    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses);
+    // Applies the sort sheet's working copy: the hidden statuses, the shelf switches of `flags` (showRibbons,
+    // keepCurrentOnShelf; each stored only when it changed), then the sort, then the formats.
+    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses,
+                                    const QVariantMap &flags = {});
     // The sheet's button: "Show <n>" with formats offered and no status hidden, else "Done".
     Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
     Q_INVOKABLE void toggleFormat(const QString &format);
@@ -193,6 +210,8 @@ private:
     QVariantList m_books;
     QVariantList m_shelf;
     ShelfCardsModel *m_shelfModel;
+    BookCategoryRail *m_rail;
+    std::optional<BookShelfFilters> m_seenFilters;
     ShownGate m_shownGate;
     QVariantList m_statusRows;
     int m_remoteCount = 0;

@@ -14,7 +14,8 @@ LibraryShelfState::LibraryShelfState(LibraryService &service, LibraryViewOptions
 {
     connect(&m_service.database(), &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
         if (tables.contains(QStringLiteral("novels")) || tables.contains(QStringLiteral("novel_categories"))
-            || tables.contains(QStringLiteral("library_categories")))
+            || tables.contains(QStringLiteral("library_categories")) || tables.contains(QStringLiteral("user_books"))
+            || tables.contains(QStringLiteral("book_categories")))
             request();
     });
     connect(&m_options, &LibraryViewOptions::selectedCategoryChanged, this, &LibraryShelfState::request);
@@ -70,10 +71,13 @@ QCoro::Task<> LibraryShelfState::drain()
                 QList<LibraryCategoryLocal> categories;
                 int uncategorized = 0;
                 QHash<QString, int> perCategory;
+                int uncategorizedBooks = 0;
+                QHash<QString, int> perCategoryBooks;
             };
             auto read = m_service.database().run([](SqlConnection &conn) {
                 return Counts{CategoryService::sqlCategories(conn), CategoryService::sqlUncategorizedNovelCount(conn),
-                              CategoryService::sqlCategoryCounts(conn)};
+                              CategoryService::sqlCategoryCounts(conn), CategoryService::sqlUncategorizedBookCount(conn),
+                              CategoryService::sqlBookCategoryCounts(conn)};
             });
             Counts counts = co_await read;
             // The page may have gone while the counts were read (a layout change builds it again).
@@ -86,6 +90,8 @@ QCoro::Task<> LibraryShelfState::drain()
             m_categories = counts.categories;
             m_uncategorized = counts.uncategorized;
             m_counts = counts.perCategory;
+            m_bookUncategorized = counts.uncategorizedBooks;
+            m_bookCounts = counts.perCategoryBooks;
             m_facets = facets;
             m_error.clear();
         } catch (...) {
@@ -93,6 +99,7 @@ QCoro::Task<> LibraryShelfState::drain()
                 co_return;
             m_categories.clear();
             m_counts.clear();
+            m_bookCounts.clear();
             m_facets.clear();
             m_error = describeException(std::current_exception());
         }

@@ -33,6 +33,9 @@ public:
     // The rail order for an anchor (the Uncategorized chip's place).
     QStringList railOrder(const std::optional<QString> &anchor) const;
     int uncategorizedCount() const { return m_uncategorized; }
+    // The books' side of the same counts, for the rail of the shelf that shows both kinds.
+    const QHash<QString, int> &bookCategoryCounts() const { return m_bookCounts; }
+    int uncategorizedBookCount() const { return m_bookUncategorized; }
     const QHash<QString, int> &categoryCounts() const { return m_counts; }
     const QList<LibrarySourceFacet> &shelfFacets() const { return m_facets; }
     QList<LibrarySourceFacet> sourceFacets() const;
@@ -49,6 +52,8 @@ private:
     std::unique_ptr<DistinctWatch<QSet<QString>>> m_downloaded;
     QList<LibraryCategoryLocal> m_categories;
     int m_uncategorized = 0;
+    QHash<QString, int> m_bookCounts;
+    int m_bookUncategorized = 0;
     QHash<QString, int> m_counts;
     QList<LibrarySourceFacet> m_facets;
     bool m_loaded = false;

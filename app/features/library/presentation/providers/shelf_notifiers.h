@@ -120,6 +120,13 @@ public:
     int columns() const { return m_value.columnsFor(ShelfColumns::orientationOf()).value_or(0); }
     void set(ShelfColumns::Orientation orientation, int count);
     Q_INVOKABLE void choose(int count) { set(ShelfColumns::orientationOf(), count); }
+    // The count for a window of this shape (landscape when wider than tall), 0 for automatic: the arrange
+    // popup follows the window, while the shelf itself always takes the landscape count.
+    Q_INVOKABLE int columnsForWindow(double width, double height) const
+    {
+        return m_value.columnsFor(width > height ? ShelfColumns::Orientation::landscape : ShelfColumns::Orientation::portrait)
+            .value_or(0);
+    }
 
 signals:
     void changed();

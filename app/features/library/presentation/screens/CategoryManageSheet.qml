@@ -130,16 +130,50 @@ Popup {
                     height: 48
                     radius: 10
                     color: AppColors.surfaceRaised
+                    // Dragged by its handle only: the row follows the pointer, lifted above the others, and
+                    // lands in the slot nearest to where it is let go.
+                    readonly property real slotHeight: height + body.spacing
+                    z: rowDrag.active ? 2 : 0
+                    transform: Translate { y: rowDrag.active ? rowDrag.translation.y : 0 }
+                    // Lifted while dragged: the shared raised card with its shadow, settling back when let go.
+                    property real lift: rowDrag.active ? 1 : 0
+                    Behavior on lift { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 150 } }
+                    ReorderLiftProxy {
+                        anchors.fill: parent
+                        visible: categoryRow.lift > 0
+                        lift: categoryRow.lift
+                        gap: 0
+                        radius: 10
+                    }
                     Row {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
-                        Column {
+                        AppIcon {
+                            id: handle
+                            objectName: "categoryDragHandle"
                             anchors.verticalCenter: parent.verticalCenter
-                            AppIcon { name: "keyboard_arrow_up"; size: 16; color: categoryRow.index > 0 ? AppColors.textSecondary : AppColors.hairline
-                                TapHandler { onTapped: popup.manager.move(categoryRow.index, categoryRow.index - 1) } }
-                            AppIcon { name: "keyboard_arrow_down"; size: 16; color: AppColors.textSecondary
-                                TapHandler { onTapped: popup.manager.move(categoryRow.index, categoryRow.index + 1) } }
+                            name: "drag_indicator"; size: 18
+                            color: rowDrag.active ? AppColors.accent : AppColors.textMuted
+                            ToolTip.visible: handleHover.hovered && !rowDrag.active
+                            ToolTip.text: AppLocalizations.of.tr("libraryCategoryReorderHandle")
+                            HoverHandler { id: handleHover; cursorShape: rowDrag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor }
+                            DragHandler {
+                                id: rowDrag
+                                target: null
+                                xAxis.enabled: false
+                                dragThreshold: 0
+                                onActiveChanged: {
+                                    if (active)
+                                        return
+                                    const steps = Math.round(translation.y / categoryRow.slotHeight)
+                                    const to = Math.max(0, Math.min(popup.manager.rows.length - 1, categoryRow.index + steps))
+                                    if (to !== categoryRow.index)
+                                        popup.manager.move(categoryRow.index, to)
+                                }
+                            }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: AppLocalizations.of.tr("libraryCategoryReorderHandle")
                         }
                         AppIcon {
                             visible: categoryRow.loose
@@ -167,16 +201,21 @@ Popup {
                             font.pixelSize: 14
                             color: AppColors.text
                         }
-                        TextInput {
+                        // The name (a tap renames it in its dialog).
+                        Text {
+                            objectName: "categoryName"
+                            textFormat: Text.PlainText
                             visible: !categoryRow.loose
                             anchors.verticalCenter: parent.verticalCenter
-                            width: body.width - 10 - 16 - 14 - 30 - 150
+                            width: body.width - 10 - 18 - 14 - 30 - 150
                             text: categoryRow.loose ? "" : categoryRow.modelData.name
+                            elide: Text.ElideRight
                             font.pixelSize: 14
                             color: categoryRow.modelData.hidden ? AppColors.textMuted : AppColors.text
-                            clip: true
-                            onEditingFinished: if (!categoryRow.loose && text !== categoryRow.modelData.name)
-                                                   popup.manager.rename(categoryRow.modelData.uuid, text)
+                            TapHandler { onTapped: renameDialog.openFor(categoryRow.modelData.uuid, categoryRow.modelData.name) }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            Accessible.description: AppLocalizations.of.tr("libraryRenameCategoryTitle")
                         }
                         Text {
                             textFormat: Text.PlainText
@@ -302,6 +341,66 @@ Popup {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData
                 Accessible.checked: chosen
+            }
+        }
+    }
+
+    // Renaming one category: the field starts with the name and has the focus; Save (or Enter) stores the
+    // trimmed text, an empty one changes nothing, Cancel and dismissing neither.
+    Popup {
+        id: renameDialog
+        objectName: "categoryRenameDialog"
+        property string uuid
+        function openFor(uuid, name) {
+            renameDialog.uuid = uuid
+            renameField.text = name
+            open()
+            renameField.forceActiveFocus()
+            renameField.selectAll()
+        }
+        function submit() {
+            const name = renameField.text.trim()
+            close()
+            if (name.length > 0 && popup.manager)
+                popup.manager.rename(uuid, name)
+        }
+        parent: Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        padding: 18
+        width: Math.min(popup.width, 360)
+        background: Rectangle { radius: 18; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+        contentItem: Column {
+            spacing: 14
+            Text {
+                textFormat: Text.PlainText
+                text: AppLocalizations.of.tr("libraryRenameCategoryTitle")
+                font.family: AppTheme.serifFamily; font.pixelSize: 18
+                color: AppColors.text
+            }
+            TextField {
+                id: renameField
+                objectName: "categoryRenameField"
+                width: parent.width
+                placeholderText: AppLocalizations.of.tr("libraryCategoryNameHint")
+                onAccepted: renameDialog.submit()
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                AbstractButton {
+                    width: renameCancel.implicitWidth + 24; height: 34
+                    onClicked: renameDialog.close()
+                    background: Item {}
+                    contentItem: Text { textFormat: Text.PlainText; id: renameCancel; text: AppLocalizations.of.tr("commonCancel"); color: AppColors.text; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                }
+                AbstractButton {
+                    objectName: "categoryRenameSave"
+                    width: renameSave.implicitWidth + 24; height: 34
+                    onClicked: renameDialog.submit()
+                    background: Rectangle { radius: 8; color: AppColors.accent }
+                    contentItem: Text { textFormat: Text.PlainText; id: renameSave; text: AppLocalizations.of.tr("commonSave"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                }
             }
         }
     }

@@ -108,6 +108,9 @@ Item {
         place()
         started = true
     }
-    onStatusChanged: if (started) Qt.callLater(settle)
-    onItemKeyChanged: if (started) Qt.callLater(settle)
+    // Settled once both bindings have moved; a timer of the slot's own goes with it when a card is let go
+    // meanwhile, where a queued call would land in a destroyed context.
+    Timer { id: settleSoon; interval: 0; onTriggered: slot.settle() }
+    onStatusChanged: if (started) settleSoon.restart()
+    onItemKeyChanged: if (started) settleSoon.restart()
 }

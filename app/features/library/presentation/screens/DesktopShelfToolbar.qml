@@ -16,6 +16,7 @@ Rectangle {
     property string capsule
     property bool searchActive: false
     property bool offerAdd: true
+    property string addLabel: AppLocalizations.of.tr("libraryAddToLibrary")
     // The reading-lamp button belongs to its own area; it fills this slot when it exists.
     property alias lampSlot: lampHolder.data
     signal capsuleTapped()
@@ -113,7 +114,7 @@ Rectangle {
                     Text {
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
-                        text: AppLocalizations.of.tr("libraryAddToLibrary")
+                        text: bar.addLabel
                         font.pixelSize: 13; font.weight: Font.Medium
                         color: "#1A1714"
                     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Library
 
@@ -49,14 +50,11 @@ Rectangle {
                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1
                 color: AppColors.textMuted
             }
-            Rectangle {
+            SelectionTick {
                 visible: card.selecting
                 anchors.right: parent.right
-                width: 22; height: 22; radius: 11
-                color: card.selected ? AppColors.accent : "transparent"
-                border.width: 1.5
-                border.color: card.selected ? AppColors.accent : AppColors.textMuted
-                AppIcon { anchors.centerIn: parent; name: "check"; size: 15; color: "#1A1714"; visible: card.selected }
+                diameter: 22
+                selected: card.selected
             }
         }
         Row {
@@ -68,12 +66,17 @@ Rectangle {
                     radius: 6
                     clip: true
                     color: AppColors.surfaceRaised
-                    NovelCoverImage {
+                    // The novel page and the reader zoom out of this cover.
+                    CoverZoomSource {
                         anchors.fill: parent
-                        coverUrl: card.item.coverUrl || ""
-                        cdnCoverUrl: card.item.cdnCoverUrl || ""
-                        title: card.item.title || ""
-                        author: card.item.author || ""
+                        tag: CoverZoom.novel(card.item.key || "")
+                        NovelCoverImage {
+                            anchors.fill: parent
+                            coverUrl: card.item.coverUrl || ""
+                            cdnCoverUrl: card.item.cdnCoverUrl || ""
+                            title: card.item.title || ""
+                            author: card.item.author || ""
+                        }
                     }
                 }
                 CoverRibbonSlot {
@@ -83,8 +86,10 @@ Rectangle {
                     status: card.showRibbon ? (card.item.status || "") : ""
                 }
             }
+            // The details are never squeezed below the cover's own height.
             Column {
                 width: body.width - 84 - 14
+                height: Math.max(126, implicitHeight)
                 spacing: 4
                 Row {
                     spacing: 8

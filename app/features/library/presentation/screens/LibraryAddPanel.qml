@@ -21,10 +21,13 @@ Popup {
     onClosed: { door = ""; initialUrl = "" }
 
     function submitLink(text) {
-        const link = LibraryAddPanelDoors.classifyLink(text)
+        // A web-novel page opens its door here; anything else went to its own flow, which the panel makes way for.
+        const link = LibraryAddPanelDoors.submitLink(text)
         if (link.door === "novel") {
             initialUrl = link.url
             door = "novel"
+        } else if (link.handled && link.close !== false) {
+            panel.close()
         }
     }
 

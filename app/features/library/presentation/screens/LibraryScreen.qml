@@ -5,6 +5,7 @@ import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Library
+import Velmora.Desktop
 
 // The library tab ("/"): the novels shelf in grid, list or status rows, with the featured current read, the
 // search, the filters, the selection header and bar, and the empty, loading and error states. Everything it
@@ -83,40 +84,58 @@ Item {
             return
         }
         itemMenu.item = item
-        itemMenu.popup()
+        const entries = []
+        for (const e of LibraryRules.itemMenuEntries(item.status || "", NovelEditDoor.opener.toString() !== "",
+                                                     NovelEditDoor.downloads.toString() !== "")) {
+            if (e.id === undefined) {
+                entries.push({})
+                continue
+            }
+            const id = e.id
+            entries.push({ icon: e.icon, label: AppLocalizations.of.tr(e.labelKey), trailing: e.trailing,
+                           destructive: e.destructive, action: () => screen.runItemMenu(id, item) })
+        }
+        itemMenu.entries = entries
+        // At the press that asked for it, kept inside the window.
+        const anchor = DesktopMenuAnchors.pointerAnchor()
+        const window = screen.Window.window
+        const right = window ? window.width - 8 : anchor.x + itemMenu.width
+        const bottom = window ? window.height - 8 : anchor.y + itemMenu.implicitHeight
+        itemMenu.openAt(Qt.rect(Math.max(8, Math.min(anchor.x, right - itemMenu.width)),
+                                Math.max(8, Math.min(anchor.y, bottom - itemMenu.implicitHeight)), 0, 0))
+    }
+    function runItemMenu(id, item) {
+        switch (id) {
+        case "status": screen.openStatusSheet([item.key], item.status || ""); break
+        case "select": screen.c.pressNovel(item.key); break
+        case "move": screen.openArrange(item.key); break
+        case "markAllRead": screen.c.markAllRead(item.key); break
+        case "downloadAll": screen.openDownloads("downloadAll", item); break
+        case "epub": screen.openDownloads("exportEpub", item); break
+        case "category": screen.openAssign(item.key); break
+        case "edit": screen.openEdit(item.key); break
+        case "remove":
+            confirmRemove.removeKey = item.key
+            confirmRemove.removeTitle = item.title
+            confirmRemove.open()
+            break
+        }
+    }
+    property var downloadsOpener: null
+    function openDownloads(what, item) {
+        if (!downloadsOpener) {
+            const component = Qt.createComponent(NovelEditDoor.downloads, Component.PreferSynchronous, screen)
+            if (component.status !== Component.Ready)
+                return
+            downloadsOpener = component.createObject(screen)
+        }
+        downloadsOpener[what](screen, item.key, item.displayTitle || item.title, item.chapterCount || 0)
     }
 
-    Menu {
+    DesktopMenu {
         id: itemMenu
         objectName: "libraryItemMenu"
-        background: Rectangle { implicitWidth: 240; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
         property var item: ({})
-        MenuItem {
-            text: AppLocalizations.of.tr("libraryStatStatus") + (LibraryRules.hasStatus(itemMenu.item.status || "") ? "  ·  " + LibraryRules.statusLabel(itemMenu.item.status) : "")
-            onTriggered: screen.openStatusSheet([itemMenu.item.key], itemMenu.item.status || "")
-        }
-        MenuItem { text: AppLocalizations.of.tr("commonSelect"); onTriggered: screen.c.pressNovel(itemMenu.item.key) }
-        MenuItem { text: AppLocalizations.of.tr("libraryArrangeMove"); onTriggered: screen.openArrange(itemMenu.item.key) }
-        MenuItem { text: AppLocalizations.of.tr("libraryMarkAllRead"); onTriggered: screen.c.markAllRead(itemMenu.item.key) }
-        MenuItem { text: AppLocalizations.of.tr("libraryAddToCategory"); onTriggered: screen.openAssign(itemMenu.item.key) }
-        MenuItem {
-            // Only once the customise sheet has registered its opener.
-            visible: NovelEditDoor.opener.toString() !== ""
-            height: visible ? implicitHeight : 0
-            text: AppLocalizations.of.tr("libraryEditNovel")
-            onTriggered: screen.openEdit(itemMenu.item.key)
-        }
-        MenuSeparator {}
-        MenuItem {
-            id: removeItem
-            text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
-            contentItem: Text { textFormat: Text.PlainText; text: removeItem.text; color: "#C97B6B"; font.pixelSize: 14; verticalAlignment: Text.AlignVCenter; leftPadding: 12 }
-            onTriggered: {
-                confirmRemove.removeKey = itemMenu.item.key
-                confirmRemove.removeTitle = itemMenu.item.title
-                confirmRemove.open()
-            }
-        }
     }
     // The status picker: for one novel (its present status marked; picking it again changes nothing) or for the
     // selection (the counts per status; a pick clears the selection and applies to all of it).
@@ -202,10 +221,14 @@ Item {
         onClosed: sheet = null
     }
 
-    function openArrange(pickKey) {
+    // From the arrange chip the popup grows out of it and takes the shelf's width for its columns.
+    function openArrange(pickKey) { openArrangeFrom(pickKey, null) }
+    function openArrangeFrom(pickKey, originItem) {
         arrangePopup.model = c.openArrange(null)
         if (pickKey)
-            arrangePopup.model.tap(pickKey)
+            arrangePopup.model.pick(pickKey)
+        arrangePopup.origin = originItem ? DesktopMenuAnchors.anchorOf(originItem) : null
+        arrangePopup.shelfWidth = originItem ? shelf.width : 0
         arrangePopup.open()
     }
     ShelfArrangePopup {
@@ -493,99 +516,13 @@ Item {
             }
 
             // the category rail
-            ListView {
-                id: rail
+            CategoryChipRail {
                 objectName: "libraryCategoryRail"
-                visible: screen.c.railChips.length > 0
-                // A newly selected chip slides into the middle of the rail (not on the first build).
-                readonly property int selectedIndex: {
-                    const chips = screen.c.railChips
-                    for (let i = 0; i < chips.length; ++i)
-                        if (chips[i].selected)
-                            return i
-                    return -1
-                }
-                property bool shown: false
-                onSelectedIndexChanged: {
-                    if (!shown || selectedIndex < 0)
-                        return
-                    const from = contentX
-                    positionViewAtIndex(selectedIndex, ListView.Center)
-                    const to = contentX
-                    contentX = from
-                    revealChip.to = to
-                    revealChip.duration = UiSwitches.animationsDisabled ? 0 : 220
-                    revealChip.restart()
-                }
-                onCountChanged: if (count > 0) Qt.callLater(() => rail.shown = true)
-                NumberAnimation { id: revealChip; target: rail; property: "contentX"; easing.type: Easing.OutCubic }
+                chips: screen.c.railChips
+                sidePad: screen.sidePad
                 width: parent.width
-                height: visible ? 36 + 16 : 0
-                topMargin: 8
-                bottomMargin: 8
-                leftMargin: screen.sidePad
-                rightMargin: screen.sidePad
-                orientation: ListView.Horizontal
-                spacing: 8
-                model: screen.c.railChips
-                footer: Item {
-                    width: 8 + 36
-                    height: 36
-                    Rectangle {
-                        x: 8
-                        width: 36; height: 36; radius: 10
-                        color: AppColors.surfaceRaised
-                        border.width: 0.5
-                        border.color: AppColors.hairline
-                        AppIcon { anchors.centerIn: parent; name: "tune"; size: 17; color: AppColors.textSecondary }
-                        TapHandler { onTapped: screen.openCategoryManager() }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: AppLocalizations.of.tr("libraryCategoriesTitle")
-                    }
-                }
-                delegate: Rectangle {
-                    required property var modelData
-                    height: 36
-                    width: chipRow.implicitWidth + 24
-                    radius: 10
-                    color: modelData.selected ? AppColors.accentDim : AppColors.surfaceRaised
-                    border.width: modelData.selected ? 1 : 0.5
-                    border.color: modelData.selected ? AppColors.accent : AppColors.hairline
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData.count >= 0
-                                     ? AppLocalizations.of.tr("libraryCategoryA11yNovels", modelData.label, modelData.count)
-                                     : modelData.label
-                    Accessible.checked: modelData.selected
-                    Row {
-                        id: chipRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        AppIcon { visible: modelData.hidden === true; name: "visibility_off"; size: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
-                        Rectangle {
-                            visible: modelData.color !== undefined
-                            width: 8; height: 8; radius: 4
-                            anchors.verticalCenter: parent.verticalCenter
-                            color: modelData.color !== undefined ? modelData.color : "transparent"
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.label
-                            font.pixelSize: 13
-                            font.weight: modelData.selected ? Font.DemiBold : Font.Medium
-                            color: modelData.selected ? AppColors.accentText : AppColors.text
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            visible: modelData.count >= 0
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.count
-                            font.family: AppTheme.monoFamily; font.pixelSize: 11
-                            color: AppColors.textMuted
-                        }
-                    }
-                    TapHandler { onTapped: screen.c.selectCategory(modelData.id) }
-                }
+                onPicked: id => screen.c.selectCategory(id)
+                onManage: screen.openCategoryManager()
             }
 
             // active filters
@@ -735,35 +672,9 @@ Item {
                     anchors.rightMargin: screen.sidePad
                     y: 24
                     spacing: 6
-                    Rectangle {
-                        // the shelf pick
-                        visible: screen.c.canPick
-                        radius: 8
-                        color: AppColors.surfaceRaised
-                        width: 32; height: 32
-                        AppIcon { anchors.centerIn: parent; name: "casino"; size: 17; color: AppColors.accent }
-                        ToolTip.visible: pickHover.hovered
-                        ToolTip.text: AppLocalizations.of.tr("shelfPickTitle")
-                        HoverHandler { id: pickHover }
-                        TapHandler { onTapped: screen.pickRandom() }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: AppLocalizations.of.tr("shelfPickTitle")
-                    }
-                    Rectangle {
-                        // the arrange chip
-                        objectName: "libraryArrangeChip"
-                        visible: screen.c.canArrange
-                        radius: 8
-                        color: AppColors.surfaceRaised
-                        width: 32; height: 32
-                        AppIcon { anchors.centerIn: parent; name: "open_with"; size: 16; color: AppColors.text }
-                        ToolTip.visible: arrangeHover.hovered
-                        ToolTip.text: AppLocalizations.of.tr("libraryArrangeTitle")
-                        HoverHandler { id: arrangeHover }
-                        TapHandler { onTapped: screen.openArrange() }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
-                    }
+                    ShelfPickChip { visible: screen.c.canPick; onTapped: screen.pickRandom() }
+                    // Grows the arrange popup from the chip, as wide as the shelf.
+                    ShelfArrangeChip { visible: screen.c.canArrange; onTapped: origin => screen.openArrangeFrom("", origin) }
                     Rectangle {
                         // the source tag toggle: its tooltip names what a tap does
                         objectName: "librarySourceToggle"
@@ -785,38 +696,10 @@ Item {
                         Accessible.name: tip
                     }
                     ShelfColumnsButton { visible: screen.c.viewMode === "grid" }
-                    Rectangle {
+                    ShelfViewToggle {
                         objectName: "libraryViewToggle"
-                        radius: 8
-                        color: AppColors.surfaceRaised
-                        width: toggleRow.implicitWidth + 4
-                        height: 32
-                        Row {
-                            id: toggleRow
-                            anchors.centerIn: parent
-                            Repeater {
-                                model: [["grid", "grid_view", ""], ["list", "view_list", ""],
-                                        ["status", "bookmarks", AppLocalizations.of.tr("libraryViewByStatus")]]
-                                Rectangle {
-                                    readonly property bool on: screen.c.viewMode === modelData[0]
-                                    width: 32; height: 28; radius: 6
-                                    color: on ? AppColors.surface : "transparent"
-                                    AppIcon {
-                                        anchors.centerIn: parent
-                                        name: modelData[1]
-                                        size: 17
-                                        color: parent.on ? AppColors.text : AppColors.textMuted
-                                    }
-                                    ToolTip.visible: modelData[2].length > 0 && toggleHover.hovered
-                                    ToolTip.text: ComponentRules.plainForAutoText(modelData[2])
-                                    HoverHandler { id: toggleHover }
-                                    TapHandler { onTapped: screen.c.setViewMode(modelData[0]) }
-                                    Accessible.role: Accessible.Button
-                                    Accessible.name: modelData[2]
-                                    Accessible.ignored: modelData[2].length === 0
-                                }
-                            }
-                        }
+                        mode: screen.c.viewMode
+                        onPicked: mode => screen.c.setViewMode(mode)
                     }
                 }
             }
@@ -1066,8 +949,9 @@ Item {
         }
     }
 
-    // An imported book on the mixed shelf, drawn by the books area's card; a tap, a long press or a right click
-    // opens its page.
+    // An imported book on the mixed shelf, drawn by the books area's card: a tap opens its page (or toggles it
+    // while books are selected); a long press or a right click toggles it while selecting, else opens its menu
+    // at the pointer.
     component BookSlot: Loader {
         id: bookSlot
         property var book: ({})
@@ -1075,10 +959,27 @@ Item {
         onLoaded: {
             item.objectName = Qt.binding(() => "book:" + (bookSlot.book.key || ""))
             item.book = Qt.binding(() => bookSlot.book)
+            if (item.showRibbon !== undefined)
+                item.showRibbon = Qt.binding(() => screen.c !== null && screen.c.showRibbons)
+            if (item.selectionMode !== undefined)
+                item.selectionMode = Qt.binding(() => screen.c !== null && screen.c.selecting)
             item.tapped.connect(() => screen.c.tapBook(bookSlot.book.key))
-            item.longPressed.connect(() => screen.c.tapBook(bookSlot.book.key))
+            item.longPressed.connect(() => screen.bookLongPress(bookSlot.book))
         }
     }
+    function bookLongPress(book) {
+        if (c.selecting) {
+            c.tapBook(book.key)
+            return
+        }
+        const key = book.key
+        bookMenu.entries = [{ icon: "checklist", label: AppLocalizations.of.tr("commonSelect"), action: () => screen.c.tapBook(key, true) }]
+        const anchor = DesktopMenuAnchors.pointerAnchor()
+        const window = screen.Window.window
+        const right = window ? window.width - 8 : anchor.x + bookMenu.width
+        bookMenu.openAt(Qt.rect(Math.max(8, Math.min(anchor.x, right - bookMenu.width)), anchor.y, 0, 0))
+    }
+    DesktopMenu { id: bookMenu; objectName: "libraryBookMenu" }
 
     // A book of the account's shelf that lives on another device only: the book cloud's own card (a tap brings
     // the book here, a long press or right click opens its actions in the shared sheets).

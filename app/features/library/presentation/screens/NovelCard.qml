@@ -43,13 +43,18 @@ Item {
             radius: coverBox.radius
             color: AppColors.surfaceRaised
             clip: true
-            NovelCoverImage {
+            // The novel page and the reader zoom out of this cover.
+            CoverZoomSource {
                 anchors.fill: parent
-                coverUrl: card.item.coverUrl || ""
-                cdnCoverUrl: card.item.cdnCoverUrl || ""
-                // A generated cover names the novel as its source does, not as translated.
-                title: card.item.displayTitle || card.item.title || ""
-                author: card.item.author || ""
+                tag: CoverZoom.novel(card.item.key || "")
+                NovelCoverImage {
+                    anchors.fill: parent
+                    coverUrl: card.item.coverUrl || ""
+                    cdnCoverUrl: card.item.cdnCoverUrl || ""
+                    // A generated cover names the novel as its source does, not as translated.
+                    title: card.item.displayTitle || card.item.title || ""
+                    author: card.item.author || ""
+                }
             }
             Rectangle {
                 // progress along the bottom edge
@@ -88,13 +93,9 @@ Item {
         TapHandler { onTapped: parent.tapped() }
     }
 
-    component Tick: Rectangle {
+    component Tick: SelectionTick {
         property bool on: false
-        width: 22; height: 22; radius: 11
-        color: on ? AppColors.accent : Qt.rgba(0, 0, 0, 0.35)
-        border.width: 1.5
-        border.color: on ? AppColors.accent : "white"
-        AppIcon { anchors.centerIn: parent; name: "check"; size: 15; color: "#1A1714"; visible: parent.on }
+        selected: on
     }
 
     // ---- grid tile ----

@@ -11,14 +11,39 @@ import Velmora.Library
 Popup {
     id: popup
     property ShelfArrangeModel model: null
-    readonly property int columns: ShelfColumns.columns > 0 ? ShelfColumns.columns
-                                                            : ComponentRules.adaptiveGridColumns(parent ? parent.width - 40 : 400)
-    readonly property real tileWidth: (availableWidth - 28 - (columns - 1) * 10) / columns
+    // Where it grows from (the arrange chip's rectangle in window coordinates; none: the window's centre) and the
+    // width of the shelf that holds the chip (0: none given), whose automatic column count it takes.
+    property var origin: null
+    property real shelfWidth: 0
+    readonly property real windowWidth: parent ? parent.width : 600
+    readonly property real windowHeight: parent ? parent.height : 800
+    readonly property int chosenColumns: ShelfColumns.columnsForWindow(windowWidth, windowHeight)
+    readonly property int columns: chosenColumns > 0
+                                   ? chosenColumns
+                                   : ComponentRules.adaptiveGridColumns(shelfWidth > 0 ? shelfWidth : windowWidth - 40)
+    readonly property bool still: AppColors.eink || UiSwitches.animationsDisabled || UiSwitches.liteTier
+    // 0 → 1 while it opens: the scale grows about the origin's centre, so the card seems to come out of the chip.
+    property real grow: 1
+    readonly property real startScale: origin ? 0.2 : 0.9
+    readonly property real shownScale: still ? 1 : startScale + (1 - startScale) * grow
+    readonly property point originCentre: origin ? Qt.point(origin.x + origin.width / 2, origin.y + origin.height / 2)
+                                                 : Qt.point(windowWidth / 2, windowHeight / 2)
     modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.max(288, Math.min(columns * 84 + (columns - 1) * 10 + 28, parent ? Math.max(288, parent.width - 48) : 600))
-    height: parent ? parent.height - 32 : 600
+    width: Math.max(288, Math.min(columns * 84 + (columns - 1) * 10 + 28, Math.max(288, windowWidth - 48)))
+    height: windowHeight - 32
+    x: (windowWidth - width) / 2 + (originCentre.x - windowWidth / 2) * (1 - shownScale)
+    y: 16 + (originCentre.y - windowHeight / 2) * (1 - shownScale)
+    scale: shownScale
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: popup.still ? 0 : 280; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+        NumberAnimation { property: "grow"; from: 0; to: 1; duration: popup.still ? 0 : 280; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0, 0, 1, 1, 1] }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; to: 0; duration: popup.still ? 0 : 280 }
+        NumberAnimation { property: "grow"; to: 0; duration: popup.still ? 0 : 280; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.55, 0.055, 0.675, 0.19, 1, 1] }
+    }
+    onClosed: grow = 1
     padding: 0
     dim: true
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.72) }
@@ -82,7 +107,7 @@ Popup {
             text: AppLocalizations.of.tr("libraryArrangeEmpty")
             color: AppColors.textSecondary
         }
-        GridView {
+        ArrangeCoverGrid {
             id: grid
             objectName: "arrangeGrid"
             visible: popup.model !== null && popup.model.loaded && popup.model.tiles.length >= 2
@@ -91,74 +116,13 @@ Popup {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             anchors.right: parent.right
-            leftMargin: 14
-            rightMargin: 4
-            bottomMargin: 16
-            clip: true
-            cellWidth: popup.tileWidth + 10
-            cellHeight: popup.tileWidth * 1.5 + 34
-            interactive: !dragging
-            property bool dragging: false
-            model: popup.model ? popup.model.tiles : []
-            delegate: Item {
-                id: tile
-                required property var modelData
-                width: popup.tileWidth
-                height: popup.tileWidth * 1.5 + 24
-                z: drag.active ? 10 : 0
-                Item {
-                    id: body
-                    width: tile.width
-                    height: tile.height
-                    Rectangle {
-                        width: parent.width
-                        height: parent.width * 1.5
-                        radius: 6
-                        clip: true
-                        color: AppColors.surfaceRaised
-                        border.width: tile.modelData.selected ? 2 : 0
-                        border.color: AppColors.accent
-                        NovelCoverImage {
-                            anchors.fill: parent
-                            anchors.margins: tile.modelData.selected ? 2 : 0
-                            coverUrl: tile.modelData.coverUrl
-                            cdnCoverUrl: tile.modelData.cdnCoverUrl
-                            localPath: tile.modelData.coverPath || ""
-                            title: tile.modelData.title
-                            author: tile.modelData.author
-                            cacheWidth: 200
-                        }
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        y: parent.width * 1.5 + 4
-                        width: parent.width
-                        text: tile.modelData.title
-                        font.pixelSize: 10
-                        elide: Text.ElideRight
-                        color: AppColors.text
-                    }
-                }
-                TapHandler { onTapped: popup.model.tap(tile.modelData.key) }
-                DragHandler {
-                    id: drag
-                    target: body
-                    onActiveChanged: {
-                        grid.dragging = active
-                        if (active)
-                            return
-                        // The drop names both tiles by key: the order may have changed during the drag.
-                        const p = body.mapToItem(grid.contentItem, body.width / 2, body.height / 2)
-                        const at = grid.indexAt(p.x, p.y)
-                        body.x = 0
-                        body.y = 0
-                        if (at >= 0 && at < popup.model.tiles.length)
-                            popup.model.moveKey(tile.modelData.key, popup.model.tiles[at].key)
-                    }
-                }
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.title
-            }
+            columns: popup.columns
+            animate: !popup.still
+            tiles: popup.model ? popup.model.tiles : []
+            selectedKey: popup.model ? popup.model.selectedKey : ""
+            // The drop and the tap name their tiles by key: the model resolves them against its order then.
+            onMoved: (from, to) => popup.model.moveKey(tiles[from].key, tiles[to].key)
+            onTapped: index => { if (index >= 0) popup.model.tap(tiles[index].key) }
         }
     }
 }

@@ -24,19 +24,43 @@ Popup {
             id: body
             width: parent.width
             spacing: 8
-            Text {
-                textFormat: Text.PlainText
+            // The head's cover beside its title (as the shelf shows it) and the count of its sources.
+            Row {
                 width: parent.width
-                text: popup.sheet ? popup.sheet.title : ""
-                wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
-                font.family: AppTheme.serifFamily; font.pixelSize: 20
-                color: AppColors.text
-            }
-            Text {
-                textFormat: Text.PlainText
-                text: popup.sheet ? AppLocalizations.of.tr("libraryGroupSourcesSubtitle", popup.sheet.count) : ""
-                font.pixelSize: 12
-                color: AppColors.textMuted
+                spacing: 12
+                Rectangle {
+                    width: 44; height: 66; radius: 4
+                    clip: true
+                    color: AppColors.surfaceRaised
+                    NovelCoverImage {
+                        anchors.fill: parent
+                        coverUrl: popup.sheet ? popup.sheet.cover.coverUrl : ""
+                        cdnCoverUrl: popup.sheet ? popup.sheet.cover.cdnCoverUrl : ""
+                        title: popup.sheet ? popup.sheet.cover.title : ""
+                        author: popup.sheet ? popup.sheet.cover.author : ""
+                    }
+                }
+                Column {
+                    width: parent.width - 44 - 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        text: popup.sheet ? popup.sheet.title : ""
+                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                        font.family: AppTheme.serifFamily; font.pixelSize: 20
+                        color: AppColors.text
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: popup.sheet ? AppLocalizations.of.tr("libraryGroupSourcesSubtitle", popup.sheet.count) : ""
+                        font.pixelSize: 12
+                        color: AppColors.textMuted
+                    }
+                }
             }
             Repeater {
                 model: popup.sheet ? popup.sheet.rows : []
@@ -45,12 +69,12 @@ Popup {
                     height: 54
                     radius: 10
                     color: AppColors.surfaceRaised
-                    Rectangle {
+                    SourceFavicon {
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 26; height: 26; radius: 6
-                        color: AppColors.accentDim
-                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: modelData.source.charAt(0).toUpperCase(); font.bold: true; color: AppColors.accent }
+                        size: 26
+                        name: modelData.source
+                        faviconUrl: LibrarySourceFavicons.revision >= 0 ? LibrarySourceFavicons.of(modelData.host) : ""
                     }
                     Column {
                         x: 46
@@ -68,7 +92,18 @@ Popup {
                             }
                             Text { textFormat: Text.PlainText; visible: modelData.newCount > 0; text: "+" + modelData.newCount; font.pixelSize: 11; color: AppColors.accent }
                         }
-                        Text { textFormat: Text.PlainText; text: modelData.chapterText; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+                        Row {
+                            spacing: 8
+                            Text { textFormat: Text.PlainText; text: modelData.chapterText; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+                            Text {
+                                objectName: "groupRowAge"
+                                textFormat: Text.PlainText
+                                visible: modelData.age.length > 0
+                                text: modelData.age
+                                font.family: AppTheme.monoFamily; font.pixelSize: 10
+                                color: AppColors.textMuted
+                            }
+                        }
                     }
                     AppIcon {
                         visible: popup.sheet !== null && popup.sheet.canPin

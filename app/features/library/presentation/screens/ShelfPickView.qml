@@ -5,8 +5,10 @@ import Velmora.Components
 import Velmora.L10n
 import Velmora.Library
 
-// The shelf pick's result over the whole window: the picked cover lifted to its hero place, its title, author,
-// progress and synopsis, and the choices to read it or pick another. `controller` chooses the picks.
+// The shelf pick over the whole window, as a short show: a ring of the shelf's covers spins and slows down on the
+// pick (a tap skips it), that cover flies out of the ring to its hero place, and its title, author, progress and
+// the choices to read it or pick another are revealed. Still (animations off, e-ink) it shows the result at once.
+// `controller` chooses the picks and fills the ring.
 Popup {
     id: pick
     property LibraryShelfController controller: null
@@ -36,14 +38,98 @@ Popup {
         if (next.key === undefined)
             return false
         item = next
+        run()
         return true
     }
+    // "spin", "fly" or "result".
+    property string phase: "result"
+    readonly property bool still: UiSwitches.animationsDisabled || AppColors.eink
+    property real spinT: 1
+    property real flyT: 1
+    property real revealT: 1
+    readonly property real ringAngle: LibraryRules.ringAngleAt(spinT * 2940, item.endAngle || 0)
+    function run() {
+        spinRun.stop(); flyRun.stop(); revealRun.stop()
+        if (still) {
+            spinT = 1; flyT = 1; revealT = 1
+            phase = "result"
+            return
+        }
+        spinT = 0; flyT = 0; revealT = 0
+        phase = "spin"
+        spinRun.start()
+    }
+    // A tap during the spin skips to the flight.
+    function skip() {
+        if (phase !== "spin")
+            return false
+        spinRun.stop()
+        spinT = 1
+        fly()
+        return true
+    }
+    function fly() {
+        phase = "fly"
+        flyRun.start()
+    }
+    NumberAnimation { id: spinRun; target: pick; property: "spinT"; from: 0; to: 1; duration: 2940; onFinished: if (pick.phase === "spin") pick.fly() }
+    NumberAnimation {
+        id: flyRun; target: pick; property: "flyT"; from: 0; to: 1; duration: 900
+        easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.3, 0.64, 1, 1, 1]
+        onFinished: pick.phase = "result"
+    }
+    // The result lines arrive once the cover is nearly in place.
+    onFlyTChanged: if (phase === "fly" && flyT >= 0.74 && !revealRun.running && revealT === 0) revealRun.start()
+    NumberAnimation { id: revealRun; target: pick; property: "revealT"; from: 0; to: 1; duration: 900; easing.type: Easing.OutCubic }
+    onClosed: { spinRun.stop(); flyRun.stop(); revealRun.stop() }
     function start() {
         if (pickAnother())
             open()
     }
 
     contentItem: Item {
+        // The veil: a tap skips the spin, and later closes.
+        TapHandler { onTapped: if (!pick.skip()) pick.close() }
+        // The ring of covers around the hero's place; the pick's slot comes to the front as it stops.
+        Item {
+            id: ring
+            objectName: "shelfPickRing"
+            visible: pick.phase !== "result" && (pick.item.ring || []).length > 0
+            opacity: pick.phase === "spin" ? 1 : 1 - pick.flyT
+            readonly property real coverW: pick.stage.width * 0.42
+            readonly property real radius: Math.min(pick.width, pick.height) * 0.3
+            x: pick.stage.x + pick.stage.width / 2
+            y: pick.stage.y + pick.stage.height / 2
+            Repeater {
+                model: pick.item.ring || []
+                Rectangle {
+                    required property var modelData
+                    required property int index
+                    // Slot j at 30 degrees apart; the front is straight down towards the viewer.
+                    readonly property real a: (index * 30 - pick.ringAngle) * Math.PI / 180
+                    readonly property real depth: (Math.cos(a) + 1) / 2
+                    visible: !(pick.phase === "fly" && index === pick.item.targetSlot)
+                    width: ring.coverW
+                    height: ring.coverW * 1.5
+                    x: Math.sin(a) * ring.radius - width / 2
+                    y: -height / 2 + (depth - 0.5) * ring.radius * 0.35
+                    z: depth
+                    scale: 0.6 + 0.4 * depth
+                    opacity: 0.35 + 0.65 * depth
+                    radius: 6
+                    clip: true
+                    color: AppColors.surfaceRaised
+                    NovelCoverImage {
+                        anchors.fill: parent
+                        coverUrl: modelData.coverUrl || ""
+                        cdnCoverUrl: modelData.cdnCoverUrl || ""
+                        title: modelData.title || ""
+                        author: modelData.author || ""
+                        cacheWidth: 200
+                    }
+                }
+            }
+        }
         Rectangle {
             // close
             x: pick.width - 12 - 36
@@ -54,12 +140,31 @@ Popup {
             TapHandler { onTapped: pick.close() }
             Accessible.role: Accessible.Button
         }
+        // The landing: a ring of light bursts out from behind the cover as it arrives (drawn only meanwhile).
+        Rectangle {
+            objectName: "shelfPickBurst"
+            visible: pick.phase !== "spin" && pick.revealT > 0 && pick.revealT < 1
+            readonly property real spread: 1 + 0.6 * pick.revealT
+            width: pick.stage.width * spread
+            height: pick.stage.height * spread
+            x: pick.stage.x + (pick.stage.width - width) / 2
+            y: pick.stage.y + (pick.stage.height - height) / 2
+            radius: 14 * spread
+            color: "transparent"
+            border.width: 3 * (1 - pick.revealT) + 0.5
+            border.color: AppColors.accent
+            opacity: 0.7 * (1 - pick.revealT)
+        }
         Rectangle {
             objectName: "shelfPickHero"
+            visible: pick.phase !== "spin"
+            // Out of the ring's front slot into the hero place.
+            readonly property real grow: 0.42 + 0.58 * pick.flyT
             x: pick.stage.x
-            y: pick.stage.y
+            y: pick.stage.y + (1 - pick.flyT) * ring.radius * 0.2
             width: pick.stage.width
             height: pick.stage.height
+            scale: grow
             radius: 8
             clip: true
             color: AppColors.surfaceRaised
@@ -70,13 +175,32 @@ Popup {
                 title: pick.item.title || ""
                 author: pick.item.author || ""
             }
+            // A glint crosses the cover once as it lands.
+            Rectangle {
+                objectName: "shelfPickGlint"
+                visible: pick.revealT > 0 && pick.revealT < 1
+                width: parent.width * 0.35
+                height: parent.height * 1.6
+                rotation: 20
+                y: -parent.height * 0.3
+                x: -width + (parent.width + 2 * width) * pick.revealT
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.28) }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
             TapHandler { onTapped: { pick.close(); pick.opened2(pick.item.key) } }
             Accessible.role: Accessible.Button
             Accessible.name: AppLocalizations.of.tr("shelfPickOpenSemantics", pick.item.title || "")
         }
         Column {
+            objectName: "shelfPickResult"
+            opacity: pick.revealT
+            visible: opacity > 0
             x: Math.max(28, (pick.width - width) / 2)
-            y: pick.stage.y + pick.stage.height + 20
+            y: pick.stage.y + pick.stage.height + 20 + (1 - pick.revealT) * 16
             width: Math.min(420, pick.width - 56)
             spacing: 8 * pick.s
             Text {

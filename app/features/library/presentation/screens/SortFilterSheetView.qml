@@ -182,47 +182,13 @@ Popup {
                     action: popup.sheet.hiddenStatuses.length > 0 ? AppLocalizations.of.tr("libraryFilterClear") : ""
                     onActionTapped: popup.sheet.clearStatuses()
                 }
-                Flow {
+                ReadingStatusFilterChips {
                     width: parent.width
-                    spacing: 6
-                    Repeater {
-                        model: ["reading", "marinating", "plan", "finished", "dropped", "none"]
-                        Rectangle {
-                            readonly property bool on: popup.sheet.hiddenStatuses.indexOf(modelData) < 0
-                            height: 30; radius: 15
-                            width: statusRow.implicitWidth + 22
-                            color: on ? AppColors.surfaceRaised : "transparent"
-                            border.width: on ? 1 : 0.5
-                            border.color: on ? AppColors.border : AppColors.hairline
-                            Accessible.role: Accessible.CheckBox
-                            Accessible.name: statusLabel.text
-                            Accessible.checked: on
-                            Row {
-                                id: statusRow
-                                anchors.centerIn: parent
-                                spacing: 6
-                                Rectangle {
-                                    width: 9; height: 14
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    opacity: parent.parent.on ? 1 : 0.35
-                                    color: modelData === "none" ? AppColors.textMuted : LibraryRules.statusColour(modelData)
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    id: statusLabel
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: modelData === "none" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
-                                    font.pixelSize: 12
-                                    font.strikeout: !parent.parent.on
-                                    color: parent.parent.on ? AppColors.text : AppColors.textMuted
-                                }
-                            }
-                            TapHandler { onTapped: popup.sheet.toggleStatus(modelData) }
-                        }
-                    }
+                    hidden: popup.sheet.hiddenStatuses
+                    onToggled: id => popup.sheet.toggleStatus(id)
                 }
                 SwitchRow {
-                    icon: "bookmark_border"
+                    icon: "bookmark"
                     title: AppLocalizations.of.tr("libraryShowRibbons")
                     checked: popup.sheet.showRibbons
                     onToggled: on => popup.sheet.setShowRibbons(on)
@@ -257,11 +223,22 @@ Popup {
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                visible: modelData.all !== true && modelData.name !== ""
+                                visible: modelData.all !== true && modelData.name !== "" && sourceIcon.status !== Image.Ready
                                 anchors.centerIn: parent
                                 text: modelData.label.length > 0 ? modelData.label.charAt(0).toUpperCase() : "?"
                                 font.family: AppTheme.serifFamily; font.bold: true; font.pixelSize: 14
                                 color: AppColors.accent
+                            }
+                            // The source's own icon when the catalogue knows one; its initial until it loads.
+                            Image {
+                                id: sourceIcon
+                                anchors.fill: parent
+                                anchors.margins: 2
+                                visible: status === Image.Ready
+                                source: modelData.all !== true && modelData.name !== ""
+                                        && LibrarySourceFavicons.revision >= 0 ? LibrarySourceFavicons.of(modelData.name) : ""
+                                fillMode: Image.PreserveAspectFit
+                                asynchronous: true
                             }
                         }
                         Text {

@@ -42,6 +42,29 @@ QVariantMap LibraryAddPanelDoors::classifyLink(const QString &text)
     return {{QStringLiteral("door"), QStringLiteral("novel")}, {QStringLiteral("url"), url.toString()}};
 }
 
+namespace {
+LibraryAddPanelDoors::LinkSubmitter &linkSubmitter()
+{
+    static LibraryAddPanelDoors::LinkSubmitter submitter;
+    return submitter;
+}
+} // namespace
+
+void LibraryAddPanelDoors::setLinkSubmitter(LinkSubmitter submitter)
+{
+    linkSubmitter() = std::move(submitter);
+}
+
+QVariantMap LibraryAddPanelDoors::submitLink(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {{QStringLiteral("door"), QString()}};
+    if (linkSubmitter())
+        return linkSubmitter()(trimmed);
+    return classifyLink(trimmed);
+}
+
 QVariantMap LibraryAddPanelDoors::itemIn(int index)
 {
     const double begin = std::min((90.0 + 35.0 * index) / 340.0, 0.9);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class AppScope;
@@ -47,9 +48,16 @@ public:
     void setBookBody(const QUrl &component);
     void setShelfBanner(const QUrl &component);
 
-    // The door a pasted link opens: "novel" with the address for a web page (http or https), else "" (the
-    // share handling of the import area takes it once there is one).
+    // The door a pasted link opens: "novel" with the address for a web page (http or https), else "".
     Q_INVOKABLE static QVariantMap classifyLink(const QString &text);
+    // What the link field hands on, trimmed and not empty: the share handling of the import area registers
+    // it. It answers { door: "novel", url } for a web-novel page (its index page), or sends the content on to
+    // its own flow (a search of the sources for text without a link, a book download, ...) and answers
+    // { door: "", handled: true, close } (close false for the application's own links, which keep the panel).
+    using LinkSubmitter = std::function<QVariantMap(const QString &trimmed)>;
+    static void setLinkSubmitter(LinkSubmitter submitter);
+    // The field's text submitted: nothing for blank text; without a registered handling, `classifyLink`.
+    Q_INVOKABLE static QVariantMap submitLink(const QString &text);
     // The staggered entrance of dock panel item i over the panel's 340 ms opening: { begin, end } in 0..1.
     Q_INVOKABLE static QVariantMap itemIn(int index);
 

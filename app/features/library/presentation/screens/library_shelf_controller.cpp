@@ -30,6 +30,7 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/category_rail_chips.h"
 #include "features/library/presentation/screens/shelf_group_sheet.h"
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "l10n/app_localizations.h"
@@ -304,6 +305,7 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         {QStringLiteral("progress"), row.readPercent()},
         {QStringLiteral("completed"), NovelDisplay::isFinished(novel)},
         {QStringLiteral("newCount"), novel.newChapterCount},
+        {QStringLiteral("chapterCount"), novel.chapterCount},
         {QStringLiteral("status"), status == ReadingStatuses::kNoStatusKey ? QString() : status},
         {QStringLiteral("sourceTag"), m_options->showSourceChip() ? shortSourceNameFromUrl(novel.sourceUrl) : QString()},
         {QStringLiteral("sourceHost"), sourceNameFromUrl(novel.sourceUrl).toLower()},
@@ -445,6 +447,7 @@ void LibraryShelfController::rebuild()
             // The featured card is a novel's; a book read last stays on the shelf.
             QVariantMap card = m_books.cardOf(entry.book());
             card.insert(QStringLiteral("book"), true);
+            card.insert(QStringLiteral("selected"), m_selections.books()->contains(entry.key()));
             m_items << card;
             continue;
         }
@@ -504,6 +507,10 @@ void LibraryShelfController::rebuild()
     int total = 0;
     for (const LibrarySourceFacet &facet : m_shelfState->shelfFacets())
         total += facet.novelCount;
+    // The facets count novels only; on the mixed shelf the category's books belong to the total too, or the
+    // header reads more shown than there are.
+    if (m_kind.kind() == LibraryShelfKind::all)
+        total += m_books.total();
     const bool filtered = (!m_options->sourceFilter().isEmpty() || m_options->downloadedOnly()
                            || !m_options->statusFilter().isEmpty())
                           && total >= 1;
@@ -534,44 +541,27 @@ void LibraryShelfController::rebuild()
 
 void LibraryShelfController::buildRail()
 {
-    m_railChips.clear();
-    m_railIds.clear();
-    if (m_shelfState->categories().isEmpty())
-        return;
-    const std::optional<QString> selected = m_options->selectedCategory();
-    m_railChips << QVariantMap{{QStringLiteral("id"), QStringLiteral("__all__")},
-                               {QStringLiteral("label"), L10n::libraryCategoryAll()},
-                               {QStringLiteral("count"), -1},
-                               {QStringLiteral("selected"), !selected}};
-    const int uncategorized = m_shelfState->uncategorizedCount();
-    const bool showUncategorized = LibraryViewRules::showsUncategorizedChip(uncategorized, selected);
-    QHash<QString, LibraryCategoryLocal> byUuid;
-    for (const LibraryCategoryLocal &category : m_shelfState->visibleCategories())
-        byUuid.insert(category.uuid, category);
-    for (const QString &id : m_shelfState->railOrder(m_prefs.uncategorizedAnchor())) {
-        if (id == kUncategorizedCategory) {
-            if (!showUncategorized)
-                continue;
-            m_railIds << id;
-            m_railChips << QVariantMap{{QStringLiteral("id"), id},
-                                       {QStringLiteral("label"), L10n::libraryCategoryUncategorized()},
-                                       {QStringLiteral("count"), uncategorized},
-                                       {QStringLiteral("selected"), selected == id}};
-            continue;
-        }
-        const auto found = byUuid.constFind(id);
-        if (found == byUuid.constEnd())
-            continue;
-        m_railIds << id;
-        m_railChips << QVariantMap{{QStringLiteral("id"), id},
-                                   {QStringLiteral("label"), found->name},
-                                   {QStringLiteral("count"), m_shelfState->categoryCounts().value(id)},
-                                   // A count still loading, or whose read failed, is shown as no number.
-                                   {QStringLiteral("counted"), m_shelfState->categoryCounts().contains(id)},
-                                   {QStringLiteral("color"), categoryColor(found->color)},
-                                   {QStringLiteral("hidden"), found->isHidden},
-                                   {QStringLiteral("selected"), selected == id}};
+    // The shelf of both kinds counts both in its chips, and says "titles" for them.
+    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
+    CategoryRailInput input;
+    input.categories = m_shelfState->categories();
+    input.hiddenRevealed = m_options->hiddenRevealed();
+    input.anchor = m_prefs.uncategorizedAnchor();
+    input.counts = m_shelfState->categoryCounts();
+    input.uncategorized = m_shelfState->uncategorizedCount();
+    input.selected = m_options->selectedCategory();
+    if (mixed) {
+        const QHash<QString, int> &books = m_shelfState->bookCategoryCounts();
+        for (auto it = books.constBegin(); it != books.constEnd(); ++it)
+            input.counts[it.key()] += it.value();
+        input.uncategorized += m_shelfState->uncategorizedBookCount();
     }
+    input.spoken = [mixed](const QString &name, int count) {
+        return mixed ? L10n::libraryCategoryA11yTitles(name, qint64(count)) : L10n::libraryCategoryA11yNovels(name, qint64(count));
+    };
+    CategoryRailChips rail = categoryRailChips(input);
+    m_railChips = std::move(rail.chips);
+    m_railIds = std::move(rail.ids);
 }
 
 SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
@@ -640,6 +630,19 @@ QVariantMap LibraryShelfController::pickRandom()
     item.insert(QStringLiteral("progressLine"), line);
     item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
     item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel->novel));
+    // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
+    const int targetSlot = QRandomGenerator::global()->bounded(12);
+    QVariantList ring;
+    for (int slot : ringSlots(int(keys.size()), *QRandomGenerator::global(), index, targetSlot)) {
+        const NovelLocal &member = novelOf(keys.at(slot))->novel;
+        ring << QVariantMap{{QStringLiteral("coverUrl"), member.coverUrl},
+                            {QStringLiteral("cdnCoverUrl"), member.cdnCoverUrl.value_or(QString())},
+                            {QStringLiteral("title"), NovelDisplay::displayTitle(member)},
+                            {QStringLiteral("author"), NovelDisplay::displayAuthor(member)}};
+    }
+    item.insert(QStringLiteral("ring"), ring);
+    item.insert(QStringLiteral("targetSlot"), targetSlot);
+    item.insert(QStringLiteral("endAngle"), targetSlot * 30 + 1080);
     return item;
 }
 
@@ -672,14 +675,24 @@ CategoryManager *LibraryShelfController::openCategoryManager(QObject *owner)
 
 ShelfArrangeModel *LibraryShelfController::openArrange(QObject *owner)
 {
-    auto *arrange = new ShelfArrangeModel(m_db, owner);
-    if (m_notifier->hasValue())
-        arrange->setRows(m_notifier->rows());
+    // The mixed shelf arranges its novels and the books shown beside them together.
+    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
+    auto *arrange = mixed ? ShelfArrangeModel::mixed(m_db, owner) : new ShelfArrangeModel(m_db, owner);
     QPointer<ShelfArrangeModel> target(arrange);
-    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, [this, target] {
-        if (target && m_notifier->hasValue())
-            target->setRows(m_notifier->rows());
-    });
+    const auto fill = [this, target, mixed] {
+        if (!target || !m_notifier->hasValue() || (mixed && !m_books.loaded()))
+            return;
+        QList<ShelfArrangeRow> rows = ShelfArrangeModel::novelRows(m_notifier->rows());
+        if (mixed) {
+            for (const BookLibraryItem &item : m_books.items())
+                rows << ShelfArrangeModel::bookRow(item.book.bookKey, m_books.cardOf(item), true);
+        }
+        target->setArrangeRows(rows);
+    };
+    fill();
+    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, fill);
+    if (mixed)
+        connect(&m_books, &LibraryShelfBooksFeed::changed, arrange, fill);
     connect(arrange, &ShelfArrangeModel::arranged, this, [this] {
         if (m_options->sort() != QLatin1String("custom"))
             m_options->selectSort(QStringLiteral("custom"));
@@ -692,9 +705,11 @@ ShelfGroupSheet *LibraryShelfController::openGroupSheet(const QString &novelKey,
     const NovelWithProgress *novel = novelOf(novelKey);
     if (!novel || !novel->isGrouped())
         return nullptr;
-    auto *sheet = new ShelfGroupSheet(*novel, owner);
-    connect(sheet, &ShelfGroupSheet::chosen, this,
-            [this](const QString &key) { emit navigate(QStringLiteral("/novel/") + locationSegment(key)); });
+    auto *sheet = new ShelfGroupSheet(*novel, m_titles->shownTitle(novel->novel), owner);
+    // The member's page zooms out of the group's cover, the one that was tapped.
+    connect(sheet, &ShelfGroupSheet::chosen, this, [this, novelKey](const QString &key) {
+        emit navigate(QStringLiteral("/novel/") + locationSegment(key), QStringLiteral("novel:") + novelKey);
+    });
     connect(sheet, &ShelfGroupSheet::pinsChanged, this, [this] { m_notifier->invalidate(); });
     return sheet;
 }
@@ -744,11 +759,15 @@ void LibraryShelfController::clearSelections()
     m_selections.clearAll();
 }
 
-void LibraryShelfController::tapBook(const QString &key)
+void LibraryShelfController::tapBook(const QString &key, bool select)
 {
-    if (selecting())
+    if (m_selections.novels()->count() > 0)
+        return; // a novel selection is running: book cards stand back
+    if (select || m_selections.books()->count() > 0) {
+        m_selections.books()->toggle(key);
         return;
-    emit navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)));
+    }
+    emit navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)), QStringLiteral("book:") + key);
 }
 
 void LibraryShelfController::tapNovel(const QString &key)
@@ -760,9 +779,9 @@ void LibraryShelfController::tapNovel(const QString &key)
     if (m_selections.books()->count() > 0)
         return; // a book selection is running: novel cards stand back
     QPointer<LibraryShelfController> self(this);
-    openNovelDetail(m_db, key, [self](const QString &location) {
+    openNovelDetail(m_db, key, [self, key](const QString &location) {
         if (self)
-            emit self->navigate(location);
+            emit self->navigate(location, QStringLiteral("novel:") + key);
     });
 }
 
@@ -817,7 +836,8 @@ void LibraryShelfController::resumeNovel(const QString &key)
         if (!self)
             co_return;
         const QString page = QStringLiteral("/novel/") + locationSegment(key);
-        emit self->navigate(stored ? page + QStringLiteral("/reader/") + QString::number(index) : page);
+        emit self->navigate(stored ? page + QStringLiteral("/reader/") + QString::number(index) : page,
+                            QStringLiteral("novel:") + key);
     }(this, std::move(check), key, index);
 }
 

@@ -153,7 +153,9 @@ public:
     // A tap: toggles the novel while selecting, else opens its page.
     Q_INVOKABLE void tapNovel(const QString &key);
     // An imported book's card on the mixed shelf: its page (novel cards stand back while novels are selected).
-    Q_INVOKABLE void tapBook(const QString &key);
+    // A book of the mixed shelf: toggled while books are selected (or with `select`, which starts selecting),
+    // left alone while novels are, else its page opens.
+    Q_INVOKABLE void tapBook(const QString &key, bool select = false);
     // A long press or secondary click: toggles while selecting, else starts a selection with the novel.
     Q_INVOKABLE void pressNovel(const QString &key);
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
@@ -231,7 +233,8 @@ signals:
     void downloadCountsChanged();
     // The pull's work ended; `error` is empty after a success.
     void shelfRefreshed(const QString &error);
-    void navigate(const QString &location);
+    // `zoomTag` ("novel:<key>" or "book:<key>"): the page opens out of the cover registered under it.
+    void navigate(const QString &location, const QString &zoomTag = QString());
     void goRequested(const QString &location);
     void popRequested();
     // The sheet asked to arrange the shelf by hand.

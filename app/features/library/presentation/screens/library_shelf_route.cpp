@@ -19,8 +19,12 @@ LibraryShelfController *LibraryShelfRoute::open(QObject *owner)
         return nullptr;
     }
     auto *controller = new LibraryShelfController(*db, LibraryService::instance(), owner ? owner : this);
-    connect(controller, &LibraryShelfController::navigate, controller,
-            [](const QString &location) { AppRouter::instance().push(location); });
+    connect(controller, &LibraryShelfController::navigate, controller, [](const QString &location, const QString &tag) {
+        if (tag.isEmpty())
+            AppRouter::instance().push(location);
+        else
+            AppRouter::instance().push(location, QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    });
     connect(controller, &LibraryShelfController::goRequested, controller,
             [](const QString &location) { AppRouter::instance().go(location); });
     connect(controller, &LibraryShelfController::popRequested, controller, [] { AppRouter::instance().pop(); });

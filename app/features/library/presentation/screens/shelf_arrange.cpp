@@ -6,6 +6,8 @@
 #include "features/library/domain/shelf_order.h"
 #include "shared/utils/novel_utils.h"
 
+#include <utility>
+
 ShelfArrangeModel::ShelfArrangeModel(AppDatabase &db, QObject *parent)
     : ShelfArrangeModel(db, ReadingStatusShelf::novels, parent)
 {
@@ -18,12 +20,25 @@ ShelfArrangeModel::ShelfArrangeModel(AppDatabase &db, ReadingStatusShelf shelf, 
     connect(m_places.get(), &QueryWatcherBase::updated, this, &ShelfArrangeModel::changed);
 }
 
+ShelfArrangeModel *ShelfArrangeModel::mixed(AppDatabase &db, QObject *parent)
+{
+    auto *model = new ShelfArrangeModel(db, ReadingStatusShelf::novels, parent);
+    model->m_bookPlaces = model->m_order->watchPlaces(ReadingStatusShelf::books);
+    connect(model->m_bookPlaces.get(), &QueryWatcherBase::updated, model, &ShelfArrangeModel::changed);
+    return model;
+}
+
 ShelfArrangeModel::~ShelfArrangeModel()
 {
     *m_alive = false;
 }
 
 void ShelfArrangeModel::setRows(const QList<NovelWithProgress> &rows)
+{
+    setArrangeRows(novelRows(rows));
+}
+
+QList<ShelfArrangeRow> ShelfArrangeModel::novelRows(const QList<NovelWithProgress> &rows)
 {
     QList<ShelfArrangeRow> out;
     out.reserve(rows.size());
@@ -38,24 +53,62 @@ void ShelfArrangeModel::setRows(const QList<NovelWithProgress> &rows)
                                row.novel.coverUrl,
                                row.novel.cdnCoverUrl.value_or(QString())};
     }
-    setArrangeRows(out);
+    return out;
+}
+
+ShelfArrangeRow ShelfArrangeModel::bookRow(const QString &key, const QVariantMap &card, bool mixed)
+{
+    return ShelfArrangeRow{key,
+                           {key},
+                           card.value(QStringLiteral("title")).toString(),
+                           card.value(QStringLiteral("author")).toString(),
+                           card.value(QStringLiteral("coverUrl")).toString(),
+                           QString(),
+                           card.value(QStringLiteral("coverPath")).toString(),
+                           mixed};
 }
 
 void ShelfArrangeModel::setArrangeRows(const QList<ShelfArrangeRow> &rows)
 {
     m_rows = rows;
     m_hasRows = true;
+    if (m_pendingPick) {
+        const QString key = *std::exchange(m_pendingPick, std::nullopt);
+        for (const ShelfArrangeRow &row : std::as_const(m_rows))
+            if (row.members.contains(key)) {
+                m_selected = row.key;
+                break;
+            }
+    }
     emit changed();
+}
+
+void ShelfArrangeModel::pick(const QString &key)
+{
+    m_pendingPick = key;
+    if (m_hasRows)
+        setArrangeRows(m_rows);
 }
 
 bool ShelfArrangeModel::loaded() const
 {
-    return m_hasRows && m_places->hasValue();
+    return m_hasRows && m_places->hasValue() && (!m_bookPlaces || m_bookPlaces->hasValue());
+}
+
+QHash<QString, ShelfPlace> ShelfArrangeModel::places() const
+{
+    if (!m_bookPlaces)
+        return m_places->value();
+    QHash<QString, ShelfPlace> all = m_places->value();
+    const QHash<QString, ShelfPlace> &books = m_bookPlaces->value();
+    for (auto it = books.constBegin(); it != books.constEnd(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
 }
 
 QList<ShelfOrderEntry> ShelfArrangeModel::entries() const
 {
-    const QHash<QString, ShelfPlace> &places = m_places->value();
+    const QHash<QString, ShelfPlace> places = this->places();
     const auto positionOf = [&](const QString &key) -> std::optional<double> {
         if (m_overlay.contains(key))
             return m_overlay.value(key);
@@ -74,7 +127,7 @@ QList<ShelfOrderEntry> ShelfArrangeModel::entries() const
 std::optional<double> ShelfArrangeModel::lowest() const
 {
     std::optional<double> low;
-    const QHash<QString, ShelfPlace> &places = m_places->value();
+    const QHash<QString, ShelfPlace> places = this->places();
     for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
         const std::optional<double> position = m_overlay.contains(it.key()) ? m_overlay.value(it.key()) : it->position;
         if (position && (!low || *position < *low))
@@ -160,15 +213,27 @@ void ShelfArrangeModel::write(const ShelfOrderPlan &plan)
 QCoro::Task<> ShelfArrangeModel::store(ShelfOrderPlan plan)
 {
     const std::shared_ptr<bool> alive = m_alive;
+    ShelfOrderPlan books;
+    if (m_bookPlaces) {
+        for (const ShelfArrangeRow &row : std::as_const(m_rows)) {
+            if (!row.book)
+                continue;
+            for (const QString &member : row.members)
+                if (plan.contains(member))
+                    books.insert(member, plan.take(member));
+        }
+    }
     try {
         auto task = m_order->write(m_shelf, plan);
         co_await task;
+        if (!books.isEmpty() && *alive) {
+            auto bookTask = m_order->write(ReadingStatusShelf::books, books);
+            co_await bookTask;
+        }
     } catch (...) {
         if (!*alive)
             co_return;
-        // Show what is stored, not what failed to be.
-        m_overlay.clear();
-        emit changed();
+        logLine(QStringLiteral("ShelfOrder"), QStringLiteral("arrange write failed: ") + describeException(std::current_exception()));
         emit failed(describeException(std::current_exception()));
     }
 }

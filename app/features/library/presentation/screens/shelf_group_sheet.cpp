@@ -6,9 +6,13 @@
 #include "l10n/gen/keys/library.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
+#include "shared/utils/text_utils.h"
 
-ShelfGroupSheet::ShelfGroupSheet(NovelWithProgress entry, QObject *parent)
-    : QObject(parent), m_entry(std::move(entry)), m_groupKey(SeriesGrouping::seriesGroupKey(m_entry.novel))
+ShelfGroupSheet::ShelfGroupSheet(NovelWithProgress entry, QObject *parent) : ShelfGroupSheet(std::move(entry), QString(), parent) {}
+
+ShelfGroupSheet::ShelfGroupSheet(NovelWithProgress entry, QString shownTitle, QObject *parent)
+    : QObject(parent), m_entry(std::move(entry)), m_shownTitle(std::move(shownTitle)),
+      m_groupKey(SeriesGrouping::seriesGroupKey(m_entry.novel))
 {
     if (!m_groupKey.isEmpty()) {
         SeriesPrimaryStore::instance().load();
@@ -18,7 +22,16 @@ ShelfGroupSheet::ShelfGroupSheet(NovelWithProgress entry, QObject *parent)
 
 QString ShelfGroupSheet::title() const
 {
-    return NovelDisplay::displayTitle(m_entry.novel);
+    return m_shownTitle.isEmpty() ? NovelDisplay::displayTitle(m_entry.novel) : m_shownTitle;
+}
+
+QVariantMap ShelfGroupSheet::cover() const
+{
+    const NovelLocal &novel = m_entry.novel;
+    return {{QStringLiteral("coverUrl"), novel.coverUrl},
+            {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+            {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
+            {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)}};
 }
 
 QVariantList ShelfGroupSheet::rows() const
@@ -32,9 +45,14 @@ QVariantList ShelfGroupSheet::rows() const
         const bool pinned = m_pinned == novel.novelKey;
         const bool head = member == &m_entry;
         const QString source = sourceNameFromUrl(novel.sourceUrl);
+        // How long ago it was read, once reading went past the first chapter.
+        const bool read = member->progress && member->progress->chapterIdx > 0 && novel.lastReadAt.isValid()
+                          && novel.lastReadAt.toMSecsSinceEpoch() > 0;
         out << QVariantMap{
             {QStringLiteral("key"), novel.novelKey},
             {QStringLiteral("source"), source.isEmpty() ? novel.novelKey : source},
+            {QStringLiteral("host"), source.toLower()},
+            {QStringLiteral("age"), read ? formatRelativeTime(novel.lastReadAt, RelativeTimeTexts{}) : QString()},
             {QStringLiteral("badge"), pinned ? QStringLiteral("default") : head ? QStringLiteral("here") : QString()},
             {QStringLiteral("newCount"), novel.newChapterCount},
             {QStringLiteral("chapterText"),

@@ -9,6 +9,7 @@
 #include "core/router/route_table.h"
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/downloads/data/chapter_listing_service.h"
+#include "features/downloads/data/epub_export_notifier.h"
 #include "features/library/data/library_service.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/presentation/library_rules.h"
@@ -505,33 +506,20 @@ void NovelDetailState::requestEpubExport()
 {
     if (!m_row)
         return;
-    auto read = db().select(QStringLiteral("SELECT COUNT(*), MIN(idx), MAX(idx) FROM chapters "
-                                           "WHERE novel_key = ? AND is_downloaded = 1"),
-                            {sqlText(m_key)});
-    QVariantMap args{{QStringLiteral("novelKey"), m_key},
-                     {QStringLiteral("title"), displayTitle()},
-                     {QStringLiteral("chapterCount"), chapterCount()}};
-    [](QPointer<NovelDetailState> self, QCoro::Task<QList<SqlRow>> read, QVariantMap args) -> QCoro::Task<> {
-        QList<SqlRow> rows;
+    QVariantMap novel{{QStringLiteral("novelKey"), m_key},
+                      {QStringLiteral("title"), displayTitle()},
+                      {QStringLiteral("chapterCount"), chapterCount()}};
+    [](QPointer<NovelDetailState> self, QCoro::Task<QVariantMap> read) -> QCoro::Task<> {
+        QVariantMap args;
         try {
-            rows = co_await read;
+            args = co_await read;
         } catch (...) {
             logLine(kTag, QStringLiteral("could not read the downloaded chapters — ") + describeException(std::current_exception()));
             co_return;
         }
-        if (!self || rows.isEmpty())
-            co_return;
-        const QList<SqlValue> values = rows.first().values();
-        const auto number = [&values](int i) {
-            const qint64 *v = std::get_if<qint64>(&values.at(i));
-            return v ? int(*v) : 0;
-        };
-        args[QStringLiteral("downloadedCount")] = number(0);
-        // The sheet counts chapters from 1.
-        args[QStringLiteral("firstDownloaded")] = number(1) + 1;
-        args[QStringLiteral("lastDownloaded")] = number(2) + 1;
-        emit self->epubExportReady(args);
-    }(QPointer<NovelDetailState>(this), std::move(read), args);
+        if (self)
+            emit self->epubExportReady(args);
+    }(QPointer<NovelDetailState>(this), EpubExportNotifier::sheetArgs(db(), std::move(novel)));
 }
 
 void NovelDetailState::openReader(int chapterIdx) const

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <memory>
+
+class BooksShelfState;
+
+// The Books tab's category chips: the library's categories with the books in each (and the books in none),
+// spoken as books; a chip's tap selects that category on the shelf (All: none). A horizontal swipe over the
+// shelf moves to the neighbouring chip and, past the first or last, is handed to the home tabs. The counts
+// follow the category and book tables.
+class BookCategoryRail : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    // The selected category's name ("" for All, the uncategorized label for Uncategorized), for its empty state.
+    Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
+public:
+    explicit BookCategoryRail(QObject *parent = nullptr);
+    ~BookCategoryRail() override;
+    // Uses the given state instead of the application's (tests); not owned.
+    void setState(BooksShelfState *state);
+
+    QVariantList chips() const { return m_chips; }
+    QString selectedName() const;
+    QString selectedId() const;
+    Q_INVOKABLE void select(const QString &id);
+    // The swipe's answer: 0 when it moved to a category or did nothing, else the direction for the home tabs.
+    Q_INVOKABLE int swipe(double distance, double velocity, bool rightToLeft);
+
+signals:
+    void changed();
+
+private:
+    struct Counts;
+    void rebuild();
+    QCoro::Task<> read();
+
+    QPointer<BooksShelfState> m_state;
+    std::unique_ptr<Counts> m_counts;
+    QVariantList m_chips;
+    QStringList m_ids;
+    bool m_reading = false;
+    bool m_again = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
