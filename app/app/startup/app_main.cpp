@@ -25,7 +25,6 @@
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/books/domain/local_import_queue.h"
-#include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
@@ -162,6 +161,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
+#include "core/state/exit_waits.h"
 
 #include <QPointer>
 #include <QCoro/QCoroTimer>
@@ -1118,9 +1118,10 @@ void AppMain::endBeforeDatabaseClose()
     // back through the event loop, which the database's close still turns, so the coroutine waiting for it
     // ends instead of staying suspended past the last turn.
     QThreadPool::globalInstance()->waitForDone(2000);
-    // A list of voices still owed by the speech daemon is answered empty while the loop still turns, so the
-    // coroutines waiting for it end instead of staying suspended past its last turn.
-    SpeechdSynthesiser::answerAsksForExit();
+    // Every wait that only an answer from outside would end (the speech daemon still connecting or owing a list
+    // of voices, a voice that never reports) is ended while the loop still turns, so the coroutines waiting
+    // end instead of staying suspended past its last turn; from here on such work gives up at once.
+    ExitWaits::endAll();
     // Likewise the update check or download still out (a launch prompt waits for it), and the waits for imports
     // queued just before the quit (a file handed over opens once imported).
     if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())

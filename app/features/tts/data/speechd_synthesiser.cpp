@@ -1,5 +1,7 @@
 #include "features/tts/data/speechd_synthesiser.h"
 
+#include "core/state/exit_waits.h"
+
 #include <libspeechd.h>
 
 #include <QMetaObject>
@@ -265,6 +267,9 @@ void SpeechdLink::run()
 
 QCoro::Task<SpeechdSynthesiser::Opening> SpeechdSynthesiser::open(std::chrono::milliseconds limit)
 {
+    // Past the exit step nothing would end the wait for the daemon's answer.
+    if (ExitWaits::ending())
+        co_return Opening{nullptr, QStringLiteral("the program is ending")};
     joinThreads(std::chrono::milliseconds(0)); // the threads of connections closed since the last one
     auto link = std::make_shared<SpeechdLink>();
     std::unique_ptr<SpeechdSynthesiser> synth(new SpeechdSynthesiser(link));
@@ -290,6 +295,7 @@ SpeechdSynthesiser::SpeechdSynthesiser(std::shared_ptr<SpeechdLink> link) : m_li
     m_link->receiver = this;
     m_watch.setInterval(250);
     connect(&m_watch, &QTimer::timeout, this, &SpeechdSynthesiser::watch);
+    ExitWaits::add(this, [this] { endWaitsForExit(); });
 }
 
 SpeechdSynthesiser::~SpeechdSynthesiser()
@@ -469,7 +475,7 @@ void SpeechdSynthesiser::setRate(double rate)
 
 QCoro::Task<QList<QVariantMap>> SpeechdSynthesiser::voices()
 {
-    if (m_failure)
+    if (m_failure || ExitWaits::ending())
         co_return QList<QVariantMap>();
     const std::uint64_t ask = ++m_nextAsk;
     TtsCompleter<QList<QVariantMap>> done;
@@ -508,20 +514,11 @@ int SpeechdSynthesiser::threadCount()
     return int(registry().threads.size());
 }
 
-void SpeechdSynthesiser::answerAsksForExit()
+void SpeechdSynthesiser::endWaitsForExit()
 {
-    std::vector<SpeechdSynthesiser *> live;
-    {
-        const std::lock_guard lock(registry().mutex);
-        for (const std::shared_ptr<SpeechdLink> &link : registry().threads) {
-            const std::lock_guard linkLock(link->mutex);
-            if (link->receiver)
-                live.push_back(link->receiver);
-        }
-    }
-    for (SpeechdSynthesiser *synth : live)
-        for (auto &[ask, done] : std::exchange(synth->m_voiceAsks, {}))
-            done.complete({});
+    m_opened.complete(QStringLiteral("the program is ending"));
+    for (auto &[ask, done] : std::exchange(m_voiceAsks, {}))
+        done.complete({});
 }
 
 bool SpeechdSynthesiser::endConnections(std::chrono::milliseconds limit)
