@@ -113,6 +113,7 @@
 #include "core/router/launch_resume.h"
 #include "core/router/nav_prefs.h"
 #include "core/router/onboarding_status.h"
+#include "features/onboarding/domain/welcome_novel.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "app/root_shell.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
@@ -561,6 +562,15 @@ QCoro::Task<> AppMain::run()
     if (OnboardingStatus::instance().isLoading()) {
         auto onboarding = nextSignal(&OnboardingStatus::instance(), &OnboardingStatus::changed);
         co_await onboarding;
+        if (m_shuttingDown)
+            co_return;
+    }
+    // A run that ended between the onboarding's end and the welcome novel's seeding (a crash, a killed
+    // process) left the row saying done and no guide: it is seeded now, before the library is first shown.
+    if (const std::optional<OnboardingStateLocal> row = OnboardingStatus::instance().row();
+        row && row->completed && !row->welcomeNovelSeededAt) {
+        auto seed = WelcomeNovelSeeder::instance().seedIfNeeded();
+        co_await seed;
         if (m_shuttingDown)
             co_return;
     }
