@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include "support/wait_until.h"
 
@@ -101,6 +102,71 @@ QStringList labels(const QList<QPair<QString, int>> &list)
     QStringList out;
     for (const auto &entry : list)
         out.append(entry.first);
+    return out;
+}
+
+// An X server of the test's own, which the test may take away as a logout or a lost display does.
+class OwnDisplay
+{
+public:
+    OwnDisplay()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                 QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray number;
+        QElapsedTimer timer;
+        timer.start();
+        while (!number.contains('\n') && timer.elapsed() < 30000 && m_server.state() == QProcess::Running) {
+            m_server.waitForReadyRead(100);
+            number += m_server.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay() { end(); }
+    QString name() const { return m_name; }
+    void end()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+    // xdotool against this display: true when it ran and succeeded.
+    bool xdotool(const QStringList &arguments, QByteArray *out = nullptr) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_name);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(10000))
+            return false;
+        if (out)
+            *out = tool.readAllStandardOutput();
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// One value of the program's database, read as the next start would read it.
+QString storedValue(const QString &databasePath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
     return out;
 }
 
@@ -365,4 +431,127 @@ TEST_F(SmokeTest, AReaderOpenAtTheQuitGoesWithoutAScriptError)
     for (const char *error : {"TypeError", "ReferenceError"})
         EXPECT_FALSE(log.contains(error)) << log.constData();
 #endif
+}
+
+#ifdef VELMORA_HAS_AUTOMATION
+namespace {
+
+// The program under the test's control through its automation channel.
+struct Driven {
+    QProcess program;
+    QLocalSocket drive;
+    QByteArray log;
+
+    bool start(QProcessEnvironment env, const QString &socket)
+    {
+        env.insert("VELMORA_AUTOMATION_SOCKET", socket);
+        program.setProcessEnvironment(env);
+        program.start(kProgram, {});
+        if (!waitUntil([&] {
+                log += program.readAllStandardError();
+                if (drive.state() == QLocalSocket::UnconnectedState)
+                    drive.connectToServer(socket);
+                return drive.state() == QLocalSocket::ConnectedState || program.state() == QProcess::NotRunning;
+            }))
+            return false;
+        return drive.state() == QLocalSocket::ConnectedState;
+    }
+    QByteArray ask(const QByteArray &line)
+    {
+        drive.write(line + '\n');
+        if (!waitUntil([&] { return drive.canReadLine(); }))
+            return QByteArray("no answer");
+        return drive.readLine().trimmed();
+    }
+    bool finish(int ms = kPatienceMs)
+    {
+        const bool ended = program.waitForFinished(ms);
+        log += program.readAllStandardError();
+        return ended;
+    }
+};
+
+} // namespace
+
+// Skip, then a quit a tenth of a second later: the welcome novel is in the library at the next start (the row
+// said done while the seeding was cut off, and nothing ever seeded it again).
+TEST_F(SmokeTest, AQuitJustAfterTheOnboardingsSkipLeavesTheWelcomeNovel)
+{
+    Driven run;
+    ASSERT_TRUE(run.start(environment(m_root.filePath("data")), m_root.filePath("runtime/drive.sock"))) << run.log.constData();
+    EXPECT_EQ(run.ask("skip-onboarding"), "ok");
+    QTest::qWait(100);
+    ::kill(pid_t(run.program.processId()), SIGTERM);
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.program.exitCode(), 0) << run.log.constData();
+    const QString db = m_root.filePath("data/quill_nest.sqlite");
+    EXPECT_EQ(storedValue(db, "SELECT completed FROM onboarding_state WHERE id = 1"), "1");
+    EXPECT_EQ(storedValue(db, "SELECT COUNT(*) FROM novels WHERE novel_key = 'local:welcome'"), "1") << run.log.constData();
+    EXPECT_EQ(storedValue(db, "SELECT COUNT(*) FROM chapters WHERE novel_key = 'local:welcome' AND is_downloaded = 1"), "5");
+}
+
+// The X server goes away under a reader (a logout, a lost display): the program ends as a quit ends it, its
+// database closed and the reader's place kept, instead of aborting on a service asked for while the services
+// were being destroyed with the views still up.
+TEST_F(SmokeTest, ALostDisplayEndsTheRunAsAQuitDoes)
+{
+    OwnDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    QProcessEnvironment env = environment(m_root.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name());
+    Driven run;
+    ASSERT_TRUE(run.start(env, m_root.filePath("runtime/drive.sock"))) << run.log.constData();
+    EXPECT_EQ(run.ask("skip-onboarding"), "ok");
+    ASSERT_TRUE(waitForLine(run.program, run.log, "[WelcomeNovelSeeder] seeded")) << run.log.constData();
+    EXPECT_EQ(run.ask("push /novel/local%3Awelcome/reader/2"), "ok");
+    // The reader counts as read once it has been open a while.
+    ASSERT_TRUE(waitForLine(run.program, run.log, "[ProgressFlusher] dwell elapsed")) << run.log.constData();
+    display.end();
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit) << run.log.constData();
+    EXPECT_FALSE(run.log.contains("terminate called")) << run.log.constData();
+    EXPECT_TRUE(run.log.contains("[main] shutting down")) << run.log.constData();
+    EXPECT_FALSE(QFile::exists(m_root.filePath("data/quill_nest.sqlite-wal"))) << "the database was closed, as a quit closes it";
+    EXPECT_EQ(storedValue(m_root.filePath("data/quill_nest.sqlite"),
+                          "SELECT chapter_idx FROM reading_progress WHERE novel_key = 'local:welcome'"),
+              "2");
+}
+#endif
+
+// Ctrl+Q pressed as the window first shows, before the view and its shortcuts exist, closes it as it does later.
+TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
+{
+    OwnDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    for (const int afterMs : {0, 3000}) {
+        SCOPED_TRACE(afterMs);
+        QTemporaryDir data;
+        QProcessEnvironment env = environment(data.path());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display.name());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(kProgram, {});
+        QByteArray window;
+        ASSERT_TRUE(waitUntil([&] {
+            return display.xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())}, &window)
+                   && !window.trimmed().isEmpty();
+        }));
+        const QString id = QString::fromLatin1(window.trimmed().split('\n').first());
+        QTest::qWait(afterMs);
+        display.xdotool({"windowfocus", "--sync", id});
+        ASSERT_TRUE(display.xdotool({"key", "ctrl+q"}));
+        const bool ended = program.waitForFinished(kPatienceMs);
+        const QByteArray log = program.readAllStandardError();
+        if (!ended) {
+            program.terminate();
+            program.waitForFinished(kPatienceMs);
+        }
+        ASSERT_TRUE(ended) << "the key was dropped: " << log.constData();
+        EXPECT_EQ(program.exitCode(), 0) << log.constData();
+        EXPECT_FALSE(log.contains("termination requested")) << "closed by the key, not by the test";
+    }
 }

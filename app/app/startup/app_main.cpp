@@ -166,7 +166,10 @@
 
 #include <QPointer>
 #include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
+#include <cstdio>
 #include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -184,6 +187,34 @@
 #include <optional>
 
 namespace {
+
+// The application's run while it lives, for the toolkit's message handler; the handler it replaced.
+AppMain *s_running = nullptr;
+QtMessageHandler s_toolkitHandler = nullptr;
+
+// Runs `task` to its end (at most `limit`), delivering only the events posted to this thread: the answers of the
+// database's worker, the file writers and the players, and the coroutines they resume. Neither timers nor the
+// window system's events are turned, for a run whose window system is gone.
+void finishThroughPostedEvents(QCoro::Task<> task, std::chrono::milliseconds limit)
+{
+    const auto done = std::make_shared<bool>(false);
+    auto running = [](QCoro::Task<> inner, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+        try {
+            co_await inner;
+        } catch (...) {
+            logLine(QStringLiteral("main"), QStringLiteral("ending the run: ") + describeException(std::current_exception()));
+        }
+        *finished = true;
+    }(std::move(task), done);
+    Q_UNUSED(running);
+    const QDeadlineTimer deadline(limit);
+    while (!*done && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        if (!*done)
+            QThread::msleep(2);
+    }
+}
+
 DecorationLifecycle decorationLifecycleOf(LifecycleConductor::State state)
 {
     switch (state) {
@@ -326,6 +357,39 @@ AppMain::AppMain(QStringList arguments, QQuickWindow *window, QObject *parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_window(window)
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppMain::shutdown);
+    s_running = this;
+    s_toolkitHandler = qInstallMessageHandler(&AppMain::onToolkitMessage);
+}
+
+void AppMain::onToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // The X11 platform says so (from its event handling, or Xlib's I/O error handler) right before it ends the
+    // process with exit(): the services were then destroyed with the views still up, and one that asked for
+    // another while the scope was being reset threw out of a destructor.
+    static bool lost = false;
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
+        && s_running && !std::exchange(lost, true)) {
+        if (s_toolkitHandler)
+            s_toolkitHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        s_running->endForLostDisplay();
+        return;
+    }
+    if (s_toolkitHandler)
+        s_toolkitHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void AppMain::endForLostDisplay()
+{
+    logRaw(QStringLiteral("[main] the display went away: ending the run as a quit does"));
+    m_shuttingDown = true;
+    auto players = DesktopWindow::instance().releasePlayersBounded();
+    finishThroughPostedEvents(std::move(players), std::chrono::milliseconds(DesktopWindow::kReleasePlayersBoundMs));
+    endRun([](QCoro::Task<> task) { finishThroughPostedEvents(std::move(task), std::chrono::seconds(10)); });
+    // Then the toolkit's exit() as before, now with nothing left in the scope to take down.
 }
 
 AppMain::~AppMain()
@@ -1100,6 +1164,13 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 
 void AppMain::shutdown()
 {
+    endRun([](QCoro::Task<> task) { QCoro::waitFor(std::move(task)); });
+}
+
+void AppMain::endRun(const std::function<void(QCoro::Task<>)> &finish)
+{
+    if (std::exchange(m_ended, true))
+        return;
     logRaw(QStringLiteral("[main] shutting down"));
     CommentBlocklist::install(nullptr);
     m_shuttingDown = true;
@@ -1109,8 +1180,10 @@ void AppMain::shutdown()
     endBeforeDatabaseClose();
     // Bounded and never failing: the database is closed before the process goes (the window's close sequence
     // has usually closed it already).
-    QCoro::waitFor(DatabaseService::instance().closeForExit());
+    finish(DatabaseService::instance().closeForExit());
     AppScope::instance().reset();
+    if (s_running == this)
+        s_running = nullptr;
 }
 
 void AppMain::endBeforeDatabaseClose()
