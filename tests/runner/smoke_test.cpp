@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -19,9 +20,14 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELMORA_BIN_DIR "/velmora");
 
+struct Driven;
+
 class SmokeTest : public ::testing::Test
 {
 protected:
+    // Through the automation channel: the onboarding skipped, then the welcome novel open at `chapter`.
+    static bool openWelcomeChapter(Driven &run, int chapter);
+
     QProcessEnvironment environment(const QString &dataDir) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -471,6 +477,13 @@ struct Driven {
     }
 };
 
+bool SmokeTest::openWelcomeChapter(Driven &run, int chapter)
+{
+    return run.ask("skip-onboarding") == "ok" && waitForLine(run.program, run.log, "[WelcomeNovelSeeder] seeded")
+           && run.ask("push /novel/local%3Awelcome/reader/" + QByteArray::number(chapter)) == "ok"
+           && waitForLine(run.program, run.log, "[ReaderNotifier] \xe2\x9c\x93 state built");
+}
+
 } // namespace
 
 // Skip, then a quit a tenth of a second later: the welcome novel is in the library at the next start (the row
@@ -503,9 +516,7 @@ TEST_F(SmokeTest, ALostDisplayEndsTheRunAsAQuitDoes)
     env.insert("DISPLAY", display.name());
     Driven run;
     ASSERT_TRUE(run.start(env, m_root.filePath("runtime/drive.sock"))) << run.log.constData();
-    EXPECT_EQ(run.ask("skip-onboarding"), "ok");
-    ASSERT_TRUE(waitForLine(run.program, run.log, "[WelcomeNovelSeeder] seeded")) << run.log.constData();
-    EXPECT_EQ(run.ask("push /novel/local%3Awelcome/reader/2"), "ok");
+    ASSERT_TRUE(openWelcomeChapter(run, 2)) << run.log.constData();
     // The reader counts as read once it has been open a while.
     ASSERT_TRUE(waitForLine(run.program, run.log, "[ProgressFlusher] dwell elapsed")) << run.log.constData();
     display.end();
@@ -517,6 +528,58 @@ TEST_F(SmokeTest, ALostDisplayEndsTheRunAsAQuitDoes)
     EXPECT_EQ(storedValue(m_root.filePath("data/quill_nest.sqlite"),
                           "SELECT chapter_idx FROM reading_progress WHERE novel_key = 'local:welcome'"),
               "2");
+}
+
+// Listen in a fresh home with no sound server and no sound card, with the speech daemon started by the program
+// or already running: speech pauses on its first utterance with the reason and the ways to another voice, never
+// sitting on "playing" until the engine's watch gives up on a silent voice (and then again on the next one).
+TEST_F(SmokeTest, ListeningWithNoSoundOutputPausesAtOnceSayingWhy)
+{
+    if (!QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System).isEmpty())
+        GTEST_SKIP() << "this machine has a sound card";
+    if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty())
+        GTEST_SKIP() << "speech-dispatcher is not installed";
+    OwnDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    for (const bool daemonFirst : {false, true}) {
+        SCOPED_TRACE(daemonFirst ? "a daemon started first" : "the program starts the daemon");
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("runtime");
+        QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = environment(root.filePath("data"));
+        env.insert("HOME", root.path());
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.remove("PULSE_SERVER");
+        env.remove("SPEECHD_ADDRESS");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display.name());
+        if (daemonFirst) {
+            QProcess daemon;
+            daemon.setProcessEnvironment(env);
+            daemon.start(QStringLiteral("speech-dispatcher"), {QStringLiteral("-d"), QStringLiteral("-t"), QStringLiteral("30")});
+            ASSERT_TRUE(daemon.waitForFinished(kPatienceMs)); // it forks into the background
+        }
+        Driven run;
+        ASSERT_TRUE(run.start(env, root.filePath("runtime/drive.sock"))) << run.log.constData();
+        ASSERT_TRUE(openWelcomeChapter(run, 0)) << run.log.constData();
+        QByteArray window;
+        display.xdotool({"search", "--onlyvisible", "--pid", QString::number(run.program.processId())}, &window);
+        display.xdotool({"windowfocus", "--sync", QString::fromLatin1(window.trimmed().split('\n').first())});
+        ASSERT_TRUE(display.xdotool({"key", "p"})); // Listen
+        ASSERT_TRUE(waitForLine(run.program, run.log, "[TTS] speech paused: ")) << run.log.constData();
+        EXPECT_TRUE(run.log.contains("no sound output")) << run.log.constData();
+        for (const char *silentWait : {"did not finish speaking", "did not start speaking", "rebuilding it"})
+            EXPECT_FALSE(run.log.contains(silentWait)) << silentWait << "\n" << run.log.constData();
+        ::kill(pid_t(run.program.processId()), SIGTERM);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.program.exitCode(), 0) << run.log.constData();
+        // The daemon this run started or found is ended with it.
+        QFile pidFile(root.filePath("runtime/speech-dispatcher/pid/speech-dispatcher.pid"));
+        if (pidFile.open(QIODevice::ReadOnly))
+            if (const pid_t daemonPid = pid_t(pidFile.readAll().trimmed().toInt()); daemonPid > 0)
+                ::kill(daemonPid, SIGTERM);
+    }
 }
 #endif
 

@@ -462,6 +462,35 @@ TEST_F(NotifierFixture, ThePauseNamesTheEngineThatFailedFirst)
     }
 }
 
+// A voice with no sound output to play into (no sound server, no card) pauses speech at its first failure,
+// the title's included, with the reason: no retry and no new engine, which only kept the bar saying "playing"
+// through more silent waits.
+TEST_F(NotifierFixture, AVoiceWithNoSoundOutputPausesAtItsFirstFailureWithTheReason)
+{
+    const QString why = QStringLiteral("no sound output: no sound server is running and there is no sound card");
+    for (const bool title : {false, true}) {
+        SCOPED_TRACE(title ? "on the title" : "on the first paragraph");
+        engines.clear();
+        notifier = nullptr;
+        SetUp();
+        autoFinish = false;
+        readerPrefs.ttsReadChapterTitle = title;
+        start(QStringLiteral("One.\nTwo."), 0, 0, QStringLiteral("The Storm"));
+        settleUntil([&] { return !engines.isEmpty() && !engine().spoken.isEmpty(); });
+        ASSERT_EQ(engine().spoken, QStringList{title ? "The Storm" : "One."});
+        engine().name = QStringLiteral("speech-dispatcher");
+        engine().fail(why, TtsFailureKind::noSoundDevice);
+        settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
+        EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+        ASSERT_TRUE(notifier->speechFailure());
+        EXPECT_EQ(*notifier->speechFailure(),
+                  (TtsNotifier::SpeechFailure{QStringLiteral("speech-dispatcher"), why, TtsFailureKind::noSoundDevice}));
+        EXPECT_EQ(engines.size(), 1) << "no engine rebuilt";
+        EXPECT_EQ(engine().spoken.size(), 1) << "nothing spoken again";
+        EXPECT_EQ(notifier->state().paragraphIdx, 0);
+    }
+}
+
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
 {
     autoFinish = false;

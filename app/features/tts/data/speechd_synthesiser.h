@@ -85,6 +85,7 @@ private:
     std::shared_ptr<SpeechdLink> m_link;
     TtsCompleter<QString> m_opened; // empty text once connected, else why not
     std::optional<TtsFailure> m_failure;
+    std::optional<QString> m_noSoundOutput; // why nothing said can be heard (empty: it can), looked at once
     std::uint64_t m_speakSeq = 0;           // of the latest speak
     std::optional<int> m_currentMessage;    // the daemon's id of the latest speak, once it has answered
     std::set<int> m_outstanding;            // messages said and not yet ended or cancelled

@@ -225,6 +225,10 @@ private:
     // The bound engine dropped and a new one bound with the chapter's settings.
     QCoro::Task<> rebuildEngine();
     QCoro::Task<> dropFailedEngine();
+    // Pauses, the failure named, and lets the failed engine go.
+    QCoro::Task<> pauseWithFailure(SpeechFailure shown);
+    // The same for a voice that has no sound output to play into.
+    QCoro::Task<> pauseForNoSound(TtsFailure failure);
     void setSpeechFailure(std::optional<SpeechFailure> failure);
     QCoro::Task<> applyEngineSettings();
     // Language, speed and pitch pushed into the bound engine for a one-off text, and the system voice when given.

@@ -99,7 +99,7 @@ void TtsNotifier::setSpeechFailure(std::optional<SpeechFailure> failure)
     m_failure = std::move(failure);
     if (m_failure)
         logLine(kTtsTag, QStringLiteral("speech paused: ") + (m_failure->engine.isEmpty() ? QStringLiteral("the engine") : m_failure->engine)
-                             + QStringLiteral(" failed twice: ") + m_failure->message);
+                             + QStringLiteral(" failed: ") + m_failure->message);
     emit speechFailureChanged();
 }
 
