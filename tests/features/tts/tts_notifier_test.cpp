@@ -491,6 +491,21 @@ TEST_F(NotifierFixture, AVoiceWithNoSoundOutputPausesAtItsFirstFailureWithTheRea
     }
 }
 
+// The cast screens ask for the engine before anything was spoken: one is bound for the state's language with
+// the chapter's settings, and asked again it is the same one.
+TEST_F(NotifierFixture, AnEngineIsBoundOnRequestBeforeSpeechStarts)
+{
+    ASSERT_TRUE(engines.isEmpty());
+    TtsService *bound = runTask(notifier->bindEngine());
+    ASSERT_EQ(engines.size(), 1);
+    EXPECT_EQ(bound, engines.last());
+    EXPECT_EQ(notifier->service(), bound);
+    EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:1"))) << engine().settings.join(' ').toStdString();
+    EXPECT_EQ(runTask(notifier->bindEngine()), bound);
+    EXPECT_EQ(engines.size(), 1) << "bound once";
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle) << "nothing is spoken";
+}
+
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
 {
     autoFinish = false;

@@ -122,6 +122,10 @@ public:
     const TtsState &state() const { return m_state; }
     const std::optional<TtsWordPosition> &wordPosition() const { return m_word; }
     TtsService *service() const { return m_service.get(); }
+    // The engine speech would use now, bound for the state's language first when none is (nothing spoken since
+    // the start); none when none can be had. The cast screens ask for it, so the voices a cast can use are known
+    // before speech starts.
+    QCoro::Task<TtsService *> bindEngine();
     int noVoicePromptCount() const { return m_noVoicePrompts; }
     // Why speech paused on its own: the engine failed on a paragraph, was rebuilt, and failed on it again.
     // None while nothing failed; cleared when speech plays again or stops.
