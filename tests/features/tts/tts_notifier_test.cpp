@@ -41,6 +41,10 @@ struct NotifierFixture : ::testing::Test {
     // Place writes wait for this while it is set; `events` records their ends and the pushes' flushes in order.
     std::optional<TtsCompleter<bool>> writeGate;
     QStringList events;
+    // The novel's text rules: they load while this gate is set (a failure when `rulesFail` is), then apply `rule`.
+    std::optional<TtsCompleter<bool>> rulesGate;
+    bool rulesFail = false;
+    std::function<QString(const QString &)> rule;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -74,6 +78,16 @@ struct NotifierFixture : ::testing::Test {
             events << QStringLiteral("written %1").arg(paragraph);
         };
         deps.flushProgressPush = [this] { events << QStringLiteral("flush"); };
+        deps.textRulesFor = [this](const QString &) { return rule; };
+        deps.textRulesLoaded = [this](QString) -> QCoro::Task<> {
+            if (rulesGate) {
+                TtsCompleter<bool> gate = *rulesGate;
+                auto waiting = gate.wait();
+                co_await waiting;
+            }
+            if (rulesFail)
+                throw std::runtime_error("the rules table is locked");
+        };
         deps.recordVoiceCost = [this](TtsModelEngine, const QString &id, double cost, bool saver) {
             costs << std::tuple{id, cost, saver};
         };
@@ -504,6 +518,32 @@ TEST_F(NotifierFixture, AnEngineIsBoundOnRequestBeforeSpeechStarts)
     EXPECT_EQ(runTask(notifier->bindEngine()), bound);
     EXPECT_EQ(engines.size(), 1) << "bound once";
     EXPECT_EQ(notifier->state().status, TtsStatus::idle) << "nothing is spoken";
+}
+
+// The novel's text rules still loading when Listen starts: nothing is spoken until they are in, so the first
+// paragraph already has its term fixes; rules that fail to load are logged and speech goes on without them.
+TEST_F(NotifierFixture, TheFirstTextWaitsForTheNovelsTextRules)
+{
+    autoFinish = false;
+    rulesGate = TtsCompleter<bool>();
+    start(QStringLiteral("Lin Fan ran.\nTwo."));
+    settleUntil([&] { return !engines.isEmpty() && !engine().spoken.isEmpty(); }, 300);
+    EXPECT_TRUE(engines.isEmpty() || engine().spoken.isEmpty()) << "spoken before the rules were in";
+    rule = [](const QString &text) { return QString(text).replace(QStringLiteral("Lin Fan"), QStringLiteral("Lynn Fan")); };
+    rulesGate->complete(true);
+    settleUntil([&] { return !engines.isEmpty() && !engine().spoken.isEmpty(); });
+    ASSERT_FALSE(engines.isEmpty());
+    EXPECT_EQ(engine().spoken, QStringList{"Lynn Fan ran."});
+    notifier->stop();
+    settleEvents();
+
+    rulesGate.reset();
+    rulesFail = true;
+    start(QStringLiteral("Lin Fan ran.\nTwo."));
+    settleUntil([&] { return log.contains(QStringLiteral("[TtsNotifier] term rules load failed for novel-1: the rules table is locked")); });
+    EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] term rules load failed for novel-1: the rules table is locked")));
+    settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing) << "speech goes on with the rules it has";
 }
 
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)

@@ -447,6 +447,13 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
             return {};
         return rulesFor(novelKey).apply;
     };
+    deps.textRulesLoaded = [](QString novelKey) -> QCoro::Task<> {
+        const auto &loaded = ReaderScreenHooks::instance().textRulesLoaded;
+        if (!loaded || novelKey.isEmpty())
+            co_return;
+        auto loading = loaded(novelKey);
+        co_await loading;
+    };
     return deps;
 }
 

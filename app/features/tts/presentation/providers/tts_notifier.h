@@ -71,6 +71,8 @@ struct TtsNotifierDeps {
     std::function<ReaderPrefs()> readerPrefs;
     // A novel's text rules (glossary and term rules); none leaves text as it is.
     std::function<std::function<QString(const QString &)>(const QString &novelKey)> textRulesFor;
+    // Settles once a novel's text rules have loaded (none: nothing to wait for).
+    std::function<QCoro::Task<>(QString novelKey)> textRulesLoaded;
     // A chapter fetched without the reader (the chapter or book store); none when it cannot be had.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
     // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds); settles

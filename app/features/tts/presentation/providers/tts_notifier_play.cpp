@@ -68,6 +68,18 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     const QString language = co_await resolving;
     if (!self)
         co_return;
+    // The novel's glossary fixes and term rules apply from the first text spoken, not once they have loaded.
+    if (m_deps.textRulesLoaded && !args.novelKey.isEmpty()) {
+        try {
+            auto following = m_deps.textRulesLoaded(args.novelKey);
+            co_await following;
+        } catch (const std::exception &e) {
+            if (self)
+                logLine(kNotifierTag, QStringLiteral("term rules load failed for ") + args.novelKey + QStringLiteral(": ") + describe(e));
+        }
+        if (!self)
+            co_return;
+    }
 
     TtsState next;
     next.status = TtsStatus::preparing;
