@@ -24,6 +24,7 @@ struct NotifierFixture : ::testing::Test {
     std::optional<TtsSettingsRow> row = TtsSettingsRow{};
     QList<TtsSettingsWrite> writes;
     QList<std::tuple<QString, int, int>> progress;
+    QList<bool> touches; // of each place write, in order: whether it moves the last-read time
     QList<FakeEngine *> engines; // every engine the factory made, newest last
     bool noSystemVoice = false;
     bool autoFinish = true; // engines made from now on speak each utterance at once
@@ -68,8 +69,9 @@ struct NotifierFixture : ::testing::Test {
             co_return;
         };
         deps.readerPrefs = [this] { return readerPrefs; };
-        deps.saveProgress = [this](QString key, int chapter, int paragraph, int) -> QCoro::Task<> {
+        deps.saveProgress = [this](QString key, int chapter, int paragraph, int, bool touch) -> QCoro::Task<> {
             progress << std::tuple{key, chapter, paragraph};
+            touches << touch;
             if (writeGate) {
                 TtsCompleter<bool> gate = *writeGate;
                 auto waiting = gate.wait();
@@ -544,6 +546,22 @@ TEST_F(NotifierFixture, TheFirstTextWaitsForTheNovelsTextRules)
     EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] term rules load failed for novel-1: the rules table is locked")));
     settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
     EXPECT_EQ(notifier->state().status, TtsStatus::playing) << "speech goes on with the rules it has";
+}
+
+// Only the first place written of a chapter since speech started or stopped moves the last-read time; the
+// places after it within the chapter do not (the shelf's order moved at every paragraph).
+TEST_F(NotifierFixture, OnlyTheFirstPlaceOfAChapterMovesTheLastReadTime)
+{
+    start(QStringLiteral("One.\nTwo.\nThree."), 4);
+    settleUntil([&] { return notifier->state().pendingAutoAdvanceFrom == 4; });
+    ASSERT_GE(touches.size(), 2) << "a place per paragraph";
+    EXPECT_TRUE(touches.first());
+    EXPECT_EQ(touches.count(true), 1) << "later places of the chapter keep the time";
+    touches.clear();
+    start(QStringLiteral("One.\nTwo."), 4);
+    settleUntil([&] { return !touches.isEmpty(); });
+    ASSERT_FALSE(touches.isEmpty());
+    EXPECT_TRUE(touches.first()) << "a new start of the same chapter moves it again";
 }
 
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)

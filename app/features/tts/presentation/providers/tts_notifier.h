@@ -77,7 +77,9 @@ struct TtsNotifierDeps {
     std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
     // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds); settles
     // once the place is written (a failure is the hook's to log).
-    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
+    // `touch`: the write is the first of a chapter since speech started or stopped, and moves the novel's (or
+    // book's) last-read time; the places after it within the chapter do not.
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount, bool touch)> saveProgress;
     // Where an offline voice's measured cost goes (`saverQuality`: a Supertonic voice at the saver quality).
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
@@ -320,6 +322,10 @@ private:
     int m_sleepGeneration = 0;
     int m_progressGeneration = 0;
     bool m_progressTimerRunning = false;
+    // "<key>:<chapter>" of the last place that moved the last-read time; emptied by every stop and chapter start.
+    QString m_lastTouchedChapter;
+    // Whether a place write of this chapter moves the last-read time (the first since the last touch of another).
+    bool touchFor(const QString &key, int chapterIdx);
     int m_noVoicePrompts = 0;
     QString m_lastPrefetchKey;
     std::shared_ptr<const ChapterVoicePlan> m_voicePlan;
