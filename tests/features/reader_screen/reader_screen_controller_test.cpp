@@ -1255,6 +1255,36 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     EXPECT_EQ(started[4].workTitle, "Source Title");
 }
 
+// The novel's row arriving while its speech reads on gives the media controls the row's cover and title;
+// speech of another work, or none, is not told.
+TEST_F(ReaderScreenControllerTest, TheNovelsRowReachesTheNowPlayingDetailsOfItsSpeech)
+{
+    QList<std::pair<QString, QString>> told;
+    m_speech.metadataHandler = [&](const QString &cover, const QString &title) { told.append({cover, title}); };
+    auto novel = open();
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    row.title = QStringLiteral("Source Title");
+    row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/c.webp");
+    novel->setNovelRow(row);
+    EXPECT_TRUE(told.isEmpty()) << "no speech";
+    ReaderSpeechState speaking;
+    speaking.status = ReaderSpeechState::Status::playing;
+    speaking.novelKey = QStringLiteral("other");
+    speaking.chapterIdx = 0;
+    m_speech.setState(speaking);
+    novel->setNovelRow(row);
+    EXPECT_TRUE(told.isEmpty()) << "another work's speech";
+    speaking.novelKey = QStringLiteral("n1");
+    m_speech.setState(speaking);
+    row.customTitle = QStringLiteral("My Title");
+    novel->setNovelRow(row);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), (std::pair<QString, QString>{QStringLiteral("https://cdn.example.org/c.webp"), QStringLiteral("My Title")}));
+    m_speech.setState({});
+    novel->end();
+}
+
 TEST_F(ReaderScreenControllerTest, TheNovelsRowSetsTheDirectionSample)
 {
     auto c = open();
