@@ -537,8 +537,9 @@ TEST_F(SmokeTest, ListeningWithNoSoundOutputPausesAtOnceSayingWhy)
 {
     if (!QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System).isEmpty())
         GTEST_SKIP() << "this machine has a sound card";
-    if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty())
-        GTEST_SKIP() << "speech-dispatcher is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "speech-dispatcher or xdotool is not installed";
     OwnDisplay display;
     if (display.name().isEmpty())
         GTEST_SKIP() << "no Xvfb to start";
@@ -586,6 +587,8 @@ TEST_F(SmokeTest, ListeningWithNoSoundOutputPausesAtOnceSayingWhy)
 // Ctrl+Q pressed as the window first shows, before the view and its shortcuts exist, closes it as it does later.
 TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
     OwnDisplay display;
     if (display.name().isEmpty())
         GTEST_SKIP() << "no Xvfb to start";
