@@ -1281,8 +1281,24 @@ TEST_F(ReaderScreenControllerTest, TheNovelsRowReachesTheNowPlayingDetailsOfItsS
     novel->setNovelRow(row);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), (std::pair<QString, QString>{QStringLiteral("https://cdn.example.org/c.webp"), QStringLiteral("My Title")}));
-    m_speech.setState({});
     novel->end();
+
+    // The stored row is followed while the reader is open: a rename reaches speech without another start.
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    runTask(DatabaseService::instance().db().execute(
+        QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('n1', 'Stored', 'A', 0, 0)")));
+    told.clear();
+    auto live = open();
+    settleUntil([&] { return !told.isEmpty(); });
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last().second, QStringLiteral("Stored"));
+    runTask(DatabaseService::instance().db().execute(QStringLiteral("UPDATE novels SET custom_title = 'Renamed' WHERE novel_key = 'n1'")));
+    settleUntil([&] { return told.last().second == QStringLiteral("Renamed"); });
+    EXPECT_EQ(told.last().second, QStringLiteral("Renamed"));
+    m_speech.setState({});
+    live->end();
+    runTask(DatabaseService::instance().closeForExit());
 }
 
 TEST_F(ReaderScreenControllerTest, TheNovelsRowSetsTheDirectionSample)

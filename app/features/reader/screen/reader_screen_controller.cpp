@@ -648,20 +648,16 @@ void ReaderScreenController::onVariantFallback()
 
 void ReaderScreenController::loadNovelRow()
 {
-    if (isBook() || m_novelKey.isEmpty())
+    if (isBook() || m_novelKey.isEmpty() || !DatabaseService::instance().isOpen())
         return;
-    auto task = [](QPointer<ReaderScreenController> self, QString key) -> QCoro::Task<> {
-        std::optional<NovelLocal> row;
-        try {
-            if (!DatabaseService::instance().isOpen())
-                co_return;
-            auto read = DatabaseService::instance().db().novelByKey(key);
-            row = co_await std::move(read);
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("ReaderScreen"), QStringLiteral("novel row unavailable: ") + QString::fromUtf8(e.what()));
-        }
-        if (self && row && self->mounted())
-            self->setNovelRow(*row);
-    }(QPointer<ReaderScreenController>(this), m_novelKey);
-    Q_UNUSED(task);
+    // Followed while the reader is open: a rename or a new cover reaches the header speech starts with and,
+    // while this novel is read aloud, the now-playing details.
+    m_novelRowWatch = DatabaseService::instance().db().watchNovelByKey(m_novelKey, this);
+    connect(m_novelRowWatch.get(), &QueryWatcherBase::updated, this, [this] {
+        if (const std::optional<NovelLocal> row = m_novelRowWatch->value(); row && mounted())
+            setNovelRow(*row);
+    });
+    connect(m_novelRowWatch.get(), &QueryWatcherBase::failed, this, [](const QString &error) {
+        logLine(QStringLiteral("ReaderScreen"), QStringLiteral("novel row unavailable: ") + error);
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/query_watcher.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "core/platform/clock_timer.h"
@@ -322,6 +323,7 @@ private:
     ReaderTextRules m_rules;
 
     std::optional<std::pair<QString, QString>> m_novelHeader;
+    std::unique_ptr<QueryWatcher<std::optional<NovelLocal>>> m_novelRowWatch;
 };
 
 // The reader's bookmark action: a bookmark at the shown chapter and place, then "Bookmark added". Installed as
