@@ -8,9 +8,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include "support/wait_until.h"
 
@@ -18,9 +20,14 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELMORA_BIN_DIR "/velmora");
 
+struct Driven;
+
 class SmokeTest : public ::testing::Test
 {
 protected:
+    // Through the automation channel: the onboarding skipped, then the welcome novel open at `chapter`.
+    static bool openWelcomeChapter(Driven &run, int chapter);
+
     QProcessEnvironment environment(const QString &dataDir) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -101,6 +108,71 @@ QStringList labels(const QList<QPair<QString, int>> &list)
     QStringList out;
     for (const auto &entry : list)
         out.append(entry.first);
+    return out;
+}
+
+// An X server of the test's own, which the test may take away as a logout or a lost display does.
+class OwnDisplay
+{
+public:
+    OwnDisplay()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                 QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray number;
+        QElapsedTimer timer;
+        timer.start();
+        while (!number.contains('\n') && timer.elapsed() < 30000 && m_server.state() == QProcess::Running) {
+            m_server.waitForReadyRead(100);
+            number += m_server.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay() { end(); }
+    QString name() const { return m_name; }
+    void end()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
+    // xdotool against this display: true when it ran and succeeded.
+    bool xdotool(const QStringList &arguments, QByteArray *out = nullptr) const
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_name);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(10000))
+            return false;
+        if (out)
+            *out = tool.readAllStandardOutput();
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// One value of the program's database, read as the next start would read it.
+QString storedValue(const QString &databasePath, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
     return out;
 }
 
@@ -365,4 +437,187 @@ TEST_F(SmokeTest, AReaderOpenAtTheQuitGoesWithoutAScriptError)
     for (const char *error : {"TypeError", "ReferenceError"})
         EXPECT_FALSE(log.contains(error)) << log.constData();
 #endif
+}
+
+#ifdef VELMORA_HAS_AUTOMATION
+namespace {
+
+// The program under the test's control through its automation channel.
+struct Driven {
+    QProcess program;
+    QLocalSocket drive;
+    QByteArray log;
+
+    bool start(QProcessEnvironment env, const QString &socket)
+    {
+        env.insert("VELMORA_AUTOMATION_SOCKET", socket);
+        program.setProcessEnvironment(env);
+        program.start(kProgram, {});
+        if (!waitUntil([&] {
+                log += program.readAllStandardError();
+                if (drive.state() == QLocalSocket::UnconnectedState)
+                    drive.connectToServer(socket);
+                return drive.state() == QLocalSocket::ConnectedState || program.state() == QProcess::NotRunning;
+            }))
+            return false;
+        return drive.state() == QLocalSocket::ConnectedState;
+    }
+    QByteArray ask(const QByteArray &line)
+    {
+        drive.write(line + '\n');
+        if (!waitUntil([&] { return drive.canReadLine(); }))
+            return QByteArray("no answer");
+        return drive.readLine().trimmed();
+    }
+    bool finish(int ms = kPatienceMs)
+    {
+        const bool ended = program.waitForFinished(ms);
+        log += program.readAllStandardError();
+        return ended;
+    }
+};
+
+bool SmokeTest::openWelcomeChapter(Driven &run, int chapter)
+{
+    return run.ask("skip-onboarding") == "ok" && waitForLine(run.program, run.log, "[WelcomeNovelSeeder] seeded")
+           && run.ask("push /novel/local%3Awelcome/reader/" + QByteArray::number(chapter)) == "ok"
+           && waitForLine(run.program, run.log, "[ReaderNotifier] \xe2\x9c\x93 state built");
+}
+
+} // namespace
+
+// Skip, then a quit a tenth of a second later: the welcome novel is in the library at the next start (the row
+// said done while the seeding was cut off, and nothing ever seeded it again).
+TEST_F(SmokeTest, AQuitJustAfterTheOnboardingsSkipLeavesTheWelcomeNovel)
+{
+    Driven run;
+    ASSERT_TRUE(run.start(environment(m_root.filePath("data")), m_root.filePath("runtime/drive.sock"))) << run.log.constData();
+    EXPECT_EQ(run.ask("skip-onboarding"), "ok");
+    QTest::qWait(100);
+    ::kill(pid_t(run.program.processId()), SIGTERM);
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.program.exitCode(), 0) << run.log.constData();
+    const QString db = m_root.filePath("data/quill_nest.sqlite");
+    EXPECT_EQ(storedValue(db, "SELECT completed FROM onboarding_state WHERE id = 1"), "1");
+    EXPECT_EQ(storedValue(db, "SELECT COUNT(*) FROM novels WHERE novel_key = 'local:welcome'"), "1") << run.log.constData();
+    EXPECT_EQ(storedValue(db, "SELECT COUNT(*) FROM chapters WHERE novel_key = 'local:welcome' AND is_downloaded = 1"), "5");
+}
+
+// The X server goes away under a reader (a logout, a lost display): the program ends as a quit ends it, its
+// database closed and the reader's place kept, instead of aborting on a service asked for while the services
+// were being destroyed with the views still up.
+TEST_F(SmokeTest, ALostDisplayEndsTheRunAsAQuitDoes)
+{
+    OwnDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    QProcessEnvironment env = environment(m_root.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name());
+    Driven run;
+    ASSERT_TRUE(run.start(env, m_root.filePath("runtime/drive.sock"))) << run.log.constData();
+    ASSERT_TRUE(openWelcomeChapter(run, 2)) << run.log.constData();
+    // The reader counts as read once it has been open a while.
+    ASSERT_TRUE(waitForLine(run.program, run.log, "[ProgressFlusher] dwell elapsed")) << run.log.constData();
+    display.end();
+    ASSERT_TRUE(run.finish());
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit) << run.log.constData();
+    EXPECT_FALSE(run.log.contains("terminate called")) << run.log.constData();
+    EXPECT_TRUE(run.log.contains("[main] shutting down")) << run.log.constData();
+    EXPECT_FALSE(QFile::exists(m_root.filePath("data/quill_nest.sqlite-wal"))) << "the database was closed, as a quit closes it";
+    EXPECT_EQ(storedValue(m_root.filePath("data/quill_nest.sqlite"),
+                          "SELECT chapter_idx FROM reading_progress WHERE novel_key = 'local:welcome'"),
+              "2");
+}
+
+// Listen in a fresh home with no sound server and no sound card, with the speech daemon started by the program
+// or already running: speech pauses on its first utterance with the reason and the ways to another voice, never
+// sitting on "playing" until the engine's watch gives up on a silent voice (and then again on the next one).
+TEST_F(SmokeTest, ListeningWithNoSoundOutputPausesAtOnceSayingWhy)
+{
+    if (!QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System).isEmpty())
+        GTEST_SKIP() << "this machine has a sound card";
+    if (QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "speech-dispatcher or xdotool is not installed";
+    OwnDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    for (const bool daemonFirst : {false, true}) {
+        SCOPED_TRACE(daemonFirst ? "a daemon started first" : "the program starts the daemon");
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("runtime");
+        QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = environment(root.filePath("data"));
+        env.insert("HOME", root.path());
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.remove("PULSE_SERVER");
+        env.remove("SPEECHD_ADDRESS");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display.name());
+        if (daemonFirst) {
+            QProcess daemon;
+            daemon.setProcessEnvironment(env);
+            daemon.start(QStringLiteral("speech-dispatcher"), {QStringLiteral("-d"), QStringLiteral("-t"), QStringLiteral("30")});
+            ASSERT_TRUE(daemon.waitForFinished(kPatienceMs)); // it forks into the background
+        }
+        Driven run;
+        ASSERT_TRUE(run.start(env, root.filePath("runtime/drive.sock"))) << run.log.constData();
+        ASSERT_TRUE(openWelcomeChapter(run, 0)) << run.log.constData();
+        QByteArray window;
+        display.xdotool({"search", "--onlyvisible", "--pid", QString::number(run.program.processId())}, &window);
+        display.xdotool({"windowfocus", "--sync", QString::fromLatin1(window.trimmed().split('\n').first())});
+        ASSERT_TRUE(display.xdotool({"key", "p"})); // Listen
+        ASSERT_TRUE(waitForLine(run.program, run.log, "[TTS] speech paused: ")) << run.log.constData();
+        EXPECT_TRUE(run.log.contains("no sound output")) << run.log.constData();
+        for (const char *silentWait : {"did not finish speaking", "did not start speaking", "rebuilding it"})
+            EXPECT_FALSE(run.log.contains(silentWait)) << silentWait << "\n" << run.log.constData();
+        ::kill(pid_t(run.program.processId()), SIGTERM);
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.program.exitCode(), 0) << run.log.constData();
+        // The daemon this run started or found is ended with it.
+        QFile pidFile(root.filePath("runtime/speech-dispatcher/pid/speech-dispatcher.pid"));
+        if (pidFile.open(QIODevice::ReadOnly))
+            if (const pid_t daemonPid = pid_t(pidFile.readAll().trimmed().toInt()); daemonPid > 0)
+                ::kill(daemonPid, SIGTERM);
+    }
+}
+#endif
+
+// Ctrl+Q pressed as the window first shows, before the view and its shortcuts exist, closes it as it does later.
+TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    OwnDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no Xvfb to start";
+    for (const int afterMs : {0, 3000}) {
+        SCOPED_TRACE(afterMs);
+        QTemporaryDir data;
+        QProcessEnvironment env = environment(data.path());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display.name());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(kProgram, {});
+        QByteArray window;
+        ASSERT_TRUE(waitUntil([&] {
+            return display.xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())}, &window)
+                   && !window.trimmed().isEmpty();
+        }));
+        const QString id = QString::fromLatin1(window.trimmed().split('\n').first());
+        QTest::qWait(afterMs);
+        display.xdotool({"windowfocus", "--sync", id});
+        ASSERT_TRUE(display.xdotool({"key", "ctrl+q"}));
+        const bool ended = program.waitForFinished(kPatienceMs);
+        const QByteArray log = program.readAllStandardError();
+        if (!ended) {
+            program.terminate();
+            program.waitForFinished(kPatienceMs);
+        }
+        ASSERT_TRUE(ended) << "the key was dropped: " << log.constData();
+        EXPECT_EQ(program.exitCode(), 0) << log.constData();
+        EXPECT_FALSE(log.contains("termination requested")) << "closed by the key, not by the test";
+    }
 }

@@ -26,7 +26,6 @@
 #include "features/tts/casting/casting_wiring.h"
 #include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
-#include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
@@ -115,6 +114,7 @@
 #include "core/router/launch_resume.h"
 #include "core/router/nav_prefs.h"
 #include "core/router/onboarding_status.h"
+#include "features/onboarding/domain/welcome_novel.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "app/root_shell.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
@@ -163,10 +163,14 @@
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
+#include "core/state/exit_waits.h"
 
 #include <QPointer>
 #include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
+#include <cstdio>
 #include "features/byo/webview/web_html_fetcher.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -184,6 +188,34 @@
 #include <optional>
 
 namespace {
+
+// The application's run while it lives, for the toolkit's message handler; the handler it replaced.
+AppMain *s_running = nullptr;
+QtMessageHandler s_toolkitHandler = nullptr;
+
+// Runs `task` to its end (at most `limit`), delivering only the events posted to this thread: the answers of the
+// database's worker, the file writers and the players, and the coroutines they resume. Neither timers nor the
+// window system's events are turned, for a run whose window system is gone.
+void finishThroughPostedEvents(QCoro::Task<> task, std::chrono::milliseconds limit)
+{
+    const auto done = std::make_shared<bool>(false);
+    auto running = [](QCoro::Task<> inner, std::shared_ptr<bool> finished) -> QCoro::Task<> {
+        try {
+            co_await inner;
+        } catch (...) {
+            logLine(QStringLiteral("main"), QStringLiteral("ending the run: ") + describeException(std::current_exception()));
+        }
+        *finished = true;
+    }(std::move(task), done);
+    Q_UNUSED(running);
+    const QDeadlineTimer deadline(limit);
+    while (!*done && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        if (!*done)
+            QThread::msleep(2);
+    }
+}
+
 DecorationLifecycle decorationLifecycleOf(LifecycleConductor::State state)
 {
     switch (state) {
@@ -326,6 +358,39 @@ AppMain::AppMain(QStringList arguments, QQuickWindow *window, QObject *parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_window(window)
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppMain::shutdown);
+    s_running = this;
+    s_toolkitHandler = qInstallMessageHandler(&AppMain::onToolkitMessage);
+}
+
+void AppMain::onToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // The X11 platform says so (from its event handling, or Xlib's I/O error handler) right before it ends the
+    // process with exit(): the services were then destroyed with the views still up, and one that asked for
+    // another while the scope was being reset threw out of a destructor.
+    static bool lost = false;
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
+        && s_running && !std::exchange(lost, true)) {
+        if (s_toolkitHandler)
+            s_toolkitHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        s_running->endForLostDisplay();
+        return;
+    }
+    if (s_toolkitHandler)
+        s_toolkitHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void AppMain::endForLostDisplay()
+{
+    logRaw(QStringLiteral("[main] the display went away: ending the run as a quit does"));
+    m_shuttingDown = true;
+    auto players = DesktopWindow::instance().releasePlayersBounded();
+    finishThroughPostedEvents(std::move(players), std::chrono::milliseconds(DesktopWindow::kReleasePlayersBoundMs));
+    endRun([](QCoro::Task<> task) { finishThroughPostedEvents(std::move(task), std::chrono::seconds(10)); });
+    // Then the toolkit's exit() as before, now with nothing left in the scope to take down.
 }
 
 AppMain::~AppMain()
@@ -562,6 +627,15 @@ QCoro::Task<> AppMain::run()
     if (OnboardingStatus::instance().isLoading()) {
         auto onboarding = nextSignal(&OnboardingStatus::instance(), &OnboardingStatus::changed);
         co_await onboarding;
+        if (m_shuttingDown)
+            co_return;
+    }
+    // A run that ended between the onboarding's end and the welcome novel's seeding (a crash, a killed
+    // process) left the row saying done and no guide: it is seeded now, before the library is first shown.
+    if (const std::optional<OnboardingStateLocal> row = OnboardingStatus::instance().row();
+        row && row->completed && !row->welcomeNovelSeededAt) {
+        auto seed = WelcomeNovelSeeder::instance().seedIfNeeded();
+        co_await seed;
         if (m_shuttingDown)
             co_return;
     }
@@ -1093,6 +1167,13 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 
 void AppMain::shutdown()
 {
+    endRun([](QCoro::Task<> task) { QCoro::waitFor(std::move(task)); });
+}
+
+void AppMain::endRun(const std::function<void(QCoro::Task<>)> &finish)
+{
+    if (std::exchange(m_ended, true))
+        return;
     logRaw(QStringLiteral("[main] shutting down"));
     CommentBlocklist::install(nullptr);
     m_shuttingDown = true;
@@ -1102,8 +1183,10 @@ void AppMain::shutdown()
     endBeforeDatabaseClose();
     // Bounded and never failing: the database is closed before the process goes (the window's close sequence
     // has usually closed it already).
-    QCoro::waitFor(DatabaseService::instance().closeForExit());
+    finish(DatabaseService::instance().closeForExit());
     AppScope::instance().reset();
+    if (s_running == this)
+        s_running = nullptr;
 }
 
 void AppMain::endBeforeDatabaseClose()
@@ -1129,9 +1212,10 @@ void AppMain::endBeforeDatabaseClose()
     // back through the event loop, which the database's close still turns, so the coroutine waiting for it
     // ends instead of staying suspended past the last turn.
     QThreadPool::globalInstance()->waitForDone(2000);
-    // A list of voices still owed by the speech daemon is answered empty while the loop still turns, so the
-    // coroutines waiting for it end instead of staying suspended past its last turn.
-    SpeechdSynthesiser::answerAsksForExit();
+    // Every wait that only an answer from outside would end (the speech daemon still connecting or owing a list
+    // of voices, a voice that never reports) is ended while the loop still turns, so the coroutines waiting
+    // end instead of staying suspended past its last turn; from here on such work gives up at once.
+    ExitWaits::endAll();
     // Likewise the update check or download still out (a launch prompt waits for it).
     if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())
         updates->abortForExit();

@@ -74,12 +74,21 @@ private:
     // the second finds nothing left).
     void endBeforeDatabaseClose();
     void shutdown();
+    // The end of the run, once: what the window's close has not ended yet, the database's close (awaited by
+    // `finish`), then the services.
+    void endRun(const std::function<void(QCoro::Task<>)> &finish);
+    // The display went away (a logout, a lost X server): the toolkit ends the process as soon as its handler
+    // of that returns, and its event loop cannot turn again. The run ends as a quit ends it first, its waits
+    // turned through the posted events alone.
+    void endForLostDisplay();
+    static void onToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     QStringList m_arguments;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<RootView> m_rootView;
     // Set when shut-down begins: a start-up still in flight stops at its next step and builds no view.
     bool m_shuttingDown = false;
+    bool m_ended = false;
     AppUpdateDecision m_updateDecision = NoUpdate{};
     QStringList m_resumeStack;
     std::optional<QCoro::Task<>> m_running;

@@ -1,5 +1,7 @@
 #include "core/desktop/desktop_window.h"
 
+#include <QKeyEvent>
+
 #include "core/config/preference_store.h"
 #include "core/desktop/host_channels.h"
 #include "core/logging/log.h"
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
 #include <QWindow>
@@ -356,6 +359,16 @@ void DesktopWindow::startResize(int edges)
 
 bool DesktopWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+Q before the view's own shortcut exists (the launch screen's first frames, the start-up still
+    // running) closes the window all the same. Once the view's shortcut is there it takes the chord from the
+    // shortcut map before any key press is delivered, so only a chord nothing else took arrives here.
+    if (watched == m_window && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Q && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && !key->isAutoRepeat()) {
+            close();
+            return true;
+        }
+    }
     if (watched == m_window && event->type() == QEvent::Close && !m_allowClose) {
         event->ignore();
         if (!m_closing) {

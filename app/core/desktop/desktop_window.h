@@ -103,6 +103,9 @@ public:
     static bool isOnSomeScreen(const QRectF &bounds);
 
     bool closing() const { return m_closing; }
+    // Every player lets go of its media at once (each saves its place as it goes), within
+    // kReleasePlayersBoundMs: the close sequence's first step, and the first step of a run whose display went.
+    QCoro::Task<> releasePlayersBounded();
 
     // Whether a window manager answers for the window's state: on X11 the root window names one
     // (_NET_SUPPORTING_WM_CHECK); other platforms always have their compositor or draw the state themselves.
@@ -125,7 +128,6 @@ private:
     DesktopWindow();
     QCoro::Task<> saveBoundsLater(quint64 generation);
     QCoro::Task<> runCloseSequence();
-    QCoro::Task<> releasePlayersBounded();
     void scheduleSaveBounds();
     void followWindowState();
     enum class Fill { none, maximized, fullScreen };

@@ -1,5 +1,10 @@
 #include "shared/utils/novel_utils.h"
 
+#include "core/storage/book_storage.h"
+#include "core/storage/cover_storage.h"
+
+#include <QFileInfo>
+
 #include <QUrl>
 
 std::optional<QString> assetCoverPath(const QString &coverUrl)
@@ -72,4 +77,23 @@ QString ttsCoverUriForBook(const QString &bookKey, const QString &customCoverPat
     if (coverUrl.startsWith(QLatin1String("http")))
         return coverUrl;
     return QString();
+}
+
+CoverStorageAccess coverStorageAccess()
+{
+    CoverStorageAccess access;
+    access.novelCoversReady = [] { return NovelCoverStorage::hasRoot(); };
+    access.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
+    access.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
+    access.booksReady = [] { return BookStorage::hasRoot(); };
+    access.resolveBookPath = [](const QString &storedPath) {
+        try {
+            return BookStorage::resolve(storedPath);
+        } catch (const StorageError &) {
+            return QString();
+        }
+    };
+    access.bookCoverPathFor = [](const QString &bookKey) { return BookStorage::coverPathFor(bookKey); };
+    access.fileExists = [](const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); };
+    return access;
 }

@@ -106,6 +106,10 @@ std::optional<QString> ttsCoverUriForRow(const Row &row, const CoverStorageAcces
                           cover.isNull() ? std::nullopt : std::optional<QString>(cover), storage);
 }
 
+// The cover helpers' view of the stores: novel covers from the novel cover store, book paths and stored covers
+// from the book store (a stored path outside the book root resolves to nothing).
+CoverStorageAccess coverStorageAccess();
+
 // For a book: the custom cover's or the stored cover's file URI when the storage is ready; else the cover URL
 // when it starts with "http"; else "".
 QString ttsCoverUriForBook(const QString &bookKey, const QString &customCoverPath, const QString &coverUrl,

@@ -405,9 +405,8 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
-// Before any speech engine is bound no voice is known: the voice sheet does not stay open claiming there is a
-// single one.
-TEST_F(CastViews, WithoutASpeechEngineTheVoiceSheetDoesNotStay)
+// A voice pool that could not be listed: the voice sheet does not stay open claiming there is a single voice.
+TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
 {
     DatabaseCloser closer;
     registerDesignSystemQml();
@@ -415,7 +414,7 @@ TEST_F(CastViews, WithoutASpeechEngineTheVoiceSheetDoesNotStay)
     UiSwitches::instance().setAnimationsDisabled(true);
     runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
     CastingServices &casting = CastingServices::instance();
-    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw NoSpeechEngineYet(); co_return VoicePool(); };
+    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw std::runtime_error("no voices listed"); co_return VoicePool(); };
     QQmlEngine engine;
     std::unique_ptr<QObject> root = showCastWindow(engine, 420);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
@@ -489,8 +488,8 @@ TEST_F(CastViews, TheSingleVoiceNoticeFollowsThePool)
         runTask(casting.reloadPool());
         EXPECT_EQ(casting.castHasNoVoices(), noVoices) << voices.size();
     }
-    // Before any engine is bound nothing is known: no notice.
-    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw NoSpeechEngineYet(); co_return VoicePool(); };
+    // A pool that failed to load says nothing: no notice.
+    casting.poolSource = []() -> QCoro::Task<VoicePool> { throw std::runtime_error("no voices listed"); co_return VoicePool(); };
     runTask(casting.reloadPool());
     EXPECT_FALSE(casting.castHasNoVoices());
 }

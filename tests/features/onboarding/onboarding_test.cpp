@@ -144,6 +144,23 @@ TEST_F(OnboardingTest, FinishingSeedsOnceAndACompletedRowTakesNoSecondWrite)
     EXPECT_TRUE(novels().isEmpty());
 }
 
+// A quit right after Skip: the close finishes the row and the guide before the database closes, so the next
+// start has both (the row used to say done while the seeding was refused by the closed database, for good).
+TEST_F(OnboardingTest, AQuitJustAfterSkipFinishesTheGuideBeforeTheDatabaseCloses)
+{
+    LogCapture log;
+    auto skipping = notifier().completeOrSkip(true);
+    runTask(DatabaseService::instance().closeForExit());
+    runTask(std::move(skipping));
+    EXPECT_FALSE(log.contains("seed failed")) << log.lines().join('\n').toStdString();
+    runTask(DatabaseService::instance().init()); // the next start
+    const OnboardingStateLocal row = state();
+    EXPECT_TRUE(row.completed);
+    EXPECT_TRUE(row.welcomeNovelSeededAt.has_value());
+    ASSERT_EQ(novels().size(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE novel_key = 'local:welcome' AND is_downloaded = 1"), 5);
+}
+
 TEST_F(OnboardingTest, SkipSetsOnlySkippedAtAndResetKeepsRewardAndStamp)
 {
     addNovel("someone:else");

@@ -43,6 +43,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
+#include <QUrl>
+#include <QFile>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -461,6 +464,18 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     EXPECT_EQ(peeked->content, "section zero");
     EXPECT_EQ(peeked->title, "Zero");
     EXPECT_FALSE(runTask(book.peekCachedChapter(1)).has_value());
+    // The speech cover of a book with a custom cover stored in the book store: the file's absolute address.
+    QDir().mkpath(m_data.filePath("books/b"));
+    QFile customCover(m_data.filePath("books/b/own.jpg"));
+    ASSERT_TRUE(customCover.open(QIODevice::WriteOnly));
+    customCover.write("jpeg");
+    customCover.close();
+    exec("UPDATE user_books SET custom_cover_path = 'b/own.jpg' WHERE book_key = 'b'");
+    ReaderNotifier covered("book:b", 0);
+    runTask(covered.settled());
+    ASSERT_EQ(covered.status(), ReaderNotifier::Status::data);
+    EXPECT_EQ(covered.state()->coverUri, QUrl::fromLocalFile(BookStorage::resolve(QStringLiteral("b/own.jpg"))).toString());
+    EXPECT_TRUE(covered.state()->coverUri->startsWith(QStringLiteral("file:///"))) << covered.state()->coverUri->toStdString();
     ReaderNotifier outside("book:b", 1);
     runTask(outside.settled());
     EXPECT_EQ(outside.status(), ReaderNotifier::Status::error);

@@ -1301,6 +1301,52 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     EXPECT_EQ(started[4].workTitle, "Source Title");
 }
 
+// The novel's row arriving while its speech reads on gives the media controls the row's cover and title;
+// speech of another work, or none, is not told.
+TEST_F(ReaderScreenControllerTest, TheNovelsRowReachesTheNowPlayingDetailsOfItsSpeech)
+{
+    QList<std::pair<QString, QString>> told;
+    m_speech.metadataHandler = [&](const QString &cover, const QString &title) { told.append({cover, title}); };
+    auto novel = open();
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    row.title = QStringLiteral("Source Title");
+    row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/c.webp");
+    novel->setNovelRow(row);
+    EXPECT_TRUE(told.isEmpty()) << "no speech";
+    ReaderSpeechState speaking;
+    speaking.status = ReaderSpeechState::Status::playing;
+    speaking.novelKey = QStringLiteral("other");
+    speaking.chapterIdx = 0;
+    m_speech.setState(speaking);
+    novel->setNovelRow(row);
+    EXPECT_TRUE(told.isEmpty()) << "another work's speech";
+    speaking.novelKey = QStringLiteral("n1");
+    m_speech.setState(speaking);
+    row.customTitle = QStringLiteral("My Title");
+    novel->setNovelRow(row);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), (std::pair<QString, QString>{QStringLiteral("https://cdn.example.org/c.webp"), QStringLiteral("My Title")}));
+    novel->end();
+
+    // The stored row is followed while the reader is open: a rename reaches speech without another start.
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    runTask(DatabaseService::instance().db().execute(
+        QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('n1', 'Stored', 'A', 0, 0)")));
+    told.clear();
+    auto live = open();
+    settleUntil([&] { return !told.isEmpty(); });
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last().second, QStringLiteral("Stored"));
+    runTask(DatabaseService::instance().db().execute(QStringLiteral("UPDATE novels SET custom_title = 'Renamed' WHERE novel_key = 'n1'")));
+    settleUntil([&] { return told.last().second == QStringLiteral("Renamed"); });
+    EXPECT_EQ(told.last().second, QStringLiteral("Renamed"));
+    m_speech.setState({});
+    live->end();
+    runTask(DatabaseService::instance().closeForExit());
+}
+
 TEST_F(ReaderScreenControllerTest, TheNovelsRowSetsTheDirectionSample)
 {
     auto c = open();

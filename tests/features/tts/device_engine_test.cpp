@@ -1,11 +1,14 @@
 #include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
+#include "core/state/app_scope.h"
+#include "core/state/exit_waits.h"
 #include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
 #include "support/await_task.h"
 #include "support/wait_until.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextToSpeech>
@@ -481,6 +484,77 @@ TEST(SpeechDispatcher, ADaemonThatNeverAnswersOrIsAbsentGivesAReasonWithoutHoldi
     daemon.reset(); // its socket ends: the waiting thread is let go
     EXPECT_TRUE(SpeechdSynthesiser::joinThreads(std::chrono::seconds(10)));
     EXPECT_EQ(SpeechdSynthesiser::threadCount(), 0);
+}
+
+// The first Listen of a run meets a voice that fails, and the controller rebuilds its engine while the daemon it
+// connects to never answers: the exit step ends that open, the utterance the synthesiser never reports on and
+// the rebuild between them while the event loop still turns (each left waiting past its last turn was a leak at
+// every quit during a Listen), and nothing that would wait again is started afterwards.
+TEST(SpeechAtExit, TheExitEndsTheOpenTheSpeakAndTheRebuildAndStartsNothingMore)
+{
+    ScopedAppScope scope;
+    const ScopedEnv noSpawn("SPEECHD_CMD", "/bin/false");
+    SilentDaemonSocket daemon;
+    const ScopedEnv address("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(daemon.path));
+    FakeClock clock;
+    FakeSynthesiser *first = nullptr;
+    int opens = 0;
+    std::optional<QString> openedWhy; // the rebuild's open, once it has answered
+    auto makeDevice = [&]() -> QCoro::Task<std::unique_ptr<TtsService>> {
+        if (++opens == 1) {
+            auto fake = std::make_unique<FakeSynthesiser>();
+            first = fake.get();
+            co_return std::unique_ptr<TtsService>(std::make_unique<DeviceTtsEngine>(std::move(fake), clock));
+        }
+        auto opening = SpeechdSynthesiser::open(std::chrono::seconds(60));
+        SpeechdSynthesiser::Opening opened = co_await opening;
+        openedWhy = opened.why;
+        if (!opened.synth)
+            co_return std::unique_ptr<TtsService>();
+        co_return std::unique_ptr<TtsService>(std::make_unique<DeviceTtsEngine>(std::move(opened.synth), clock));
+    };
+    auto notifier = std::make_unique<TtsNotifier>(plainNotifierDeps(clock, makeDevice));
+    notifier->startChapter({0, QStringLiteral("One.\nTwo."), QString(), QString(), QStringLiteral("novel-1"), QStringLiteral("Novel"), 0});
+    settleUntil([&] { return first && !first->spoken().isEmpty(); });
+    ASSERT_TRUE(first && first->spoken() == QStringList{"speak:One."});
+    emit first->failed(QStringLiteral("speech-dispatcher closed the connection (the daemon stopped)"), TtsFailureKind::serviceStopped);
+    settleUntil([&] { return opens == 2; });
+    ASSERT_EQ(opens, 2) << "the failed engine is being rebuilt";
+    QTest::qWait(200);
+    ASSERT_FALSE(openedWhy) << "the silent daemon holds the rebuild";
+    ASSERT_EQ(notifier->state().status, TtsStatus::playing);
+
+    // A second system voice, speaking an utterance its synthesiser never reports on.
+    auto silent = std::make_unique<FakeSynthesiser>();
+    FakeSynthesiser *silentSynth = silent.get();
+    DeviceTtsEngine other(std::move(silent), clock);
+    std::optional<bool> unheard;
+    auto speaking = [](DeviceTtsEngine &engine, std::optional<bool> &out) -> QCoro::Task<> {
+        auto task = engine.speakAndWait(QStringLiteral("Nobody hears this."));
+        out = co_await task;
+    }(other, unheard);
+    settleEvents();
+    ASSERT_FALSE(unheard);
+
+    QElapsedTimer ended;
+    ended.start();
+    ExitWaits::endAll();
+    settleUntil([&] { return openedWhy && unheard && notifier->state().status != TtsStatus::playing; }, 5000);
+    EXPECT_LT(ended.elapsed(), 5000) << "ended at the exit step, not by the open's limit";
+    EXPECT_EQ(openedWhy, QStringLiteral("the program is ending"));
+    EXPECT_EQ(unheard, false);
+    EXPECT_NE(notifier->state().status, TtsStatus::playing) << "the Listen ended with its waits";
+
+    // From now on nothing that would wait is started.
+    const TaskOutcome<SpeechdSynthesiser::Opening> late = awaitTask(SpeechdSynthesiser::open(std::chrono::seconds(60)), 1000);
+    ASSERT_TRUE(late.ok());
+    EXPECT_EQ(late.value->synth, nullptr);
+    const int spokenBefore = int(silentSynth->spoken().size());
+    const TaskOutcome<bool> again = awaitTask(other.speakAndWait(QStringLiteral("Again.")), 1000);
+    EXPECT_TRUE(again.ok() && *again.value == false);
+    EXPECT_EQ(int(silentSynth->spoken().size()), spokenBefore);
+    notifier.reset();
+    settleEvents();
 }
 
 } // namespace

@@ -236,7 +236,7 @@ TEST_F(SpeechServiceTest, ASignedInAccountsWebNovelPlacesReachTheServerAtMostOnc
         spinEventLoop(20);
     };
     // A guest sends nothing.
-    deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4);
+    deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4, true);
     settle(1);
     EXPECT_TRUE(sent.isEmpty());
 
@@ -244,10 +244,10 @@ TEST_F(SpeechServiceTest, ASignedInAccountsWebNovelPlacesReachTheServerAtMostOnc
     member.loaded = true;
     member.isGuest = false;
     AccountStateSource::instance().setState(member);
-    deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4);
+    deps.saveProgress(QStringLiteral("novel-1"), 2, 1, 4, true);
     settle(1);
-    deps.saveProgress(QStringLiteral("novel-1"), 2, 2, 4);
-    deps.saveProgress(QStringLiteral("book:b1"), 0, 1, 2); // books go with the book sync
+    deps.saveProgress(QStringLiteral("novel-1"), 2, 2, 4, true);
+    deps.saveProgress(QStringLiteral("book:b1"), 0, 1, 2, true); // books go with the book sync
     settle(2);
     settleUntil([&] { return sent.size() == 1; });
     ASSERT_EQ(sent.size(), 1) << "the second place of the chapter waits";
@@ -257,10 +257,28 @@ TEST_F(SpeechServiceTest, ASignedInAccountsWebNovelPlacesReachTheServerAtMostOnc
     settleUntil([&] { return sent.size() == 2; });
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.last(), std::make_tuple(QStringLiteral("novel-1"), 2, 0.5));
-    deps.saveProgress(QStringLiteral("novel-1"), 3, 0, 4); // another chapter goes at once
+    deps.saveProgress(QStringLiteral("novel-1"), 3, 0, 4, true); // another chapter goes at once
     settle(3);
     settleUntil([&] { return sent.size() == 3; });
     EXPECT_EQ(sent.size(), 3);
+}
+
+// A listening place moves the novel's last-read time only when it says so (the first of a chapter); either way
+// the place itself is written.
+TEST_F(SpeechServiceTest, APlaceMovesTheLastReadTimeOnlyWhenItTouches)
+{
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) VALUES ('novel-7', 'T', 'A', 0, 0)")));
+    TtsNotifierDeps deps = SpeechService::applicationDeps(db);
+    const auto stored = [&](const char *sql) {
+        const QList<SqlRow> rows = runTask(db.select(QString::fromLatin1(sql)));
+        return rows.isEmpty() ? SqlValue() : rows.first().values().first();
+    };
+    runTask(deps.saveProgress(QStringLiteral("novel-7"), 3, 1, 4, false));
+    EXPECT_EQ(stored("SELECT chapter_idx FROM reading_progress WHERE novel_key = 'novel-7'"), SqlValue(qint64(3)));
+    EXPECT_EQ(stored("SELECT last_read_at FROM novels WHERE novel_key = 'novel-7'"), SqlValue(qint64(0)));
+    runTask(deps.saveProgress(QStringLiteral("novel-7"), 3, 2, 4, true));
+    EXPECT_NE(stored("SELECT last_read_at FROM novels WHERE novel_key = 'novel-7'"), SqlValue(qint64(0)));
 }
 
 TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)

@@ -7,7 +7,10 @@
 #include "features/tts/presentation/providers/tts_notifier.h"
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/sound_session.h"
+#include "features/tts/tts_test_support.h"
 #include "core/logging/log.h"
+#include "core/state/app_scope.h"
+#include "core/state/exit_waits.h"
 #include "core/platform/clock.h"
 
 #include "support/await_task.h"
@@ -51,20 +54,7 @@ struct RealSpeech {
 
     explicit RealSpeech(std::function<QCoro::Task<std::unique_ptr<TtsService>>()> make)
     {
-        TtsNotifierDeps deps;
-        deps.clock = &clock;
-        deps.readSettings = []() -> QCoro::Task<std::optional<TtsSettingsRow>> { co_return TtsSettingsRow{}; };
-        deps.writeSettings = [](TtsSettingsWrite) -> QCoro::Task<> { co_return; };
-        deps.readerPrefs = [] {
-            ReaderPrefs prefs;
-            prefs.ttsReadChapterTitle = false;
-            prefs.ttsAutoAdvance = false;
-            prefs.ttsFilterRules = {};
-            return prefs;
-        };
-        deps.factory = std::make_shared<TtsEngineFactory>(
-            []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; }, std::move(make));
-        notifier = std::make_unique<TtsNotifier>(std::move(deps));
+        notifier = std::make_unique<TtsNotifier>(plainNotifierDeps(clock, std::move(make)));
         QObject::connect(notifier.get(), &TtsNotifier::stateChanged, [this](const TtsState &, const TtsState &next) {
             if (paragraphsSeen.isEmpty() || paragraphsSeen.last() != next.paragraphIdx)
                 paragraphsSeen << next.paragraphIdx;
@@ -302,6 +292,7 @@ TEST_F(SpeechSound, AListOfVoicesStillOwedAtTheEndIsAnsweredEmptyAtOnce)
     if (!session.hasSpeechDispatcher())
         GTEST_SKIP() << session.speechDispatcherSkipReason().toStdString();
     const ScopedEnv noSpawn("SPEECHD_CMD", "/bin/false");
+    ScopedAppScope scope; // the exit step below is this scope's
     TaskOutcome<SpeechdSynthesiser::Opening> opened = awaitTask(SpeechdSynthesiser::open(), 20000);
     ASSERT_TRUE(opened.ok() && opened.value->synth) << (opened.ok() ? opened.value->why.toStdString() : "no answer");
     std::unique_ptr<SpeechdSynthesiser> synth = std::move(opened.value->synth);
@@ -309,7 +300,7 @@ TEST_F(SpeechSound, AListOfVoicesStillOwedAtTheEndIsAnsweredEmptyAtOnce)
     ASSERT_GT(pid, 0);
     ::kill(pid_t(pid), SIGSTOP);
     auto asking = synth->voices();
-    SpeechdSynthesiser::answerAsksForExit();
+    ExitWaits::endAll();
     const TaskOutcome<QList<QVariantMap>> answered = awaitTask(std::move(asking), 20000);
     EXPECT_FALSE(answered.timedOut);
     EXPECT_TRUE(answered.ok() && answered.value->isEmpty());

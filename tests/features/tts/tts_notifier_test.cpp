@@ -24,6 +24,7 @@ struct NotifierFixture : ::testing::Test {
     std::optional<TtsSettingsRow> row = TtsSettingsRow{};
     QList<TtsSettingsWrite> writes;
     QList<std::tuple<QString, int, int>> progress;
+    QList<bool> touches; // of each place write, in order: whether it moves the last-read time
     QList<FakeEngine *> engines; // every engine the factory made, newest last
     bool noSystemVoice = false;
     bool autoFinish = true; // engines made from now on speak each utterance at once
@@ -41,6 +42,10 @@ struct NotifierFixture : ::testing::Test {
     // Place writes wait for this while it is set; `events` records their ends and the pushes' flushes in order.
     std::optional<TtsCompleter<bool>> writeGate;
     QStringList events;
+    // The novel's text rules: they load while this gate is set (a failure when `rulesFail` is), then apply `rule`.
+    std::optional<TtsCompleter<bool>> rulesGate;
+    bool rulesFail = false;
+    std::function<QString(const QString &)> rule;
     std::unique_ptr<TtsNotifier> notifier;
     LogCapture log;
 
@@ -64,8 +69,9 @@ struct NotifierFixture : ::testing::Test {
             co_return;
         };
         deps.readerPrefs = [this] { return readerPrefs; };
-        deps.saveProgress = [this](QString key, int chapter, int paragraph, int) -> QCoro::Task<> {
+        deps.saveProgress = [this](QString key, int chapter, int paragraph, int, bool touch) -> QCoro::Task<> {
             progress << std::tuple{key, chapter, paragraph};
+            touches << touch;
             if (writeGate) {
                 TtsCompleter<bool> gate = *writeGate;
                 auto waiting = gate.wait();
@@ -74,6 +80,16 @@ struct NotifierFixture : ::testing::Test {
             events << QStringLiteral("written %1").arg(paragraph);
         };
         deps.flushProgressPush = [this] { events << QStringLiteral("flush"); };
+        deps.textRulesFor = [this](const QString &) { return rule; };
+        deps.textRulesLoaded = [this](QString) -> QCoro::Task<> {
+            if (rulesGate) {
+                TtsCompleter<bool> gate = *rulesGate;
+                auto waiting = gate.wait();
+                co_await waiting;
+            }
+            if (rulesFail)
+                throw std::runtime_error("the rules table is locked");
+        };
         deps.recordVoiceCost = [this](TtsModelEngine, const QString &id, double cost, bool saver) {
             costs << std::tuple{id, cost, saver};
         };
@@ -460,6 +476,92 @@ TEST_F(NotifierFixture, ThePauseNamesTheEngineThatFailedFirst)
         notifier->stop();
         settleEvents();
     }
+}
+
+// A voice with no sound output to play into (no sound server, no card) pauses speech at its first failure,
+// the title's included, with the reason: no retry and no new engine, which only kept the bar saying "playing"
+// through more silent waits.
+TEST_F(NotifierFixture, AVoiceWithNoSoundOutputPausesAtItsFirstFailureWithTheReason)
+{
+    const QString why = QStringLiteral("no sound output: no sound server is running and there is no sound card");
+    for (const bool title : {false, true}) {
+        SCOPED_TRACE(title ? "on the title" : "on the first paragraph");
+        engines.clear();
+        notifier = nullptr;
+        SetUp();
+        autoFinish = false;
+        readerPrefs.ttsReadChapterTitle = title;
+        start(QStringLiteral("One.\nTwo."), 0, 0, QStringLiteral("The Storm"));
+        settleUntil([&] { return !engines.isEmpty() && !engine().spoken.isEmpty(); });
+        ASSERT_EQ(engine().spoken, QStringList{title ? "The Storm" : "One."});
+        engine().name = QStringLiteral("speech-dispatcher");
+        engine().fail(why, TtsFailureKind::noSoundDevice);
+        settleUntil([&] { return notifier->state().status == TtsStatus::paused; });
+        EXPECT_EQ(notifier->state().status, TtsStatus::paused);
+        ASSERT_TRUE(notifier->speechFailure());
+        EXPECT_EQ(*notifier->speechFailure(),
+                  (TtsNotifier::SpeechFailure{QStringLiteral("speech-dispatcher"), why, TtsFailureKind::noSoundDevice}));
+        EXPECT_EQ(engines.size(), 1) << "no engine rebuilt";
+        EXPECT_EQ(engine().spoken.size(), 1) << "nothing spoken again";
+        EXPECT_EQ(notifier->state().paragraphIdx, 0);
+    }
+}
+
+// The cast screens ask for the engine before anything was spoken: one is bound for the state's language with
+// the chapter's settings, and asked again it is the same one.
+TEST_F(NotifierFixture, AnEngineIsBoundOnRequestBeforeSpeechStarts)
+{
+    ASSERT_TRUE(engines.isEmpty());
+    TtsService *bound = runTask(notifier->bindEngine());
+    ASSERT_EQ(engines.size(), 1);
+    EXPECT_EQ(bound, engines.last());
+    EXPECT_EQ(notifier->service(), bound);
+    EXPECT_TRUE(engine().settings.contains(QStringLiteral("speed:1"))) << engine().settings.join(' ').toStdString();
+    EXPECT_EQ(runTask(notifier->bindEngine()), bound);
+    EXPECT_EQ(engines.size(), 1) << "bound once";
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle) << "nothing is spoken";
+}
+
+// The novel's text rules still loading when Listen starts: nothing is spoken until they are in, so the first
+// paragraph already has its term fixes; rules that fail to load are logged and speech goes on without them.
+TEST_F(NotifierFixture, TheFirstTextWaitsForTheNovelsTextRules)
+{
+    autoFinish = false;
+    rulesGate = TtsCompleter<bool>();
+    start(QStringLiteral("Lin Fan ran.\nTwo."));
+    settleUntil([&] { return !engines.isEmpty() && !engine().spoken.isEmpty(); }, 300);
+    EXPECT_TRUE(engines.isEmpty() || engine().spoken.isEmpty()) << "spoken before the rules were in";
+    rule = [](const QString &text) { return QString(text).replace(QStringLiteral("Lin Fan"), QStringLiteral("Lynn Fan")); };
+    rulesGate->complete(true);
+    settleUntil([&] { return !engines.isEmpty() && !engine().spoken.isEmpty(); });
+    ASSERT_FALSE(engines.isEmpty());
+    EXPECT_EQ(engine().spoken, QStringList{"Lynn Fan ran."});
+    notifier->stop();
+    settleEvents();
+
+    rulesGate.reset();
+    rulesFail = true;
+    start(QStringLiteral("Lin Fan ran.\nTwo."));
+    settleUntil([&] { return log.contains(QStringLiteral("[TtsNotifier] term rules load failed for novel-1: the rules table is locked")); });
+    EXPECT_TRUE(log.contains(QStringLiteral("[TtsNotifier] term rules load failed for novel-1: the rules table is locked")));
+    settleUntil([&] { return notifier->state().status == TtsStatus::playing; });
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing) << "speech goes on with the rules it has";
+}
+
+// Only the first place written of a chapter since speech started or stopped moves the last-read time; the
+// places after it within the chapter do not (the shelf's order moved at every paragraph).
+TEST_F(NotifierFixture, OnlyTheFirstPlaceOfAChapterMovesTheLastReadTime)
+{
+    start(QStringLiteral("One.\nTwo.\nThree."), 4);
+    settleUntil([&] { return notifier->state().pendingAutoAdvanceFrom == 4; });
+    ASSERT_GE(touches.size(), 2) << "a place per paragraph";
+    EXPECT_TRUE(touches.first());
+    EXPECT_EQ(touches.count(true), 1) << "later places of the chapter keep the time";
+    touches.clear();
+    start(QStringLiteral("One.\nTwo."), 4);
+    settleUntil([&] { return !touches.isEmpty(); });
+    ASSERT_FALSE(touches.isEmpty());
+    EXPECT_TRUE(touches.first()) << "a new start of the same chapter moves it again";
 }
 
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)

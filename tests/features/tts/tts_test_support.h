@@ -2,7 +2,9 @@
 
 #include "features/tts/data/models/installed_model.h"
 #include "features/tts/domain/tts_completer.h"
+#include "features/tts/domain/tts_engine_factory.h"
 #include "features/tts/domain/tts_service.h"
+#include "features/tts/presentation/providers/tts_notifier.h"
 #include "support/fake_clock.h"
 
 #include <QCoreApplication>
@@ -54,6 +56,26 @@ inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int m
 }
 
 // Runs queued work without moving the clock.
+// A speech controller's needs at their plainest: default settings, nothing stored, no chapter title and no
+// move to the next chapter, every engine made by `makeDevice`.
+inline TtsNotifierDeps plainNotifierDeps(Clock &clock, std::function<QCoro::Task<std::unique_ptr<TtsService>>()> makeDevice)
+{
+    TtsNotifierDeps deps;
+    deps.clock = &clock;
+    deps.readSettings = []() -> QCoro::Task<std::optional<TtsSettingsRow>> { co_return TtsSettingsRow{}; };
+    deps.writeSettings = [](TtsSettingsWrite) -> QCoro::Task<> { co_return; };
+    deps.readerPrefs = [] {
+        ReaderPrefs prefs;
+        prefs.ttsReadChapterTitle = false;
+        prefs.ttsAutoAdvance = false;
+        prefs.ttsFilterRules = {};
+        return prefs;
+    };
+    deps.factory = std::make_shared<TtsEngineFactory>(
+        []() -> QCoro::Task<std::optional<TtsPrefsView>> { co_return std::nullopt; }, std::move(makeDevice));
+    return deps;
+}
+
 inline void settleEvents()
 {
     for (int i = 0; i < 50; ++i)

@@ -394,8 +394,12 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     m_catalogUp = false;
     auto page = open({});
     EXPECT_EQ(page->status(), "failed");
-    // A sentence the reader can act on, with Retry beside it; the exception, its request and host stay in the log.
-    EXPECT_EQ(page->errorText(), "Could not load catalog.\nPlease check your connection and try again.");
+    // The catalogue's first line, then the failure in its own words (here the server's refusal), with Retry.
+    const QStringList lines = page->errorText().split('\n');
+    ASSERT_EQ(lines.size(), 2) << page->errorText().toStdString();
+    EXPECT_EQ(lines[0], "Could not load catalog.");
+    EXPECT_TRUE(lines[1].contains("(status 503)")) << lines[1].toStdString();
+    EXPECT_FALSE(lines[1].startsWith("CatalogUnavailable")) << "the failure's text, not the exception's name";
     m_catalogUp = true;
     page->refresh();
     EXPECT_EQ(page->status(), "loading");

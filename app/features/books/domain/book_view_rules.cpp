@@ -44,25 +44,6 @@ QString formatBadgeText(const QString &format) { return format.toUpper(); }
 
 bool formatBadgeHasHeadphones(const QString &format) { return bookFormatIsAudioName(format); }
 
-CoverStorageAccess coverStorageAccess()
-{
-    CoverStorageAccess access;
-    access.novelCoversReady = [] { return NovelCoverStorage::hasRoot(); };
-    access.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
-    access.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
-    access.booksReady = [] { return BookStorage::hasRoot(); };
-    access.resolveBookPath = [](const QString &storedPath) {
-        try {
-            return BookStorage::resolve(storedPath);
-        } catch (const StorageError &) {
-            return QString();
-        }
-    };
-    access.bookCoverPathFor = [](const QString &bookKey) { return BookStorage::coverPathFor(bookKey); };
-    access.fileExists = [](const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); };
-    return access;
-}
-
 PageLayout pageLayout(double paneWidth, double windowWidth, double windowHeight, bool comicWithoutChapterMarks)
 {
     PageLayout layout;

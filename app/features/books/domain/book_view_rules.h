@@ -34,9 +34,6 @@ inline QList<CoverSource> coverSources(const std::optional<QString> &coverUrl, c
 {
     return bookCoverSources(coverUrl, bookKey, customCoverPath, dataRoot);
 }
-// The cover helpers' view of the stores: novel covers from the novel cover store, book paths and stored covers
-// from the book store (a stored path outside the book root resolves to nothing).
-CoverStorageAccess coverStorageAccess();
 // Covers are decoded at this width whatever their stored size.
 inline constexpr int kCoverDecodeWidth = 300;
 

@@ -42,6 +42,7 @@ public:
     }
 
     ReaderTextRules rules() const { return m_rules; }
+    std::shared_ptr<TermRules> terms() const { return m_terms; }
 
 private:
     enum class Announce { no, yes };
@@ -107,6 +108,13 @@ public:
             held = std::make_unique<NovelTextRules>(familyKey);
         return held->rules();
     }
+    // The novel's term rules, held here as `rulesFor` holds them, so the rules that load are the ones asked for.
+    std::shared_ptr<TermRules> termsFor(const QString &familyKey)
+    {
+        rulesFor(familyKey);
+        const auto held = m_held.find(familyKey);
+        return held == m_held.end() ? nullptr : held->second->terms();
+    }
     void release() { m_held.clear(); }
 
 private:
@@ -155,6 +163,15 @@ void installGlossary()
     scope.set<TermRuleCounts>(std::move(counts));
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
     hooks.textRulesFor.install([](const QString &familyKey) { return ReaderTextRulesSource::instance().rulesFor(familyKey); });
+    hooks.textRulesLoaded.install([rules](const QString &familyKey) -> QCoro::Task<> {
+        if (familyKey.isEmpty())
+            co_return;
+        const std::shared_ptr<TermRules> terms = rules->termsFor(familyKey);
+        if (!terms)
+            co_return;
+        auto loading = terms->loadedRules(kRulesWait);
+        co_await loading;
+    });
     QObject::connect(&hooks, &ReaderScreenHooks::readerActiveChanged, &hooks, [rules, counters, &hooks] {
         if (!hooks.readerActive()) {
             rules->release();

@@ -6,6 +6,8 @@
 #include "core/platform/clock.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
+#include "core/state/close_work.h"
+#include "core/state/flight_group.h"
 #include "core/state/qml_singleton.h"
 #include "features/onboarding/domain/welcome_novel.h"
 
@@ -64,10 +66,27 @@ QCoro::Task<> OnboardingNotifier::completeOrSkip(bool skipped)
     change.completed = true;
     change.completedAt = skipped ? Value<QDateTime>(std::nullopt) : Value<QDateTime>(now);
     change.skippedAt = skipped ? Value<QDateTime>(now) : Value<QDateTime>(std::nullopt);
-    auto write = updateRow(change);
-    co_await write;
-    auto seed = WelcomeNovelSeeder::instance().seedIfNeeded();
-    co_await seed;
+    // The row and the guide are work the close finishes: a quit just after Skip used to close the database
+    // under the seeding, and with the row already saying done nothing seeded the guide again.
+    const auto flight = std::make_shared<Flight>();
+    CloseWork::hold(QStringLiteral("onboarding completion"), [](OnboardingStateCompanion change, std::shared_ptr<Flight> flight) -> QCoro::Task<> {
+        try {
+            auto write = updateRow(change);
+            co_await write;
+            auto seed = WelcomeNovelSeeder::instance().seedIfNeeded();
+            co_await seed;
+        } catch (...) {
+            flight->error = std::current_exception();
+        }
+        flight->done = true;
+        emit flight->finished();
+    }(change, flight));
+    if (!flight->done) {
+        auto finished = nextSignal(flight.get(), &Flight::finished);
+        co_await finished;
+    }
+    if (flight->error)
+        std::rethrow_exception(flight->error);
 }
 
 QCoro::Task<> OnboardingNotifier::markNotifRequested()

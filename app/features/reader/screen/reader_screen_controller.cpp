@@ -673,6 +673,13 @@ void ReaderScreenController::setNovelRow(const NovelLocal &row)
     storage.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
     storage.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
     m_novelHeader = std::pair{ttsCoverUriForRow(row, storage).value_or(QString()), NovelDisplay::displayTitle(row)};
+    // Speech of this novel already reading shows the row's cover and title in the media controls and the
+    // listening bar (a new cover or title reaches them; one that did not change changes nothing there).
+    if (m_speech) {
+        const ReaderSpeechState &speech = m_speech->state();
+        if (!speech.idle() && speech.novelKey == familyKey())
+            m_speech->updateNowPlayingMetadata(m_novelHeader->first, m_novelHeader->second);
+    }
     setDirectionSample((row.title + QLatin1Char('\n') + row.synopsis).trimmed());
     // A novel fetched through the hidden browser keeps that browser between chapters while it is read, so the
     // next chapter does not start it (and its site's challenge) again.

@@ -271,6 +271,9 @@ public:
     // call `textViewsChanged()` when either changes, so open screens show the new text.
     SoleProvider<std::shared_ptr<ReaderTranslationView>(const QString &familyKey)> translationViewFor{"translationViewFor"};
     SoleProvider<ReaderTextRules(const QString &familyKey)> textRulesFor{"textRulesFor"};
+    // Settles once a novel's text rules have loaded (within a few seconds; then with what there is), for those
+    // that must not start on the empty rules of a novel still loading (speech's first texts).
+    SoleProvider<QCoro::Task<>(const QString &familyKey)> textRulesLoaded{"textRulesLoaded"};
     // A loader of other stored chapters, handed with `chapterShown` (none when a chapter is not stored).
     using StoredChapterLoader = std::function<QCoro::Task<std::optional<QString>>(int chapterIdx)>;
     // The body of a chapter's note (the notes area fills it; without it the stored note is read), none when the

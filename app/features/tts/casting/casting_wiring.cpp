@@ -31,14 +31,17 @@ std::unique_ptr<CastingServices> CastingServices::create(AppScope &scope)
     CastingServices *self = services.get();
     services->poolSource = [self]() -> QCoro::Task<VoicePool> {
         TtsNotifier &tts = SpeechService::instance().notifier();
+        // Before speech has started no engine is bound: one is bound now, so the pool is known.
+        auto binding = tts.bindEngine();
+        TtsService *engine = co_await binding;
+        if (!engine)
+            co_return VoicePool(); // no engine can be had: no voice to cast
         const TtsState state = tts.state();
         const QString language = state.language.isEmpty() ? QStringLiteral("en-US") : state.language;
         std::optional<QString> current;
         if (!state.voiceName.isEmpty())
             current = state.voiceName;
-        if (!tts.service())
-            throw NoSpeechEngineYet();
-        auto pooling = voicePoolFor(tts.service(), language, self->genderTags(), current);
+        auto pooling = voicePoolFor(engine, language, self->genderTags(), current);
         co_return co_await pooling;
     };
     services->refreshVoices = []() -> QCoro::Task<> {
@@ -66,7 +69,6 @@ QCoro::Task<VoicePool> CastingServices::reloadPool()
             pool = co_await pooling;
         }
         ok = true;
-    } catch (const NoSpeechEngineYet &) {
     } catch (const std::exception &e) {
         logLine(QStringLiteral("MultiVoice"), QStringLiteral("voice pool failed: ") + QString::fromUtf8(e.what()));
     }

@@ -54,14 +54,6 @@ private:
     int m_poolGeneration = 0;
 };
 
-// No speech engine is bound yet (nothing has been spoken since the start): which voices can be cast is not
-// known, so the screens show no voices rather than the single-voice notice.
-class NoSpeechEngineYet : public std::runtime_error
-{
-public:
-    NoSpeechEngineYet() : std::runtime_error("no speech engine bound yet") {}
-};
-
 // Installs the multi-voice planner as the speech controller's plan source and connects the cast pool to the
 // speech engine (once, at start-up).
 void installCasting();

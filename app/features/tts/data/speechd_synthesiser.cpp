@@ -1,7 +1,11 @@
 #include "features/tts/data/speechd_synthesiser.h"
 
+#include "core/state/exit_waits.h"
+
 #include <libspeechd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <atomic>
@@ -27,6 +31,29 @@ using SteadyClock = std::chrono::steady_clock;
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
+// Why nothing the daemon of this session says can be heard, or empty: no sound server (PulseAudio, PipeWire) and
+// no sound card for it to fall back on. The daemon then takes every text and never ends it (its own log says
+// "Opening audio failed"), and a Listen would sit silent until the engine's watch gave up. A daemon on another
+// machine plays through that machine's sound, which is not ours to judge.
+QString missingSoundOutput()
+{
+    if (qEnvironmentVariable("SPEECHD_ADDRESS").startsWith(QLatin1String("inet_socket")) || qEnvironmentVariableIsSet("PULSE_SERVER"))
+        return QString();
+    QStringList places;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        places << runtime + QStringLiteral("/pulse/native") << runtime + QStringLiteral("/pipewire-0");
+    places << QStringLiteral("/run/user/%1/pulse/native").arg(::getuid()) << QStringLiteral("/run/user/%1/pipewire-0").arg(::getuid())
+           << QStringLiteral("/var/run/pulse/native") << QStringLiteral("/dev/dsp");
+    for (const QString &place : places)
+        if (QFileInfo::exists(place))
+            return QString();
+    const QStringList cards = QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System);
+    if (!cards.isEmpty())
+        return QString();
+    return QStringLiteral("no sound output: no sound server is running and there is no sound card");
 }
 
 } // namespace
@@ -265,6 +292,9 @@ void SpeechdLink::run()
 
 QCoro::Task<SpeechdSynthesiser::Opening> SpeechdSynthesiser::open(std::chrono::milliseconds limit)
 {
+    // Past the exit step nothing would end the wait for the daemon's answer.
+    if (ExitWaits::ending())
+        co_return Opening{nullptr, QStringLiteral("the program is ending")};
     joinThreads(std::chrono::milliseconds(0)); // the threads of connections closed since the last one
     auto link = std::make_shared<SpeechdLink>();
     std::unique_ptr<SpeechdSynthesiser> synth(new SpeechdSynthesiser(link));
@@ -290,6 +320,7 @@ SpeechdSynthesiser::SpeechdSynthesiser(std::shared_ptr<SpeechdLink> link) : m_li
     m_link->receiver = this;
     m_watch.setInterval(250);
     connect(&m_watch, &QTimer::timeout, this, &SpeechdSynthesiser::watch);
+    ExitWaits::add(this, [this] { endWaitsForExit(); });
 }
 
 SpeechdSynthesiser::~SpeechdSynthesiser()
@@ -367,6 +398,12 @@ void SpeechdSynthesiser::speak(const QString &text)
     if (m_failure) {
         // A connection that failed stays failed: every utterance handed to it fails, a turn later.
         QTimer::singleShot(0, this, [this] { emit failed(m_failure->message, m_failure->kind); });
+        return;
+    }
+    if (!m_noSoundOutput)
+        m_noSoundOutput = missingSoundOutput();
+    if (!m_noSoundOutput->isEmpty()) {
+        QTimer::singleShot(0, this, [this] { emit failed(*m_noSoundOutput, TtsFailureKind::noSoundDevice); });
         return;
     }
     const std::uint64_t seq = ++m_speakSeq;
@@ -469,7 +506,7 @@ void SpeechdSynthesiser::setRate(double rate)
 
 QCoro::Task<QList<QVariantMap>> SpeechdSynthesiser::voices()
 {
-    if (m_failure)
+    if (m_failure || ExitWaits::ending())
         co_return QList<QVariantMap>();
     const std::uint64_t ask = ++m_nextAsk;
     TtsCompleter<QList<QVariantMap>> done;
@@ -508,20 +545,11 @@ int SpeechdSynthesiser::threadCount()
     return int(registry().threads.size());
 }
 
-void SpeechdSynthesiser::answerAsksForExit()
+void SpeechdSynthesiser::endWaitsForExit()
 {
-    std::vector<SpeechdSynthesiser *> live;
-    {
-        const std::lock_guard lock(registry().mutex);
-        for (const std::shared_ptr<SpeechdLink> &link : registry().threads) {
-            const std::lock_guard linkLock(link->mutex);
-            if (link->receiver)
-                live.push_back(link->receiver);
-        }
-    }
-    for (SpeechdSynthesiser *synth : live)
-        for (auto &[ask, done] : std::exchange(synth->m_voiceAsks, {}))
-            done.complete({});
+    m_opened.complete(QStringLiteral("the program is ending"));
+    for (auto &[ask, done] : std::exchange(m_voiceAsks, {}))
+        done.complete({});
 }
 
 bool SpeechdSynthesiser::endConnections(std::chrono::milliseconds limit)

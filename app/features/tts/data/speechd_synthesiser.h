@@ -61,9 +61,6 @@ public:
     // The end of the run: every connection still open is closed (a synthesiser that outlives this call says
     // nothing more), then the threads are joined as `joinThreads` does.
     static bool endConnections(std::chrono::milliseconds limit);
-    // The run is ending: lists of voices still being asked for are answered empty now, while the event loop
-    // still turns to resume their waiters; an answer due after its last turn would leave them suspended.
-    static void answerAsksForExit();
 
     // How long a command may stay unanswered, and how often the daemon is asked while an utterance is out.
     static constexpr std::chrono::milliseconds kAnswerLimit{3500};
@@ -80,10 +77,15 @@ private:
     void onConnectionEnded();
     void failForGood(const QString &message, TtsFailureKind kind);
     void watch();
+    // The run is ending (ExitWaits): a connection still opening is given up and lists of voices still being
+    // asked for are answered empty now, while the event loop still turns to resume their waiters; an answer due
+    // after its last turn would leave them suspended.
+    void endWaitsForExit();
 
     std::shared_ptr<SpeechdLink> m_link;
     TtsCompleter<QString> m_opened; // empty text once connected, else why not
     std::optional<TtsFailure> m_failure;
+    std::optional<QString> m_noSoundOutput; // why nothing said can be heard (empty: it can), looked at once
     std::uint64_t m_speakSeq = 0;           // of the latest speak
     std::optional<int> m_currentMessage;    // the daemon's id of the latest speak, once it has answered
     std::set<int> m_outstanding;            // messages said and not yet ended or cancelled

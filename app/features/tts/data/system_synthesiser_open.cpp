@@ -1,5 +1,7 @@
 #include "features/tts/data/system_synthesiser_open.h"
 
+#include "core/state/exit_waits.h"
+
 #include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/data/speechd_synthesiser.h"
 
@@ -7,6 +9,9 @@ QCoro::Task<SystemSynthesiserOpening> openSystemSynthesiser(QStringList backends
 {
     QStringList passed;
     for (const QString &name : backends) {
+        // A voice opened while the run ends would only be let go again (and flite is slow to start).
+        if (ExitWaits::ending())
+            break;
         if (name == QLatin1String("speechd")) {
             auto opening = SpeechdSynthesiser::open();
             SpeechdSynthesiser::Opening speechd = co_await opening;

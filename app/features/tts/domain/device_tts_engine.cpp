@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/state/exit_waits.h"
 #include "core/state/owner_guard.h"
 
 #include <QMetaMethod>
@@ -33,6 +34,15 @@ const QList<WordToken> &DeviceTtsEngine::Pending::tokens()
 DeviceTtsEngine::DeviceTtsEngine(std::unique_ptr<SystemSynthesiser> synth, Clock &clock, std::function<bool()> foreground)
     : m_synth(std::move(synth)), m_clock(clock), m_foreground(std::move(foreground))
 {
+    // A synthesiser that never reports on an utterance would hold its waiter past the event loop's last turn.
+    ExitWaits::add(this, [this] { endWaitsForExit(); });
+}
+
+void DeviceTtsEngine::endWaitsForExit()
+{
+    flushNative();
+    if (m_current)
+        m_current->complete(false);
 }
 
 DeviceTtsEngine::~DeviceTtsEngine()
@@ -65,6 +75,8 @@ void DeviceTtsEngine::ensureInit()
 
 QCoro::Task<bool> DeviceTtsEngine::speakAndWait(QString text, std::optional<TtsVoiceOverride> voice)
 {
+    if (ExitWaits::ending())
+        co_return false;
     const qsizetype n = qsizetype(m_pending.size());
     if (n > 0) {
         noteFlush(int(n));

@@ -73,6 +73,8 @@ private:
     void onCancel();
     void onProgress(const QString &text, int start, int end, const QString &word);
     void onError(const QString &message, TtsFailureKind kind);
+    // The run is ending (ExitWaits): what is pending is not spoken, and nothing more is started.
+    void endWaitsForExit();
     bool wordsWanted() const;
     void syncNativeProgress();
     void emitWord(const PendingPtr &utterance, int index);

@@ -376,20 +376,20 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     });
     deps.flushProgressPush = [pushes] { pushes->flush(); };
     // While speech owns a novel's place the reader holds back its own writes, so speech writes it.
-    deps.saveProgress = [database, pushes](QString key, int chapterIdx, int paragraphIdx, int paragraphCount) {
+    deps.saveProgress = [database, pushes](QString key, int chapterIdx, int paragraphIdx, int paragraphCount, bool touch) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
         return [](AppDatabase *db, std::shared_ptr<ProgressPushThrottle> throttle, QString familyKey, int chapter,
-                  double place) -> QCoro::Task<> {
+                  double place, bool touchLastRead) -> QCoro::Task<> {
             try {
                 const QDateTime now = QDateTime::currentDateTimeUtc();
-                auto write = writeReadingPlace(*db, familyKey, chapter, place);
+                auto write = writeReadingPlace(*db, familyKey, chapter, place, touchLastRead);
                 co_await write;
                 if (isSyncableNovelKey(familyKey) && AccountStateSource::instance().current().signedIn())
                     throttle->offer(ProgressPush{familyKey, chapter, place, now});
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("TTS"), QStringLiteral("persist reading progress failed: ") + QString::fromUtf8(e.what()));
             }
-        }(database, pushes, key, chapterIdx, fraction);
+        }(database, pushes, key, chapterIdx, fraction, touch);
     };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
     // Chapters without the reader: a novel's from the chapter store (fetched and stored when missing), a
@@ -448,6 +448,13 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
         if (!rulesFor || novelKey.isEmpty())
             return {};
         return rulesFor(novelKey).apply;
+    };
+    deps.textRulesLoaded = [](QString novelKey) -> QCoro::Task<> {
+        const auto &loaded = ReaderScreenHooks::instance().textRulesLoaded;
+        if (!loaded || novelKey.isEmpty())
+            co_return;
+        auto loading = loaded(novelKey);
+        co_await loading;
     };
     return deps;
 }

@@ -4,9 +4,9 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/router/app_router.h"
 #include "features/tts/domain/tts_language.h"
+#include "features/tts/data/tts_model_catalog_service.h"
 #include "features/tts/data/voice_perf_store.h"
 #include "features/tts/presentation/voice_library.h"
-#include "l10n/gen/keys/feedback.h"
 #include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 
@@ -166,6 +166,9 @@ void DownloadVoicesModel::load(bool checkHead)
         try {
             auto loading = library->loadCatalog(head);
             models = co_await loading;
+        } catch (const CatalogUnavailable &e) {
+            failed = true;
+            error = e.cause;
         } catch (const std::exception &e) {
             failed = true;
             error = QString::fromUtf8(e.what());
@@ -175,9 +178,9 @@ void DownloadVoicesModel::load(bool checkHead)
         self->m_catalog = failed ? QList<CatalogModel>() : models;
         if (failed) {
             self->m_status = QStringLiteral("failed");
-            // The page says what the reader can do about it; the request and its host go to the log only.
+            // The page names the failure in its own words, under the catalogue's first line, with Retry beside it.
             logLine(QStringLiteral("DownloadVoices"), QStringLiteral("catalogue not loaded: ") + error);
-            self->m_error = L10n::ttsVoicesLoadFailed(L10n::feedbackLoadErrorBody());
+            self->m_error = L10n::ttsVoicesLoadFailed(error);
         } else if (models.isEmpty()) {
             self->m_status = QStringLiteral("empty");
             self->m_error = L10n::ttsVoicesNonePublished();

@@ -12,6 +12,7 @@
 #include "core/state/owner_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
+#include "shared/utils/novel_utils.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "core/analytics/analytics_service.h"
 #include "features/auth/data/progress_flusher.h"
@@ -469,10 +470,10 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
         state.chapterCount = int(sqlInt(book.first().values().at(1)));
         const QString *custom = std::get_if<QString>(&book.first().values().at(3));
         const QString *cover = std::get_if<QString>(&book.first().values().at(2));
-        if (custom && !custom->isEmpty())
-            state.coverUri = QStringLiteral("file://") + *custom;
-        else if (cover && !cover->isEmpty())
-            state.coverUri = *cover;
+        // The stored custom cover is a path inside the book store: the media controls get its absolute file URI.
+        const QString uri = ttsCoverUriForBook(m_key, custom ? *custom : QString(), cover ? *cover : QString(), coverStorageAccess());
+        if (!uri.isEmpty())
+            state.coverUri = uri;
     }
     state.pendingHighlightOffset = pendingHighlight;
     state.explicitNav = explicitNav;

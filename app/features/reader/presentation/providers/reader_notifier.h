@@ -62,7 +62,7 @@ class AppDatabase;
 
 // Writes the reading place of a family key (a novel key, or "book:" and a book key) as the reader does, for
 // whoever owns the place while the reader holds back (speech).
-QCoro::Task<> writeReadingPlace(AppDatabase &db, QString familyKey, int chapterIdx, double fraction);
+QCoro::Task<> writeReadingPlace(AppDatabase &db, QString familyKey, int chapterIdx, double fraction, bool touch = true);
 
 class ReaderNotifier : public QObject
 {

@@ -21,10 +21,10 @@
 #include <QTimer>
 #include <cmath>
 
-QCoro::Task<> writeReadingPlace(AppDatabase &db, QString familyKey, int chapterIdx, double fraction)
+QCoro::Task<> writeReadingPlace(AppDatabase &db, QString familyKey, int chapterIdx, double fraction, bool touch)
 {
     const bool isBook = familyKey.startsWith(QLatin1String("book:"));
-    auto write = writeProgressRow(db, isBook, isBook ? familyKey.mid(5) : familyKey, chapterIdx, fraction);
+    auto write = writeProgressRow(db, isBook, isBook ? familyKey.mid(5) : familyKey, chapterIdx, fraction, touch);
     co_await write;
 }
 

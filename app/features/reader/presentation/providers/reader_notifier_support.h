@@ -72,22 +72,26 @@ inline QString sqlText(const SqlValue &value)
 }
 
 // Progress rows written for a family key (novel or book) in one transaction; shared by the notifier and the
-// hand-over that runs after it is gone.
-inline QCoro::Task<> writeProgressRow(AppDatabase &db, bool isBook, QString key, int idx, double fraction)
+// hand-over that runs after it is gone. `touch` false keeps the last-read time (a place moved within a chapter
+// already counted as read).
+inline QCoro::Task<> writeProgressRow(AppDatabase &db, bool isBook, QString key, int idx, double fraction, bool touch = true)
 {
     const QDateTime utc = utcNow();
     const qint64 now = utc.toSecsSinceEpoch();
     if (isBook) {
-        auto write = BookProgressWriter::write(db, key, utc, idx, fraction);
+        BookProgressWriter::Options options;
+        options.touchLastRead = touch;
+        auto write = BookProgressWriter::write(db, key, utc, idx, fraction, options);
         co_await write;
     } else {
-        auto write = db.runInTransaction([key, idx, fraction, now](SqlConnection &conn) {
+        auto write = db.runInTransaction([key, idx, fraction, now, touch](SqlConnection &conn) {
             conn.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at, "
                                         "client_updated_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(novel_key) DO UPDATE SET "
                                         "chapter_idx = excluded.chapter_idx, scroll_percent = excluded.scroll_percent, "
                                         "updated_at = excluded.updated_at, client_updated_at = excluded.client_updated_at"),
                          {key, qint64(idx), fraction, now, now});
-            conn.execute(QStringLiteral("UPDATE novels SET last_read_at = ? WHERE novel_key = ?"), {now, key});
+            if (touch)
+                conn.execute(QStringLiteral("UPDATE novels SET last_read_at = ? WHERE novel_key = ?"), {now, key});
         });
         co_await write;
     }

@@ -308,6 +308,7 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
     if (!keepSleepTimer)
         cancelSleepTimers();
     m_abortedParagraph = -1;
+    m_lastTouchedChapter.clear();
     clearWord();
     m_titleEchoLength = 0;
     TtsState next;
@@ -452,7 +453,8 @@ void TtsNotifier::persistProgress(bool throttled)
         return;
     if (throttled && m_progressTimerRunning)
         return; // the running timer writes the latest place when it ends
-    m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()));
+    m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()),
+                        touchFor(m_state.novelKey, m_state.chapterIdx));
     if (throttled) {
         m_progressTimerRunning = true;
         trailingProgress(++m_progressGeneration);
@@ -468,7 +470,7 @@ QCoro::Task<> TtsNotifier::settleProgress()
     const std::function<void()> flush = m_deps.flushProgressPush;
     if (m_deps.saveProgress && !m_state.novelKey.isEmpty() && !m_state.paragraphs.isEmpty()) {
         auto writing = m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx,
-                                           int(m_state.paragraphs.size()));
+                                           int(m_state.paragraphs.size()), touchFor(m_state.novelKey, m_state.chapterIdx));
         co_await writing;
     }
     if (flush)
@@ -488,5 +490,12 @@ QCoro::Task<> TtsNotifier::trailingProgress(int generation)
     m_progressTimerRunning = false;
     if (m_state.novelKey == key && (m_state.chapterIdx != chapter || m_state.paragraphIdx != paragraph)
         && !m_state.paragraphs.isEmpty())
-        m_deps.saveProgress(key, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()));
+        m_deps.saveProgress(key, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()),
+                            touchFor(key, m_state.chapterIdx));
+}
+
+bool TtsNotifier::touchFor(const QString &key, int chapterIdx)
+{
+    const QString chapter = key + QLatin1Char(':') + QString::number(chapterIdx);
+    return std::exchange(m_lastTouchedChapter, chapter) != chapter;
 }

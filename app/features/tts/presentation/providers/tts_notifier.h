@@ -71,11 +71,15 @@ struct TtsNotifierDeps {
     std::function<ReaderPrefs()> readerPrefs;
     // A novel's text rules (glossary and term rules); none leaves text as it is.
     std::function<std::function<QString(const QString &)>(const QString &novelKey)> textRulesFor;
+    // Settles once a novel's text rules have loaded (none: nothing to wait for).
+    std::function<QCoro::Task<>(QString novelKey)> textRulesLoaded;
     // A chapter fetched without the reader (the chapter or book store); none when it cannot be had.
     std::function<QCoro::Task<std::optional<TtsChapterText>>(QString novelKey, int chapterIdx)> directFetch;
     // The listening position: the paragraph reached of a chapter (throttled to one write per 2 seconds); settles
     // once the place is written (a failure is the hook's to log).
-    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount)> saveProgress;
+    // `touch`: the write is the first of a chapter since speech started or stopped, and moves the novel's (or
+    // book's) last-read time; the places after it within the chapter do not.
+    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount, bool touch)> saveProgress;
     // Where an offline voice's measured cost goes (`saverQuality`: a Supertonic voice at the saver quality).
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
@@ -122,6 +126,10 @@ public:
     const TtsState &state() const { return m_state; }
     const std::optional<TtsWordPosition> &wordPosition() const { return m_word; }
     TtsService *service() const { return m_service.get(); }
+    // The engine speech would use now, bound for the state's language first when none is (nothing spoken since
+    // the start); none when none can be had. The cast screens ask for it, so the voices a cast can use are known
+    // before speech starts.
+    QCoro::Task<TtsService *> bindEngine();
     int noVoicePromptCount() const { return m_noVoicePrompts; }
     // Why speech paused on its own: the engine failed on a paragraph, was rebuilt, and failed on it again.
     // None while nothing failed; cleared when speech plays again or stops.
@@ -225,6 +233,10 @@ private:
     // The bound engine dropped and a new one bound with the chapter's settings.
     QCoro::Task<> rebuildEngine();
     QCoro::Task<> dropFailedEngine();
+    // Pauses, the failure named, and lets the failed engine go.
+    QCoro::Task<> pauseWithFailure(SpeechFailure shown);
+    // The same for a voice that has no sound output to play into.
+    QCoro::Task<> pauseForNoSound(TtsFailure failure);
     void setSpeechFailure(std::optional<SpeechFailure> failure);
     QCoro::Task<> applyEngineSettings();
     // Language, speed and pitch pushed into the bound engine for a one-off text, and the system voice when given.
@@ -310,6 +322,10 @@ private:
     int m_sleepGeneration = 0;
     int m_progressGeneration = 0;
     bool m_progressTimerRunning = false;
+    // "<key>:<chapter>" of the last place that moved the last-read time; emptied by every stop and chapter start.
+    QString m_lastTouchedChapter;
+    // Whether a place write of this chapter moves the last-read time (the first since the last touch of another).
+    bool touchFor(const QString &key, int chapterIdx);
     int m_noVoicePrompts = 0;
     QString m_lastPrefetchKey;
     std::shared_ptr<const ChapterVoicePlan> m_voicePlan;

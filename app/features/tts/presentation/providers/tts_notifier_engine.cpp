@@ -57,6 +57,23 @@ QCoro::Task<> TtsNotifier::ensureService(std::optional<QString> forLanguage)
     co_await retiring;
 }
 
+QCoro::Task<TtsService *> TtsNotifier::bindEngine()
+{
+    const OwnerGuard self(this);
+    const TtsService *before = m_service.get();
+    auto binding = ensureService(m_state.language.isEmpty() ? std::nullopt : std::optional<QString>(m_state.language));
+    co_await binding;
+    if (!self)
+        co_return nullptr;
+    if (m_service && m_service.get() != before) {
+        auto apply = applyEngineSettings();
+        co_await apply;
+        if (!self)
+            co_return nullptr;
+    }
+    co_return m_service.get();
+}
+
 QCoro::Task<> TtsNotifier::dropEngine()
 {
     std::unique_ptr<TtsService> old = std::exchange(m_service, nullptr);
@@ -99,7 +116,7 @@ void TtsNotifier::setSpeechFailure(std::optional<SpeechFailure> failure)
     m_failure = std::move(failure);
     if (m_failure)
         logLine(kTtsTag, QStringLiteral("speech paused: ") + (m_failure->engine.isEmpty() ? QStringLiteral("the engine") : m_failure->engine)
-                             + QStringLiteral(" failed twice: ") + m_failure->message);
+                             + QStringLiteral(" failed: ") + m_failure->message);
     emit speechFailureChanged();
 }
 

@@ -68,6 +68,18 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     const QString language = co_await resolving;
     if (!self)
         co_return;
+    // The novel's glossary fixes and term rules apply from the first text spoken, not once they have loaded.
+    if (m_deps.textRulesLoaded && !args.novelKey.isEmpty()) {
+        try {
+            auto following = m_deps.textRulesLoaded(args.novelKey);
+            co_await following;
+        } catch (const std::exception &e) {
+            if (self)
+                logLine(kNotifierTag, QStringLiteral("term rules load failed for ") + args.novelKey + QStringLiteral(": ") + describe(e));
+        }
+        if (!self)
+            co_return;
+    }
 
     TtsState next;
     next.status = TtsStatus::preparing;
@@ -363,6 +375,14 @@ QCoro::Task<> TtsNotifier::playLoop()
                     co_return;
                 }
             } else {
+                const TtsFailure failure = m_service ? m_service->takeFailure() : TtsFailure();
+                if (failure.kind == TtsFailureKind::noSoundDevice) {
+                    // Nothing will sound after the title either: the pause says why now.
+                    auto pausing = pauseForNoSound(failure);
+                    co_await pausing;
+                    finish();
+                    co_return;
+                }
                 logLine(kTtsTag, QStringLiteral("title utterance aborted \u2014 going to the body"));
             }
         }
@@ -459,6 +479,17 @@ QCoro::Task<> TtsNotifier::playLoop()
             }
             const TtsFailure failure = m_service ? m_service->takeFailure() : TtsFailure();
             const QString engine = m_service ? m_service->engineName() : QString();
+            if (failure.kind == TtsFailureKind::noSoundDevice && i != m_abortedParagraph) {
+                // A voice without a sound output: neither a retry nor a new engine brings one, and each would
+                // keep the bar saying "playing" through another silent wait.
+                auto pausing = pauseForNoSound(failure);
+                co_await pausing;
+                if (!self) {
+                    done.complete(true);
+                    co_return;
+                }
+                break;
+            }
             if (i == m_abortedParagraph) {
                 logLine(kTtsTag, QStringLiteral("utterance aborted at %1 twice \u2014 pausing").arg(i));
                 // The pause says why: the engine's name and its error, with ways to another voice. The engine
@@ -503,12 +534,8 @@ QCoro::Task<> TtsNotifier::playLoop()
                 }
                 // No engine could be had again (only the silent one): the pause names the one that failed.
                 if ((!m_service || m_service->kind() == TtsService::Kind::noVoice) && m_state.status == TtsStatus::playing) {
-                    TtsState next = m_state;
-                    next.status = TtsStatus::paused;
-                    setState(std::move(next));
-                    setSpeechFailure(SpeechFailure{engine, failure.message, failure.kind});
-                    auto letGo = dropFailedEngine();
-                    co_await letGo;
+                    auto pausing = pauseWithFailure(SpeechFailure{engine, failure.message, failure.kind});
+                    co_await pausing;
                     if (!self) {
                         done.complete(true);
                         co_return;
@@ -536,6 +563,23 @@ QCoro::Task<> TtsNotifier::playLoop()
         }
     }
     finish();
+}
+
+QCoro::Task<> TtsNotifier::pauseForNoSound(TtsFailure failure)
+{
+    logLine(kTtsTag, QStringLiteral("no sound output (%1) \u2014 pausing").arg(failure.message));
+    auto pausing = pauseWithFailure(SpeechFailure{m_service ? m_service->engineName() : QString(), failure.message, failure.kind});
+    co_await pausing;
+}
+
+QCoro::Task<> TtsNotifier::pauseWithFailure(SpeechFailure shown)
+{
+    TtsState next = m_state;
+    next.status = TtsStatus::paused;
+    setState(std::move(next));
+    setSpeechFailure(std::move(shown));
+    auto letGo = dropFailedEngine();
+    co_await letGo;
 }
 
 QCoro::Task<> TtsNotifier::offerCue(TtsCueMoment moment, int paragraphIdx)
