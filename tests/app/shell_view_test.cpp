@@ -435,6 +435,18 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
               QStringLiteral("Sprache"));
     EXPECT_TRUE(findItemByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
     saveShot(window, outDir + QStringLiteral("/language-800-light-german.png"));
+    // The sheet is capped at 80 % of the window; the list scrolls under a header that stays put.
+    QQuickItem *list = findItemByName(window.contentItem(), QStringLiteral("languageSheetList"));
+    ASSERT_TRUE(list);
+    QQuickItem *sheet = list->parentItem();
+    EXPECT_LE(sheet->height(), window.height() * 0.8 + 0.5);
+    const QQuickItem *heading = findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
+    const QPointF titleAt = heading->mapToScene(QPointF());
+    if (list->property("contentHeight").toReal() > list->height()) {
+        list->setProperty("contentY", 40.0);
+        EXPECT_EQ(heading->mapToScene(QPointF()), titleAt);
+        list->setProperty("contentY", 0.0);
+    }
     QQuickItem *system = findItemByName(window.contentItem(), QStringLiteral("languageRow-system"));
     clickItem(window, system);
     QTest::qWait(400);
