@@ -58,6 +58,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +162,58 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
+// In the docked layout the content keeps free what the audiobook's bar reports through its size probe, and only
+// while no sheet is open. The probe reports once per change, never for a layout that kept the size.
+TEST(ShellView, TheDockedShellReservesTheReportedMiniPlayerWhileAnAudiobookIsActive)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport Velmora.App\nItem {\n"
+                      "  property var heights: []\n  property alias inner: inner\n"
+                      "  ReportSize { width: 200; onSize: v => heights = heights.concat([v.height])\n"
+                      "    Rectangle { id: inner; implicitHeight: 40 } }\n}\n",
+                      QUrl(QStringLiteral("qrc:/test/Probe.qml")));
+    std::unique_ptr<QObject> probeRoot(component.create());
+    ASSERT_TRUE(probeRoot) << component.errorString().toStdString();
+    const auto heights = [&] { return probeRoot->property("heights").toList(); };
+    settleUntil([&] { return heights().size() == 1; });
+    EXPECT_EQ(heights(), (QVariantList{40.0})) << "the first layout reports";
+    QObject *inner = probeRoot->property("inner").value<QObject *>();
+    inner->setProperty("implicitHeight", 64);
+    inner->setProperty("implicitHeight", 72);
+    settleUntil([&] { return heights().size() == 2; });
+    inner->setProperty("implicitHeight", 72);
+    QTest::qWait(50);
+    EXPECT_EQ(heights(), (QVariantList{40.0, 72.0})) << "one report for changes in one turn, none without a change";
+
+    QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+    QQuickItem *probe = findItemByName(view.rootItem(), QStringLiteral("dockedMiniPlayer"));
+    ASSERT_TRUE(shell && probe);
+    const auto inset = [&] { return shell->property("geometry").toMap().value(QStringLiteral("reservedInset")).toDouble(); };
+    const double idle = inset();
+    // The bar's reported height becomes the shell's own and is reserved above the dock.
+    NowPlayingHub::instance().setAudiobook(true, QStringLiteral("b1"));
+    probe->setHeight(72);
+    settleUntil([&] { return shell->property("miniPlayerHeight").toDouble() == 72; });
+    EXPECT_EQ(shell->property("miniPlayerHeight").toDouble(), 72);
+    EXPECT_DOUBLE_EQ(inset(), idle + 72);
+    // Not while a sheet is open, and not once the audiobook is gone.
+    BranchSheetCount::instance().add(1);
+    EXPECT_DOUBLE_EQ(inset(), 0) << "a sheet hides the dock, and the bar fades out with it";
+    BranchSheetCount::instance().add(-1);
+    EXPECT_DOUBLE_EQ(inset(), idle + 72);
+    NowPlayingHub::instance().setAudiobook(false, QString());
+    EXPECT_DOUBLE_EQ(inset(), idle);
+}
+
 namespace {
 
 // A popup on the window's overlay is outside the root item: it gets the root's control theme through the
@@ -228,6 +281,15 @@ TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
         if (child != view.rootItem() && findByType(child, "SplashLayer"))
             layer = child;
     ASSERT_NE(layer, nullptr);
+    // The brand letter is set in its own bundled face, semibold italic.
+    if (QQuickItem *letter = findItemByName(layer, QStringLiteral("launchMarkLetter"))) {
+        const QFontInfo face(letter->property("font").value<QFont>());
+        EXPECT_EQ(face.family(), QStringLiteral("Playfair Display"));
+        EXPECT_TRUE(face.italic());
+        EXPECT_EQ(face.weight(), QFont::DemiBold);
+    } else {
+        ADD_FAILURE() << "no launch mark letter";
+    }
     EXPECT_GT(layer->z(), view.rootItem()->z()) << "the launch screen lies over the root";
     EXPECT_EQ(layer->size(), window.contentItem()->size());
     EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "released once built, the splash goes";
