@@ -7,6 +7,7 @@ import Velmora.Components
 import Velmora.Books
 import Velmora.BookIntake
 import Velmora.Library
+import Velmora.Shortcuts
 
 // The Books tab: a header with the add button, the search field and the view switch, the format pills, the
 // imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
@@ -378,8 +379,7 @@ Item {
                     }
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
-                ToolTip.visible: root.narrow && hovered
-                ToolTip.text: AppLocalizations.of.tr("booksAddBook")
+                ShortcutTooltip { objectName: "booksAddBookTip"; visible: addButton.hovered; message: AppLocalizations.of.tr("booksAddBook"); actionId: "app.import_book" }
                 Accessible.name: AppLocalizations.of.tr("booksAddBook")
             }
             Rectangle {
