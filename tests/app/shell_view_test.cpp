@@ -34,6 +34,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/now_playing.h"
+#include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
@@ -716,6 +717,20 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
         field = item;
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), "harbor") << "the initial query shows in the field";
+    // Frosted: the shell below blurred under a half-opaque fill, a still picture at rest; the lite tier keeps a
+    // plain, nearly opaque fill without the blur.
+    QQuickItem *blur = page->findChild<QQuickItem *>(QStringLiteral("librarySearchBlur"));
+    QQuickItem *fill = page->findChild<QQuickItem *>(QStringLiteral("librarySearchBackdrop"));
+    ASSERT_TRUE(blur && fill);
+    EXPECT_EQ(page->property("pageBelow").value<QQuickItem *>(), shell);
+    EXPECT_TRUE(blur->isVisible());
+    EXPECT_DOUBLE_EQ(fill->opacity(), 0.5);
+    settleUntil([&] { return blur->property("cached").toBool(); });
+    EXPECT_TRUE(blur->property("cached").toBool()) << "at rest the blur is a still picture";
+    UiSwitches::instance().setLiteTier(true);
+    EXPECT_FALSE(blur->isVisible());
+    EXPECT_DOUBLE_EQ(fill->opacity(), 0.92);
+    UiSwitches::instance().setLiteTier(false);
 
     const QString outDir = qEnvironmentVariable("VELMORA_SHELL_DIR");
     for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
