@@ -114,7 +114,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 visible: screen.glyph > 0.001
                 text: "O"
-                font.family: AppTheme.serifFamily
+                objectName: "launchMarkLetter"
+                // The brand letter has its own face, bundled with the interface fonts; not the serif family.
+                font.family: "Playfair Display"
                 font.italic: true
                 font.weight: Font.DemiBold
                 font.pixelSize: 160

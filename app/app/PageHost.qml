@@ -76,6 +76,11 @@ Item {
                     item.chromeInset = Qt.binding(() => host.chromeInset)
                 // The navigator stacks this host, not the page inside it: the page asks the host whether it can
                 // go back.
+                // A see-through page may draw the page below it (a blur of it) under its own content.
+                if (item && item.hasOwnProperty("pageBelow"))
+                    item.pageBelow = Qt.binding(() => host.StackView.view !== null && host.StackView.index > 0
+                                                ? host.StackView.view.get(host.StackView.index - 1, StackView.DontLoad)
+                                                : null)
                 if (item && item.hasOwnProperty("canGoBack"))
                     item.canGoBack = Qt.binding(() => host.StackView.view !== null && host.StackView.index > 0)
                 if (host.StackView.status === StackView.Active)

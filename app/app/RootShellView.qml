@@ -24,7 +24,11 @@ Rectangle {
     readonly property bool selecting: RootShell.selectionActive
     readonly property bool immersive: RootShell.onImmersivePage
     readonly property var nowPlaying: pillModel.model
-    readonly property int pillKind: nowPlaying.kind
+    // While an audiobook plays its bar takes the pill's place.
+    readonly property bool audiobookActive: nowPlaying.audiobookActive
+    readonly property int pillKind: audiobookActive ? NowPlayingModel.None : nowPlaying.kind
+    // The docked mini player's height as it last reported it: the content keeps that much free below it.
+    property real miniPlayerHeight: 0
     readonly property bool einkMode: AppColors.eink
 
     // Docked layout.
@@ -35,7 +39,8 @@ Rectangle {
     readonly property bool pillShown: !sheetOpen && (pillKind === NowPlayingModel.Listening
                                                     || (pillKind === NowPlayingModel.Reading && dockShown && RootShell.atTabRoot))
     readonly property bool pillBesideDock: pillShown && dockCollapsed && RootShell.atTabRoot
-    readonly property var geometry: RootShell.dockGeometry(width, 0, dockShown, pillShown, sheetOpen, false, 0)
+    readonly property var geometry: RootShell.dockGeometry(width, 0, dockShown, pillShown, sheetOpen, audiobookActive,
+                                                             miniPlayerHeight)
     readonly property bool contentFills: RootShell.atTabRoot || RootShell.onChromePage || RootShell.onImmersivePage
                                          || RootShell.onFloatingPage
 
@@ -166,13 +171,24 @@ Rectangle {
                 GradientStop { position: 1; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }
             }
         }
-        NowPlayingMiniPlayer {
-            audiobookBar: audiobookBar
+        ReportSize {
+            objectName: "dockedMiniPlayer"
             visible: shell.pillKind === NowPlayingModel.None
             opacity: shell.sheetOpen ? 0 : 1
+            enabled: !shell.sheetOpen
             x: 12
             width: parent.width - 24
-            y: parent.height - shell.geometry.stackBase - height
+            y: parent.height - shell.geometry.stackBase - height + (shell.sheetOpen ? height * 0.4 : 0)
+            Behavior on opacity { NumberAnimation { duration: 140 } }
+            Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+            onSize: value => {
+                if (value.height !== shell.miniPlayerHeight)
+                    shell.miniPlayerHeight = value.height
+            }
+            NowPlayingMiniPlayer {
+                width: parent.width
+                audiobookBar: audiobookBar
+            }
         }
         NowReadingPill {
             visible: shell.pillKind !== NowPlayingModel.None

@@ -34,6 +34,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/now_playing.h"
+#include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
@@ -58,6 +59,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +163,58 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
+// In the docked layout the content keeps free what the audiobook's bar reports through its size probe, and only
+// while no sheet is open. The probe reports once per change, never for a layout that kept the size.
+TEST(ShellView, TheDockedShellReservesTheReportedMiniPlayerWhileAnAudiobookIsActive)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport Velmora.App\nItem {\n"
+                      "  property var heights: []\n  property alias inner: inner\n"
+                      "  ReportSize { width: 200; onSize: v => heights = heights.concat([v.height])\n"
+                      "    Rectangle { id: inner; implicitHeight: 40 } }\n}\n",
+                      QUrl(QStringLiteral("qrc:/test/Probe.qml")));
+    std::unique_ptr<QObject> probeRoot(component.create());
+    ASSERT_TRUE(probeRoot) << component.errorString().toStdString();
+    const auto heights = [&] { return probeRoot->property("heights").toList(); };
+    settleUntil([&] { return heights().size() == 1; });
+    EXPECT_EQ(heights(), (QVariantList{40.0})) << "the first layout reports";
+    QObject *inner = probeRoot->property("inner").value<QObject *>();
+    inner->setProperty("implicitHeight", 64);
+    inner->setProperty("implicitHeight", 72);
+    settleUntil([&] { return heights().size() == 2; });
+    inner->setProperty("implicitHeight", 72);
+    QTest::qWait(50);
+    EXPECT_EQ(heights(), (QVariantList{40.0, 72.0})) << "one report for changes in one turn, none without a change";
+
+    QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+    QQuickItem *probe = findItemByName(view.rootItem(), QStringLiteral("dockedMiniPlayer"));
+    ASSERT_TRUE(shell && probe);
+    const auto inset = [&] { return shell->property("geometry").toMap().value(QStringLiteral("reservedInset")).toDouble(); };
+    const double idle = inset();
+    // The bar's reported height becomes the shell's own and is reserved above the dock.
+    NowPlayingHub::instance().setAudiobook(true, QStringLiteral("b1"));
+    probe->setHeight(72);
+    settleUntil([&] { return shell->property("miniPlayerHeight").toDouble() == 72; });
+    EXPECT_EQ(shell->property("miniPlayerHeight").toDouble(), 72);
+    EXPECT_DOUBLE_EQ(inset(), idle + 72);
+    // Not while a sheet is open, and not once the audiobook is gone.
+    BranchSheetCount::instance().add(1);
+    EXPECT_DOUBLE_EQ(inset(), 0) << "a sheet hides the dock, and the bar fades out with it";
+    BranchSheetCount::instance().add(-1);
+    EXPECT_DOUBLE_EQ(inset(), idle + 72);
+    NowPlayingHub::instance().setAudiobook(false, QString());
+    EXPECT_DOUBLE_EQ(inset(), idle);
+}
+
 namespace {
 
 // A popup on the window's overlay is outside the root item: it gets the root's control theme through the
@@ -228,6 +282,15 @@ TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
         if (child != view.rootItem() && findByType(child, "SplashLayer"))
             layer = child;
     ASSERT_NE(layer, nullptr);
+    // The brand letter is set in its own bundled face, semibold italic.
+    if (QQuickItem *letter = findItemByName(layer, QStringLiteral("launchMarkLetter"))) {
+        const QFontInfo face(letter->property("font").value<QFont>());
+        EXPECT_EQ(face.family(), QStringLiteral("Playfair Display"));
+        EXPECT_TRUE(face.italic());
+        EXPECT_EQ(face.weight(), QFont::DemiBold);
+    } else {
+        ADD_FAILURE() << "no launch mark letter";
+    }
     EXPECT_GT(layer->z(), view.rootItem()->z()) << "the launch screen lies over the root";
     EXPECT_EQ(layer->size(), window.contentItem()->size());
     EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "released once built, the splash goes";
@@ -435,6 +498,18 @@ TEST(ShellView, LanguageSheetRendersAndSwitchesTheInterfaceLive)
               QStringLiteral("Sprache"));
     EXPECT_TRUE(findItemByName(window.contentItem(), QStringLiteral("languageRow-de"))->property("selected").toBool());
     saveShot(window, outDir + QStringLiteral("/language-800-light-german.png"));
+    // The sheet is capped at 80 % of the window; the list scrolls under a header that stays put.
+    QQuickItem *list = findItemByName(window.contentItem(), QStringLiteral("languageSheetList"));
+    ASSERT_TRUE(list);
+    QQuickItem *sheet = list->parentItem();
+    EXPECT_LE(sheet->height(), window.height() * 0.8 + 0.5);
+    const QQuickItem *heading = findItemByName(window.contentItem(), QStringLiteral("languageSheetTitle"));
+    const QPointF titleAt = heading->mapToScene(QPointF());
+    if (list->property("contentHeight").toReal() > list->height()) {
+        list->setProperty("contentY", 40.0);
+        EXPECT_EQ(heading->mapToScene(QPointF()), titleAt);
+        list->setProperty("contentY", 0.0);
+    }
     QQuickItem *system = findItemByName(window.contentItem(), QStringLiteral("languageRow-system"));
     clickItem(window, system);
     QTest::qWait(400);
@@ -642,6 +717,20 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
         field = item;
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), "harbor") << "the initial query shows in the field";
+    // Frosted: the shell below blurred under a half-opaque fill, a still picture at rest; the lite tier keeps a
+    // plain, nearly opaque fill without the blur.
+    QQuickItem *blur = page->findChild<QQuickItem *>(QStringLiteral("librarySearchBlur"));
+    QQuickItem *fill = page->findChild<QQuickItem *>(QStringLiteral("librarySearchBackdrop"));
+    ASSERT_TRUE(blur && fill);
+    EXPECT_EQ(page->property("pageBelow").value<QQuickItem *>(), shell);
+    EXPECT_TRUE(blur->isVisible());
+    EXPECT_DOUBLE_EQ(fill->opacity(), 0.5);
+    settleUntil([&] { return blur->property("cached").toBool(); });
+    EXPECT_TRUE(blur->property("cached").toBool()) << "at rest the blur is a still picture";
+    UiSwitches::instance().setLiteTier(true);
+    EXPECT_FALSE(blur->isVisible());
+    EXPECT_DOUBLE_EQ(fill->opacity(), 0.92);
+    UiSwitches::instance().setLiteTier(false);
 
     const QString outDir = qEnvironmentVariable("VELMORA_SHELL_DIR");
     for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {

@@ -227,6 +227,9 @@ TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
     EXPECT_LT(at("[ApiServerPool] "), at("[DioClient] base URL = "));
     EXPECT_LT(at("[DioClient] base URL = "), at("[startup] first frame at "));
     EXPECT_LT(at("[main] DB init done"), at("[startup] first frame at "));
+    // The window set-up starts before the parallel steps, right after the media engine is named.
+    EXPECT_GE(at("[DesktopWindow] set up ("), 0) << log.constData();
+    EXPECT_LT(at("[DesktopWindow] set up ("), at("[RemoteConfigManager] Init failed"));
 
     // Once the store holds an e-ink setting (even off), the next start asks no detector.
     {

@@ -1,3 +1,4 @@
+#include "features/audiobooks/player/media_player_title.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/cosmetics/clocks/cosmetics_clocks.h"
 #include "features/cosmetics/painting/cached_pictures.h"
@@ -487,6 +488,27 @@ QCoro::Task<> AppMain::run()
     // Make this copy the desktop's handler of its links; never awaited, never fatal.
     m_background.push_back(LinuxDesktopEntry::ensure());
 
+    // The media engine's players name themselves after the application. The engine's library itself is loaded
+    // by the first player: most sessions never play a sound, and loading it costs a fifth of a second.
+    setMediaPlayerTitle(QStringLiteral("Velmora"));
+
+    // The window set-up starts now and is awaited only just before the root view is built: nothing in between
+    // needs the window's bounds or state.
+    DesktopWindow &desktopWindow = DesktopWindow::instance();
+    desktopWindow.setCloseDatabase([this]() -> QCoro::Task<> {
+        // A close that comes while the start-up still runs (SIGTERM, the caption button) ends it here: the
+        // root view and the work after the first frame are not started against a closing database.
+        m_shuttingDown = true;
+        // One turn first: the close can come from a handler inside the view (the caption's close button), which
+        // must have returned before the view goes.
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await turn;
+        endBeforeDatabaseClose();
+        auto close = DatabaseService::instance().closeForExit();
+        co_await close;
+    });
+    auto windowInit = desktopWindow.init(m_window.data());
+
     // No crash-report or analytics back end is started on this platform.
     trace.mark(QStringLiteral("firebase"));
 
@@ -546,23 +568,6 @@ QCoro::Task<> AppMain::run()
     SidebarLayoutNotifier::load(prefs);
     installShellHooks();
     trace.mark(QStringLiteral("prefs"));
-
-    // The window keeps the bounds the user left it with and closes through the close sequence.
-    DesktopWindow &desktopWindow = DesktopWindow::instance();
-    desktopWindow.setCloseDatabase([this]() -> QCoro::Task<> {
-        // A close that comes while the start-up still runs (SIGTERM, the caption button) ends it here: the
-        // root view and the work after the first frame are not started against a closing database.
-        m_shuttingDown = true;
-        // One turn first: the close can come from a handler inside the view (the caption's close button), which
-        // must have returned before the view goes.
-        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
-        co_await turn;
-        endBeforeDatabaseClose();
-        auto close = DatabaseService::instance().closeForExit();
-        co_await close;
-    });
-    auto windowInit = desktopWindow.init(m_window.data());
-    co_await windowInit;
 
     co_await std::move(remoteConfig);
     co_await std::move(apiOverride);
@@ -646,6 +651,10 @@ QCoro::Task<> AppMain::run()
     }
     trace.mark(QStringLiteral("resume"));
 
+    // The window keeps the bounds the user left it with and closes through the close sequence.
+    co_await std::move(windowInit);
+    if (m_shuttingDown)
+        co_return;
     startUi();
 }
 
@@ -972,16 +981,68 @@ void AppMain::wireBookSync()
     // Signing in starts an upload and then a download pass: the book cloud follows the account itself.
 }
 
+QCoro::Task<> AppMain::topUpAutoDownloads()
+{
+    try {
+        auto check = AutoDownloadManager::instance().onAppResume();
+        co_await check;
+    } catch (...) {
+        logRaw(QStringLiteral("[App resume] auto-download top-up failed: ") + describeException(std::current_exception()));
+    }
+}
+
 QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 {
+    // The flag only matters to app-open ads, which this platform does not have.
     Q_UNUSED(resumedIntoReader);
-    // Started, never awaited: the store-review status answers whenever it is ready.
+    // Ads are switched off for every user, so the managers only ever answer at their guards; the ready signal
+    // still completes, once, before anything that waits for it.
+    AdsManager::instance().setAdsDisabled(adsDisabledForUser());
+    AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
+    AdsManager::instance().markSdkReady();
+    AppOpenAdManager::instance().setAdsDisabled(adsDisabledForUser());
+    // Desktop notices, awaited before the reminders plan theirs: a tap brings the window forward and follows the
+    // notice's payload. Without a session bus or a notification server, showing logs one line and the inbox
+    // still records.
+    auto notifications = guard(QStringLiteral("NotificationService.init"),
+                               [window = QPointer<QQuickWindow>(m_window)]() -> QCoro::Task<> {
+                                   NotificationService::instance().init();
+                                   NotificationService::instance().setLiveTapHandler(
+                                       [window](const NotificationPayload &payload) {
+                                           if (window) {
+                                               window->show();
+                                               window->raise();
+                                               window->requestActivate();
+                                           }
+                                           NotificationRouter::handleTap(AppRouter::instance(), payload);
+                                       });
+                                   co_return;
+                               });
+    co_await std::move(notifications);
+    if (m_shuttingDown)
+        co_return;
+    // Everything below is started and never awaited. Analytics stays inert here (no backend).
+    AnalyticsService::instance().init();
+    // The store-review status answers whenever it is ready.
     m_background.push_back([]() -> QCoro::Task<> {
         auto review = AppReviewService::instance().init();
         co_await std::move(review);
     }());
+    // The daily reading reminder, planned from the stored hour and the last reading.
+    ReadingReminderService::instance().reschedule();
+    // The daily-coins reminder; planned again after every claim.
+    m_background.push_back(rescheduleCoinReminder());
+    // The monthly backup reminder, once per start.
+    m_background.push_back(BackupReminderService::checkOnLaunch(DatabaseService::instance().db(), AppScope::instance().prefs(),
+                                                                QDateTime::currentDateTime()));
     // The chapter cache is trimmed once per launch, in a worker of its own.
     m_background.push_back(evictChapterCache());
+    // Archives and working folders of backup jobs a killed run left behind.
+    m_background.push_back(guard(QStringLiteral("sweepAbandonedBackups"), []() -> QCoro::Task<> {
+        BackupJobDirs::sweepAbandoned();
+        BackupWriter::sweepPartials(QDir::tempPath());
+        co_return;
+    }));
     // Portrait files no cast row names any more. The referenced set is read first; a failure to read it
     // (no database) skips the sweep instead of sweeping against an empty set.
     m_background.push_back(guard(QStringLiteral("CharacterPortraitStorage.sweep"), []() -> QCoro::Task<> {
@@ -989,20 +1050,6 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto referenced = repository.portraitFiles();
         QSet<QString> files = co_await referenced;
         auto sweep = CharacterPortraitStorage::sweep(std::move(files));
-        co_await sweep;
-    }));
-    // The monthly backup reminder, once per start.
-    m_background.push_back(BackupReminderService::checkOnLaunch(DatabaseService::instance().db(), AppScope::instance().prefs(),
-                                                                QDateTime::currentDateTime()));
-    // Archives and working folders of backup jobs a killed run left behind.
-    m_background.push_back(guard(QStringLiteral("sweepAbandonedBackups"), []() -> QCoro::Task<> {
-        BackupJobDirs::sweepAbandoned();
-        BackupWriter::sweepPartials(QDir::tempPath());
-        co_return;
-    }));
-    // What a killed import left in the book root: temporary copies and book directories without rows.
-    m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {
-        auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
         co_await sweep;
     }));
     // Installed voices whose files went missing, an active voice that is gone, week-old interrupted downloads.
@@ -1013,9 +1060,12 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         auto run = reconciler.run();
         co_await run;
     }));
-    // Analytics stays inert here (no backend); the tier probe decides and starts watching frame times; ads are
-    // switched off for every user, so the managers only ever answer at their guards.
-    AnalyticsService::instance().init();
+    // What a killed import left in the book root: temporary copies and book directories without rows.
+    m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {
+        auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
+        co_await sweep;
+    }));
+    // The tier probe decides and starts watching frame times.
     PerfTierNotifier::instance().watchWindow(m_window);
     PerfTierNotifier::instance().runProbe();
     // The decorations' clocks pause off the foreground, and hidden or paused empties their image caches.
@@ -1026,35 +1076,12 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     });
     // The painters draw moving frames and names' rest frames from the byte-budgeted caches.
     useCachedCosmeticPictures();
-    AdsManager::instance().setAdsDisabled(adsDisabledForUser());
-    AdsManager::instance().setRewardedDisabled(rewardedAdsDisabled());
-    AdsManager::instance().markSdkReady();
-    AppOpenAdManager::instance().setAdsDisabled(adsDisabledForUser());
-    // Desktop notices: a tap brings the window forward and follows the notice's payload. Without a session bus
-    // or a notification server, showing logs one line and the inbox still records.
-    try {
-        NotificationService::instance().init();
-        NotificationService::instance().setLiveTapHandler([window = QPointer<QQuickWindow>(m_window)](
-                                                              const NotificationPayload &payload) {
-            if (window) {
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
-            NotificationRouter::handleTap(AppRouter::instance(), payload);
-        });
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("main"), QStringLiteral("NotificationService.init failed (continuing): %1")
-                                            .arg(QString::fromUtf8(e.what())));
-    }
     // The inbox feed publishes the unread count to the bell.
     NotificationFeed::instance().pollWatchers();
     // The circles' inbox sweep, after the first frame and on every return (its throttle and the one sweep at a
     // time are its own); not awaited, never fails.
     auto circleSweep = Circles::instance().inboxWatcher().poll();
     Q_UNUSED(circleSweep);
-    // The daily reading reminder, planned from the stored hour and the last reading; not awaited.
-    ReadingReminderService::instance().reschedule();
     // On every return to the foreground: the watchers poll again, a tap kept in the pending slot routes after
     // the next frame, the ad caches refill unless a full-screen ad is up or just closed, and the tier re-reads
     // the battery saver.
@@ -1075,6 +1102,10 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
                     logLine(QStringLiteral("LibrarySweep"), QStringLiteral("resume sweep failed: ") + describeException(std::current_exception()));
                 }
             }();
+            // The automatic downloads of the novel read last top up on their own, whether or not the download
+            // engine's own resume went well.
+            auto topUp = topUpAutoDownloads();
+            Q_UNUSED(topUp);
         }
         PerfTierNotifier::instance().onResume();
     });
@@ -1117,8 +1148,6 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
             try {
                 auto resume = ClientBatchOrchestrator::instance().resume();
                 co_await resume;
-                auto check = AutoDownloadManager::instance().onAppResume();
-                co_await check;
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("AppMain"), QStringLiteral("download resume failed: ") + QString::fromUtf8(e.what()));
             }

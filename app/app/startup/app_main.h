@@ -48,6 +48,9 @@ public:
 
     // Runs `action`; any failure becomes one line "[main] <label> failed (continuing): <error>".
     static QCoro::Task<> guard(QString label, std::function<QCoro::Task<>()> action);
+    // The resume step that tops up the automatic downloads of the novel read last; never fails, a failure is
+    // logged as "[App resume] auto-download top-up failed: " and the error.
+    static QCoro::Task<> topUpAutoDownloads();
 
     // After the first frame: a device found to be e-ink on its first start also reads on the e-ink reader theme.
     // The one-shot marker is taken first, so the reader's theme is switched at most once and a later choice of

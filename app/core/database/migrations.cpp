@@ -523,6 +523,33 @@ void SchemaUpgrade::rebuildTable(const QString &table, const QStringList &newCol
         m_conn.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
 }
 
+bool SchemaUpgrade::relaxNotNullColumn(const QString &table, const QString &column)
+{
+    const TableSpec &spec = declaredTable(table);
+    const ColumnInfo &info = declaredColumn(spec, column);
+    if (!info.nullable)
+        return false;
+    const QList<SqlRow> rows = m_conn.select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(spec.tableName));
+    for (const SqlRow &row : rows) {
+        const SqlValue name = row.value(u"name");
+        if (!std::holds_alternative<QString>(name) || std::get<QString>(name) != info.sqlName)
+            continue;
+        const SqlValue notNull = row.value(u"notnull");
+        if (!std::holds_alternative<qint64>(notNull) || std::get<qint64>(notNull) == 0)
+            return false;
+        rebuildTable(spec.tableName, {});
+        return true;
+    }
+    return false;
+}
+
+const QList<QPair<QString, QString>> &relaxedColumns()
+{
+    // An absent highlight note is stored as NULL, no longer as empty text.
+    static const QList<QPair<QString, QString>> columns{{QStringLiteral("highlights"), QStringLiteral("note")}};
+    return columns;
+}
+
 void SchemaUpgrade::upsertRow(const QString &table, const QList<QPair<QString, qint64>> &columns)
 {
     const TableSpec &spec = declaredTable(table);

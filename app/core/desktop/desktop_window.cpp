@@ -161,6 +161,7 @@ QCoro::Task<> DesktopWindow::init(QWindow *window)
         window->installEventFilter(this);
         followWindowState();
         m_initialized = true;
+        logLine(QStringLiteral("DesktopWindow"), QStringLiteral("set up (%1 x %2)").arg(window->width()).arg(window->height()));
         emit initializedChanged();
     } catch (...) {
         logLine(QStringLiteral("DesktopWindow"),

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Shortcuts
 
 // A tooltip for an action's control: the message, two spaces and the first chord bound to the action, after
@@ -10,5 +11,13 @@ ToolTip {
     property string actionId
     delay: 500
     text: { Shortcuts.revision; return Shortcuts.tooltipText(message, actionId) }
-    Accessible.ignored: true
+    // The popup itself is no item; its text is what would be announced.
+    contentItem: Text {
+        textFormat: Text.PlainText
+        text: tip.text
+        font: tip.font
+        wrapMode: Text.Wrap
+        color: tip.Material.foreground
+        Accessible.ignored: true
+    }
 }

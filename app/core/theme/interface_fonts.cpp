@@ -13,10 +13,13 @@ void loadInterfaceFonts()
     if (loaded)
         return;
     loaded = true;
-    const QDir bundled(QStringLiteral(":/velmora/fonts/newsreader"));
-    for (const QString &name : bundled.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-        if (QFontDatabase::addApplicationFont(bundled.filePath(name)) < 0)
-            logLine(QStringLiteral("Theme"), QStringLiteral("could not load bundled font ") + name);
+    // Newsreader, and the one Playfair Display face the launch screen's brand letter is set in.
+    for (const QString &folder : {QStringLiteral(":/velmora/fonts/newsreader"), QStringLiteral(":/velmora/fonts/playfair")}) {
+        const QDir bundled(folder);
+        for (const QString &name : bundled.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+            if (QFontDatabase::addApplicationFont(bundled.filePath(name)) < 0)
+                logLine(QStringLiteral("Theme"), QStringLiteral("could not load bundled font ") + name);
+        }
     }
     // The shared views draw their icons from the Material Icons font (by ligature name).
     if (!QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {

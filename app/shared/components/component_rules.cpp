@@ -230,7 +230,20 @@ QStringList ComponentRules::driftColumnCovers(int column)
 
 QString ComponentRules::linkRichText(const QString &text, const QColor &linkColor)
 {
-    return linkSegmentsToRichText(parseLinkSegments(text), linkColor.name(QColor::HexRgb));
+    // The underline is the link's colour at half strength.
+    QColor underline = linkColor;
+    underline.setAlphaF(linkColor.alphaF() * 0.5f);
+    return linkSegmentsToRichText(parseLinkSegments(text), linkColor.name(QColor::HexRgb), underline.name(QColor::HexArgb));
+}
+
+QVariantList ComponentRules::linkStops(const QString &text)
+{
+    QVariantList out;
+    for (const LinkStop &stop : ::linkStops(parseLinkSegments(text)))
+        out.append(QVariantMap{{QStringLiteral("start"), int(stop.start)},
+                               {QStringLiteral("end"), int(stop.end)},
+                               {QStringLiteral("text"), stop.text}});
+    return out;
 }
 
 QString ComponentRules::linkSpokenText(const QString &text)

@@ -99,6 +99,8 @@ public:
     Q_INVOKABLE static QString linkRichText(const QString &text, const QColor &linkColor);
     Q_INVOKABLE static bool hasLinks(const QString &text);
     Q_INVOKABLE static QString linkSpokenText(const QString &text);
+    // Each link of the text as {start, end, text}: character positions in the shown text.
+    Q_INVOKABLE static QVariantList linkStops(const QString &text);
     Q_INVOKABLE static QString normalizeLinkUrl(const QString &link);
     Q_INVOKABLE static QString savedFileLocationLabel(const QString &path);
     // Whether a "qrc:" or "file:" address names an existing file (so views never ask for a missing picture).

@@ -61,18 +61,33 @@ QString normalizeLinkUrl(const QString &link)
     return link.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + link : link;
 }
 
-QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor)
+QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor, const QString &underlineColor)
 {
+    const QString decoration = underlineColor.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("; text-decoration-color:") + underlineColor.toHtmlEscaped();
     QString html;
     for (const LinkSegment &segment : segments) {
         const QString escaped = segment.text.toHtmlEscaped();
         if (segment.isLink)
-            html += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration: underline\">%1</a>")
-                        .arg(escaped, linkColor.toHtmlEscaped());
+            html += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration: underline%3\">%1</a>")
+                        .arg(escaped, linkColor.toHtmlEscaped(), decoration);
         else
             html += QString(escaped).replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
     }
     return html;
+}
+
+QList<LinkStop> linkStops(const QList<LinkSegment> &segments)
+{
+    QList<LinkStop> stops;
+    qsizetype at = 0;
+    for (const LinkSegment &segment : segments) {
+        if (segment.isLink)
+            stops.append({at, at + segment.text.size(), segment.text});
+        at += segment.text.size();
+    }
+    return stops;
 }
 
 QString linkSegmentsSpokenText(const QList<LinkSegment> &segments)

@@ -22,8 +22,19 @@ QList<LinkSegment> parseLinkSegments(const QString &text);
 // "https://" in front of a link that starts with "www." (exactly, lower case); any other link unchanged.
 QString normalizeLinkUrl(const QString &link);
 
-// Rich text (HTML) for a Text item: plain segments escaped, links as anchors whose href is the link text.
-QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor);
+// Rich text (HTML) for a Text item: plain segments escaped, links as anchors whose href is the link text,
+// underlined in `underlineColor` when one is given (any colour form rich text reads, "#AARRGGBB" included).
+QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor,
+                               const QString &underlineColor = QString());
+
+// Where each link lies in the shown text (the text as given: an escaped character or a line break is one
+// position, as in the rich text's document), for the links' own screen-reader stops.
+struct LinkStop {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString text;
+};
+QList<LinkStop> linkStops(const QList<LinkSegment> &segments);
 
 // What a screen reader says for the text: the segments in order, each link preceded by "Link: " (fixed English,
 // as the link's own text is an address).

@@ -158,6 +158,8 @@ class NowPlayingModel : public QObject
     Q_PROPERTY(bool speechPlaying READ speechPlaying NOTIFY changed)
     Q_PROPERTY(bool miniPlayerVisible READ miniPlayerVisible NOTIFY changed)
     Q_PROPERTY(Bar bar READ bar NOTIFY changed)
+    // An audiobook is loaded in the player (its bar, not the pill, sits above the dock).
+    Q_PROPERTY(bool audiobookActive READ audiobookActive NOTIFY changed)
 public:
     enum Kind { None, Listening, Reading };
     Q_ENUM(Kind)
@@ -188,6 +190,7 @@ public:
     bool speechPlaying() const;
     bool miniPlayerVisible() const;
     Bar bar() const;
+    bool audiobookActive() const { return NowPlayingHub::instance().audiobookActive(); }
 
     // Opens the last read (with listening) from the pill; `coverRect` is the pill cover's scene rectangle
     // (empty when it has not been laid out: no zoom).

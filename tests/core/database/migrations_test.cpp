@@ -685,3 +685,48 @@ TEST_F(MigrationTest, AFailingStepKeepsWhatItDidLogsAndTheWalkGoesOn)
     EXPECT_TRUE(tableNames(conn).contains("library_categories"));      // step 38
     EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
 }
+
+TEST_F(MigrationTest, AFileMarkedCurrentWithARequiredHighlightNoteIsRebuiltOnceKeepingEveryRow)
+{
+    const QString file = path();
+    build(file, AppDatabase::kSchemaVersion, [](SqlConnection &conn) {
+        // The highlights table as earlier builds of this version declared it: a note that cannot be NULL.
+        QString sql = declaredTable(QStringLiteral("highlights")).createSql;
+        sql.replace(QStringLiteral("\"note\" TEXT NULL"), QStringLiteral("\"note\" TEXT NOT NULL DEFAULT ''"));
+        conn.execute(QStringLiteral("DROP TABLE highlights"));
+        conn.execute(sql);
+        conn.execute(QStringLiteral("CREATE INDEX highlights_by_chapter ON highlights (novel_key, chapter_idx)"));
+        insertRow(conn, "highlights", {{"id", sqlInt(4)}, {"note", sqlText("a note")}, {"uuid", sqlText("u4")}});
+        insertRow(conn, "highlights", {{"id", sqlInt(9)}, {"uuid", sqlText("u9")}, {"deleted_at", sqlInt(1700000100)}});
+    });
+    const auto noteNotNull = [&] {
+        return valueOf(file, QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('highlights') WHERE name = 'note'"));
+    };
+    ASSERT_EQ(noteNotNull(), sqlInt(1));
+    SqlConnection before;
+    before.open(file);
+    const QStringList columns = columnsOf(before, "highlights");
+    const QStringList rows = rowsOf(before, "highlights", columns);
+    before.close();
+
+    LogCapture log;
+    const OpeningOutcome first = open(file);
+    EXPECT_EQ(first.relaxed, QStringList{QStringLiteral("highlights.note")});
+    EXPECT_EQ(noteNotNull(), sqlInt(0));
+    EXPECT_TRUE(failures(log).isEmpty()) << log.lines().join('\n').toStdString();
+    {
+        SqlConnection conn;
+        conn.open(file);
+        EXPECT_EQ(rowsOf(conn, "highlights", columns), rows) << "every row and value is kept";
+        EXPECT_EQ(valueOf(file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'highlights_by_chapter'")),
+                  sqlInt(1));
+        // A new row without a note now stores NULL, and the ids go on after the kept ones.
+        const qint64 id = conn.insert(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, "
+                                                     "end_offset, color, note, created_at) VALUES ('k', 0, 0, 1, 'c', NULL, 1)"));
+        EXPECT_EQ(id, 10);
+    }
+    EXPECT_EQ(valueOf(file, QStringLiteral("PRAGMA user_version")), sqlInt(AppDatabase::kSchemaVersion));
+
+    // Converted once: the next open finds the nullable column and leaves the table alone.
+    EXPECT_TRUE(open(file).relaxed.isEmpty());
+}

@@ -13,6 +13,7 @@
 #include "features/community/profile/profile_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "core/network/http_client.h"
+#include "features/downloads/data/chapter_listing_service.h"
 #include "core/network/connectivity_guard.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "entry_api.h"
@@ -35,6 +36,28 @@ TEST(AppMainGuard, FailureBecomesOneLineAndNeverEscapes)
         co_return;
     }));
     EXPECT_EQ(log.lines(), QStringList{"[main] Supabase.init failed (continuing): no network"});
+}
+
+// The resume step of the automatic downloads stands alone: its failure is its own line and goes no further.
+TEST(AppMainResume, AFailedAutoDownloadTopUpIsOneLine)
+{
+    struct Failing final : AutoDownloadManager {
+        int asked = 0;
+        QCoro::Task<> onAppResume() override
+        {
+            ++asked;
+            throw std::runtime_error("no listing");
+            co_return;
+        }
+    };
+    auto failing = std::make_unique<Failing>();
+    Failing *manager = failing.get();
+    AppScope::instance().set<AutoDownloadManager>(std::move(failing));
+    LogCapture log;
+    runTask(AppMain::topUpAutoDownloads());
+    EXPECT_EQ(manager->asked, 1);
+    EXPECT_EQ(log.lines(), QStringList{"[App resume] auto-download top-up failed: no listing"});
+    AppScope::instance().reset();
 }
 
 TEST(ResumeLastReadNotifier, LoadsOnceAndWritesEveryTime)

@@ -46,6 +46,7 @@
 
 extern void qml_register_types_Velmora_BookIntake();
 extern void qml_register_types_Velmora_BookCloud();
+extern void qml_register_types_Velmora_Shortcuts();
 
 namespace {
 
@@ -72,6 +73,7 @@ protected:
         registerLibraryQml();
         qml_register_types_Velmora_BookIntake();
         qml_register_types_Velmora_BookCloud();
+        qml_register_types_Velmora_Shortcuts();
     }
 
     void seed(AppDatabase &db)
@@ -900,6 +902,10 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
     click(item("booksEmptyBrowseFree"));
     click(item("libraryToolbarAdd"));
     EXPECT_EQ(sheetAsked.count(), 2);
+    // The button's tooltip names the key that does the same: the message, two spaces, the first chord.
+    QObject *addTip = screen->findChild<QObject *>(QStringLiteral("booksAddBookTip"));
+    ASSERT_TRUE(addTip);
+    EXPECT_EQ(addTip->property("text").toString(), QStringLiteral("Add a book  Ctrl+O"));
     ASSERT_EQ(sourcesAsked.count(), 1);
     EXPECT_EQ(sourcesAsked.first().first().toInt(), 0);
     shots(QStringLiteral("empty-actions"));

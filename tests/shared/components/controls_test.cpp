@@ -1,4 +1,5 @@
 #include "core/state/app_scope.h"
+#include "shared/components/component_rules.h"
 #include "shared/components/link_segments.h"
 #include "shared/components/mascot_motion.h"
 #include "shared/components/now_playing.h"
@@ -6,6 +7,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QTextCursor>
+#include <QTextCharFormat>
 #include <gtest/gtest.h>
 
 using Segs = QList<LinkSegment>;
@@ -43,6 +47,23 @@ TEST(LinkSegments, NormalisesEscapesAndLabels)
               QStringLiteral("see (Link: https://a.example/x). or Link: www.b.example"));
     EXPECT_EQ(linkSegmentsSpokenText(parseLinkSegments(QStringLiteral("no links"))), QStringLiteral("no links"));
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://a.example/?q=&quot;1\"")));
+    // The underline takes its own colour: the rich text's document reads it with its alpha.
+    QTextDocument document;
+    document.setHtml(ComponentRules::linkRichText(QStringLiteral("go www.a.example"), QColor(QStringLiteral("#336699"))));
+    QTextCursor cursor(&document);
+    cursor.setPosition(5);
+    const QTextCharFormat link = cursor.charFormat();
+    EXPECT_TRUE(link.isAnchor());
+    EXPECT_TRUE(link.fontUnderline());
+    EXPECT_EQ(link.foreground().color(), QColor(QStringLiteral("#336699")));
+    EXPECT_EQ(link.underlineColor(), QColor::fromRgb(0x33, 0x66, 0x99, 128));
+    // Each link's place in the shown text.
+    const QList<LinkStop> stops = linkStops(parseLinkSegments(QStringLiteral("a <b> www.x.y, https://z")));
+    ASSERT_EQ(stops.size(), 2);
+    EXPECT_EQ(stops[0].start, 6);
+    EXPECT_EQ(stops[0].end, 13);
+    EXPECT_EQ(stops[1].start, 15);
+    EXPECT_EQ(stops[1].text, QStringLiteral("https://z"));
 
     EXPECT_EQ(savedFileLocationLabel(QStringLiteral("/home/u/Exports/book.epub")), QStringLiteral("Exports/book.epub"));
     EXPECT_EQ(savedFileLocationLabel(QStringLiteral("C:\\Users\\me\\notes.md")), QStringLiteral("me/notes.md"));

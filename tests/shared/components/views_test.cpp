@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QAccessible>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -103,24 +104,41 @@ Item {
     EXPECT_GE(visibleBadges(), 1);
 }
 
-// A screen reader hears each link of a linked text announced as a link.
-TEST_F(ViewsFixture, LinkedTextNamesItsLinksForScreenReaders)
+// A screen reader stops at each link of a linked text on its own, as a link placed over the link's words.
+TEST_F(ViewsFixture, LinkedTextGivesEachLinkItsOwnScreenReaderStop)
 {
     QQuickItem *root = load(R"(
 Item {
-    LinkifiedText { objectName: "linked"; width: 300; text: "Read www.a.example now" }
+    LinkifiedText { objectName: "linked"; width: 300; text: "Read www.a.example or https://b.example/x now" }
     LinkifiedText { objectName: "plain"; width: 300; text: "No address" }
 }
 )");
     ASSERT_TRUE(root);
-    const auto spoken = [&](const char *name) {
-        for (QObject *child : find(root, name)->children())
+    const auto accessible = [](QObject *item, const char *property) {
+        for (QObject *child : item->children())
             if (QByteArray(child->metaObject()->className()).contains("AccessibleAttached"))
-                return child->property("name").toString();
-        return QStringLiteral("(none)");
+                return child->property(property);
+        return QVariant();
     };
-    EXPECT_EQ(spoken("linked"), QStringLiteral("Read Link: www.a.example now"));
-    EXPECT_EQ(spoken("plain"), QStringLiteral("No address"));
+    const auto stopsOf = [&](const char *name) {
+        QList<QQuickItem *> stops;
+        for (QQuickItem *child : find(root, name)->childItems())
+            if (child->objectName() == QLatin1String("linkStop"))
+                stops << child;
+        return stops;
+    };
+    EXPECT_EQ(accessible(find(root, "linked"), "name").toString(), QStringLiteral("Read www.a.example or https://b.example/x now"));
+    EXPECT_EQ(accessible(find(root, "plain"), "name").toString(), QStringLiteral("No address"));
+    EXPECT_TRUE(stopsOf("plain").isEmpty());
+    const QList<QQuickItem *> stops = stopsOf("linked");
+    ASSERT_EQ(stops.size(), 2);
+    EXPECT_EQ(accessible(stops[0], "name").toString(), QStringLiteral("Link: www.a.example"));
+    EXPECT_EQ(accessible(stops[1], "name").toString(), QStringLiteral("Link: https://b.example/x"));
+    EXPECT_EQ(accessible(stops[0], "role").toInt(), int(QAccessible::Link));
+    // Over the link's own words: after "Read ", and the second after the first.
+    EXPECT_GT(stops[0]->x(), 10);
+    EXPECT_GT(stops[0]->width(), 40);
+    EXPECT_GT(stops[1]->x(), stops[0]->x() + stops[0]->width());
 }
 
 TEST_F(ViewsFixture, PillIsEmptyWithNothingToShow)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "features/audiobooks/player/media_engine_library.h"
+#include "features/audiobooks/player/media_player_title.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ EngineAudiobookPlayer::EngineAudiobookPlayer(QObject *parent) : AudiobookPlayer(
     };
     for (const auto &[name, value] : options)
         m_engine->setOptionString(m_mpv, name, value);
+    // The sound server lists the stream under the application's name, not the engine's.
+    if (const QByteArray title = mediaPlayerTitle(); !title.isEmpty()) {
+        m_engine->setOptionString(m_mpv, "audio-client-name", title.constData());
+        m_engine->setOptionString(m_mpv, "title", title.constData());
+    }
     if (m_engine->initialize(m_mpv) < 0) {
         m_engine->terminateDestroy(m_mpv);
         m_mpv = nullptr;

@@ -1,8 +1,10 @@
 #include "features/audiobooks/player/media_engine_library.h"
+#include "features/audiobooks/player/media_player_title.h"
 
 #include "core/logging/log.h"
 
 #include <QLibrary>
+#include <mutex>
 
 namespace {
 
@@ -47,4 +49,32 @@ const MediaEngineLibrary *mediaEngineLibrary()
 {
     static const std::optional<MediaEngineLibrary> loaded = load();
     return loaded ? &*loaded : nullptr;
+}
+
+namespace {
+
+QByteArray &playerTitle()
+{
+    static QByteArray title;
+    return title;
+}
+
+std::mutex &playerTitleLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+void setMediaPlayerTitle(const QString &title)
+{
+    const std::lock_guard<std::mutex> hold(playerTitleLock());
+    playerTitle() = title.toUtf8();
+}
+
+QByteArray mediaPlayerTitle()
+{
+    const std::lock_guard<std::mutex> hold(playerTitleLock());
+    return playerTitle();
 }

@@ -235,17 +235,22 @@ void restoreAnnotations(SqlConnection &conn, BackupReader &reader)
             u.label = b.label;
             return u;
         });
+    // No note is NULL in the table; backups of earlier builds wrote it as empty text.
+    const auto noteOf = [](const HighlightLocal &b) {
+        return b.note && !b.note->isEmpty() ? b.note : std::nullopt;
+    };
     mergeByIdentity<HighlightsTable, HighlightLocal, HighlightsCompanion>(
         conn, reader, QStringLiteral("highlights"), highlightIdentity,
-        [](const HighlightLocal &b, const QString &identity) {
+        [noteOf](const HighlightLocal &b, const QString &identity) {
             HighlightsCompanion c = b.toCompanion(true);
             c.uuid = identity;
+            c.note = noteOf(b);
             return c;
         },
-        [](const HighlightLocal &, const HighlightLocal &b) {
+        [noteOf](const HighlightLocal &, const HighlightLocal &b) {
             HighlightsCompanion u;
             u.color = b.color;
-            u.note = b.note;
+            u.note = noteOf(b);
             u.snippet = b.snippet;
             return u;
         });

@@ -23,9 +23,7 @@
 
 #include <QTimer>
 
-namespace {
-
-QCoro::Task<> rescheduleQuietly()
+QCoro::Task<> rescheduleCoinReminder()
 {
     try {
         auto planning = CoinReminderService::instance().reschedule();
@@ -34,6 +32,8 @@ QCoro::Task<> rescheduleQuietly()
         logLine(QStringLiteral("CoinReminder"), QStringLiteral("reschedule failed: ") + QString::fromUtf8(e.what()));
     }
 }
+
+namespace {
 
 // Popups asked for from C++ (the check-in dialog, the login nudge, the welcome bonus) open over the window
 // through one small QML presenter.
@@ -187,15 +187,15 @@ void installWallet()
         auto reading = AdFreeStore::adFreeUntil(DatabaseService::instance().db());
         co_return co_await reading;
     };
-    wallet.dailyClaimed = [] { rescheduleQuietly(); };
-    NotificationPrefsNotifier::setCoinReminder([] { return rescheduleQuietly(); });
+    wallet.dailyClaimed = [] { rescheduleCoinReminder(); };
+    NotificationPrefsNotifier::setCoinReminder([] { return rescheduleCoinReminder(); });
     scope.set<DownloadCoinWallet>(std::make_unique<WalletDownloadCoins>());
     scope.set<AdCoinWallet>(std::make_unique<WalletAdCoins>());
     scope.set<AdFreePurchases>(std::make_unique<WalletAdFreePurchases>());
     AdFreeNotifier::instance();
     WalletView::instance().attachPresenter = attachPresenter;
-    // The reminder is planned once the first frame is up, and again after every daily claim.
-    QTimer::singleShot(0, &wallet, [] { rescheduleQuietly(); });
+    // The reminder is planned by the work after the first frame (rescheduleCoinReminder), and again after
+    // every daily claim.
 
     // A granted rank reward is recorded under its fixed key.
     ProgressRemoteNotifier::instance().recordProgressReward = [](qint64 coins, int rank) -> QCoro::Task<> {

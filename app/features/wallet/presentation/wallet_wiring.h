@@ -10,3 +10,5 @@ void installWallet();
 QCoro::Task<> walletLaunchSlot();
 // The application came back to the front: the ad-free window is re-checked and a check-in tried 1.5 s later.
 void walletResumed();
+// Plans the daily-coins reminder again; a failure is logged. Run once after the first frame and after claims.
+QCoro::Task<> rescheduleCoinReminder();

@@ -8,6 +8,7 @@ import VelmoraComponentsImpl
 import Velmora.Books
 import Velmora.BookIntake
 import Velmora.Library
+import Velmora.Shortcuts
 
 // The Books tab: a header with the add button, the search field and the view switch, the format pills, the
 // imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
@@ -376,6 +377,14 @@ Item {
             addLabel: AppLocalizations.of.tr("booksAddBook")
             onSearchToggled: root.controller.toggleSearch()
             onAddTapped: BookIntake.showImportSheet()
+            // The button's tooltip names the key that does the same.
+            ShortcutTooltip {
+                objectName: "booksAddBookTip"
+                parent: toolbar.addButton
+                visible: toolbar.addButton.hovered
+                message: AppLocalizations.of.tr("booksAddBook")
+                actionId: "app.import_book"
+            }
         }
 
         // The header: the counter line with the sort button, then the title.

@@ -19,6 +19,8 @@ Rectangle {
     property string addLabel: AppLocalizations.of.tr("libraryAddToLibrary")
     // The reading-lamp button belongs to its own area; it fills this slot when it exists.
     property alias lampSlot: lampHolder.data
+    // The add button, for a shelf that gives it a tooltip of its own.
+    readonly property alias addButton: addButton
     signal capsuleTapped()
     signal searchToggled()
     signal addTapped(Item anchor)

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Library
@@ -37,14 +38,57 @@ Item {
         easing.type: Easing.OutCubic
     }
 
-    // E-ink: a plain fill of the background; elsewhere a nearly opaque fill, so that the results stay
-    // readable over the page below (no blur effect is available to the views).
+    // The page this one is drawn over (the host sets it): blurred under the results.
+    property Item pageBelow: null
+    // Frosted: the page below blurred (sigma 24 at the end of the entrance) under a half-opaque fill of the
+    // background. E-ink: a plain fill of the background; the lite tier: a nearly opaque plain fill, without the
+    // blur's cost. At rest the blur is a cached picture of a still copy, so nothing is redrawn for it.
+    readonly property bool frosted: !AppColors.eink && !UiSwitches.liteTier && pageBelow !== null
+    ShaderEffectSource {
+        id: belowCopy
+        anchors.fill: parent
+        visible: false
+        sourceItem: page.frosted ? page.pageBelow : null
+        // Followed while the page comes in, then a still copy (the page below stays put while this one is up),
+        // taken again when the window's size or the theme changes it.
+        live: page.progress < 1
+        recursive: false
+        property bool retaking: false
+        function retake() {
+            if (!sourceItem || live)
+                return
+            retaking = true
+            Qt.callLater(() => belowCopy.scheduleUpdate())
+            retaken.restart()
+        }
+        // The blur's cache is made again from the new copy, a few frames after it was asked for.
+        Timer {
+            id: retaken
+            interval: 100
+            onTriggered: belowCopy.retaking = false
+        }
+        onWidthChanged: retake()
+        onHeightChanged: retake()
+        readonly property color themeBackground: AppColors.background
+        onThemeBackgroundChanged: retake()
+    }
+    FastBlur {
+        id: blur
+        objectName: "librarySearchBlur"
+        anchors.fill: parent
+        visible: page.frosted
+        source: belowCopy
+        // About a sigma of 24 at the end of the entrance (this blur's radius spans two deviations).
+        radius: 48 * page.progress
+        // Cached once the entrance is over: at rest the blur is a still picture.
+        cached: page.progress >= 1 && !belowCopy.retaking
+    }
     Rectangle {
         id: backdrop
         objectName: "librarySearchBackdrop"
         anchors.fill: parent
         color: AppColors.background
-        opacity: AppColors.eink ? page.progress : 0.92 * page.progress
+        opacity: AppColors.eink ? page.progress : (page.frosted ? 0.5 : 0.92) * page.progress
     }
 
     Loader {
