@@ -99,11 +99,12 @@ Item {
             textFormat: Text.PlainText
             id: gridTitle
             anchors { left: parent.left; right: parent.right; bottom: gridStatus.top; bottomMargin: 2 }
-            // The two lines of the height every grid reserves for titles, at the type size that height is made for.
-            height: ComponentRules.gridTitleBlockHeight(card.textScale)
+            // The height grids reserve for a two-line title, scaled as this title's type is (set in points, it
+            // grows with the screen's font resolution): the shelf's own 12-pixel titles get the same block.
+            height: ComponentRules.gridTitleBlockHeight(fontInfo.pixelSize / 12)
             text: card.row.title || ""
             font.family: AppTheme.serifFamily
-            font.pixelSize: 12 * card.textScale
+            font.pointSize: 12 * card.textScale
             lineHeight: 1.25
             color: AppColors.text
             wrapMode: Text.Wrap
