@@ -29,6 +29,10 @@ Popup {
     property bool isScrollControlled: false
     property real constraintMaxWidth: -1
     property var dragSizes: null
+    // The radius of the sheet's corners (only the top ones while it stands on the bottom edge).
+    property real cornerRadius: 16
+    // The drag handle's colour (a sheet drawn in colours of its own gives its own handle colour).
+    property color handleColor: colors.border
     property real heightShare: dragSizes ? dragSizes.initial : 0
     readonly property bool draggable: dragSizes !== null && dragSizes !== undefined
     property var result: null
@@ -76,15 +80,15 @@ Popup {
             width: parent.width
             height: parent.height
             glowRadius: 20
-            cornerRadius: 16 + glowRadius
+            cornerRadius: popup.cornerRadius + glowRadius
             color: Qt.rgba(0, 0, 0, 115 / 255)
         }
         Rectangle {
             // Standing on the bottom edge only the top corners are round.
             y: popup.sheetTop
             width: parent.width
-            height: parent.height - y + (popup.draggable ? 16 : 0)
-            radius: 16
+            height: parent.height - y + (popup.draggable ? popup.cornerRadius : 0)
+            radius: popup.cornerRadius
             color: popup.fillColor
         }
     }
@@ -159,7 +163,7 @@ Popup {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 8
                 width: 36; height: 4; radius: 2
-                color: popup.colors.border
+                color: popup.handleColor
             }
         }
     }

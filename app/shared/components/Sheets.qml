@@ -23,7 +23,7 @@ QtObject {
     }
 
     // options: backgroundColor, barrierColor, colors (a palette with AppColors' names for the sheet and its
-    // controls), constraints ({ maxWidth }), isDismissible, isScrollControlled,
+    // controls), constraints ({ maxWidth }), cornerRadius (16 unless given), isDismissible, isScrollControlled,
     // dragSizes ({ initial, min, max }: a sheet on the bottom edge dragged between those shares of the height;
     // its content fills the sheet and scrolls on its own); the sheet-only options (clipBehavior, elevation, enableDrag, shape, showDragHandle, useSafeArea) are
     // accepted and change nothing.
@@ -40,6 +40,8 @@ QtObject {
             props.colors = o.colors
         if (o.constraints && o.constraints.maxWidth !== undefined && isFinite(o.constraints.maxWidth))
             props.constraintMaxWidth = o.constraints.maxWidth
+        if (o.cornerRadius !== undefined)
+            props.cornerRadius = o.cornerRadius
         if (o.isDismissible !== undefined)
             props.isDismissible = o.isDismissible
         if (o.isScrollControlled !== undefined)

@@ -76,11 +76,12 @@ protected:
         QmlFixture::TearDown();
         closeAppDatabase();
     }
-    QQuickWindow *show(int width, const QByteArray &body = {})
+    QQuickWindow *show(int width, const QByteArray &body = {}, int height = 900)
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
             "import QtQuick\nimport Velmora.Theme\nimport Velmora.Ambience\n"
-            "Window { id: w; width: " + QByteArray::number(width) + "; height: 900; visible: true; color: AppColors.background\n"
+            "Window { id: w; width: " + QByteArray::number(width) + "; height: " + QByteArray::number(height)
+            + "; visible: true; color: AppColors.background\n"
             "  function open(bed, reader) { AmbienceSheets.showAmbienceSheet(contentItem, bed, reader) }\n"
             "  function openLicense() { AmbienceSheets.showAmbienceLicenseSheet(contentItem, null) }\n"
             + body + "\n}"));
@@ -129,8 +130,8 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
 }
 
 // Opened from the settings in the application's colours, the sheet keeps them under the licence sheet it opens
-// (and after it closes); the band above its content that holds the handle is in its colour; "Done" reads as the
-// catalogue writes it.
+// (and after it closes); the band above its content and the handle on it are in its colours; "Done" reads as
+// the catalogue writes it.
 TEST_F(AmbienceViews, TheSheetKeepsItsColoursUnderTheLicenceSheet)
 {
     QQuickWindow *window = show(800);
@@ -143,15 +144,17 @@ TEST_F(AmbienceViews, TheSheetKeepsItsColoursUnderTheLicenceSheet)
         return c.metaType() == QMetaType::fromType<QJSValue>() ? c.value<QJSValue>().property(role).toVariant().value<QColor>()
                                                                 : c.toMap().value(role).value<QColor>();
     };
-    const auto popupFill = [](QQuickItem *content) {
+    const auto popupColour = [](QQuickItem *content, const char *name) {
         for (QQuickItem *p = content; p; p = p->parentItem())
             if (QObject *popup = p->property("sheetPopup").value<QObject *>())
-                return popup->property("backgroundColor").value<QColor>();
+                return popup->property(name).value<QColor>();
         return QColor();
     };
+    const auto popupFill = [&](QQuickItem *content) { return popupColour(content, "backgroundColor"); };
     const QColor appBackground = colourOf(sheet, "bg");
     ASSERT_TRUE(appBackground.isValid());
     EXPECT_EQ(popupFill(sheet), appBackground);
+    EXPECT_EQ(popupColour(sheet, "handleColor"), colourOf(sheet, "handle"));
     QQuickItem *done = findItemByName(sheet, "doneButton");
     ASSERT_TRUE(done);
     EXPECT_EQ(done->property("font").value<QFont>().capitalization(), QFont::MixedCase);
@@ -256,6 +259,32 @@ TEST_F(AmbienceViews, Screenshots)
                     QTest::keyClick(window, Qt::Key_Escape);
                     QTest::qWait(150);
                 }
+                objects.pop_back();
+            }
+        }
+    }
+    // Over the reader the sheet keeps the reader's light or dark even where the application shows the other one
+    // (a light page under a dark application, a dark one under a light one), switches included; at short heights.
+    for (const char *look : {"light", "dark"}) {
+        const bool dark = QByteArray(look) == "dark";
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([look](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.theme = QString::fromLatin1(look);
+            return next;
+        }));
+        AppThemeModeNotifier::instance().setMode(dark ? AppThemeModeNotifier::Light : AppThemeModeNotifier::Dark);
+        EXPECT_TRUE(waitUntil([] { return ActiveTheme::instance().shownColors() == ActiveTheme::instance().theme().colors; }));
+        for (const bool on : {true, false}) {
+            auto switching = controller().setEnabled(AmbienceBed::ambient, on);
+            ASSERT_TRUE(waitUntil([&] { return controller().state().ambient.enabled == on; }));
+            for (int width : {420, 800}) {
+                QQuickWindow *window = show(width, {}, 600);
+                ASSERT_TRUE(window);
+                QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("ambient")), Q_ARG(QVariant, true));
+                ASSERT_TRUE(waitForShownItem(window, "ambienceSheet"));
+                QTest::qWait(250);
+                saveShot(*window, QStringLiteral("%1/sheet-%2-under-app-%3-%4-%5x600.png")
+                                      .arg(dir, look, dark ? "light" : "dark", on ? "on" : "off").arg(width));
                 objects.pop_back();
             }
         }

@@ -603,6 +603,30 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     screen->setParentItem(window.contentItem());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    // A download without a known size spins its badge's ring while motion is allowed; with reduced motion asked
+    // for (as in e-ink) the badge holds the still downloading icon instead.
+    {
+        controller.setViewMode(QStringLiteral("grid"));
+        window.resize(1400, 820);
+        screen->setSize(QSizeF(1400, 820));
+        QQuickItem *downloading = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (downloading = findItemByName(screen, QStringLiteral("remote:local-r4"))); }));
+        QQuickItem *badge = findItemByName(downloading, QStringLiteral("remoteBadge"));
+        ASSERT_TRUE(badge);
+        QQuickItem *spinner = findItemByName(badge, QStringLiteral("remoteBadgeSpinner"));
+        QQuickItem *icon = findItemByName(badge, QStringLiteral("remoteBadgeIcon"));
+        ASSERT_TRUE(spinner && icon);
+        EXPECT_TRUE(spinner->isVisible());
+        EXPECT_FALSE(icon->isVisible());
+        UiSwitches::instance().setAnimationsDisabled(true);
+        EXPECT_FALSE(spinner->isVisible());
+        EXPECT_TRUE(icon->isVisible());
+        EXPECT_EQ(icon->property("name").toString(), QStringLiteral("downloading"));
+        settleForShot(150);
+        saveShot(window, shotDirectory() + QStringLiteral("/books-remote-grid-reduced-motion.png"));
+        UiSwitches::instance().setAnimationsDisabled(false);
+        EXPECT_TRUE(spinner->isVisible());
+    }
     const QString outDir = shotDirectory();
     QObject *sheets = screen->findChild<QObject *>(QStringLiteral("remoteBookSheets"));
     ASSERT_TRUE(sheets);

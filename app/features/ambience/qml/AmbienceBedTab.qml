@@ -59,11 +59,11 @@ Flickable {
                         font.weight: Font.Medium
                         elide: Text.ElideRight
                     }
-                    Switch {
+                    SheetAccentSwitch {
                         objectName: "bedSwitch_" + tab.bed
+                        c: tab.c
                         checked: tab.bedState.enabled
                         enabled: tab.bedState.hasTracks
-                        Material.accent: tab.c.accent
                         Accessible.name: tab.bed === "music" ? AppLocalizations.of.tr("ambienceMusicSection")
                                                              : AppLocalizations.of.tr("ambienceAmbientSection")
                         onToggled: tab.model.setEnabled(tab.bed, checked)

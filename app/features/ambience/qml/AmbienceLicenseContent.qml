@@ -19,10 +19,12 @@ Item {
     readonly property var c: args.colors || AmbienceSheets.appPalette(AppColors)
     Component.onCompleted: {
         opening = AmbienceSheets.pending
-        // The sheet's band above this content, with its handle, in the sheet's colour.
+        // The sheet's band above this content, with its handle, in the sheet's colours.
         const popup = Sheets.popupOf(content)
-        if (popup)
+        if (popup) {
             popup.backgroundColor = Qt.binding(() => content.c.bg)
+            popup.handleColor = Qt.binding(() => content.c.handle)
+        }
     }
     Material.foreground: c.text
     Material.accent: c.accent
@@ -30,14 +32,9 @@ Item {
     AmbienceModel { id: ambience }
     readonly property var rows: ambience.revision >= 0 ? ambience.licenses() : []
 
+    // The sheet's frame rounds the top corners (20) above this content, in the same colour.
     Rectangle {
         anchors.fill: parent
-        radius: 20
-        color: content.c.bg
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 20
         color: content.c.bg
     }
     ColumnLayout {

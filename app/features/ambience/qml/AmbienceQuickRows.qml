@@ -20,6 +20,12 @@ Column {
     readonly property color mutedColor: colors ? colors.textSecondary : AppColors.textMuted
     readonly property color iconColor: colors ? colors.textSecondary : AppColors.textSecondary
     readonly property color accentColor: colors ? colors.accent : AppColors.accent
+    // The switches take the sheet's colours too: the control style's would follow the application's light or
+    // dark, not the reader sheet's (the thumb sits in the sheet's background on the accent track).
+    readonly property var switchColors: ({
+        bg: colors && colors.bg !== undefined ? colors.bg : AppColors.surface, textSecondary: rows.mutedColor,
+        accent: rows.accentColor
+    })
     readonly property var beds: (ambience.ambientShown ? ["ambient"] : []).concat(ambience.musicShown ? ["music"] : [])
 
     Repeater {
@@ -75,10 +81,10 @@ Column {
                     padding: 0
                     Material.accent: rows.accentColor
                 }
-                Switch {
+                SheetAccentSwitch {
                     objectName: "quickSwitch_" + row.modelData
+                    c: rows.switchColors
                     checked: row.bed.enabled
-                    Material.accent: rows.accentColor
                     Accessible.name: title.text
                     onToggled: ambience.setEnabled(row.modelData, checked)
                 }

@@ -33,21 +33,17 @@ Item {
     Component.onCompleted: {
         opening = AmbienceSheets.pending
         strip.currentIndex = Math.max(0, content.beds.indexOf(content.focusBed))
-        // The sheet's own band above this content, where its handle sits, takes the sheet's colour too.
+        // The sheet's own band above this content, where its handle sits, takes the sheet's colours too.
         const popup = Sheets.popupOf(content)
-        if (popup)
+        if (popup) {
             popup.backgroundColor = Qt.binding(() => content.c.bg)
+            popup.handleColor = Qt.binding(() => content.c.handle)
+        }
     }
 
-    // The two top corners rounded: a rounded rectangle with its lower corners squared by a second one.
+    // The sheet's frame rounds the top corners (20) above this content, in the same colour.
     Rectangle {
         anchors.fill: parent
-        radius: 20
-        color: content.c.bg
-    }
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 20
         color: content.c.bg
     }
 

@@ -14,7 +14,8 @@ QtObject {
         // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
         const content = Qt.createComponent("AmbienceSheetContent.qml", Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, {
-            isScrollControlled: true, dragSizes: { initial: 0.66, min: 0.66, max: 0.66 }, backgroundColor: "transparent"
+            isScrollControlled: true, dragSizes: { initial: 0.66, min: 0.66, max: 0.66 }, backgroundColor: "transparent",
+            cornerRadius: 20
         })
         popup.finished.connect(() => content.destroy())
         return popup
@@ -25,7 +26,8 @@ QtObject {
         sheets.pending = { colors: colors || null }
         const content = Qt.createComponent("AmbienceLicenseContent.qml", Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, {
-            isScrollControlled: true, dragSizes: { initial: 0.55, min: 0.55, max: 0.55 }, backgroundColor: "transparent"
+            isScrollControlled: true, dragSizes: { initial: 0.55, min: 0.55, max: 0.55 }, backgroundColor: "transparent",
+            cornerRadius: 20
         })
         popup.finished.connect(() => content.destroy())
         return popup

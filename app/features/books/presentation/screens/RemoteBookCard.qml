@@ -18,7 +18,8 @@ Item {
     property real textScale: 1
     signal menuRequested(string bookKey)
     readonly property var facts: { BookCloudState.revision; return BookCloudState.card(row) }
-    readonly property bool animate: !AppColors.eink
+    // The ring spins only while motion is allowed: not in e-ink, nor when the platform asks for reduced motion.
+    readonly property bool animate: !AppColors.eink && !UiSwitches.animationsDisabled
 
     Accessible.role: Accessible.Button
     Accessible.name: facts.semantics || ""
@@ -39,6 +40,7 @@ Item {
             trackColor: Qt.rgba(AppColors.accentText.r, AppColors.accentText.g, AppColors.accentText.b, 0.25)
         }
         ProgressRing {
+            objectName: "remoteBadgeSpinner"
             visible: badge.ring && card.facts.fraction < 0
             anchors.fill: parent
             anchors.margins: badge.diameter * 0.2
@@ -57,6 +59,7 @@ Item {
             }
         }
         AppIcon {
+            objectName: "remoteBadgeIcon"
             visible: !badge.ring
             anchors.centerIn: parent
             size: badge.diameter * 0.6
@@ -96,10 +99,13 @@ Item {
             textFormat: Text.PlainText
             id: gridTitle
             anchors { left: parent.left; right: parent.right; bottom: gridStatus.top; bottomMargin: 2 }
-            height: 34
+            // The height grids reserve for a two-line title, scaled as this title's type is (set in points, it
+            // grows with the screen's font resolution): the shelf's own 12-pixel titles get the same block.
+            height: ComponentRules.gridTitleBlockHeight(fontInfo.pixelSize / 12)
             text: card.row.title || ""
             font.family: AppTheme.serifFamily
             font.pointSize: 12 * card.textScale
+            lineHeight: 1.25
             color: AppColors.text
             wrapMode: Text.Wrap
             maximumLineCount: 2
