@@ -36,6 +36,13 @@ function(velmora_area name)
       RESOURCES ${A_RESOURCES}
       OUTPUT_TARGETS generated_targets)
     velmora_no_autogen(${generated_targets})
+    # The QML cache's loader, a small file that parses the toolkit's QML headers, reuses the areas' shared
+    # precompiled header: without it each loader cost 2.4-13 s of CPU, four minutes over the areas.
+    foreach(generated ${generated_targets})
+      if(generated MATCHES "_qmlcache$")
+        velmora_use_pch(${generated} LIB)
+      endif()
+    endforeach()
     # The QML cache code generated from the module's QML files compiles in unity batches of the area's own
     # (velmora_qml_cache_unity).
     velmora_qml_cache_unity(${name})
