@@ -242,7 +242,7 @@ endfunction()
 # cost about 4 s of CPU, most of it loading the shared precompiled header and the toolkit headers it needs; a
 # batch pays that once. Only those files are batched: the area's own sources, its moc and its type registration
 # compile one by one as before, so touching a QML file or an area's header rebuilds only that area's batches.
-set(VELMORA_QML_UNITY_BATCH 12 CACHE STRING "QML cache files per batch")
+set(VELMORA_QML_UNITY_BATCH 40 CACHE STRING "QML cache files per batch")
 function(velmora_qml_cache_unity target)
   if(NOT VELMORA_UNITY)
     return()

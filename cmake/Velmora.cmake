@@ -36,6 +36,13 @@ function(velmora_area name)
       RESOURCES ${A_RESOURCES}
       OUTPUT_TARGETS generated_targets)
     velmora_no_autogen(${generated_targets})
+    # The QML cache's loader, a small file that parses the toolkit's QML headers, reuses the areas' shared
+    # precompiled header: without it each loader cost 2.4-13 s of CPU, four minutes over the areas.
+    foreach(generated ${generated_targets})
+      if(generated MATCHES "_qmlcache$")
+        velmora_use_pch(${generated} LIB)
+      endif()
+    endforeach()
     # The QML cache code generated from the module's QML files compiles in unity batches of the area's own
     # (velmora_qml_cache_unity).
     velmora_qml_cache_unity(${name})
@@ -94,9 +101,30 @@ function(velmora_link_areas target)
   endif()
   get_property(registrations GLOBAL PROPERTY VELMORA_QML_REGISTRATIONS)
   get_property(qml_areas GLOBAL PROPERTY VELMORA_QML_AREAS)
+  # The areas the named ones depend on come too: their QML files are linked with them, and a view of a named
+  # area that uses one of their types (a shared component showing a pane of the desktop area) would otherwise
+  # load with that type unregistered, a ReferenceError at run time.
+  set(linked "")
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending area)
+    if(area IN_LIST linked OR NOT TARGET ${area})
+      continue()
+    endif()
+    list(APPEND linked ${area})
+    get_target_property(dependencies ${area} INTERFACE_LINK_LIBRARIES)
+    if(dependencies)
+      foreach(dependency ${dependencies})
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dependency "${dependency}")
+        if(dependency MATCHES "^vm_")
+          list(APPEND pending ${dependency})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
   set(declarations "")
   set(entries "")
-  foreach(area ${ARGN})
+  foreach(area ${linked})
     list(FIND qml_areas ${area} index)
     if(index GREATER_EQUAL 0)
       list(GET registrations ${index} register)
@@ -124,7 +152,8 @@ endfunction()
 # One test executable for an area (group many cases in it; links stay few). GoogleTest unless QT_TEST. Its files
 # compile in batches (velmora_test_unity); ALONE names files of SOURCES that compile on their own, because their
 # file-local helpers share a name with another file's. The label `images` marks a program whose Qt Quick views
-# show pictures (the sanitizer build runs those on another platform, see below). SPLIT <filter>... (GoogleTest
+# show pictures (the sanitizer build runs those on another platform, see below); `display` one that needs a screen.
+# SPLIT <filter>... (GoogleTest
 # only) runs the one program as several ctest entries that ctest schedules side by side: <name>_1 ... <name>_n,
 # each with one --gtest_filter, and <name>_rest with every case none of them names, so each case runs once and a
 # long program does not end a parallel run on its own. The split costs no link.
@@ -155,7 +184,9 @@ function(velmora_test name)
   # those from a leak of our own images. On the xcb platform the scene graph draws with OpenGL (Mesa's software
   # rasteriser) and frees them, so those programs run there, each against an Xvfb of its own
   # (tools/xvfb_test.sh). The others stay on offscreen, as in the normal run.
-  if(VELMORA_SANITIZE AND "images" IN_LIST T_LABELS)
+  # The label `display` marks a program whose cases put a window on a real screen (a web page in a widget view):
+  # it runs against an Xvfb of its own in every build, so those cases run in CI rather than skip.
+  if("display" IN_LIST T_LABELS OR (VELMORA_SANITIZE AND "images" IN_LIST T_LABELS))
     set(command bash ${PROJECT_SOURCE_DIR}/tools/xvfb_test.sh $<TARGET_FILE:${name}>)
     set(platform xcb)
   else()

@@ -9,13 +9,22 @@ for the options. Each run:
   - starts Xvfb on a display it picks itself (-displayfd: the server takes the first display whose lock file is
     free), and the program on it, with the automation socket set and every way out of the machine stubbed: the
     browser openers (xdg-open and the browsers Qt looks for) only write their arguments to links.log;
-  - imports the books, then for the given minutes sends seeded random input through the X server (XTEST, as a
-    user's mouse and keyboard): clicks on what the program lists as clickable and visible ("items"), keys, the
-    wheel, window resizes, quick page turns, typing, moves to each screen; every session ends with Ctrl+Q after a
-    seeded length (or earlier, when a click closed the window) and the program starts again on the same data;
+  - in every data folder it starts on (the first, and a fresh one now and then, as a new user's), walks a little
+    of the onboarding, skips it and imports the books: through the automation socket, handed to a second start of
+    the program, or named on the first command line (files, and links a loopback server of its own serves, one
+    of them at a byte a second); the window's close corner is left alone until the books are in;
+  - then for the given minutes sends seeded random input through the X server (XTEST, as a user's mouse and
+    keyboard): clicks on what the program lists as clickable and visible ("items"), keys, the wheel, window
+    resizes, quick page turns, typing, moves to each screen, Listen, files and links handed to a second start;
+    every session ends with Ctrl+Q or SIGTERM after a seeded length, at random moments too (inside imports and
+    speech, just after the onboarding's Skip), or earlier when a click closed the window, and the program starts
+    again; some sessions run with no sound server at all, so that a voice can fail;
   - after each step asks the program for "ping": no answer within 10 s is a hang (every thread's stack is taken
     with gdb); an exit that was not asked for is a crash; a sanitizer's report in the program's output stops the
-    run too. Then it prints the last 50 steps, the reason and the stack, and keeps the folder.
+    run too. Then it prints the last 50 steps, the reason and the stack, and keeps the folder;
+  - asks the program after each step where it is ("where"): the summary names the routes and screens reached,
+    the books opened by format and the sheets opened. A run that opened no book or reached fewer than
+    MIN_SCREENS distinct screens did not exercise the program and fails as "not exercised".
 Every step is written to steps.log as it is sent, with the time it waited before it. The same seed makes the
 same decisions from the same screens; --replay steps.log sends exactly the steps of that log again, with their
 waits, whatever the screens show.
@@ -33,11 +42,17 @@ import subprocess
 import sqlite3
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 HANG_SECONDS = 10
+# Fewer distinct screens than this in a run, or no book opened, is a run that did not exercise the program.
+MIN_SCREENS = 15
+# Where the window's own close button sits: the top right corner, this wide and tall.
+CLOSE_CORNER = (160, 64)
 # The program's log line when its shut-down begins, whatever started it.
 SHUTDOWN_LINE = "[main] shutting down"
 REPORT_MARKERS = (
@@ -252,16 +267,65 @@ def stub_openers(folder, links_log):
         os.chmod(path, 0o755)
 
 
+class LinkServer:
+    """The books as links on a loopback server of the run's own: /<name> sends a book at once, /slow/<name> sends
+    its headers and then one byte a second (a link that never ends by itself)."""
+
+    def __init__(self, folder):
+        self.stopping = threading.Event()
+        server = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                slow = self.path.startswith("/slow/")
+                name = os.path.basename(urllib.parse.urlparse(self.path).path)
+                path = os.path.join(folder, name)
+                if not name or not os.path.isfile(path):
+                    self.send_error(404)
+                    return
+                with open(path, "rb") as f:
+                    body = f.read()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/epub+zip" if name.endswith(".epub") else
+                                 "application/octet-stream")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                try:
+                    if not slow:
+                        self.wfile.write(body)
+                        return
+                    for i in range(len(body)):
+                        if server.stopping.wait(1.0):
+                            return
+                        self.wfile.write(body[i:i + 1])
+                        self.wfile.flush()
+                except OSError:
+                    pass
+
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.base = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.stopping.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
 # ---------------------------------------------------------------------------------------------------- the program
 
 class Program:
     """One session of the program: started, driven through its socket, quit or lost."""
 
-    def __init__(self, app, env, work, number):
+    def __init__(self, app, env, work, number, arguments=()):
         self.sock_path = os.path.join(work, "drive.sock")
         self.log_path = os.path.join(work, f"app-{number}.log")
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([app], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen([app, *arguments], env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL, start_new_session=True)
         self.read_at = 0
         self.conn = None
@@ -358,6 +422,18 @@ class Exerciser:
         self.window = None
         self.leaks = []
         self.unchecked = []  # sessions whose leak check at the exit failed inside the sanitizer
+        self.data_index = 0
+        self.books_in = False  # the current data folder holds every book
+        self.kind_of_key = {}  # every book key met in the run, by the book's format
+        self.reached = {"routes": set(), "screens": set(), "sheets": set(), "windows": set()}
+        self.opened = {}  # format: times a book of it was opened
+        self.last_where = ""
+        self.counts = {"no sound server": 0, "fresh data folders": 0, "files on the first command line": 0,
+                       "hand-overs to a second start": 0, "quits with Ctrl+Q": 0, "quits with SIGTERM": 0,
+                       "quits inside imports": 0, "quits inside speech": 0, "quits just after Skip": 0}
+        self.findings = []
+        self.check_welcome = False  # the last session quit just after the onboarding's Skip
+        self.links = None
 
     # The log: one line a step, "<n> +<wait ms> <action> <arguments> # <what it aimed at>".
     def record(self, wait_ms, action, note=""):
@@ -394,9 +470,14 @@ class Exerciser:
         elif word in ("go", "open-file", "skip-onboarding", "reading-mode"):
             self.answer(action)
         elif word == "start":
-            self.start()
+            how = json.loads(rest) if rest else {}
+            self.start(how.get("nosound", False), [self.link(a) for a in how.get("args", [])])
+        elif word == "fresh-data":
+            self.fresh_data()
+        elif word == "handover":
+            self.handover([self.link(a) for a in json.loads(rest)])
         elif word == "quit":
-            self.quit()
+            self.quit(rest or "ctrl+q")
         elif word == "pause":
             pass
         else:
@@ -404,9 +485,39 @@ class Exerciser:
 
     # ---- sessions
 
-    def start(self):
+    def data_dir(self):
+        return os.path.join(self.work, "data" if self.data_index == 0 else f"data-{self.data_index}")
+
+    def fresh_data(self):
+        """A new user's data folder: the next start begins with the onboarding and no books."""
+        self.data_index += 1
+        self.counts["fresh data folders"] += 1
+        os.makedirs(self.data_dir(), exist_ok=True)
+        self.keys = {}
+        self.books_in = False
+
+    def session_env(self, nosound):
+        env = dict(self.env, VELMORA_DATA_DIR=self.data_dir())
+        if nosound:
+            # No sound server and no speech daemon: addresses where nothing listens, and no daemon started on
+            # demand, as on a machine without sound.
+            env.update(PULSE_SERVER="unix:" + os.path.join(self.work, "no-pulse"),
+                       SPEECHD_ADDRESS="unix_socket:" + os.path.join(self.work, "no-speechd.sock"),
+                       SPEECHD_CMD="/bin/false")
+        return env
+
+    def link(self, argument):
+        # A link of this run's loopback server (its port is this run's; a replay's log has another).
+        return re.sub(r"^http://127\.0\.0\.1:\d+/", self.links.base, argument) if self.links else argument
+
+    def start(self, nosound=False, arguments=()):
         self.session += 1
-        self.program = Program(self.app, self.env, self.work, self.session)
+        if nosound:
+            self.counts["no sound server"] += 1
+        if arguments:
+            self.counts["files on the first command line"] += 1
+        self.current_env = self.session_env(nosound)
+        self.program = Program(self.app, self.current_env, self.work, self.session, arguments)
         if not self.program.connect(self.o.start_seconds):
             self.check_alive(expect_quit=False)
             raise Stop("hang", f"session {self.session}: no automation socket within {self.o.start_seconds} s",
@@ -424,22 +535,59 @@ class Exerciser:
                 pass
             time.sleep(0.5)
 
-    def quit(self):
-        """Ctrl+Q, then the exit must come, clean, within the time the close may take (its work has 5 s)."""
+    def quit(self, how="ctrl+q"):
+        """Ctrl+Q or SIGTERM, then the exit must come, clean, within the time the close may take (its work has
+        5 s; a quit slower than that is written down)."""
         p = self.program
+        if p is None:
+            return
         p.quitting = True
         if p.proc.poll() is None:
-            xdo(self.env, "key", "ctrl+q")
+            if how == "sigterm":
+                self.counts["quits with SIGTERM"] += 1
+                os.kill(p.proc.pid, signal.SIGTERM)
+            else:
+                self.counts["quits with Ctrl+Q"] += 1
+                xdo(self.env, "key", "ctrl+q")
             began = time.monotonic()
             try:
                 p.proc.wait(timeout=self.o.quit_seconds)
             except subprocess.TimeoutExpired:
-                raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after Ctrl+Q",
-                           p.stacks())
-            self.record(0, "pause", f"the quit took {time.monotonic() - began:.1f} s")
+                raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after "
+                           f"{'SIGTERM' if how == 'sigterm' else 'Ctrl+Q'}", p.stacks())
+            took = time.monotonic() - began
+            self.record(0, "pause", f"the quit took {took:.1f} s")
+            if took > 5:
+                self.findings.append(f"session {self.session}: the quit ({how}) took {took:.1f} s")
         self.check_alive(expect_quit=True)
         p.end()
         self.program = None
+
+    def handover(self, arguments):
+        """A second start of the program given files or links, as a file manager or a browser starts it: it must
+        hand them to the running copy and end at once."""
+        if self.program is None or self.program.proc.poll() is not None:
+            self.record(0, "pause", "no running copy to hand over to")
+            return
+        self.counts["hand-overs to a second start"] += 1
+        log = os.path.join(self.work, f"handover-{self.counts['hand-overs to a second start']}.log")
+        with open(log, "wb") as out:
+            second = subprocess.Popen([self.app, *arguments], env=self.current_env, stdout=out,
+                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+            try:
+                code = second.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.killpg(second.pid, signal.SIGKILL)
+                second.wait()
+                raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after 30 s "
+                           f"({os.path.basename(log)})")
+        with open(log, errors="replace") as f:
+            text = f.read()
+        if code != 0 or any(m in text for m in REPORT_MARKERS):
+            raise Stop("crash", f"session {self.session}: a second start given {arguments} ended with code {code}",
+                       tail(text, 120))
+        if "handed over to the running copy" not in text:
+            self.findings.append(f"session {self.session}: a second start said: {tail(text, 1).strip()!r}")
 
     def check_alive(self, expect_quit):
         p = self.program
@@ -511,16 +659,69 @@ class Exerciser:
 
     def ping(self):
         p = self.program
+        if p is None:
+            return
         if p.proc.poll() is None and p.ask("ping") is None and self.check_alive(False) and not self.closing():
             self.hang(f"the window did not answer for {HANG_SECONDS} s")
+        self.where()
         if self.o.shots and len(self.steps) % self.o.shots == 0 and self.program.proc.poll() is None:
             folder = os.path.join(self.work, "shots")
             os.makedirs(folder, exist_ok=True)
             self.program.ask(f"grab {os.path.join(folder, f'step-{len(self.steps):05d}.png')}")
 
+    def where(self):
+        """Where the program is: written into what the run reached, and returned (None when it does not say)."""
+        p = self.program
+        if p is None or p.proc.poll() is not None:
+            return None
+        answer = p.ask("where")
+        if not answer or not answer.startswith("ok "):
+            return None
+        try:
+            data = json.loads(answer[3:])
+        except ValueError:
+            return None
+        if data.get("pattern"):
+            self.reached["routes"].add(data["pattern"])
+        if data.get("screen"):
+            self.reached["screens"].add(data["screen"])
+        for sheet in data.get("sheets", []):
+            self.reached["sheets"].add(sheet)
+        for window in data.get("windows", []):
+            self.reached["windows"].add(window)
+        location = data.get("location", "")
+        if data.get("pattern") in ("/book/:key", "/audiobook/:key") and location != self.last_where:
+            key = urllib.parse.unquote(urllib.parse.urlparse(location).path.split("/")[2])
+            kind = self.kind_of_key.get(key)
+            if kind:
+                self.opened[kind] = self.opened.get(kind, 0) + 1
+        self.last_where = location
+        return data
+
     # ---- choices
 
     def items(self):
+        """What can be clicked inside the main window; until the books are in, never the window's close corner
+        (a click there ended a first session before it had imported anything)."""
+        found = self.all_items()
+        if self.books_in or not self.window:
+            return found
+        w = self.window
+        right, bottom = w["x"] + w["w"] - CLOSE_CORNER[0], w["y"] + CLOSE_CORNER[1]
+        kept = []
+        for i in found:
+            if i["x"] + i["w"] > right and i["y"] < bottom:
+                # Only the part outside the corner: below it, or else left of it.
+                if i["y"] + i["h"] - bottom >= 2:
+                    i = dict(i, y=bottom, h=i["y"] + i["h"] - bottom)
+                elif right - i["x"] >= 2:
+                    i = dict(i, w=right - i["x"])
+                else:
+                    continue
+            kept.append(i)
+        return kept
+
+    def all_items(self):
         answer = self.answer("items")
         if not answer or not answer.startswith("ok "):
             return []
@@ -591,10 +792,41 @@ class Exerciser:
             if self.window:
                 w, h = r.choice(SIZES)
                 self.do(wait, f"resize {self.window['id']} {w} {h}")
-        elif choice < 0.985:
+        elif choice < 0.96:
             self.do(wait, "go " + r.choice(self.routes()))
+        elif choice < 0.97:
+            self.listen(wait)
+        elif choice < 0.985:
+            self.hand_over_something(wait)
         else:
             self.do(wait, "reading-mode " + r.choice(["paginated", "continuous"]))
+
+    def listen(self, wait):
+        """Listen: a reader opened to speak (the welcome novel's or the EPUB's chapter) or the audiobook playing,
+        or the reader's own key; now and then the program is quit while it speaks."""
+        r = self.rng
+        routes = ["/novel/local%3Awelcome/reader/0?listen=1"]
+        if self.keys.get("epub"):
+            routes.append("/book/" + urllib.parse.quote(self.keys["epub"], safe="") + "?idx=1&listen=1")
+        if self.keys.get("audiobook"):
+            routes.append("/audiobook/" + urllib.parse.quote(self.keys["audiobook"], safe="") + "?play=1")
+        self.do(wait, "go " + r.choice(routes), "listen")
+        if r.random() < 0.3:
+            self.do(r.choice([30, 100, 200]), "key p", "the reader's Listen key")
+        if r.random() < 0.25:
+            self.counts["quits inside speech"] += 1
+            self.do(r.randint(100, 4000), "quit " + r.choice(["ctrl+q", "sigterm"]), "inside speech")
+
+    def hand_over_something(self, wait):
+        """What a file manager or a browser hands a second start: a book again, a link, a slow link, a file that
+        is not there, a folder."""
+        r = self.rng
+        choices = [[p] for p in self.books.values()] + [[self.links.base + "harbour.epub"],
+                                                        [self.links.base + "slow/harbour.epub"],
+                                                        [os.path.join(self.work, "books", "missing.epub")],
+                                                        [os.path.join(self.work, "books")],
+                                                        list(self.books.values())]
+        self.do(wait, "handover " + json.dumps(r.choice(choices)))
 
     def routes(self):
         # The imported books by the routes the program opens them with: an audiobook's player (at its start and
@@ -611,29 +843,54 @@ class Exerciser:
 
     def stored(self, key):
         # Whether the program holds the book yet: "book-key" names the key a file gets, imported or not.
-        try:
-            with sqlite3.connect(f"file:{os.path.join(self.work, 'data', 'quill_nest.sqlite')}?mode=ro", uri=True,
-                                 timeout=2) as db:
-                return db.execute("SELECT 1 FROM user_books WHERE book_key = ?", (key,)).fetchone() is not None
-        except sqlite3.Error:
-            return False
+        return self.query("SELECT 1 FROM user_books WHERE book_key = ?", (key,)) is not None
 
-    def import_books(self):
-        for kind, path in self.books.items():
-            self.do(200, "open-file " + path, kind)
+    def query(self, sql, parameters=()):
+        """The first row of a read of the current data folder's database, None when none (or no database)."""
+        try:
+            with sqlite3.connect(f"file:{os.path.join(self.data_dir(), 'quill_nest.sqlite')}?mode=ro", uri=True,
+                                 timeout=2) as db:
+                return db.execute(sql, parameters).fetchone()
+        except sqlite3.Error:
+            return None
+
+    def import_books(self, given=()):
+        """Brings the books not yet stored into the current data folder: each through the automation socket or
+        handed to a second start (those `given` on the command line are on their way already); now and then the
+        program is quit while they import, and the next session brings what is missing."""
+        r = self.rng
+        for kind in self.books:
+            self.keys.setdefault(kind, "")
+        missing = [kind for kind in self.books if not self.keys[kind] and self.books[kind] not in given]
+        for kind in missing:
+            if r.random() < 0.3:
+                self.do(200, "handover " + json.dumps([self.books[kind]]), kind)
+            else:
+                self.do(200, "open-file " + self.books[kind], kind)
+        if self.program is not None and r.random() < 0.15:
+            self.counts["quits inside imports"] += 1
+            self.do(r.randint(100, 3000), "quit " + r.choice(["ctrl+q", "sigterm"]), "inside the imports")
+            return
         # Each import is its own wait for the file's worker; the keys name the routes to the books, once each
         # book is stored (a route to a book not yet there opens a reader with nothing to show).
         deadline = time.monotonic() + 120
         for kind in self.books:
             self.keys.setdefault(kind, "")
-        while time.monotonic() < deadline and not all(self.keys.values()):
+        while self.program and time.monotonic() < deadline and not all(self.keys.values()):
             for kind, path in self.books.items():
                 if not self.keys.get(kind):
                     answer = self.answer("book-key " + path) or ""
                     key = answer[3:] if answer.startswith("ok ") else ""
                     self.keys[kind] = key if key and self.stored(key) else ""
-            self.check_alive(expect_quit=False)
+                    if self.keys[kind]:
+                        self.kind_of_key[key] = kind
+            if not self.check_alive(expect_quit=False):
+                return
             time.sleep(1)
+        self.books_in = all(self.keys.values())
+        if not self.books_in:
+            missing = ", ".join(kind for kind, key in self.keys.items() if not key)
+            self.findings.append(f"session {self.session}: not stored 120 s after they were given: {missing}")
 
     # ---- the run
 
@@ -649,7 +906,8 @@ class Exerciser:
         links = os.path.join(self.work, "links.log")
         stub_openers(os.path.join(self.work, "bin"), links)
         services = Services(self.work, (1400, 900))
-        data = os.path.join(self.work, "data")
+        self.links = LinkServer(os.path.join(self.work, "books"))
+        data = self.data_dir()
         os.makedirs(data, exist_ok=True)
         self.env = dict(os.environ, **services.env)
         self.env.update(
@@ -659,8 +917,9 @@ class Exerciser:
             # The basic render loop, as the sanitizer build's view tests use (the threaded one leaves Qt's own
             # objects at exit), and no session bus: an address that fails at once.
             QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"))
-        for name in ("SPEECHD_ADDRESS", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
+        for name in ("SPEECHD_ADDRESS", "SPEECHD_CMD", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
             self.env.pop(name, None)
+        self.current_env = self.env
         if os.geteuid() == 0:
             # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
             # whole process with the first web page: without it, as the web views' tests run there.
@@ -679,6 +938,7 @@ class Exerciser:
         finally:
             if self.program:
                 self.program.end()
+            self.links.stop()
             services.stop()
             tool_log.close()
         minutes = (time.monotonic() - started) / 60
@@ -694,6 +954,15 @@ class Exerciser:
                   f"sanitizer's tracer failed after a clean shut-down; not a crash): {', '.join(self.unchecked)}")
         if outcome is None and self.leaks:
             outcome = Stop("report", f"leak reports at exit in {len(self.leaks)} session(s)")
+        self.summarise()
+        if outcome is None and not o.replay:
+            short = []
+            if not self.opened:
+                short.append("no book was opened")
+            if len(self.reached["screens"]) < MIN_SCREENS:
+                short.append(f"{len(self.reached['screens'])} distinct screens, fewer than {MIN_SCREENS}")
+            if short:
+                outcome = Stop("not exercised", "; ".join(short))
         if outcome is None:
             print(f"exercise: {'replay' if o.replay else f'seed {o.seed}'}: {len(self.steps)} steps in {self.session} sessions, {minutes:.1f} min: "
                   "no crash, no sanitizer report, no hang", flush=True)
@@ -716,33 +985,99 @@ class Exerciser:
     def explore(self, started):
         r = self.rng
         end = started + self.o.minutes * 60
-        first = True
         while time.monotonic() < end:
-            self.do(0, "start", f"session {self.session + 1}")
-            if first:
-                # The first session walks the onboarding a little before it finishes it as skipped.
-                for _ in range(r.randint(0, 25)):
-                    self.next_step()
-                    self.ping()
-                    if not self.check_alive(expect_quit=False):
-                        break
-                if self.program.proc.poll() is None:
-                    self.do(100, "skip-onboarding")
-                    self.do(1500, "go /")
-                    self.import_books()
-                first = False
+            if self.session > 0 and r.random() < 0.12:
+                self.do(0, "fresh-data", "a new user's data folder")
+            how = {"nosound": self.session > 0 and r.random() < 0.25, "args": []}
+            if not self.books_in and r.random() < 0.3:
+                how["args"] = r.sample(list(self.books.values()), r.randint(1, len(self.books)))
+            elif r.random() < 0.08:
+                how["args"] = [self.links.base + "harbour.epub"]
+            self.do(0, "start " + json.dumps(how), f"session {self.session + 1}")
+            self.settle(how["args"])
+            if self.program is None:
+                continue
             session_end = min(end, time.monotonic() + r.uniform(40, 150))
-            while time.monotonic() < session_end:
+            while self.program is not None and time.monotonic() < session_end:
                 self.next_step()
                 self.ping()
-                if not self.check_alive(expect_quit=False):
+                if self.program is not None and not self.check_alive(expect_quit=False):
                     break
+            if self.program is None:
+                continue
             if self.program.proc.poll() is None:
-                self.do(200, "quit")
+                self.do(200, "quit " + r.choices(["ctrl+q", "sigterm"], [4, 1])[0])
             else:
                 self.check_alive(expect_quit=True)
                 self.program.end()
                 self.program = None
+
+    def settle(self, given):
+        """The start of a session as a user has it: the onboarding walked a little and skipped, then the books
+        brought in where they are missing; the first time a data folder has them all, each is opened."""
+        r = self.rng
+        if self.check_welcome:
+            # The last session quit just after the onboarding's Skip: the welcome novel must be there now.
+            self.check_welcome = False
+            deadline = time.monotonic() + 15
+            while self.query("SELECT 1 FROM novels LIMIT 1") is None and time.monotonic() < deadline:
+                time.sleep(0.5)
+            if self.query("SELECT 1 FROM novels LIMIT 1") is None:
+                self.findings.append(f"session {self.session}: no welcome novel after a quit just after Skip")
+        where = self.where() or {}
+        if where.get("location", "").startswith("/onboarding"):
+            for _ in range(r.randint(0, 25)):
+                self.next_step()
+                self.ping()
+                if self.program is None or not self.check_alive(expect_quit=False):
+                    return self.end_lost_session()
+            self.do(100, "skip-onboarding")
+            if r.random() < 0.15:
+                self.counts["quits just after Skip"] += 1
+                self.check_welcome = True
+                self.do(r.randint(50, 500), "quit " + r.choice(["ctrl+q", "sigterm"]), "just after the Skip")
+                return
+            self.do(1500, "go /")
+        if not self.books_in:
+            had = self.books_in
+            self.import_books(given)
+            if self.books_in and not had:
+                self.open_each_book()
+
+    def end_lost_session(self):
+        if self.program is not None:
+            self.check_alive(expect_quit=True)
+            self.program.end()
+            self.program = None
+
+    def open_each_book(self):
+        """Each book once, as a user who just imported them looks at them: a few pages, then the next."""
+        r = self.rng
+        for kind, key in self.keys.items():
+            if self.program is None:
+                return
+            encoded = urllib.parse.quote(key, safe="")
+            self.do(300, ("go /audiobook/" if kind == "audiobook" else "go /book/") + encoded, f"open the {kind}")
+            self.ping()
+            for _ in range(r.randint(1, 5)):
+                self.do(r.choice([150, 400, 800]), "key " + r.choice(TURN_KEYS))
+            self.ping()
+            if self.program is None or not self.check_alive(expect_quit=False):
+                return self.end_lost_session()
+
+    def summarise(self):
+        """What the run reached, in a few lines."""
+        reached = self.reached
+        print(f"exercise: reached {len(reached['routes'])} routes, {len(reached['screens'])} screens: "
+              + ", ".join(sorted(reached["screens"])))
+        print("exercise: routes: " + ", ".join(sorted(reached["routes"])))
+        print("exercise: books opened by format: "
+              + (", ".join(f"{kind} {self.opened.get(kind, 0)}" for kind in self.books) if self.books else "none"))
+        print(f"exercise: sheets opened ({len(reached['sheets'])}): " + (", ".join(sorted(reached["sheets"])) or "none")
+              + (f"; other windows: {', '.join(sorted(reached['windows']))}" if reached["windows"] else ""))
+        print(f"exercise: {self.session} sessions: " + ", ".join(f"{name} {n}" for name, n in self.counts.items()))
+        for finding in self.findings:
+            print("exercise: noticed: " + finding)
 
     def replay(self, path):
         pattern = re.compile(r"^\s*\d+ \+(\d+)ms (.*?)(?:  # (.*))?$")
@@ -760,12 +1095,12 @@ class Exerciser:
                 # The same book, made again in this run's folder.
                 name = os.path.basename(action.split(" ", 1)[1])
                 action = "open-file " + next((b for b in self.books.values() if os.path.basename(b) == name), name)
-            if self.program is None and action != "start":
+            if self.program is None and not action.startswith(("start", "fresh-data")):
                 self.do(0, "start", "the program had ended")
             self.do(wait, action, note)
             if action.startswith("start"):
                 self.items()
-            if self.program and action != "quit":
+            if self.program and not action.startswith("quit"):
                 self.ping()
                 if not self.check_alive(expect_quit=False):
                     self.program.end()
@@ -804,7 +1139,9 @@ def main():
     if o.log:
         o.log = os.path.abspath(o.log)
         o.keep = True
-        shutil.rmtree(os.path.join(o.log, "data"), ignore_errors=True)
+        for folder in [os.path.join(o.log, "data")] + [os.path.join(o.log, n) for n in os.listdir(o.log)
+                                                        if n.startswith("data-")] if os.path.isdir(o.log) else []:
+            shutil.rmtree(folder, ignore_errors=True)
         shutil.rmtree(os.path.join(o.log, "home"), ignore_errors=True)
     else:
         o.log = tempfile.mkdtemp(prefix="velmora-exercise.")

@@ -1,4 +1,5 @@
 #include "app/startup/automation_channel.h"
+#include "core/router/app_router.h"
 
 #include "support/inline_window.h"
 #include "support/wait_until.h"
@@ -162,4 +163,34 @@ TEST(AutomationChannel, ItemsListsWhatCanBeClickedWhereItIsShown)
     EXPECT_EQ(byName.value(QStringLiteral("field")).value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
     EXPECT_EQ(byName.value(QStringLiteral("list")).value(QStringLiteral("kind")).toString(), QStringLiteral("flick"));
     EXPECT_EQ(byName.value(QStringLiteral("tap")).value(QStringLiteral("kind")).toString(), QStringLiteral("area"));
+}
+
+// "where" names the open popups of every shown window (sheets, dialogs, menus), by type and object name, and
+// no closed one, beside the router's page on top: what the exerciser's summary counts.
+TEST(AutomationChannel, WhereNamesTheOpenPopupsAndTheRoutersPage)
+{
+    InlineWindow shown = InlineWindow::show(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Window {
+            Item {
+                Popup { objectName: "openSheet"; visible: true; width: 50; height: 50 }
+                Popup { objectName: "closedSheet"; width: 50; height: 50 }
+            }
+            Menu { objectName: "openMenu"; visible: true; MenuItem { text: "One" } }
+        })",
+                                            300, 260);
+    ASSERT_TRUE(shown.window);
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonObject answer = QJsonDocument::fromJson(AutomationChannel::whereNow(shown.window)).object();
+        return answer.value(QStringLiteral("sheets")).toArray().size() == 2;
+    }));
+    const QJsonObject answer = QJsonDocument::fromJson(AutomationChannel::whereNow(shown.window)).object();
+    QStringList sheets;
+    for (const QJsonValue &sheet : answer.value(QStringLiteral("sheets")).toArray())
+        sheets << sheet.toString();
+    sheets.sort();
+    EXPECT_EQ(sheets, (QStringList{"Menu:openMenu", "Popup:openSheet"}));
+    EXPECT_EQ(answer.value(QStringLiteral("location")).toString(), AppRouter::instance().location());
+    EXPECT_TRUE(answer.contains(QStringLiteral("screen")));
 }

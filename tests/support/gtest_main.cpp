@@ -1,4 +1,5 @@
 #include "core/platform/graphics_driver_pin.h"
+#include "support/qml_warning_guard.h"
 
 #include <QKeyEvent>
 #include <QWindow>
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
         qputenv("VELMORA_WEB_ENGINE", VELMORA_TEST_WEB_ENGINE);
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    QmlWarningGuard::install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshTouch);
     const int result = RUN_ALL_TESTS();
     // What the last test's services ended on their way out (a cancelled request, an answer to a waiting
@@ -49,5 +51,5 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     pinGraphicsDriverForLeakCheck();
-    return result;
+    return QmlWarningGuard::reportOutsideTests(result);
 }

@@ -21,6 +21,7 @@
 #include <QLocalSocket>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
@@ -142,6 +143,31 @@ void collect(QQuickWindow *window, QQuickItem *item, const QRectF &windowBox, QJ
         collect(window, child, windowBox, out);
 }
 
+// The open popups (sheets, dialogs, menus, drawers) among the objects of an item tree, by type and object name.
+void collectOpenPopups(QQuickItem *item, QSet<const QObject *> &seen, QJsonArray &out)
+{
+    const QObjectList children = item->children();
+    for (QObject *child : children) {
+        if (child->inherits("QQuickPopup") && child->property("opened").toBool() && !seen.contains(child)) {
+            seen.insert(child);
+            QString name = typeOf(child);
+            if (!child->objectName().isEmpty())
+                name += QLatin1Char(':') + child->objectName();
+            out.append(name);
+        }
+    }
+    const QList<QQuickItem *> items = item->childItems();
+    for (QQuickItem *child : items)
+        collectOpenPopups(child, seen, out);
+}
+
+// The page a stack shows on top, as the router's entry names it; empty for an empty stack.
+QVariantMap topOf(int stack)
+{
+    const QVariantList entries = AppRouter::instance().entries(stack);
+    return entries.isEmpty() ? QVariantMap() : entries.last().toMap();
+}
+
 } // namespace
 
 void startAutomation(QQuickWindow *window, QObject *parent)
@@ -159,6 +185,40 @@ AutomationChannel *AutomationChannel::startIfAsked(QQuickWindow *window, QObject
         return nullptr;
     }
     return new AutomationChannel(window, path, parent);
+}
+
+QByteArray AutomationChannel::whereNow(QQuickWindow *main)
+{
+    AppRouter &router = AppRouter::instance();
+    QVariantMap top = topOf(AppRouter::kRootStack);
+    if (router.shellShown() && top.value(QStringLiteral("kind")).toString() == QLatin1String("shell")) {
+        const QVariantMap branchTop = topOf(router.currentBranch());
+        if (!branchTop.isEmpty())
+            top = branchTop;
+    }
+    QJsonArray sheets;
+    QJsonArray windows;
+    QSet<const QObject *> seen;
+    const QWindowList tops = QGuiApplication::topLevelWindows();
+    for (QWindow *window : tops) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (!window->isVisible())
+            continue;
+        if (window != main)
+            windows.append(typeOf(window) + (window->title().isEmpty() ? QString() : QLatin1Char(':') + window->title()));
+        if (quick && quick->contentItem())
+            collectOpenPopups(quick->contentItem()->parentItem() ? quick->contentItem()->parentItem() : quick->contentItem(),
+                              seen, sheets);
+    }
+    const QJsonObject answer{
+        {QStringLiteral("location"), router.location()},
+        {QStringLiteral("pattern"), top.value(QStringLiteral("pattern")).toString()},
+        {QStringLiteral("screen"), top.value(QStringLiteral("screen")).toString()},
+        {QStringLiteral("kind"), top.value(QStringLiteral("kind")).toString()},
+        {QStringLiteral("sheets"), sheets},
+        {QStringLiteral("windows"), windows},
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
 QByteArray AutomationChannel::interactiveItems(QQuickWindow *main)
@@ -220,6 +280,8 @@ QString AutomationChannel::run(const QString &line)
         return QStringLiteral("ok");
     } else if (command == QLatin1String("items")) {
         return QStringLiteral("ok ") + QString::fromUtf8(interactiveItems(m_window));
+    } else if (command == QLatin1String("where")) {
+        return QStringLiteral("ok ") + QString::fromUtf8(whereNow(m_window));
     } else if (command == QLatin1String("go") && !arg.isEmpty()) {
         AppRouter::instance().go(arg);
     } else if (command == QLatin1String("push") && !arg.isEmpty()) {

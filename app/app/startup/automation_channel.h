@@ -23,6 +23,7 @@ class QQuickWindow;
 //   items                                 answers "ok <json>": the main window's place and size on the screen
 //                                         and each visible item that takes a click, a tap, a wheel or text,
 //                                         with its box on the screen (see interactiveItems)
+//   where                                 answers "ok <json>": where the user is (see whereNow)
 //   grab <file.png>                       the window's current frame
 class AutomationChannel : public QObject
 {
@@ -37,6 +38,10 @@ public:
     // "name", "text", "x", "y", "w", "h"}, ...]}, boxes in screen pixels, clipped to what their clipping
     // ancestors and their window show; kind is "button", "text" (an editor), "flick" (scrolls) or "area".
     static QByteArray interactiveItems(QQuickWindow *main);
+    // The answer of "where", as compact JSON: {"location", "pattern", "screen", "kind"} of the page on top (the
+    // current branch's under the shell), "sheets": the open popups (sheets, dialogs, menus, drawers) by QML type
+    // and object name, "windows": the other visible windows by type and title.
+    static QByteArray whereNow(QQuickWindow *main);
 
 private:
     AutomationChannel(QQuickWindow *window, const QString &path, QObject *parent);

@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -293,15 +294,53 @@ TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)
     }
 }
 
+// Permissions do not bind the superuser, and build machines often run as root: there a case about them runs as
+// the unprivileged "nobody", owning its data folder as a user owns theirs. The real and effective ids both
+// change (access(2), which the read-only check asks, answers for the real one); the saved id stays root, so the
+// end of the case takes root back. Every thread of the process changes with the call.
+class AsUnprivilegedUser
+{
+public:
+    explicit AsUnprivilegedUser(const QString &folder) : m_folder(folder)
+    {
+        if (::geteuid() != 0)
+            return;
+        own(kNobody);
+        if (::setresgid(kNobody, kNobody, 0) == 0)
+            [[maybe_unused]] const int uid = ::setresuid(kNobody, kNobody, 0);
+    }
+    ~AsUnprivilegedUser()
+    {
+        if (::getuid() == kNobody || ::geteuid() == kNobody) {
+            [[maybe_unused]] const int uid = ::setresuid(0, 0, 0);
+            [[maybe_unused]] const int gid = ::setresgid(0, 0, 0);
+            own(0);
+        }
+    }
+    // False only when root could not give its privileges up.
+    bool ok() const { return ::geteuid() != 0; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    void own(uid_t id) const
+    {
+        [[maybe_unused]] int done = ::chown(QFile::encodeName(m_folder).constData(), id, id);
+        QDirIterator it(m_folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            done = ::lchown(QFile::encodeName(it.next()).constData(), id, id);
+    }
+    QString m_folder;
+};
+
 TEST_F(DatabaseTest, ReadOnlyFileOrDirectoryFailsInitWithoutTouchingTheFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     {
         AppDatabase db(dbPath());
         runTask(db.select("SELECT 1"));
     }
     const QByteArray before = fileBytes(dbPath());
+    AsUnprivilegedUser user(m_data.path());
+    ASSERT_TRUE(user.ok()) << "root could not run the case as an unprivileged user";
     QFile::setPermissions(dbPath(), QFileDevice::ReadOwner);
     EXPECT_EQ(initError().kind(), DatabaseErrorKind::ReadOnly);
     QFile::setPermissions(dbPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -560,6 +560,29 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// A grid of books whose feed has a further page asks for it once the first page is bound to the view, and the
+// ask comes a turn later: made while the view's model was being bound, it changed the state the view's
+// visibility is worked out from, a binding loop (which the test support fails).
+TEST_F(ServerScreenShots, AGridWithAFurtherPageLoadsItWithoutABindingLoop)
+{
+    QStringList first, second;
+    for (int i = 0; i < 4; ++i) {
+        first << book(QString::number(i), QStringLiteral("First %1").arg(i), origin() + QStringLiteral("get/%1.epub").arg(i));
+        second << book(QString::number(10 + i), QStringLiteral("Second %1").arg(i), origin() + QStringLiteral("get/1%1.epub").arg(i));
+    }
+    m_feeds.insert("/paged", atomFeed("Fiction", first, origin() + "paged2"));
+    m_feeds.insert("/paged2", atomFeed("Fiction", second));
+    linkServer("s1", "Home", "root");
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "ServerBrowseScreen", {{"serverId", "s1"}, {"feed", QUrl(origin() + "paged")}, {"title", "Fiction"}},
+                   1000);
+    auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
+    ASSERT_TRUE(waitUntil([&] { return browse->count() == 8 && !browse->loading(); }));
+    EXPECT_TRUE(named(s.page, "entryGrid")->isVisible());
+    EXPECT_EQ(m_paths.count("/paged2"), 1);
+}
+
 // Every button of these pages and their dialogs reads as the catalogue writes it ("Retry", "Sign in again",
 // "Cancel"), not in the control style's capitals.
 TEST_F(ServerScreenShots, ButtonsAndDialogsReadAsTheCatalogueWritesThem)

@@ -1,4 +1,5 @@
 #include "core/platform/graphics_driver_pin.h"
+#include "support/qml_warning_guard.h"
 
 #include <QApplication>
 #include <QQuickStyle>
@@ -23,7 +24,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Material"));
     ::testing::InitGoogleTest(&argc, argv);
+    QmlWarningGuard::install();
     const int result = RUN_ALL_TESTS();
     pinGraphicsDriverForLeakCheck();
-    return result;
+    return QmlWarningGuard::reportOutsideTests(result);
 }

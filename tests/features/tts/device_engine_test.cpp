@@ -361,29 +361,6 @@ TEST(SystemSynthesiser, FlitesPlaybackErrorsAreASoundDevicesNotTheUsersToRead)
 
 namespace {
 
-// The desktop's own flite voice through Qt, where the plugin and an audio output exist (speech-dispatcher with
-// real parts is test_tts_sound's).
-TEST(SystemSynthesiser, TheDesktopsFliteVoiceSpeaksAShortSentenceWhereInstalled)
-{
-    QString why;
-    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
-    if (!synth)
-        GTEST_SKIP() << "no flite voice: " << why.toStdString();
-    LogCapture log;
-    SystemClock clock;
-    DeviceTtsEngine engine(std::move(synth), clock);
-    const TaskOutcome<bool> outcome = awaitTask(engine.speakAndWait(QStringLiteral("Hello.")), 20000);
-    ASSERT_FALSE(outcome.timedOut) << "the utterance never ended";
-    ASSERT_TRUE(outcome.ok());
-    if (!*outcome.value && log.contains(QStringLiteral("[DeviceTtsEngine] error:")))
-        GTEST_SKIP() << "flite is installed but cannot play here: " << log.lines().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(*outcome.value);
-}
-
-} // namespace
-
-namespace {
-
 // A stand-in for a speech-dispatcher daemon that takes connections and never answers (stuck, or stopped).
 class SilentDaemonSocket
 {

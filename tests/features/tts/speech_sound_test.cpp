@@ -175,6 +175,28 @@ TEST_F(SpeechSound, SpeechDispatcherIsTheFirstBackendAndReadsAChapterIntoTheSink
     EXPECT_EQ(made, 2);
 }
 
+// The desktop's own flite voice through Qt speaks into the session's sink (Qt's audio output plays into the
+// sound server; a machine's bare audio device refuses the voice's format).
+TEST_F(SpeechSound, TheDesktopsFliteVoiceSpeaksAShortSentenceIntoTheSink)
+{
+    QString why;
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+    if (!synth)
+        GTEST_SKIP() << "no flite voice: " << why.toStdString();
+    SoundSession &session = SoundSession::instance();
+    LogCapture log;
+    SystemClock clock;
+    DeviceTtsEngine engine(std::move(synth), clock);
+    ASSERT_TRUE(session.startRecording());
+    const TaskOutcome<bool> outcome = awaitTask(engine.speakAndWait(QStringLiteral("Hello there, harbour keeper.")), 20000);
+    pumpAbout(300);
+    const QByteArray pcm = session.stopRecording();
+    ASSERT_FALSE(outcome.timedOut) << "the utterance never ended";
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(*outcome.value) << log.lines().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GT(SoundSession::loudSamples(pcm), 2000) << pcm.size() / 2 << " samples recorded";
+}
+
 // The daemon killed mid-chapter, as a crash would end it: the end of its connection is noticed at once (not by a
 // watchdog), the engine rebuilt once, and the chapter goes on through the daemon the client library starts
 // again; when none can be started, speech pauses with a notice naming speech-dispatcher and why, never a silent

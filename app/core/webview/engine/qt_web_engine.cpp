@@ -60,10 +60,16 @@ QString bridgeScript()
         return QStringLiteral("(function(){if(window.__velmoraHost)return;"
                               "if(!window.qt||!window.qt.webChannelTransport)return;")
             + library
-            + QStringLiteral(";var host=null,queue=[];"
-                             "new QWebChannel(window.qt.webChannelTransport,function(ch){"
+            + QStringLiteral(";var host=null,queue=[],transport=window.qt.webChannelTransport;"
+                             "var channel=new QWebChannel(transport,function(ch){"
                              "host=ch.objects.") + kBridgeObject + QStringLiteral(";"
                              "for(var i=0;i<queue.length;i++)host.post(queue[i][0],queue[i][1]);queue=null;});"
+                             // The host's channel outlives a document: an answer to a call the document before
+                             // this one made (a post just before it went) reaches this one, which has no callback
+                             // for it, and the channel library threw a TypeError into the page. Such answers go.
+                             "var handle=transport.onmessage;transport.onmessage=function(m){var d=m.data;"
+                             "try{if(typeof d==='string')d=JSON.parse(d);}catch(e){d=null;}"
+                             "if(d&&d.type===10&&!(d.id in channel.execCallbacks))return;handle(m);};"
                              "Object.defineProperty(window,'__velmoraHost',{value:Object.freeze({post:function(n,m){"
                              "if(host)host.post(n,m);else queue.push([n,m]);}}),enumerable:false,"
                              "configurable:false,writable:false});})();");

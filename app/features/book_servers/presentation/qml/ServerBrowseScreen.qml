@@ -36,9 +36,11 @@ FloatingSubpageScaffold {
         ServerEntrySheet { model: browse; index: page.sheetIndex }
     }
 
-    // Further pages are asked for 600 px before the end of what is loaded.
+    // Further pages are asked for 600 px before the end of what is loaded. The views ask a turn later: a view's
+    // count changes while its model is being bound to it, and a load begun right there changed the very state
+    // that binding (and the view's visible one) was being worked out from, a binding loop.
     function maybeLoadMore(view) {
-        if (browse.canLoadMore && view.contentHeight - (view.contentY + view.height) < 600)
+        if (view && browse.canLoadMore && view.contentHeight - (view.contentY + view.height) < 600)
             browse.load(true)
     }
 
@@ -170,7 +172,7 @@ FloatingSubpageScaffold {
                     }
                 }
             }
-            onContentYChanged: page.maybeLoadMore(this)
+            onContentYChanged: Qt.callLater(page.maybeLoadMore, this)
         }
     }
 
@@ -184,8 +186,8 @@ FloatingSubpageScaffold {
         footer: footer
         clip: true
         boundsBehavior: Flickable.DragOverBounds
-        onContentYChanged: page.maybeLoadMore(this)
-        onCountChanged: page.maybeLoadMore(this)
+        onContentYChanged: Qt.callLater(page.maybeLoadMore, this)
+        onCountChanged: Qt.callLater(page.maybeLoadMore, this)
         delegate: ItemDelegate {
             id: row
             required property int index
@@ -240,8 +242,8 @@ FloatingSubpageScaffold {
         readonly property int columns: Math.max(1, Math.ceil((width + 12) / (150 + 12)))
         cellWidth: width / columns
         cellHeight: (cellWidth - 12) / 0.52 + 18
-        onContentYChanged: page.maybeLoadMore(this)
-        onCountChanged: page.maybeLoadMore(this)
+        onContentYChanged: Qt.callLater(page.maybeLoadMore, this)
+        onCountChanged: Qt.callLater(page.maybeLoadMore, this)
         delegate: Item {
             id: tile
             objectName: "entryTile"

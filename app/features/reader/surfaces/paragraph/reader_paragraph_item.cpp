@@ -250,6 +250,8 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
     setFlag(ItemIsFocusScope, false);
     setActiveFocusOnTab(false);
     connect(this, &ReaderParagraphItem::styleChanged, this, &ReaderParagraphItem::invalidate);
+    connect(this, &ReaderParagraphItem::spokenChanged, this, &ReaderParagraphItem::invalidate);
+    connect(this, &ReaderParagraphItem::dimmedChanged, this, &ReaderParagraphItem::invalidate);
     // The link runs follow the text and its place in the chapter (both notify textChanged) before the layout
     // that draws them is made again.
     connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::rebuildLinks);

@@ -62,8 +62,10 @@ class ReaderParagraphItem : public QQuickPaintedItem
     Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY styleChanged)
     Q_PROPERTY(QColor accentColor MEMBER m_accent NOTIFY styleChanged)
     Q_PROPERTY(QVariantList highlights MEMBER m_highlights NOTIFY styleChanged)
-    Q_PROPERTY(bool spoken MEMBER m_spoken NOTIFY styleChanged)
-    Q_PROPERTY(bool dimmed MEMBER m_dimmed NOTIFY styleChanged)
+    // Each with its own signal: the view binds `dimmed` to `spoken`, and one shared signal made writing
+    // either re-evaluate that binding while it was being written (a binding loop).
+    Q_PROPERTY(bool spoken MEMBER m_spoken NOTIFY spokenChanged)
+    Q_PROPERTY(bool dimmed MEMBER m_dimmed NOTIFY dimmedChanged)
     Q_PROPERTY(int spokenWordStart READ spokenWordStart WRITE setSpokenWordStart NOTIFY spokenWordChanged) // chapter offsets, −1 none
     Q_PROPERTY(int spokenWordEnd READ spokenWordEnd WRITE setSpokenWordEnd NOTIFY spokenWordChanged)
     // The spoken word's fill (with its own alpha); unset: the accent at 24 %.
@@ -125,6 +127,8 @@ signals:
     void textChanged();
     void motionParagraphChanged();
     void styleChanged();
+    void spokenChanged();
+    void dimmedChanged();
     void layoutChanged();
     void spokenWordChanged();
     void linkScopeChanged();
