@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "features/ambience/data/ambience_downloads.h"
 #include "features/ambience/presentation/ambience_controller.h"
 #include "features/tts/presentation/media_session.h"
@@ -276,8 +277,13 @@ TEST(AmbienceController, OperationsSaveTheBedAndFailuresShowTheirCode)
 
     s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
     s.downloadFails = AmbienceDownloadError::offline;
+    LogCapture log;
     s.run(s.controller->selectTrack(AmbienceBed::ambient, "sea"));
     EXPECT_EQ(s.ambient().error, "offline");
+    // The failure line carries where the error was thrown.
+    const QStringList failed = log.lines().filter("[Ambience] sea failed to start: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("\n#0 ")) << failed.first().toStdString();
     EXPECT_FALSE(s.ambient().isLoading);
     EXPECT_FALSE(s.ambient().isPlaying);
     EXPECT_EQ(s.prefs.ambientTrack, "sea");
