@@ -92,6 +92,14 @@ struct Soundscape {
         }
         ASSERT_TRUE(done);
     }
+    // Both beds playing: the ambient bed's first built-in track and a catalogue music track.
+    void playBoth()
+    {
+        tracks.setCatalogue({catalogueTrack("lofi", "music")});
+        build();
+        run(controller->setEnabled(AmbienceBed::ambient, true));
+        run(controller->setEnabled(AmbienceBed::music, true));
+    }
     const BedState &ambient() const { return controller->state().ambient; }
     const BedState &music() const { return controller->state().music; }
     FakeBedAudio *audio(AmbienceBed bed) const
@@ -186,10 +194,7 @@ TEST(AmbienceController, AutoStartPlaysTheStoredCatalogueTrackOnceTheCatalogueAr
 TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpeech)
 {
     Soundscape s;
-    s.tracks.setCatalogue({catalogueTrack("lofi", "music")});
-    s.build();
-    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
-    s.run(s.controller->setEnabled(AmbienceBed::music, true));
+    s.playBoth();
     FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
     FakeBedAudio *music = s.audio(AmbienceBed::music);
     ASSERT_TRUE(ambient && music);
@@ -223,6 +228,28 @@ TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpe
     settleUntil([&] { return s.music().isPlaying; });
     EXPECT_TRUE(s.music().isPlaying);
     EXPECT_EQ(music->sources.size(), 2);
+}
+
+// A bed switched off fades all the way down even when the other bed's level changes meanwhile: the level ramp
+// would otherwise take over the fade and the pause would cut the sound off at once.
+TEST(AmbienceController, ALevelChangeDuringAFadeOutLeavesTheFadeAlone)
+{
+    Soundscape s;
+    s.playBoth();
+    FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
+    ASSERT_TRUE(ambient);
+    ambient->steps.clear();
+    auto switchingOff = s.controller->setEnabled(AmbienceBed::ambient, false);
+    s.settle(300);
+    s.run(s.controller->setVolume(AmbienceBed::music, 0.4));
+    s.run(std::move(switchingOff));
+    settleUntil([&] { return ambient->pauses == 1; });
+    ASSERT_EQ(ambient->steps.size(), 10);
+    for (qsizetype i = 1; i < ambient->steps.size(); ++i)
+        EXPECT_LT(ambient->steps[i].gain, ambient->steps[i - 1].gain) << "step " << i;
+    EXPECT_EQ(ambient->steps.last().atMs - ambient->steps.first().atMs, 1080);
+    EXPECT_EQ(ambient->gain(), 0);
+    EXPECT_NEAR(s.audio(AmbienceBed::music)->gain(), 0.4, 1e-12);
 }
 
 TEST(AmbienceController, PauseReasonsHoldTogether)
@@ -319,6 +346,29 @@ TEST(AmbienceController, StoppingWhileATrackDownloadsStopsBothBedsAndTheDownload
     EXPECT_EQ(s.audio(AmbienceBed::music), nullptr);
     EXPECT_FALSE(s.music().isLoading);
     EXPECT_FALSE(s.music().isPlaying);
+}
+
+// A download that ends after its bed has moved on to another track keeps the file and plays nothing: the newer
+// choice rules.
+TEST(AmbienceController, ADownloadEndingAfterTheBedMovedOnPlaysNothing)
+{
+    Soundscape s;
+    s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
+    s.slowDownload = true;
+    s.build();
+    auto choosing = s.controller->selectTrack(AmbienceBed::ambient, "sea");
+    s.settle(500);
+    EXPECT_TRUE(s.ambient().isLoading);
+    s.run(s.controller->setSceneAmbient(QStringLiteral("forest")));
+    FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
+    ASSERT_TRUE(ambient);
+    s.settle(11000);
+    s.run(std::move(choosing));
+    EXPECT_EQ(s.downloaded, QStringList({"sea"}));
+    EXPECT_EQ(ambient->sources, QStringList({":/assets/ambience/forest.m4a"}));
+    EXPECT_TRUE(s.ambient().isPlaying);
+    EXPECT_FALSE(s.ambient().isLoading);
+    EXPECT_FALSE(s.ambient().progress);
 }
 
 TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)
