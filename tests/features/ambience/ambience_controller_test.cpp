@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "features/ambience/data/ambience_downloads.h"
 #include "features/ambience/presentation/ambience_controller.h"
 #include "features/tts/presentation/media_session.h"
@@ -90,6 +91,14 @@ struct Soundscape {
             QCoreApplication::processEvents();
         }
         ASSERT_TRUE(done);
+    }
+    // Both beds playing: the ambient bed's first built-in track and a catalogue music track.
+    void playBoth()
+    {
+        tracks.setCatalogue({catalogueTrack("lofi", "music")});
+        build();
+        run(controller->setEnabled(AmbienceBed::ambient, true));
+        run(controller->setEnabled(AmbienceBed::music, true));
     }
     const BedState &ambient() const { return controller->state().ambient; }
     const BedState &music() const { return controller->state().music; }
@@ -185,10 +194,7 @@ TEST(AmbienceController, AutoStartPlaysTheStoredCatalogueTrackOnceTheCatalogueAr
 TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpeech)
 {
     Soundscape s;
-    s.tracks.setCatalogue({catalogueTrack("lofi", "music")});
-    s.build();
-    s.run(s.controller->setEnabled(AmbienceBed::ambient, true));
-    s.run(s.controller->setEnabled(AmbienceBed::music, true));
+    s.playBoth();
     FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
     FakeBedAudio *music = s.audio(AmbienceBed::music);
     ASSERT_TRUE(ambient && music);
@@ -222,6 +228,28 @@ TEST(AmbienceController, PausedSpeechFadesBothBedsOutAndDuckingFollowsPlayingSpe
     settleUntil([&] { return s.music().isPlaying; });
     EXPECT_TRUE(s.music().isPlaying);
     EXPECT_EQ(music->sources.size(), 2);
+}
+
+// A bed switched off fades all the way down even when the other bed's level changes meanwhile: the level ramp
+// would otherwise take over the fade and the pause would cut the sound off at once.
+TEST(AmbienceController, ALevelChangeDuringAFadeOutLeavesTheFadeAlone)
+{
+    Soundscape s;
+    s.playBoth();
+    FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
+    ASSERT_TRUE(ambient);
+    ambient->steps.clear();
+    auto switchingOff = s.controller->setEnabled(AmbienceBed::ambient, false);
+    s.settle(300);
+    s.run(s.controller->setVolume(AmbienceBed::music, 0.4));
+    s.run(std::move(switchingOff));
+    settleUntil([&] { return ambient->pauses == 1; });
+    ASSERT_EQ(ambient->steps.size(), 10);
+    for (qsizetype i = 1; i < ambient->steps.size(); ++i)
+        EXPECT_LT(ambient->steps[i].gain, ambient->steps[i - 1].gain) << "step " << i;
+    EXPECT_EQ(ambient->steps.last().atMs - ambient->steps.first().atMs, 1080);
+    EXPECT_EQ(ambient->gain(), 0);
+    EXPECT_NEAR(s.audio(AmbienceBed::music)->gain(), 0.4, 1e-12);
 }
 
 TEST(AmbienceController, PauseReasonsHoldTogether)
@@ -276,8 +304,13 @@ TEST(AmbienceController, OperationsSaveTheBedAndFailuresShowTheirCode)
 
     s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
     s.downloadFails = AmbienceDownloadError::offline;
+    LogCapture log;
     s.run(s.controller->selectTrack(AmbienceBed::ambient, "sea"));
     EXPECT_EQ(s.ambient().error, "offline");
+    // The failure line carries where the error was thrown.
+    const QStringList failed = log.lines().filter("[Ambience] sea failed to start: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("\n#0 ")) << failed.first().toStdString();
     EXPECT_FALSE(s.ambient().isLoading);
     EXPECT_FALSE(s.ambient().isPlaying);
     EXPECT_EQ(s.prefs.ambientTrack, "sea");
@@ -313,6 +346,29 @@ TEST(AmbienceController, StoppingWhileATrackDownloadsStopsBothBedsAndTheDownload
     EXPECT_EQ(s.audio(AmbienceBed::music), nullptr);
     EXPECT_FALSE(s.music().isLoading);
     EXPECT_FALSE(s.music().isPlaying);
+}
+
+// A download that ends after its bed has moved on to another track keeps the file and plays nothing: the newer
+// choice rules.
+TEST(AmbienceController, ADownloadEndingAfterTheBedMovedOnPlaysNothing)
+{
+    Soundscape s;
+    s.tracks.setCatalogue({catalogueTrack("sea", "ambient")});
+    s.slowDownload = true;
+    s.build();
+    auto choosing = s.controller->selectTrack(AmbienceBed::ambient, "sea");
+    s.settle(500);
+    EXPECT_TRUE(s.ambient().isLoading);
+    s.run(s.controller->setSceneAmbient(QStringLiteral("forest")));
+    FakeBedAudio *ambient = s.audio(AmbienceBed::ambient);
+    ASSERT_TRUE(ambient);
+    s.settle(11000);
+    s.run(std::move(choosing));
+    EXPECT_EQ(s.downloaded, QStringList({"sea"}));
+    EXPECT_EQ(ambient->sources, QStringList({":/assets/ambience/forest.m4a"}));
+    EXPECT_TRUE(s.ambient().isPlaying);
+    EXPECT_FALSE(s.ambient().isLoading);
+    EXPECT_FALSE(s.ambient().progress);
 }
 
 TEST(AmbienceController, ShuffleMovesMusicToAnotherTrackWhenOneEnds)

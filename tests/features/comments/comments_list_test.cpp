@@ -1,6 +1,7 @@
 #include "comments_fixture.h"
 
 #include "core/logging/log.h"
+#include "features/cosmetics/data/cosmetics_repository.h"
 #include "features/settings/seams/community_profile.h"
 
 using CommentLists = CommentsFixture;
@@ -76,11 +77,17 @@ TEST_F(CommentLists, TheUsersOwnLiveRowWearsTheProfilesLookAndOthersTheirLastPag
     auto live = CommentsList::watchLive(QString("k"), 4);
     auto list = CommentsList::watch(QString("k"), 4);
     ASSERT_TRUE(waitFor([&] { return list->state() && realtimeServer.joinedTopics().size() == 1; }));
+    // The page's look went to the process-wide caches, which also hold what other lists saw.
+    EXPECT_EQ(AuthorEffectCache::instance().of("known"), std::optional<QString>("frost"));
+    EXPECT_EQ(AuthorCosmeticsCache::instance().of("known"), (WornPair{std::nullopt, QString("frame_ivy")}));
+    AuthorEffectCache::instance().put("elsewhere", "storm");
+    AuthorCosmeticsCache::instance().put("elsewhere", WornPair{QString("fox"), std::nullopt});
     const QString topic = "realtime:comments:k:4";
+    realtimeServer.sendChange(topic, "INSERT", "comments", comment("seen-elsewhere", "k", 5, {{"user_id", "elsewhere"}}));
     realtimeServer.sendChange(topic, "INSERT", "comments", comment("stranger", "k", 5, {{"user_id", "nobody"}}));
     realtimeServer.sendChange(topic, "INSERT", "comments", comment("again", "k", 5, {{"user_id", "known"}}));
     realtimeServer.sendChange(topic, "INSERT", "comments", comment("own", "k", 5, {{"user_id", "me"}}));
-    ASSERT_TRUE(waitFor([&] { return ids(*list).size() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return ids(*list).size() == 5; }));
     const QList<Comment> &items = list->state()->items;
     EXPECT_EQ(items[0].id, "own");
     EXPECT_EQ(items[0].authorEffect, std::optional<QString>("ember"));
@@ -90,6 +97,9 @@ TEST_F(CommentLists, TheUsersOwnLiveRowWearsTheProfilesLookAndOthersTheirLastPag
     EXPECT_EQ(items[1].authorFrame, std::optional<QString>("frame_ivy"));
     EXPECT_EQ(items[2].authorEffect, std::nullopt);
     EXPECT_EQ(items[2].authorAvatar, std::nullopt);
+    EXPECT_EQ(items[3].authorEffect, std::optional<QString>("storm"));
+    EXPECT_EQ(items[3].authorAvatar, std::optional<QString>("fox"));
+    EXPECT_EQ(items[3].authorFrame, std::nullopt);
 }
 
 TEST_F(CommentLists, OlderPagesMergeByIdAndMoveTheCursor)

@@ -192,3 +192,17 @@ TEST(WornItems, OwnPairAndOtherAuthorsFollowTheRules)
     EXPECT_FALSE(cache.of(QStringLiteral("u1")));
     EXPECT_TRUE(cache.of(QStringLiteral("u2")));
 }
+
+TEST(AuthorEffects, ThePagesNewestWordOnAnAuthorStandsAndEmptyIdsAreSkipped)
+{
+    AuthorEffectCache cache;
+    rememberAuthorEffects(cache, {{QStringLiteral("a"), QStringLiteral("storm")},
+                                  {QString(), QStringLiteral("frost")},
+                                  {QStringLiteral("a"), std::nullopt},
+                                  {QStringLiteral("b"), QStringLiteral("ember")},
+                                  {QStringLiteral("b"), QStringLiteral("sakura")}});
+    EXPECT_FALSE(cache.of(QStringLiteral("a")));
+    EXPECT_FALSE(cache.of(QString()));
+    EXPECT_EQ(cache.of(QStringLiteral("b")), std::optional<QString>(QStringLiteral("sakura")));
+    EXPECT_EQ(cache.size(), 1);
+}

@@ -1,6 +1,7 @@
 #include "features/ambience/presentation/ambience_controller.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/state/owner_guard.h"
 #include "features/ambience/data/ambience_downloads.h"
 #include "features/tts/presentation/media_session.h"
@@ -272,7 +273,8 @@ QCoro::Task<> AmbienceController::applyBed(AmbienceBed bed)
         } catch (const std::exception &e) {
             if (!self || m_disposed)
                 co_return;
-            logLine(kAmbienceTag, track.id + QStringLiteral(" failed to start: ") + QString::fromUtf8(e.what()));
+            logLine(kAmbienceTag, track.id + QStringLiteral(" failed to start: ") + QString::fromUtf8(e.what())
+                                      + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
             const auto *download = dynamic_cast<const AmbienceDownloadException *>(&e);
             const QString code = download ? ambienceDownloadErrorName(download->error) : QStringLiteral("load");
             updateBed(bed, [code](BedState &s) {

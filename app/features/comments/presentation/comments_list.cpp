@@ -9,7 +9,6 @@
 #include "features/notifications/domain/comment_reply_watcher.h"
 #include "features/settings/seams/community_profile.h"
 
-#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -20,11 +19,6 @@ struct ListRegistry {
     QList<CommentsList *> live;
     CommentsRepository *repository = nullptr;
     std::optional<CommentsBackend> backend;
-    // Author decoration last seen on a page, by user id: effect, frame, avatar.
-    struct Decoration {
-        std::optional<QString> effect, frame, avatar;
-    };
-    QHash<QString, Decoration> authors;
 };
 
 ListRegistry &listRegistry()
@@ -47,7 +41,6 @@ void CommentsList::useForTests(CommentsRepository *repository, std::optional<Com
 {
     listRegistry().repository = repository;
     listRegistry().backend = std::move(backend);
-    listRegistry().authors.clear();
 }
 
 CommentsList::CommentsList(CommentScope scope, CommentsRepository &repository, CommentsBackend backend)
@@ -322,21 +315,18 @@ void CommentsList::onInsert(const QJsonObject &row)
 
 void CommentsList::remember(const QList<Comment> &page)
 {
-    // The avatar views read other readers' frames and avatar art from the cosmetics' cache.
+    // The process-wide caches hold the newest page's look of each author; live rows and the author views read
+    // them, so a reader looks the same in every list.
+    QList<AuthorEffectEntry> effects;
     QList<AuthorCosmeticsEntry> cosmetics;
+    effects.reserve(page.size());
     cosmetics.reserve(page.size());
-    for (const Comment &c : page)
-        cosmetics.append({c.userId, c.authorFrame, c.authorAvatar});
-    rememberAuthorCosmetics(AuthorCosmeticsCache::instance(), cosmetics);
-    auto &authors = listRegistry().authors;
     for (const Comment &c : page) {
-        if (c.userId.isEmpty())
-            continue;
-        if (!c.authorEffect && !c.authorFrame && !c.authorAvatar)
-            authors.remove(c.userId);
-        else
-            authors.insert(c.userId, {c.authorEffect, c.authorFrame, c.authorAvatar});
+        effects.append({c.userId, c.authorEffect});
+        cosmetics.append({c.userId, c.authorFrame, c.authorAvatar});
     }
+    rememberAuthorEffects(AuthorEffectCache::instance(), effects);
+    rememberAuthorCosmetics(AuthorCosmeticsCache::instance(), cosmetics);
 }
 
 Comment CommentsList::decorated(const Comment &comment) const
@@ -347,10 +337,11 @@ Comment CommentsList::decorated(const Comment &comment) const
         return decoratedAsOwn(comment);
     if (comment.userId.isEmpty())
         return comment;
-    const auto it = listRegistry().authors.constFind(comment.userId);
-    if (it == listRegistry().authors.constEnd())
+    const std::optional<QString> effect = AuthorEffectCache::instance().of(comment.userId);
+    const WornPair worn = AuthorCosmeticsCache::instance().of(comment.userId).value_or(WornPair{});
+    if (!effect && !worn.avatar && !worn.frame)
         return comment;
-    return comment.withAuthorEffect(it->effect, it->avatar, it->frame);
+    return comment.withAuthorEffect(effect, worn.avatar, worn.frame);
 }
 
 Comment CommentsList::decoratedAsOwn(const Comment &comment)

@@ -169,3 +169,28 @@ void rememberAuthorCosmetics(AuthorCosmeticsCache &cache, const QList<AuthorCosm
             cache.put(entry.userId, WornPair{entry.avatar, entry.frame});
     }
 }
+
+AuthorEffectCache &AuthorEffectCache::instance()
+{
+    return AppScope::instance().get<AuthorEffectCache>();
+}
+
+std::optional<QString> AuthorEffectCache::of(const QString &userId) const
+{
+    const auto found = m_effects.constFind(userId);
+    if (found == m_effects.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void rememberAuthorEffects(AuthorEffectCache &cache, const QList<AuthorEffectEntry> &entries)
+{
+    for (const AuthorEffectEntry &entry : entries) {
+        if (entry.userId.isEmpty())
+            continue;
+        if (!entry.effect)
+            cache.remove(entry.userId);
+        else
+            cache.put(entry.userId, *entry.effect);
+    }
+}

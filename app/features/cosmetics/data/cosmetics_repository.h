@@ -92,3 +92,28 @@ struct AuthorCosmeticsEntry {
 // Records a page's authors in order: an empty user id is skipped, an author showing nothing is forgotten,
 // anybody else is mapped to (avatar, frame).
 void rememberAuthorCosmetics(AuthorCosmeticsCache &cache, const QList<AuthorCosmeticsEntry> &entries);
+
+// The name effects other readers wear, remembered from the comment lists for the life of the process, by user
+// id; like the cosmetics cache, writing does not notify.
+class AuthorEffectCache
+{
+public:
+    static AuthorEffectCache &instance();
+    std::optional<QString> of(const QString &userId) const;
+    void put(const QString &userId, const QString &effect) { m_effects.insert(userId, effect); }
+    void remove(const QString &userId) { m_effects.remove(userId); }
+    qsizetype size() const { return m_effects.size(); }
+
+private:
+    QHash<QString, QString> m_effects;
+};
+
+// One author's name effect as a comment page lists it.
+struct AuthorEffectEntry {
+    QString userId;
+    std::optional<QString> effect;
+};
+
+// Records a page's authors in order: an empty user id is skipped, an author without an effect is forgotten,
+// anybody else is mapped to their effect.
+void rememberAuthorEffects(AuthorEffectCache &cache, const QList<AuthorEffectEntry> &entries);
