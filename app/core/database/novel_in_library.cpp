@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
+#include "core/database/database_error.h"
 #include "core/database/database_service.h"
 #include "core/database/query_watcher.h"
 #include "core/database/tables/sql_reads.h"
@@ -26,9 +27,17 @@ void NovelInLibrary::watch(const QStringList &keys)
         return;
     m_keys = keys;
     m_watch.reset();
-    if (!keys.isEmpty()) {
-        AppDatabase &db = m_db ? *m_db : DatabaseService::instance().db();
-        m_watch = db.watch<QSet<QString>>(
+    AppDatabase *db = m_db;
+    if (!db && !keys.isEmpty()) {
+        // Set from a view's binding: a database that is not open leaves the value unknown rather than throwing.
+        try {
+            db = &DatabaseService::instance().db();
+        } catch (const DatabaseError &) {
+            db = nullptr;
+        }
+    }
+    if (db && !keys.isEmpty()) {
+        m_watch = db->watch<QSet<QString>>(
             {QStringLiteral("novels")},
             [keys](SqlConnection &conn) {
                 QList<SqlValue> args;

@@ -275,9 +275,15 @@ QString BookStorage::metaPathFor(const QString &bookKey)
 
 QCoro::Task<> BookStorage::writeMeta(const QString &bookKey, const QJsonObject &meta)
 {
+    auto job = writeMeta(bookKey, jsonBytes(meta));
+    co_await job;
+}
+
+QCoro::Task<> BookStorage::writeMeta(const QString &bookKey, const QByteArray &meta)
+{
     const QString base = root();
     const QString path = metaPathFor(bookKey);
-    auto job = StorageIo::run([base, path, bytes = jsonBytes(meta)] {
+    auto job = StorageIo::run([base, path, bytes = meta] {
         AppPaths::writeFileInPlace(AppPaths::confine(base, path), bytes);
     });
     co_await job;

@@ -70,6 +70,8 @@ public:
     static QString metaPathFor(const QString &bookKey);
     // Written in place (no temporary file).
     static QCoro::Task<> writeMeta(const QString &bookKey, const QJsonObject &meta);
+    // The document as given, for a meta.json whose fields keep their own order.
+    static QCoro::Task<> writeMeta(const QString &bookKey, const QByteArray &meta);
     static QCoro::Task<std::optional<QJsonObject>> readMeta(const QString &bookKey);
 
     // "<dir>/images/<section>_<n>", without extension.

@@ -4,6 +4,10 @@
 #include "features/comments/presentation/comments_feed_model.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "core/router/route_table.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "support/database_closer.h"
+#include "support/run_task.h"
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
@@ -479,4 +483,42 @@ TEST(CommunityMasthead, TheDateIsPrintedInTheLanguageInForceInCapitals)
     EXPECT_EQ(communityMastheadDate(QDate(2026, 3, 7), "en"), "MAR 7, 2026");
     EXPECT_EQ(communityMastheadDate(QDate(2026, 3, 7), "de"), QString::fromUtf8("MÄRZ 7, 2026"));
     EXPECT_EQ(communityMastheadDate(QDate(2026, 12, 31), "es"), "DIC 31, 2026");
+}
+
+// The novel's library row is followed, not read once: the page's title and Comment button and a feed card's save
+// button change as the novel is added, renamed, given chapters and removed elsewhere.
+TEST_F(CommentScreens, TheNovelsLibraryRowIsFollowedLive)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closeDb;
+    AppDatabase &db = DatabaseService::instance().db();
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}}); });
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown page = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    QObject *screen = page.window->property("page").value<QObject *>();
+    ASSERT_TRUE(screen);
+    const auto title = [&] { return screen->property("title").toString(); };
+    const auto commentAction = [&] { return visibleNamed(page.window, "novelCommentAction"); };
+    ASSERT_TRUE(waitFor([&] { return shownNamed(page.window->contentItem(), "commentAuthor") != nullptr; }));
+    EXPECT_EQ(title(), "Discussions");
+    EXPECT_FALSE(commentAction());
+
+    Shown feed = show(engine, "CommunityFeedScreen", {}, 420);
+    QQuickItem *save = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (save = shownNamed(feed.window->contentItem(), "commentNovelSave")) != nullptr; }));
+    EXPECT_TRUE(save->isEnabled());
+
+    runTask(db.execute("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) "
+                       "VALUES ('k', 'The Long Road', 'a', 12, 5, 5)"));
+    ASSERT_TRUE(waitFor([&] { return title() == "The Long Road" && commentAction(); }));
+    ASSERT_TRUE(waitFor([&] { return !save->isEnabled(); })) << "a novel in the library is not offered again";
+
+    runTask(db.execute("UPDATE novels SET title = 'The Longer Road', chapter_count = 0 WHERE novel_key = 'k'"));
+    ASSERT_TRUE(waitFor([&] { return title() == "The Longer Road" && !commentAction(); }));
+
+    runTask(db.execute("DELETE FROM novels WHERE novel_key = 'k'"));
+    ASSERT_TRUE(waitFor([&] { return title() == "Discussions" && save->isEnabled(); }));
 }

@@ -137,6 +137,17 @@ TEST(SearchPlans, WireFormatAndDefaults)
 
     const PlanEntry round = PlanEntry::fromJson(answer.plans[1].toJson());
     EXPECT_EQ(round.toJson(), answer.plans[1].toJson());
+
+    // The written text keeps the entry's own key order, optional keys only when present, an absent body as null.
+    PlanEntry full = answer.plans[1];
+    full.reason = QStringLiteral("why");
+    full.responseKind = QStringLiteral("json");
+    EXPECT_EQ(full.encode(),
+              QByteArray(R"({"host":"b.example","mode":"server","reason":"why","templated":false,)"
+                         R"("query_independent":true,"request":{"method":"POST","url":"","headers":{"X-N":"5"},)"
+                         R"("body":null},"response_kind":"json","placeholder":"%Q%"})"));
+    EXPECT_EQ(answer.plans[0].encode(),
+              QByteArray(R"({"host":"a.example","mode":"server","templated":true,"placeholder":"%Q%"})"));
 }
 
 TEST(SearchPlans, TemplatesAreFilledSafely)
@@ -226,6 +237,10 @@ TEST_F(SearchMemoriesTest, PlansExpireAndPersistAfterTheDebounce)
     m_clock->advance(std::chrono::milliseconds(500));
     EXPECT_TRUE(saved(SourceModeStore::kPrefKey).contains("a.example"));
     EXPECT_EQ(saved(SourceModeStore::kPrefKey).size(), 1);
+    const QString expiry = QString::number(m_clock->nowUtc().toMSecsSinceEpoch() - 500 + 90000);
+    EXPECT_EQ(prefs().getString(SourceModeStore::kPrefKey),
+              R"({"a.example":{"exp":)" + expiry + R"(,"plan":{"host":"a.example","mode":"http","templated":true,)"
+                  R"("placeholder":"{q}"}}})");
 
     m_clock->advance(std::chrono::seconds(89));
     EXPECT_TRUE(store.get("a.example"));

@@ -134,6 +134,27 @@ TEST(ContinuousReaderColumn, RestoresReportsAndJumpsByParagraph)
     EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 1);
 }
 
+// Only a chapter's paragraph 0 carries the drop cap, even when that line repeats the chapter's title.
+TEST(ContinuousReaderColumn, TheDropCapGoesToTheChaptersFirstParagraphOnly)
+{
+    Column c;
+    c.view.setDropCap(true);
+    c.view.open(0, QStringLiteral("Chapter 3: The Bridge"), QStringLiteral("Chapter 3: The Bridge\n") + chapter(4), 1, 0);
+    c.frames();
+    const auto capped = [&](int para) {
+        QQuickItem *item = c.view.paragraphItem({0, para});
+        EXPECT_NE(item, nullptr) << "paragraph " << para;
+        return item && item->property("dropCap").toBool();
+    };
+    EXPECT_TRUE(capped(0));
+    EXPECT_FALSE(capped(1));
+    EXPECT_FALSE(capped(2));
+
+    c.view.setDropCap(false);
+    c.frames();
+    EXPECT_FALSE(capped(0));
+}
+
 TEST(ContinuousReaderColumn, NothingIsReportedBeforeTheRestoreAndAChapterWithoutParagraphsGivesUp)
 {
     Column c;

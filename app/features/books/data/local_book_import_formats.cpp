@@ -90,12 +90,8 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     co_await saving;
 
     const int n = int(comic.pages.size());
-    QJsonObject meta{{QStringLiteral("book_key"), key},
-                     {QStringLiteral("source"), QStringLiteral("local")},
-                     {QStringLiteral("format"), format},
-                     {QStringLiteral("sections"), QJsonArray()},
-                     {QStringLiteral("pages"), n},
-                     {QStringLiteral("last_updated"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}};
+    const QByteArray meta
+        = local_book_import_detail::localBookMetaJson(key, format, std::nullopt, QJsonArray(), n);
     auto writingMeta = BookStorage::writeMeta(key, meta);
     co_await writingMeta;
 

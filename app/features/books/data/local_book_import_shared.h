@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QMutex>
 #include <QSet>
 #include <QString>
@@ -36,6 +37,11 @@ namespace local_book_import_detail {
 // Keys of the imports running now. Taken on the UI thread; the start-up sweep asks from its worker.
 extern QMutex g_keysMutex;
 extern QSet<QString> g_keysInFlight;
+
+// A local book's meta.json, its fields in their fixed order: book_key, source, format, the encoding when one was
+// detected, sections, the page count of a comic, last_updated.
+QByteArray localBookMetaJson(const QString &key, const QString &format, const std::optional<QString> &encoding,
+                             const QJsonArray &sections, std::optional<int> pages = std::nullopt);
 
 } // namespace local_book_import_detail
 

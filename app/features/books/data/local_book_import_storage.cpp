@@ -40,22 +40,6 @@ QString jsonText(const QJsonValue &v)
     return QString::fromUtf8(doc.mid(1, doc.size() - 2));
 }
 
-// meta.json with its fields in their fixed order (a QJsonObject would sort them).
-QByteArray metaJson(const QString &key, const QString &format, const std::optional<QString> &encoding,
-                    const QStringList &titles)
-{
-    QJsonArray sections;
-    for (int i = 0; i < titles.size(); ++i)
-        sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
-    QString out = QStringLiteral("{\"book_key\":") + jsonText(key) + QStringLiteral(",\"source\":\"local\"")
-        + QStringLiteral(",\"format\":") + jsonText(format);
-    if (encoding)
-        out += QStringLiteral(",\"encoding\":") + jsonText(*encoding);
-    out += QStringLiteral(",\"sections\":") + jsonText(sections) + QStringLiteral(",\"last_updated\":")
-        + jsonText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))) + u'}';
-    return out.toUtf8();
-}
-
 // One section laid out and written by a worker.
 struct StoredSection
 {
@@ -137,6 +121,23 @@ void planSectionPictures(BookPicturePlan &plan, int sectionIndex, const QList<Lo
 } // namespace
 
 } // namespace
+
+// meta.json with its fields in their fixed order (a QJsonObject would sort them).
+QByteArray local_book_import_detail::localBookMetaJson(const QString &key, const QString &format,
+                                                       const std::optional<QString> &encoding,
+                                                       const QJsonArray &sections, std::optional<int> pages)
+{
+    QString out = QStringLiteral("{\"book_key\":") + jsonText(key) + QStringLiteral(",\"source\":\"local\"")
+        + QStringLiteral(",\"format\":") + jsonText(format);
+    if (encoding)
+        out += QStringLiteral(",\"encoding\":") + jsonText(*encoding);
+    out += QStringLiteral(",\"sections\":") + jsonText(sections);
+    if (pages)
+        out += QStringLiteral(",\"pages\":") + QString::number(*pages);
+    out += QStringLiteral(",\"last_updated\":")
+        + jsonText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))) + u'}';
+    return out.toUtf8();
+}
 
 BookPicturePlan planBookPictures(const QList<LocalImportSection> &sections)
 {
@@ -341,7 +342,10 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         FinishedTexts out;
         if (const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc))
             out.nav = nav->toJson();
-        out.meta = metaJson(key, format, encoding, titles);
+        QJsonArray sections;
+        for (int i = 0; i < titles.size(); ++i)
+            sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
+        out.meta = local_book_import_detail::localBookMetaJson(key, format, encoding, sections);
         out.textRev = bookTextRevOfParts(revParts);
         return out;
     });

@@ -1,6 +1,6 @@
 #include "features/comments/presentation/novel_comments_header.h"
 
-#include "core/database/app_database_jobs.h"
+#include "core/database/app_database.h"
 #include "core/database/database_error.h"
 #include "core/database/database_service.h"
 #include "core/database/tables/generated/novels_table.h"
@@ -33,21 +33,20 @@ void NovelCommentsHeader::setNovelKey(const QString &key)
     } catch (const DatabaseError &) {
         return;
     }
-    auto watcher = db->watch<Facts>({QStringLiteral("novels")}, [key](SqlConnection &conn) {
-        const QList<NovelLocal> rows =
-            conn.selectRows(NovelsTable(), QStringLiteral("SELECT * FROM novels WHERE novel_key = ?"), {key});
-        Facts facts;
-        if (rows.isEmpty())
-            return facts;
-        facts.known = true;
-        facts.title = NovelDisplay::displayTitle(rows.first());
-        facts.chapterCount = int(std::max<qint64>(0, rows.first().chapterCount));
-        return facts;
-    });
-    auto *watch = new DistinctWatch<Facts>(std::move(watcher));
+    // The library's own watched row: a rename, a chapter-count change, an add or a removal shows at once.
+    auto *watch = new DistinctWatch<std::optional<NovelLocal>>(db->watchNovelByKey(key));
     m_watch.reset(watch);
     connect(watch, &DistinctWatchBase::changed, this, [this, watch] {
-        m_facts = watch->value();
+        const std::optional<NovelLocal> &row = watch->value();
+        Facts facts;
+        if (row) {
+            facts.known = true;
+            facts.title = NovelDisplay::displayTitle(*row);
+            facts.chapterCount = int(std::max<qint64>(0, row->chapterCount));
+        }
+        if (facts == m_facts)
+            return;
+        m_facts = facts;
         emit changed();
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/novel_in_library.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <memory>
@@ -39,6 +41,14 @@ private:
     QString m_key;
     Facts m_facts;
     std::unique_ptr<DistinctWatchBase> m_watch;
+};
+
+// The library's live "is this novel in it" value, for the comment cards' save button.
+struct NovelInLibraryForeign
+{
+    Q_GADGET
+    QML_FOREIGN(NovelInLibrary)
+    QML_NAMED_ELEMENT(NovelInLibrary)
 };
 
 // The novel a feed comment names, opened on its own site: its index page, looked up from the service by the

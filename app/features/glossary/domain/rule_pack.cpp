@@ -1,5 +1,7 @@
 #include "features/glossary/domain/rule_pack.h"
 
+#include "core/config/ordered_json.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -207,79 +209,27 @@ QJsonObject RulePack::toJson() const
 
 namespace {
 
-// The toolkit's JSON objects keep their keys sorted; a pack is written with its keys in the document's own
-// order (the pack's, the novel's, a rule's), any other key after them.
-int keyRank(const QString &key)
+// A pack is written with its keys in the document's own order (the pack's, the novel's, a rule's).
+const QStringList &packKeyOrder()
 {
     static const QStringList order{QStringLiteral("v"),       QStringLiteral("kind"),        QStringLiteral("name"),
                                    QStringLiteral("lang"),    QStringLiteral("engine"),      QStringLiteral("author"),
                                    QStringLiteral("novel"),   QStringLiteral("key"),         QStringLiteral("title"),
                                    QStringLiteral("rules"),   QStringLiteral("pattern"),     QStringLiteral("replacement"),
                                    QStringLiteral("enabled"), QStringLiteral("description")};
-    const qsizetype i = order.indexOf(key);
-    return i < 0 ? int(order.size()) : int(i);
-}
-
-// `indent` < 0: compact; otherwise that many spaces per level.
-void writeJson(const QJsonValue &value, int indent, int level, QByteArray &out)
-{
-    if (!value.isObject() && !value.isArray()) {
-        // A scalar as the toolkit writes it (escapes, numbers), taken out of a one-element array.
-        const QByteArray one = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        out += one.mid(1, one.size() - 2);
-        return;
-    }
-    // The members in order: an object's with their keys, an array's without.
-    QList<std::pair<QString, QJsonValue>> members;
-    if (value.isObject()) {
-        const QJsonObject o = value.toObject();
-        QStringList keys = o.keys();
-        std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return keyRank(a) < keyRank(b); });
-        for (const QString &key : keys)
-            members.append({key, o.value(key)});
-    } else {
-        for (const QJsonValue &v : value.toArray())
-            members.append({QString(), v});
-    }
-    const char open = value.isObject() ? '{' : '[';
-    const char close = value.isObject() ? '}' : ']';
-    out += open;
-    if (members.isEmpty()) {
-        out += close;
-        return;
-    }
-    const QByteArray newline = indent < 0 ? QByteArray() : QByteArray("\n");
-    const auto pad = [indent](int l) { return indent < 0 ? QByteArray() : QByteArray(l * indent, ' '); };
-    out += newline;
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        out += pad(level + 1);
-        if (value.isObject()) {
-            writeJson(members[i].first, indent, level + 1, out);
-            out += indent < 0 ? ":" : ": ";
-        }
-        writeJson(members[i].second, indent, level + 1, out);
-        out += (i + 1 < members.size() ? QByteArray(",") : QByteArray()) + newline;
-    }
-    out += pad(level) + close;
-}
-
-QByteArray orderedJson(const QJsonObject &object, int indent)
-{
-    QByteArray out;
-    writeJson(object, indent, 0, out);
-    return out;
+    return order;
 }
 
 } // namespace
 
 QString RulePack::encode() const
 {
-    return QString::fromUtf8(orderedJson(toJson(), 2));
+    return QString::fromUtf8(OrderedJson::write(toJson(), packKeyOrder(), 2));
 }
 
 QByteArray RulePack::encodeCompact() const
 {
-    return orderedJson(toJson(), -1);
+    return OrderedJson::write(toJson(), packKeyOrder());
 }
 
 RulePackDiff RulePack::diffAgainst(const QList<RulePackRule> &existing) const

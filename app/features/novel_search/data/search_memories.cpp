@@ -1,5 +1,6 @@
 #include "features/novel_search/data/search_memories.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
@@ -173,7 +174,10 @@ void SourceModeStore::flush()
         for (auto it = m_plans.begin(); it != m_plans.end(); ++it)
             out.insert(it.key(), QJsonObject{{QStringLiteral("exp"), double(it->expiresAtMs)},
                                              {QStringLiteral("plan"), it->plan.toJson()}});
-        writeObject(m_prefs, kPrefKey, out);
+        // Each host's {"exp", "plan"} with the plan's keys in their written order.
+        static const QStringList order = QStringList{QStringLiteral("exp"), QStringLiteral("plan")}
+                                         + PlanEntry::jsonKeyOrder();
+        m_prefs.setString(kPrefKey, QString::fromUtf8(OrderedJson::write(out, order)));
     } catch (const std::exception &error) {
         logLine("SourceModeStore", QStringLiteral("persist failed: ") + QString::fromUtf8(error.what()));
     }

@@ -1,5 +1,6 @@
 #include "features/novel_search/domain/search_plan.h"
 
+#include "core/config/ordered_json.h"
 #include "core/network/json_read.h"
 
 #include <QJsonArray>
@@ -110,6 +111,22 @@ QJsonObject PlanEntry::toJson() const
     if (responseKind)
         json.insert(QStringLiteral("response_kind"), *responseKind);
     return json;
+}
+
+const QStringList &PlanEntry::jsonKeyOrder()
+{
+    static const QStringList order{QStringLiteral("host"),          QStringLiteral("mode"),
+                                   QStringLiteral("reason"),        QStringLiteral("templated"),
+                                   QStringLiteral("query_independent"), QStringLiteral("request"),
+                                   QStringLiteral("method"),        QStringLiteral("url"),
+                                   QStringLiteral("headers"),       QStringLiteral("body"),
+                                   QStringLiteral("response_kind"), QStringLiteral("placeholder")};
+    return order;
+}
+
+QByteArray PlanEntry::encode() const
+{
+    return OrderedJson::write(toJson(), jsonKeyOrder());
 }
 
 QString formEncode(const QString &text)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -43,6 +44,10 @@ struct PlanEntry {
 
     static PlanEntry fromJson(const QJsonObject &json, const QString &defaultPlaceholder = QStringLiteral("{q}"));
     QJsonObject toJson() const;
+    // The keys of an entry and of its request in the order they are written (the JSON object sorts them).
+    static const QStringList &jsonKeyOrder();
+    // toJson as compact text, its keys in that order.
+    QByteArray encode() const;
 
     // The request's address with the placeholder filled by the form-encoded query (when templated).
     QString resolveUrl(const QString &query) const;

@@ -5,9 +5,12 @@
 #include "support/books/comic_fixtures.h"
 #include "support/wait_until.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +63,15 @@ TEST_F(ComicImport, StoresPagesCoverManifestMetaAndRow)
     EXPECT_EQ(meta.value("pages").toInt(), 3);
     EXPECT_EQ(meta.value("sections").toArray(), QJsonArray());
     EXPECT_EQ(meta.value("source").toString(), QStringLiteral("local"));
+    // The stored text keeps its fields in their fixed order, not sorted.
+    QFile metaFile(booksRoot() + u'/' + key + QStringLiteral("/meta.json"));
+    ASSERT_TRUE(metaFile.open(QIODevice::ReadOnly));
+    const QByteArray metaText = metaFile.readAll();
+    QList<qsizetype> at;
+    for (const char *field : {"book_key", "source", "format", "sections", "pages", "last_updated"})
+        at << metaText.indexOf(QByteArray("\"") + field + "\":");
+    EXPECT_EQ(at.first(), 1) << metaText.constData();
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << metaText.constData();
 
     const QList<UserBookLocal> rows = bookRows();
     ASSERT_EQ(rows.size(), 1);

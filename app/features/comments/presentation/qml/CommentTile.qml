@@ -83,7 +83,7 @@ Item {
             color: "transparent"
             border.color: AppColors.hairline
             border.width: 0.5
-            NovelCommentsHeader { id: library; novelKey: tile.novelShown ? tile.novelKey : "" }
+            NovelInLibrary { id: library; novelKey: tile.novelShown ? tile.novelKey : "" }
             CommentNovelSource {
                 id: source
                 novelKey: tile.novelKey
@@ -147,16 +147,16 @@ Item {
                 flat: true
                 width: 40
                 height: 40
-                enabled: !library.known && !source.busy
+                enabled: !library.inLibrary && !source.busy
                 ToolTip.visible: hovered
-                ToolTip.text: AppLocalizations.of.tr(library.known ? "communityInLibraryTooltip" : "communitySaveToLibraryTooltip")
+                ToolTip.text: AppLocalizations.of.tr(library.inLibrary ? "communityInLibraryTooltip" : "communitySaveToLibraryTooltip")
                 contentItem: Item {
                     AppIcon {
                         anchors.centerIn: parent
                         visible: !source.busy
-                        name: library.known ? "bookmark_added" : "bookmark_add"
+                        name: library.inLibrary ? "bookmark_added" : "bookmark_add"
                         size: 20
-                        color: library.known ? AppColors.accent : AppColors.textSecondary
+                        color: library.inLibrary ? AppColors.accent : AppColors.textSecondary
                     }
                     BusyIndicator {
                         anchors.centerIn: parent

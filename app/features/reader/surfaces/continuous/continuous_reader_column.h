@@ -540,9 +540,6 @@ private:
     static constexpr int kPieceChars = 1500;
     int m_lastSpokenPiece = -1;
     static int sliceIndexAt(const ContinuousBlock &block, int offset);
-    // The piece that carries the drop cap: the chapter's first, unless that is the chapter's own heading (a
-    // book's section repeats its title as its first line), when the first body paragraph after it does.
-    static int dropCapPiece(const ContinuousBlock &block);
     int m_highlightAttempts = 0;
 
     // Input.

@@ -14,46 +14,7 @@
 namespace {
 // Items stay built a little past the cache extent so that a small scroll back does not rebuild them.
 constexpr double kReleaseSlack = 200;
-
-// Lower case, one blank between words, no punctuation at either end: "1. Introduction" and "Introduction"
-// compare by their words.
-QString headingWords(const QString &text)
-{
-    QString words = text.simplified().toLower();
-    while (!words.isEmpty() && !words.front().isLetterOrNumber())
-        words.remove(0, 1);
-    while (!words.isEmpty() && !words.back().isLetterOrNumber())
-        words.chop(1);
-    return words;
-}
-
-// Whether `words` ends with the whole words of `tail`.
-bool endsWithWords(const QString &words, const QString &tail)
-{
-    return words == tail || words.endsWith(QLatin1Char(' ') + tail);
-}
 } // namespace
-
-int ContinuousReaderColumn::dropCapPiece(const ContinuousBlock &block)
-{
-    if (block.slices.isEmpty())
-        return 0;
-    const ParagraphSlice &first = block.slices.first();
-    const QString title = headingWords(block.chapterTitle);
-    const QString line = headingWords(first.text);
-    // A heading is short, and its words are the title's (or the title's are its: "Chapter 3" over "3").
-    const bool heading = !first.isImage() && !line.isEmpty() && !title.isEmpty() && first.text.size() <= 160
-                         && (endsWithWords(title, line) || endsWithWords(line, title));
-    if (!heading)
-        return 0;
-    for (int i = 1; i < block.slices.size(); ++i) {
-        const ParagraphSlice &s = block.slices.at(i);
-        if (s.isTranslationLine || s.continued)
-            continue;
-        return s.isImage() ? -1 : i; // an image first after the heading takes no drop cap
-    }
-    return -1;
-}
 
 // ---- building and measuring ----
 
@@ -98,7 +59,8 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("textAlign", m_textAlign);
     item->setProperty("chapterRightToLeft", m_rightToLeft);
     item->setProperty("indent", m_paragraphIndent ? 1.5 * effectiveFontSize() : 0.0);
-    item->setProperty("dropCap", m_dropCap && e.para == dropCapPiece(b));
+    // Only a chapter's first paragraph opens with the drop cap (an image there shows no text to carry one).
+    item->setProperty("dropCap", m_dropCap && e.para == 0);
     item->setProperty("textColor", m_textColor);
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
