@@ -2,6 +2,8 @@
 
 #include "shared/components/motion_clock.h"
 
+#include <algorithm>
+
 AmbientTicker &AmbientTicker::instance()
 {
     static AmbientTicker ticker;
@@ -58,6 +60,15 @@ void AmbientTime::setSeconds(double s)
     emit secondsChanged();
 }
 
+void AmbientTime::setBeatsPerStep(int beats)
+{
+    beats = std::max(1, beats);
+    if (m_beatsPerStep == beats)
+        return;
+    m_beatsPerStep = beats;
+    emit beatsPerStepChanged();
+}
+
 void AmbientTime::apply()
 {
     const bool on = m_running && m_gate->running();
@@ -75,8 +86,9 @@ void AmbientTime::apply()
 
 void AmbientTime::onBeat()
 {
-    if (!m_listening)
+    if (!m_listening || ++m_beats < m_beatsPerStep)
         return;
+    m_beats = 0;
     const double s = m_heldSeconds + m_elapsed.nsecsElapsed() / 1e9;
     // Out of its view the time goes on without a frame: the next beat in view takes it up.
     if (!MotionClock::onScreen(m_gate->item()))

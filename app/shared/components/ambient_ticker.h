@@ -47,6 +47,9 @@ class AmbientTime : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
     Q_PROPERTY(double seconds READ seconds WRITE setSeconds NOTIFY secondsChanged)
+    // How many beats pass between two steps (at least one): a decoration whose every frame costs the window's
+    // largest textures steps on every other beat.
+    Q_PROPERTY(int beatsPerStep READ beatsPerStep WRITE setBeatsPerStep NOTIFY beatsPerStepChanged)
 public:
     explicit AmbientTime(QObject *parent = nullptr);
     ~AmbientTime() override;
@@ -55,10 +58,13 @@ public:
     void setRunning(bool on);
     double seconds() const { return m_seconds; }
     void setSeconds(double s);
+    int beatsPerStep() const { return m_beatsPerStep; }
+    void setBeatsPerStep(int beats);
 
 signals:
     void runningChanged();
     void secondsChanged();
+    void beatsPerStepChanged();
 
 private:
     void apply();
@@ -68,6 +74,8 @@ private:
     bool m_listening = false;
     double m_seconds = 0;
     double m_heldSeconds = 0;
+    int m_beatsPerStep = 1;
+    int m_beats = 0;
     // On the item that holds this (its parent in QML): shown, uncovered, someone there.
     MotionGate *m_gate;
     QElapsedTimer m_elapsed;

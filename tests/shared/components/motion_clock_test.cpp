@@ -233,6 +233,11 @@ TEST(AmbientTicker, DecorationsStepTogetherAndHoldTheirTime)
     glint.setSize(QSizeF(20, 20));
     AmbientTime time(&glint);
     time.setRunning(true);
+    AmbientTime slow(&glint); // a decoration whose frames cost more steps on every other beat
+    slow.setBeatsPerStep(2);
+    slow.setRunning(true);
+    int slowSteps = 0;
+    QObject::connect(&slow, &AmbientTime::secondsChanged, &window, [&slowSteps] { ++slowSteps; });
     int frames = 0, beats = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
     QObject::connect(&AmbientTicker::instance(), &AmbientTicker::beat, &window, [&beats] { ++beats; });
@@ -240,13 +245,15 @@ TEST(AmbientTicker, DecorationsStepTogetherAndHoldTheirTime)
     ASSERT_TRUE(exposed(window));
     ASSERT_TRUE(waitUntil([&] { return frames > 2 && time.seconds() > 0; }));
 
-    const int framesFrom = frames, beatsFrom = beats;
+    const int framesFrom = frames, beatsFrom = beats, slowFrom = slowSteps;
     const double secondsFrom = time.seconds(), mascotFrom = mascot.time();
     ASSERT_TRUE(waitUntil([&] { return beats >= beatsFrom + 8; }));
     QCoreApplication::processEvents();
     EXPECT_GT(time.seconds(), secondsFrom);
     EXPECT_GT(mascot.time(), mascotFrom);
     EXPECT_LE(frames - framesFrom, beats - beatsFrom + 1) << "one frame a beat for both";
+    EXPECT_NEAR(slowSteps - slowFrom, (beats - beatsFrom) / 2.0, 1.0);
+    slow.setRunning(false);
 
     time.setRunning(false);
     const double held = time.seconds();
