@@ -19,7 +19,7 @@ class AmbientTicker : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kRate = 15;
+    static constexpr int kRate = 12;
     static constexpr int kIntervalMs = 1000 / kRate;
 
     static AmbientTicker &instance();

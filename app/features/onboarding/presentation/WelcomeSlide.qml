@@ -57,7 +57,7 @@ Item {
     }
     // The loops step on the ambient beat, all together, at every other beat: each frame here is the whole
     // window's where a software rasteriser draws, and with the wall and its vignette that is two window-sized
-    // textures; the quickest of the loops (the dot circling the ring) moves three or four pixels a step. Held (not reset) while
+    // textures; the quickest of the loops (the dot circling the ring) moves four or five pixels a step. Held (not reset) while
     // motion is off, the page is away or the motion clock holds it (nobody there, window away, covered); the
     // glint hides and the glow is full when still.
     AmbientTime {
