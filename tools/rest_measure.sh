@@ -92,7 +92,7 @@ for n in $(seq 200 699); do
 done
 [ -n "$DISPLAY_NUM" ] || { echo "no Xvfb came up (last log: $(tail -1 "$WORK/xvfb.log" 2>/dev/null))" >&2; exit 1; }
 export DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb QT_QUICK_CONTROLS_STYLE=Material
-export QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true;qt.scenegraph.general=true"
+export QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true"
 # Each line with its time of day, so a frame at rest can be told apart from a clock on screen turning a minute.
 export QT_MESSAGE_PATTERN="%{time hh:mm:ss.zzz} %{category}: %{message}"
 [ "$BACKEND" = software ] && export QT_QUICK_BACKEND=software
@@ -220,17 +220,15 @@ def launch():
     sock = os.path.join(work, "drive.sock")
     env = dict(os.environ, VELMORA_DATA_DIR=data, VELMORA_AUTOMATION_SOCKET=sock)
     proc = start([app], env)
-    channel = Channel(sock, proc)
-    renderer()
-    return proc, channel
+    return proc, Channel(sock, proc)
 
 
 def renderer():
-    # Which rasteriser drew the figures: under Xvfb without a GPU Qt's OpenGL path gets Mesa's llvmpipe.
+    # Which rasteriser drew the figures: under Xvfb without a GPU Qt's OpenGL path gets Mesa's llvmpipe, which
+    # the program names in its log once its window is drawn.
     with open(log_path, errors="replace") as f:
-        names = [line.split("GL_RENDERER:", 1)[1].strip() for line in f if "GL_RENDERER:" in line]
-    if names:
-        print(f"  renderer: {names[-1]}", flush=True)
+        names = [line.split("[velmora] ", 1)[1].strip() for line in f if "[velmora] OpenGL drawn by" in line]
+    print(f"  renderer: {names[-1] if names else 'not named in the log (the software scene graph draws)'}")
 
 
 def age_reading_position(novel, chapter):
@@ -323,6 +321,7 @@ if mode == "rest":
               f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
         if 0 < rest["frames"] <= 5:
             print(f"  {'':<15} frames at rest drawn at {', '.join(rest['times'])}", flush=True)
+    renderer()
     proc.terminate()
     proc.wait()
     for label, w in baselines:
@@ -333,7 +332,7 @@ if mode == "rest":
              [f"{r[0]} (rest)" for r in rows if r[2]["cpu"] > 1 or r[2]["frames"] > 0]
     print("missed: " + (", ".join(misses) if misses else "none"))
 else:
-    # A 1.5 MB EPUB from generated text: 130 chapters of 43 paragraphs of made-up words (text that compresses
+    # A 1.5 MB EPUB from generated text: 130 chapters of 39 paragraphs of made-up words (text that compresses
     # like prose, so the file is as large as a real book of that length).
     import random
     sys.path.insert(0, os.path.join(root, "tools"))
@@ -342,7 +341,7 @@ else:
     letters = "abcdefghijklmnopqrstuvwxyz"
     vocab = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10))) for _ in range(6000)]
     epub = os.path.join(work, "long.epub")
-    write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 130, 43, 70)
+    write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 130, 39, 70)
     print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
     proc, go = launch()
     time.sleep(15)
