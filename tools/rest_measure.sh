@@ -8,8 +8,10 @@
 # a share of one core), the frames drawn in each window (Qt's render loop timing lines; the few drawn at rest with
 # their time of day, so a clock on screen turning a minute shows as one), the resident set and the UI thread's
 # context switches at rest, beside a minimal Qt Quick window (bench/rest) and the same window with one
-# square turning forever, measured the same way. With --memory it reads an EPUB (made with pandoc) instead and
-# reports the resident set at start-up, with the book open, and after 50 and 250 page turns.
+# square turning forever, measured the same way. With --memory it reads a book as a person does by hand instead:
+# the real window at 1200x820 (on a larger screen, so it is whole), a 1.5 MB EPUB of 130 chapters made with
+# pandoc, the pages mode, 250 Right keys 0.3 s apart; it reports the resident set at start-up, with the book open
+# and after 50 and 250 page turns, and the peak (VmHWM).
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
 #                         [--shots DIR]
@@ -65,13 +67,17 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+# The rest measure's screen is the one its earlier figures were taken on; the reading window (1200x820 by
+# default) needs a screen that holds it whole.
+SCREEN=1280x800x24
+[ "$MODE" = memory ] && SCREEN=1400x900x24
 # A display nobody holds: the X server's lock file and socket name the ones in use. Xvfb takes the lock itself, so
 # a display another start took meanwhile makes it exit, and the next number is tried; the display is ours only
 # once its lock names our server (another server there would answer xdpyinfo too).
 DISPLAY_NUM=""
 for n in $(seq 200 699); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  taskset -c "$CORES" Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  taskset -c "$CORES" Xvfb ":$n" -screen 0 "$SCREEN" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
   XVFB=$!
   for _ in $(seq 1 100); do
     kill -0 "$XVFB" 2>/dev/null || break
@@ -134,6 +140,14 @@ def rss_mib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def peak_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
                 return int(line.split()[1]) / 1024
     return 0.0
 
@@ -207,6 +221,14 @@ def launch():
     env = dict(os.environ, VELMORA_DATA_DIR=data, VELMORA_AUTOMATION_SOCKET=sock)
     proc = start([app], env)
     return proc, Channel(sock, proc)
+
+
+def renderer():
+    # Which rasteriser drew the figures: under Xvfb without a GPU Qt's OpenGL path gets Mesa's llvmpipe, which
+    # the program names in its log once its window is drawn.
+    with open(log_path, errors="replace") as f:
+        names = [line.split("[velmora] ", 1)[1].strip() for line in f if "[velmora] OpenGL drawn by" in line]
+    print(f"  renderer: {names[-1] if names else 'not named in the log (the software scene graph draws)'}")
 
 
 def age_reading_position(novel, chapter):
@@ -299,6 +321,7 @@ if mode == "rest":
               f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
         if 0 < rest["frames"] <= 5:
             print(f"  {'':<15} frames at rest drawn at {', '.join(rest['times'])}", flush=True)
+    renderer()
     proc.terminate()
     proc.wait()
     for label, w in baselines:
@@ -309,8 +332,8 @@ if mode == "rest":
              [f"{r[0]} (rest)" for r in rows if r[2]["cpu"] > 1 or r[2]["frames"] > 0]
     print("missed: " + (", ".join(misses) if misses else "none"))
 else:
-    # A 1.6 MB EPUB from generated text: sixty chapters of a hundred paragraphs of made-up words (text that
-    # compresses like prose, so the file is as large as a real book of that length).
+    # A 1.5 MB EPUB from generated text: 130 chapters of 39 paragraphs of made-up words (text that compresses
+    # like prose, so the file is as large as a real book of that length).
     import random
     sys.path.insert(0, os.path.join(root, "tools"))
     from exercise import write_made_up_epub
@@ -318,7 +341,7 @@ else:
     letters = "abcdefghijklmnopqrstuvwxyz"
     vocab = ["".join(rng.choice(letters) for _ in range(rng.randint(2, 10))) for _ in range(6000)]
     epub = os.path.join(work, "long.epub")
-    write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 60, 100, 70)
+    write_made_up_epub(epub, "A Long Measure", "Rest Measure", rng, vocab, 130, 39, 70)
     print(f"  book: {os.path.getsize(epub) / 1e6:.2f} MB")
     proc, go = launch()
     time.sleep(15)
@@ -333,17 +356,17 @@ else:
     key = go("book-key " + epub)
     go("go /book/" + urllib.parse.quote(key, safe=""))
     time.sleep(15)
-    print(f"  book open       {rss_mib(proc.pid):7.1f} MiB", flush=True)
+    print(f"  book open       {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
     if shots:
         os.makedirs(shots, exist_ok=True)
         go(f"grab {os.path.join(shots, 'book-open.png')}")
     for turns in (50, 200):
         for _ in range(turns):
             go("key Right")
-            time.sleep(0.15)
+            time.sleep(0.3)
         time.sleep(5)
         done = 50 if turns == 50 else 250
-        print(f"  after {done:>3} turns {rss_mib(proc.pid):7.1f} MiB", flush=True)
+        print(f"  after {done:>3} turns {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
         if shots:
             os.makedirs(shots, exist_ok=True)
             go(f"grab {os.path.join(shots, f'turns-{done}.png')}")
@@ -364,7 +387,7 @@ else:
     for turns in (50, 200):
         for _ in range(turns):
             subprocess.run(["xdotool", "key", "--window", wid[0], "Next"], stderr=subprocess.DEVNULL)
-            time.sleep(0.15)
+            time.sleep(0.3)
         time.sleep(3)
         title = subprocess.run(["xdotool", "getwindowname", wid[0]], capture_output=True, text=True).stdout.strip()
         print(f"  mupdf after {50 if turns == 50 else 250:>3} turns {rss_mib(pid):7.1f} MiB ({title})", flush=True)

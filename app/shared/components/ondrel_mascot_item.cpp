@@ -1,6 +1,6 @@
 #include "shared/components/ondrel_mascot_item.h"
 
-#include "core/platform/screen_rate.h"
+#include "shared/components/ambient_ticker.h"
 
 #include "shared/components/motion_clock.h"
 
@@ -88,8 +88,7 @@ OndrelMascotItem::OndrelMascotItem(QQuickItem *parent)
 {
     setAntialiasing(true);
     m_clock.start();
-    m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, &OndrelMascotItem::onFrame);
+    connect(&AmbientTicker::instance(), &AmbientTicker::beat, this, &OndrelMascotItem::onFrame);
     m_gate = new MotionGate(this);
     connect(m_gate, &MotionGate::runningChanged, this, &OndrelMascotItem::refreshLive);
 }
@@ -99,6 +98,18 @@ OndrelMascotItem::~OndrelMascotItem()
     // The gate is a child object and outlives this part of the item: the item's own destructor, taking it out
     // of its window, makes the gate speak once more, and nothing of the figure is left to answer.
     disconnect(m_gate, nullptr, this, nullptr);
+    setTicking(false);
+}
+
+void OndrelMascotItem::setTicking(bool on)
+{
+    if (m_ticking == on)
+        return;
+    m_ticking = on;
+    if (on)
+        AmbientTicker::instance().listen();
+    else
+        AmbientTicker::instance().release();
 }
 
 void OndrelMascotItem::setMood(Mood mood)
@@ -157,7 +168,7 @@ void OndrelMascotItem::itemChange(ItemChange change, const ItemChangeData &data)
     QQuickPaintedItem::itemChange(change, data);
     if (change == ItemSceneChange) {
         m_window = data.window;
-        m_tick.stop();
+        setTicking(false);
         refreshLive();
     }
 }
@@ -166,16 +177,14 @@ void OndrelMascotItem::refreshLive()
 {
     emit liveInputsChanged();
     if (live() && m_window && m_gate->running()) {
-        if (!m_tick.isActive()) {
+        if (!m_ticking) {
             m_heldTime = m_time;
             m_clock.restart();
-            using std::chrono::milliseconds;
-            const auto interval = std::chrono::round<milliseconds>(screenFrameInterval(m_window->screen()));
-            m_tick.start(std::max<int>(1, int(interval.count())));
+            setTicking(true);
             update();
         }
     } else {
-        m_tick.stop();
+        setTicking(false);
         // A still figure always shows the first pose of its mood; a held one keeps the pose it reached.
         if (!live())
             setTime(0);
@@ -185,7 +194,7 @@ void OndrelMascotItem::refreshLive()
 
 void OndrelMascotItem::onFrame()
 {
-    if (!m_tick.isActive())
+    if (!m_ticking)
         return;
     const double t = m_heldTime + m_clock.nsecsElapsed() / 1e9;
     if (m_time == t)
@@ -204,7 +213,7 @@ void OndrelMascotItem::paint(QPainter *painter)
     if (w <= 0 || h <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool isLive = live() && (m_tick.isActive() || m_time > 0);
+    const bool isLive = live() && (m_ticking || m_time > 0);
     if (m_glow.isValid() && m_glow.alpha() > 0 && !m_eink) { // e-ink shows no glows
         const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const double grow = 0.1 * w;

@@ -60,6 +60,7 @@ protected:
 
 private:
     void refreshLive();
+    void setTicking(bool on);
     void onFrame();
     void paintFigure(QPainter *p, bool live) const;
     void paintGlyph(QPainter *p, bool live) const;
@@ -76,7 +77,8 @@ private:
     // Paces the figure's frames: a timer at the screen's rate, not the window's frame signal, since a frame
     // that asks for the next one runs as fast as the window can swap where nothing waits for the display
     // (software rendering, a virtual screen), drawing the same pose hundreds of times a second.
-    QTimer m_tick;
+    // Listening to the ambient beat (the figure breathes and blinks on it).
+    bool m_ticking = false;
     QPointer<QQuickWindow> m_window;
     MotionGate *m_gate = nullptr;
     // Seconds of motion shown before the last hold, so the figure resumes where it stopped.

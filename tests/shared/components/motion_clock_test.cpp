@@ -1,3 +1,4 @@
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/motion_clock.h"
 #include "shared/components/ondrel_mascot_item.h"
 #include "support/wait_until.h"
@@ -216,4 +217,54 @@ TEST(MotionGate, AMascotOutOfViewAsksForNoFrame)
 
     mascot.setPosition(QPointF(10, 10));
     EXPECT_TRUE(waitUntil([&] { return frames > hidden + 3; }));
+}
+
+// Two decorations moving on one screen step on the same beat, so the window draws once a beat rather than once
+// for each of them at the display's rate; held, a decoration's time stays where it was and goes on from there,
+// and the beat stops once nothing listens.
+TEST(AmbientTicker, DecorationsStepTogetherAndHoldTheirTime)
+{
+    QQuickWindow window;
+    window.resize(300, 200);
+    OndrelMascotItem mascot; // placed as QML places it, after it is made
+    mascot.setParentItem(window.contentItem());
+    mascot.setSize(QSizeF(40, 40));
+    QQuickItem glint(window.contentItem());
+    glint.setSize(QSizeF(20, 20));
+    AmbientTime time(&glint);
+    time.setRunning(true);
+    AmbientTime slow(&glint); // a decoration whose frames cost more steps on every other beat
+    slow.setBeatsPerStep(2);
+    slow.setRunning(true);
+    int slowSteps = 0;
+    QObject::connect(&slow, &AmbientTime::secondsChanged, &window, [&slowSteps] { ++slowSteps; });
+    int frames = 0, beats = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    QObject::connect(&AmbientTicker::instance(), &AmbientTicker::beat, &window, [&beats] { ++beats; });
+    window.show();
+    ASSERT_TRUE(exposed(window));
+    ASSERT_TRUE(waitUntil([&] { return frames > 2 && time.seconds() > 0; }));
+
+    const int framesFrom = frames, beatsFrom = beats, slowFrom = slowSteps;
+    const double secondsFrom = time.seconds(), mascotFrom = mascot.time();
+    ASSERT_TRUE(waitUntil([&] { return beats >= beatsFrom + 8; }));
+    QCoreApplication::processEvents();
+    EXPECT_GT(time.seconds(), secondsFrom);
+    EXPECT_GT(mascot.time(), mascotFrom);
+    EXPECT_LE(frames - framesFrom, beats - beatsFrom + 1) << "one frame a beat for both";
+    EXPECT_NEAR(slowSteps - slowFrom, (beats - beatsFrom) / 2.0, 1.0);
+    slow.setRunning(false);
+
+    time.setRunning(false);
+    const double held = time.seconds();
+    const int heldAt = beats;
+    ASSERT_TRUE(waitUntil([&] { return beats >= heldAt + 3; }));
+    EXPECT_DOUBLE_EQ(time.seconds(), held);
+    time.setRunning(true);
+    ASSERT_TRUE(waitUntil([&] { return time.seconds() > held; }));
+    EXPECT_LT(time.seconds(), held + 0.5) << "goes on from the held time, not the clock's";
+
+    time.setRunning(false);
+    mascot.setAnimate(false);
+    EXPECT_FALSE(AmbientTicker::instance().running());
 }

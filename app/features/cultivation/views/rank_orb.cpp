@@ -1,7 +1,7 @@
 #include "features/cultivation/views/rank_orb.h"
 
-#include "core/platform/screen_rate.h"
 #include "features/cultivation/views/progress_terms.h"
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/motion_clock.h"
 
 #include <QFontMetricsF>
@@ -96,11 +96,13 @@ Shape of(double width, double value, double height, double t, bool animate, bool
 } // namespace GlowBarGeometry
 
 LoopClock::LoopClock(double periodMs, int framesPerTick, QQuickItem *item)
-    : QObject(item), m_periodMs(periodMs), m_framesPerTick(framesPerTick), m_item(item),
+    : QObject(item), m_periodMs(periodMs), m_framesPerTick(std::max(1, framesPerTick)), m_item(item),
       m_gate(new MotionGate(item, nullptr))
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
+    connect(&AmbientTicker::instance(), &AmbientTicker::beat, this, [this] {
+        if (!m_listening || ++m_beats < m_framesPerTick)
+            return;
+        m_beats = 0;
         // Out of its view the clock goes on, but its item asks for no frame: one would show nothing of it.
         if (MotionClock::onScreen(m_item))
             emit tick();
@@ -108,9 +110,15 @@ LoopClock::LoopClock(double periodMs, int framesPerTick, QQuickItem *item)
     connect(m_gate, &MotionGate::runningChanged, this, &LoopClock::apply);
 }
 
+LoopClock::~LoopClock()
+{
+    if (m_listening)
+        AmbientTicker::instance().release();
+}
+
 double LoopClock::value() const
 {
-    return m_timer.isActive() ? fract(m_start + m_elapsed.elapsed() / m_periodMs) : m_start;
+    return m_listening ? fract(m_start + m_elapsed.elapsed() / m_periodMs) : m_start;
 }
 
 void LoopClock::setValue(double t)
@@ -127,34 +135,23 @@ void LoopClock::run(bool on)
 
 void LoopClock::setFramesPerTick(int frames)
 {
-    frames = std::max(1, frames);
-    if (frames == m_framesPerTick)
-        return;
-    m_framesPerTick = frames;
-    if (m_timer.isActive())
-        m_timer.setInterval(interval());
-}
-
-int LoopClock::interval() const
-{
-    using std::chrono::milliseconds;
-    const auto frame = screenFrameInterval(m_item->window() ? m_item->window()->screen() : nullptr);
-    return std::max<int>(1, int(std::chrono::round<milliseconds>(frame * m_framesPerTick).count()));
+    m_framesPerTick = std::max(1, frames);
 }
 
 void LoopClock::apply()
 {
     const bool on = m_wanted && m_gate->running();
-    if (on == m_timer.isActive())
+    if (on == m_listening)
         return;
     if (on) {
-        m_timer.setInterval(interval());
         m_elapsed.restart();
-        m_timer.start();
+        m_beats = 0;
+        AmbientTicker::instance().listen();
     } else {
         m_start = value();
-        m_timer.stop();
+        AmbientTicker::instance().release();
     }
+    m_listening = on;
 }
 
 void paintBlurredCircle(QPainter *painter, QPointF centre, double radius, double sigma, const QColor &color)
@@ -213,10 +210,6 @@ void RankOrb::syncClock()
 {
     // A still orb keeps the frame its clock stopped at; a hidden one holds no running clock.
     m_clock.run(!still() && isVisible() && window() != nullptr);
-    // The detailed orb's quickest parts (a mote rising, the rings turning) move about a sixth of its radius a
-    // second, under a pixel between two ticks at every other frame even on the largest orb, and each tick paints
-    // the whole orb again; the compact orb's spark circles eight times as fast and keeps every frame.
-    m_clock.setFramesPerTick(m_level >= 1 ? 2 : 1);
 }
 
 void RankOrb::paint(QPainter *p)
@@ -543,7 +536,7 @@ void ProgressGlowBar::paint(QPainter *p)
 
 // ---------------------------------------------------------------------------------------------------------
 
-AuthorRing::AuthorRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(7000, 2, this)
+AuthorRing::AuthorRing(QQuickItem *parent) : QQuickPaintedItem(parent), m_clock(7000, 1, this)
 {
     setAntialiasing(true);
     // Avatars shown together glint out of step.

@@ -44,8 +44,8 @@ struct Shape {
 Shape of(double width, double value, double height, double t, bool animate, bool eink);
 } // namespace GlowBarGeometry
 
-// A repeating clock over a period: its value runs 0..1 and wraps, ticking `tick` every `framesPerTick` frames of
-// the screen while it runs and its item is on screen; stopping keeps the value it reached. It runs only while its
+// A repeating clock over a period: its value runs 0..1 and wraps, ticking `tick` every `framesPerTick` beats of
+// the ambient ticker while it runs and its item is on screen; stopping keeps the value it reached. It runs only while its
 // item's owner asks for it and the motion clock lets the item move (shown, uncovered, window exposed, someone
 // there); held, it keeps its value too.
 class LoopClock : public QObject
@@ -53,21 +53,21 @@ class LoopClock : public QObject
     Q_OBJECT
 public:
     LoopClock(double periodMs, int framesPerTick, QQuickItem *item);
+    ~LoopClock() override;
     double value() const;
     void setValue(double t);
     // Asks for it to run or stop; the value carries on from where it stopped.
     void run(bool on);
-    // How many frames of the screen pass between two ticks (at least one).
+    // How many ambient beats pass between two ticks (at least one).
     void setFramesPerTick(int frames);
     int framesPerTick() const { return m_framesPerTick; }
-    bool running() const { return m_timer.isActive(); }
+    bool running() const { return m_listening; }
 
 signals:
     void tick();
 
 private:
     void apply();
-    int interval() const;
 
     double m_periodMs;
     int m_framesPerTick;
@@ -76,7 +76,8 @@ private:
     bool m_wanted = false;
     MotionGate *m_gate;
     QElapsedTimer m_elapsed;
-    QTimer m_timer;
+    bool m_listening = false;
+    int m_beats = 0;
 };
 
 // A glowing sphere in a rank's colours with its glyph: compact (one dotted ring with a spark) without a level,

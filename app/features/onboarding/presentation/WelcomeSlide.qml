@@ -55,17 +55,23 @@ Item {
         from: 0
         duration: StageScenes.welcomeEntranceMs()
     }
-    // Held (not reset) while motion is off, the page is away or the motion clock holds it (nobody there, window
-    // away, covered); the glint hides and the glow is full when still.
-    NumberAnimation on drift { running: root.looping; paused: root.looping && (root.still || !root.live || !root.Motion.running); from: 0; to: 1; duration: 300000; loops: Animation.Infinite }
-    NumberAnimation on sweep { running: root.looping; paused: root.looping && (root.still || !root.live || !root.Motion.running); from: 0; to: 1; duration: 7000; loops: Animation.Infinite }
-    NumberAnimation on orbit { running: root.looping; paused: root.looping && (root.still || !root.live || !root.Motion.running); from: 0; to: 1; duration: 28000; loops: Animation.Infinite }
-    SequentialAnimation on breathe {
-        running: root.looping
-        paused: root.looping && (root.still || !root.live || !root.Motion.running)
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 3000 }
-        NumberAnimation { from: 1; to: 0; duration: 3000 }
+    // The loops step on the ambient beat, all together, at every other beat: each frame here is the whole
+    // window's where a software rasteriser draws, and with the wall and its vignette that is two window-sized
+    // textures; the quickest of the loops (the dot circling the ring) moves four or five pixels a step. Held (not reset) while
+    // motion is off, the page is away or the motion clock holds it (nobody there, window away, covered); the
+    // glint hides and the glow is full when still.
+    AmbientTime {
+        id: loops
+        running: root.looping && !root.still && root.live
+        beatsPerStep: 2
+        onSecondsChanged: {
+            const s = seconds
+            root.drift = (s / 300) % 1
+            root.sweep = (s / 7) % 1
+            root.orbit = (s / 28) % 1
+            const b = (s / 6) % 1
+            root.breathe = b < 0.5 ? 2 * b : 2 - 2 * b
+        }
     }
 
     // Built only outside e-ink: the wall holds a hundred tiles, each a shader pass.
