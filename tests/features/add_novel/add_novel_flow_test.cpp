@@ -264,10 +264,19 @@ TEST_F(AddNovelTest, ResolveFailuresEndInTheirMessages)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(errorMessage(), "Could not extract novel from page");
 
-    // A wrong answer shape.
+    // A wrong answer shape; both failure lines carry the stack of the reader's throw after a line break.
     m_api.failNext(0, FakeHttpReply::json(QJsonObject{{"chapter_count", "many"}}), 1);
+    LogCapture logs;
     runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
     EXPECT_EQ(errorMessage(), "Could not resolve URL");
+    for (const QString &head : {QStringLiteral("[ResolveService] unexpected error: "), QStringLiteral("[ResolveNotifier] resolve error: ")}) {
+        const QStringList hits = logs.lines().filter(head);
+        ASSERT_EQ(hits.size(), 1) << head.toStdString();
+        const QStringList parts = hits.first().split(QLatin1Char('\n'));
+        ASSERT_GE(parts.size(), 2) << hits.first().toStdString();
+        EXPECT_FALSE(parts.at(0).endsWith(head)) << "the error's text comes first";
+        EXPECT_TRUE(parts.at(1).startsWith(QStringLiteral("#0 "))) << hits.first().toStdString();
+    }
 }
 
 TEST_F(AddNovelTest, ConnectionTimeoutIsShownByItsKind)

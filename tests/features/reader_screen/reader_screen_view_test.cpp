@@ -40,6 +40,7 @@
 
 #include <functional>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -1083,6 +1084,18 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             auto *position = findItemByName(bar, QStringLiteral("readerPositionText"));
             ASSERT_NE(position, nullptr);
             EXPECT_TRUE(position->property("text").toString().startsWith(QStringLiteral("13%")));
+            // A screen reader hears the scrubber as one slider: its label, the place as the bar words it, and the
+            // range it reads the value against.
+            QAccessibleInterface *scrubber =
+                QAccessible::queryAccessibleInterface(findItemByName(bar, QStringLiteral("readerProgressScrubber")));
+            ASSERT_NE(scrubber, nullptr);
+            EXPECT_EQ(scrubber->role(), QAccessible::Slider);
+            EXPECT_EQ(scrubber->text(QAccessible::Name), QStringLiteral("Position in chapter"));
+            EXPECT_EQ(scrubber->text(QAccessible::Description), QStringLiteral("13%"));
+            ASSERT_NE(scrubber->valueInterface(), nullptr);
+            EXPECT_EQ(scrubber->valueInterface()->currentValue().toDouble(), 0.125);
+            EXPECT_EQ(scrubber->valueInterface()->minimumValue().toDouble(), 0);
+            EXPECT_EQ(scrubber->valueInterface()->maximumValue().toDouble(), 1);
             // One layout at every width: the length label stays beside the place, narrow windows too.
             if (!controller->readingClock()->chapterMetricLabel().isEmpty())
                 EXPECT_TRUE(position->property("text").toString().contains(QString::fromUtf8("  \u00B7  ")))

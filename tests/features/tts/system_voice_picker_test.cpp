@@ -18,6 +18,8 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+
+#include <QAccessible>
 #include "support/wait_until.h"
 
 #include <QQmlComponent>
@@ -332,6 +334,41 @@ ApplicationWindow { visible: true; width: 800; height: 820; SystemVoicePickerScr
     QObject *samantha = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (samantha = findNamed(window->contentItem(), "systemVoice_Samantha|en_US")); }));
     EXPECT_TRUE(waitUntil([&] { return samantha->property("row").toMap().value("selected").toBool(); }));
+    // Walked by a screen reader, every row is a stop: a voice keeps its sample button as a stop of its own; a
+    // language header and the default row read as one, and the default row's stop chooses the default.
+    const auto stop = [&](const char *name) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(findNamed(window->contentItem(), name));
+        EXPECT_TRUE(node) << name;
+        return node;
+    };
+    const auto innerButtons = [](auto &&self, QAccessibleInterface *node) -> QStringList {
+        QStringList out;
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (child && child->role() == QAccessible::Button)
+                out << child->text(QAccessible::Name);
+            out << self(self, child);
+        }
+        return out;
+    };
+    QAccessibleInterface *voiceStop = stop("systemVoiceStop_Samantha|en_US");
+    ASSERT_TRUE(voiceStop);
+    EXPECT_EQ(voiceStop->role(), QAccessible::Grouping);
+    EXPECT_EQ(voiceStop->text(QAccessible::Name), QStringLiteral("Samantha"));
+    EXPECT_EQ(innerButtons(innerButtons, voiceStop), QStringList{QStringLiteral("Preview")});
+    QAccessibleInterface *headerStop = stop("systemVoiceStop_header");
+    QAccessibleInterface *defaultStop = stop("systemVoiceStop_default");
+    ASSERT_TRUE(headerStop && defaultStop);
+    EXPECT_EQ(headerStop->role(), QAccessible::StaticText);
+    EXPECT_EQ(headerStop->text(QAccessible::Name), QString::fromUtf8("🇬🇧 English 3"));
+    EXPECT_EQ(headerStop->childCount(), 0);
+    EXPECT_EQ(defaultStop->text(QAccessible::Name), QStringLiteral("System default"));
+    EXPECT_EQ(defaultStop->childCount(), 0);
+    ASSERT_TRUE(defaultStop->actionInterface());
+    defaultStop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsPlayback::instance().voiceName().isEmpty(); }));
+    model->choose(QStringLiteral("Samantha|en_US"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsPlayback::instance().voiceName() == "Samantha|en_US"; }));
     saveThemeShots(*window, dir, "system-voices", "picker", 800);
     model->setQuery(QStringLiteral("nothing like this"));
     saveThemeShots(*window, dir, "system-voices", "no-results", 800);

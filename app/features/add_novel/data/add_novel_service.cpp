@@ -6,6 +6,7 @@
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
@@ -101,7 +102,8 @@ QCoro::Task<> AddNovelService::addNovel(NovelPreview preview, bool isAuthed, QLi
         auto write = db.runInTransaction(std::move(job));
         inserted = co_await write;
     } catch (const std::exception &e) {
-        logLine(kServiceTag, QStringLiteral("error: %1").arg(QString::fromUtf8(e.what())));
+        logLine(kServiceTag, QStringLiteral("error: ") + QString::fromUtf8(e.what()) + QLatin1Char('\n')
+                                  + thrownStackTrace(std::current_exception()));
         throw;
     }
     if (!inserted) {

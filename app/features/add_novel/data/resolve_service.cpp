@@ -1,6 +1,7 @@
 #include "features/add_novel/data/resolve_service.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
 #include "core/network/json_read.h"
@@ -71,7 +72,8 @@ QCoro::Task<NovelPreview> ResolveService::resolve(QString url)
         logLine(kTag, QStringLiteral("response body: ") + responseBody(e));
         throw;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("unexpected error: %1").arg(QString::fromUtf8(e.what())));
+        logLine(kTag, QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()) + QLatin1Char('\n')
+                          + thrownStackTrace(std::current_exception()));
         throw;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/http_types.h"
 #include "core/network/needs_client_html.h"
 #include "core/state/app_scope.h"
@@ -24,6 +25,12 @@ const QString kNotifierTag = QStringLiteral("ResolveNotifier");
 QString what(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// The failure being handled, a line break and the stack where it was thrown; only inside its catch.
+QString withStack(const std::exception &e)
+{
+    return what(e) + QLatin1Char('\n') + thrownStackTrace(std::current_exception());
 }
 
 QString flagText(bool value)
@@ -233,13 +240,13 @@ QCoro::Task<> ResolveNotifier::resolveVia(quint64 generation, QString url, Provi
         if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
             needsHtml = *exception;
         } else {
-            logLine(kNotifierTag, QStringLiteral("resolve HTTP error: %1").arg(what(e)));
+            logLine(kNotifierTag, QStringLiteral("resolve HTTP error: ") + withStack(e));
             const QString kind = failureKind(e);
             setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not resolve URL") : kind});
             co_return;
         }
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("resolve error: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("resolve error: ") + withStack(e));
         setStateFor(generation, ResolveError{QStringLiteral("Could not resolve URL")});
         co_return;
     }
@@ -266,7 +273,7 @@ QCoro::Task<> ResolveNotifier::resolveViaByoHtml(quint64 generation, NeedsClient
         logLine(kNotifierTag, QStringLiteral("BYO-HTML cancelled by user"));
         setStateFor(generation, ResolveError{QStringLiteral("Verification cancelled")});
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("BYO-HTML error: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("BYO-HTML error: ") + withStack(e));
         const QString kind = failureKind(e);
         setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not extract novel from page") : kind});
     }
@@ -287,7 +294,7 @@ QCoro::Task<> ResolveNotifier::resolveWithHtml(QString html, ProvideHtml provide
         onResolveSuccess(generation, preview, false, prefetchedChapterListHtml, url);
         parsed = true;
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("resolveWithHtml parse-meta failed, falling back to /novels/resolve: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("resolveWithHtml parse-meta failed, falling back to /novels/resolve: ") + withStack(e));
     }
     if (parsed)
         co_return;
@@ -334,7 +341,7 @@ QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
         auto add = AddNovelService::instance().addNovel(preview, isAuthed, chapters, isByoHtml);
         co_await add;
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("addToLibrary error: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("addToLibrary error: ") + withStack(e));
         throw;
     }
     logLine(kNotifierTag, QStringLiteral("addToLibrary success"));
@@ -370,13 +377,13 @@ QCoro::Task<> ResolveNotifier::fetchChaptersInBackground(QString novelKey)
         if (const auto *exception = e.errorAs<NeedsClientHtmlException>()) {
             needsHtml = *exception;
         } else if (!gone()) {
-            logLine(kNotifierTag, QStringLiteral("_fetchChapters error: ") + what(e));
+            logLine(kNotifierTag, QStringLiteral("_fetchChapters error: ") + withStack(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
     } catch (const std::exception &e) {
         if (!gone()) {
-            logLine(kNotifierTag, QStringLiteral("_fetchChapters error: ") + what(e));
+            logLine(kNotifierTag, QStringLiteral("_fetchChapters error: ") + withStack(e));
             if (const ResolveSuccess *success = successFor(novelKey))
                 setState(ResolveSuccess{success->preview, false, success->chapters, success->isByoHtml});
         }
@@ -430,7 +437,7 @@ QCoro::Task<bool> ResolveNotifier::seedChaptersViaListApi(QString novelKey, Need
         logLine(kNotifierTag, QStringLiteral("list_api seed ") + (stored ? QStringLiteral("✓") : QStringLiteral("→ 0 chapters")));
         co_return stored;
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("list_api seed failed: %1 — lazy chain mode").arg(what(e)));
+        logLine(kNotifierTag, QStringLiteral("list_api seed failed: ") + withStack(e) + QStringLiteral(" — lazy chain mode"));
         co_return false;
     }
 }
@@ -480,7 +487,7 @@ QCoro::Task<> ResolveNotifier::seedNovelUpdatesChapters(QString html, QString no
             fallBack = true;
         }
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("NU seed failed: %1 — falling back to _fetchChapters").arg(what(e)));
+        logLine(kNotifierTag, QStringLiteral("NU seed failed: ") + withStack(e) + QStringLiteral(" — falling back to _fetchChapters"));
         fallBack = true;
     }
     if (!owner)

@@ -205,7 +205,7 @@ void AiTranslation::basicFailed(int chapter, const std::shared_ptr<BasicChapterR
                                 std::exception_ptr failure)
 {
     logLine(kTag, m_novelKey + QStringLiteral(" ch") + QString::number(chapter) + QStringLiteral(" → ") + run->lang()
-                      + QStringLiteral(" failed: ") + describe(failure));
+                      + QStringLiteral(" failed: ") + describeWithStack(failure));
     if (m_basicRuns.value(chapter) != run)
         return;
     QString kind = QStringLiteral("unknown");

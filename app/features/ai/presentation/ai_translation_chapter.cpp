@@ -368,7 +368,7 @@ QCoro::Task<> AiTranslation::runAiPath(int idx, QString content, bool force, QSt
     }
     if (failure && self) {
         logLine(kTag, m_novelKey + QStringLiteral(" ch") + QString::number(idx) + QStringLiteral(" → ") + lang
-                          + QStringLiteral(" failed: ") + describe(failure));
+                          + QStringLiteral(" failed: ") + describeWithStack(failure));
         job->ticking = false;
         clearInFlight(idx);
         AiTranslationState next = m_state;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "features/ai/domain/ai_error.h"
 
 #include <QString>
@@ -22,6 +23,12 @@ inline QString describe(std::exception_ptr error)
     } catch (...) {
         return describeException(error);
     }
+}
+
+// A job's failure line: the failure, then a line break and the stack where it was thrown.
+inline QString describeWithStack(std::exception_ptr error)
+{
+    return describe(error) + QLatin1Char('\n') + thrownStackTrace(error);
 }
 
 } // namespace

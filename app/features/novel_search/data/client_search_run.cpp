@@ -1,6 +1,7 @@
 #include "features/novel_search/data/client_search_run.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -131,7 +132,8 @@ private:
             auto steps = self->steps();
             co_await steps;
         } catch (const std::exception &error) {
-            logLine("ClientSearch", QStringLiteral("run failed: ") + QString::fromUtf8(error.what()));
+            logLine("ClientSearch", QStringLiteral("run failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n')
+                                        + thrownStackTrace(std::current_exception()));
             if (!self->isCancelled())
                 self->emitEvent(SearchFailed{QString::fromUtf8(error.what()), dynamic_cast<const HttpRequestError *>(&error) != nullptr});
             self->close();

@@ -56,14 +56,24 @@ Item {
             anchors.centerIn: parent
             spacing: 6
             Rectangle { width: 6; height: 6; radius: 3; color: line.dot; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                textFormat: Text.PlainText
-                text: line.text
-                font.family: AppTheme.monoFamily
-                font.pixelSize: 11
-                font.letterSpacing: 0.4
-                color: line.ink
-                opacity: 0.8
+            // Text at 10.5 px with 0.4 px spacing. Font sizes are whole pixels, so the line is set at twice that
+            // and drawn at half scale; the box around it takes the drawn size for the row.
+            Item {
+                width: gainText.implicitWidth * gainText.scale
+                height: gainText.implicitHeight * gainText.scale
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    id: gainText
+                    textFormat: Text.PlainText
+                    text: line.text
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 21
+                    font.letterSpacing: 0.8
+                    scale: 0.5
+                    transformOrigin: Item.TopLeft
+                    color: line.ink
+                    opacity: 0.8
+                }
             }
         }
     }

@@ -6,6 +6,7 @@ import Velmora.Reader.Screen
 // and seeks on release; the scrubbing report brackets drags only.
 Item {
     id: scrubber
+    objectName: "readerProgressScrubber"
     property real value: 0
     property color fillColor
     property color trackColor
@@ -14,6 +15,9 @@ Item {
     property var dragValue: undefined
     readonly property bool dragging: dragValue !== undefined
     readonly property real shown: dragging ? dragValue : Math.max(0, Math.min(1, value))
+    // The range a screen reader reads the value against (the value interface takes these names).
+    readonly property real minimumValue: 0
+    readonly property real maximumValue: 1
     signal seek(real fraction)
     signal scrubbing(bool dragging)
     height: 16
@@ -85,8 +89,10 @@ Item {
         }
     }
 
+    // One slider stop: the place it reads is the chapter's, never the one a drag is showing.
     Accessible.role: Accessible.Slider
     Accessible.name: AppLocalizations.of.tr("readerProgressScrubberLabel")
+    Accessible.description: controller ? AppLocalizations.of.tr("readerPercent", controller.bars.wholePercent(Math.max(0, Math.min(1, value)))) : ""
     Accessible.onIncreaseAction: if (value < 1) seek(Math.min(1, Math.max(0, value) + 0.1))
     Accessible.onDecreaseAction: if (value > 0) seek(Math.max(0, Math.min(1, value) - 0.1))
 }

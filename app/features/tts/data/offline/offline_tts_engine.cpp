@@ -1,6 +1,7 @@
 #include "features/tts/data/offline/offline_tts_engine.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/state/owner_guard.h"
 #include "features/audiobooks/player/audiobook_player.h"
 #include "features/tts/data/models/tts_catalog.h"
@@ -25,6 +26,8 @@ constexpr int kAhead = 3;
 constexpr int kIdleReleaseMs = 30000;
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// The error being handled, a line break and the stack where it was thrown; only inside its catch.
+QString errorWithStack(const std::exception &e) { return errorText(e) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()); }
 
 } // namespace
 
@@ -107,7 +110,7 @@ QCoro::Task<> OfflineTtsEngine::runSpeakInto(QString text, std::optional<TtsVoic
         auto running = runSpeak(text, voice);
         result = co_await running;
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("speak error: ") + errorText(e));
+        logLine(kTag, QStringLiteral("speak error: ") + errorWithStack(e));
         noteFailure(errorText(e));
     }
     done.complete(result);
@@ -451,7 +454,7 @@ QCoro::Task<> OfflineTtsEngine::prepareInto(const void *owner, int sid, std::sha
             }
         }
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("prep failed: ") + errorText(e));
+        logLine(kTag, QStringLiteral("prep failed: ") + errorWithStack(e));
     }
     done.complete(out);
 }

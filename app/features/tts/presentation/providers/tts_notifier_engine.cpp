@@ -4,6 +4,7 @@
 
 #include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "features/tts/data/models/installed_model.h"
 #include "core/state/owner_guard.h"
 #include "features/tts/domain/language_detection.h"
@@ -313,7 +314,8 @@ QCoro::Task<> TtsNotifier::reloadEngine()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        logLine(kNotifierTag, QStringLiteral("reloadEngine rebuild failed: ") + describe(e));
+        logLine(kNotifierTag, QStringLiteral("reloadEngine rebuild failed: ") + describe(e) + QLatin1Char('\n')
+                                  + thrownStackTrace(std::current_exception()));
         TtsState paused = m_state;
         paused.status = TtsStatus::paused;
         setState(std::move(paused));

@@ -203,11 +203,26 @@ Rectangle {
                 color: AppColors.textSecondary
                 font.pixelSize: 12
             }
-            delegate: Loader {
+            // Each row is its own screen-reader stop that scrolls into view when walked to. A voice row keeps its
+            // choice and its sample button as separate stops; a language header and the default row read as one.
+            delegate: ScreenReaderAutoScroll {
+                id: walkStop
                 required property var row
+                objectName: "systemVoiceStop_" + (row.kind === "voice" ? row.key : row.kind)
                 width: list.width
-                sourceComponent: row.kind === "header" ? headerRow : row.kind === "default" ? defaultRow : voiceRow
-                onLoaded: item.row = row
+                height: rowLoader.height
+                mergeDescendants: row.kind !== "voice"
+                label: row.kind === "header" ? ((row.flag || "") + " " + row.name + " " + row.count).trim()
+                     : row.kind === "default" ? AppLocalizations.of.tr("settingsLanguageSystemDefault")
+                     : row.name
+                // The merged default row hides its button from screen readers, so the stop itself chooses.
+                Accessible.onPressAction: if (row.kind === "default") picker.chooseDefault()
+                Loader {
+                    id: rowLoader
+                    width: walkStop.width
+                    sourceComponent: walkStop.row.kind === "header" ? headerRow : walkStop.row.kind === "default" ? defaultRow : voiceRow
+                    onLoaded: item.row = walkStop.row
+                }
             }
         }
     }
@@ -268,6 +283,8 @@ Rectangle {
             property var row
             objectName: row ? "systemVoice_" + row.key : ""
             height: 60
+            // Not drawn (the row draws its own content): the name a screen reader gives the choice's stop.
+            text: row ? row.name : ""
             contentItem: Item {
                 RadioButton { id: radio; checked: voice.row && voice.row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
                 Column {
