@@ -189,6 +189,19 @@ QQuickItem *buttonLabelled(QQuickItem *item, const QString &label)
     return nullptr;
 }
 
+// The account page of a signed-in member on a shown root, onboarded; the window's content item, or nullptr when
+// the root did not show.
+QQuickItem *showMemberAccount(ShownRoot &root)
+{
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    if (!showRootView(root.window, *root.view, 400))
+        return nullptr;
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    return root.window.contentItem();
+}
+
 void writeBytes(const QString &path, int bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -800,13 +813,9 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
     MessageCollector messages;
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1000);
-    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
-    QQuickItem *content = root.window.contentItem();
-    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
-    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *content = showMemberAccount(root);
+    ASSERT_TRUE(content);
     ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
 
     // The view a shown loader of that name has made, once it has made it.
@@ -904,13 +913,9 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     scope.scope().set<CommunityProfileSource>(std::make_unique<ShownProfile>());
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1000);
-    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
-    QQuickItem *content = root.window.contentItem();
-    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
-    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *content = showMemberAccount(root);
+    ASSERT_TRUE(content);
     QQuickItem *screen = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
     QObject *model = screen->property("model").value<QObject *>();
