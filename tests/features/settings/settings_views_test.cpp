@@ -232,6 +232,47 @@ TEST(SettingsViews, EveryRegisteredScreenLoads)
     }
 }
 
+TEST(SettingsViews, ATabPickMovesTheMarksAndTheSwapsTagOfBothSlots)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    runTask(NavTabsNotifier::instance().reset());
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    AppRouter::instance().go(QStringLiteral("/settings/tab-bar"));
+    QQuickItem *content = root.window.contentItem();
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("slot1_stats")); }));
+    const auto row = [&](const char *name) { return findShown(content, QLatin1String(name)); };
+    const auto state = [&](const char *name) {
+        QQuickItem *r = row(name);
+        return r ? QStringLiteral("%1/%2").arg(r->property("checked").toBool() ? "on" : "off", r->property("tag").toString()).toStdString()
+                 : std::string("missing");
+    };
+    EXPECT_EQ(state("slot1_discover"), "on/");
+    EXPECT_EQ(state("slot1_stats"), "off/Swaps");
+    EXPECT_EQ(state("slot2_stats"), "on/");
+    EXPECT_EQ(state("slot2_discover"), "off/Swaps");
+
+    // Choosing the third tab's Stats for the second slot swaps the two, and every row shows it at once.
+    ASSERT_TRUE(QMetaObject::invokeMethod(row("slot1_stats"), "chosen"));
+    ASSERT_TRUE(waitUntil([&] { return NavTabsNotifier::instance().value().slot1 == AppTab::stats; }));
+    QTest::qWait(50);
+    EXPECT_EQ(state("slot1_stats"), "on/");
+    EXPECT_EQ(state("slot1_discover"), "off/Swaps");
+    EXPECT_EQ(state("slot2_discover"), "on/");
+    EXPECT_EQ(state("slot2_stats"), "off/Swaps");
+    EXPECT_TRUE(row("resetTabs"));
+    runTask(NavTabsNotifier::instance().reset());
+    QTest::qWait(50);
+    EXPECT_EQ(state("slot1_discover"), "on/");
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
+}
+
 TEST(SettingsViews, HubRowsFollowTheirSources)
 {
     sharedDataDir();

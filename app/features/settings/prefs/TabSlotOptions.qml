@@ -9,6 +9,10 @@ Column {
     property int slot: 1
     signal picked(string id)
     width: parent ? parent.width : 0
+    // Read through the slots' own properties: a row's mark and tag follow every pick, also one made elsewhere
+    // (the picker sheet, the shell), while the option list itself stays the same and keeps its rows.
+    readonly property string current: settings ? (slot === 1 ? settings.slot1 : settings.slot2) : ""
+    readonly property string other: settings ? (slot === 1 ? settings.slot2 : settings.slot1) : ""
     Repeater {
         model: group.settings ? group.settings.options : []
         SettingsRadioRow {
@@ -17,8 +21,8 @@ Column {
             icon: modelData.icon
             label: modelData.label
             description: modelData.description
-            tag: group.settings.swaps(group.slot, modelData.id) ? AppLocalizations.of.tr("settingsTabBarSwaps") : ""
-            checked: group.settings.tabIn(group.slot) === modelData.id
+            tag: group.other === modelData.id ? AppLocalizations.of.tr("settingsTabBarSwaps") : ""
+            checked: group.current === modelData.id
             onChosen: group.picked(modelData.id)
         }
     }
