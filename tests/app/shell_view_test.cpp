@@ -717,6 +717,7 @@ TEST(ShellView, LibrarySearchOpensOverTheShell)
         field = item;
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), "harbor") << "the initial query shows in the field";
+    EXPECT_TRUE(field->hasActiveFocus()) << "typing goes to the field as soon as the search opens";
     // Frosted: the shell below blurred under a half-opaque fill, a still picture at rest; the lite tier keeps a
     // plain, nearly opaque fill without the blur.
     QQuickItem *blur = page->findChild<QQuickItem *>(QStringLiteral("librarySearchBlur"));

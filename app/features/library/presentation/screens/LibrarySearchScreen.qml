@@ -11,6 +11,9 @@ import Velmora.Components
 Item {
     id: root
     required property LibrarySearchController controller
+    // The controller asks for the field when it opens, before this view is made: take the keyboard once the
+    // view is up, so typing goes to the search at once.
+    Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
 
     Connections {
         target: root.controller
