@@ -91,9 +91,15 @@ Item {
 
     // A page pushed over the shell takes the keyboard once it is the page shown, so its own keys answer at once
     // (Escape leaves the audiobook player): the focus stayed on the page below, or nowhere after a hand-over.
+    // A field the page focused itself while it was made (a search, an address to type) keeps the keyboard.
     function takeKeyboard() {
-        if (overShell && loader.item)
-            loader.item.forceActiveFocus()
+        if (!overShell || !loader.item)
+            return
+        for (let f = loader.item.Window.activeFocusItem; f; f = f.parent) {
+            if (f === loader.item)
+                return
+        }
+        loader.item.forceActiveFocus()
     }
     StackView.onActivated: takeKeyboard()
 

@@ -21,6 +21,7 @@ Rectangle {
             root.closeRequested()
         }
     }
+    onVisibleChanged: if (visible) Qt.callLater(() => field.forceActiveFocus())
     implicitHeight: 40
     implicitWidth: 280
     radius: 12
@@ -48,7 +49,8 @@ Rectangle {
             topPadding: 0
             bottomPadding: 0
             inputMethodHints: Qt.ImhNoPredictiveText
-            Component.onCompleted: forceActiveFocus()
+            // Typing goes here as soon as the box shows: a list header often makes it hidden, long before it opens.
+            Component.onCompleted: if (root.visible) Qt.callLater(() => field.forceActiveFocus())
             onTextEdited: root.textEdited(text)
         }
         AppIcon {

@@ -470,6 +470,10 @@ TEST_F(ServerScreenShots, AddServerFormLoginErrorAndFound)
         ASSERT_TRUE(s.page);
         auto *form = qobject_cast<AddServerModel *>(findNamed(s.page, "addServerModel"));
         ASSERT_TRUE(form);
+        // Adding a server: the address takes the keyboard as the page opens.
+        auto *address = findNamed(s.page, "addressField")->property("input").value<QQuickItem *>();
+        ASSERT_TRUE(address);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return address->hasActiveFocus(); }, kPatienceMs)) << width;
         shoot(s, "add-form", width);
         findNamed(s.page, "addressField")->setProperty("text", origin() + "opds");
         QMetaObject::invokeMethod(s.page, "connectNow");

@@ -11,6 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
 #include <QAccessible>
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,6 +170,28 @@ InlineSearchField {
     EXPECT_EQ(root->property("closes").toInt(), 0);
     QMetaObject::invokeMethod(root, "closeTapped");
     EXPECT_EQ(root->property("closes").toInt(), 1);
+}
+
+TEST_F(ViewsFixture, SearchFieldTakesTheKeyboardWhenItShows)
+{
+    // Made hidden under a list header, as the shelf does, then opened by its toolbar button.
+    QQuickItem *root = load("InlineSearchField { visible: false; width: 300 }");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(320, 80);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    QQuickItem *typed = nullptr;
+    for (QQuickItem *item : root->findChildren<QQuickItem *>())
+        if (item->inherits("QQuickTextInput"))
+            typed = item;
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(typed->hasActiveFocus());
+    root->setVisible(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed->hasActiveFocus(); }, 2000)) << "typing goes to the box it opened";
+    root->setParentItem(nullptr);
 }
 
 TEST_F(ViewsFixture, TabSwitchAnimatesOnlyWhenTheTabChanged)

@@ -74,7 +74,8 @@ FloatingSubpageScaffold {
                 mono: true
                 text: form.address
                 onSubmitted: page.connectNow()
-                Component.onCompleted: if (!form.editMode) input.forceActiveFocus()
+                // Once the page is in the window: made before it, the field could not take the keyboard yet.
+                Component.onCompleted: if (!form.editMode) Qt.callLater(() => input.forceActiveFocus())
             }
             Text {
                 textFormat: Text.PlainText
