@@ -116,8 +116,21 @@ FloatingSubpageScaffold {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Layout.topMargin: 12
+                id: searchField
                 placeholderText: AppLocalizations.of.tr("settingsSavedWordsSearchHint")
+                placeholderTextColor: AppColors.textMuted
+                color: AppColors.text
                 leftPadding: 36
+                rightPadding: 12
+                topPadding: 10
+                bottomPadding: 10
+                // A filled box with a hairline, outlined in the accent while typing.
+                background: Rectangle {
+                    radius: 12
+                    color: AppColors.surface
+                    border.width: searchField.activeFocus ? 1 : 0.5
+                    border.color: searchField.activeFocus ? AppColors.accent : AppColors.hairline
+                }
                 onTextChanged: words.query = text
                 AppIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 18; color: AppColors.textSecondary }
             }
