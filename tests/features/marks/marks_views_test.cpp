@@ -16,6 +16,7 @@
 #include "support/database_closer.h"
 #include "support/fake_http_server.h"
 #include "support/qml_fixture.h"
+#include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -548,6 +549,14 @@ TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
     EXPECT_EQ(textOf(findItemByName(entry, QStringLiteral("exportMarkdownIcon"))), "notes");
 }
 
+
+// "/notebook" typed or restored without its key: the empty notebook, not a spinner that never ends.
+TEST_F(MarksViews, ANotebookWithoutAnOwnerShowsTheEmptyState)
+{
+    QQuickWindow *window = show("NotebookScreen { anchors.fill: parent; args: ({}) }");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("No highlights yet")) != nullptr; }));
+}
 
 // The note editor's delete and go-to-chapter actions carry their icons beside their words.
 TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)

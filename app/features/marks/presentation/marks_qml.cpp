@@ -428,6 +428,9 @@ int NotebookModel::noteCount() const
 
 bool NotebookModel::loading() const
 {
+    // A notebook opened without an owner (a typed or restored address) has nothing to wait for: it is empty.
+    if (m_key.isEmpty())
+        return false;
     const auto waiting = [](const auto &w) { return !w || (!w->hasValue() && w->error().isEmpty()); };
     return error().isEmpty() && (waiting(m_lists->highlights) || waiting(m_lists->notes));
 }
