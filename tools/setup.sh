@@ -27,6 +27,8 @@ PACKAGES=(
   poppler-utils mupdf-tools # baselines of the book benchmarks (pdftotext, mutool)
   mupdf xdotool # the viewer beside which tools/rest_measure.sh --memory reads a book, and its page turns
   x11-utils # xdpyinfo: tools/rest_measure.sh waits until its X server answers
+  # The desktop's reduced-motion switch, read through GSettings (and its schema, for the test that flips it)
+  libglib2.0-dev gsettings-desktop-schemas
   unzip libarchive-tools # baselines of the comic benchmark (unzip, bsdtar)
   # The desktop's own voices for listening: speech-dispatcher through its own client library, and flite
   # through Qt's speech module where no daemon is there

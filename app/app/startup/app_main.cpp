@@ -54,6 +54,7 @@
 #include "core/desktop/sidebar_layout.h"
 #include "core/shortcuts/app_shortcuts_host.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
+#include "core/desktop/desktop_motion.h"
 #include "core/desktop/linux_desktop_entry.h"
 #include <QDir>
 #include "core/logging/log.h"
@@ -487,6 +488,8 @@ QCoro::Task<> AppMain::run()
 
     // Make this copy the desktop's handler of its links; never awaited, never fatal.
     m_background.push_back(LinuxDesktopEntry::ensure());
+    // The desktop's reduced-motion setting, before the first screen moves.
+    DesktopMotion::follow();
 
     // The media engine's players name themselves after the application. The engine's library itself is loaded
     // by the first player: most sessions never play a sound, and loading it costs a fifth of a second.
