@@ -263,6 +263,11 @@ TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
         for (char c : {'y', 'e', 's'})
             QTest::keyClick(s.window, c);
         EXPECT_EQ(item(s, "replyField")->property("text").toString(), QStringLiteral("yes"));
+        // A refused reply keeps the text and can be sent again at once.
+        m_fakes.replies->failNext = std::make_exception_ptr(SocialUnauthorizedException());
+        click(s, item(s, "replySend"));
+        ASSERT_TRUE(waitUntil([&] { return item(s, "composerError")->property("text").toString() == "Sign in to reply."; }));
+        EXPECT_TRUE(item(s, "replySend")->isEnabled());
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
