@@ -21,6 +21,9 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        return Sheets.showAdaptiveSheet(context, sheet, { isScrollControlled: true, backgroundColor: AppColors.background })
+        const popup = Sheets.showAdaptiveSheet(context, sheet, { isScrollControlled: true, backgroundColor: AppColors.background })
+        // The page colour follows a change of theme while the sheet is open, as its text does.
+        popup.backgroundColor = Qt.binding(() => AppColors.background)
+        return popup
     }
 }
