@@ -607,7 +607,9 @@ QCoro::Task<> AppMain::run()
     if (auto *accounts = dynamic_cast<AuthNotifier *>(&AuthActions::instance()))
         accounts->setSocialClear([] { return AppScope::instance().get<SocialCacheStore>().clear(); });
     // The rule packs' "Share to community" opens the rules channel's composer with the pack's link.
-    RulePackExportModel::communityShare() = [](const QString &link) { shareRulePackToCommunity(link); };
+    RulePackExportModel::communityShare() = [](const QString &link, QObject *origin) {
+        shareRulePackToCommunity(link, origin);
+    };
 
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
     CustomFontRegistry::installLookup();

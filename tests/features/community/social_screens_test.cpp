@@ -6,7 +6,6 @@
 #include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
 #include "shared/components/app_notices.h"
-#include "shared/navigation/navigation_requests.h"
 #include "social_fakes.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -442,41 +441,3 @@ TEST_F(SocialScreensTest, AnswersThatComeAfterTheScreenHasGone)
     EXPECT_THROW(std::rethrow_exception(detail->error()), SocialNotFoundException);
 }
 
-TEST_F(SocialScreensTest, RulePackSharingOpensTheRulesChannelsComposer)
-{
-    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
-    const QString link = QStringLiteral("quillnest://rules?d=H4sI");
-    // No rules channel, or one that takes no posts: nothing opens.
-    for (const char *type : {"", "read-only"}) {
-        m_fakes.channels->channels.clear();
-        if (*type) {
-            SocialChannel rules = channel("rules-id", type);
-            rules.slug = QStringLiteral("tts-rules");
-            m_fakes.channels->channels << rules;
-        }
-        m_fakes.channels->calls.clear();
-        shareRulePackToCommunity(link);
-        ASSERT_TRUE(waitUntil([&] { return !m_fakes.channels->calls.isEmpty(); }));
-        QTest::qWait(20);
-        EXPECT_TRUE(pushes.isEmpty()) << type;
-        EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules-id")), QString());
-    }
-    // A lookup that fails for another reason is logged; nothing opens either.
-    {
-        LogCapture log;
-        m_fakes.channels->calls.clear();
-        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("503 busy"));
-        shareRulePackToCommunity(link);
-        ASSERT_TRUE(waitUntil([&] { return log.contains("[RulePack] channel lookup failed: 503 busy"); }));
-        EXPECT_TRUE(pushes.isEmpty());
-    }
-    SocialChannel rules = channel("rules id", "text");
-    rules.slug = QStringLiteral("tts-rules");
-    m_fakes.channels->channels = {rules};
-    shareRulePackToCommunity(link);
-    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 1; }));
-    EXPECT_EQ(pushes.first().first().toString(), QStringLiteral("/channels/rules%20id"));
-    EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("other")), QString());
-    EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules id")), link);
-    EXPECT_EQ(SocialComposeRequests::instance().take(QStringLiteral("rules id")), QString()); // handed out once
-}

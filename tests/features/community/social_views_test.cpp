@@ -1,11 +1,14 @@
 // The channels, channel and post screens with their sheets: two panes on the community tab from 960 wide only,
 // pushes in one pane, the composers and the editor; pictured at three widths in both palettes. Fails on any QML
 // warning. Pictures go to $VELMORA_COMMUNITY_SHOTS (else "community_shots" beside the test program).
+#include "core/config/preference_store.h"
+#include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
 #include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "social_fakes.h"
@@ -13,11 +16,13 @@
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
+#include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -51,17 +56,42 @@ struct Size {
 };
 const Size kSizes[] = {{420, 780}, {960, 720}, {1400, 860}};
 
+QQuickItem *item(InlineWindow &s, const QString &name)
+{
+    return qobject_cast<QQuickItem *>(findNamed(s.window, name.toUtf8().constData()));
+}
+
+bool shown(QQuickItem *i)
+{
+    for (QQuickItem *p = i; p; p = p->parentItem())
+        if (!p->isVisible())
+            return false;
+    return i != nullptr;
+}
+
+void click(InlineWindow &s, QQuickItem *i)
+{
+    ASSERT_TRUE(i);
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+    QTest::qWait(250); // popups finish opening or closing
+}
+
+void registerCommunityQml()
+{
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Community();
+    qml_register_types_Velmora_Community_Screens();
+    qml_register_types_Velmora_Comments();
+    qml_register_types_Velmora_Cosmetics();
+    UiSwitches::instance().setAnimationsDisabled(true);
+}
+
 class SocialViewsTest : public ::testing::Test
 {
 protected:
     SocialViewsTest()
     {
-        registerDesignSystemQml();
-        qml_register_types_Velmora_Community();
-        qml_register_types_Velmora_Community_Screens();
-        qml_register_types_Velmora_Comments();
-        qml_register_types_Velmora_Cosmetics();
-        UiSwitches::instance().setAnimationsDisabled(true);
+        registerCommunityQml();
         AppAuthState state;
         state.loaded = true;
         state.isAdmin = true;
@@ -90,23 +120,6 @@ protected:
         m_fakes.replies->replies[1].replyToNickname = QStringLiteral("Someone else");
         m_fakes.replies->replies[2].body = QStringLiteral("quillnest://rules?d=Zm9vYmFy");
         m_fakes.replies->replies[2].mine = true;
-    }
-    static QQuickItem *item(InlineWindow &s, const QString &name)
-    {
-        return qobject_cast<QQuickItem *>(findNamed(s.window, name.toUtf8().constData()));
-    }
-    static bool shown(QQuickItem *i)
-    {
-        for (QQuickItem *p = i; p; p = p->parentItem())
-            if (!p->isVisible())
-                return false;
-        return i != nullptr;
-    }
-    void click(InlineWindow &s, QQuickItem *i)
-    {
-        ASSERT_TRUE(i);
-        QTest::mouseClick(s.window, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
-        QTest::qWait(250); // popups finish opening or closing
     }
 
     TempDataDir m_data;
@@ -188,22 +201,6 @@ TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
-TEST_F(SocialViewsTest, SharedRulePackOpensTheComposerWithItsLink)
-{
-    MessageCollector messages;
-    const QString link = QStringLiteral("quillnest://rules?d=H4sIAAAA");
-    SocialComposeRequests::instance().request(QStringLiteral("general"), link);
-    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 960, 720);
-    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postComposer")); }));
-    EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), link);
-    EXPECT_TRUE(item(s, "postSend")->isEnabled());
-    click(s, item(s, "postSend"));
-    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postTile_created")); }));
-    EXPECT_EQ(m_fakes.posts->lastBody, link);
-    EXPECT_FALSE(shown(item(s, "postComposer")));
-    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
-}
-
 TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
 {
     MessageCollector messages;
@@ -266,6 +263,11 @@ TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
         for (char c : {'y', 'e', 's'})
             QTest::keyClick(s.window, c);
         EXPECT_EQ(item(s, "replyField")->property("text").toString(), QStringLiteral("yes"));
+        // A refused reply keeps the text and can be sent again at once.
+        m_fakes.replies->failNext = std::make_exception_ptr(SocialUnauthorizedException());
+        click(s, item(s, "replySend"));
+        ASSERT_TRUE(waitUntil([&] { return item(s, "composerError")->property("text").toString() == "Sign in to reply."; }));
+        EXPECT_TRUE(item(s, "replySend")->isEnabled());
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
@@ -491,4 +493,149 @@ ApplicationWindow {
         emit standing->changed();
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+namespace {
+
+// A rule pack handed to the community: the rules channel looked up and the post sent through the shared client,
+// against a loopback stand-in of the service.
+class RulePackShareTest : public ::testing::Test
+{
+protected:
+    RulePackShareTest()
+    {
+        registerCommunityQml();
+        AccountStateSource::instance().setState(AppAuthState{});
+        startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
+        AppScope::instance().set<SocialCacheStore>(std::make_unique<SocialCacheStore>(m_cacheDir.path()));
+        answerChannel("text");
+        m_api.replace("POST", "/channels/rules-1/posts", [this](const FakeHttpRequest &r) {
+            m_posted << r.json().toObject().value("body").toString();
+            return FakeHttpReply::json(QJsonObject{{"id", "p9"}, {"channel_id", "rules-1"}, {"body", r.json().toObject().value("body")},
+                                                   {"user_id", "me"}, {"nickname", "Me"}, {"mine", true},
+                                                   {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}});
+        });
+    }
+    void answerChannel(const QString &type)
+    {
+        m_api.replace("GET", "/channels/by-slug/tts-rules", [type](const FakeHttpRequest &) {
+            return FakeHttpReply::json(QJsonObject{{"id", "rules-1"}, {"slug", "tts-rules"}, {"name", "Rules"}, {"type", type},
+                                                   {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}});
+        });
+    }
+    InlineWindow window()
+    {
+        return InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+ApplicationWindow {
+    color: AppColors.background
+    Item { objectName: "exportHost"; anchors.fill: parent }
+}
+)", 960, 720);
+    }
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const QList<QVariant> &n : m_notices)
+            out << n.at(1).toString();
+        return out;
+    }
+
+    TempDataDir m_data;
+    ScopedAppScope m_scope;
+    QTemporaryDir m_cacheDir;
+    FakeApiServer m_api{1};
+    QStringList m_posted;
+    QSignalSpy m_notices{&AppNotices::instance(), &AppNotices::shown};
+    const QString m_link = QStringLiteral("quillnest://rules?d=H4sIAAAA");
+    QString m_dir = shotDirectory("VELMORA_COMMUNITY_SHOTS", "community_shots");
+};
+
+} // namespace
+
+TEST_F(RulePackShareTest, ThePostComposerOpensOverTheWindowWithTheLinkAndSaysWhenShared)
+{
+    MessageCollector messages;
+    InlineWindow s = window();
+    shareRulePackToCommunity(m_link, item(s, "exportHost"));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postComposer")); }));
+    EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), m_link);
+    EXPECT_EQ(item(s, "postTitleField")->property("text").toString(), QString());
+    EXPECT_TRUE(item(s, "postBodyField")->hasActiveFocus());
+    saveThemeShots(*s.window, m_dir, "share", "composer", 960);
+    click(s, item(s, "postSend"));
+    ASSERT_TRUE(waitUntil([&] { return notices().contains(QStringLiteral("Shared to the community")); }));
+    EXPECT_EQ(m_posted, QStringList{m_link});
+    EXPECT_FALSE(shown(item(s, "postComposer")));
+
+    // Closed without posting: nothing sent, nothing said.
+    m_notices.clear();
+    shareRulePackToCommunity(m_link, item(s, "exportHost"));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postComposer")); }));
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shown(item(s, "postComposer")); }));
+    QTest::qWait(100);
+    EXPECT_EQ(m_posted.size(), 1);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(RulePackShareTest, ARefusedPostKeepsTheComposerOpenWithTheReason)
+{
+    MessageCollector messages;
+    InlineWindow s = window();
+    shareRulePackToCommunity(m_link, item(s, "exportHost"));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postComposer")); }));
+    const struct {
+        int status;
+        QByteArray body;
+        QString text;
+    } refusals[] = {
+        {401, "{}", "Sign in to post."}, // signed out
+        {423, "{}", "This channel is locked. Writes are disabled."},
+        {422, R"({"detail":"Links only from the app"})", "Links only from the app"},
+        {500, "{}", "Something went wrong. Try again."},
+        {429, "{}", "Too many posts. Wait a moment and try again."}, // last: it holds sending back
+    };
+    for (const auto &r : refusals) {
+        m_api.replace("POST", "/channels/rules-1/posts", [&r](const FakeHttpRequest &) {
+            return FakeHttpReply::text(r.body, r.status, "application/json");
+        });
+        click(s, item(s, "postSend"));
+        ASSERT_TRUE(waitUntil([&] { return item(s, "composerError")->property("text").toString() == r.text; }))
+            << r.status << " " << item(s, "composerError")->property("text").toString().toStdString();
+        EXPECT_TRUE(shown(item(s, "postComposer")));
+        EXPECT_EQ(item(s, "postBodyField")->property("text").toString(), m_link);
+    }
+    EXPECT_FALSE(item(s, "postSend")->isEnabled());
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(RulePackShareTest, NoUsableRulesChannelOpensNoComposer)
+{
+    InlineWindow s = window();
+    const struct {
+        const char *what;
+        std::function<void()> answer;
+    } cases[] = {
+        {"not found", [&] { m_api.replace("GET", "/channels/by-slug/tts-rules", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); }); }},
+        {"read-only", [&] { answerChannel("read-only"); }},
+        {"announcement", [&] { answerChannel("announcement"); }},
+        {"server error", [&] { m_api.replace("GET", "/channels/by-slug/tts-rules", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 503); }); }},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        m_notices.clear();
+        c.answer();
+        shareRulePackToCommunity(m_link, item(s, "exportHost"));
+        ASSERT_TRUE(waitUntil([&] { return !m_notices.isEmpty(); })) << c.what;
+        EXPECT_EQ(notices(), QStringList{"The rules channel is not available yet."}) << c.what;
+        QTest::qWait(50);
+        EXPECT_FALSE(item(s, "postComposer")) << c.what;
+        // Only a failure other than a missing channel is worth a log line.
+        EXPECT_EQ(log.contains("[RulePack] channel lookup failed: "), QByteArray(c.what) == "server error") << c.what;
+    }
 }

@@ -8,6 +8,7 @@
 #include "features/glossary/data/term_rules_store.h"
 #include "features/glossary/domain/rule_pack_link.h"
 #include "features/glossary/presentation/glossary_qml.h"
+#include "features/glossary/presentation/rule_pack_export_model.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
@@ -266,6 +267,62 @@ TEST_F(RulePackViews, TheReadersTermRulesListCarriesTheStoredTitle)
     QQuickItem *name = waitForShownItem(window, "rulePackName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Veyl of the Sea"));
+}
+
+// "Share to community" from both rule lists hands the pack's link to the community with the window it was
+// asked in, and the list makes way for what follows (the composer, then its notice).
+TEST_F(RulePackViews, SharingToTheCommunityHandsOnTheLinkAndTheListMakesWay)
+{
+    installTermRuleSheets();
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    if (prefs.state().ttsFilterRules.isEmpty())
+        runTask(prefs.addTtsFilterRule(TtsFilterRule{"Mx.", "Mix"}));
+    // The link and the window of the object it came from, as the share saw them.
+    QList<QPair<QString, QQuickWindow *>> shared;
+    RulePackExportModel::communityShare() = [&shared](const QString &link, QObject *origin) {
+        QQuickWindow *window = nullptr;
+        for (QObject *o = origin; o && !window; o = o->parent())
+            if (auto *item = qobject_cast<QQuickItem *>(o))
+                window = item->window();
+        shared.append({link, window});
+    };
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    const auto gone = [window](const char *name) {
+        QQuickItem *item = findItemByName(sceneRootOf(window), QString::fromLatin1(name));
+        return !item || !shownOnScreen(item);
+    };
+    const struct {
+        const char *opener;
+        const char *closedProbe; // a shown item of the host sheet
+        RulePackKind kind;
+    } hosts[] = {{"openList", "termRulesList", RulePackKind::term}, {"openSpeechRules", nullptr, RulePackKind::pronunciation}};
+    for (const auto &h : hosts) {
+        shared.clear();
+        window->setProperty("speechClosed", false);
+        QMetaObject::invokeMethod(window, h.opener);
+        click(waitForShownItem(window, "rulePackMenu"));
+        click(waitForShownItem(window, "rulePackExportItem"));
+        click(waitForShownItem(window, "rulePackCommunityShare"));
+        ASSERT_TRUE(waitUntil([&] { return shared.size() == 1; })) << h.opener;
+        const auto parsed = RulePackLink::decodePayload(*RulePackLink::payloadOf(QUrl(shared.first().first)));
+        ASSERT_TRUE(std::holds_alternative<RulePackParsed>(parsed)) << h.opener;
+        const RulePack &pack = std::get<RulePackParsed>(parsed).pack;
+        EXPECT_EQ(pack.kind, h.kind);
+        if (h.kind == RulePackKind::term) {
+            EXPECT_EQ(pack.rules.size(), 2);
+            ASSERT_TRUE(pack.novel);
+            EXPECT_EQ(pack.novel->key, QStringLiteral("src:veyl"));
+        }
+        EXPECT_EQ(shared.first().second, window) << h.opener;
+        EXPECT_TRUE(waitUntil([&] { return gone("rulePackExport"); })) << h.opener;
+        if (h.closedProbe)
+            EXPECT_TRUE(waitUntil([&] { return gone(h.closedProbe); })) << h.opener;
+        else
+            EXPECT_TRUE(waitUntil([&] { return window->property("speechClosed").toBool(); })) << h.opener;
+    }
+    RulePackExportModel::communityShare() = nullptr;
 }
 
 // A rule added from the list's own button: the list glides to its end rather than jumping there.

@@ -8,10 +8,14 @@
 #include "features/glossary/domain/rule_pack_link.h"
 #include "l10n/gen/keys/rule.h"
 #include "l10n/gen/keys/social.h"
-#include "shared/navigation/navigation_requests.h"
 #include "shared/components/app_notices.h"
+#include "shared/components/qml_opener.h"
 
 #include <QDesktopServices>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <QRegularExpression>
@@ -351,45 +355,48 @@ QCoro::Task<std::optional<QString>> rulePackChannelId()
     co_return std::nullopt;
 }
 
-// ---- SocialComposeRequests
-
-SocialComposeRequests &SocialComposeRequests::instance()
+namespace {
+// The item of a window that the window's views were made in, for a sheet to open over it.
+QQuickItem *viewItemOf(QQuickWindow *window)
 {
-    static SocialComposeRequests requests;
-    return requests;
+    if (!window)
+        return nullptr;
+    for (QQuickItem *child : window->contentItem()->childItems())
+        if (qmlEngine(child))
+            return child;
+    return nullptr;
 }
+} // namespace
 
-SocialComposeRequests *SocialComposeRequests::create(QQmlEngine *, QJSEngine *)
+void shareRulePackToCommunity(const QString &link, QObject *origin)
 {
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
-}
-
-void SocialComposeRequests::request(const QString &channelId, const QString &body)
-{
-    m_channelId = channelId;
-    m_body = body;
-    emit requested(channelId);
-}
-
-QString SocialComposeRequests::take(const QString &channelId)
-{
-    if (channelId.isEmpty() || channelId != m_channelId)
-        return {};
-    m_channelId.clear();
-    return std::exchange(m_body, QString());
-}
-
-void shareRulePackToCommunity(const QString &link)
-{
-    [](QString link) -> QCoro::Task<> {
+    // The window the export was made in; the sheets it came from are closing meanwhile.
+    QPointer<QQuickWindow> window;
+    for (QObject *o = origin; o && !window; o = o->parent())
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            window = item->window();
+    [](QString link, QPointer<QQuickWindow> window, bool hadWindow) -> QCoro::Task<> {
         auto looking = rulePackChannelId();
         const std::optional<QString> channelId = co_await looking;
         if (!channelId) {
             AppNotices::instance().showText(L10n::rulePackCommunityUnavailable());
             co_return;
         }
-        SocialComposeRequests::instance().request(*channelId, link);
-        NavigationRequests::instance().push(QStringLiteral("/channels/") + QString::fromLatin1(QUrl::toPercentEncoding(*channelId)));
-    }(link);
+        // The window went away while the channel was looked up: nothing is left to write in.
+        if (hadWindow && !window)
+            co_return;
+        QVariantMap context{{QStringLiteral("channelId"), *channelId}, {QStringLiteral("body"), link}};
+        if (QQuickItem *host = viewItemOf(window))
+            context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(host));
+        if (!callQmlOpener(context, "velmoraSharedPostOpener",
+                           QByteArrayLiteral(
+                               "import QtQml\nimport Velmora.Components\nimport Velmora.L10n\n"
+                               "import Velmora.Community.Screens\nQtObject {\n"
+                               "  function open(host, c) {\n"
+                               "    PostComposer.showPostComposerSheet(host, c.channelId, c.body).finished.connect(post => {\n"
+                               "      if (post) AppNotices.showText(AppLocalizations.of.tr(\"rulePackCommunityPosted\")) })\n"
+                               "  }\n}\n"),
+                           "open", QStringLiteral("RulePack")))
+            logLine(QStringLiteral("RulePack"), QStringLiteral("no window to open the post composer over"));
+    }(link, window, !window.isNull());
 }

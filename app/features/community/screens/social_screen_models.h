@@ -347,31 +347,10 @@ QList<QPair<QString, QUrl>> socialScreens();
 // The rule-pack sharing: the "tts-rules" channel when it takes posts (text or novel-tagged), else none.
 QCoro::Task<std::optional<QString>> rulePackChannelId();
 
-// A post to write in a channel on behalf of another area (the rule-pack sharing): the channel's screen opens its
-// composer with the body once it shows that channel.
-class SocialComposeRequests : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-public:
-    static SocialComposeRequests &instance();
-    static SocialComposeRequests *create(QQmlEngine *, QJSEngine *);
-    void request(const QString &channelId, const QString &body);
-    // The body waiting for that channel ("" for none), handed out once.
-    Q_INVOKABLE QString take(const QString &channelId);
-
-signals:
-    void requested(const QString &channelId);
-
-private:
-    SocialComposeRequests() = default;
-    QString m_channelId;
-    QString m_body;
-};
-
-// Opens the "tts-rules" channel's composer with the link, or says the channel is not available.
-void shareRulePackToCommunity(const QString &link);
+// Opens the "tts-rules" channel's post composer with the link as its body, over the window `origin` is shown
+// in (else the application's window), and says "Shared to the community" once the post is made; or says the
+// channel is not available.
+void shareRulePackToCommunity(const QString &link, QObject *origin = nullptr);
 
 // Colours the web addresses of a plain-text document (a read-only text edit of other readers' text): only the
 // look of the characters changes, nothing of the text is read as markup.

@@ -154,7 +154,7 @@ bool RulePackExportModel::shareToCommunity()
     }
     // The community's rules channel, when its area is installed, takes the link into a new post.
     if (const auto &share = communityShare())
-        share(*RulePackLink::encode(buildPack()));
+        share(*RulePackLink::encode(buildPack()), parent());
     else
         AppNotices::instance().showText(L10n::rulePackCommunityUnavailable());
     return true;
@@ -194,8 +194,8 @@ void RulePackExportModel::shareFile()
     }(QPointer<RulePackExportModel>(this), buildPack());
 }
 
-std::function<void(const QString &)> &RulePackExportModel::communityShare()
+std::function<void(const QString &, QObject *)> &RulePackExportModel::communityShare()
 {
-    static std::function<void(const QString &)> share;
+    static std::function<void(const QString &, QObject *)> share;
     return share;
 }

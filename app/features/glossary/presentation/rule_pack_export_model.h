@@ -60,8 +60,9 @@ public:
     Q_INVOKABLE bool copyText();
     Q_INVOKABLE bool copyLink();
     Q_INVOKABLE bool shareToCommunity();
-    // Opens the community's composer for the rules channel with a pack's link; unset: the channel is unavailable.
-    static std::function<void(const QString &)> &communityShare();
+    // Opens the community's composer for the rules channel with a pack's link, over the window of the object
+    // given (the export's own host); unset: the channel is unavailable.
+    static std::function<void(const QString &, QObject *)> &communityShare();
     // Writes the pack in a private temporary folder and hands it to the user's save dialog; `shared()` once
     // delivered, `shareFailed()` (logged) when it could not be.
     Q_INVOKABLE void shareFile();

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import Velmora.Comments
 
 // A community author's avatar: the progression's `AuthorAvatar` (the rank's ring, the worn frame and avatar art)
@@ -32,6 +33,8 @@ Item {
         anchors.centerIn: parent
         text: slot.shownEmoji
         textFormat: Text.PlainText
+        // The colour emoji face first: the default text face draws some emoji (the default 🐵) in black.
+        font.family: AppTheme.emojiFamily
         font.pixelSize: Math.max(1, Math.round(slot.size / 2))
     }
 }

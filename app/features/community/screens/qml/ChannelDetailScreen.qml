@@ -26,36 +26,15 @@ Rectangle {
         id: postsModel
         channelId: screen.channelId
         onToast: text => AppNotices.showText(text)
-        onHasChannelChanged: screen.takeComposeRequest()
     }
 
-    // A post another area asked to write here (the rule-pack sharing) opens the composer once.
-    property bool sharing: false
-    function takeComposeRequest() {
-        if (!postsModel.hasChannel || !postsModel.canPost)
-            return
-        const body = SocialComposeRequests.take(screen.channelId)
-        if (body !== "") {
-            sharing = true
-            openComposer(body)
-        }
-    }
-    Component.onCompleted: takeComposeRequest()
-
-    property string composerBody: ""
-    function openComposer(body) {
-        composerBody = body || ""
-        Sheets.showAdaptiveSheet(screen, composerSheet, { isScrollControlled: true })
-            .finished.connect(post => {
-                const shared = screen.sharing
-                screen.sharing = false
-                if (!post)
-                    return
-                postsModel.afterCreated(post)
-                toTop.restart()
-                if (shared)
-                    AppNotices.showText(AppLocalizations.of.tr("rulePackCommunityPosted"))
-            })
+    function openComposer() {
+        PostComposer.showPostComposerSheet(screen, screen.channelId, "").finished.connect(post => {
+            if (!post)
+                return
+            postsModel.afterCreated(post)
+            toTop.restart()
+        })
     }
     function confirmDelete(post) {
         if (post.mine)
@@ -263,7 +242,7 @@ Rectangle {
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
         text: AppLocalizations.of.tr("socialNewPostAction")
         iconName: "add"
-        onClicked: screen.openComposer("")
+        onClicked: screen.openComposer()
     }
 
     // After a new post: back to the top, where it is now first.
@@ -277,8 +256,4 @@ Rectangle {
     }
 
     SocialConfirmDialog { id: confirm }
-    Component {
-        id: composerSheet
-        PostComposerSheet { channelId: screen.channelId; initialBody: screen.composerBody }
-    }
 }

@@ -65,7 +65,9 @@ Rectangle {
     property var menuSheetChannel: ({})
     function openEditor(channelId) {
         editorChannelId = channelId
-        Sheets.showAdaptiveSheet(screen, editorSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
+        const popup = Sheets.showAdaptiveSheet(screen, editorSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
+        // The page colour follows a change of theme while the sheet is open, as its text does.
+        popup.backgroundColor = Qt.binding(() => AppColors.background)
     }
     property string editorChannelId: ""
 

@@ -15,8 +15,9 @@ Item {
     Material.foreground: AppColors.text
     Material.background: AppColors.surface
     Material.accent: AppColors.accent
-    property string channelId
-    property string initialBody: ""
+    // Opened through PostComposer, the sheet takes what it was opened for.
+    property string channelId: PostComposer.pendingChannelId
+    property string initialBody: PostComposer.pendingBody
     implicitWidth: 560
     implicitHeight: column.implicitHeight + 32
     // The body takes the keys as the sheet opens: a focus flag inside the scroll view would stay in its scope.
@@ -106,7 +107,8 @@ Item {
                 objectName: "postSend"
                 anchors.right: parent.right
                 height: 36
-                enabled: composer.canSubmit(body.text) && !composer.coolingDown && !composer.busy
+                // The flags are read first so the binding follows them: a refused send must enable the button again.
+                enabled: !composer.busy && !composer.coolingDown && composer.canSubmit(body.text)
                 text: composer.busy ? "" : AppLocalizations.of.tr("socialPostSubmitAction")
                 onClicked: composer.submitPost(title.text, body.text)
                 BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: composer.busy; visible: running }

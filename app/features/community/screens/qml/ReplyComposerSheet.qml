@@ -97,7 +97,8 @@ Item {
                 objectName: "replySend"
                 anchors.right: parent.right
                 height: 36
-                enabled: composer.canSubmit(field.text) && !composer.coolingDown && !composer.busy
+                // The flags are read first so the binding follows them: a refused send must enable the button again.
+                enabled: !composer.busy && !composer.coolingDown && composer.canSubmit(field.text)
                 text: composer.busy ? "" : AppLocalizations.of.tr("socialReplyAction")
                 onClicked: composer.submitReply(field.text)
                 BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: composer.busy; visible: running }

@@ -48,6 +48,8 @@ Item {
         anchors.centerIn: parent
         text: avatar.shownEmoji
         textFormat: Text.PlainText
+        // The colour emoji face first: the default text face draws some emoji (the default 🐵) in black.
+        font.family: AppTheme.emojiFamily
         font.pixelSize: Math.max(1, Math.round(avatar.size / 2))
     }
     AuthorRing {
@@ -74,6 +76,7 @@ Item {
             anchors.centerIn: parent
             text: avatar.shownEmoji
             textFormat: Text.PlainText
+            font.family: AppTheme.emojiFamily
             font.pixelSize: Math.max(1, Math.round((avatar.wearsFrame ? 0.38 : 0.42) * avatar.size))
         }
     }

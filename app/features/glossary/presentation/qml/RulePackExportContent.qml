@@ -153,6 +153,7 @@ Item {
                 flat: true
                 enabled: content.canAct
                 font.capitalization: Font.MixedCase
+                objectName: "rulePackCommunityShare"
                 text: AppLocalizations.of.tr("rulePackCommunityShare")
                 onClicked: if (content.model.shareToCommunity()) content.close("community")
             }
