@@ -122,6 +122,14 @@ protected:
     }
 };
 
+TEST_F(CastViews, ACastScreenWithoutANovelIsEmptyNotLoading)
+{
+    DatabaseCloser closer;
+    CastScreenModel cast;
+    EXPECT_FALSE(cast.loading());
+    EXPECT_TRUE(cast.rows().isEmpty());
+}
+
 TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
 {
     DatabaseCloser closer;

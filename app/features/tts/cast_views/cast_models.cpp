@@ -108,6 +108,9 @@ void CastScreenModel::setNovelKey(const QString &key)
 
 bool CastScreenModel::loading() const
 {
+    // Without a novel (a typed or restored address) there is no cast to wait for: the page shows it empty.
+    if (m_novelKey.isEmpty())
+        return false;
     return !m_cast || (!m_cast->hasValue() && m_cast->error().isEmpty());
 }
 
