@@ -44,14 +44,20 @@ Rectangle {
     readonly property bool contentFills: RootShell.atTabRoot || RootShell.onChromePage || RootShell.onImmersivePage
                                          || RootShell.onFloatingPage
 
+    // A branch's navigator is made the first time the branch shows, the one in front when the shell is made
+    // included: files opened with the program may have moved the router to the Books tab before it existed.
     property var visited: [true, false, false, false, false, false, false, false, false, false]
+    function markVisited(branch) {
+        if (shell.visited[branch])
+            return
+        const v = shell.visited.slice()
+        v[branch] = true
+        shell.visited = v
+    }
+    Component.onCompleted: markVisited(Router.currentBranch)
     Connections {
         target: Router
-        function onCurrentBranchChanged() {
-            const v = shell.visited.slice()
-            v[Router.currentBranch] = true
-            shell.visited = v
-        }
+        function onCurrentBranchChanged() { shell.markVisited(Router.currentBranch) }
     }
 
     NowReadingPill {

@@ -86,12 +86,12 @@ void LifecycleConductor::attach(QWindow *window)
     };
     // Files opened with the program and "quillnest://share" links go to the import flows. The files a later
     // start of the program names arrive here as their addresses, all at once, and are imported as the first
-    // start imports its own: one notice for them all, and a single book opened once it is in.
+    // start imports its own: queued, the Books tab shown, one queued/skipped notice for them all.
     links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
         DeepLinkService::OpenedFiles opened{0, int(paths.size())};
         try {
             BookIntakeHub &intake = BookIntakeHub::instance();
-            const QStringList ids = intake.shares().importDesktopBookFiles(paths, ShareImportHandler::Landing::openSingle);
+            const QStringList ids = intake.shares().importDesktopBookFiles(paths);
             opened = {int(ids.size()), int(paths.size() - ids.size())};
             // The later start that handed them over is answered once a quit can no longer lose them.
             auto keeping = intake.queue().whenKept(ids);

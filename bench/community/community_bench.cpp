@@ -1,9 +1,10 @@
 // The community's cache and comment list. BM_OpenChannelFromCache opens a fresh cache of 50 channels × 60
-// posts (one JSON file per key) and reads the channel list and one channel's posts as the channel screens do;
-// BM_ParseCacheFiles reads and parses the same two files with QJsonDocument alone. BM_ScrollComments scrolls a
+// posts (one JSON text per preference key) and reads the channel list and one channel's posts as the channel
+// screens do; BM_ParseCacheFiles parses the same two texts with QJsonDocument alone. BM_ScrollComments scrolls a
 // window of 2,000 comment tiles (authors, stars, text, reactions) and times each frame's update and
 // scene-graph sync on the basic render loop (see bench_frames.h); run under xvfb-run. Counters: work_p50_ms,
 // work_p95_ms, frames, and the presented interval for reference.
+#include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
 #include "features/community/data/social_cache_store.h"
 #include "support/design_system_qml.h"
@@ -14,12 +15,10 @@
 #include "bench_run.h"
 #include "bench_settle.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 void qml_register_types_Velmora_Community();
@@ -55,7 +54,7 @@ struct CacheEnv {
             ch.updatedAt = kBase.addDays(-1);
             channels.append(ch);
         }
-        SocialCacheStore store(dir.path());
+        SocialCacheStore store(AppScope::instance().prefs());
         settle(store.saveChannelList(false, channels));
         for (const SocialChannel &ch : channels) {
             QList<SocialPost> posts;
@@ -80,15 +79,14 @@ struct CacheEnv {
             }
             settle(store.saveChannelPosts(ch.id, ch.lastActivityAt, posts.last().createdAt, posts));
         }
-        listPath = store.filePathOf(SocialCacheStore::channelListKey(false));
+        listKey = SocialCacheStore::channelListKey(false);
         for (const SocialChannel &ch : channels)
-            postPaths.append(store.filePathOf(SocialCacheStore::channelPostsKey(ch.id)));
+            postKeys.append(SocialCacheStore::channelPostsKey(ch.id));
     }
     TempDataDir data;
     ScopedAppScope scope;
-    QTemporaryDir dir;
-    QString listPath;
-    QStringList postPaths;
+    QString listKey;
+    QStringList postKeys;
 };
 
 CacheEnv &cacheEnv()
@@ -102,8 +100,8 @@ void BM_OpenChannelFromCache(benchmark::State &state)
     CacheEnv &env = cacheEnv();
     int next = 0;
     for (auto _ : state) {
-        // A fresh store holds nothing in memory: both reads come from the files, as at a start.
-        SocialCacheStore store(env.dir.path());
+        // A fresh store holds nothing in memory: both reads decode the stored texts, as at a start.
+        SocialCacheStore store(AppScope::instance().prefs());
         const auto channels = store.getChannelList(false);
         if (!channels || channels->size() != kChannels) {
             state.SkipWithError("the channel list did not read back");
@@ -118,12 +116,9 @@ void BM_OpenChannelFromCache(benchmark::State &state)
     }
 }
 
-QJsonDocument parseFile(const QString &path)
+QJsonDocument parseStored(const QString &key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll());
+    return QJsonDocument::fromJson(AppScope::instance().prefs().getString(key).value_or(QString()).toUtf8());
 }
 
 void BM_ParseCacheFiles(benchmark::State &state)
@@ -131,10 +126,10 @@ void BM_ParseCacheFiles(benchmark::State &state)
     CacheEnv &env = cacheEnv();
     int next = 0;
     for (auto _ : state) {
-        const QJsonDocument list = parseFile(env.listPath);
-        const QJsonDocument posts = parseFile(env.postPaths.at(next++ % kChannels));
+        const QJsonDocument list = parseStored(env.listKey);
+        const QJsonDocument posts = parseStored(env.postKeys.at(next++ % kChannels));
         if (!list.isObject() || !posts.isObject()) {
-            state.SkipWithError("a cache file did not parse");
+            state.SkipWithError("a cache entry did not parse");
             return;
         }
         benchmark::DoNotOptimize(list.object().size() + posts.object().size());

@@ -573,6 +573,35 @@ TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
     delete fromRoot;
 }
 
+// A start that opens on another tab than the first (files named on the command line move to the Books tab while
+// the views are still being made) shows that tab's pages, not an empty area.
+TEST(ShellView, TheTabInFrontWhenTheShellIsMadeShowsItsPages)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/tab/books"));
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 300));
+    QList<QQuickItem *> navigators;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("branchNavigator"))
+            navigators << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(view.rootItem());
+    QQuickItem *books = nullptr;
+    for (QQuickItem *nav : navigators)
+        if (nav->property("branch").toInt() == 4)
+            books = nav;
+    ASSERT_TRUE(books) << "the Books tab's navigator is made";
+    EXPECT_EQ(books->property("depth").toInt(), 1);
+    EXPECT_TRUE(books->isVisible());
+}
+
 // Resizing the window across the boundary between the desktop layout and the dock keeps the branch's pages,
 // and so the sheet a page has open (and whatever was typed in it).
 TEST(ShellView, ResizingAcrossTheLayoutsKeepsThePagesAndTheirSheets)

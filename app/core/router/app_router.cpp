@@ -251,6 +251,26 @@ void AppRouter::apply(const Resolution &resolution, const QVariant &extra, Mode 
     notifyLocation();
 }
 
+void AppRouter::pushPage(const QString &screen, const QVariant &extra)
+{
+    const RouteDef *page = RouteTable::plainPage(screen);
+    if (!page) {
+        logLine(QStringLiteral("Router"), QStringLiteral("no plain page ") + screen);
+        return;
+    }
+    RouteMatch match;
+    match.route = page;
+    Entry e = makeEntry(match, extra);
+    e.location = location(); // the page it was opened from keeps the location
+    if (m_root.size() == 1 && shellShown()) {
+        ensureBranch(m_currentBranch);
+        pushEntry(m_currentBranch, e);
+    } else {
+        pushEntry(kRootStack, e);
+    }
+    notifyLocation();
+}
+
 void AppRouter::pop()
 {
     if (canPop() && m_popGuard && !m_popGuard(path()))

@@ -41,6 +41,9 @@ public:
     // Adds a page on the root stack, over the shell and whatever branch it shows, so that closing it returns
     // to the very page it was opened from (a browser or settings page opened from a novel page).
     Q_INVOKABLE void pushOnRoot(const QString &location, const QVariant &extra = {});
+    // Adds a page that has no location of its own (RouteTable::plainPage) onto the nearest stack: the current
+    // branch while the shell shows, else the root stack. Back pops it like any page.
+    Q_INVOKABLE void pushPage(const QString &screen, const QVariant &extra = {});
     Q_INVOKABLE void pop();
     Q_INVOKABLE bool canPop() const;
     // A reader's way out: the page below when there is one, else the library (a reader opened by a link or

@@ -75,7 +75,6 @@ QList<RouteDef> buildRoutes()
     r << top("/progress", "ProgressScreen", PageKind::framed760);
     r << top("/progress/style", "ProgressStyleScreen", PageKind::framed760);
     r << top("/progress/ranks", "RanksScreen", PageKind::framed760);
-    r << top("/progress/leaderboard", "LeaderboardScreen", PageKind::framed760);
     r << top("/progress/share/:rank", "RankShareScreen", PageKind::framed760);
     r << top("/progress/rank-up/:rank", "RankUpScreen");
     r << top("/vocabulary/review", "FlashcardScreen");
@@ -176,6 +175,17 @@ const QList<RouteDef> &routes()
 {
     static const QList<RouteDef> table = buildRoutes();
     return table;
+}
+
+const RouteDef *plainPage(const QString &screen)
+{
+    static const QList<RouteDef> pages{
+        top("", "LeaderboardScreen", PageKind::framed760),
+    };
+    for (const RouteDef &page : pages)
+        if (page.screen == screen)
+            return &page;
+    return nullptr;
 }
 
 const RouteDef *byPattern(const QString &pattern)

@@ -61,6 +61,10 @@ QList<RouteMatch> chain(const RouteMatch &m);
 QVariantMap screenArguments(const RouteMatch &m, const QVariant &extra = {});
 // The branch root locations in branch order.
 QString branchRoot(int branch);
+// A page pushed by its screen alone (AppRouter::pushPage): it has no location of its own, so no link or typed
+// address reaches it, and the router's location stays that of the page it was opened from. None for a screen
+// that is not one of them.
+const RouteDef *plainPage(const QString &screen);
 
 } // namespace RouteTable
 

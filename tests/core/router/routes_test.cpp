@@ -83,7 +83,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 35 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 34 + 53);
 }
 
 TEST(RouteTable, ScreenArguments)
@@ -222,6 +222,37 @@ TEST_F(RouterFixture, APagePushedOnTheRootClosesBackToWhereItWasOpened)
         router.pop();
         EXPECT_EQ(router.location(), "/novel/abc");
     }
+}
+
+// The leaderboard is a plain page: no address reaches it, it lands on the navigator it was opened from, the
+// location stays that page's, and back returns there.
+TEST_F(RouterFixture, APlainPageHasNoLocationOfItsOwn)
+{
+    onboarding.setRow(true);
+    EXPECT_FALSE(RouteTable::match("/progress/leaderboard"));
+    router.go("/progress/leaderboard");
+    EXPECT_EQ(router.stack(AppRouter::kRootStack).last().kind, "notFound");
+
+    router.go("/progress");
+    router.pushPage("LeaderboardScreen");
+    ASSERT_EQ(router.stack(AppRouter::kRootStack).size(), 2);
+    EXPECT_EQ(router.entries(AppRouter::kRootStack).last().toMap().value("screen"), "LeaderboardScreen");
+    EXPECT_EQ(router.entries(AppRouter::kRootStack).last().toMap().value("framed"), true);
+    EXPECT_EQ(router.location(), "/progress");
+    router.pop();
+    EXPECT_EQ(router.stack(AppRouter::kRootStack).size(), 1);
+    EXPECT_EQ(router.location(), "/progress");
+
+    router.go("/novel/abc");
+    router.pushPage("LeaderboardScreen");
+    EXPECT_EQ(locations(AppRouter::kRootStack), QStringList{"shell"}) << "inside the shell it stays on the tab";
+    EXPECT_EQ(locations(0), (QStringList{"/", "/novel/abc", "/novel/abc"}));
+    EXPECT_EQ(router.location(), "/novel/abc");
+    router.pop();
+    EXPECT_EQ(locations(0), (QStringList{"/", "/novel/abc"}));
+
+    router.pushPage("NoSuchScreen");
+    EXPECT_EQ(locations(0), (QStringList{"/", "/novel/abc"}));
 }
 
 TEST_F(RouterFixture, ForcedUpdatePinsEveryLocation)

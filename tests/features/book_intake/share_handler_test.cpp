@@ -41,7 +41,6 @@ public:
         events << QStringLiteral("confirm ") + name + QStringLiteral(" from ") + host;
         co_return accept;
     }
-    QCoro::Task<bool> openAfterImport() override { co_return openAfter; }
     QString nothingToImportText() const override { return QStringLiteral("nothing"); }
     QString queuedText(const QString &name) const override { return en->text(L10n::discoverEpubQueued, name); }
     QString dropNotice(const DroppedPaths &split) const override { return dropNoticeText(*en, split); }
@@ -49,7 +48,6 @@ public:
     bool onboarded = true;
     bool ready = true;
     bool accept = false;
-    bool openAfter = true;
     QStringList events;
     std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
 };
@@ -197,7 +195,7 @@ TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
     settle();
     EXPECT_TRUE(m_env.events.filter(QStringLiteral("push ")).isEmpty()) << "a dropped book stays on the shelf";
 
-    // One book named at start: imported, then its reader opens.
+    // One book named at start: queued, the Books tab, the notice; it stays on the shelf once imported.
     m_env.events.clear();
     const QString tale = picked(QStringLiteral("Tale.txt"), "Chapter One\n\nA tale named on the command line, unlike any other.\n");
     QStringList arguments{QStringLiteral("-verbose"), tale, QStringLiteral("/missing/Lost.epub")};
@@ -208,8 +206,8 @@ TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
     EXPECT_EQ(m_env.events.size(), 2);
     const LocalImportTask imported = runTask(m_queue.waitFor(m_queue.tasks().last().id));
     ASSERT_TRUE(imported.book);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_env.events.size() == 3; }, 5000));
-    EXPECT_EQ(m_env.events.last(), QStringLiteral("push /book/") + QString::fromLatin1(QUrl::toPercentEncoding(imported.book->bookKey)));
+    settle();
+    EXPECT_EQ(m_env.events.size(), 2) << "the imported book does not open by itself";
 
     // Named at start while the window has no navigator yet: the import starts at once, its notice waits for the
     // navigator instead of being lost.
@@ -229,38 +227,32 @@ TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
     runTask(m_queue.waitFor(m_queue.tasks().last().id));
 }
 
-// Files a later start of the program hands over: several import together under one notice and none opens; one
-// opens once imported, its stored copy when the library holds it already, unless the reading preference says
-// not to open books after an import.
-TEST_F(ShareHandler, FilesOpenedWithTheProgram)
+// Files a later start of the program hands over, as the command line's: queued, the Books tab, one notice for
+// all of them, and none opens once imported, one file alone or one the library holds already.
+TEST_F(ShareHandler, FilesOpenedWithTheProgramStayOnTheShelf)
 {
-    using Landing = ShareImportHandler::Landing;
     const QStringList several{file(QStringLiteral("One.txt")), file(QStringLiteral("Two.txt")), file(QStringLiteral("Three.txt"))};
-    const QStringList ids = m_handler.importDesktopBookFiles(several, Landing::openSingle);
+    const QStringList ids = m_handler.importDesktopBookFiles(several);
     ASSERT_EQ(ids.size(), 3);
     EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 3 books"}));
     for (const QString &id : ids)
         runTask(m_queue.waitFor(id));
-    settle();
-    EXPECT_TRUE(m_env.events.filter(QStringLiteral("push ")).isEmpty());
 
     m_env.events.clear();
     m_clock.advance(std::chrono::seconds(11));
-    const QStringList again = m_handler.importDesktopBookFiles({several[1]}, Landing::openSingle);
+    const QStringList again = m_handler.importDesktopBookFiles({several[1]});
     ASSERT_EQ(again.size(), 1);
     const LocalImportTask duplicate = runTask(m_queue.waitFor(again.first()));
-    const auto *stored = duplicate.errorAs<DuplicateBookError>();
-    ASSERT_TRUE(stored) << "the library holds it already";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_env.events.filter(QStringLiteral("push ")).isEmpty(); }, 5000));
-    EXPECT_EQ(m_env.events.filter(QStringLiteral("push ")),
-              QStringList{QStringLiteral("push /book/") + QString::fromLatin1(QUrl::toPercentEncoding(stored->bookKey))});
+    ASSERT_TRUE(duplicate.errorAs<DuplicateBookError>()) << "the library holds it already";
 
-    m_env.events.clear();
-    m_env.openAfter = false;
-    const QStringList kept = m_handler.importDesktopBookFiles({file(QStringLiteral("Four.txt"))}, Landing::openSingle);
-    runTask(m_queue.waitFor(kept.first()));
+    const QStringList single = m_handler.importDesktopBookFiles(
+        {picked(QStringLiteral("Four.txt"), "Chapter One\n\nA fourth story, handed over alone.\n"), file(QStringLiteral("cover.png"))});
+    ASSERT_EQ(single.size(), 1);
+    ASSERT_TRUE(runTask(m_queue.waitFor(single.first())).book);
+    QTest::qWait(200);
     settle();
-    EXPECT_TRUE(m_env.events.filter(QStringLiteral("push ")).isEmpty());
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 1 book", "books",
+                                         "message Importing 1 book · skipped cover.png"}));
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,8 +65,7 @@ QStringList channelIds(const QList<SocialChannel> &channels)
 struct ChannelsListTest : ::testing::Test {
     TempDataDir data;
     ScopedAppScope scope;
-    QTemporaryDir dir;
-    SocialCacheStore cache{dir.path()};
+    SocialCacheStore cache{AppScope::instance().prefs()};
     ScriptedChannels channels;
     ScriptedPosts posts;
 };
@@ -107,20 +104,6 @@ TEST_F(ChannelsListTest, EmptyCacheWaitsAndFailsAsError)
     runTask(list.build());
     EXPECT_FALSE(list.channels());
     EXPECT_TRUE(list.error());
-}
-
-TEST_F(ChannelsListTest, AFirstListTheCacheCannotKeepEndsAsError)
-{
-    // The cache folder is a plain file, so every write fails.
-    QTemporaryFile blocker;
-    ASSERT_TRUE(blocker.open());
-    SocialCacheStore unwritable(blocker.fileName());
-    channels.answer = {listed("a", 1)};
-    ChannelsList list(channels, posts, unwritable, false);
-    const TaskOutcome<void> out = awaitTask(list.build());
-    EXPECT_TRUE(out.ok());
-    EXPECT_FALSE(list.channels());
-    EXPECT_TRUE(list.error()); // the screen offers Retry instead of loading for ever
 }
 
 TEST_F(ChannelsListTest, PrefetchTakesAnnouncementsThenTheNewest)

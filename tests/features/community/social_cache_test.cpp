@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,31 +49,33 @@ QList<SocialPost> posts(int count)
     return out;
 }
 
-void store(const QString &path, const QByteArray &json)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(json);
-}
-
 struct SocialCacheTest : ::testing::Test {
     TempDataDir data;
     ScopedAppScope scope;
-    QTemporaryDir dir;
+    PreferenceStore &prefs = AppScope::instance().prefs();
 };
 } // namespace
 
-TEST_F(SocialCacheTest, PostsAreCappedAndReadBackFromDisk)
+// The entries live in the shared preference store under their own keys, as JSON texts, and read back there.
+TEST_F(SocialCacheTest, PostsAreCappedAndReadBackFromThePreferences)
 {
     const QDateTime given = kBase.addDays(-9);
     {
-        SocialCacheStore cache(dir.path());
+        SocialCacheStore cache(prefs);
         runTask(cache.saveChannelPosts("c1", kBase, given, posts(75)));
         runTask(cache.saveChannelPosts("c2", std::nullopt, given, posts(60)));
-        EXPECT_EQ(cache.getChannelPosts("c1")->posts.size(), 60); // from memory before the disk is asked
+        EXPECT_EQ(cache.getChannelPosts("c1")->posts.size(), 60); // from memory before the store is asked
+        runTask(cache.saveChannelList(false, {channel("c1", kBase)}));
     }
-    SocialCacheStore reopened(dir.path());
+    const QJsonObject stored = QJsonDocument::fromJson(prefs.getString("social.cache.posts.v1.c1")->toUtf8()).object();
+    EXPECT_EQ(stored.value("posts").toArray().size(), 60);
+    EXPECT_EQ(stored.value("last_activity_at").toString(), "2026-03-01T12:00:00.000Z");
+    EXPECT_TRUE(stored.value("fetched_at").toString().endsWith('Z'));
+    EXPECT_TRUE(prefs.getString("social.cache.channels.v1.false.position"));
+    EXPECT_EQ(QJsonDocument::fromJson(prefs.getString("social.cache.activity.v1")->toUtf8()).object().value("c1").toString(),
+              "2026-03-01T12:00:00.000Z");
+
+    SocialCacheStore reopened(prefs);
     const auto c1 = reopened.getChannelPosts("c1");
     ASSERT_TRUE(c1);
     EXPECT_EQ(c1->posts.size(), 60);
@@ -77,63 +83,88 @@ TEST_F(SocialCacheTest, PostsAreCappedAndReadBackFromDisk)
     EXPECT_EQ(c1->lastActivityAt, kBase);
     EXPECT_EQ(reopened.getChannelPosts("c2")->nextBefore, given);
     EXPECT_FALSE(reopened.getChannelPosts("c3"));
+    EXPECT_EQ(reopened.getChannelList(false)->size(), 1);
+    EXPECT_EQ(reopened.getChannelActivity("c1"), kBase);
 }
 
 TEST_F(SocialCacheTest, UnreadableEntriesReadAsAbsent)
 {
-    SocialCacheStore cache(dir.path());
+    SocialCacheStore cache(prefs);
     const QString fetched = QStringLiteral(R"("fetched_at":"2026-03-01T12:00:00Z")");
-    store(cache.filePathOf(SocialCacheStore::channelListKey(false)), R"({"items":[]})");
-    store(cache.filePathOf(SocialCacheStore::channelListKey(true)), QStringLiteral("{%1}").arg(fetched).toUtf8());
-    store(cache.filePathOf(SocialCacheStore::channelPostsKey("c1")),
-          QStringLiteral(R"({"posts":[{"id":"p","channel_id":"c1","updated_at":"2026-03-01T12:00:00Z"}],%1})").arg(fetched).toUtf8());
-    store(cache.filePathOf(SocialCacheStore::channelPostsKey("c2")), "{half");
-    store(cache.filePathOf(SocialCacheStore::kActivityKey), R"({"c1":"2026-03-01T12:00:00Z","c2":5})");
+    prefs.setString(SocialCacheStore::channelListKey(false), R"({"items":[]})");
+    prefs.setString(SocialCacheStore::channelListKey(true), QStringLiteral("{%1}").arg(fetched));
+    prefs.setString(SocialCacheStore::channelPostsKey("c1"),
+                    QStringLiteral(R"({"posts":[{"id":"p","channel_id":"c1","updated_at":"2026-03-01T12:00:00Z"}],%1})").arg(fetched));
+    prefs.setString(SocialCacheStore::channelPostsKey("c2"), "{half");
+    prefs.setString(SocialCacheStore::channelPostsKey("c3"), "");
+    prefs.setString(SocialCacheStore::kActivityKey, R"({"c1":"2026-03-01T12:00:00Z","c2":5})");
     EXPECT_FALSE(cache.getChannelList(false));           // no "fetched_at"
     EXPECT_TRUE(cache.getChannelList(true)->isEmpty()); // no "items": an empty list
     EXPECT_FALSE(cache.getChannelPosts("c1"));          // a post without its creation time
     EXPECT_FALSE(cache.getChannelPosts("c2"));
+    EXPECT_FALSE(cache.getChannelPosts("c3"));          // empty text
     EXPECT_FALSE(cache.getChannelActivity("c1"));       // one bad value spoils the manifest
-}
-
-TEST_F(SocialCacheTest, ChannelIdsCannotLeaveTheFolder)
-{
-    SocialCacheStore cache(dir.path());
-    const QString path = cache.filePathOf(SocialCacheStore::channelPostsKey("../../etc/x"));
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
-    runTask(cache.saveChannelPosts("../../etc/x", std::nullopt, std::nullopt, posts(1)));
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(prefs.getString(SocialCacheStore::channelPostsKey("c2")), "{half") << "a failed read changes nothing";
 }
 
 TEST_F(SocialCacheTest, ManifestMergesAndClearForgetsTheCacheOnly)
 {
-    auto &prefs = AppScope::instance().prefs();
+    prefs.setString("social.cache.postsettings", "not the cache's"); // a key that only looks alike stays
     {
-        SocialCacheStore cache(dir.path());
+        SocialCacheStore cache(prefs);
         runTask(cache.saveChannelList(false, {channel("a", kBase), channel("b", std::nullopt)}));
         runTask(cache.saveChannelList(true, {channel("c", kBase.addSecs(5))}));
         EXPECT_EQ(cache.getChannelActivity("a"), kBase); // channels left out of a later list stay
         EXPECT_EQ(cache.getChannelActivity("c"), kBase.addSecs(5));
         runTask(cache.saveChannelPosts("a", kBase, std::nullopt, posts(2)));
+        runTask(cache.saveChannelPosts("b", kBase, std::nullopt, posts(2)));
         ChannelLastVisitedStore(prefs).setVisited("a", kBase);
         runTask(cache.clear());
         EXPECT_FALSE(cache.getChannelList(false));
         EXPECT_FALSE(cache.getChannelPosts("a"));
         EXPECT_FALSE(cache.getChannelActivity("a"));
     }
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    QStringList left;
+    for (const QString &key : prefs.keys())
+        if (key.startsWith("social."))
+            left << key;
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"social.cache.postsettings", "social.channels.last_visited.v1"}));
     EXPECT_EQ(ChannelLastVisitedStore(prefs).load().value("a"), kBase);
 
-    SocialCacheStore cache(dir.path());
+    SocialCacheStore cache(prefs);
     runTask(cache.saveChannelPosts("a", kBase, std::nullopt, posts(2)));
     runTask(cache.forgetChannelPosts("a"));
     EXPECT_FALSE(cache.getChannelPosts("a"));
-    EXPECT_FALSE(SocialCacheStore(dir.path()).getChannelPosts("a"));
+    EXPECT_FALSE(prefs.containsKey(SocialCacheStore::channelPostsKey("a")));
+}
+
+// The folder earlier versions kept the cache in is dropped when the application's store is made.
+TEST_F(SocialCacheTest, TheOldCacheFolderIsDropped)
+{
+    QTemporaryDir cacheHome;
+    const QByteArray previous = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (previous.isEmpty())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", previous);
+    });
+    const QString legacy = SocialCacheStore::legacyDirectory();
+    ASSERT_TRUE(legacy.startsWith(cacheHome.path()));
+    ASSERT_TRUE(QDir().mkpath(legacy));
+    QFile old(legacy + QStringLiteral("/social.cache.activity.v1.json"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(R"({"c1":"2026-03-01T12:00:00Z"})");
+    old.close();
+    SocialCacheStore &cache = AppScope::instance().get<SocialCacheStore>();
+    EXPECT_FALSE(cache.getChannelActivity("c1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(legacy); }, 5000));
 }
 
 TEST_F(SocialCacheTest, VisitsAndNewActivity)
 {
-    auto &prefs = AppScope::instance().prefs();
     ChannelLastVisitedStore visits(prefs);
     visits.setVisited("a", kBase);
     visits.setVisited("a", kBase.addSecs(-60)); // earlier: ignored

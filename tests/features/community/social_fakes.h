@@ -256,7 +256,6 @@ public:
 
 // The three fakes and a cache folder of its own, installed in the current scope.
 struct Installed {
-    QTemporaryDir cacheDir;
     Channels *channels = nullptr;
     Posts *posts = nullptr;
     Replies *replies = nullptr;
@@ -269,7 +268,7 @@ struct Installed {
         scope.set<ChannelsRepository>(std::unique_ptr<ChannelsRepository>(channels));
         scope.set<PostsRepository>(std::unique_ptr<PostsRepository>(posts));
         scope.set<RepliesRepository>(std::unique_ptr<RepliesRepository>(replies));
-        scope.set<SocialCacheStore>(std::make_unique<SocialCacheStore>(cacheDir.path()));
+        scope.set<SocialCacheStore>(std::make_unique<SocialCacheStore>(scope.prefs()));
     }
 };
 

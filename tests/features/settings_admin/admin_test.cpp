@@ -349,7 +349,9 @@ TEST(DeveloperTools, RatingShortcutsWhatsNewAndTheSimulatedUpdate)
     EXPECT_EQ(flips.count(), 2);
 }
 
-TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
+// The page holds the override controls behind its own gate and nothing else: the server switcher belongs to the
+// settings screen's version label alone.
+TEST(AdminScreens, EndpointPageShowsOnlyItsOverrideControlsBehindItsGate)
 {
     TempDataDir data;
     ScopedAppScope scope;
@@ -359,7 +361,6 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
     registerAdminQml();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    const QString out = shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("admin"));
     for (bool admin : {false, true}) {
         AccountStateSource::instance().setState({true, false, QStringLiteral("u"), admin});
         QQuickWindow window;
@@ -368,24 +369,15 @@ TEST(AdminScreens, EndpointPageOpensTheServerSwitcherBehindItsGate)
             engine, window, "import QtQuick\nimport Velmora.Settings.Admin\nAdminApiEndpointScreen { anchors.fill: parent }",
             "Endpoint.qml");
         ASSERT_TRUE(object);
-        auto *entry = object->findChild<QQuickItem *>(QStringLiteral("serverSwitcherEntry"));
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->isVisible(), admin) << "only an administrator reaches the entry";
-        if (!admin)
-            continue;
-        QMetaObject::invokeMethod(entry, "clicked");
-        QTest::qWait(100);
-        settleUntil([&] { return bool(object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"))); });
-        auto *sheet = object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet"));
-        ASSERT_TRUE(sheet);
-        EXPECT_TRUE(sheet->property("opened").toBool() || sheet->property("visible").toBool());
-        for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
-            AppThemeModeNotifier::instance().setMode(mode);
-            QTest::qWait(300);
-            saveShot(window, QStringLiteral("%1/endpoint-switcher-%2.png")
-                                 .arg(out, mode == AppThemeModeNotifier::Light ? QStringLiteral("light")
-                                                                                        : QStringLiteral("dark")));
-        }
+        auto *adminOnly = object->findChild<QQuickItem *>(QStringLiteral("adminOnly"));
+        auto *field = object->findChild<QQuickItem *>(QStringLiteral("overrideField"));
+        ASSERT_TRUE(adminOnly && field);
+        EXPECT_EQ(adminOnly->isVisible(), !admin);
+        EXPECT_EQ(field->isVisible(), admin);
+        EXPECT_EQ(object->findChild<QObject *>(QStringLiteral("serverSwitcherEntry")), nullptr);
+        EXPECT_EQ(object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet")), nullptr);
+        for (auto *item : object->findChildren<QQuickItem *>())
+            EXPECT_NE(item->property("title").toString(), QStringLiteral("API server")) << "no switcher row on the page";
     }
 }
 

@@ -194,7 +194,7 @@ QCoro::Task<> ShareImportHandler::disposeAfter(QString taskId, QString path)
         logLine(QStringLiteral("App"), QStringLiteral("shared copy cleanup failed: could not remove ") + path);
 }
 
-QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths, Landing landing)
+QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths)
 {
     const DroppedPaths split = splitDroppedPaths(paths, isExistingRegularFile);
     QStringList ids;
@@ -207,31 +207,7 @@ QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths,
     // Files named at start are queued before the root's navigator is made: their notice waits for it.
     const QString notice = m_env.dropNotice(split);
     whenNavigatorReady([this, notice] { m_env.showMessage(notice); });
-    if (landing == Landing::openSingle && ids.size() == 1)
-        openWhenImported(ids.first());
     return ids;
-}
-
-QCoro::Task<> ShareImportHandler::openWhenImported(QString taskId)
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    auto waiting = m_queue.waitFor(taskId);
-    const LocalImportTask task = co_await waiting;
-    if (!*alive)
-        co_return;
-    QString bookKey;
-    if (task.status == LocalImportStatus::done && task.book)
-        bookKey = task.book->bookKey;
-    else if (const auto *duplicate = task.errorAs<DuplicateBookError>())
-        bookKey = duplicate->bookKey; // already in the library: the stored copy opens
-    if (bookKey.isEmpty())
-        co_return;
-    auto reading = m_env.openAfterImport();
-    const bool open = co_await reading;
-    if (!*alive || !open)
-        co_return;
-    const QString location = QStringLiteral("/book/") + QString::fromLatin1(QUrl::toPercentEncoding(bookKey));
-    whenNavigatorReady([this, location] { m_env.push(location); });
 }
 
 void ShareImportHandler::importLaunchArguments(QStringList &arguments)
@@ -239,5 +215,5 @@ void ShareImportHandler::importLaunchArguments(QStringList &arguments)
     const QStringList kept = bookFilesAmongArguments(arguments);
     arguments = QStringList();
     if (!kept.isEmpty())
-        importDesktopBookFiles(kept, Landing::openSingle);
+        importDesktopBookFiles(kept);
 }

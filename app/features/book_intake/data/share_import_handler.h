@@ -39,8 +39,6 @@ public:
     virtual void followOwnLink(const QUrl &uri) = 0;
     // Asks the user before a download that reached the application from outside; true to go on.
     virtual QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) = 0;
-    // Whether a book opened with the program opens once imported (the reading preference).
-    virtual QCoro::Task<bool> openAfterImport() = 0;
     // The texts of the flows, in the language in force.
     virtual QString nothingToImportText() const = 0;
     virtual QString queuedText(const QString &name) const = 0;
@@ -81,13 +79,10 @@ public:
     void releasePending();
     // A file the system handed over (opened with the application).
     void importSharedBookFile(const QString &path);
-    // Dropped files land on the shelf; files opened with the program (the command line, a later start)
-    // open when there is one book among them.
-    enum class Landing { shelf, openSingle };
-    // Files dropped on the window or named on the command line: the queued task ids. With `openSingle` and
-    // exactly one book file queued, its reader opens once it is imported (the stored copy when the library
-    // holds it already), as the reading preference allows.
-    QStringList importDesktopBookFiles(const QStringList &paths, Landing landing = Landing::shelf);
+    // Files dropped on the window, named on the command line or handed over by a later start: the book files
+    // are queued, the Books tab opens and one notice says what was queued and what was skipped (the queued
+    // task ids). None of them opens by itself: the shelf's import cards follow them.
+    QStringList importDesktopBookFiles(const QStringList &paths);
     // The launch arguments, once: the book files among them are imported, then the list is emptied.
     void importLaunchArguments(QStringList &arguments);
 
@@ -98,7 +93,6 @@ private:
     QCoro::Task<> gutenberg(int ebookId);
     QCoro::Task<> download(QString url, bool confirm);
     QCoro::Task<> disposeAfter(QString taskId, QString path);
-    QCoro::Task<> openWhenImported(QString taskId);
     static void prune(QHash<QString, qint64> &recent, qint64 now);
 
     LocalImportQueue &m_queue;

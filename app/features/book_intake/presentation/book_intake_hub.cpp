@@ -17,7 +17,6 @@
 #include "features/book_intake/domain/import_card_state.h"
 #include "features/book_intake/presentation/free_sources.h"
 #include "features/books/data/book_repository.h"
-#include "features/books/data/open_after_import.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
@@ -173,12 +172,6 @@ void BookIntakeHub::setPresenterReady(bool ready)
 void BookIntakeHub::cancel(const QString &taskId) { queue().cancel(taskId); }
 void BookIntakeHub::retry(const QString &taskId) { queue().retry(taskId); }
 void BookIntakeHub::dismiss(const QString &taskId) { queue().dismiss(taskId); }
-QCoro::Task<bool> BookIntakeHub::openAfterImport()
-{
-    auto reading = readOpenBookAfterImport();
-    const bool open = co_await reading;
-    co_return open;
-}
 QString BookIntakeHub::unlock(const QString &taskId, const QString &password)
 {
     return queue().unlock(taskId, password).value_or(QString());

@@ -106,7 +106,6 @@ private:
     QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> gutenbergDetails(int ebookId) override;
     void followOwnLink(const QUrl &uri) override;
     QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) override;
-    QCoro::Task<bool> openAfterImport() override;
     QString nothingToImportText() const override;
     QString queuedText(const QString &name) const override;
     QString dropNotice(const DroppedPaths &split) const override;

@@ -4,16 +4,14 @@
 
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
-#include "core/storage/app_paths.h"
 #include "core/storage/storage_io.h"
 #include "core/network/json_read.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 const QString kListsPrefix = QStringLiteral("social.cache.channels.v1");
@@ -32,10 +30,21 @@ QDateTime nowUtc()
 
 const QString SocialCacheStore::kActivityKey = QStringLiteral("social.cache.activity.v1");
 
-SocialCacheStore::SocialCacheStore(QString directory) : m_directory(std::move(directory))
+std::unique_ptr<SocialCacheStore> SocialCacheStore::create(AppScope &scope)
 {
-    if (m_directory.isEmpty())
-        m_directory = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/social");
+    auto store = std::make_unique<SocialCacheStore>(scope.prefs());
+    // Nothing in the old folder is worth moving: the next visit of each screen fetches it again.
+    const QString legacy = legacyDirectory();
+    if (QFileInfo(legacy).isDir()) {
+        auto dropping = StorageIo::run([legacy] { QDir(legacy).removeRecursively(); });
+        Q_UNUSED(dropping);
+    }
+    return store;
+}
+
+QString SocialCacheStore::legacyDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/social");
 }
 
 QString SocialCacheStore::channelListKey(bool includeArchived)
@@ -48,39 +57,17 @@ QString SocialCacheStore::channelPostsKey(const QString &channelId)
     return kPostsPrefix + QLatin1Char('.') + channelId;
 }
 
-QString SocialCacheStore::filePathOf(const QString &key) const
-{
-    // Dots stay (the keys are dotted); "/" and everything else that could reach the path is encoded.
-    return m_directory + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(key)) + QStringLiteral(".json");
-}
-
 std::optional<QByteArray> SocialCacheStore::readBytes(const QString &key) const
 {
-    if (m_clearing > 0)
+    const std::optional<QString> text = m_prefs.getString(key);
+    if (!text || text->isEmpty())
         return std::nullopt;
-    QFile file(filePathOf(key));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return text->toUtf8();
 }
 
-std::optional<QJsonObject> SocialCacheStore::readObject(const QString &key) const
+void SocialCacheStore::write(const QString &key, const QJsonObject &value)
 {
-    const std::optional<QByteArray> bytes = readBytes(key);
-    if (!bytes)
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-QCoro::Task<void> SocialCacheStore::write(QString key, QJsonObject value)
-{
-    const QString path = filePathOf(key);
-    const QByteArray bytes = QJsonDocument(value).toJson(QJsonDocument::Compact);
-    auto job = StorageIo::run([path, bytes] { AppPaths::writeFileAtomically(path, bytes, AppPaths::WriteSync::Later); });
-    co_await job;
+    m_prefs.setString(key, QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)));
 }
 
 std::optional<QList<SocialChannel>> SocialCacheStore::getChannelList(bool includeArchived)
@@ -102,13 +89,14 @@ QHash<QString, std::optional<QDateTime>> &SocialCacheStore::manifest()
     if (m_manifest)
         return *m_manifest;
     QHash<QString, std::optional<QDateTime>> map;
-    if (const std::optional<QJsonObject> o = readObject(kActivityKey)) {
+    if (const std::optional<QByteArray> bytes = readBytes(kActivityKey)) {
+        const QJsonObject o = QJsonDocument::fromJson(*bytes).object(); // text that is no object reads as empty
         try {
-            for (auto it = o->begin(); it != o->end(); ++it) {
+            for (auto it = o.begin(); it != o.end(); ++it) {
                 if (it.value().isNull())
                     map.insert(it.key(), std::nullopt);
                 else
-                    map.insert(it.key(), SocialRecords::requiredTime(*o, it.key()));
+                    map.insert(it.key(), SocialRecords::requiredTime(o, it.key()));
             }
         } catch (const std::exception &) {
             map.clear(); // one unreadable value spoils the whole manifest
@@ -125,17 +113,15 @@ QCoro::Task<void> SocialCacheStore::saveChannelList(bool includeArchived, QList<
     QJsonArray items;
     for (const SocialChannel &c : channels)
         items.append(SocialRecords::channelToJson(c));
-    auto listWrite = write(key, QJsonObject{{QStringLiteral("items"), items},
-                                            {QStringLiteral("fetched_at"), SocialRecords::timeText(nowUtc())}});
+    write(key, QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("fetched_at"), SocialRecords::timeText(nowUtc())}});
     QHash<QString, std::optional<QDateTime>> &activity = manifest();
     for (const SocialChannel &c : channels)
         activity.insert(c.id, c.lastActivityAt ? std::optional<QDateTime>(c.lastActivityAt->toUTC()) : std::nullopt);
     QJsonObject stored;
     for (auto it = activity.cbegin(); it != activity.cend(); ++it)
         stored.insert(it.key(), timeOrNull(it.value()));
-    auto manifestWrite = write(kActivityKey, stored);
-    co_await listWrite;
-    co_await manifestWrite;
+    write(kActivityKey, stored);
+    co_return;
 }
 
 std::optional<CachedChannelPosts> SocialCacheStore::getChannelPosts(const QString &channelId)
@@ -166,20 +152,19 @@ QCoro::Task<void> SocialCacheStore::saveChannelPosts(QString channelId, std::opt
     QJsonArray stored;
     for (const SocialPost &p : entry.posts)
         stored.append(SocialRecords::postToJson(p));
-    auto pending = write(key, QJsonObject{{QStringLiteral("posts"), stored},
-                                          {QStringLiteral("last_activity_at"), timeOrNull(entry.lastActivityAt)},
-                                          {QStringLiteral("next_before"), timeOrNull(entry.nextBefore)},
-                                          {QStringLiteral("fetched_at"), SocialRecords::timeText(entry.fetchedAt)}});
-    co_await pending;
+    write(key, QJsonObject{{QStringLiteral("posts"), stored},
+                           {QStringLiteral("last_activity_at"), timeOrNull(entry.lastActivityAt)},
+                           {QStringLiteral("next_before"), timeOrNull(entry.nextBefore)},
+                           {QStringLiteral("fetched_at"), SocialRecords::timeText(entry.fetchedAt)}});
+    co_return;
 }
 
 QCoro::Task<void> SocialCacheStore::forgetChannelPosts(QString channelId)
 {
     const QString key = channelPostsKey(channelId);
-    m_posts.insert(key, std::nullopt);
-    const QString path = filePathOf(key);
-    auto job = StorageIo::run([path] { QFile::remove(path); });
-    co_await job;
+    m_posts.remove(key);
+    m_prefs.remove(key);
+    co_return;
 }
 
 std::optional<QDateTime> SocialCacheStore::getChannelActivity(const QString &channelId)
@@ -192,23 +177,12 @@ QCoro::Task<void> SocialCacheStore::clear()
     m_lists.clear();
     m_posts.clear();
     m_manifest.reset();
-    ++m_clearing;
-    const QString dir = m_directory;
-    const QStringList names{QString::fromLatin1(QUrl::toPercentEncoding(kListsPrefix)) + QLatin1Char('*'),
-                            QString::fromLatin1(QUrl::toPercentEncoding(kPostsPrefix)) + QLatin1Char('*'),
-                            QString::fromLatin1(QUrl::toPercentEncoding(kActivityKey)) + QStringLiteral(".json")};
-    auto job = StorageIo::run([dir, names] {
-        QDir folder(dir);
-        for (const QString &name : folder.entryList(names, QDir::Files))
-            folder.remove(name);
-    });
-    try {
-        co_await job;
-    } catch (...) {
-        --m_clearing;
-        throw;
+    // The visits ("social.channels.last_visited.v1") are not the cache's: they survive a sign-out.
+    for (const QString &key : m_prefs.keys()) {
+        if (key.startsWith(kListsPrefix) || key.startsWith(kPostsPrefix) || key == kActivityKey)
+            m_prefs.remove(key);
     }
-    --m_clearing;
+    co_return;
 }
 
 std::unique_ptr<ChannelLastVisitedStore> ChannelLastVisitedStore::create(AppScope &scope)

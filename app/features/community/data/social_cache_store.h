@@ -19,16 +19,16 @@ struct CachedChannelPosts {
 };
 
 // The last channel lists, the first posts of every channel seen and the last known activity of every channel,
-// so the community screens open at once. Kept in memory and in a folder of its own, one JSON file per key,
-// each written whole through a temporary file on the storage thread; a stored value that does not read back
-// counts as absent. Reads after a save see the new value at once.
+// so the community screens open at once. Kept in memory and in the shared preference store, one JSON text per
+// key; a stored value that does not read back counts as absent. Reads after a save see the new value at once.
 class SocialCacheStore
 {
 public:
     static constexpr int kMaxPosts = 60;
 
-    // `directory` empty: "social" in the application's cache folder.
-    explicit SocialCacheStore(QString directory = QString());
+    explicit SocialCacheStore(PreferenceStore &prefs) : m_prefs(prefs) {}
+    // Over the application's preferences; the cache folder of earlier versions is dropped (it was a cache).
+    static std::unique_ptr<SocialCacheStore> create(AppScope &scope);
 
     std::optional<QList<SocialChannel>> getChannelList(bool includeArchived);
     // Stores the list and merges its channels' activity into the manifest.
@@ -42,29 +42,24 @@ public:
 
     std::optional<QDateTime> getChannelActivity(const QString &channelId);
 
-    // Forgets everything, in memory and on disk (sign-out, account deletion).
+    // Forgets everything, in memory and in the preferences (sign-out, account deletion); the visit times stay.
     QCoro::Task<void> clear();
-
-    QString directory() const { return m_directory; }
-    // The file holding `key`: the key's characters other than letters, digits and "-._~" percent-encoded.
-    QString filePathOf(const QString &key) const;
 
     static QString channelListKey(bool includeArchived);
     static QString channelPostsKey(const QString &channelId);
     static const QString kActivityKey;
+    // The folder earlier versions kept these entries in, one file per key.
+    static QString legacyDirectory();
 
 private:
     std::optional<QByteArray> readBytes(const QString &key) const;
-    std::optional<QJsonObject> readObject(const QString &key) const;
-    QCoro::Task<void> write(QString key, QJsonObject value);
+    void write(const QString &key, const QJsonObject &value);
     QHash<QString, std::optional<QDateTime>> &manifest();
 
-    QString m_directory;
-    // A key present with no value was forgotten: its file may still be on its way out.
-    QHash<QString, std::optional<QList<SocialChannel>>> m_lists;
-    QHash<QString, std::optional<CachedChannelPosts>> m_posts;
+    PreferenceStore &m_prefs;
+    QHash<QString, QList<SocialChannel>> m_lists;
+    QHash<QString, CachedChannelPosts> m_posts;
     std::optional<QHash<QString, std::optional<QDateTime>>> m_manifest;
-    int m_clearing = 0; // clears still removing files: nothing is read from disk meanwhile
 };
 
 // When the user last visited each channel, in the preference "social.channels.last_visited.v1". `changed`

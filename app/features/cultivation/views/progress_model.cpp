@@ -554,7 +554,8 @@ void ProgressModel::openProgress()
 
 void ProgressModel::openLeaderboard()
 {
-    go(QStringLiteral("/progress/leaderboard"));
+    // A plain page on the navigator it was opened from (the progress page, or the community feed's branch).
+    AppRouter::instance().pushPage(QStringLiteral("LeaderboardScreen"));
 }
 
 void ProgressModel::maybeShowRankUp()

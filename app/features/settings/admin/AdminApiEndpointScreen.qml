@@ -4,7 +4,8 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.Settings.Admin
 
-// "/settings/admin/api-endpoint": an administrator pins the API base address and opens the server switcher.
+// "/settings/admin/api-endpoint": an administrator overrides the API base address; the server switcher is
+// reached only from the settings screen's version label.
 // Anyone else sees "Admin only.".
 FloatingSubpageScaffold {
     id: page
@@ -114,22 +115,7 @@ FloatingSubpageScaffold {
                         onClicked: admin.save(field.text)
                     }
                 }
-                // The server switcher: pick an origin of the pool, pin one, or keep custom servers.
-                AdminNavTile {
-                    objectName: "serverSwitcherEntry"
-                    width: parent.width
-                    iconName: "swap_horiz"
-                    title: "API server"
-                    subtitle: "Switch between pool origins and custom servers"
-                    onTapped: serverSheet.open()
-                }
             }
-        }
-
-        ApiServerSwitcherSheet {
-            id: serverSheet
-            objectName: "serverSwitcherSheet"
-            parent: Overlay.overlay
         }
 
         PageToast { id: toast }

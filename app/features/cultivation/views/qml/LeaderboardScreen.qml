@@ -5,12 +5,12 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Cultivation
 
-// "/progress/leaderboard": this week's and the all-time board, the podium of the first three, a row per
-// further reader, the user's own place, last week's order and the control that takes the user off the boards.
+// The leaderboard, a plain page with no location of its own: this week's and the all-time board, the podium of
+// the first three, a row per further reader, the user's own place, last week's order and the control that takes
+// the user off the boards.
 FloatingSubpageScaffold {
     id: screen
     property var args
-    path: "/progress/leaderboard"
     title: AppLocalizations.of.tr("progressBoardTitle")
     readonly property var v: board.view
 
