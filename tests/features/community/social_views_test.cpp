@@ -507,7 +507,7 @@ protected:
         registerCommunityQml();
         AccountStateSource::instance().setState(AppAuthState{});
         startSharedClientAgainst(m_api, {}, std::chrono::milliseconds(1500));
-        AppScope::instance().set<SocialCacheStore>(std::make_unique<SocialCacheStore>(m_cacheDir.path()));
+        AppScope::instance().set<SocialCacheStore>(std::make_unique<SocialCacheStore>(AppScope::instance().prefs()));
         answerChannel("text");
         m_api.replace("POST", "/channels/rules-1/posts", [this](const FakeHttpRequest &r) {
             m_posted << r.json().toObject().value("body").toString();
@@ -545,7 +545,6 @@ ApplicationWindow {
 
     TempDataDir m_data;
     ScopedAppScope m_scope;
-    QTemporaryDir m_cacheDir;
     FakeApiServer m_api{1};
     QStringList m_posted;
     QSignalSpy m_notices{&AppNotices::instance(), &AppNotices::shown};
