@@ -234,6 +234,7 @@ QString LibraryShelfController::error() const { return m_notifier->error(); }
 QUrl LibraryShelfController::remoteCard() const { return m_remote.card(); }
 QUrl LibraryShelfController::remoteSheets() const { return m_remote.sheets(); }
 QUrl LibraryShelfController::bookCard() const { return m_books.card(); }
+QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
