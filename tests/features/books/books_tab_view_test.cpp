@@ -820,6 +820,16 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             screen->setSize(size);
             QTest::qWait(150);
             saveShot(window, outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            // The page's top stays in view while the header changes height (narrower, wider, the synopsis
+            // opened and closed), as a page's would.
+            EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width();
+            if (!screen->property("twoPanes").toBool()) {
+                for (bool expanded : {true, false}) {
+                    screen->setProperty("synopsisExpanded", expanded);
+                    QTest::qWait(100);
+                    EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width() << " expanded " << expanded;
+                }
+            }
             if (size.width() == 800)
                 continue;
             // Its more-actions menu (no "Select" on the page).
@@ -946,9 +956,15 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     manifest.chapters = {{"Arrival", 0}, {"Night Market", 10}};
     runTask(manifest.save(QStringLiteral("local-c")));
     BookDetailController controller;
+    // The contents spin while the marks are read, and stop once they are known.
+    bool spun = false;
+    QObject::connect(&controller, &BookDetailController::changed, &controller,
+                     [&] { spun = spun || (controller.contentsLoading() && controller.sections().isEmpty()); });
     controller.setDatabase(&db);
     controller.setBookKey(QStringLiteral("local-c"));
     ASSERT_TRUE(waitFor([&] { return controller.sections().size() == 2; }));
+    EXPECT_TRUE(spun);
+    EXPECT_FALSE(controller.contentsLoading());
     const QVariantMap second = controller.sections().value(1).toMap();
     EXPECT_EQ(second.value(QStringLiteral("title")).toString(), QStringLiteral("Night Market"));
     EXPECT_EQ(second.value(QStringLiteral("index")).toInt(), 10);  // opens the reader at the chapter's first page

@@ -206,6 +206,13 @@ Item {
             text: root.controller.query
             onTextEdited: root.controller.query = text
         }
+        BusyIndicator {
+            objectName: "bookDetailContentsSpinner"
+            visible: root.controller.contentsLoading
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+        }
         Text {
             textFormat: Text.PlainText
             visible: root.controller.sections.length === 0 && root.controller.query.trim().length > 0
@@ -264,6 +271,21 @@ Item {
         color: AppColors.textMuted
     }
 
+    // A list's header that grows downwards, as a page's top part does: while any of it is in view, its top
+    // stays where it is (a list keeps its rows in place instead, pushing the header's top away). A header that
+    // shrinks needs nothing: the list comes back within its bounds.
+    component ListHead: Item {
+        required property ListView view
+        property real lastHeight: 0
+        width: view.width
+        onHeightChanged: {
+            const grown = height - lastHeight
+            lastHeight = height
+            if (grown > 0 && view.contentY < 0)
+                view.contentY -= grown
+        }
+    }
+
     // One column. Rows are made as they scroll into view: a book can have hundreds of sections.
     ListView {
         id: singleScroll
@@ -272,8 +294,9 @@ Item {
         visible: root.controller.found && !root.twoPanes
         clip: true
         model: visible ? root.controller.sections : []
-        header: Item {
-            width: singleScroll.width
+        // Coming back from the two panes, the page starts at its top again.
+        header: ListHead {
+            view: singleScroll
             height: single.implicitHeight + 64
             Column {
                 id: single
@@ -315,8 +338,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             model: root.twoPanes && root.controller.found ? root.controller.sections : []
-            header: Item {
-                width: contentsScroll.width
+            header: ListHead {
+                view: contentsScroll
                 height: rightPane.implicitHeight + 64
                 ContentsHead {
                     id: rightPane
