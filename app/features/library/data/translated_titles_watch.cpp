@@ -4,6 +4,8 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/tables/sql_reads.h"
 
+#include <functional>
+
 namespace {
 std::optional<bool> boolOf(const SqlValue &v)
 {
@@ -34,8 +36,8 @@ std::unique_ptr<QueryWatcherBase> watchTargetLanguage(AppDatabase &db, QObject *
 
 // Takes a watched map into `map`: `changed` goes out for the first value, for a different one, and for a failure
 // (the map then keeps its last value).
-template <class Map, class Watch, class Owner>
-void followMap(Watch *raw, Owner *owner, Map &map, bool &hasValue, QString &error)
+template <class Map, class Watch>
+void followMap(Watch *raw, TranslatedTitlesWatch *owner, Map &map, bool &hasValue, QString &error)
 {
     QObject::connect(raw, &QueryWatcherBase::updated, owner, [raw, owner, &map, &hasValue, &error] {
         error.clear();
@@ -103,7 +105,11 @@ QList<TranslatedChapterTitleRow> sqlTranslatedChapterTitleRows(SqlConnection &co
     return rows;
 }
 
-TranslatedNovelTitles::TranslatedNovelTitles(AppDatabase &db, QObject *parent) : QObject(parent), m_db(db)
+TranslatedTitlesWatch::TranslatedTitlesWatch(AppDatabase &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+TranslatedTitlesWatch::~TranslatedTitlesWatch() = default;
+
+void TranslatedTitlesWatch::followLanguage()
 {
     m_langWatch = watchTargetLanguage(m_db, this, [this](const QString &lang) {
         m_lang = lang;
@@ -111,7 +117,10 @@ TranslatedNovelTitles::TranslatedNovelTitles(AppDatabase &db, QObject *parent) :
     });
 }
 
-TranslatedNovelTitles::~TranslatedNovelTitles() = default;
+TranslatedNovelTitles::TranslatedNovelTitles(AppDatabase &db, QObject *parent) : TranslatedTitlesWatch(db, parent)
+{
+    followLanguage();
+}
 
 void TranslatedNovelTitles::watchLanguage(const QString &lang)
 {
@@ -123,19 +132,14 @@ void TranslatedNovelTitles::watchLanguage(const QString &lang)
 }
 
 TranslatedChapterTitles::TranslatedChapterTitles(AppDatabase &db, QString novelKey, QObject *parent)
-    : QObject(parent), m_db(db), m_key(std::move(novelKey))
+    : TranslatedTitlesWatch(db, parent), m_key(std::move(novelKey))
 {
     if (m_key.startsWith(QLatin1String("book:"))) {
         m_hasValue = true;
         return;
     }
-    m_langWatch = watchTargetLanguage(m_db, this, [this](const QString &lang) {
-        m_lang = lang;
-        watchLanguage(lang);
-    });
+    followLanguage();
 }
-
-TranslatedChapterTitles::~TranslatedChapterTitles() = default;
 
 void TranslatedChapterTitles::watchLanguage(const QString &lang)
 {
