@@ -300,6 +300,8 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
         {QStringLiteral("coverUrl"), novel.coverUrl},
         {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+        // The user's own cover: its file in the cover folder, while it is there.
+        {QStringLiteral("coverPath"), customCoverAbsPathOf(novel, coverStorageAccess()).value_or(QString())},
         {QStringLiteral("chapterText"), shelfCardChapterText(row)},
         {QStringLiteral("featuredChapterText"), featuredChapterText(row)},
         {QStringLiteral("percent"), featuredPercent(row)},
