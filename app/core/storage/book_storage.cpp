@@ -510,3 +510,19 @@ QList<BookCoverSource> bookCoverSources(const std::optional<QString> &coverUrl, 
     }
     return out;
 }
+
+BookCoverShown bookCoverShown(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
+                              const std::optional<QString> &customCoverPath)
+{
+    QString dataRoot;
+    try {
+        dataRoot = AppPaths::documentsPath();
+    } catch (const StorageError &) {
+        // No data folder yet: no file address is taken from the row.
+    }
+    const QList<BookCoverSource> covers = bookCoverSources(coverUrl, bookKey, customCoverPath, dataRoot);
+    BookCoverShown shown;
+    if (!covers.isEmpty())
+        (covers.first().kind == BookCoverSource::Network ? shown.url : shown.filePath) = covers.first().location;
+    return shown;
+}

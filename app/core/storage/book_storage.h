@@ -132,3 +132,12 @@ struct BookCoverSource
 // A stored cover that fails does not fall through to the address.
 QList<BookCoverSource> bookCoverSources(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
                                         const std::optional<QString> &customCoverPath, const QString &dataRoot);
+// The first candidate as a cover view's two inputs, files taken only inside the application's data folder: a file
+// path or a web address, both empty for the drawn cover.
+struct BookCoverShown
+{
+    QString filePath;
+    QString url;
+};
+BookCoverShown bookCoverShown(const std::optional<QString> &coverUrl, const std::optional<QString> &bookKey,
+                              const std::optional<QString> &customCoverPath);

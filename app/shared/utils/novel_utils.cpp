@@ -46,7 +46,13 @@ std::optional<QString> customCoverAbsPath(const QString &customCoverPath, const 
 {
     if (customCoverPath.isEmpty() || !storage.novelCoversReady || !storage.novelCoversReady())
         return std::nullopt;
-    const QString path = storage.novelCoverPathFor(customCoverPath);
+    QString path;
+    try {
+        path = storage.novelCoverPathFor(customCoverPath);
+    } catch (const StorageError &) {
+        // A stored name that is not one file name in the cover folder (a synced or restored row) shows no cover.
+        return std::nullopt;
+    }
     if (!storage.novelCoverExistsAt(path))
         return std::nullopt;
     return path;

@@ -144,6 +144,50 @@ protected:
 
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
+    // A book's page over a database of the test's, shown at 420 × 820 (the page's menu takes the shelf state
+    // of that database); it goes before its database, as the program's screens do.
+    struct ShownPage {
+        explicit ShownPage(AppDatabase &db, QQmlEngine &engine) : component(&engine), repository(db, client), closer(db) {}
+        ~ShownPage()
+        {
+            if (screen)
+                screen->setParentItem(nullptr);
+            object.reset();
+        }
+        QQuickWindow window;
+        QQmlComponent component;
+        HttpClient client;
+        BookRepository repository;
+        DatabaseCloser closer;
+        BookDetailController controller;
+        std::unique_ptr<QObject> object;
+        QQuickItem *screen = nullptr;
+    };
+    std::unique_ptr<ShownPage> showPage(AppDatabase &db, const QString &bookKey)
+    {
+        auto page = std::make_unique<ShownPage>(db, *engine);
+        page->window.resize(420, 820);
+        page->component.setData("import QtQuick\nimport Velmora.Books\nBookDetailScreen {}",
+                                QUrl(QStringLiteral("qrc:/test/Page.qml")));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, page->repository));
+        page->controller.setDatabase(&db);
+        page->controller.setBookKey(bookKey);
+        page->object.reset(page->component.beginCreate(engine->rootContext()));
+        EXPECT_TRUE(page->object) << page->component.errorString().toStdString();
+        if (!page->object)
+            return nullptr;
+        page->object->setProperty("controller", QVariant::fromValue(&page->controller));
+        page->component.completeCreate();
+        page->screen = qobject_cast<QQuickItem *>(page->object.get());
+        page->screen->setParentItem(page->window.contentItem());
+        page->screen->setSize(QSizeF(420, 820));
+        page->window.show();
+        const bool shown = QTest::qWaitForWindowExposed(&page->window, kPatienceMs)
+                           && waitFor([&] { return page->controller.found(); });
+        EXPECT_TRUE(shown) << "the page did not show its book";
+        return shown ? std::move(page) : nullptr;
+    }
+
     // The tab shown at 800 × 820 over a seeded database of its own with the given reading statuses, its six
     // books loaded; it goes before its database, as the program's screens do.
     struct ShownTab {
@@ -730,26 +774,11 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
                            {sqlInt(i), sqlText(QStringLiteral("Chapter %1: The Tide Turns").arg(i + 1))}));
     const QString outDir = shotDirectory();
 
-    QQuickWindow window;
-    window.resize(420, 820);
-    QQmlComponent component(engine.get());
-    component.setData("import QtQuick\nimport Velmora.Books\nBookDetailScreen {}", QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    HttpClient client;
-    BookRepository repository(db, client);
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));  // the page's menu
-    DatabaseCloser closer(db);
-    BookDetailController controller;
-    controller.setDatabase(&db);
-    controller.setBookKey(QStringLiteral("local-1"));
-    std::unique_ptr<QObject> object(component.beginCreate(engine->rootContext()));
-    ASSERT_TRUE(object) << component.errorString().toStdString();
-    object->setProperty("controller", QVariant::fromValue(&controller));
-    component.completeCreate();
-    auto *screen = qobject_cast<QQuickItem *>(object.get());
-    screen->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
-    ASSERT_TRUE(waitFor([&] { return controller.found(); }));
+    const std::unique_ptr<ShownPage> page = showPage(db, QStringLiteral("local-1"));
+    ASSERT_TRUE(page);
+    QQuickWindow &window = page->window;
+    QQuickItem *screen = page->screen;
+    BookDetailController &controller = page->controller;
     EXPECT_EQ(controller.book().value(QStringLiteral("progressLine")).toString(), QStringLiteral("18% · section 4 of 20"));
     EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
     EXPECT_EQ(controller.readerRoute(7), QStringLiteral("/book/local-1?idx=7"));
@@ -791,6 +820,16 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             screen->setSize(size);
             QTest::qWait(150);
             saveShot(window, outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            // The page's top stays in view while the header changes height (narrower, wider, the synopsis
+            // opened and closed), as a page's would.
+            EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width();
+            if (!screen->property("twoPanes").toBool()) {
+                for (bool expanded : {true, false}) {
+                    screen->setProperty("synopsisExpanded", expanded);
+                    QTest::qWait(100);
+                    EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width() << " expanded " << expanded;
+                }
+            }
             if (size.width() == 800)
                 continue;
             // Its more-actions menu (no "Select" on the page).
@@ -803,8 +842,67 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             QTest::qWait(200);
         }
     }
-    screen->setParentItem(nullptr);
-    object.reset();
+    BookStorage::setRootForTests(QString());
+}
+
+// A long book opens with only the rows in view made; scrolling makes the rest as they come, and the title
+// capsule, shown once the header is gone, takes the page back to its top.
+TEST_F(BooksTabViewTest, TheBookPageMakesOnlyTheSectionRowsInView)
+{
+    QDir(dataDir.path()).mkpath(QStringLiteral("books"));
+    BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+    AppDatabase db(dataDir.filePath(QStringLiteral("long.sqlite")));
+    constexpr int kSections = 320;
+    runTask(db.execute(QStringLiteral(
+        "INSERT INTO user_books (book_key, title, author, format, section_count, source, created_at) "
+        "VALUES ('long-1', 'The Long Tide', 'Mira Sol', 'epub', %1, 'local', 0)").arg(kSections)));
+    runTask(db.run([](SqlConnection &c) {
+        for (int i = 0; i < kSections; ++i)
+            c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, "
+                                     "is_downloaded, cached_at) VALUES ('long-1', ?, ?, 'x', 1, 0)"),
+                      {sqlInt(i), sqlText(QStringLiteral("Section %1").arg(i + 1))});
+    }));
+
+    const std::unique_ptr<ShownPage> page = showPage(db, QStringLiteral("long-1"));
+    ASSERT_TRUE(page);
+    QQuickWindow &window = page->window;
+    QQuickItem *screen = page->screen;
+    ASSERT_TRUE(waitFor([&] { return page->controller.sections().size() == kSections; }));
+
+    auto *list = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailList"));
+    ASSERT_TRUE(list);
+    // The rows made: the list's visual children of that name (a view's rows are not its QObject children).
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    const auto rows = [&] {
+        QList<QQuickItem *> out;
+        for (QQuickItem *child : content->childItems())
+            if (child->objectName() == QLatin1String("bookSectionRow") && child->isVisible())
+                out << child;
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return !rows().isEmpty(); }));
+    EXPECT_LT(rows().size(), 40) << "only the rows near the window are made";
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    const auto madeLast = [&] {
+        for (QQuickItem *row : rows()) {
+            if (row->property("modelData").toMap().value(QStringLiteral("index")).toInt() == kSections - 1)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(madeLast)) << "scrolling to the end makes the last row";
+    EXPECT_LT(rows().size(), 60) << "rows scrolled away are let go";
+
+    auto *capsule = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailCapsule"));
+    ASSERT_TRUE(capsule);
+    ASSERT_TRUE(waitFor([&] { return capsule->isVisible(); })) << "the capsule shows once the header is gone";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, capsule->mapToScene(QPointF(capsule->width() / 2, 20)).toPoint());
+    EXPECT_TRUE(waitFor([&] {
+        return qAbs(list->property("contentY").toReal() - list->property("originY").toReal()) < 0.5;
+    })) << "a tap on the capsule goes back to the top";
+    EXPECT_TRUE(waitFor([&] { return !capsule->isVisible(); }));
     BookStorage::setRootForTests(QString());
 }
 
@@ -858,9 +956,15 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     manifest.chapters = {{"Arrival", 0}, {"Night Market", 10}};
     runTask(manifest.save(QStringLiteral("local-c")));
     BookDetailController controller;
+    // The contents spin while the marks are read, and stop once they are known.
+    bool spun = false;
+    QObject::connect(&controller, &BookDetailController::changed, &controller,
+                     [&] { spun = spun || (controller.contentsLoading() && controller.sections().isEmpty()); });
     controller.setDatabase(&db);
     controller.setBookKey(QStringLiteral("local-c"));
     ASSERT_TRUE(waitFor([&] { return controller.sections().size() == 2; }));
+    EXPECT_TRUE(spun);
+    EXPECT_FALSE(controller.contentsLoading());
     const QVariantMap second = controller.sections().value(1).toMap();
     EXPECT_EQ(second.value(QStringLiteral("title")).toString(), QStringLiteral("Night Market"));
     EXPECT_EQ(second.value(QStringLiteral("index")).toInt(), 10);  // opens the reader at the chapter's first page

@@ -349,3 +349,85 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
 }
 
 } // namespace
+
+// The library's mixed shelf opens a book's menu with the Books tab's own entries: "Select" and "Move" go back to
+// the shelf that asked, the status entry opens the status sheet, and removing asks first and then removes.
+TEST_F(ShelfActionsTest, TheLibrarysBookMenuIsTheBooksTabs)
+{
+    QQuickWindow window;
+    window.resize(800, 820);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nLibraryBookActions {}", QUrl(QStringLiteral("qrc:/test/LibraryActions.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *actions = qobject_cast<QQuickItem *>(object.get());
+    actions->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    auto &c = *object->property("controller").value<BooksTabController *>();
+    c.setLibraryService(library.get());
+    ASSERT_TRUE(waitFor([&] { return c.books().size() == 3; }));
+    // The card the library shelf draws carries what the menu shows.
+    const QVariantMap card = BooksTabController::cardMap(BooksShelfState::instance().items().value(0), false);
+    ASSERT_EQ(card.value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+    EXPECT_EQ(card.value(QStringLiteral("statusLabel")).toString(), QStringLiteral("Reading"));
+    EXPECT_EQ(card.value(QStringLiteral("importedTitle")).toString(), QStringLiteral("The Lantern Keeper"));
+
+    auto *menu = actions->findChild<QObject *>(QStringLiteral("libraryBookMenu"));
+    ASSERT_TRUE(menu);
+    const auto open = [&] {
+        QMetaObject::invokeMethod(actions, "openFor", Q_ARG(QVariant, card));
+        return waitFor([&] { return menu->property("opened").toBool(); });
+    };
+    const auto entry = [&](const QString &label) -> QObject * {
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            if (item && item->property("text").toString() == label)
+                return item;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(open());
+    QStringList labels;
+    for (const char *label : {"Bookmarks", "Notebook", "Status", "Select", "Move…", "Edit details",
+                              "Add to category", "Remove from library"})
+        if (entry(QString::fromUtf8(label)))
+            labels << QString::fromUtf8(label);
+    EXPECT_EQ(labels.size(), 8) << labels.join(", ").toStdString();
+
+    QSignalSpy selected(actions, SIGNAL(selectRequested(QString)));
+    QSignalSpy moved(actions, SIGNAL(moveRequested(QString)));
+    ASSERT_TRUE(entry(QStringLiteral("Select")));
+    QMetaObject::invokeMethod(entry(QStringLiteral("Select")), "triggered");
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().first().toString(), QStringLiteral("local-1"));
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(entry(QStringLiteral("Move…")));
+    QMetaObject::invokeMethod(entry(QStringLiteral("Move…")), "triggered");
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.first().first().toString(), QStringLiteral("local-1"));
+
+    ASSERT_TRUE(open());
+    QMetaObject::invokeMethod(actions->findChild<QObject *>(QStringLiteral("booksItemMenuStatus")), "triggered");
+    QObject *statusSheet = nullptr;
+    for (QObject *child : actions->findChildren<QObject *>())
+        if (QByteArray(child->metaObject()->className()).startsWith("BookStatusSheet"))
+            statusSheet = child;
+    ASSERT_TRUE(statusSheet);
+    EXPECT_TRUE(waitFor([&] { return statusSheet->property("opened").toBool(); })) << "the status sheet opens";
+    QMetaObject::invokeMethod(statusSheet, "close");
+
+    ASSERT_TRUE(open());
+    QMetaObject::invokeMethod(entry(QStringLiteral("Remove from library")), "triggered");
+    auto *remove = actions->findChild<QObject *>(QStringLiteral("libraryBookRemoveDialog"));
+    ASSERT_TRUE(remove);
+    ASSERT_TRUE(waitFor([&] { return remove->property("opened").toBool(); })) << "removing asks first";
+    EXPECT_EQ(runTask(db->select(QStringLiteral("SELECT book_key FROM user_books WHERE book_key = 'local-1'"))).size(), 1);
+    QMetaObject::invokeMethod(remove, "accept");
+    EXPECT_TRUE(waitFor([&] {
+        return runTask(db->select(QStringLiteral("SELECT book_key FROM user_books WHERE book_key = 'local-1'"))).isEmpty();
+    })) << "and then removes the book";
+    actions->setParentItem(nullptr);
+    object.reset();
+}

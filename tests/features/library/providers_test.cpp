@@ -348,6 +348,81 @@ TEST_F(NotifierTest, TranslatedTitlesFollowTheTargetLanguage)
     EXPECT_EQ(titles.titles().value("n"), QStringLiteral("Quelle"));
 }
 
+TEST(TranslatedTitlesTest, WhichChapterTitleTranslationsShow)
+{
+    const QString hash = aiSourceHash("The Gate");
+    struct Case
+    {
+        const char *what;
+        TranslatedChapterTitleRow row;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"stored without a fingerprint: for any title", {0, "La porte", "", "Renamed since", std::nullopt}, true},
+        {"fingerprint of the chapter's title", {1, "La porte", hash, "The Gate", std::nullopt}, true},
+        {"the same title spaced otherwise", {2, "La porte", hash, "  The   Gate ", std::nullopt}, true},
+        {"the chapter's title changed since", {3, "La porte", hash, "The Door", std::nullopt}, false},
+        {"a custom title", {4, "La porte", "", "The Gate", QStringLiteral("My gate")}, false},
+        {"a blank custom title", {5, "La porte", "", "The Gate", QStringLiteral("  ")}, true},
+        {"an empty translation", {6, "", "", "The Gate", std::nullopt}, false},
+        {"a chapter without a title", {7, "La porte", "", "", std::nullopt}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QHash<int, QString> map = translatedChapterTitleMap({c.row});
+        EXPECT_EQ(map.contains(c.row.chapterIdx), c.shown);
+    }
+    // A later row for the same chapter wins.
+    EXPECT_EQ(translatedChapterTitleMap({{0, "Premier", "", "A", std::nullopt}, {0, "Second", "", "A", std::nullopt}}),
+              (QHash<int, QString>{{0, "Second"}}));
+}
+
+// The map is read again when the language changes, when a title is stored and when a chapter is renamed.
+TEST_F(NotifierTest, TranslatedChapterTitlesFollowTheLanguageTheStoreAndTheChapters)
+{
+    addNovel("n", "Source");
+    addChapter("n", 0, true, QStringLiteral("The Gate"));
+    addChapter("n", 1, true, QStringLiteral("The Tower"));
+    const QString artifact = QStringLiteral("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, "
+                                            "content_text, source_hash, created_at) VALUES (?, ?, ?, ?, ?, ?, 0)");
+    runTask(db().execute(artifact, {sqlText("n"), sqlInt(0), sqlText("chapter_title"), sqlText("fr"), sqlText("La porte"),
+                                    sqlText(aiSourceHash("The Gate"))}));
+    runTask(db().execute(artifact, {sqlText("n"), sqlInt(0), sqlText("chapter_title"), sqlText("de"), sqlText("Das Tor"),
+                                    sqlText("")}));
+    // Neither another novel's nor another kind's text is a chapter title of this one.
+    runTask(db().execute(artifact, {sqlText("m"), sqlInt(1), sqlText("chapter_title"), sqlText("fr"), sqlText("Autre"),
+                                    sqlText("")}));
+    runTask(db().execute(artifact, {sqlText("n"), sqlInt(1), sqlText("chapter"), sqlText("fr"), sqlText("Texte"),
+                                    sqlText("")}));
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'fr' WHERE id = 1"));
+
+    TranslatedChapterTitles titles(db(), QStringLiteral("n"));
+    QSignalSpy changed(&titles, &TranslatedChapterTitles::changed);
+    ASSERT_TRUE(changed.wait(kPatienceMs));
+    EXPECT_EQ(titles.titles(), (QHash<int, QString>{{0, "La porte"}}));
+
+    runTask(db().execute("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1"));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
+    EXPECT_EQ(titles.titles(), (QHash<int, QString>{{0, "Das Tor"}}));
+
+    runTask(db().execute(artifact, {sqlText("n"), sqlInt(1), sqlText("chapter_title"), sqlText("de"), sqlText("Der Turm"),
+                                    sqlText(aiSourceHash("The Tower"))}));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
+    EXPECT_EQ(titles.titles(), (QHash<int, QString>{{0, "Das Tor"}, {1, "Der Turm"}}));
+
+    runTask(db().execute("UPDATE chapters SET custom_title = 'Mine' WHERE novel_key = 'n' AND idx = 0"));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
+    EXPECT_EQ(titles.titles(), (QHash<int, QString>{{1, "Der Turm"}}));
+    runTask(db().execute("UPDATE chapters SET title = 'The Spire' WHERE novel_key = 'n' AND idx = 1"));
+    ASSERT_TRUE(changed.wait(kPatienceMs));
+    EXPECT_TRUE(titles.titles().isEmpty()) << "a translation of the tower's old title is not the spire's";
+
+    // An imported book has none, at once.
+    TranslatedChapterTitles book(db(), QStringLiteral("book:n"));
+    EXPECT_TRUE(book.hasValue());
+    EXPECT_TRUE(book.titles().isEmpty());
+}
+
 TEST_F(NotifierTest, CurrentReadFollowsPendingRemovalsAndIgnoresTinyProgress)
 {
     NovelsCompanion n = novel("n", "Novel", 50);

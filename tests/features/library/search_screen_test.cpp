@@ -1,10 +1,13 @@
 #include "library_fixture.h"
 
 #include "core/config/preference_store.h"
+#include "core/storage/cover_storage.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "support/wait_until.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -57,6 +60,34 @@ TEST_F(SearchScreenTest, InitialQueryRunsAfterLoadingAndIsRemembered)
     EXPECT_EQ(kinds(controller), (QStringList{"section", "entry", "section", "chapter", "note"}));
     EXPECT_EQ(controller.rows().last().toMap().value("text").toString(),
               QStringLiteral("Nothing is downloaded yet, so only titles were searched."));
+}
+
+// A found novel's own cover is its file in the cover folder; a stored name leading outside it gives none.
+TEST_F(SearchScreenTest, AFoundNovelsOwnCoverIsItsFileInTheCoverFolder)
+{
+    QTemporaryDir covers;
+    NovelCoverStorage::setRootForTests(covers.path() + QStringLiteral("/novel_covers"));
+    QDir().mkpath(NovelCoverStorage::root());
+    for (const QString &path : {NovelCoverStorage::root() + QStringLiteral("/a_1.png"), covers.path() + QStringLiteral("/outside.png")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    addNovel("a", "Dragon Harbor");
+    addNovel("b", "Dragon Reef");
+    runTask(db().execute("UPDATE novels SET custom_cover_path = 'a_1.png' WHERE novel_key = 'a'"));
+    runTask(db().execute("UPDATE novels SET custom_cover_path = '../outside.png' WHERE novel_key = 'b'"));
+    LibrarySearchController controller(db());
+    runTask(controller.open(QStringLiteral("dragon")));
+    QHash<QString, QString> paths;
+    for (const QVariant &row : controller.rows()) {
+        const QVariantMap cover = row.toMap().value("cover").toMap();
+        if (!cover.isEmpty())
+            paths.insert(cover.value("title").toString(), cover.value("localPath").toString());
+    }
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(paths.value("Dragon Harbor"), NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
+    EXPECT_EQ(paths.value("Dragon Reef"), QString());
+    NovelCoverStorage::setRootForTests(QString());
 }
 
 TEST_F(SearchScreenTest, TypingShowsTitlesAtOnceAndTheRestAfterTheDebounce)

@@ -1,3 +1,4 @@
+#include "core/storage/cover_storage.h"
 #include "features/library/presentation/providers/library_remote_books.h"
 #include "features/library/presentation/providers/library_shelf_books_feed.h"
 #include "features/library/presentation/providers/library_view_options.h"
@@ -8,7 +9,10 @@
 #include "library_fixture.h"
 #include "support/wait_until.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +48,36 @@ TEST_F(ShelfController, backClearsASelectionBeforeItPops)
     EXPECT_FALSE(c->handleBack());
     EXPECT_FALSE(c->selecting());
     EXPECT_TRUE(c->handleBack());
+}
+
+// A card shows the user's own cover from its file in the cover folder; a name leading outside that folder, or
+// a file no longer there, shows none.
+TEST_F(ShelfController, aCardsOwnCoverIsItsFileInTheCoverFolder)
+{
+    QTemporaryDir covers;
+    NovelCoverStorage::setRootForTests(covers.path() + QStringLiteral("/novel_covers"));
+    QDir().mkpath(NovelCoverStorage::root());
+    QFile file(NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    QFile outside(covers.path() + QStringLiteral("/outside.png"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    addNovel("a", "Alpha");
+    addNovel("b", "Beta");
+    addNovel("c", "Gamma");
+    runTask(db().execute("UPDATE novels SET custom_cover_path = 'a_1.png' WHERE novel_key = 'a'"));
+    runTask(db().execute("UPDATE novels SET custom_cover_path = '../outside.png' WHERE novel_key = 'b'"));
+    runTask(db().execute("UPDATE novels SET custom_cover_path = 'gone.png' WHERE novel_key = 'c'"));
+    auto c = open();
+    QHash<QString, QString> paths;
+    for (const QVariant &item : c->items())
+        paths.insert(item.toMap().value("key").toString(), item.toMap().value("coverPath").toString());
+    EXPECT_EQ(paths.value("a"), NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
+    EXPECT_EQ(paths.value("b"), QString());
+    EXPECT_EQ(paths.value("c"), QString());
+    NovelCoverStorage::setRootForTests(QString());
 }
 
 TEST_F(ShelfController, narrowingTheShelfClearsTheSelection)

@@ -515,3 +515,71 @@ TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
     EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().currentBranch() != branch; }));
     EXPECT_EQ(options.selectedCategory(), std::optional<QString>(QStringLiteral("last")));
 }
+
+// An imported book on the mixed shelf: a right click opens the Books tab's own menu for it, whose "Select"
+// starts this shelf's selection with the book; while selecting, a right click toggles the book instead.
+TEST(LibraryShelfView, ABooksRightClickOpensItsMenuAndSelectsOnTheShelf)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppDatabase &db = DatabaseService::instance().db();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
+                                      "status, added_at, last_read_at) VALUES ('tide', 'Salt and Tide', 'Mira Sol', '', "
+                                      "'https://www.site.com/n/tide', 40, 'ongoing', ?, 0)"),
+                       {sqlInt(now - 86400)}));
+    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
+                                      "created_at, reading_status) VALUES ('local-1', 'The Harbour Clock', 'Ines Varga', "
+                                      "'epub', 12, 'local', ?, 'reading')"),
+                       {sqlInt(now - 600)}));
+    scope.scope().set<LibraryShelfBooksFeed>(std::make_unique<BooksLibraryShelfFeed>());
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+    AppRouter::instance().go(QStringLiteral("/"));
+
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto controller = [&view] { return shelfController(view.rootItem()); };
+    ASSERT_TRUE(controller());
+    ASSERT_TRUE(waitUntil([&] { return keysOf(controller()->property("items").toList()).contains("local-1"); }));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = findItemByName(view.rootItem(), QStringLiteral("book:local-1"));
+        return card && card->isVisible() && card->width() > 0;
+    }));
+    auto *actions = screen->findChild<QQuickItem *>(QStringLiteral("libraryBookActions"))->property("item").value<QObject *>();
+    ASSERT_TRUE(actions) << "the books area's actions are loaded";
+    QObject *menu = actions->findChild<QObject *>(QStringLiteral("libraryBookMenu"));
+    ASSERT_TRUE(menu);
+
+    const QPoint at = card->mapToScene(QPointF(card->width() / 2, card->height() / 3)).toPoint();
+    QTest::mouseClick(&window, Qt::RightButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); })) << "the book's menu, not only Select";
+    EXPECT_EQ(menu->property("count").toInt(), 10);  // eight entries and two separators
+    EXPECT_EQ(menu->property("book").toMap().value(QStringLiteral("statusLabel")).toString(), QStringLiteral("Reading"));
+
+    QQuickItem *select = nullptr;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        if (item && item->property("text").toString() == QLatin1String("Select"))
+            select = item;
+    }
+    ASSERT_TRUE(select);
+    QMetaObject::invokeMethod(select, "triggered");
+    LibrarySelection &books = *LibrarySelections::instance().books();
+    EXPECT_EQ(books.keys(), QStringList{"local-1"});
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+
+    QTest::mouseClick(&window, Qt::RightButton, {}, at);
+    EXPECT_TRUE(waitUntil([&] { return books.count() == 0; })) << "while selecting, a right click toggles the book";
+    EXPECT_FALSE(menu->property("opened").toBool());
+}

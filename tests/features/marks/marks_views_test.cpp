@@ -5,8 +5,11 @@
 #include "core/database/database_service.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/cover_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_qml.h"
+#include "features/marks/data/marks_store.h"
 #include "features/marks/presentation/highlight_views.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "l10n/gen/keys/reader.h"
@@ -32,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -573,3 +577,81 @@ TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
 }
 
 } // namespace
+
+TEST_F(MarksViews, AGroupsCoverIsTheOwnersOwnPictureOnlyInsideTheDataFolder)
+{
+    runTask(NovelCoverStorage::init());
+    runTask(BookStorage::init());
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    const QString novelCover = runTask(NovelCoverStorage::writeBytes(png, QStringLiteral("veyl_1.png")));
+    // A picture beside the cover folder, which a stored "../" name would reach.
+    QFile outside(QFileInfo(NovelCoverStorage::root()).path() + QStringLiteral("/outside.png"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(png);
+    outside.close();
+    const QString stored = runTask(BookStorage::writeCustomCover(QStringLiteral("iron"), png, QStringLiteral("png"), 7));
+
+    exec(QStringLiteral("UPDATE novels SET custom_cover_path = 'veyl_1.png', cover_url = 'https://c/veyl.jpg' "
+                        "WHERE novel_key = 'veyl'"));
+    exec(QStringLiteral("INSERT INTO novels (novel_key, title, cover_url, custom_cover_path, author, added_at, last_read_at)"
+                        " VALUES ('sea', 'Sea', 'https://c/sea.jpg', '../outside.png', '', 0, 0),"
+                        " ('tide', 'Tide', '', 'gone.png', '', 0, 0)"));
+    exec(QStringLiteral("INSERT INTO user_books (book_key, title, source, format, created_at, custom_cover_path, cover_url)"
+                        " VALUES ('iron', 'Iron', 'local', 'epub', 0, ?, ''),"
+                        " ('salt', 'Salt', 'local', 'epub', 0, '/etc/hostname', 'https://c/salt.jpg'),"
+                        " ('ash', 'Ash', 'local', 'epub', 0, NULL, ?)"),
+         {stored, outside.fileName()});
+    const QString hl = QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, "
+                                      "note, created_at, snippet, uuid) VALUES (?, 0, 0, 4, 'gold', '', 1, 'x', ?)");
+    for (const char *key : {"sea", "tide", "book:iron", "book:salt", "book:ash"})
+        exec(hl, {QString::fromLatin1(key), QString::fromLatin1(key)});
+
+    const auto all = runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+        return MarksQueries::allHighlights(c);
+    }));
+    QHash<QString, QVariantMap> owners;
+    for (const auto &entry : all)
+        owners.insert(entry.owner.novelKey, MarksMaps::owner(entry.owner));
+
+    struct Case
+    {
+        const char *key;
+        QString coverPath;
+        QString coverUrl;
+    };
+    const Case cases[] = {
+        {"veyl", novelCover, QStringLiteral("https://c/veyl.jpg")},         // its own picture first
+        {"sea", QString(), QStringLiteral("https://c/sea.jpg")},            // a name leading out of the folder
+        {"tide", QString(), QString()},                                      // a file no longer there
+        {"book:iron", BookStorage::resolve(stored), QString()},              // the stored picture of a book
+        {"book:salt", QString(), QStringLiteral("https://c/salt.jpg")},     // a picture outside the book folder
+        {"book:ash", outside.fileName(), QString()},                         // a file address inside the data folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(owners.contains(QString::fromLatin1(c.key)));
+        const QVariantMap owner = owners.value(QString::fromLatin1(c.key));
+        EXPECT_EQ(owner.value(QStringLiteral("coverPath")).toString(), c.coverPath);
+        EXPECT_EQ(owner.value(QStringLiteral("coverUrl")).toString(), c.coverUrl);
+    }
+
+    // The marks tab draws the novel's own picture from that file.
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    const std::function<bool(QQuickItem *)> drawsIt = [&](QQuickItem *item) {
+        for (QObject *child : item->children()) {
+            if (child->metaObject()->className() == QByteArray("CoverSourceChain")
+                && child->property("localPath").toString() == novelCover)
+                return true;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (drawsIt(child))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawsIt(rootOf(window)); }, kPatienceMs));
+    NovelCoverStorage::setRootForTests(QString());
+    BookStorage::setRootForTests(QString());
+}

@@ -2,6 +2,7 @@
 #include "core/state/app_scope.h"
 #include "features/novel/seams/reader_chapter_marks.h"
 #include "features/reader/screen/chapter_drawer_model.h"
+#include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "support/temp_data_dir.h"
 
@@ -230,6 +231,75 @@ TEST_F(ChapterDrawerTest, ChaptersWithANoteAreMarkedAndFollowNoteChanges)
     QCoreApplication::processEvents();
     EXPECT_EQ(markedRows(), (QList<int>{4}));
     hooks.chapterNoteIndexesFor.reset();
+    ChapterDrawerModel::listSource() = nullptr;
+}
+
+
+// The open reader's translated titles are the ones listed, and a change to them retitles the rows in place; a
+// drawer with no reader open lists the stored titles.
+TEST_F(ChapterDrawerTest, TheOpenReadersTranslatedTitlesAreListed)
+{
+    g_list = chapters(5);
+    ChapterDrawerModel::listSource() = servedList;
+    struct Titles : ReaderTranslationView {
+        QHash<int, QString> stored;
+        std::optional<QString> storedTitleFor(int idx) const override
+        {
+            return stored.contains(idx) ? std::optional<QString>(stored.value(idx)) : std::nullopt;
+        }
+    };
+    auto view = std::make_shared<Titles>();
+    view->stored = {{1, QStringLiteral("Zweiter")}};
+    auto &hooks = ReaderScreenHooks::instance();
+    QStringList asked;
+    hooks.translationViewFor.install([&](const QString &key) -> std::shared_ptr<ReaderTranslationView> {
+        asked << key;
+        return view;
+    });
+    const auto titleOf = [](const ChapterDrawerModel &m, int idx) {
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.rowAt(r).value("kind").toString() == "chapter" && m.rowAt(r).value("chapterIdx").toInt() == idx)
+                return m.rowAt(r).value("title").toString();
+        return QString();
+    };
+
+    ChapterDrawerModel closed;
+    closed.setFamilyKey(QStringLiteral("n1"));
+    closed.setChapterCount(5);
+    closed.load();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titleOf(closed, 1), "Named 2") << "no reader open: the stored titles";
+    EXPECT_TRUE(asked.isEmpty());
+
+    hooks.setReaderActive(true);
+    ChapterDrawerModel m;
+    m.setFamilyKey(QStringLiteral("n1"));
+    m.setChapterCount(5);
+    m.load();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, QStringList{"n1"});
+    EXPECT_EQ(titleOf(m, 1), "Zweiter");
+    EXPECT_EQ(titleOf(m, 2), "Named 3");
+
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy retitled(&m, &QAbstractItemModel::dataChanged);
+    view->stored = {{2, QStringLiteral("Dritter")}};
+    emit hooks.textViewsChanged();
+    EXPECT_EQ(titleOf(m, 1), "Named 2");
+    EXPECT_EQ(titleOf(m, 2), "Dritter");
+    EXPECT_EQ(retitled.count(), 2);
+    EXPECT_EQ(reset.count(), 0) << "the rows and the scroll position stay";
+
+    // An imported book's contents are never translated.
+    asked.clear();
+    ChapterDrawerModel book;
+    book.setFamilyKey(QStringLiteral("book:b"));
+    book.load();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked.isEmpty());
+
+    hooks.setReaderActive(false);
+    hooks.translationViewFor.reset();
     ChapterDrawerModel::listSource() = nullptr;
 }
 

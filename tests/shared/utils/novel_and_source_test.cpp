@@ -1,3 +1,4 @@
+#include "core/storage/app_paths.h"
 #include "shared/utils/content_variant.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
@@ -60,6 +61,17 @@ TEST(NovelDisplayValues, CoverPathsGoThroughTheStorage)
 
     EXPECT_EQ(customCoverAbsPath("c1.jpg", storage), QString("/covers/c1.jpg"));
     EXPECT_FALSE(customCoverAbsPath("gone.jpg", storage).has_value());
+    {
+        // A stored name the cover folder refuses (a synced or restored row reaching outside it) is no cover.
+        CoverStorageAccess refusing = storage;
+        refusing.novelCoverPathFor = [](const QString &name) -> QString {
+            if (name.contains('/'))
+                throw StorageError(StorageErrorKind::InvalidName, QStringLiteral("invalid cover file name"));
+            return "/covers/" + name;
+        };
+        EXPECT_FALSE(customCoverAbsPath("../c1.jpg", refusing).has_value());
+        EXPECT_EQ(customCoverAbsPath("c1.jpg", refusing), QString("/covers/c1.jpg"));
+    }
     EXPECT_EQ(ttsCoverUriFor("c1.jpg", "https://cdn/c.jpg", QString("https://x/c.jpg"), storage),
               QString("file:///covers/c1.jpg"));
     EXPECT_EQ(ttsCoverUriFor("", "https://cdn/c.jpg", QString("https://x/c.jpg"), storage), QString("https://cdn/c.jpg"));

@@ -1,5 +1,6 @@
 #include "features/ai/wiring/ai_wiring.h"
 
+#include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/ai/data/ai_keys.h"
@@ -10,6 +11,7 @@
 #include "features/ai/presentation/ai_translation.h"
 #include "features/ai/presentation/bulk_translate.h"
 #include "features/auth/data/cross_device_sync.h"
+#include "features/library/data/translated_titles_watch.h"
 #include "features/novel/meta/data/metadata_ai.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/displayed_text.h"
@@ -48,17 +50,26 @@ QCoro::Task<> paragraphTranslated(std::shared_ptr<TranslationParagraphWait> wait
 class ControllerView final : public ReaderTranslationView
 {
 public:
-    ControllerView(std::shared_ptr<AiTranslation> controller, std::shared_ptr<NovelAiSettingsNotifier> settings)
-        : m_controller(std::move(controller)), m_settings(std::move(settings))
+    ControllerView(std::shared_ptr<AiTranslation> controller, std::shared_ptr<NovelAiSettingsNotifier> settings,
+                   std::unique_ptr<TranslatedChapterTitles> storedTitles)
+        : m_controller(std::move(controller)), m_settings(std::move(settings)), m_storedTitles(std::move(storedTitles))
     {
     }
     AiTranslation &controller() const { return *m_controller; }
     std::optional<QString> contentFor(int idx) const override { return m_controller->state().contentFor(idx); }
     std::optional<QString> titleFor(int idx) const override { return m_controller->state().titleFor(idx); }
+    // With the novel's metadata switch on: the stored translations of the chapters' current titles, then what
+    // this reader has translated.
     std::optional<QString> storedTitleFor(int idx) const override
     {
+        if (!m_settings->value().metadataSwitchOn())
+            return std::nullopt;
+        if (m_storedTitles) {
+            if (const auto it = m_storedTitles->titles().constFind(idx); it != m_storedTitles->titles().cend())
+                return *it;
+        }
         const auto &titles = m_controller->state().titleByChapter;
-        if (!m_settings->value().metadataSwitchOn() || !titles.contains(idx))
+        if (!titles.contains(idx))
             return std::nullopt;
         return titles.value(idx);
     }
@@ -104,6 +115,7 @@ public:
 private:
     std::shared_ptr<AiTranslation> m_controller;
     std::shared_ptr<NovelAiSettingsNotifier> m_settings;
+    std::unique_ptr<TranslatedChapterTitles> m_storedTitles;
 };
 
 // The views of the open readers, kept while a reader screen is open.
@@ -118,7 +130,16 @@ struct OpenViews {
         if (!family)
             return nullptr;
         auto controller = family->acquire(familyKey);
-        auto view = std::make_shared<ControllerView>(controller, NovelAiSettingsFamily::instance().acquire(familyKey));
+        std::unique_ptr<TranslatedChapterTitles> storedTitles;
+        if (DatabaseService::instance().isOpen()) {
+            storedTitles = std::make_unique<TranslatedChapterTitles>(DatabaseService::instance().db(), familyKey);
+            // A title translated, stored or made stale elsewhere (a bulk run, the novel page, a renamed chapter)
+            // shows in the open reader and its chapter list.
+            QObject::connect(storedTitles.get(), &TranslatedChapterTitles::changed, &ReaderScreenHooks::instance(),
+                             &ReaderScreenHooks::textViewsChanged);
+        }
+        auto view = std::make_shared<ControllerView>(controller, NovelAiSettingsFamily::instance().acquire(familyKey),
+                                                     std::move(storedTitles));
         // Every change of what the reader shows redraws the open screens.
         QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
                          &ReaderScreenHooks::textViewsChanged);

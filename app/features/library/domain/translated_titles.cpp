@@ -33,6 +33,23 @@ QHash<QString, QString> translatedTitleMap(const QList<TranslatedTitleRow> &rows
     return map;
 }
 
+QHash<int, QString> translatedChapterTitleMap(const QList<TranslatedChapterTitleRow> &rows)
+{
+    QHash<int, QString> map;
+    for (const TranslatedChapterTitleRow &row : rows) {
+        // The user's own title is what they chose to read, in whatever language.
+        if (row.customTitle && !row.customTitle->trimmed().isEmpty())
+            continue;
+        if (row.translation.isEmpty() || row.chapterTitle.isEmpty())
+            continue;
+        // Stored for a title the chapter no longer has.
+        if (!row.sourceHash.isEmpty() && row.sourceHash != aiSourceHash(row.chapterTitle))
+            continue;
+        map.insert(row.chapterIdx, row.translation);
+    }
+    return map;
+}
+
 QString shownNovelTitle(const QHash<QString, QString> &translated, const NovelLocal &novel)
 {
     const auto it = translated.constFind(novel.novelKey);

@@ -24,5 +24,18 @@ QString aiSourceHash(const QString &text);
 // Novel key -> translated title, for the rows whose translation is on, whose novel has no custom title, whose
 // texts are not blank and whose hash (when stored) still matches the source title. A later row wins.
 QHash<QString, QString> translatedTitleMap(const QList<TranslatedTitleRow> &rows);
+// One stored chapter title translation with the chapter it belongs to.
+struct TranslatedChapterTitleRow
+{
+    int chapterIdx = -1;
+    QString translation;   // content_text
+    QString sourceHash;    // may be empty
+    QString chapterTitle;  // chapters.title
+    std::optional<QString> customTitle;
+};
+// Chapter index -> translated title, for the rows whose chapter has no custom title, whose translation and
+// chapter title are not empty and whose hash (when stored) still matches the chapter's title. A later row wins.
+QHash<int, QString> translatedChapterTitleMap(const QList<TranslatedChapterTitleRow> &rows);
+
 // The translated title when the map has one, else the display title.
 QString shownNovelTitle(const QHash<QString, QString> &translated, const NovelLocal &novel);

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QDateTime>
 
@@ -79,7 +80,9 @@ MarkOwner ownerOf(const SqlRow &row)
         owner.title = custom.trimmed().isEmpty() ? text(row, u"n_title") : custom;
         owner.coverUrl = text(row, u"n_cover_url");
         owner.cdnCoverUrl = optText(row, u"n_cdn_cover_url");
-        owner.customCoverPath = optText(row, u"n_custom_cover_path");
+        // The column holds a file name in the cover folder; the owner carries the file itself, and only while it
+        // is there (a name reaching outside that folder resolves to nothing).
+        owner.customCoverPath = customCoverAbsPath(text(row, u"n_custom_cover_path"), coverStorageAccess());
     } else if (!isSqlNull(row.value(u"b_key"))) {
         const QString custom = text(row, u"b_custom_title").trimmed();
         owner.title = custom.isEmpty() ? text(row, u"b_title") : custom;

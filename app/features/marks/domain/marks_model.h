@@ -57,6 +57,8 @@ struct MarkOwner
     std::optional<QString> title;
     QString coverUrl;
     std::optional<QString> cdnCoverUrl;
+    // A novel's own cover as the absolute path of its file, only while that file is in the cover folder; a
+    // book's as its stored column (the book store resolves it).
     std::optional<QString> customCoverPath;
     std::optional<QString> source;
 

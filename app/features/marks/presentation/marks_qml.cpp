@@ -7,6 +7,7 @@
 #include "core/desktop/exported_file_delivery.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
+#include "core/storage/book_storage.h"
 #include "core/theme/app_colors.h"
 #include "features/marks/data/marks_store.h"
 #include "features/marks/presentation/highlight_views.h"
@@ -101,6 +102,35 @@ void announceNotesChanged(const QString &ownerKey)
     emit ReaderScreenHooks::instance().chapterNotesChanged(ownerKey);
 }
 
+// The cover a group header shows, as the books' and novels' own views show it: a novel's own picture (already
+// resolved in the cover folder) before its addresses; a book's first candidate of the book store (its own picture,
+// the cover stored with a local book, a web address or a file inside the data folder).
+BookCoverShown bookCoverOf(const MarkOwner &owner)
+{
+    const bool local = owner.source == QLatin1String("local");
+    return bookCoverShown(owner.coverUrl, local ? owner.bookKey() : std::nullopt, owner.customCoverPath);
+}
+
+// Only a book's row has a source; a novel stored under a "book:" key wins over the book and is a novel here.
+bool shownAsBook(const MarkOwner &owner)
+{
+    return owner.source.has_value();
+}
+
+QString coverPathOf(const MarkOwner &owner)
+{
+    if (shownAsBook(owner))
+        return bookCoverOf(owner).filePath;
+    return owner.customCoverPath.value_or(QString());
+}
+
+QString coverUrlOf(const MarkOwner &owner)
+{
+    if (shownAsBook(owner))
+        return bookCoverOf(owner).url;
+    return owner.coverUrl;
+}
+
 } // namespace
 
 namespace MarksMaps {
@@ -113,9 +143,10 @@ QVariantMap owner(const std::optional<MarkOwner> &owner)
     return {{QStringLiteral("novelKey"), owner->novelKey},
             {QStringLiteral("title"), optional(owner->title)},
             {QStringLiteral("removed"), !owner->title.has_value()},
-            {QStringLiteral("coverUrl"), owner->coverUrl},
             {QStringLiteral("cdnCoverUrl"), optional(owner->cdnCoverUrl)},
             {QStringLiteral("customCoverPath"), optional(owner->customCoverPath)},
+            {QStringLiteral("coverPath"), coverPathOf(*owner)},
+            {QStringLiteral("coverUrl"), coverUrlOf(*owner)},
             {QStringLiteral("source"), optional(owner->source)},
             {QStringLiteral("isBook"), owner->isBook()},
             {QStringLiteral("bookKey"), optional(owner->bookKey())}};

@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
 #include "features/novel/seams/reader_chapter_marks.h"
+#include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/gen/keys/library.h"
@@ -21,6 +22,23 @@ ChapterDrawerModel::ChapterDrawerModel(QObject *parent) : QAbstractListModel(par
         if (key == m_familyKey)
             runLoadNotes();
     });
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, &ChapterDrawerModel::retitle);
+}
+
+void ChapterDrawerModel::retitle()
+{
+    if (!m_translation)
+        return;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        Row &row = m_rows[i];
+        if (row.kind != Row::Kind::chapter)
+            continue;
+        QString title = titleOf(row.chapterIdx);
+        if (title == row.title)
+            continue;
+        row.title = std::move(title);
+        emit dataChanged(index(i), index(i), {TitleRole});
+    }
 }
 
 void ChapterDrawerModel::setNoteIndexes(QSet<int> indexes)
@@ -231,6 +249,11 @@ QCoro::Task<> ChapterDrawerModel::runLoad()
     const quint64 serial = ++m_loadSerial;
     const QString key = m_familyKey;
     m_state = ListState::loading;
+    // Titles translated for the open reader of a web novel (an imported book has none).
+    const ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    m_translation = !key.startsWith(QLatin1String("book:")) && hooks.readerActive() && hooks.translationViewFor
+                        ? hooks.translationViewFor(key)
+                        : nullptr;
     rebuild();
     runLoadNotes();
     if (key.startsWith(QLatin1String("book:"))) {
@@ -284,10 +307,14 @@ bool ChapterDrawerModel::isRead(int idx) const
 
 QString ChapterDrawerModel::titleOf(int idx) const
 {
-    if (idx >= 0 && idx < m_titles.size() && !m_titles.at(idx).isNull())
-        return m_titles.at(idx);
-    const auto it = m_sparseTitles.constFind(idx);
-    return it != m_sparseTitles.constEnd() ? *it : L10n::libraryChapterNumber(qint64(idx) + 1);
+    QString stored;
+    if (idx >= 0 && idx < m_titles.size() && !m_titles.at(idx).isNull()) {
+        stored = m_titles.at(idx);
+    } else {
+        const auto it = m_sparseTitles.constFind(idx);
+        stored = it != m_sparseTitles.constEnd() ? *it : L10n::libraryChapterNumber(qint64(idx) + 1);
+    }
+    return DisplayedTextPipeline::titleFor(idx, stored, m_translation.get());
 }
 
 void ChapterDrawerModel::rebuild()

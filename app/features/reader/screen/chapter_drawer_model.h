@@ -8,7 +8,10 @@
 #include <QSet>
 #include <functional>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
+
+class ReaderTranslationView;
 
 // The order of chapter lists ("chapter_sort_desc": newest first when true; absent means oldest first), shared
 // by the reader's chapter drawer and the novel page.
@@ -138,6 +141,8 @@ private:
     QCoro::Task<> runLoadNotes();
     bool isRead(int idx) const;
     QString titleOf(int idx) const;
+    // The chapter rows' titles again, in place, after the translated titles changed.
+    void retitle();
 
     QString m_familyKey;
     int m_current = 0;
@@ -146,6 +151,8 @@ private:
     QList<ChapterInfo> m_chapters;
     QList<QString> m_titles;              // by chapter index; null: no title of its own
     QHash<int, QString> m_sparseTitles;
+    // The open reader's translation view of this novel: its translated titles are the ones listed.
+    std::shared_ptr<ReaderTranslationView> m_translation;
     QSet<int> m_downloaded;
     QHash<int, bool> m_readOverrides;
     std::unique_ptr<QObject> m_readWatch;

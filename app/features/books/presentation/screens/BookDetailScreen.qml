@@ -168,7 +168,8 @@ Item {
         }
     }
 
-    component Contents: ColumnLayout {
+    // The contents header: the label, the search button for long books, the search field and the no-match line.
+    component ContentsHead: ColumnLayout {
         spacing: 0
         RowLayout {
             visible: root.controller.showContents
@@ -205,6 +206,13 @@ Item {
             text: root.controller.query
             onTextEdited: root.controller.query = text
         }
+        BusyIndicator {
+            objectName: "bookDetailContentsSpinner"
+            visible: root.controller.contentsLoading
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+        }
         Text {
             textFormat: Text.PlainText
             visible: root.controller.sections.length === 0 && root.controller.query.trim().length > 0
@@ -214,41 +222,40 @@ Item {
             text: AppLocalizations.of.tr("booksDetailNoSectionMatch")
             color: AppColors.textMuted
         }
-        Repeater {
-            model: root.controller.sections
-            delegate: Rectangle {
-                required property var modelData
+    }
+
+    // One section of the contents; a tap opens the reader there.
+    component SectionRow: Rectangle {
+        id: sectionRow
+        objectName: "bookSectionRow"
+        required property var modelData
+        height: Math.max(44, sectionTitle.implicitHeight + 20)
+        color: sectionRow.modelData.current ? AppColors.surface : "transparent"
+        RowLayout {
+            anchors { fill: parent; leftMargin: 4; rightMargin: 4 }
+            spacing: 0
+            Text {
+                textFormat: Text.PlainText
+                Layout.preferredWidth: 34
+                text: sectionRow.modelData.index + 1
+                font.family: AppTheme.monoFamily
+                font.pointSize: 9
+                color: sectionRow.modelData.current ? AppColors.accentText : AppColors.textMuted
+            }
+            Text {
+                textFormat: Text.PlainText
+                id: sectionTitle
                 Layout.fillWidth: true
-                height: Math.max(44, sectionTitle.implicitHeight + 20)
-                color: modelData.current ? AppColors.surface : "transparent"
-                RowLayout {
-                    anchors { fill: parent; leftMargin: 4; rightMargin: 4 }
-                    spacing: 0
-                    Text {
-                        textFormat: Text.PlainText
-                        Layout.preferredWidth: 34
-                        text: modelData.index + 1
-                        font.family: AppTheme.monoFamily
-                        font.pointSize: 9
-                        color: modelData.current ? AppColors.accentText : AppColors.textMuted
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        id: sectionTitle
-                        Layout.fillWidth: true
-                        text: modelData.title
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font.weight: modelData.current ? Font.DemiBold : Font.Normal
-                        color: modelData.current ? AppColors.accentText : AppColors.text
-                    }
-                }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
-                MouseArea { anchors.fill: parent; onClicked: root.controller.openReader(modelData.index) }
+                text: sectionRow.modelData.title
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.weight: sectionRow.modelData.current ? Font.DemiBold : Font.Normal
+                color: sectionRow.modelData.current ? AppColors.accentText : AppColors.text
             }
         }
-        Item { Layout.preferredHeight: 80 }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        MouseArea { anchors.fill: parent; onClicked: root.controller.openReader(sectionRow.modelData.index) }
     }
 
     BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
@@ -264,22 +271,45 @@ Item {
         color: AppColors.textMuted
     }
 
-    // One column.
-    Flickable {
+    // A list's header that grows downwards, as a page's top part does: while any of it is in view, its top
+    // stays where it is (a list keeps its rows in place instead, pushing the header's top away). A header that
+    // shrinks needs nothing: the list comes back within its bounds.
+    component ListHead: Item {
+        required property ListView view
+        property real lastHeight: 0
+        width: view.width
+        onHeightChanged: {
+            const grown = height - lastHeight
+            lastHeight = height
+            if (grown > 0 && view.contentY < 0)
+                view.contentY -= grown
+        }
+    }
+
+    // One column. Rows are made as they scroll into view: a book can have hundreds of sections.
+    ListView {
         id: singleScroll
+        objectName: "bookDetailList"
         anchors.fill: parent
         visible: root.controller.found && !root.twoPanes
-        contentHeight: single.implicitHeight + 140
         clip: true
-        Column {
-            id: single
-            x: 20
-            y: 64
-            width: parent.width - 40
-            spacing: 24
-            Header { width: single.width }
-            Contents { width: single.width }
+        model: visible ? root.controller.sections : []
+        // Coming back from the two panes, the page starts at its top again.
+        header: ListHead {
+            view: singleScroll
+            height: single.implicitHeight + 64
+            Column {
+                id: single
+                x: 20
+                y: 64
+                width: parent.width - 40
+                spacing: 24
+                Header { width: single.width }
+                ContentsHead { width: single.width }
+            }
         }
+        delegate: SectionRow { x: 20; width: singleScroll.width - 40 }
+        footer: Item { width: singleScroll.width; height: 156 }
     }
 
     // Two panes: the header on the left, the contents on the right.
@@ -301,28 +331,38 @@ Item {
             }
         }
         Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 0.5; color: AppColors.hairline }
-        Flickable {
+        // Scrolling the contents alone leaves the page's chrome as it is.
+        ListView {
+            id: contentsScroll
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: rightPane.implicitHeight + 100
             clip: true
-            Contents {
-                id: rightPane
-                x: 24
-                y: 64  // below the more-actions button
-                width: parent.width - 48
+            model: root.twoPanes && root.controller.found ? root.controller.sections : []
+            header: ListHead {
+                view: contentsScroll
+                height: rightPane.implicitHeight + 64
+                ContentsHead {
+                    id: rightPane
+                    x: 24
+                    y: 64  // below the more-actions button
+                    width: parent.width - 48
+                }
             }
+            delegate: SectionRow { x: 24; width: contentsScroll.width - 48 }
+            footer: Item { width: contentsScroll.width; height: 116 }
         }
     }
 
     // The title capsule of the top chrome: once the header has scrolled away (past 200 px), a small cover with
     // the title and the progress line; a tap scrolls the page back to the top.
     readonly property Flickable pageScroll: root.twoPanes ? sideScroll : singleScroll
-    NumberAnimation { id: toTop; target: root.pageScroll; property: "contentY"; to: 0; duration: 420; easing.type: Easing.OutCubic }
+    // How far the page has scrolled from its top (a list's top sits above zero, where its header starts).
+    readonly property real pageOffset: pageScroll.contentY - pageScroll.originY
+    NumberAnimation { id: toTop; target: root.pageScroll; property: "contentY"; to: root.pageScroll.originY; duration: 420; easing.type: Easing.OutCubic }
     Rectangle {
         id: capsule
         objectName: "bookDetailCapsule"
-        readonly property bool tucked: root.controller.found && root.pageScroll.contentY > 200
+        readonly property bool tucked: root.controller.found && root.pageOffset > 200
         opacity: tucked ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 160 } }

@@ -192,57 +192,23 @@ Item {
     }
     function openActions(key) {
         const book = controller.bookFor(key)
-        if (book.key === undefined)
-            return
-        itemMenu.book = book
-        itemMenu.popup()
+        if (book.key !== undefined)
+            itemMenu.openFor(book)
     }
 
-    // The book's actions.
-    Menu {
+    // The book's actions; what they open are this tab's sheets.
+    BookItemMenu {
         id: itemMenu
         objectName: "booksItemMenu"
-        property var book: ({})
-        background: Rectangle { implicitWidth: 250; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        BookMenuEntry { glyph: "bookmark_border"; text: AppLocalizations.of.tr("readerBookmarksTab"); onTriggered: root.controller.openBookmarks(itemMenu.book.key) }
-        BookMenuEntry { glyph: "edit_note"; text: AppLocalizations.of.tr("notebookTitle"); onTriggered: root.controller.openNotebook(itemMenu.book.key) }
-        MenuSeparator {}
-        BookMenuEntry {
-            objectName: "booksItemMenuStatus"
-            glyph: "bookmark"
-            text: AppLocalizations.of.tr("libraryStatStatus")
-            trailing: itemMenu.book.statusLabel || ""
-            onTriggered: statusSheet.openFor([itemMenu.book.key], itemMenu.book.status, false)
-        }
-        BookMenuEntry { glyph: "checklist"; text: AppLocalizations.of.tr("commonSelect"); onTriggered: root.controller.toggleSelected(itemMenu.book.key) }
-        BookMenuEntry {
-            objectName: "booksItemMenuMove"
-            glyph: "open_with"
-            text: AppLocalizations.of.tr("libraryArrangeMove")
-            onTriggered: shelfSheets.openArrange(itemMenu.book.key)
-        }
-        BookMenuEntry {
-            objectName: "booksItemMenuEdit"
-            glyph: "edit"
-            text: AppLocalizations.of.tr("libraryEditNovel")
-            // The imported title, not the shown one: the sheet offers it as the title to go back to.
-            onTriggered: customizeSheet.openFor(itemMenu.book.key, itemMenu.book.importedTitle)
-        }
-        BookMenuEntry {
-            objectName: "booksItemMenuCategory"
-            glyph: "folder_open"
-            text: AppLocalizations.of.tr("libraryAddToCategory")
-            onTriggered: shelfSheets.openCategories(itemMenu.book.key)
-        }
-        MenuSeparator {}
-        BookMenuEntry {
-            glyph: "delete_outline"
-            tint: "#C97B6B"
-            text: AppLocalizations.of.tr("libraryRemoveFromLibrary")
-            onTriggered: {
-                removeDialog.keys = [itemMenu.book.key]
-                removeDialog.open()
-            }
+        controller: root.controller
+        onStatusRequested: book => statusSheet.openFor([book.key], book.status, false)
+        onSelectRequested: key => root.controller.toggleSelected(key)
+        onMoveRequested: key => shelfSheets.openArrange(key)
+        onEditRequested: book => customizeSheet.openFor(book.key, book.importedTitle)
+        onCategoriesRequested: key => shelfSheets.openCategories(key)
+        onRemoveRequested: book => {
+            removeDialog.keys = [book.key]
+            removeDialog.open()
         }
     }
     component SelectionAction: Button {
@@ -278,66 +244,9 @@ Item {
 
     // Removing asks first; only "Remove" removes. One book, or the selection (then the count, and the
     // selection is cleared before anything is deleted).
-    Popup {
+    BookRemoveDialog {
         id: removeDialog
         objectName: "booksRemoveDialog"
-        property var keys: []
-        property bool selection: false
-        signal accepted()
-        function accept() { close(); accepted() }
-        function reject() { close() }
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 400)
-        height: removeColumn.height + 2 * padding
-        padding: 22
-        modal: true
-        background: Rectangle { radius: 16; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        Column {
-            id: removeColumn
-            width: removeDialog.width - 2 * removeDialog.padding
-            spacing: 14
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: removeDialog.selection ? AppLocalizations.of.tr("librarySelectionRemoveTitle")
-                                             : AppLocalizations.of.tr("libraryRemoveBookTitle")
-                font.family: AppTheme.serifFamily
-                font.pixelSize: 20
-                color: AppColors.text
-            }
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: removeDialog.selection ? AppLocalizations.of.tr("librarySelectionRemoveBody", removeDialog.keys.length)
-                                             : AppLocalizations.of.tr("libraryRemoveBookBody")
-                font.pixelSize: 14
-                color: AppColors.textSecondary
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeDialog.reject() }
-                AbstractButton {
-                    objectName: "booksRemoveConfirm"
-                    width: removeText.implicitWidth + 28
-                    height: 36
-                    onClicked: removeDialog.accept()
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        id: removeText
-                        text: AppLocalizations.of.tr("commonRemove")
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: "white"
-                        font.pixelSize: 14
-                    }
-                    background: Rectangle { radius: 10; color: "#C97B6B" }
-                }
-            }
-        }
         onAccepted: {
             if (selection)
                 root.controller.removeSelected()

@@ -27,6 +27,8 @@ class BookDetailController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool showSectionSearch READ showSectionSearch NOTIFY changed)
     // False for a comic without chapter marks: it has no contents to head.
     Q_PROPERTY(bool showContents READ showContents NOTIFY changed)
+    // A comic's chapter marks are still being read (its contents are not known yet).
+    Q_PROPERTY(bool contentsLoading READ contentsLoading NOTIFY changed)
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
 public:
@@ -47,6 +49,7 @@ public:
     QVariantList sections() const { return m_sections; }
     bool showSectionSearch() const { return m_sectionCount >= 15; }
     bool showContents() const { return !comicWithoutMarks(); }
+    bool contentsLoading() const { return m_comicMarksAsked && !m_comicMarks; }
     bool searching() const { return m_searching; }
     QString query() const { return m_query; }
     void setQuery(const QString &query);

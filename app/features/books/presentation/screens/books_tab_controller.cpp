@@ -249,6 +249,11 @@ QVariantMap BooksTabController::cardMap(const BookLibraryItem &item, bool select
             {QStringLiteral("coverPath"), coverPath},
             {QStringLiteral("coverUrl"), coverUrl},
             {QStringLiteral("status"), book.readingStatus.value_or(QString())},
+            // What the book's menu shows and its edit sheet offers to go back to.
+            {QStringLiteral("statusLabel"), book.readingStatus && LibraryRules::hasStatus(*book.readingStatus)
+                                                ? LibraryRules::statusLabel(*book.readingStatus)
+                                                : QString()},
+            {QStringLiteral("importedTitle"), book.title},
             {QStringLiteral("selected"), selected}};
 }
 
@@ -569,14 +574,7 @@ QVariantMap BooksTabController::bookFor(const QString &bookKey) const
     const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
     for (const BookLibraryItem &item : all)
         if (item.book.bookKey == bookKey) {
-            QVariantMap out = bookMap(item);
-            out[QStringLiteral("importedTitle")] = item.book.title;
-            out[QStringLiteral("status")] = item.book.readingStatus.value_or(QString());
-            out[QStringLiteral("statusLabel")] =
-                item.book.readingStatus && LibraryRules::hasStatus(*item.book.readingStatus)
-                ? LibraryRules::statusLabel(*item.book.readingStatus)
-                : QString();
-            return out;
+            return bookMap(item);
         }
     return {};
 }

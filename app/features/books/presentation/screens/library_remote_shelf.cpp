@@ -91,3 +91,8 @@ QUrl BooksLibraryShelfFeed::card() const
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookGridCard.qml"));
 }
+
+QUrl BooksLibraryShelfFeed::actions() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/LibraryBookActions.qml"));
+}

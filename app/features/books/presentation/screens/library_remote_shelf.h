@@ -46,6 +46,7 @@ public:
     QVariantMap cardOf(const BookLibraryItem &item) const override;
     bool matches(const BookLibraryItem &item, const QString &query) const override;
     QUrl card() const override;
+    QUrl actions() const override;
 
 private:
     AppDatabase *m_db;

@@ -48,6 +48,9 @@ public:
     // Whether the shelf's search (trimmed and lower-cased) finds a book: by its shown title or author.
     virtual bool matches(const BookLibraryItem &, const QString &) const { return false; }
     virtual QUrl card() const { return {}; }
+    // A book's actions and the sheets they open (`openFor(card map)`, signals `selectRequested(key)` and
+    // `moveRequested(key)`); empty without the books area.
+    virtual QUrl actions() const { return {}; }
 
 signals:
     void changed();

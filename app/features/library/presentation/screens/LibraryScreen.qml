@@ -972,14 +972,23 @@ Item {
             c.tapBook(book.key)
             return
         }
-        const key = book.key
-        bookMenu.entries = [{ icon: "checklist", label: AppLocalizations.of.tr("commonSelect"), action: () => screen.c.tapBook(key, true) }]
-        const anchor = DesktopMenuAnchors.pointerAnchor()
-        const window = screen.Window.window
-        const right = window ? window.width - 8 : anchor.x + bookMenu.width
-        bookMenu.openAt(Qt.rect(Math.max(8, Math.min(anchor.x, right - bookMenu.width)), anchor.y, 0, 0))
+        if (bookActions.item)
+            bookActions.item.openFor(book)
     }
-    DesktopMenu { id: bookMenu; objectName: "libraryBookMenu" }
+    // The book's menu and sheets as on the Books tab; selecting and moving stay this shelf's own.
+    Loader {
+        id: bookActions
+        objectName: "libraryBookActions"
+        anchors.fill: parent
+        z: 5
+        source: screen.c ? screen.c.bookActions : ""
+    }
+    Connections {
+        target: bookActions.item
+        ignoreUnknownSignals: true
+        function onSelectRequested(key) { screen.c.tapBook(key, true) }
+        function onMoveRequested(key) { screen.openArrange(key) }
+    }
 
     // A book of the account's shelf that lives on another device only: the book cloud's own card (a tap brings
     // the book here, a long press or right click opens its actions in the shared sheets).

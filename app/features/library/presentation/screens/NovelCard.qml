@@ -51,6 +51,7 @@ Item {
                     anchors.fill: parent
                     coverUrl: card.item.coverUrl || ""
                     cdnCoverUrl: card.item.cdnCoverUrl || ""
+                    localPath: card.item.coverPath || ""
                     // A generated cover names the novel as its source does, not as translated.
                     title: card.item.displayTitle || card.item.title || ""
                     author: card.item.author || ""

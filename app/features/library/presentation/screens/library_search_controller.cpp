@@ -4,11 +4,13 @@
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "core/storage/book_storage.h"
 #include "l10n/gen/keys/backup.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/search.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/story.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -38,13 +40,19 @@ QVariantMap row(const QString &kind)
 QVariantMap coverOf(const LibrarySearchEntry &entry)
 {
     QVariantMap cover{{"title", entry.title}, {"author", entry.author}};
+    // The stored custom cover is a name in the cover folder (a novel) or a path in the book store (a book): the
+    // view gets the file it resolves to, and nothing outside those folders.
     if (entry.novel) {
         cover.insert("coverUrl", entry.novel->coverUrl);
         cover.insert("cdnCoverUrl", entry.novel->cdnCoverUrl.value_or(QString()));
-        cover.insert("localPath", entry.novel->customCoverPath.value_or(QString()));
+        cover.insert("localPath", customCoverAbsPathOf(*entry.novel, coverStorageAccess()).value_or(QString()));
     } else if (entry.book) {
-        cover.insert("coverUrl", entry.book->coverUrl.value_or(QString()));
-        cover.insert("localPath", entry.book->customCoverPath.value_or(QString()));
+        const bool local = entry.book->source == QLatin1String("local");
+        const BookCoverShown shown = bookCoverShown(entry.book->coverUrl, local ? std::optional<QString>(entry.book->bookKey)
+                                                                                : std::nullopt,
+                                                    entry.book->customCoverPath);
+        cover.insert("coverUrl", shown.url);
+        cover.insert("localPath", shown.filePath);
     }
     return cover;
 }

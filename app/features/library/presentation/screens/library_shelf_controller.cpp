@@ -234,6 +234,7 @@ QString LibraryShelfController::error() const { return m_notifier->error(); }
 QUrl LibraryShelfController::remoteCard() const { return m_remote.card(); }
 QUrl LibraryShelfController::remoteSheets() const { return m_remote.sheets(); }
 QUrl LibraryShelfController::bookCard() const { return m_books.card(); }
+QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
@@ -299,6 +300,8 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)},
         {QStringLiteral("coverUrl"), novel.coverUrl},
         {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+        // The user's own cover: its file in the cover folder, while it is there.
+        {QStringLiteral("coverPath"), customCoverAbsPathOf(novel, coverStorageAccess()).value_or(QString())},
         {QStringLiteral("chapterText"), shelfCardChapterText(row)},
         {QStringLiteral("featuredChapterText"), featuredChapterText(row)},
         {QStringLiteral("percent"), featuredPercent(row)},

@@ -60,6 +60,7 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QUrl remoteSheets READ remoteSheets CONSTANT)
     // The card of an imported book on the "all" shelf (items with "book" true); empty without the books area.
     Q_PROPERTY(QUrl bookCard READ bookCard CONSTANT)
+    Q_PROPERTY(QUrl bookActions READ bookActions CONSTANT)
     // The status view: { status, items, count, folded, route, subtitle } per status with items; reading,
     // marinating and plan as full rows, then finished, dropped and no status folded to one line each.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
@@ -136,6 +137,7 @@ public:
     bool canArrange() const { return m_novelItemCount >= 2; }
     QUrl remoteCard() const;
     QUrl bookCard() const;
+    QUrl bookActions() const;
     QUrl remoteSheets() const;
     QStringList sourceFilter() const;
     QStringList statusFilter() const;

@@ -172,6 +172,7 @@ Rectangle {
                                 visible: !group.owner.removed
                                 anchors.fill: parent
                                 coverUrl: group.owner.coverUrl || ""
+                                localPath: group.owner.coverPath || ""
                                 cdnCoverUrl: group.owner.cdnCoverUrl || ""
                                 title: group.owner.title || ""
                                 cacheWidth: 96
