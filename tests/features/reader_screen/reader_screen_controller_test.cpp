@@ -1327,6 +1327,11 @@ TEST_F(ReaderScreenControllerTest, TheNovelsRowReachesTheNowPlayingDetailsOfItsS
     novel->setNovelRow(row);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), (std::pair<QString, QString>{QStringLiteral("https://cdn.example.org/c.webp"), QStringLiteral("My Title")}));
+    // The listening bar hands the player the row's cover as it is now, not the one speech started with.
+    EXPECT_EQ(novel->listening()->coverAddress(), QStringLiteral("https://cdn.example.org/c.webp"));
+    row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/new.webp");
+    novel->setNovelRow(row);
+    EXPECT_EQ(novel->listening()->coverAddress(), QStringLiteral("https://cdn.example.org/new.webp"));
     novel->end();
 
     // The stored row is followed while the reader is open: a rename reaches speech without another start.

@@ -652,6 +652,7 @@ void ReaderScreenController::onSessionChanged()
     m_prevContent = s ? std::optional<QString>(s->content) : std::nullopt;
     refreshDisplayed();
     m_listening->syncSpeechPosition();
+    m_listening->refreshCoverAddress();
     emit chapterChanged();
 }
 
@@ -673,6 +674,7 @@ void ReaderScreenController::setNovelRow(const NovelLocal &row)
     storage.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
     storage.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
     m_novelHeader = std::pair{ttsCoverUriForRow(row, storage).value_or(QString()), NovelDisplay::displayTitle(row)};
+    m_listening->refreshCoverAddress();
     // Speech of this novel already reading shows the row's cover and title in the media controls and the
     // listening bar (a new cover or title reaches them; one that did not change changes nothing there).
     if (m_speech) {
