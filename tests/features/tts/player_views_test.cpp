@@ -590,9 +590,13 @@ TEST_F(PlayerViewsTest, AQuickActionsPopupOutlivesStateChanges)
                               Q_ARG(QVariant, QVariant::fromValue(timer.data())));
     QPointer<QObject> popup = findNamed(timer, "ttsAnchoredPopup");
     ASSERT_TRUE(popup);
+    QObject *timerIcon = findNamed(timer, "ttsTimerIcon");
+    ASSERT_TRUE(timerIcon);
+    EXPECT_FALSE(timerIcon->property("filled").toBool()) << "outlined while no timer runs";
     notifier().setSleepTimer(std::chrono::minutes(10));
     notifier().setSpeed(1.5);
     settleEvents();
+    EXPECT_TRUE(timerIcon->property("filled").toBool()) << "filled while a timer runs";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(timer) << "the action's delegate is kept";
     ASSERT_TRUE(popup) << "the popup is kept";
