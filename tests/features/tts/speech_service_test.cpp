@@ -80,6 +80,39 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
 }
 
+// A view that shows what is spoken (the pill, the mini player) follows the novel's library row while it shows:
+// the row's cover and display title, and each later change of them, reach what plays; once it no longer shows,
+// a change stays in the library.
+TEST_F(SpeechServiceTest, ShownListeningViewsGiveWhatPlaysTheNovelsRow)
+{
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at, cdn_cover_url) "
+                                      "VALUES ('novel-9', 'Stored Title', 'A', 0, 0, 'https://cdn.example.org/9.webp')")));
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("novel-9");
+    request.content = QStringLiteral("One paragraph.");
+    request.workTitle = QStringLiteral("Title at the start");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    const TtsState &state = service->notifier().state();
+    EXPECT_EQ(state.novelTitle, QStringLiteral("Title at the start"));
+
+    NowPlayingModel pill;
+    pill.setFollowSpokenNovel(true);
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return state.novelTitle == QStringLiteral("Stored Title"); }));
+    EXPECT_EQ(state.coverUrl, QStringLiteral("https://cdn.example.org/9.webp"));
+    runTask(db.execute(QStringLiteral("UPDATE novels SET custom_title = 'Renamed' WHERE novel_key = 'novel-9'")));
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return state.novelTitle == QStringLiteral("Renamed"); }));
+
+    pill.setFollowSpokenNovel(false);
+    runTask(db.execute(QStringLiteral("UPDATE novels SET custom_title = 'Later' WHERE novel_key = 'novel-9'")));
+    pumpClockFor(*clock, 500);
+    settleEvents();
+    EXPECT_EQ(state.novelTitle, QStringLiteral("Renamed"));
+    speech().stop();
+    settleEvents();
+}
+
 // Counts the casts asked for; gives none (the chapter stays in one voice).
 struct CountingPlanSource : VoicePlanSource {
     int *calls;

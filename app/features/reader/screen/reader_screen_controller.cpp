@@ -446,6 +446,11 @@ void ReaderScreenController::start()
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
     m_listening->start(m_listen);
+    // Automatic translation switched on while a chapter shows: the translation area hears of that chapter now.
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::autoTranslateTurnedOn, this, [this](const QString &key) {
+        if (const ReaderChapterState *s = currentState(); s && mounted() && key == familyKey())
+            syncAiTranslation(*s);
+    });
     connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, [this] {
         if (!mounted())
             return;
@@ -638,10 +643,7 @@ void ReaderScreenController::onSessionChanged()
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
     if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
         m_sheets->offerFlatReload(*s);
-        emit ReaderScreenHooks::instance().chapterShown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
-                                                        [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
-                                                            return peekStoredChapterText(session, chapter);
-                                                        });
+        syncAiTranslation(*s);
     }
     if (s)
         afterFrame([this] { m_listening->syncChapterNavigators(); });
@@ -654,6 +656,14 @@ void ReaderScreenController::onSessionChanged()
     m_listening->syncSpeechPosition();
     m_listening->refreshCoverAddress();
     emit chapterChanged();
+}
+
+void ReaderScreenController::syncAiTranslation(const ReaderChapterState &state)
+{
+    emit ReaderScreenHooks::instance().chapterShown(familyKey(), state.chapterIdx, state.chapterCount, state.content,
+                                                    [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
+                                                        return peekStoredChapterText(session, chapter);
+                                                    });
 }
 
 // ---- the novel's row ----
