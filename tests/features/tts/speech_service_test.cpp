@@ -458,6 +458,34 @@ TEST_F(ReaderAndSpeechTest, NextAfterTheSpokenChapterEndedCountsFromTheSpokenCha
         EXPECT_EQ(m.idx, 1);
 }
 
+// A jump through the contents while speech is paused leaves both where they are: the reader on the chapter it
+// opened, speech on its paragraph of the chapter it paused in, where Resume goes on (not from that chapter's
+// start). Playing, the same jump takes speech along to the chapter opened.
+TEST_F(ReaderAndSpeechTest, AContentsJumpTakesPlayingSpeechAlongAndLeavesPausedSpeechWhereItIs)
+{
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        runTask(service->notifier().stop());
+        session->showLoading();
+        session->showChapter(0);
+        listening->speak();
+        ASSERT_TRUE(speakUntil(0, 1));
+        if (paused)
+            runTask(service->notifier().pause());
+        session->goToChapter(2, std::nullopt, true);
+        pumpClockFor(*clock, 1000);
+        EXPECT_EQ(session->state()->chapterIdx, 2);
+        if (paused) {
+            EXPECT_EQ(spoken().status, TtsStatus::paused);
+            service->notifier().resume();
+        }
+        ASSERT_TRUE(pumpUntil(*clock, [&] { return spoken().status == TtsStatus::playing && engine->pending && !engine->pending->isCompleted(); }));
+        EXPECT_EQ(spoken().chapterIdx, paused ? 0 : 2);
+        EXPECT_EQ(spoken().paragraphIdx, paused ? 1 : 0);
+        EXPECT_EQ(session->state()->chapterIdx, 2);
+    }
+}
+
 TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)
 {
     SpeechSettingsSource &source = SpeechSettingsSource::instance();
