@@ -16,7 +16,9 @@ Item {
     property Item backdrop: null
     readonly property alias model: model
 
-    NowPlayingModel { id: model }
+    // While it shows what is spoken, the spoken novel's library row is followed (its cover and title reach the
+    // media controls).
+    NowPlayingModel { id: model; followSpokenNovel: root.visible && root.listening }
 
     readonly property string readingLine: {
         switch (model.readingLineKind) {

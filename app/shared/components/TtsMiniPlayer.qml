@@ -6,7 +6,8 @@ import Qt5Compat.GraphicalEffects
 // without a novel, and while the reader is the current route (it has its own controls).
 MiniPlayerBar {
     id: root
-    NowPlayingModel { id: model }
+    // While it shows, the spoken novel's library row is followed (its cover and title reach the media controls).
+    NowPlayingModel { id: model; followSpokenNovel: model.miniPlayerVisible }
     visible: model.miniPlayerVisible
     implicitHeight: visible ? 56 : 0
     title: model.listeningTitle.length > 0 ? model.listeningTitle : "Reading"

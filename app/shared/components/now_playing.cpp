@@ -160,6 +160,32 @@ NowPlayingModel::NowPlayingModel(QObject *parent)
     connect(&NowPlayingHub::instance(), &NowPlayingHub::changed, this, &NowPlayingModel::changed);
     connect(&NavigationRequests::instance(), &NavigationRequests::currentLocationChanged, this,
             &NowPlayingModel::changed);
+    connect(&NowPlayingHub::instance(), &NowPlayingHub::changed, this, &NowPlayingModel::syncRowFollow);
+}
+
+void NowPlayingModel::setFollowSpokenNovel(bool on)
+{
+    if (on == m_followSpokenNovel)
+        return;
+    m_followSpokenNovel = on;
+    syncRowFollow();
+    emit followSpokenNovelChanged();
+}
+
+void NowPlayingModel::syncRowFollow()
+{
+    const NowPlayingHub &hub = NowPlayingHub::instance();
+    const SpeechSnapshot speech = hub.speech();
+    // A book's speech has no novel row to follow.
+    const bool wanted = m_followSpokenNovel && speech.isActive() && !speech.novelKey.isEmpty()
+                        && !speech.novelKey.startsWith(QLatin1String("book:"));
+    const QString key = wanted ? speech.novelKey : QString();
+    if (key == m_followedKey)
+        return;
+    m_followedKey = key;
+    m_rowFollow.reset();
+    if (SpeechControls *controls = hub.speechControls(); controls && !key.isEmpty())
+        m_rowFollow = controls->followNovelRow(key);
 }
 
 ReadingLine NowPlayingModel::line() const

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the now-reading pill and the mini players show. The speech controller, the library, the audiobook
@@ -56,6 +57,10 @@ public:
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual void stop() = 0;
+    // While the returned object lives, the novel's library row is followed, and each row that arrives gives
+    // what plays its cover and display title (a rename or a new cover in the library reaches the media
+    // controls). None where nothing can follow it.
+    virtual std::unique_ptr<QObject> followNovelRow(const QString &) { return nullptr; }
 };
 
 enum class MediaOwner { tts, audiobook };
@@ -160,6 +165,9 @@ class NowPlayingModel : public QObject
     Q_PROPERTY(Bar bar READ bar NOTIFY changed)
     // An audiobook is loaded in the player (its bar, not the pill, sits above the dock).
     Q_PROPERTY(bool audiobookActive READ audiobookActive NOTIFY changed)
+    // Set by a view while it shows what is spoken: the spoken novel's library row is followed for as long as it
+    // stays set and speech is active, and its cover and title reach what plays.
+    Q_PROPERTY(bool followSpokenNovel READ followSpokenNovel WRITE setFollowSpokenNovel NOTIFY followSpokenNovelChanged)
 public:
     enum Kind { None, Listening, Reading };
     Q_ENUM(Kind)
@@ -191,6 +199,8 @@ public:
     bool miniPlayerVisible() const;
     Bar bar() const;
     bool audiobookActive() const { return NowPlayingHub::instance().audiobookActive(); }
+    bool followSpokenNovel() const { return m_followSpokenNovel; }
+    void setFollowSpokenNovel(bool on);
 
     // Opens the last read (with listening) from the pill; `coverRect` is the pill cover's scene rectangle
     // (empty when it has not been laid out: no zoom).
@@ -202,8 +212,15 @@ public:
 
 signals:
     void changed();
+    void followSpokenNovelChanged();
 
 private:
+    // Follows the spoken novel's row while asked to and speech of a novel is active; lets go otherwise.
+    void syncRowFollow();
+    bool m_followSpokenNovel = false;
+    QString m_followedKey;
+    std::unique_ptr<QObject> m_rowFollow;
+
     QCoro::Task<> openReadTask(CurrentReadInfo read, bool listen, QRectF coverRect);
     ReadingLine line() const;
 };

@@ -1301,6 +1301,28 @@ TEST_F(ReaderScreenControllerTest, SpeechGetsTheMediaHeaderOfABook)
     EXPECT_EQ(started[4].workTitle, "Source Title");
 }
 
+// Automatic translation switched on while a chapter shows tells the translation area of that chapter at once;
+// another novel's switch, or one before any chapter shows, tells it nothing.
+TEST_F(ReaderScreenControllerTest, AutomaticTranslationSwitchedOnReportsTheShownChapter)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    auto c = open();
+    QList<std::tuple<QString, int, QString>> shown;
+    QObject::connect(&hooks, &ReaderScreenHooks::chapterShown, c.get(),
+                     [&](const QString &key, int idx, int, const QString &content, ReaderScreenHooks::StoredChapterLoader) {
+                         shown.append({key, idx, content});
+                     });
+    emit hooks.autoTranslateTurnedOn(QStringLiteral("n1"));
+    EXPECT_TRUE(shown.isEmpty()) << "no chapter shows yet";
+    m_session->showChapter(3);
+    ASSERT_EQ(shown.size(), 1) << "the chapter shown anew";
+    emit hooks.autoTranslateTurnedOn(QStringLiteral("other"));
+    EXPECT_EQ(shown.size(), 1);
+    emit hooks.autoTranslateTurnedOn(QStringLiteral("n1"));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.last(), (std::tuple{QStringLiteral("n1"), 3, QStringLiteral("Text of chapter 3")}));
+}
+
 // The novel's row arriving while its speech reads on gives the media controls the row's cover and title;
 // speech of another work, or none, is not told.
 TEST_F(ReaderScreenControllerTest, TheNovelsRowReachesTheNowPlayingDetailsOfItsSpeech)
@@ -1327,6 +1349,11 @@ TEST_F(ReaderScreenControllerTest, TheNovelsRowReachesTheNowPlayingDetailsOfItsS
     novel->setNovelRow(row);
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), (std::pair<QString, QString>{QStringLiteral("https://cdn.example.org/c.webp"), QStringLiteral("My Title")}));
+    // The listening bar hands the player the row's cover as it is now, not the one speech started with.
+    EXPECT_EQ(novel->listening()->coverAddress(), QStringLiteral("https://cdn.example.org/c.webp"));
+    row.cdnCoverUrl = QStringLiteral("https://cdn.example.org/new.webp");
+    novel->setNovelRow(row);
+    EXPECT_EQ(novel->listening()->coverAddress(), QStringLiteral("https://cdn.example.org/new.webp"));
     novel->end();
 
     // The stored row is followed while the reader is open: a rename reaches speech without another start.

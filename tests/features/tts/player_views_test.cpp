@@ -434,6 +434,16 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     EXPECT_TRUE(prompt->property("visible").toBool());
     EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QStringLiteral("5 / 20"));
     EXPECT_DOUBLE_EQ(findNamed(bar, "ttsBarProgress")->property("value").toDouble(), 0.2);
+    // Spoken to its end, on the way to the next chapter: the counter stays at the last paragraph.
+    state.status = TtsStatus::preparing;
+    state.paragraphIdx = 20;
+    state.pendingAutoAdvanceFrom = 0;
+    playback->showStateForTests(state);
+    EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QStringLiteral("20 / 20"));
+    state.status = TtsStatus::paused;
+    state.paragraphIdx = 4;
+    state.pendingAutoAdvanceFrom = -1;
+    playback->showStateForTests(state);
     EXPECT_FALSE(prompt->property("colors").isValid() && !prompt->property("colors").isNull())
         << "away from the reader the application's colours";
     // Each failed attempt shows a new prompt, even while one is open; over an open reader it takes the reader's
@@ -580,9 +590,13 @@ TEST_F(PlayerViewsTest, AQuickActionsPopupOutlivesStateChanges)
                               Q_ARG(QVariant, QVariant::fromValue(timer.data())));
     QPointer<QObject> popup = findNamed(timer, "ttsAnchoredPopup");
     ASSERT_TRUE(popup);
+    QObject *timerIcon = findNamed(timer, "ttsTimerIcon");
+    ASSERT_TRUE(timerIcon);
+    EXPECT_FALSE(timerIcon->property("filled").toBool()) << "outlined while no timer runs";
     notifier().setSleepTimer(std::chrono::minutes(10));
     notifier().setSpeed(1.5);
     settleEvents();
+    EXPECT_TRUE(timerIcon->property("filled").toBool()) << "filled while a timer runs";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(timer) << "the action's delegate is kept";
     ASSERT_TRUE(popup) << "the popup is kept";
@@ -643,6 +657,44 @@ TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkM
     EXPECT_TRUE(player->property("reducedMotion").toBool());
     AppEinkModeNotifier::instance().setEnabled(false);
     QMetaObject::invokeMethod(player, "close");
+}
+
+// The player stays open while speech ends a chapter and goes on in the next one, keeping the cover it opened
+// with; only a stop closes it.
+TEST_F(PlayerViewsTest, ThePlayerStaysOpenAcrossAChapterMoveAndClosesOnAStop)
+{
+    usePlayerQml();
+    QQmlEngine qml;
+    std::unique_ptr<QObject> root = showWindow(qml, kPlayerWindow, QSize(699, 800));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    TtsNotifier::StartArgs args;
+    args.novelKey = QStringLiteral("local:night-city");
+    args.chapterIdx = 4;
+    args.text = QStringLiteral("Only one paragraph.");
+    args.coverUrl = QStringLiteral("asset://assets/covers/first.jpg");
+    notifier().startChapter(args);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    QPointer<QObject> player = openPlayer(window);
+    ASSERT_TRUE(player);
+    QObject *cover = findNamed(player, "ttsCoverArt");
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->property("address").toString(), args.coverUrl);
+
+    // Spoken to its end: idle for a moment, then the next chapter starts (from nothing, as every start does).
+    engine->finish(true);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return notifier().state().status == TtsStatus::idle; }));
+    args.chapterIdx = 5;
+    args.coverUrl = QStringLiteral("asset://assets/covers/second.jpg");
+    notifier().startChapter(args);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return notifier().state().chapterIdx == 5 && notifier().state().status == TtsStatus::playing; }));
+    settleEvents();
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->property("opened").toBool());
+    EXPECT_EQ(cover->property("address").toString(), QStringLiteral("asset://assets/covers/first.jpg"));
+
+    runTask(notifier().stop());
+    EXPECT_TRUE(waitUntil([&] { return !player || !player->property("opened").toBool(); }));
 }
 
 // The chapter sheet walked with the keyboard: each row is one stop, and pressing another chapter's row closes the
@@ -764,6 +816,22 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
         ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }))
             << "the system engine has a pitch";
         QTest::qWait(300);
+        // Held on the slider at 1.25, the bubble over its handle says so with two decimals; let go, it goes.
+        auto *pitch = qobject_cast<QQuickItem *>(findNamed(content, "ttsPitchSlider"));
+        ASSERT_TRUE(pitch);
+        QObject *bubble = findNamed(pitch, "ttsPitchBubble");
+        ASSERT_TRUE(bubble);
+        EXPECT_FALSE(bubble->property("visible").toBool());
+        const double left = pitch->property("leftPadding").toDouble();
+        const double span = pitch->property("availableWidth").toDouble();
+        const QPoint at = pitch->mapToScene(QPointF(left + span * (1.25 - 0.5) / 1.5, pitch->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(waitUntil([&] { return bubble->property("visible").toBool(); }));
+        EXPECT_EQ(findNamed(pitch, "ttsPitchBubbleText")->property("text").toString(), QStringLiteral("1.25×"));
+        saveShot(*window, dir + QStringLiteral("/%1-700-settings-pitch-held.png").arg(look));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(waitUntil([&] { return !bubble->property("visible").toBool(); }));
+        notifier().setPitch(1.0);
         EXPECT_FALSE(findNamed(content, "ttsCastRow")->property("visible").toBool()) << "no cast screen without its area";
         // The system voice row: its title, the chosen voice (none: the default) and "Change" before the chevron.
         QObject *voiceButton = findNamed(content, "ttsSystemVoiceButton");

@@ -10,7 +10,9 @@
 #include "features/auth/domain/account_state.h"
 #include "features/reader/domain/tts_progress_owner.h"
 #include "features/reader/screen/displayed_text.h"
+#include "features/reader/screen/listening/reader_screen_listening.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "features/reader_screen/fake_reader_session.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/tts/data/installed_model_registry.h"
 #include "features/tts/data/tts_startup_reconciler.h"
@@ -76,6 +78,39 @@ TEST_F(SpeechServiceTest, TheReaderSeamTheMiniPlayersAndProgressOwnershipFollowT
     settleUntil([&] { return speech().state().idle(); });
     EXPECT_TRUE(speech().state().idle());
     EXPECT_EQ(NowPlayingHub::instance().speech().status, SpeechStatus::idle);
+}
+
+// A view that shows what is spoken (the pill, the mini player) follows the novel's library row while it shows:
+// the row's cover and display title, and each later change of them, reach what plays; once it no longer shows,
+// a change stays in the library.
+TEST_F(SpeechServiceTest, ShownListeningViewsGiveWhatPlaysTheNovelsRow)
+{
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at, cdn_cover_url) "
+                                      "VALUES ('novel-9', 'Stored Title', 'A', 0, 0, 'https://cdn.example.org/9.webp')")));
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("novel-9");
+    request.content = QStringLiteral("One paragraph.");
+    request.workTitle = QStringLiteral("Title at the start");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    const TtsState &state = service->notifier().state();
+    EXPECT_EQ(state.novelTitle, QStringLiteral("Title at the start"));
+
+    NowPlayingModel pill;
+    pill.setFollowSpokenNovel(true);
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return state.novelTitle == QStringLiteral("Stored Title"); }));
+    EXPECT_EQ(state.coverUrl, QStringLiteral("https://cdn.example.org/9.webp"));
+    runTask(db.execute(QStringLiteral("UPDATE novels SET custom_title = 'Renamed' WHERE novel_key = 'novel-9'")));
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return state.novelTitle == QStringLiteral("Renamed"); }));
+
+    pill.setFollowSpokenNovel(false);
+    runTask(db.execute(QStringLiteral("UPDATE novels SET custom_title = 'Later' WHERE novel_key = 'novel-9'")));
+    pumpClockFor(*clock, 500);
+    settleEvents();
+    EXPECT_EQ(state.novelTitle, QStringLiteral("Renamed"));
+    speech().stop();
+    settleEvents();
 }
 
 // Counts the casts asked for; gives none (the chapter stays in one voice).
@@ -279,6 +314,176 @@ TEST_F(SpeechServiceTest, APlaceMovesTheLastReadTimeOnlyWhenItTouches)
     EXPECT_EQ(stored("SELECT last_read_at FROM novels WHERE novel_key = 'novel-7'"), SqlValue(qint64(0)));
     runTask(deps.saveProgress(QStringLiteral("novel-7"), 3, 2, 4, true));
     EXPECT_NE(stored("SELECT last_read_at FROM novels WHERE novel_key = 'novel-7'"), SqlValue(qint64(0)));
+}
+
+// The reader's listening part over the real controller: a reader state that opens each chapter it is asked for
+// after `loadMs` of real time, each chapter of three paragraphs and stored (as a book's sections are), followed
+// as the reader screen follows it (speech into a newly loaded chapter, the navigators installed after).
+struct ReaderAndSpeechTest : SpeechServiceTest {
+    std::shared_ptr<FakeReaderSession> session = std::make_shared<FakeReaderSession>();
+    std::optional<DisplayedTextPipeline::Result> displayed;
+    ReaderPrefs prefs;
+    std::unique_ptr<ReaderScreenListening> listening;
+    bool prevKnown = false;
+    ReaderScreenSession::Status prevStatus = ReaderScreenSession::Status::loading;
+    std::optional<int> prevIdx;
+
+    void SetUp() override
+    {
+        SpeechServiceTest::SetUp();
+        session->followMoves = true;
+        session->content = QStringLiteral("First.\n\nSecond.\n\nThird.");
+        for (int i = 0; i < 5; ++i)
+            session->stored.insert(i, CachedChapter{session->content, true, {}, QStringLiteral("Title %1").arg(i)});
+        listening = std::make_unique<ReaderScreenListening>(ReaderScreenListening::Host{
+            .clock = [this]() -> Clock & { return *clock; },
+            .mounted = [] { return true; },
+            .familyKey = [] { return QStringLiteral("n1"); },
+            .state = [this]() -> const ReaderChapterState * { return session->state() ? &*session->state() : nullptr; },
+            .session = [this]() -> std::shared_ptr<ReaderScreenSession> { return session; },
+            .speech = [] { return &ReaderSpeech::instance(); },
+            .displayed = [this]() -> const std::optional<DisplayedTextPipeline::Result> & { return displayed; },
+            .prefs = [this]() -> const ReaderPrefs & { return prefs; },
+            .backgrounded = [] { return false; },
+            .header = [](const ReaderChapterState &) { return std::pair{QString(), QStringLiteral("Work")}; },
+            .afterFrame = [](std::function<void()> work) { work(); },
+            .speechChanged = [] {}});
+        QObject::connect(session.get(), &ReaderScreenSession::changed, listening.get(), [this] { onSessionChanged(); });
+        listening->start(false);
+    }
+    void TearDown() override
+    {
+        runTask(service->notifier().stop());
+        listening->stop();
+        listening.reset();
+        SpeechServiceTest::TearDown();
+    }
+    void onSessionChanged()
+    {
+        const ReaderScreenSession::Status status = session->status();
+        const ReaderChapterState *s = session->state() ? &*session->state() : nullptr;
+        const std::optional<int> idx = s ? std::optional<int>(s->chapterIdx) : std::nullopt;
+        if (s) {
+            ReaderChapterState viewed = *s;
+            displayed = DisplayedTextPipeline::Result{viewed, viewed.content};
+        }
+        const bool newlyLoaded = s && prevKnown && prevIdx != idx && prevStatus == ReaderScreenSession::Status::loading;
+        listening->followChapter(s, status, newlyLoaded, !prevKnown);
+        if (s)
+            listening->syncChapterNavigators();
+        prevKnown = true;
+        prevStatus = status;
+        prevIdx = idx;
+        listening->syncSpeechPosition();
+    }
+    const TtsState &spoken() { return service->notifier().state(); }
+    // Lets the engine end each utterance until speech is on `paragraph` of `chapter`, speaking it.
+    bool speakUntil(int chapter, int paragraph)
+    {
+        return pumpUntil(*clock, [&] {
+            if (!engine || !engine->pending || engine->pending->isCompleted())
+                return false;
+            if (spoken().status == TtsStatus::playing && spoken().chapterIdx == chapter && spoken().paragraphIdx == paragraph
+                && engine->spoken.last() == spoken().paragraphs.value(paragraph))
+                return true;
+            engine->finish(true);
+            return false;
+        });
+    }
+};
+
+// Next on a chapter's last paragraph goes on in the chapter after it, at its first paragraph, whether the
+// paragraph being spoken ends before the reader has opened that chapter or not, and however long it takes.
+TEST_F(ReaderAndSpeechTest, NextOnTheLastParagraphGoesOnInTheChapterAfter)
+{
+    struct Case {
+        bool endsBeforeTheMove;
+        int loadMs;
+        bool rowKnown; // the novel's row gives its chapter count (the automatic move checks it)
+    };
+    for (const Case c : {Case{false, 0, false}, Case{true, 0, false}, Case{false, 40, false}, Case{true, 40, false},
+                         Case{true, 0, true}, Case{true, 40, true}, Case{true, 400, true}}) {
+        SCOPED_TRACE(testing::Message() << "ends first " << c.endsBeforeTheMove << ", load " << c.loadMs << " ms, row "
+                                        << c.rowKnown);
+        runTask(DatabaseService::instance().db().execute(
+            c.rowKnown ? QStringLiteral("INSERT OR REPLACE INTO novels (novel_key, title, author, added_at, last_read_at, chapter_count) VALUES ('n1', 'T', 'A', 0, 0, 5)")
+                       : QStringLiteral("DELETE FROM novels WHERE novel_key = 'n1'")));
+        runTask(service->notifier().stop());
+        session->loadMs = 0;
+        session->showLoading();
+        session->showChapter(0);
+        session->moves.clear();
+        listening->speak();
+        ASSERT_TRUE(speakUntil(0, 2));
+        session->loadMs = c.loadMs;
+        // Well after the paragraph began: a press just after an advance counts from the paragraph before.
+        clock->advance(std::chrono::milliseconds(1000));
+        service->notifier().skipParagraphs(1);
+        if (c.endsBeforeTheMove)
+            engine->finish(true);
+        EXPECT_TRUE(pumpUntil(*clock, [&] { return session->state()->chapterIdx == 1 && spoken().chapterIdx == 1 && spoken().status == TtsStatus::playing; }))
+            << "reader " << session->state()->chapterIdx << " speech " << spoken().chapterIdx << ":" << spoken().paragraphIdx
+            << " status " << int(spoken().status) << " moves " << session->moves.size();
+        pumpClockFor(*clock, 4000);
+        EXPECT_EQ(spoken().chapterIdx, 1);
+        EXPECT_EQ(spoken().paragraphIdx, 0);
+        EXPECT_EQ(session->state()->chapterIdx, 1);
+        for (const FakeReaderSession::Move &m : session->moves)
+            EXPECT_EQ(m.idx, 1);
+    }
+}
+
+// In scroll mode the chapter at the top of the screen may already be the next one while speech ends the one
+// before. Spoken to its end with no automatic move made (the novel's chapter count is not known), speech keeps
+// its chapter: the player's Next, with its counter at the last paragraph, goes on in the chapter after the spoken
+// one, not the one after the chapter on screen.
+TEST_F(ReaderAndSpeechTest, NextAfterTheSpokenChapterEndedCountsFromTheSpokenChapter)
+{
+    session->showChapter(0);
+    listening->speak();
+    ASSERT_TRUE(speakUntil(0, 2));
+    session->echoActive = true;
+    session->setActiveChapter(1, session->stored.value(1));
+    engine->finish(true);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return spoken().pendingAutoAdvanceFrom == 0 && spoken().status == TtsStatus::idle; }));
+    pumpClockFor(*clock, 2000);
+    ASSERT_EQ(spoken().status, TtsStatus::idle);
+    EXPECT_EQ(spoken().paragraphIdx, 3) << "the chapter is spoken to its end";
+    service->notifier().skipParagraphs(1);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return spoken().chapterIdx >= 1 && spoken().status == TtsStatus::playing; }));
+    pumpClockFor(*clock, 4000);
+    EXPECT_EQ(spoken().chapterIdx, 1);
+    EXPECT_EQ(spoken().paragraphIdx, 0);
+    for (const FakeReaderSession::Move &m : session->moves)
+        EXPECT_EQ(m.idx, 1);
+}
+
+// A jump through the contents while speech is paused leaves both where they are: the reader on the chapter it
+// opened, speech on its paragraph of the chapter it paused in, where Resume goes on (not from that chapter's
+// start). Playing, the same jump takes speech along to the chapter opened.
+TEST_F(ReaderAndSpeechTest, AContentsJumpTakesPlayingSpeechAlongAndLeavesPausedSpeechWhereItIs)
+{
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        runTask(service->notifier().stop());
+        session->showLoading();
+        session->showChapter(0);
+        listening->speak();
+        ASSERT_TRUE(speakUntil(0, 1));
+        if (paused)
+            runTask(service->notifier().pause());
+        session->goToChapter(2, std::nullopt, true);
+        pumpClockFor(*clock, 1000);
+        EXPECT_EQ(session->state()->chapterIdx, 2);
+        if (paused) {
+            EXPECT_EQ(spoken().status, TtsStatus::paused);
+            service->notifier().resume();
+        }
+        ASSERT_TRUE(pumpUntil(*clock, [&] { return spoken().status == TtsStatus::playing && engine->pending && !engine->pending->isCompleted(); }));
+        EXPECT_EQ(spoken().chapterIdx, paused ? 0 : 2);
+        EXPECT_EQ(spoken().paragraphIdx, paused ? 1 : 0);
+        EXPECT_EQ(session->state()->chapterIdx, 2);
+    }
 }
 
 TEST_F(SpeechServiceTest, TheSpeechPreferencesPageStoresTheEngineChoice)

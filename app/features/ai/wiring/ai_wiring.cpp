@@ -138,8 +138,17 @@ struct OpenViews {
             QObject::connect(storedTitles.get(), &TranslatedChapterTitles::changed, &ReaderScreenHooks::instance(),
                              &ReaderScreenHooks::textViewsChanged);
         }
-        auto view = std::make_shared<ControllerView>(controller, NovelAiSettingsFamily::instance().acquire(familyKey),
-                                                     std::move(storedTitles));
+        std::shared_ptr<NovelAiSettingsNotifier> settings = NovelAiSettingsFamily::instance().acquire(familyKey);
+        auto view = std::make_shared<ControllerView>(controller, settings, std::move(storedTitles));
+        // Automatic translation switched on (the settings count as off until they are read): the open reader
+        // reports its chapter again, and translating starts there.
+        QObject::connect(settings.get(), &NovelAiSettingsNotifier::changed, controller.get(),
+                         [raw = settings.get(), familyKey, wasOn = settings->value().autoTranslate]() mutable {
+                             const bool on = raw->value().autoTranslate;
+                             if (on && !wasOn)
+                                 emit ReaderScreenHooks::instance().autoTranslateTurnedOn(familyKey);
+                             wasOn = on;
+                         });
         // Every change of what the reader shows redraws the open screens.
         QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
                          &ReaderScreenHooks::textViewsChanged);

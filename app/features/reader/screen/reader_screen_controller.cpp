@@ -446,6 +446,11 @@ void ReaderScreenController::start()
 
     connect(m_session.get(), &ReaderScreenSession::changed, this, &ReaderScreenController::onSessionChanged);
     m_listening->start(m_listen);
+    // Automatic translation switched on while a chapter shows: the translation area hears of that chapter now.
+    connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::autoTranslateTurnedOn, this, [this](const QString &key) {
+        if (const ReaderChapterState *s = currentState(); s && mounted() && key == familyKey())
+            syncAiTranslation(*s);
+    });
     connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, [this] {
         if (!mounted())
             return;
@@ -638,10 +643,7 @@ void ReaderScreenController::onSessionChanged()
     // The reload offer, for a chapter shown anew or with a changed text; the translation area hears of it too.
     if (s && (idx != m_prevIdx || !m_prevContent || *m_prevContent != s->content)) {
         m_sheets->offerFlatReload(*s);
-        emit ReaderScreenHooks::instance().chapterShown(familyKey(), s->chapterIdx, s->chapterCount, s->content,
-                                                        [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
-                                                            return peekStoredChapterText(session, chapter);
-                                                        });
+        syncAiTranslation(*s);
     }
     if (s)
         afterFrame([this] { m_listening->syncChapterNavigators(); });
@@ -652,7 +654,16 @@ void ReaderScreenController::onSessionChanged()
     m_prevContent = s ? std::optional<QString>(s->content) : std::nullopt;
     refreshDisplayed();
     m_listening->syncSpeechPosition();
+    m_listening->refreshCoverAddress();
     emit chapterChanged();
+}
+
+void ReaderScreenController::syncAiTranslation(const ReaderChapterState &state)
+{
+    emit ReaderScreenHooks::instance().chapterShown(familyKey(), state.chapterIdx, state.chapterCount, state.content,
+                                                    [session = std::weak_ptr<ReaderScreenSession>(m_session)](int chapter) {
+                                                        return peekStoredChapterText(session, chapter);
+                                                    });
 }
 
 // ---- the novel's row ----
@@ -673,6 +684,7 @@ void ReaderScreenController::setNovelRow(const NovelLocal &row)
     storage.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
     storage.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
     m_novelHeader = std::pair{ttsCoverUriForRow(row, storage).value_or(QString()), NovelDisplay::displayTitle(row)};
+    m_listening->refreshCoverAddress();
     // Speech of this novel already reading shows the row's cover and title in the media controls and the
     // listening bar (a new cover or title reaches them; one that did not change changes nothing there).
     if (m_speech) {

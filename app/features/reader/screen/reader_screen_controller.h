@@ -262,6 +262,8 @@ private:
     void writeFontSize(double size);
     void connectPrefs();
     void refreshDisplayed();
+    // Tells the translation area which chapter is shown, with its text and a loader of other stored chapters.
+    void syncAiTranslation(const ReaderChapterState &state);
     void loadNovelRow();
     // Holds the hidden browser's keep-alive while the novel is a client-fetched one, lets go of it otherwise.
     void followFetcherKeepAlive(bool clientFetched);

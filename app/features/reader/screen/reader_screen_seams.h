@@ -313,6 +313,9 @@ signals:
     // The reading place changed: the chapter and its source paragraph at the top of the view. The translation
     // area's free engines translate around it.
     void readingPlaceChanged(const QString &familyKey, int chapterIdx, int paragraphIdx);
+    // A novel's automatic translation was switched on: an open reader of it reports the chapter it shows again
+    // (`chapterShown`), so translating starts without waiting for a chapter change.
+    void autoTranslateTurnedOn(const QString &familyKey);
     void textViewsChanged();
     void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();

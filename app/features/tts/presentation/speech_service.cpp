@@ -19,6 +19,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/generated/novels_table.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/desktop/desktop_window.h"
 #include "core/shortcuts/app_shortcuts_host.h"
@@ -36,6 +37,7 @@
 #include "features/tts/data/system_synthesiser_open.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "shared/components/now_playing.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -113,6 +115,22 @@ public:
     void pause() override { m_notifier.pause(); }
     void resume() override { m_notifier.resume(); }
     void stop() override { m_notifier.stop(); }
+    std::unique_ptr<QObject> followNovelRow(const QString &novelKey) override
+    {
+        if (!DatabaseService::instance().isOpen())
+            return nullptr;
+        auto watch = DatabaseService::instance().db().watchNovelByKey(novelKey);
+        QueryWatcher<std::optional<NovelLocal>> *w = watch.get();
+        QObject::connect(w, &QueryWatcherBase::updated, w, [notifier = QPointer<TtsNotifier>(&m_notifier), w] {
+            if (const std::optional<NovelLocal> &row = w->value(); row && notifier)
+                notifier->updateNowPlayingMetadata(ttsCoverUriForRow(*row, coverStorageAccess()).value_or(QString()),
+                                                    NovelDisplay::displayTitle(*row));
+        });
+        QObject::connect(w, &QueryWatcherBase::failed, w, [](const QString &error) {
+            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("novel row unavailable: ") + error);
+        });
+        return watch;
+    }
 
 private:
     TtsNotifier &m_notifier;

@@ -28,6 +28,7 @@ TtsPlayback::TtsPlayback(TtsNotifier *notifier) : m_notifier(notifier)
     });
     connect(notifier, &TtsNotifier::wordPositionChanged, this, &TtsPlayback::wordChanged);
     connect(notifier, &TtsNotifier::speechFailureChanged, this, &TtsPlayback::failureChanged);
+    connect(notifier, &TtsNotifier::stopped, this, &TtsPlayback::stopped);
 }
 
 TtsPlayback::~TtsPlayback() = default;

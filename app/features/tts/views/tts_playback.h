@@ -176,6 +176,8 @@ signals:
     // Speaking failed for want of any voice.
     void noVoicePromptRequested();
     void failureChanged();
+    // Speech was stopped for good (not the moment between two chapters).
+    void stopped();
 
 private:
     QPointer<TtsNotifier> m_notifier;

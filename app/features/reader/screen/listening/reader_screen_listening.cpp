@@ -47,8 +47,10 @@ void ReaderScreenListening::followChapter(const ReaderChapterState *s, ReaderScr
     bool spokenHere = false;
     if (s && m_speechMove && status == ReaderScreenSession::Status::data && speech_) {
         const ReaderSpeechState speech = speech_->state();
-        if (std::exchange(m_speechMove, std::nullopt) == s->chapterIdx && !speech.idle()
-            && speech.novelKey == m_host.familyKey() && speech.chapterIdx != s->chapterIdx) {
+        // Speech that has just spoken its chapter to the end (idle, its chapter kept) goes on as well: the move
+        // was asked for before the end, and only a stop gives the chapter up.
+        if (std::exchange(m_speechMove, std::nullopt) == s->chapterIdx && speech.novelKey == m_host.familyKey()
+            && speech.chapterIdx >= 0 && speech.chapterIdx != s->chapterIdx) {
             speech_->startChapter(speechRequest(*s, s->content, s->chapterTitle));
             m_seekSpokenIn = s->chapterIdx; // the surface seeks the spoken paragraph once speech is there
             spokenHere = true;
@@ -227,10 +229,11 @@ void ReaderScreenListening::syncChapterNavigators()
     ReaderSpeech *speech_ = m_host.speech();
     if (!s || !speech_ || !m_host.session())
         return;
-    // Speech and the reader move from one place: the chapter read aloud, which in scroll mode may lie below the
-    // chapter at the top of the screen; without speech of this work, the chapter shown.
+    // Speech and the reader move from one place: the chapter read aloud, which in scroll mode may lie above or
+    // below the chapter at the top of the screen, also once speech has spoken it to its end (idle, the chapter
+    // kept until a stop); without speech of this work, the chapter shown.
     const ReaderSpeechState &speech = speech_->state();
-    const bool ours = !speech.idle() && speech.novelKey == m_host.familyKey() && speech.chapterIdx >= 0;
+    const bool ours = speech.novelKey == m_host.familyKey() && speech.chapterIdx >= 0;
     const int i = ours ? speech.chapterIdx : s->chapterIdx;
     const int n = s->chapterCount;
     // A move speech asks for takes speech along into the chapter, paused or playing.
@@ -301,6 +304,17 @@ ReaderSpeech::StartRequest ReaderScreenListening::speechRequest(const ReaderChap
     r.coverUri = cover;
     r.workTitle = workTitle;
     return r;
+}
+
+void ReaderScreenListening::refreshCoverAddress()
+{
+    // A novel's artwork comes from its row, known before any chapter shows; a book's from the chapter state.
+    const ReaderChapterState *s = m_host.state();
+    QString cover = m_host.header(s ? *s : ReaderChapterState()).first;
+    if (cover == m_coverAddress)
+        return;
+    m_coverAddress = std::move(cover);
+    emit coverAddressChanged();
 }
 
 void ReaderScreenListening::dismissHeavyVoiceNotice()

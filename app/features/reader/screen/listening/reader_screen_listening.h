@@ -30,6 +30,9 @@ class ReaderScreenListening : public QObject
     QML_UNCREATABLE("The reader screen makes its listening")
     // Where this work's speech is, for the surfaces to follow; inactive while another work is read aloud.
     Q_PROPERTY(SpeechPosition *speechPosition READ speechPosition CONSTANT)
+    // The cover the listening bar hands to the player: the work's artwork as it is known now (a novel's from its
+    // watched library row, so a new cover shows), "" while none is known.
+    Q_PROPERTY(QString coverAddress READ coverAddress NOTIFY coverAddressChanged)
 
 public:
     struct Host {
@@ -56,6 +59,9 @@ public:
     explicit ReaderScreenListening(Host host, QObject *parent = nullptr);
 
     SpeechPosition *speechPosition() const { return m_speechPosition; }
+    QString coverAddress() const { return m_coverAddress; }
+    // The work's artwork may have changed (a new chapter state, a new library row).
+    void refreshCoverAddress();
 
     Q_INVOKABLE void speak();
     // Reads the shown chapter aloud from one of its paragraphs.
@@ -89,6 +95,7 @@ signals:
     void languageNoticeShown(const QString &text, const QString &actionText, const QString &languageCode);
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
+    void coverAddressChanged();
 
 private:
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
@@ -104,6 +111,7 @@ private:
     ClockTimer m_autoListen;
     std::optional<int> m_speechMove;   // a chapter speech's own Previous/Next moved the reader to
     std::optional<int> m_seekSpokenIn; // speech was started there for that move: the surface seeks it
+    QString m_coverAddress;
     struct SpokenWordMatch {
         int paragraph = -1;
         QStringList spoken;

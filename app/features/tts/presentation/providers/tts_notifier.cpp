@@ -340,9 +340,12 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
 
 QCoro::Task<> TtsNotifier::stop()
 {
+    const OwnerGuard self(this);
     auto task = stopInternal(false);
     co_await task;
     AnalyticsService::instance().logTtsStop();
+    if (self)
+        emit stopped();
 }
 
 QCoro::Task<> TtsNotifier::pause()

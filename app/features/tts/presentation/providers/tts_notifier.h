@@ -199,6 +199,9 @@ signals:
     // Speaking failed for want of any speech engine: the application offers help.
     void noVoicePrompt();
     void speechFailureChanged();
+    // Speech was stopped for good (a stop or the sleep timer); not the moment between chapters, when a new
+    // chapter's start clears the state as well.
+    void stopped();
 
 private:
     void watchVoiceCost();

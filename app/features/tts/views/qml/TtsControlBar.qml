@@ -23,7 +23,11 @@ Item {
     height: implicitHeight
 
     function faded(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-    function openPlayer() { TtsScreens.openPlayer(bar, bar.controller) }
+    // The cover handed to the player: the work's artwork as the reader knows it now (a novel's library row,
+    // watched while the bar shows), else the one speech started with.
+    readonly property string coverAddress: controller && controller.listening && controller.listening.coverAddress !== ""
+                                           ? controller.listening.coverAddress : TtsPlayback.coverUrl
+    function openPlayer() { TtsScreens.openPlayer(bar, bar.controller, bar.coverAddress) }
     function openSettings() { TtsScreens.showSettings(bar, bar.controller) }
 
     // Speech that starts on this reader opens the player when the reader asks for it.
@@ -77,7 +81,9 @@ Item {
                 objectName: "ttsBarCounter"
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
-                text: TtsPlayback.paragraphCount > 0 ? (TtsPlayback.paragraphIdx + 1) + " / " + TtsPlayback.paragraphCount : ""
+                // Past the last paragraph (the chapter spoken to its end, the next one not begun) it stays at the last.
+                text: TtsPlayback.paragraphCount > 0
+                      ? Math.min(TtsPlayback.paragraphIdx + 1, TtsPlayback.paragraphCount) + " / " + TtsPlayback.paragraphCount : ""
                 color: bar.faded(bar.colors.text, 0.6)
                 font.pixelSize: 12
             }

@@ -24,6 +24,8 @@ Popup {
     readonly property var prefs: controller ? controller.prefs : ({})
     // The desktop side strip the player was opened in (its buttons go there), or null.
     property var strip: null
+    // The cover of what is read, as the bar had it when the player opened; kept while speech moves on.
+    property string coverAddress: TtsPlayback.coverUrl
     readonly property bool inStrip: strip !== null && strip !== undefined
     readonly property bool eink: prefs.theme === "eink" || AppColors.eink
     readonly property bool reducedMotion: eink || UiSwitches.animationsDisabled
@@ -62,10 +64,11 @@ Popup {
         TtsPlayback.setWordFollower(false)
         player.destroy()
     }
-    // Speech that ends closes the player.
+    // Speech stopped for good closes the player; a chapter spoken to its end, and the move to the next one, keep
+    // it open.
     Connections {
         target: TtsPlayback
-        function onChanged() { if (TtsPlayback.status === "idle" && player.opened) player.close() }
+        function onStopped() { if (player.opened) player.close() }
     }
 
     function faded(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -187,6 +190,7 @@ Popup {
                 visible: !player.wide && player.layoutInfo.coverHeight > 0
                 Layout.preferredHeight: visible ? player.layoutInfo.coverHeight + 16 : 0
                 TtsCoverArt {
+                    address: player.coverAddress
                     anchors.horizontalCenter: parent.horizontalCenter
                     height: player.layoutInfo.coverHeight
                     accent: player.colors.accent
@@ -228,6 +232,7 @@ Popup {
                             visible: sideColumn.coverHeight > 0
                             height: visible ? sideColumn.coverHeight + 8 : 0
                             TtsCoverArt {
+                                address: player.coverAddress
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 height: sideColumn.coverHeight
                                 accent: player.colors.accent

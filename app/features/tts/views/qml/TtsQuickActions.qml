@@ -35,7 +35,7 @@ Row {
             if (root.timerActive)
                 timer = TtsPlayback.sleepRemainingMs >= 0 ? TtsPlayback.clockLabel(TtsPlayback.sleepRemainingMs)
                                                           : TtsPlayback.sleepChaptersChoice(TtsPlayback.sleepChaptersLeft)
-            return { icon: root.timerActive ? "bedtime" : "nightlight", label: timer, active: root.timerActive,
+            return { icon: "", label: timer, active: root.timerActive,
                      a11y: AppLocalizations.of.tr("ttsSleepTimer") }
         }
         return { icon: "tune", label: AppLocalizations.of.tr("settingsStatsMore"), active: false }
@@ -67,7 +67,15 @@ Row {
                 spacing: 2
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    visible: action.actionId !== "timer"
                     name: action.modelData.icon
+                    size: 22
+                    color: action.modelData.active ? root.colors.accent : root.colors.text
+                }
+                TtsTimerIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: action.actionId === "timer"
+                    filled: action.modelData.active
                     size: 22
                     color: action.modelData.active ? root.colors.accent : root.colors.text
                 }

@@ -29,10 +29,12 @@ QtObject {
     function sheetBackground(readerColors) {
         return readerColors ? popupColors().surface : undefined
     }
-    function openPlayer(context, controller) {
-        // Inside the desktop side strip the player keeps its buttons in the strip.
+    function openPlayer(context, controller, coverAddress) {
+        // Inside the desktop side strip the player keeps its buttons in the strip. The cover is the one it opens
+        // with, kept while speech moves on to other chapters.
         const popup = component("TtsPlayerScreen.qml").createObject(context, {
-            controller: controller, strip: ComponentRules.sideStrip(context)
+            controller: controller, strip: ComponentRules.sideStrip(context),
+            coverAddress: coverAddress !== undefined ? coverAddress : TtsPlayback.coverUrl
         })
         popup.open()
         return popup

@@ -323,15 +323,38 @@ Item {
                     Item {
                         width: parent.width - 24
                         height: 20
-                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("ttsCastPitch"); color: sheet.colors.text; font.pixelSize: 15 }
+                        AppIcon { id: pitchGlyph; objectName: "ttsPitchGlyph"; anchors.verticalCenter: parent.verticalCenter; name: "tune"; size: 20; color: sheet.colors.textSecondary }
+                        Text { textFormat: Text.PlainText; anchors.left: pitchGlyph.right; anchors.leftMargin: 12; text: AppLocalizations.of.tr("ttsCastPitch"); color: sheet.colors.text; font.pixelSize: 15 }
                         Text { textFormat: Text.PlainText; anchors.right: parent.right; text: TtsPlayback.pitch.toFixed(1) + "×"; color: sheet.colors.accent; font.pixelSize: 14 }
                     }
                     Slider {
+                        id: pitchSlider
+                        objectName: "ttsPitchSlider"
                         width: parent.width - 24
                         from: 0.5; to: 2; stepSize: 0.25; snapMode: Slider.SnapAlways
                         value: Math.max(0.5, Math.min(2, TtsPlayback.pitch))
                         onMoved: TtsPlayback.setPitch(value)
                         Accessible.name: AppLocalizations.of.tr("ttsCastPitch")
+                        // While dragged, a bubble over the handle says the pitch it stands at, to two decimals.
+                        Rectangle {
+                            objectName: "ttsPitchBubble"
+                            visible: pitchSlider.pressed
+                            width: bubbleText.implicitWidth + 16
+                            height: 26
+                            radius: 13
+                            color: sheet.colors.accent
+                            x: pitchSlider.leftPadding + pitchSlider.visualPosition * pitchSlider.availableWidth - width / 2
+                            y: -height - 2
+                            Text {
+                                id: bubbleText
+                                objectName: "ttsPitchBubbleText"
+                                anchors.centerIn: parent
+                                textFormat: Text.PlainText
+                                text: pitchSlider.value.toFixed(2) + "×"
+                                color: sheet.colors.bg
+                                font.pixelSize: 13
+                            }
+                        }
                     }
                 }
                 Repeater {
