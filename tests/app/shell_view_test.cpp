@@ -1486,6 +1486,20 @@ TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
     EXPECT_EQ(zoom.holdCount(tag), 0);
     EXPECT_TRUE(waitUntil([&] { return source->opacity() == 1; })) << "the cover shows again";
 
+    // A page of a tab's own stack (the book page in the Books tab) flies the same way, over that tab's page.
+    AppRouter::instance().push(QStringLiteral("/books/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    QQuickItem *branchPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (branchPage = findByType(view.rootItem(), "CoverZoomPage")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return branchPage->property("value").toDouble() > 0.02; }));
+    const QVariantMap branchEarly = branchPage->property("frame").toMap();
+    EXPECT_LT(branchEarly.value("width").toDouble(), 600) << "it starts from the cover";
+    EXPECT_DOUBLE_EQ(branchEarly.value("pageOpacity").toDouble(), 1);
+    ASSERT_TRUE(waitUntil([&] { return branchPage->property("completed").toBool(); }));
+    QPointer<QQuickItem> branchLeaving = branchPage;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return branchLeaving.isNull(); }, 5000));
+    EXPECT_EQ(zoom.holdCount(tag), 0);
+
     // No cover of that tag on screen: from 90 % about the centre, fading in.
     AppRouter::instance().push(QStringLiteral("/book/elsewhere"),
                                QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:elsewhere")}});
@@ -1496,6 +1510,18 @@ TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
     const QVariantMap centred = page->property("frame").toMap();
     EXPECT_NEAR(centred.value("x").toDouble() + centred.value("width").toDouble() / 2, 500, 1);
     EXPECT_GE(centred.value("width").toDouble(), 900);
+    leaving = host;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+
+    // A launch from a place that is not a registered cover (the pick's hero): the flight starts there, once.
+    zoom.launch(tag, QRectF(600, 100, 120, 180), 8, nullptr);
+    AppRouter::instance().push(QStringLiteral("/book/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
+    page = zoomPageOf(host);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->property("launchRect").toRectF(), QRectF(600, 100, 120, 180));
+    EXPECT_TRUE(zoom.takeLaunch(tag).isEmpty()) << "a launch serves one page";
     leaving = host;
     AppRouter::instance().pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
