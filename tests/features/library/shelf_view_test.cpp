@@ -570,6 +570,9 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     const QString tag = item().value(QStringLiteral("zoomTag")).toString();
     EXPECT_EQ(tag, QStringLiteral("novel:") + item().value(QStringLiteral("key")).toString());
     EXPECT_EQ(zoom.holdCount(tag), 1) << "the pick's cover on the shelf is hidden under the hero";
+    QQuickItem *eyebrow = findItemByName(window.contentItem(), QStringLiteral("shelfPickEyebrow"));
+    ASSERT_TRUE(eyebrow);
+    EXPECT_EQ(eyebrow->property("text").toString(), QStringLiteral("PICKED FOR YOU")) << "no category: the whole shelf";
     const bool onScreen = !zoom.rectOf(tag, QRectF(0, 0, window.width(), window.height())).isEmpty();
     QMetaObject::invokeMethod(pick, "close2");
     EXPECT_EQ(phase(), QStringLiteral("leaving"));
@@ -591,6 +594,12 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     EXPECT_EQ(zoom.holdCount(shownTag), 0);
     QMetaObject::invokeMethod(pick, "skip");
     ASSERT_TRUE(waitUntil([&] { return phase() == QStringLiteral("result"); }));
+
+    // Escape is asked of the show, which leaves its own way.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(phase(), QStringLiteral("leaving"));
+    EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
+    toResult();
 
     // Read: the overlay goes and the pick's page opens with the zoom's tag.
     const QString key = item().value(QStringLiteral("key")).toString();

@@ -612,8 +612,9 @@ Popup {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: (pick.shelfName !== "" ? AppLocalizations.of.tr("shelfPickEyebrowFrom", pick.shelfName)
-                                                     : AppLocalizations.of.tr("shelfPickEyebrow")).toUpperCase()
+                        readonly property string shelf: pick.item.shelfName || pick.shelfName
+                        text: (shelf !== "" ? AppLocalizations.of.tr("shelfPickEyebrowFrom", shelf)
+                                            : AppLocalizations.of.tr("shelfPickEyebrow")).toUpperCase()
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10 * result.s
                         font.letterSpacing: 1.6 * result.s

@@ -643,6 +643,9 @@ QVariantMap LibraryShelfController::pickRandom()
     item.insert(QStringLiteral("ring"), ring);
     item.insert(QStringLiteral("zoomTag"), QStringLiteral("novel:") + novel->novel.novelKey);
     item.insert(QStringLiteral("index"), index);
+    item.insert(QStringLiteral("shelfName"), shelfPickShelfName(m_options->selectedCategory(), m_shelfState->categories(),
+                                                                L10n::libraryCategoryUncategorized())
+                                                 .value_or(QString()));
     item.insert(QStringLiteral("targetSlot"), targetSlot);
     item.insert(QStringLiteral("endAngle"), targetSlot * 30 + 1080);
     return item;
