@@ -9,21 +9,21 @@ AbstractButton {
     id: pill
     property real s: 1
     property string label
-    property string iconName: ""
+    // The dice before the label.
+    property bool dice: false
     property color iconColor: ink
     property color fill
     property color ink
     height: 46 * s
-    implicitWidth: 36 * s + (iconName !== "" ? 16 + 7 * s : 0) + labelText.implicitWidth
+    implicitWidth: 36 * s + (dice ? 16 + 7 * s : 0) + labelText.implicitWidth
     background: Rectangle { radius: 24 * pill.s; color: pill.fill }
     contentItem: Item {
         Row {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, pill.width - 36 * pill.s)
             spacing: 7 * pill.s
-            AppIcon {
-                visible: pill.iconName !== ""
-                name: pill.iconName
+            ShelfPickDiceIcon {
+                visible: pill.dice
                 size: 16
                 color: pill.iconColor
                 anchors.verticalCenter: parent.verticalCenter
@@ -31,7 +31,7 @@ AbstractButton {
             Text {
                 id: labelText
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, pill.width - 36 * pill.s - (pill.iconName !== "" ? 16 + 7 * pill.s : 0))
+                width: Math.min(implicitWidth, pill.width - 36 * pill.s - (pill.dice ? 16 + 7 * pill.s : 0))
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

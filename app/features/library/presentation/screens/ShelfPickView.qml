@@ -133,6 +133,8 @@ Popup {
         item = next
         popped = false
         open()
+        // Back and Escape come to the show, whichever view had the keyboard.
+        contentItem.forceActiveFocus()
         run()
     }
     function run() {
@@ -717,7 +719,7 @@ Popup {
                             width: implicitWidth
                             s: result.s
                             label: AppLocalizations.of.tr("shelfPickAnother")
-                            iconName: "casino"
+                            dice: true
                             iconColor: AppColors.accent
                             fill: AppColors.surfaceRaised
                             ink: AppColors.text
