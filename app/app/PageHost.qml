@@ -50,8 +50,13 @@ Item {
             return false
         below = pageBelow
         if (below) {
+            // The immediate push left the page below at its exit transition's last frame (slid aside, faded):
+            // it stays in place and whole, where the cover the page grows out of is.
             below.visible = true
             below.opacity = 1
+            below.x = 0
+            below.y = 0
+            below.scale = 1
         }
         const view = StackView.view
         if (view)

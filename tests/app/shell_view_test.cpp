@@ -1491,6 +1491,14 @@ TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
     QQuickItem *branchPage = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (branchPage = findByType(view.rootItem(), "CoverZoomPage")) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return branchPage->property("value").toDouble() > 0.02; }));
+    QQuickItem *branchHost = branchPage->parentItem() ? branchPage->parentItem()->parentItem() : nullptr;
+    ASSERT_TRUE(branchHost);
+    auto *tabPage = branchHost->property("below").value<QQuickItem *>();
+    ASSERT_TRUE(tabPage);
+    QTest::qWait(50);
+    EXPECT_TRUE(tabPage->isVisible()) << "the tab's page, where the cover is, stays drawn under the flight";
+    EXPECT_EQ(tabPage->position(), QPointF(0, 0)) << "and in its place";
+    EXPECT_EQ(tabPage->opacity(), 1);
     const QVariantMap branchEarly = branchPage->property("frame").toMap();
     EXPECT_LT(branchEarly.value("width").toDouble(), 600) << "it starts from the cover";
     EXPECT_DOUBLE_EQ(branchEarly.value("pageOpacity").toDouble(), 1);
