@@ -551,6 +551,7 @@ QVariantMap BooksTabController::pickRandom()
         AppLocalizationsQml::text(BookViewRules::pickActionKey(item.book.format, item.started), {});
     out[QStringLiteral("zoomTag")] = QStringLiteral("book:") + item.book.bookKey;
     out[QStringLiteral("index")] = index;
+    out[QStringLiteral("shelfName")] = m_rail->pickShelfName().value_or(QString());
     // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
     const int targetSlot = QRandomGenerator::global()->bounded(12);
     QVariantList ring;
