@@ -32,19 +32,41 @@ StackView {
 
     Component.onCompleted: rebuild()
 
+    // A page still shrinking into its cover when the stack moves on leaves at once.
+    function settleExits() {
+        if (currentItem && currentItem.exiting)
+            currentItem.finishExit()
+    }
+
     Connections {
         target: Router
         function onPushed(stack, entry) {
-            if (stack === nav.branch)
+            if (stack !== nav.branch)
+                return
+            nav.settleExits()
+            if (entry.pageKind === "coverZoom" && entry.extra && entry.extra.coverZoomTag) {
+                // It grows out of its cover itself, over the page below (an immediate push with the motion off).
+                const item = nav.push(pageComponent, { entry: entry }, StackView.Immediate)
+                item.zoomIn(nav.depth > 1 ? nav.get(nav.depth - 2) : null)
+            } else {
                 nav.push(pageComponent, { entry: entry })
+            }
         }
         function onPopped(stack) {
-            if (stack === nav.branch && nav.depth > 1)
+            if (stack !== nav.branch)
+                return
+            nav.settleExits()
+            if (nav.depth <= 1)
+                return
+            const top = nav.currentItem
+            if (!top.zoomOut(() => { if (nav.currentItem === top) nav.pop(StackView.Immediate) }))
                 nav.pop()
         }
         function onStackReset(stack) {
-            if (stack === nav.branch)
+            if (stack === nav.branch) {
+                nav.settleExits()
                 nav.rebuild()
+            }
         }
     }
 }

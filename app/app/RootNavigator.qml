@@ -66,13 +66,24 @@ StackView {
 
     Component.onCompleted: rebuild()
 
+    // A page still shrinking into its cover when the stack moves on leaves at once.
+    function settleExits() {
+        if (currentItem && currentItem !== shell && currentItem.exiting)
+            currentItem.finishExit()
+    }
+
     Connections {
         target: Router
         function onPushed(stack, entry) {
             if (stack !== nav.stackIndex)
                 return
+            nav.settleExits()
             const item = nav.itemFor(entry)
-            if (item.seeThrough) {
+            if (item !== nav.shell && item.zoomTag !== "") {
+                // It grows out of its cover itself, over the page below (an immediate push with the motion off).
+                nav.push(item, {}, StackView.Immediate)
+                item.zoomIn(nav.depth > 1 ? nav.get(nav.depth - 2) : null)
+            } else if (item.seeThrough) {
                 // It animates itself in, and the page below stays drawn under it. An immediate push still ends
                 // the page below at its exit transition's last frame (faded out): it is shown again at full
                 // opacity, or it stays invisible under the see-through page and after it leaves.
@@ -87,10 +98,15 @@ StackView {
             }
         }
         function onPopped(stack) {
-            if (stack !== nav.stackIndex || nav.depth <= 1)
+            if (stack !== nav.stackIndex)
+                return
+            nav.settleExits()
+            if (nav.depth <= 1)
                 return
             const top = nav.currentItem
-            if (!top || !top.seeThrough) {
+            if (top && top !== nav.shell && top.zoomOut(() => { if (nav.currentItem === top) nav.pop(StackView.Immediate) })) {
+                // It shrinks back into its cover first.
+            } else if (!top || !top.seeThrough) {
                 nav.pop()
             } else if (UiSwitches.animationsDisabled) {
                 nav.pop(StackView.Immediate)
@@ -105,8 +121,10 @@ StackView {
             }
         }
         function onStackReset(stack) {
-            if (stack === nav.stackIndex)
+            if (stack === nav.stackIndex) {
+                nav.settleExits()
                 nav.rebuild()
+            }
         }
     }
 }

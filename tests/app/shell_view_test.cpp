@@ -33,6 +33,7 @@
 #include "l10n/gen/keys/desktop.h"
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
+#include "shared/components/cover_zoom.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -1449,4 +1450,129 @@ TEST_F(ShellAtTheLibrary, AShelfSelectionHidesTheDockAndLeavingTheTabEndsTheBook
     EXPECT_EQ(AppRouter::instance().currentBranch(), 0);
     EXPECT_EQ(books.count(), 0);
     novels.clear();
+}
+
+// The cover zoom pushed by the router: the page opened from a cover carries its tag, grows out of that cover (the
+// cover hidden meanwhile, the page below drawn under the flight), stands alone once it has arrived, and shrinks
+// back into the cover before it goes. With no such cover on screen it grows from 90 % about the centre; with the
+// motion off it is an ordinary page at once.
+TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
+{
+    const QString outDir = shotDirectory();
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    std::unique_ptr<QObject> cover = makeOnRoot(view, R"(
+        import QtQuick
+        import Velmora.Components
+        CoverZoomSource {
+            tag: "book:local-k"
+            x: 300; y: 200; z: 10; width: 100; height: 150
+            Rectangle { anchors.fill: parent; color: "#C04020" }
+        })");
+    ASSERT_TRUE(cover);
+    auto *source = qobject_cast<QQuickItem *>(cover.get());
+    CoverZoomRegistry &zoom = CoverZoomRegistry::instance();
+    const QString tag = QStringLiteral("book:local-k");
+    auto zoomPageOf = [](QQuickItem *host) { return host ? findByType(host, "CoverZoomPage") : nullptr; };
+
+    AppRouter::instance().push(QStringLiteral("/book/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    QQuickItem *host = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
+    EXPECT_EQ(host->property("zoomTag").toString(), tag) << "the push's tag reaches the page";
+    EXPECT_TRUE(host->property("zoomed").toBool());
+    QQuickItem *page = zoomPageOf(host);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(zoom.holdCount(tag), 1) << "the cover is hidden while its page is in flight";
+    EXPECT_TRUE(waitUntil([&] { return source->opacity() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return page->property("value").toDouble() > 0.05; }));
+    const QVariantMap early = page->property("frame").toMap();
+    EXPECT_LT(early.value("width").toDouble(), 1000) << "early in the flight the page is still small";
+    EXPECT_GT(early.value("x").toDouble(), 0);
+    ASSERT_TRUE(waitUntil([&] { return page->property("completed").toBool(); }));
+    if (shotsWanted()) {
+        // Moments of the flight, held still for the picture.
+        for (const double value : {0.02, 0.1, 0.3, 0.6}) {
+            page->setProperty("completed", false);
+            page->setProperty("value", value);
+            QTest::qWait(100);
+            saveShot(window, outDir + QStringLiteral("/zoom-in-%1.png").arg(int(value * 100)));
+        }
+        page->setProperty("value", 1.0);
+        page->setProperty("completed", true);
+    }
+    const QVariantMap settled = page->property("frame").toMap();
+    EXPECT_EQ(settled.value("width").toDouble(), 1000) << "the page is shown whole when the zoom ends";
+    EXPECT_EQ(settled.value("pageOpacity").toDouble(), 1);
+    saveShot(window, outDir + QStringLiteral("/zoom-arrived.png"));
+
+    QPointer<QQuickItem> leaving = host;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(leaving) << "it shrinks back first";
+    EXPECT_TRUE(waitUntil([&] { return page->property("value").toDouble() < 0.8; }));
+    saveShot(window, outDir + QStringLiteral("/zoom-out.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+    EXPECT_EQ(zoom.holdCount(tag), 0);
+    EXPECT_TRUE(waitUntil([&] { return source->opacity() == 1; })) << "the cover shows again";
+
+    // A page of a tab's own stack (the book page in the Books tab) flies the same way, over that tab's page.
+    AppRouter::instance().push(QStringLiteral("/books/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    QQuickItem *branchPage = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (branchPage = findByType(view.rootItem(), "CoverZoomPage")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return branchPage->property("value").toDouble() > 0.02; }));
+    QQuickItem *branchHost = branchPage->parentItem() ? branchPage->parentItem()->parentItem() : nullptr;
+    ASSERT_TRUE(branchHost);
+    auto *tabPage = branchHost->property("below").value<QQuickItem *>();
+    ASSERT_TRUE(tabPage);
+    QTest::qWait(50);
+    EXPECT_TRUE(tabPage->isVisible()) << "the tab's page, where the cover is, stays drawn under the flight";
+    EXPECT_EQ(tabPage->position(), QPointF(0, 0)) << "and in its place";
+    EXPECT_EQ(tabPage->opacity(), 1);
+    const QVariantMap branchEarly = branchPage->property("frame").toMap();
+    EXPECT_LT(branchEarly.value("width").toDouble(), 600) << "it starts from the cover";
+    EXPECT_DOUBLE_EQ(branchEarly.value("pageOpacity").toDouble(), 1);
+    ASSERT_TRUE(waitUntil([&] { return branchPage->property("completed").toBool(); }));
+    QPointer<QQuickItem> branchLeaving = branchPage;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return branchLeaving.isNull(); }, 5000));
+    EXPECT_EQ(zoom.holdCount(tag), 0);
+
+    // No cover of that tag on screen: from 90 % about the centre, fading in.
+    AppRouter::instance().push(QStringLiteral("/book/elsewhere"),
+                               QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:elsewhere")}});
+    ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
+    page = zoomPageOf(host);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->property("value").toDouble() > 0.05; }));
+    const QVariantMap centred = page->property("frame").toMap();
+    EXPECT_NEAR(centred.value("x").toDouble() + centred.value("width").toDouble() / 2, 500, 1);
+    EXPECT_GE(centred.value("width").toDouble(), 900);
+    leaving = host;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+
+    // A launch from a place that is not a registered cover (the pick's hero): the flight starts there, once.
+    zoom.launch(tag, QRectF(600, 100, 120, 180), 8, nullptr);
+    AppRouter::instance().push(QStringLiteral("/book/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
+    page = zoomPageOf(host);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->property("launchRect").toRectF(), QRectF(600, 100, 120, 180));
+    EXPECT_TRUE(zoom.takeLaunch(tag).isEmpty()) << "a launch serves one page";
+    leaving = host;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+
+    // The motion off: an ordinary page, shown at once, the cover left alone.
+    UiSwitches::instance().setAnimationsDisabled(true);
+    AppRouter::instance().push(QStringLiteral("/book/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
+    ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
+    EXPECT_FALSE(host->property("zoomed").toBool());
+    EXPECT_EQ(zoomPageOf(host), nullptr);
+    EXPECT_EQ(zoom.holdCount(tag), 0);
+    leaving = host;
+    AppRouter::instance().pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
+    UiSwitches::instance().setAnimationsDisabled(false);
 }

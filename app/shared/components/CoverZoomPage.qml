@@ -17,6 +17,8 @@ Item {
     // The area covers are looked up in (the navigator's scene rectangle); the whole window by default.
     property rect area: Qt.rect(0, 0, Window.width, Window.height)
     default property alias content: page.data
+    // The full-size box the screen lives in (a host may move its content in after creation).
+    readonly property Item pageItem: page
 
     readonly property bool quick: UiSwitches.liteTier
     readonly property bool animationsDisabled: UiSwitches.animationsDisabled

@@ -3,6 +3,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
 
+#include <QDateTime>
 #include <QEasingCurve>
 #include <QQmlEngine>
 #include <QTimer>
@@ -207,6 +208,25 @@ QRectF CoverZoomRegistry::rectOf(const QString &tag, const QRectF &area) const
 {
     QQuickItem *source = visibleSource(tag, area);
     return source ? *sceneRectOf(source) : QRectF();
+}
+
+void CoverZoomRegistry::launch(const QString &tag, const QRectF &rect, double radius, QQuickItem *cover)
+{
+    m_launches.insert(tag, Launch{rect, radius, cover, QDateTime::currentMSecsSinceEpoch()});
+}
+
+QVariantMap CoverZoomRegistry::takeLaunch(const QString &tag)
+{
+    const auto it = m_launches.constFind(tag);
+    if (it == m_launches.constEnd())
+        return {};
+    const Launch launch = it.value();
+    m_launches.erase(it);
+    if (QDateTime::currentMSecsSinceEpoch() - launch.at > 1000)
+        return {};
+    return QVariantMap{{QStringLiteral("rect"), launch.rect},
+                       {QStringLiteral("radius"), launch.radius},
+                       {QStringLiteral("cover"), QVariant::fromValue<QObject *>(launch.cover.data())}};
 }
 
 QVariantMap CoverZoomRegistry::frame(const QVariantMap &m) const

@@ -84,6 +84,13 @@ public:
 
     int revision() const { return m_revision; }
 
+    // A zoom that starts from a place that is not a registered cover (the shelf pick's hero): the next page
+    // opened under `tag` takes it once and flies `cover` out of the scene rectangle `rect`.
+    Q_INVOKABLE void launch(const QString &tag, const QRectF &rect, double radius, QQuickItem *cover);
+    // {rect, radius, cover} of the launch waiting for `tag`, or an empty map; a launch is used once, and only
+    // within a second (an action that did not navigate leaves none behind for a later open).
+    Q_INVOKABLE QVariantMap takeLaunch(const QString &tag);
+
     // Frame geometry for QML: the transition view passes its inputs as a map and binds to the result.
     Q_INVOKABLE QVariantMap frame(const QVariantMap &input) const;
     // The standard easing cubic (0.2, 0, 0, 1) of a route value; while closing, the same curve flipped.
@@ -105,6 +112,13 @@ private:
     QHash<QString, QList<QPointer<QQuickItem>>> m_sources;
     QHash<QString, QPointer<QQuickItem>> m_touched;
     QHash<QQuickItem *, QString> m_tagOf;
+    struct Launch {
+        QRectF rect;
+        double radius = 6;
+        QPointer<QQuickItem> cover;
+        qint64 at = 0;
+    };
+    QHash<QString, Launch> m_launches;
     int m_revision = 0;
     bool m_changePending = false;
 };

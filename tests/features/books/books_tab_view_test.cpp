@@ -459,6 +459,7 @@ TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
     EXPECT_EQ(controller.books().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-2"));
     EXPECT_FALSE(controller.selectionMode()) << "a new category ends the selection";
     EXPECT_EQ(controller.rail()->selectedName(), QStringLiteral("Fiction"));
+    EXPECT_EQ(controller.rail()->pickShelfName(), QStringLiteral("Fiction")) << "the pick's eyebrow names it";
     EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("selected")).toBool(), true);
 
     // The rail reads All, Uncategorized (no anchor: first), Fiction. Past the last chip a swipe belongs to the
@@ -466,9 +467,13 @@ TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
     EXPECT_EQ(controller.rail()->swipe(-80, 0, false), 1);
     EXPECT_EQ(controller.rail()->swipe(80, 0, false), 0);
     EXPECT_EQ(controller.rail()->selectedId(), QStringLiteral("__uncategorized__"));
+    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 5; }));
+    EXPECT_EQ(controller.pickRandom().value(QStringLiteral("shelfName")).toString(), QStringLiteral("Uncategorized"));
     EXPECT_EQ(controller.rail()->swipe(0, 300, false), 0) << "a fling to the right alone is a step back";
     EXPECT_EQ(controller.rail()->selectedId(), QString());
     EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6; }));
+    EXPECT_EQ(controller.pickRandom().value(QStringLiteral("shelfName")).toString(), QString()) << "All: the whole shelf";
+    EXPECT_FALSE(controller.rail()->pickShelfName().has_value());
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

@@ -276,3 +276,18 @@ TEST(LibraryAddPanelRules, linksAndEntrance)
 }
 
 } // namespace
+
+TEST(ShelfPick, theEyebrowNamesTheCategoryThePickRunsIn)
+{
+    LibraryCategoryLocal fiction;
+    fiction.uuid = QStringLiteral("c1");
+    fiction.name = QStringLiteral("Fiction");
+    const QList<LibraryCategoryLocal> categories{fiction};
+    const QString none = QStringLiteral("Uncategorized");
+    EXPECT_EQ(shelfPickShelfName(QStringLiteral("c1"), categories, none), QStringLiteral("Fiction"));
+    EXPECT_EQ(shelfPickShelfName(QStringLiteral("__uncategorized__"), categories, none), none);
+    for (const std::optional<QString> &id : {std::optional<QString>(), std::optional<QString>(QStringLiteral("__all__")),
+                                             std::optional<QString>(QStringLiteral("gone"))})
+        EXPECT_FALSE(shelfPickShelfName(id, categories, none).has_value()) << id.value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_FALSE(shelfPickShelfName(QStringLiteral("c1"), {}, none).has_value()) << "a list not loaded yet counts as empty";
+}

@@ -19,6 +19,7 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/library/presentation/screens/library_add_panel.h"
+#include "shared/components/cover_zoom.h"
 #include "support/database_closer.h"
 #include "support/signed_in_book_cloud.h"
 #include "support/message_collector.h"
@@ -582,4 +583,100 @@ TEST(LibraryShelfView, ABooksRightClickOpensItsMenuAndSelectsOnTheShelf)
     QTest::mouseClick(&window, Qt::RightButton, {}, at);
     EXPECT_TRUE(waitUntil([&] { return books.count() == 0; })) << "while selecting, a right click toggles the book";
     EXPECT_FALSE(menu->property("opened").toBool());
+}
+
+// The shelf pick hides the pick's cover on the shelf while its result is up; closing moves the hero back onto that
+// cover when it is on screen (else it shrinks in place), "Another" shrinks it and runs a new pick, and reading it
+// opens its page out of the hero.
+TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    addNovels(DatabaseService::instance().db());
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return shelfController(view.rootItem())
+                                       && shelfController(view.rootItem())->property("canPick").toBool(); }));
+    QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
+    ASSERT_TRUE(pick);
+    CoverZoomRegistry &zoom = CoverZoomRegistry::instance();
+    auto item = [&] { return pick->property("item").toMap(); };
+    auto phase = [&] { return pick->property("phase").toString(); };
+    const QString outDir = shotDirectory();
+    int shots = 0;
+    auto shot = [&](const char *what) {
+        saveShot(window, outDir + QStringLiteral("/pick-show-%1-%2.png").arg(shots++).arg(QLatin1String(what)));
+    };
+    auto toResult = [&] {
+        QMetaObject::invokeMethod(screen, "pickRandom");
+        EXPECT_EQ(phase(), QStringLiteral("spin"));
+        QTest::qWait(300);
+        settleForShot(900);
+        shot("spin");
+        QMetaObject::invokeMethod(pick, "skip");
+        EXPECT_EQ(phase(), QStringLiteral("fly"));
+        settleForShot(200);
+        shot("pop");
+        settleForShot(250);
+        shot("swing");
+        EXPECT_TRUE(waitUntil([&] { return phase() == QStringLiteral("result"); }));
+        shot("landed");
+        settleForShot(700);
+        shot("result");
+    };
+
+    toResult();
+    const QString tag = item().value(QStringLiteral("zoomTag")).toString();
+    EXPECT_EQ(tag, QStringLiteral("novel:") + item().value(QStringLiteral("key")).toString());
+    EXPECT_EQ(zoom.holdCount(tag), 1) << "the pick's cover on the shelf is hidden under the hero";
+    QQuickItem *eyebrow = findItemByName(window.contentItem(), QStringLiteral("shelfPickEyebrow"));
+    ASSERT_TRUE(eyebrow);
+    EXPECT_EQ(eyebrow->property("text").toString(), QStringLiteral("PICKED FOR YOU")) << "no category: the whole shelf";
+    const bool onScreen = !zoom.rectOf(tag, QRectF(0, 0, window.width(), window.height())).isEmpty();
+    QMetaObject::invokeMethod(pick, "close2");
+    EXPECT_EQ(phase(), QStringLiteral("leaving"));
+    settleForShot(150);
+    shot("leaving");
+    EXPECT_EQ(!pick->property("leaveRect").isNull() && pick->property("leaveRect").isValid(), onScreen);
+    EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
+    EXPECT_EQ(zoom.holdCount(tag), 0) << "the cover shows again as the show goes";
+
+    toResult();
+    const QString shown = item().value(QStringLiteral("key")).toString();
+    const QString shownTag = item().value(QStringLiteral("zoomTag")).toString();
+    QMetaObject::invokeMethod(pick, "another");
+    EXPECT_EQ(phase(), QStringLiteral("leaving"));
+    EXPECT_FALSE(pick->property("leaveRect").isValid() && !pick->property("leaveRect").isNull())
+        << "another shrinks the hero in place";
+    EXPECT_TRUE(waitUntil([&] { return phase() == QStringLiteral("spin"); }));
+    EXPECT_NE(item().value(QStringLiteral("key")).toString(), shown);
+    EXPECT_EQ(zoom.holdCount(shownTag), 0);
+    QMetaObject::invokeMethod(pick, "skip");
+    ASSERT_TRUE(waitUntil([&] { return phase() == QStringLiteral("result"); }));
+
+    // Escape is asked of the show, which leaves its own way.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(phase(), QStringLiteral("leaving"));
+    EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
+    toResult();
+
+    // Read: the overlay goes and the pick's page opens with the zoom's tag.
+    const QString key = item().value(QStringLiteral("key")).toString();
+    QMetaObject::invokeMethod(pick, "act", Q_ARG(QVariant, true));
+    EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location().startsWith(QStringLiteral("/novel/") + key); }));
+    const QVariantList entries = AppRouter::instance().entries(AppRouter::instance().location().contains(QStringLiteral("/reader/"))
+                                                                   ? AppRouter::kRootStack : 0);
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last().toMap().value(QStringLiteral("extra")).toMap().value(QStringLiteral("coverZoomTag")).toString(),
+              QStringLiteral("novel:") + key);
+    EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
 }

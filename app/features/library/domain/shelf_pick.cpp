@@ -62,3 +62,16 @@ double ringAngleAt(double ms, double end)
     const double settle = std::clamp((p - 0.76) / 0.24, 0.0, 1.0);
     return (end + 8) * eased - 8 + 4.5 * std::sin(pi * settle);
 }
+
+std::optional<QString> shelfPickShelfName(const std::optional<QString> &categoryId,
+                                          const QList<LibraryCategoryLocal> &categories, const QString &uncategorized)
+{
+    if (!categoryId)
+        return std::nullopt;
+    if (*categoryId == QLatin1String("__uncategorized__"))
+        return uncategorized;
+    for (const LibraryCategoryLocal &category : categories)
+        if (category.uuid == *categoryId)
+            return category.name;
+    return std::nullopt;
+}

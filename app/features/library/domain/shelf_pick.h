@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/tables/generated/library_categories_table.h"
+
 #include <QList>
 #include <QRandomGenerator>
 #include <QRectF>
@@ -27,3 +29,8 @@ struct ShelfPickStage
     double uiScale = 1;
 };
 ShelfPickStage shelfPickStage(QSizeF size, double topInset, double bottomInset);
+
+// The shelf the pick runs in, named on its eyebrow: none without a category (or for the All entry's "__all__"
+// and an id no category has), `uncategorized` for "__uncategorized__", else the category's name.
+std::optional<QString> shelfPickShelfName(const std::optional<QString> &categoryId,
+                                          const QList<LibraryCategoryLocal> &categories, const QString &uncategorized);

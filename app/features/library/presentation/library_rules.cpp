@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_rules.h"
 
+#include <QEasingCurve>
 #include <algorithm>
 #include <cmath>
 
@@ -162,4 +163,23 @@ double LibraryRules::arrangeEdgeSpeed(double y, double height)
 double LibraryRules::ringAngleAt(double ms, double end)
 {
     return ::ringAngleAt(ms, end);
+}
+
+QVariantMap LibraryRules::pickStage(double width, double height, double topInset, double bottomInset)
+{
+    const ShelfPickStage stage = shelfPickStage(QSizeF(width, height), topInset, bottomInset);
+    return {{QStringLiteral("x"), stage.heroRect.x()},
+            {QStringLiteral("y"), stage.heroRect.y()},
+            {QStringLiteral("width"), stage.heroRect.width()},
+            {QStringLiteral("height"), stage.heroRect.height()},
+            {QStringLiteral("cardWidth"), stage.cardSize.width()},
+            {QStringLiteral("cardHeight"), stage.cardSize.height()},
+            {QStringLiteral("scale"), stage.uiScale}};
+}
+
+double LibraryRules::cubic(double x1, double y1, double x2, double y2, double t)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
 }

@@ -42,4 +42,9 @@ public:
     Q_INVOKABLE static double arrangeEdgeSpeed(double y, double height);
     // The shelf pick's ring angle `ms` into its spin (see ringAngleAt).
     Q_INVOKABLE static double ringAngleAt(double ms, double end);
+    // Where the pick's hero stands on a window of this size: { x, y, width, height } of the hero, the ring card's
+    // { cardWidth, cardHeight } and the text scale { scale }.
+    Q_INVOKABLE static QVariantMap pickStage(double width, double height, double topInset, double bottomInset);
+    // The cubic-bezier easing (x1, y1, x2, y2) at t in 0..1; y may overshoot.
+    Q_INVOKABLE static double cubic(double x1, double y1, double x2, double y2, double t);
 };

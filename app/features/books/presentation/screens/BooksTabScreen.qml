@@ -166,7 +166,14 @@ Item {
     }
     BookCustomizeSheet { id: customizeSheet; objectName: "booksCustomizeSheet" }
     BookStatusSheet { id: statusSheet; objectName: "booksStatusSheet"; controller: root.controller }
-    BookPickOverlay { id: pickOverlay; objectName: "booksPickOverlay"; controller: root.controller }
+    // The same show as the library's, with this tab's books.
+    ShelfPickView {
+        id: pickOverlay
+        objectName: "booksPickOverlay"
+        controller: root.controller
+        onRead: key => root.controller.actOnPick(key)
+        onOpened2: key => root.controller.openDetail(key)
+    }
     BookShelfSheets { id: shelfSheets; objectName: "booksShelfSheets"; controller: root.controller }
     RemoteBookSheet {
         id: remoteSheets

@@ -1,5 +1,7 @@
 #include "features/books/presentation/screens/book_category_rail.h"
 
+#include "features/library/domain/shelf_pick.h"
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
@@ -105,6 +107,13 @@ QString BookCategoryRail::selectedName() const
         if (category.uuid == id)
             return category.name;
     return L10n::libraryThisCategoryFallback();
+}
+
+std::optional<QString> BookCategoryRail::pickShelfName() const
+{
+    const QString id = selectedId();
+    return shelfPickShelfName(id.isEmpty() ? std::nullopt : std::optional<QString>(id), m_counts->categories,
+                              L10n::libraryCategoryUncategorized());
 }
 
 void BookCategoryRail::select(const QString &id)

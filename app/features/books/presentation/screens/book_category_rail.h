@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -29,6 +31,8 @@ public:
     QVariantList chips() const { return m_chips; }
     QString selectedName() const;
     QString selectedId() const;
+    // The shelf the pick runs in, for its eyebrow: none for All and for an id no category has.
+    std::optional<QString> pickShelfName() const;
     Q_INVOKABLE void select(const QString &id);
     // The swipe's answer: 0 when it moved to a category or did nothing, else the direction for the home tabs.
     Q_INVOKABLE int swipe(double distance, double velocity, bool rightToLeft);

@@ -554,6 +554,22 @@ QVariantMap BooksTabController::pickRandom()
         : AppLocalizationsQml::text(QStringLiteral("shelfPickNotStarted"), {});
     out[QStringLiteral("actionLabel")] =
         AppLocalizationsQml::text(BookViewRules::pickActionKey(item.book.format, item.started), {});
+    out[QStringLiteral("zoomTag")] = QStringLiteral("book:") + item.book.bookKey;
+    out[QStringLiteral("index")] = index;
+    out[QStringLiteral("shelfName")] = m_rail->pickShelfName().value_or(QString());
+    // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
+    const int targetSlot = QRandomGenerator::global()->bounded(12);
+    QVariantList ring;
+    for (int slot : ringSlots(int(m_listed.size()), *QRandomGenerator::global(), index, targetSlot)) {
+        const QVariantMap member = bookMap(m_listed[slot]);
+        ring << QVariantMap{{QStringLiteral("coverUrl"), member.value(QStringLiteral("coverUrl"))},
+                            {QStringLiteral("coverPath"), member.value(QStringLiteral("coverPath"))},
+                            {QStringLiteral("title"), member.value(QStringLiteral("title"))},
+                            {QStringLiteral("author"), member.value(QStringLiteral("author"))}};
+    }
+    out[QStringLiteral("ring")] = ring;
+    out[QStringLiteral("targetSlot")] = targetSlot;
+    out[QStringLiteral("endAngle")] = targetSlot * 30 + 1080;
     return out;
 }
 
@@ -562,8 +578,9 @@ void BooksTabController::actOnPick(const QString &bookKey)
     for (const BookLibraryItem &item : std::as_const(m_listed)) {
         if (item.book.bookKey != bookKey)
             continue;
-        // An audiobook opens in its player with playback started.
-        AppRouter::instance().push(BookViewRules::readerRoute(bookKey, item.book.format, std::nullopt));
+        // An audiobook opens in its player with playback started; either grows out of the pick's cover.
+        AppRouter::instance().push(BookViewRules::readerRoute(bookKey, item.book.format, std::nullopt),
+                                   QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:") + bookKey}});
         return;
     }
     // A book that vanished since the pick: nothing.

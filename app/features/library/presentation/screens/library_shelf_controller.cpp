@@ -644,19 +644,14 @@ QVariantMap LibraryShelfController::pickRandom()
                             {QStringLiteral("author"), NovelDisplay::displayAuthor(member)}};
     }
     item.insert(QStringLiteral("ring"), ring);
+    item.insert(QStringLiteral("zoomTag"), QStringLiteral("novel:") + novel->novel.novelKey);
+    item.insert(QStringLiteral("index"), index);
+    item.insert(QStringLiteral("shelfName"), shelfPickShelfName(m_options->selectedCategory(), m_shelfState->categories(),
+                                                                L10n::libraryCategoryUncategorized())
+                                                 .value_or(QString()));
     item.insert(QStringLiteral("targetSlot"), targetSlot);
     item.insert(QStringLiteral("endAngle"), targetSlot * 30 + 1080);
     return item;
-}
-
-QVariantMap LibraryShelfController::pickStage(double width, double height, double topInset, double bottomInset)
-{
-    const ShelfPickStage stage = shelfPickStage(QSizeF(width, height), topInset, bottomInset);
-    return {{QStringLiteral("x"), stage.heroRect.x()},
-            {QStringLiteral("y"), stage.heroRect.y()},
-            {QStringLiteral("width"), stage.heroRect.width()},
-            {QStringLiteral("height"), stage.heroRect.height()},
-            {QStringLiteral("scale"), stage.uiScale}};
 }
 
 CategorySheet *LibraryShelfController::openBulkCategorySheet(QObject *owner)

@@ -191,8 +191,6 @@ public:
     // The shelf pick: the next random item among the entries shown (never the previous one, each once per
     // cycle), with its progress line and action label; an empty record with fewer than two entries.
     Q_INVOKABLE QVariantMap pickRandom();
-    // The pick's hero place on a window of this size: { x, y, width, height, scale }.
-    Q_INVOKABLE static QVariantMap pickStage(double width, double height, double topInset, double bottomInset);
     // A sort and filter sheet over the current values, owned by `owner`; its result is applied when it
     // finishes, and a sheet closed without finishing changes nothing.
     Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
