@@ -45,7 +45,10 @@ done
 case "$BACKEND" in opengl|software) ;; *) echo "--backend is opengl or software" >&2; exit 2 ;; esac
 APP=$BUILD/bin/velmora
 BASE=$BUILD/bench/rest_minimal_window
-for f in "$APP" "$BASE"; do
+# The reading measure has no baseline window, so it needs no benchmark build.
+NEEDED=("$APP")
+[ "$MODE" = rest ] && NEEDED+=("$BASE")
+for f in "${NEEDED[@]}"; do
   [ -x "$f" ] || { echo "missing $f: build the velmora, app and rest_minimal_window targets" >&2; exit 1; }
 done
 # The screens are opened through the automation channel, which only a build configured for it has (a build of a
