@@ -1,6 +1,7 @@
 #include "entry_api.h"
 
 #include "core/desktop/host_channels.h"
+#include "core/platform/freed_memory.h"
 #include "app/startup/app_main.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@ extern "C" Q_DECL_EXPORT int velmora_app_main(velmora::HostContext *context)
 {
     if (!context || context->abiVersion != velmora::kHostAbiVersion || !context->window)
         return 1;
+    FreedMemory::keepLargeBlocksApart();
     context->window->setColor(QColor(0x12, 0x12, 0x12));
     HostChannels::instance().setInitialLinkFromArguments(context->arguments);
     HostChannels::instance().attach(context->messenger);

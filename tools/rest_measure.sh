@@ -11,16 +11,22 @@
 # square turning forever, measured the same way. With --memory it reads a book as a person does by hand instead:
 # the real window at 1200x820 (on a larger screen, so it is whole), a 1.5 MB EPUB of 130 chapters made with
 # pandoc, the pages mode, 250 Right keys 0.3 s apart; it reports the resident set at start-up, with the book open
-# and after 50 and 250 page turns, and the peak (VmHWM).
+# and after 50 and 250 page turns, and the peak (VmHWM). With --session it uses the program as a person does over
+# an afternoon instead: the four books of tools/exercise.py imported (an EPUB, the PDF made from it, a comic and
+# an audiobook), then round after round of the library's tabs, each book with some pages turned, the audiobook's
+# player and every screen the exerciser knows, for two halves of --minutes each (10 by default); it reports the
+# resident set and the peak each minute, the figure at the end of each half and the second half's growth.
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
 #                         [--shots DIR]
 #   tools/rest_measure.sh --memory [--build DIR] [--cores LIST]
+#   tools/rest_measure.sh --session [--minutes N] [--build DIR] [--cores LIST]
 #
 # --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
 # what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
 # window at every frame. Needs a tree configured with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON and built
-# (cmake --build DIR --target velmora app rest_minimal_window), Xvfb, xdotool, xdpyinfo and pandoc. Not a test:
+# (cmake --build DIR --target velmora app rest_minimal_window; the two memory modes need only velmora and app), Xvfb,
+# xdotool, xdpyinfo and pandoc (--session also mutool, ffmpeg and espeak-ng). Not a test:
 # the figures depend on the machine; docs/BENCHMARKS.md keeps them with the load they were taken under.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +37,7 @@ SCREENS=onboarding,novels,books,reader-pages,reader-scroll,reader-card,settings,
 SHOTS=""
 MODE=rest
 BACKEND=opengl
+MINUTES=10
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$(realpath "$2"); shift 2 ;;
@@ -39,13 +46,18 @@ while [ $# -gt 0 ]; do
     --screens) SCREENS=$2; shift 2 ;;
     --shots) SHOTS=$2; shift 2 ;;
     --memory) MODE=memory; shift ;;
+    --session) MODE=session; shift ;;
+    --minutes) MINUTES=$2; shift 2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
 case "$BACKEND" in opengl|software) ;; *) echo "--backend is opengl or software" >&2; exit 2 ;; esac
 APP=$BUILD/bin/velmora
 BASE=$BUILD/bench/rest_minimal_window
-for f in "$APP" "$BASE"; do
+# The reading measure has no baseline window, so it needs no benchmark build.
+NEEDED=("$APP")
+[ "$MODE" = rest ] && NEEDED+=("$BASE")
+for f in "${NEEDED[@]}"; do
   [ -x "$f" ] || { echo "missing $f: build the velmora, app and rest_minimal_window targets" >&2; exit 1; }
 done
 # The screens are opened through the automation channel, which only a build configured for it has (a build of a
@@ -70,7 +82,7 @@ trap cleanup EXIT
 # The rest measure's screen is the one its earlier figures were taken on; the reading window (1200x820 by
 # default) needs a screen that holds it whole.
 SCREEN=1280x800x24
-[ "$MODE" = memory ] && SCREEN=1400x900x24
+[ "$MODE" != rest ] && SCREEN=1400x900x24
 # A display nobody holds: the X server's lock file and socket name the ones in use. Xvfb takes the lock itself, so
 # a display another start took meanwhile makes it exit, and the next number is tried; the display is ours only
 # once its lock names our server (another server there would answer xdpyinfo too).
@@ -100,10 +112,10 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), cores $CORES, display :$DISPLAY_NUM, backend $BACKEND"
 
-python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" <<'PY'
+python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" "$MINUTES" <<'PY'
 import os, shutil, socket, sqlite3, subprocess, sys, time, urllib.parse
 
-mode, app, base, work, cores, screens, shots, root = sys.argv[1:]
+mode, app, base, work, cores, screens, shots, root, minutes = sys.argv[1:]
 tick = os.sysconf("SC_CLK_TCK")
 log_path = os.path.join(work, "app.log")
 
@@ -331,6 +343,70 @@ if mode == "rest":
     misses = [f"{r[0]} (moving)" for r in rows if r[1]["cpu"] > 30] + \
              [f"{r[0]} (rest)" for r in rows if r[2]["cpu"] > 1 or r[2]["frames"] > 0]
     print("missed: " + (", ".join(misses) if misses else "none"))
+elif mode == "session":
+    sys.path.insert(0, os.path.join(root, "tools"))
+    from exercise import ROUTES, make_books
+    with open(os.path.join(work, "books.log"), "w") as books_log:
+        books = make_books(os.path.join(work, "books"), books_log)
+    proc, go = launch()
+    time.sleep(15)
+    go("skip-onboarding")
+    time.sleep(3)
+    go("go /")
+    for path in books.values():
+        go("open-file " + path)
+    keys, deadline = {}, time.monotonic() + 180
+    while len(keys) < len(books) and time.monotonic() < deadline:
+        for kind, path in books.items():
+            key = go("book-key " + path)
+            try:
+                with sqlite3.connect(f"file:{os.path.join(data, 'quill_nest.sqlite')}?mode=ro", uri=True) as db:
+                    if db.execute("SELECT 1 FROM user_books WHERE book_key = ?", (key,)).fetchone():
+                        keys[kind] = urllib.parse.quote(key, safe="")
+            except sqlite3.Error:
+                pass  # the database is not there yet, or busy
+        time.sleep(1)
+    missing = [kind for kind in books if kind not in keys]
+    if missing:
+        sys.exit(f"not imported within 180 s: {', '.join(missing)}")
+    # One round: the library's tabs, each book with pages turned (the novel in both reading modes), the
+    # audiobook's player, then every other screen.
+    welcome = "/novel/local%3Awelcome/reader/0"
+    rounds = [("go /", 3), ("go /tab/books", 3)]
+    for kind in ("epub", "pdf", "comic"):
+        rounds += [("go /book/" + keys[kind], 4)] + [("key Right", 0.4)] * 12 + [("key Left", 0.4)] * 4
+    rounds += [("go /audiobook/" + keys["audiobook"], 4), ("go /", 2)]
+    for reading_mode in ("paginated", "continuous"):
+        rounds += [("reading-mode " + reading_mode, 0), ("go " + welcome, 4)] + [("key Right", 0.4)] * 8
+        rounds += [("go /", 2)]
+    rounds += [("go " + route, 2.5) for route in ROUTES]
+    start_time = time.monotonic()
+    half = float(minutes) * 60
+    marks, next_mark, done = [], 60.0, 0
+    print(f"  start           {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
+    while time.monotonic() - start_time < 2 * half:
+        for line, wait in rounds:
+            go(line)
+            time.sleep(wait)
+            elapsed = time.monotonic() - start_time
+            if elapsed >= next_mark:
+                rss = rss_mib(proc.pid)
+                marks.append(rss)
+                print(f"  minute {int(next_mark // 60):>3}      {rss:7.1f} MiB (peak {peak_mib(proc.pid):.1f}, "
+                      f"{done} rounds)", flush=True)
+                next_mark += 60
+            if elapsed >= 2 * half:
+                break
+        done += 1
+    go("go /")
+    time.sleep(10)
+    first = marks[int(half // 60) - 1] if len(marks) >= int(half // 60) else marks[-1]
+    end = rss_mib(proc.pid)
+    print(f"  after {2 * half / 60:.0f} min, 10 s on the library: {end:.1f} MiB (peak {peak_mib(proc.pid):.1f}); "
+          f"at {half / 60:.0f} min {first:.1f} MiB; second half {marks[-1] - first:+.1f} MiB; {done} rounds")
+    print("targets: <= 400 MiB after the first half, no growth over the second")
+    proc.terminate()
+    proc.wait()
 else:
     # A 1.5 MB EPUB from generated text: 130 chapters of 39 paragraphs of made-up words (text that compresses
     # like prose, so the file is as large as a real book of that length).

@@ -9,6 +9,7 @@
 
 #include "app/qml_modules.h"
 #include "core/logging/log.h"
+#include "core/platform/freed_memory.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -119,6 +120,19 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
                      [](const QString &path) { ExportedFiles::revealFileInFolder(path); });
     QObject::connect(&router, &AppRouter::locationChanged, m_engine.get(),
                      [] { NavigationRequests::instance().setCurrentLocation(AppRouter::instance().location()); });
+    // What a screen left behind goes once the moves have settled: its script objects (each grab, model and
+    // wrapper the script engine owns, which it frees only when its own heap fills, so a picture a grab held
+    // stayed until then), the compiled screens no view uses any more, and the heap pages both freed. One
+    // collection after the last move of a burst, never one per move.
+    auto *settled = new QTimer(m_engine.get());
+    settled->setSingleShot(true);
+    settled->setInterval(kScreensLeftSettle);
+    QObject::connect(settled, &QTimer::timeout, m_engine.get(), [engine = m_engine.get()] {
+        engine->collectGarbage();
+        engine->trimComponentCache();
+        FreedMemory::releaseWhenQuiet();
+    });
+    QObject::connect(&router, &AppRouter::locationChanged, settled, qOverload<>(&QTimer::start));
     requests.setCurrentLocation(router.location());
 }
 

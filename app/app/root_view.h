@@ -18,6 +18,9 @@ class SplashGate;
 class RootView
 {
 public:
+    // How long after the last move between screens what the screens left is released.
+    static constexpr int kScreensLeftSettle = 3000;
+
     explicit RootView(QQuickWindow *window, QStringList resumeStack = {});
     ~RootView();
 

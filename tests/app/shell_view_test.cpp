@@ -251,6 +251,29 @@ TEST(ShellView, PopupsOnTheOverlayTakeTheRootsControlTheme)
     }
 }
 
+// What a screen left behind goes once the moves settle: an object only the script engine held (a grab, a
+// model) is freed then, not whenever the engine's own heap next fills.
+TEST(ShellView, ScriptObjectsAScreenLeftGoOnceTheMovesSettle)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    QPointer<QObject> left;
+    {
+        QJSValue held = view.engine()->newQObject(new QObject);
+        left = held.toQObject();
+    }
+    ASSERT_TRUE(left);
+    AppRouter::instance().go(QStringLiteral("/settings"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, RootView::kScreensLeftSettle + 2000));
+}
+
 // A cold start draws the launch screen alone first and builds the root under it after that frame; the splash
 // waits for that build.
 TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)

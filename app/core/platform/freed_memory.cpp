@@ -1,6 +1,7 @@
 #include "core/platform/freed_memory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -23,18 +24,41 @@ QTimer *quietTimer()
     return timer;
 }
 
+// Since the last release, or invalid when nothing has been asked for since.
+QElapsedTimer &heldSince()
+{
+    static QElapsedTimer held;
+    return held;
+}
+
 } // namespace
 
 namespace FreedMemory {
 
+void keepLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also stops the C library from moving it.
+    mallopt(M_MMAP_THRESHOLD, int(kOwnPagesFrom));
+#endif
+}
+
 void releaseWhenQuiet()
 {
+    QElapsedTimer &held = heldSince();
+    if (!held.isValid())
+        held.start();
+    else if (held.hasExpired(kLongestHold.count())) {
+        releaseNow();
+        held.start();
+    }
     if (QTimer *timer = quietTimer())
         timer->start();
 }
 
 bool releaseNow()
 {
+    heldSince().invalidate();
 #if defined(__GLIBC__)
     return malloc_trim(0) != 0;
 #else

@@ -736,10 +736,15 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     EXPECT_TRUE(handoff->currentLeave()->forward);
     EXPECT_EQ(handoff->currentLeave()->chapterIdx, 0);
     EXPECT_FALSE(handoff->currentLeave()->image.isNull());
+    // Once the hand-off lets it go, nothing holds the sheet-sized picture: not the grab it came from either,
+    // which the script engine would keep until it next collects garbage.
+    const QImage left = handoff->currentLeave()->image;
+    handoff->clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(left.isDetached()) << "the title sheet's picture is still held elsewhere";
 
     // Without a next chapter the same key leaves the chapter directly (the host's request does nothing).
     r.m->cancelChapterMove(); // the host did not move: nothing waits
-    handoff->clear();
     r.m->setChapterCount(1);
     r.m->setCurrentSheet(r.m->sheetCount() - 1);
     QTest::keyClick(r.window, Qt::Key_Right);

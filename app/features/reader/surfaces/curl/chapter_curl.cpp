@@ -11,18 +11,24 @@ void ChapterCurlHandoff::leave(ChapterCurlLeave leave)
     emit changed();
 }
 
-void ChapterCurlHandoff::leaveSheet(const QImage &image, const QRectF &globalRect, double pixelRatio, int chapterIdx,
-                                    bool forward, bool alreadyTurned, double leafWidth, double leafHeight,
-                                    double leafLeft, double grabY, const QColor &background)
+void ChapterCurlHandoff::leaveSheet(const QVariant &picture, const QRectF &globalRect, double pixelRatio,
+                                    int chapterIdx, bool forward, bool alreadyTurned, double leafWidth,
+                                    double leafHeight, double leafLeft, double grabY, const QColor &background)
 {
+    const QImage image = takeGrabbedPicture(picture);
     if (image.isNull())
         return;
     leave({alreadyTurned, image, globalRect, pixelRatio, chapterIdx, forward, QSizeF(leafWidth, leafHeight), leafLeft,
            grabY, background});
 }
 
-void ChapterCurlHandoff::arrive(int chapterIdx, const QRectF &globalRect, const QImage &image)
+void ChapterCurlHandoff::arrive(int chapterIdx, const QRectF &globalRect, const QVariant &picture)
 {
+    const QImage image = takeGrabbedPicture(picture);
+    if (image.isNull() && isGrab(picture)) {
+        clear();
+        return;
+    }
     if (!m_leave || m_arrival || chapterIdx == m_leave->chapterIdx || image.isNull())
         return; // the image is not taken
     m_arrival = std::pair{image, globalRect};

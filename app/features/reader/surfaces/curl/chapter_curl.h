@@ -45,11 +45,13 @@ public:
     using QObject::QObject;
 
     void leave(ChapterCurlLeave leave);
-    // The grab of a leaving sheet from QML (grabToImage answers later: the leave is handed over when it does).
-    Q_INVOKABLE void leaveSheet(const QImage &image, const QRectF &globalRect, double pixelRatio, int chapterIdx,
+    // The grab of a leaving sheet from QML (grabToImage answers later: the leave is handed over when it does);
+    // `picture` is the grab itself (see takeGrabbedPicture) or a picture.
+    Q_INVOKABLE void leaveSheet(const QVariant &picture, const QRectF &globalRect, double pixelRatio, int chapterIdx,
                                 bool forward, bool alreadyTurned, double leafWidth, double leafHeight, double leafLeft,
                                 double grabY, const QColor &background);
-    Q_INVOKABLE void arrive(int chapterIdx, const QRectF &globalRect, const QImage &image);
+    // The arriving chapter's shown sheet, the grab or a picture; a grab that failed ends the hand-off.
+    Q_INVOKABLE void arrive(int chapterIdx, const QRectF &globalRect, const QVariant &picture);
     Q_INVOKABLE void clear();
 
     bool hasLeave() const { return m_leave.has_value(); }

@@ -3,9 +3,25 @@
 #include <QFile>
 
 #include <QPainter>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <cmath>
+
+bool isGrab(const QVariant &picture)
+{
+    return qobject_cast<QQuickItemGrabResult *>(picture.value<QObject *>()) != nullptr;
+}
+
+QImage takeGrabbedPicture(const QVariant &picture)
+{
+    if (auto *grab = qobject_cast<QQuickItemGrabResult *>(picture.value<QObject *>())) {
+        QImage image = grab->image();
+        grab->deleteLater();
+        return image;
+    }
+    return picture.value<QImage>();
+}
 
 PageCurl::PageCurl(QObject *parent)
     : QObject(parent), m_controller([this](int sheet) { emit settled(sheet); })

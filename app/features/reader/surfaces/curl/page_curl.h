@@ -5,7 +5,15 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+// The picture of a finished grab handed over from a script (its QQuickItemGrabResult), or a picture given as is.
+// The grab is freed at once: left to the script engine, which frees it only when it next collects garbage, it
+// kept a sheet-sized picture alive for every chapter turn, and a run of quick turns held several at a time.
+QImage takeGrabbedPicture(const QVariant &picture);
+// Whether `picture` is such a grab (a null picture from one is a grab that failed).
+bool isGrab(const QVariant &picture);
 
 // The QML face of one PageCurlController: the turn, the leaf and the fold as properties for the sheet views,
 // the controller's operations as invokables, and `settled` when a turn ends by itself.
@@ -78,8 +86,8 @@ public:
     explicit PageCurlCrease(QQuickItem *parent = nullptr);
     PageCurl *curl() const { return m_curl; }
     void setCurl(PageCurl *curl);
-    // The image of the sheet, grabbed when the turn began.
-    Q_INVOKABLE void setSnapshot(const QImage &image) { m_image = image; update(); }
+    // The image of the sheet, grabbed when the turn began (the grab, or its picture).
+    Q_INVOKABLE void setSnapshot(const QVariant &picture) { m_image = takeGrabbedPicture(picture); update(); }
     void paint(QPainter *painter) override;
 
 signals:

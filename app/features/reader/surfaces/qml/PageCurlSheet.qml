@@ -85,6 +85,6 @@ Item {
     onUseShaderChanged: if (turning && !useShader) Qt.callLater(root.snapshot)
     function snapshot() {
         if (root.turning && !root.useShader && root.visible && crease.item)
-            holder.grabToImage(function(r) { if (crease.item) crease.item.setSnapshot(r.image) })
+            holder.grabToImage(function(r) { if (crease.item) crease.item.setSnapshot(r); else r.destroy() })
     }
 }

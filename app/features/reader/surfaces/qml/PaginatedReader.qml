@@ -65,7 +65,8 @@ Item {
         const chapter = m.chapterIdx
         // A grab that cannot start (no window yet) changes the chapter without the overlay.
         const started = pager.grabToImage(function(result) {
-            handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, pager.width, pager.height),
+            // The grab itself goes over, and is freed there with its picture.
+            handoff.leaveSheet(result, Qt.rect(origin.x, origin.y, pager.width, pager.height),
                                Screen.devicePixelRatio, chapter, forward, false, l.w, l.h, l.left,
                                grabY > 0 ? grabY : l.h * 0.85, reader.paperColor)
             next()
@@ -86,8 +87,10 @@ Item {
         const origin = nextTitleSheet.mapToGlobal(0, 0)
         const chapter = m.chapterIdx
         const started = nextTitleSheet.item.grabToImage(function(result) {
-            if (reader.handoff && result.image)
-                reader.handoff.leaveSheet(result.image, Qt.rect(origin.x, origin.y, nextTitleSheet.width, nextTitleSheet.height),
+            if (!reader.handoff)
+                result.destroy()
+            else
+                reader.handoff.leaveSheet(result, Qt.rect(origin.x, origin.y, nextTitleSheet.width, nextTitleSheet.height),
                                           Screen.devicePixelRatio, chapter, true, true, l.w, l.h, l.left, l.h * 0.85,
                                           reader.paperColor)
             m.nextChapterRequested()
@@ -119,9 +122,8 @@ Item {
             const origin = pager.mapToGlobal(0, 0)
             const chapter = arrivalTimer.chapter
             pager.grabToImage(function(result) {
-                if (!reader.handoff) return
-                if (result.image) reader.handoff.arrive(chapter, Qt.rect(origin.x, origin.y, pager.width, pager.height), result.image)
-                else reader.handoff.clear()
+                if (reader.handoff) reader.handoff.arrive(chapter, Qt.rect(origin.x, origin.y, pager.width, pager.height), result)
+                else result.destroy()
             }, Qt.size(pager.width * Screen.devicePixelRatio, pager.height * Screen.devicePixelRatio))
         }
     }
