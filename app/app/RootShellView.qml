@@ -44,7 +44,15 @@ Rectangle {
     readonly property bool contentFills: RootShell.atTabRoot || RootShell.onChromePage || RootShell.onImmersivePage
                                          || RootShell.onFloatingPage
 
+    // The branches made so far (a branch once made keeps its pages). The branch the router already shows when the
+    // shell is made counts too: a launch that lands on another tab before the root is built (a file handed over
+    // lands on the Books tab) would otherwise leave that branch unmade, and the pane empty under the pages above.
     property var visited: [true, false, false, false, false, false, false, false, false, false]
+    Component.onCompleted: {
+        const v = visited.slice()
+        v[Router.currentBranch] = true
+        visited = v
+    }
     Connections {
         target: Router
         function onCurrentBranchChanged() {
