@@ -143,6 +143,22 @@ void ReaderScreenSurfaces::attachContinuousColumn(QObject *column)
     applyColumnRules();
 }
 
+void ReaderScreenSurfaces::attachPaginatedModel(QObject *model)
+{
+    auto *pages = qobject_cast<PaginatedReaderModel *>(model);
+    if (!pages)
+        return;
+    QPointer<ReaderScreenSurfaces> self(this);
+    // Asks for the session at each look-up: the model is attached before the screen starts and makes it.
+    pages->setChapterTitleLookup([self](int idx) -> QCoro::Task<std::optional<QString>> {
+        const std::shared_ptr<ReaderScreenSession> session = self ? self->m_host.session() : nullptr;
+        if (!session)
+            co_return std::nullopt;
+        const QString title = co_await session->chapterTitleFor(idx);
+        co_return title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+    });
+}
+
 namespace {
 
 // The selection's highlight edits; each holds the session until its write is stored.
