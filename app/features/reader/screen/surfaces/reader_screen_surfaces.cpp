@@ -143,6 +143,20 @@ void ReaderScreenSurfaces::attachContinuousColumn(QObject *column)
     applyColumnRules();
 }
 
+namespace {
+
+// A chapter's stored title (none when it has none); the session is held until it answers.
+QCoro::Task<std::optional<QString>> storedChapterTitle(std::shared_ptr<ReaderScreenSession> session, int idx)
+{
+    if (!session)
+        co_return std::nullopt;
+    auto lookUp = session->chapterTitleFor(idx);
+    const QString title = co_await lookUp;
+    co_return title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+}
+
+} // namespace
+
 void ReaderScreenSurfaces::attachPaginatedModel(QObject *model)
 {
     auto *pages = qobject_cast<PaginatedReaderModel *>(model);
@@ -150,13 +164,8 @@ void ReaderScreenSurfaces::attachPaginatedModel(QObject *model)
         return;
     QPointer<ReaderScreenSurfaces> self(this);
     // Asks for the session at each look-up: the model is attached before the screen starts and makes it.
-    pages->setChapterTitleLookup([self](int idx) -> QCoro::Task<std::optional<QString>> {
-        const std::shared_ptr<ReaderScreenSession> session = self ? self->m_host.session() : nullptr;
-        if (!session)
-            co_return std::nullopt;
-        const QString title = co_await session->chapterTitleFor(idx);
-        co_return title.isEmpty() ? std::nullopt : std::optional<QString>(title);
-    });
+    pages->setChapterTitleLookup(
+        [self](int idx) { return storedChapterTitle(self ? self->m_host.session() : nullptr, idx); });
 }
 
 namespace {
