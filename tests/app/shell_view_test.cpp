@@ -1095,6 +1095,46 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
 
 // A page over the shell goes as the stack lets it go, popped or reset away, with no collection of the script
 // engine: left to the collector it lived on with its screen, and at exit went inside the engine's teardown.
+// The branch navigator at or under `item` that mirrors `branch`.
+static QQuickItem *branchNavigatorOf(QQuickItem *item, int branch)
+{
+    if (item->objectName() == QLatin1String("branchNavigator") && item->property("branch").toInt() == branch)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = branchNavigatorOf(child, branch))
+            return found;
+    return nullptr;
+}
+
+// A launch that lands on another tab before the root is built (a file handed over at start lands on the Books
+// tab and opens its reader above it) still makes that tab's pages: leaving the page above showed an empty pane
+// beside the sidebar.
+TEST_F(ShellAtTheLibrary, TheTabALaunchLandsOnShowsItsPagesUnderThePageAbove)
+{
+    const int books = static_cast<int>(AppTab::books);
+    ASSERT_EQ(RouteTable::branchRoot(books), QStringLiteral("/tab/books"));
+    AppRouter::instance().go(QStringLiteral("/tab/books"));
+    AppRouter::instance().push(QStringLiteral("/notifications"));
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootPageHost(view.rootItem()) != nullptr; }, 20000));
+    AppRouter::instance().pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rootPageHost(view.rootItem()) == nullptr; }, 20000));
+    QPointer<QQuickItem> nav;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (nav = branchNavigatorOf(view.rootItem(), books)) != nullptr; }, 20000));
+    EXPECT_TRUE(nav->isVisible());
+    EXPECT_GT(nav->width(), 0);
+    EXPECT_EQ(nav->property("depth").toInt(), 1);
+    // Moving to another tab and back keeps the branch made, with its page.
+    AppRouter::instance().selectBranch(0);
+    AppRouter::instance().selectBranch(books);
+    QTest::qWait(100);
+    ASSERT_TRUE(nav);
+    EXPECT_TRUE(nav->isVisible());
+}
+
 TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
 {
     QQuickWindow window;

@@ -1507,3 +1507,22 @@ TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
     EXPECT_EQ(m->property("chapterIdx").toInt(), 3);
 }
 
+
+// The title sheet a curl turns onto past the last sheet names the next chapter by its stored title (it was
+// always empty: a plain sheet beneath the leaf and a blank page while the next chapter loaded); a chapter with
+// no stored title gives an empty sheet, never the previous chapter's title.
+TEST(ReaderScreenView, ThePagesKnowTheNextChaptersStoredTitle)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    w.session->titles.insert(3, QStringLiteral("The Lighthouse"));
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    PaginatedReaderModel *m = w.model();
+    EXPECT_TRUE(waitUntil([&] { return m->nextTitle() == QLatin1String("The Lighthouse"); }));
+    w.session->showChapter(3, false, 5, QStringLiteral("The Lighthouse"));
+    ASSERT_TRUE(waitUntil([&] { return m->property("chapterIdx").toInt() == 3; }));
+    QTest::qWait(100);
+    EXPECT_EQ(m->nextTitle(), QString());
+}

@@ -117,6 +117,9 @@ Item {
         onPreviousChapterRequested: if (!chooser.controller.navigation.turnOutOfChapter(pageModel.chapterIdx, false)) pageModel.cancelChapterMove()
         onReadFromParagraph: (chapterIdx, paragraphIdx) => chooser.controller.listening.readFromSurfaceParagraph(chapterIdx, paragraphIdx)
     }
+    // The next chapter's title for the title sheet past the last sheet comes from the screen's stored titles.
+    onControllerChanged: if (controller) controller.surfaces.attachPaginatedModel(pageModel)
+    Component.onCompleted: if (controller) controller.surfaces.attachPaginatedModel(pageModel)
     property int jumpSerial: controller ? controller.scrollJumpSerial : 0
     onJumpSerialChanged: {
         if (chooser.continuous) {

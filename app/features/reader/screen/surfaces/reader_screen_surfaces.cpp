@@ -145,6 +145,31 @@ void ReaderScreenSurfaces::attachContinuousColumn(QObject *column)
 
 namespace {
 
+// A chapter's stored title (none when it has none); the session is held until it answers.
+QCoro::Task<std::optional<QString>> storedChapterTitle(std::shared_ptr<ReaderScreenSession> session, int idx)
+{
+    if (!session)
+        co_return std::nullopt;
+    auto lookUp = session->chapterTitleFor(idx);
+    const QString title = co_await lookUp;
+    co_return title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+}
+
+} // namespace
+
+void ReaderScreenSurfaces::attachPaginatedModel(QObject *model)
+{
+    auto *pages = qobject_cast<PaginatedReaderModel *>(model);
+    if (!pages)
+        return;
+    QPointer<ReaderScreenSurfaces> self(this);
+    // Asks for the session at each look-up: the model is attached before the screen starts and makes it.
+    pages->setChapterTitleLookup(
+        [self](int idx) { return storedChapterTitle(self ? self->m_host.session() : nullptr, idx); });
+}
+
+namespace {
+
 // The selection's highlight edits; each holds the session until its write is stored.
 QCoro::Task<> addSelectionHighlight(std::shared_ptr<ReaderScreenSession> session, QPointer<ReaderScreenSurfaces> self,
                                     int c, int start, int end, QString color, std::optional<QString> note)

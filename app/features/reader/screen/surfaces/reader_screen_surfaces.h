@@ -84,6 +84,9 @@ public:
     // The continuous reader: its chapter loader appends stored chapters only (attach once per column), and
     // its reports of progress, the active chapter and appended chapters.
     Q_INVOKABLE void attachContinuousColumn(QObject *column);
+    // The paginated reader: the next chapter's stored title, for the title sheet a curl turns onto past the
+    // last sheet (attach once per model).
+    Q_INVOKABLE void attachPaginatedModel(QObject *model);
     // Gives a surface's selection scope its actions: highlight edits through the reader state (refused under a
     // translation), read-from-here through speech, palette changes through the reader settings, "Pronounce"
     // through the screen's speech rule editor, and the selection entries later areas install as screen actions
