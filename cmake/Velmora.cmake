@@ -153,8 +153,8 @@ endfunction()
 # compile in batches (velmora_test_unity); ALONE names files of SOURCES that compile on their own, because their
 # file-local helpers share a name with another file's. The label `images` marks a program whose Qt Quick views
 # show pictures (the sanitizer build runs those on another platform, see below); `display` one that needs a screen.
-# SPLIT <filter>... (GoogleTest
-# only) runs the one program as several ctest entries that ctest schedules side by side: <name>_1 ... <name>_n,
+# SPLIT <filter>... (GoogleTest only: the shared main, or a QT_TEST program's own main that runs GoogleTest and
+# links it) runs the one program as several ctest entries that ctest schedules side by side: <name>_1 ... <name>_n,
 # each with one --gtest_filter, and <name>_rest with every case none of them names, so each case runs once and a
 # long program does not end a parallel run on its own. The split costs no link.
 function(velmora_test name)
@@ -195,7 +195,7 @@ function(velmora_test name)
   endif()
   set(entries "")
   if(T_SPLIT)
-    if(T_QT_TEST)
+    if(T_QT_TEST AND NOT "GTest::gtest" IN_LIST T_LIBS)
       message(FATAL_ERROR "velmora_test(${name}): SPLIT takes GoogleTest filters")
     endif()
     set(index 0)
@@ -215,4 +215,14 @@ function(velmora_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};QT_QUICK_CONTROLS_STYLE=Material;VELMORA_TEST=1"
     TIMEOUT 600
     LABELS "${T_LABELS}")
+  # ctest starts the costliest entries first; a fresh build folder has no timings of its own yet
+  # (VELMORA_TEST_COSTS, tests/CMakeLists.txt, gives the long ones').
+  foreach(entry ${entries})
+    list(FIND VELMORA_TEST_COSTS ${entry} at)
+    if(at GREATER -1)
+      math(EXPR at "${at} + 1")
+      list(GET VELMORA_TEST_COSTS ${at} cost)
+      set_tests_properties(${entry} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
 endfunction()

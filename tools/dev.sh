@@ -120,9 +120,18 @@ case "${1:-}" in
       sanitizer_test || status=1
       exit "$status"
     fi
-    cmake --build "$BUILD_DIR" -j "$JOBS"
-    # The exerciser before ctest, so that ctest's summary is the run's last line.
+    cmake --build "$BUILD_DIR" -j "$JOBS" --target velmora app
+    # The exerciser drives the program while the test programs build, and before ctest, so that ctest's summary
+    # is the run's last line. The build runs at the lowest priority: the exerciser's program answers as on an
+    # idle machine, and the build takes what it leaves (most of the cores: it needs about half of one), so its
+    # minutes no longer come on top of the build's.
+    nice -n 19 cmake --build "$BUILD_DIR" -j "$JOBS" &
+    build=$!
     exercise || status=1
+    if ! wait "$build"; then
+      echo "test: the build failed" >&2
+      exit 1
+    fi
     (cd "$BUILD_DIR" && ctest --output-on-failure -j "$TEST_JOBS" --timeout 900) || status=1
     exit "$status"
     ;;

@@ -201,11 +201,11 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
     click(waitFor(window, QStringLiteral("detail-delete")));
     click(waitFor(window, QStringLiteral("confirmDeleteHighlight")));
-    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet")); }));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 200); }));
     EXPECT_FALSE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 3"))));
     EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 3"))),
               QStringLiteral("  Who waits?  "));
-    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("hl-3")); }));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("hl-3"), 200); }));
 }
 
 TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndSharesTheSnippet)
@@ -386,7 +386,7 @@ TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNin
     EXPECT_LE(open->mapToScene(QPointF(0, open->height())).y(), 900);
     // Dragged well below the least it goes.
     drag(150);
-    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet")); }));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 200); }));
 }
 
 TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMiddle)
@@ -432,7 +432,7 @@ TEST_F(MarksViews, TheNoteSheetSavesTrimmedAndOnlyARealChange)
     field->setProperty("text", QStringLiteral("  New note \n"));
     EXPECT_TRUE(save->isEnabled());
     click(save);
-    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightNoteSheet")); }));
+    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightNoteSheet"), 200); }));
     EXPECT_EQ(std::get<QString>(value(QStringLiteral("SELECT note FROM highlights WHERE id = 1"))), QStringLiteral("New note"));
 }
 

@@ -424,7 +424,7 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
             QTest::qWait(200);
             EXPECT_TRUE(stage.ran.isEmpty()) << where;
             EXPECT_EQ(stage.bookmarks(), marks);
-            EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet")), nullptr) << where;
+            EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet"), 1000), nullptr) << where;
             if (keys.contains(QLatin1String("search"))) {
                 EXPECT_FALSE(screen.controller->runShortcut(AppShortcut::findInBook));
                 EXPECT_TRUE(stage.ran.isEmpty());
