@@ -988,6 +988,7 @@ Item {
         ignoreUnknownSignals: true
         function onSelectRequested(key) { screen.c.tapBook(key, true) }
         function onMoveRequested(key) { screen.openArrange(key) }
+        function onSelectionDone() { screen.c.clearSelection() }
     }
 
     // A book of the account's shelf that lives on another device only: the book cloud's own card (a tap brings
@@ -1053,11 +1054,15 @@ Item {
         objectName: "librarySelectionBar"
         visible: screen.c !== null && screen.c.selecting
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+        // Selected books get the Books tab's own actions, run by the books area over this shelf's selection.
+        readonly property bool books: screen.c !== null && screen.c.selectionKind === "books"
         actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
-                  { icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
-                  { icon: "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
+                  { icon: books ? "folder" : "folder_open", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
+                  { icon: books ? "delete" : "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
         onTriggered: index => {
-            if (index === 0)
+            if (books)
+                screen.runBookSelection(index)
+            else if (index === 0)
                 screen.openSelectionStatusSheet()
             else if (index === 1)
                 screen.openBulkCategories()
@@ -1066,6 +1071,19 @@ Item {
                 confirmRemove.open()
             }
         }
+    }
+
+    function runBookSelection(index) {
+        const actions = bookActions.item
+        if (!actions)
+            return
+        const keys = c.selectedKeys()
+        if (index === 0)
+            actions.setSelectionStatus(keys)
+        else if (index === 1)
+            actions.assignSelectionCategories(keys)
+        else
+            actions.confirmRemoveSelection(keys)
     }
 
     // Removal is confirmed first; Cancel or a dismissal changes nothing.
