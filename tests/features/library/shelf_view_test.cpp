@@ -8,8 +8,11 @@
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
+#include "core/state/close_work.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
+#include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
@@ -37,6 +40,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -517,29 +521,56 @@ TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
     EXPECT_EQ(options.selectedCategory(), std::optional<QString>(QStringLiteral("last")));
 }
 
+// The mixed shelf over a fresh data folder: the novel "tide" and the given imported books, read by the books
+// area's own feed, with the library at "/". Declare it before the window, which then goes first.
+struct MixedShelf
+{
+    struct Book
+    {
+        const char *key;
+        const char *title;
+        const char *status;
+    };
+    explicit MixedShelf(std::initializer_list<Book> books)
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        closer.emplace();
+        // Removing a book also clears its stored files.
+        BookStorage::setRootForTests(dataDir.filePath(QStringLiteral("books")));
+        ChapterStorage::setRootForTests(dataDir.filePath(QStringLiteral("chapters")));
+        OnboardingStatus::instance().setRow(true);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        runTask(db().execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
+                                            "status, added_at, last_read_at) VALUES ('tide', 'Salt and Tide', 'Mira Sol', '', "
+                                            "'https://www.site.com/n/tide', 40, 'ongoing', ?, 0)"),
+                             {sqlInt(now - 86400)}));
+        for (const Book &book : books)
+            runTask(db().execute(QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
+                                                "created_at, reading_status) VALUES (?, ?, 'Ines Varga', 'epub', 12, 'local', ?, ?)"),
+                                 {sqlText(QString::fromLatin1(book.key)), sqlText(QString::fromLatin1(book.title)),
+                                  sqlInt(now - 600), *book.status ? SqlValue{QString::fromLatin1(book.status)} : SqlValue{}}));
+        scope.scope().set<LibraryShelfBooksFeed>(std::make_unique<BooksLibraryShelfFeed>());
+        LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+        AppRouter::instance().go(QStringLiteral("/"));
+    }
+    ~MixedShelf()
+    {
+        BookStorage::setRootForTests({});
+        ChapterStorage::setRootForTests({});
+    }
+    AppDatabase &db() { return DatabaseService::instance().db(); }
+
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    std::optional<DatabaseCloser> closer;
+};
+
 // An imported book on the mixed shelf: a right click opens the Books tab's own menu for it, whose "Select"
 // starts this shelf's selection with the book; while selecting, a right click toggles the book instead.
 TEST(LibraryShelfView, ABooksRightClickOpensItsMenuAndSelectsOnTheShelf)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppDatabase &db = DatabaseService::instance().db();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
-                                      "status, added_at, last_read_at) VALUES ('tide', 'Salt and Tide', 'Mira Sol', '', "
-                                      "'https://www.site.com/n/tide', 40, 'ongoing', ?, 0)"),
-                       {sqlInt(now - 86400)}));
-    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
-                                      "created_at, reading_status) VALUES ('local-1', 'The Harbour Clock', 'Ines Varga', "
-                                      "'epub', 12, 'local', ?, 'reading')"),
-                       {sqlInt(now - 600)}));
-    scope.scope().set<LibraryShelfBooksFeed>(std::make_unique<BooksLibraryShelfFeed>());
-    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
-    AppRouter::instance().go(QStringLiteral("/"));
+    MixedShelf shelf({{"local-1", "The Harbour Clock", "reading"}});
 
     QQuickWindow window;
     window.resize(800, 820);
@@ -679,4 +710,136 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     EXPECT_EQ(entries.last().toMap().value(QStringLiteral("extra")).toMap().value(QStringLiteral("coverZoomTag")).toString(),
               QStringLiteral("novel:") + key);
     EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
+}
+
+// Books selected on the mixed shelf are this selection's kind: the header counts them, Select All takes every
+// listed book (not the novels), and the bar runs the Books tab's own status, category and removal actions over
+// them; a dismissed sheet or dialog keeps the selection, a finished action ends it.
+TEST(LibraryShelfView, SelectedBooksOnTheMixedShelfAreCountedSelectedAllAndActedOn)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", "reading"}, {"local-2", "Paper Lanterns", ""}});
+    AppDatabase &db = shelf.db();
+    runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
+                                      "('c1', 'Shelf one', '#D4A574', 0, 0)")));
+
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QObject *c = shelfController(view.rootItem());
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList keys = keysOf(c->property("items").toList());
+        return keys.contains("local-1") && keys.contains("local-2");
+    }));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *actions = screen->findChild<QQuickItem *>(QStringLiteral("libraryBookActions"))->property("item").value<QObject *>();
+    ASSERT_TRUE(actions);
+    QQuickItem *bar = findItemByName(view.rootItem(), QStringLiteral("librarySelectionBar"));
+    ASSERT_TRUE(bar);
+    LibrarySelection &books = *LibrarySelections::instance().books();
+    LibrarySelection &novels = *LibrarySelections::instance().novels();
+    const auto header = [&] {
+        QQuickItem *row = findItemByName(view.rootItem(), QStringLiteral("librarySelectionHeader"));
+        return row && row->isVisible() ? row : nullptr;
+    };
+    const auto headerText = [&] {
+        for (QQuickItem *child : header()->childItems())
+            if (child->property("text").toString().endsWith(QLatin1String("selected")))
+                return child->property("text").toString();
+        return QString();
+    };
+    const auto selectAllButton = [&]() -> QQuickItem * {
+        for (QQuickItem *child : header()->childItems())
+            if (child->property("text").toString() == QLatin1String("Select all"))
+                return child;
+        return nullptr;
+    };
+    const auto runBarAction = [&](int index) { QMetaObject::invokeMethod(bar, "triggered", Q_ARG(int, index)); };
+
+    // A novel selected: all of the shelf's novels are selected, whatever the books.
+    novels.toggle(QStringLiteral("tide"));
+    ASSERT_TRUE(waitUntil([&] { return header() != nullptr; }));
+    EXPECT_EQ(c->property("selectionKind").toString(), QStringLiteral("novels"));
+    EXPECT_TRUE(c->property("allSelected").toBool());
+    novels.clear();
+
+    // One book selected: the header counts it; Select All takes both books and no novel, then is disabled.
+    books.toggle(QStringLiteral("local-1"));
+    ASSERT_TRUE(waitUntil([&] { return header() != nullptr && bar->isVisible(); }));
+    EXPECT_EQ(c->property("selectionKind").toString(), QStringLiteral("books"));
+    EXPECT_EQ(headerText(), QStringLiteral("1 selected"));
+    QQuickItem *selectAll = selectAllButton();
+    ASSERT_TRUE(selectAll);
+    ASSERT_TRUE(selectAll->isEnabled());
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      selectAll->mapToScene(QPointF(selectAll->width() / 2, selectAll->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return books.count() == 2; }));
+    EXPECT_EQ(books.keys(), (QStringList{"local-1", "local-2"}));
+    EXPECT_EQ(novels.count(), 0);
+    EXPECT_TRUE(waitUntil([&] { return headerText() == QLatin1String("2 selected") && !selectAll->isEnabled(); }));
+
+    // Status: the sheet counts the selected books per status; dismissed, the selection stays; a pick ends the
+    // selection and stores the status of both.
+    QObject *statusSheet = actions->findChild<QObject *>(QStringLiteral("libraryBookStatusSheet"));
+    ASSERT_TRUE(statusSheet);
+    runBarAction(0);
+    ASSERT_TRUE(waitUntil([&] { return statusSheet->property("opened").toBool(); }));
+    EXPECT_EQ(statusSheet->property("count").toInt(), 2);
+    const QVariantMap counts = statusSheet->property("counts").toMap();
+    EXPECT_EQ(counts.value(QStringLiteral("reading")).toInt(), 1);
+    EXPECT_EQ(counts.value(QString()).toInt(), 1);
+    QMetaObject::invokeMethod(statusSheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !statusSheet->property("visible").toBool(); }));
+    EXPECT_EQ(books.count(), 2);
+    runBarAction(0);
+    ASSERT_TRUE(waitUntil([&] { return statusSheet->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(statusSheet, "picked", Q_ARG(QString, QStringLiteral("finished")));
+    EXPECT_EQ(books.count(), 0);
+    const auto count = [&db](const char *sql) {
+        return std::get<qint64>(runTask(db.select(QString::fromLatin1(sql))).first().values().first());
+    };
+    EXPECT_TRUE(waitUntil([&] { return count("SELECT COUNT(*) FROM user_books WHERE reading_status = 'finished'") == 2; }));
+    QMetaObject::invokeMethod(statusSheet, "close");
+
+    // Categories: the bulk sheet of the selected books; saving ends the selection.
+    books.selectAll({QStringLiteral("local-1"), QStringLiteral("local-2")});
+    runBarAction(1);
+    QObject *categoryView = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        categoryView = actions->findChild<QObject *>(QStringLiteral("booksCategorySheet"));
+        return categoryView && categoryView->property("opened").toBool();
+    }));
+    QObject *sheet = categoryView->property("sheet").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->property("itemCount").toInt(), 2);
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("loaded").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "toggle", Q_ARG(QString, QStringLiteral("c1")));
+    QMetaObject::invokeMethod(sheet, "save");
+    EXPECT_TRUE(waitUntil([&] { return books.count() == 0; }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM book_categories WHERE category_uuid = 'c1' AND deleted_at IS NULL"), 2);
+
+    // A selected book that leaves the shelf leaves the selection.
+    books.selectAll({QStringLiteral("local-1"), QStringLiteral("local-2")});
+    runTask(db.execute(QStringLiteral("DELETE FROM user_books WHERE book_key = 'local-2'")));
+    ASSERT_TRUE(waitUntil([&] { return books.keys() == QStringList{"local-1"}; }));
+
+    // Remove: asked first (the count of selected books); Cancel keeps the book and the selection, Remove ends
+    // the selection and deletes the book.
+    QObject *removeDialog = actions->findChild<QObject *>(QStringLiteral("libraryBookRemoveDialog"));
+    ASSERT_TRUE(removeDialog);
+    runBarAction(2);
+    ASSERT_TRUE(waitUntil([&] { return removeDialog->property("opened").toBool(); }));
+    EXPECT_TRUE(removeDialog->property("selection").toBool());
+    EXPECT_EQ(removeDialog->property("keys").toStringList(), QStringList{"local-1"});
+    QMetaObject::invokeMethod(removeDialog, "reject");
+    ASSERT_TRUE(waitUntil([&] { return !removeDialog->property("visible").toBool(); }));
+    EXPECT_EQ(books.count(), 1);
+    runBarAction(2);
+    ASSERT_TRUE(waitUntil([&] { return removeDialog->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(removeDialog, "accept");
+    EXPECT_TRUE(waitUntil([&] { return books.count() == 0 && !bar->isVisible(); }));
+    // The removal runs to its end (files too) before the test's folders go.
+    EXPECT_TRUE(waitUntil([&] { return CloseWork::instance().idle() && count("SELECT COUNT(*) FROM user_books") == 0; }));
 }

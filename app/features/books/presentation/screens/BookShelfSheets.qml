@@ -21,6 +21,16 @@ Item {
         if (categorySheet.sheet)
             categorySheet.open()
     }
+    // Another shelf's selected books (the library's mixed shelf): `selectionSaved` once the sheet has
+    // written them; dismissing it says nothing.
+    signal selectionSaved()
+    function openCategoriesFor(keys) {
+        categorySheet.sheet = controller.openBooksCategorySheet(keys, null)
+        if (!categorySheet.sheet)
+            return
+        categorySheet.sheet.saved.connect(sheets.selectionSaved)
+        categorySheet.open()
+    }
     function openManager() {
         manageSheet.manager = controller.openCategoryManager(null)
         if (manageSheet.manager)

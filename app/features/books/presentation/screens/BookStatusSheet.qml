@@ -28,8 +28,14 @@ ReadingStatusSheet {
         openFor([key], currentStatus, false)
     }
     onClosed: bookTitle = ""
+    // For the selection of another shelf (the library's mixed one) the pick goes back to that shelf, which
+    // ends its selection before the status is stored.
+    property bool handsBackSelection: false
+    signal selectionPicked(string status)
     onPicked: status => {
-        if (forSelection)
+        if (forSelection && handsBackSelection)
+            selectionPicked(status)
+        else if (forSelection)
             controller.setSelectedStatus(status)
         else if (bookTitle !== "")
             controller.setBookStatusWithUndo(keys[0], current, bookTitle, status)

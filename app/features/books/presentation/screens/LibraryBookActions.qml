@@ -17,6 +17,18 @@ Item {
             menu.openFor(book)
     }
 
+    // The shelf's selected books (in selection order) get the Books tab's bulk actions. The shelf ends its
+    // selection on `selectionDone`: a status picked, categories saved, the removal confirmed; a dismissed
+    // sheet or dialog keeps it.
+    signal selectionDone()
+    function setSelectionStatus(keys) { statusSheet.openFor(keys, "", true) }
+    function assignSelectionCategories(keys) { shelfSheets.openCategoriesFor(keys) }
+    function confirmRemoveSelection(keys) {
+        removeDialog.keys = keys
+        removeDialog.selection = true
+        removeDialog.open()
+    }
+
     BookItemMenu {
         id: menu
         objectName: "libraryBookMenu"
@@ -28,16 +40,39 @@ Item {
         onCategoriesRequested: key => shelfSheets.openCategories(key)
         onRemoveRequested: book => {
             removeDialog.keys = [book.key]
+            removeDialog.selection = false
             removeDialog.open()
         }
     }
-    BookStatusSheet { id: statusSheet; controller: actions.controller }
+    BookStatusSheet {
+        id: statusSheet
+        objectName: "libraryBookStatusSheet"
+        controller: actions.controller
+        handsBackSelection: true
+        onSelectionPicked: status => {
+            const keys = statusSheet.keys
+            actions.selectionDone()
+            actions.controller.setStatusWithUndo(keys, status)
+        }
+    }
     BookCustomizeSheet { id: customizeSheet }
-    BookShelfSheets { id: shelfSheets; controller: actions.controller }
+    BookShelfSheets {
+        id: shelfSheets
+        controller: actions.controller
+        onSelectionSaved: actions.selectionDone()
+    }
     BookRemoveDialog {
         id: removeDialog
         objectName: "libraryBookRemoveDialog"
-        onAccepted: actions.controller.removeBook(keys[0])
+        onAccepted: {
+            const keys = removeDialog.keys
+            if (!removeDialog.selection) {
+                actions.controller.removeBook(keys[0])
+                return
+            }
+            actions.selectionDone()
+            actions.controller.removeBooks(keys)
+        }
     }
     BooksSnackBar { controller: actions.controller }
 }

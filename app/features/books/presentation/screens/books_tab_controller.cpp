@@ -512,8 +512,15 @@ void BooksTabController::removeSelected()
     const QStringList keys(m_selected.cbegin(), m_selected.cend());
     m_selected.clear();
     rebuild();
+    removeBooks(keys);
+}
+
+void BooksTabController::removeBooks(const QStringList &bookKeys)
+{
+    if (!m_state || bookKeys.isEmpty())
+        return;
     // Confirmed: the window's close waits for it.
-    CloseWork::hold(QStringLiteral("book removals"), m_state->deleteMany(keys));
+    CloseWork::hold(QStringLiteral("book removals"), m_state->deleteMany(bookKeys));
 }
 
 void BooksTabController::openBook(const QString &bookKey)
@@ -642,10 +649,19 @@ void BooksTabController::reportUpdateFailure(const QString &message)
 
 CategorySheet *BooksTabController::openSelectionCategorySheet(QObject *owner)
 {
-    if (!m_state || m_selected.isEmpty())
+    if (m_selected.isEmpty())
         return nullptr;
-    CategorySheet *sheet = CategorySheet::forBooks(m_state->db(), selectedKeys(), owner);
-    connect(sheet, &CategorySheet::saved, this, &BooksTabController::clearSelection);
+    CategorySheet *sheet = openBooksCategorySheet(selectedKeys(), owner);
+    if (sheet)
+        connect(sheet, &CategorySheet::saved, this, &BooksTabController::clearSelection);
+    return sheet;
+}
+
+CategorySheet *BooksTabController::openBooksCategorySheet(const QStringList &bookKeys, QObject *owner)
+{
+    if (!m_state || bookKeys.isEmpty())
+        return nullptr;
+    CategorySheet *sheet = CategorySheet::forBooks(m_state->db(), bookKeys, owner);
     connect(sheet, &CategorySheet::failed, this, &BooksTabController::reportUpdateFailure);
     return sheet;
 }

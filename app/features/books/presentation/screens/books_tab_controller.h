@@ -137,6 +137,9 @@ public:
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void removeSelected();
+    // Removes the given books one after the other (after the view's confirmation), also when they are selected
+    // on another shelf (the library's mixed one).
+    Q_INVOKABLE void removeBooks(const QStringList &bookKeys);
     // Routes: the reader ("/book/<key>") and the book page ("/books/<key>").
     Q_INVOKABLE void openBook(const QString &bookKey);
     Q_INVOKABLE void openDetail(const QString &bookKey);
@@ -160,6 +163,8 @@ public:
     // to or moved into the ticked categories; a save clears the selection). The sheets belong to `owner`.
     Q_INVOKABLE CategorySheet *openCategorySheet(const QString &bookKey, QObject *owner);
     Q_INVOKABLE CategorySheet *openSelectionCategorySheet(QObject *owner);
+    // The bulk sheet of the given books (another shelf's selection); that shelf ends its selection on `saved`.
+    Q_INVOKABLE CategorySheet *openBooksCategorySheet(const QStringList &bookKeys, QObject *owner);
     Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
     // The arrange popup's model over the listed books, with `pickKey` (when given) already picked up; a move
     // switches the shelf to the custom sort.

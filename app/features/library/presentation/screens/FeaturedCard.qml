@@ -12,6 +12,12 @@ Rectangle {
     property var item: ({})
     property bool showRibbon: true
     property bool selecting: false
+    // Stands back while the shelf selects the other kind (books): faded, and deaf to input, so that one
+    // selection never mixes novels and books.
+    property bool standBack: false
+    opacity: standBack ? 0.35 : 1
+    enabled: !standBack
+    Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
     readonly property bool selected: item.selected === true
     readonly property int percent: item && item.percent ? item.percent : 0
     signal tapped()

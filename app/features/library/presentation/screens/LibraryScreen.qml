@@ -16,6 +16,9 @@ Item {
     property var args
     property LibraryShelfController controller: null
     readonly property var c: controller
+    // The kind being selected; cards of the other kind stand back meanwhile.
+    readonly property bool novelsSelecting: c !== null && c.selectionKind === "novels"
+    readonly property bool booksSelecting: c !== null && c.selectionKind === "books"
     readonly property real sidePad: 20
     readonly property real shelfWidth: width - 2 * sidePad
     readonly property int columnCount: c && c.columns > 0 ? c.columns : ComponentRules.adaptiveGridColumns(shelfWidth)
@@ -645,9 +648,10 @@ Item {
                 height: visible ? implicitHeight : 0
                 item: screen.c.featured
                 showRibbon: screen.c.showRibbons
-                selecting: screen.c.selecting
+                selecting: screen.novelsSelecting
+                standBack: screen.booksSelecting
                 onTapped: screen.c.tapNovel(item.key)
-                onResumed: screen.c.selecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
+                onResumed: screen.novelsSelecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
                 onLongPressed: screen.longPress(item)
                 onGroupTapped: screen.openGroup(item.key)
             }
@@ -763,7 +767,8 @@ Item {
                                 mode: "grid"
                                 downloadedCount: screen.c.downloadCounts[gridCell.modelData.key] || 0
                                 showRibbon: screen.c.showRibbons
-                                selecting: screen.c.selecting
+                                selecting: screen.novelsSelecting
+                                standBack: screen.booksSelecting
                                 sourceTappable: true
                                 onTapped: screen.c.tapNovel(gridCell.modelData.key)
                                 onLongPressed: screen.longPress(gridCell.modelData)
@@ -852,7 +857,8 @@ Item {
                     mode: "list"
                     downloadedCount: screen.c.downloadCounts[listCell.rowItem.key] || 0
                     showRibbon: screen.c.showRibbons
-                    selecting: screen.c.selecting
+                    selecting: screen.novelsSelecting
+                    standBack: screen.booksSelecting
                     onTapped: screen.c.tapNovel(item.key)
                     onLongPressed: screen.longPress(item)
                     onGroupTapped: screen.openGroup(item.key)
@@ -883,7 +889,8 @@ Item {
                         mode: "grid"
                         showRibbon: false
                         downloadedCount: screen.c.downloadCounts[item.key] || 0
-                        selecting: screen.c.selecting
+                        selecting: screen.novelsSelecting
+                        standBack: screen.booksSelecting
                         onTapped: screen.c.tapNovel(item.key)
                         onLongPressed: screen.longPress(item)
                         onGroupTapped: screen.openGroup(item.key)
@@ -956,13 +963,17 @@ Item {
         id: bookSlot
         property var book: ({})
         source: screen.c ? screen.c.bookCard : ""
+        // Stands back while novels are selected: faded, and deaf to input.
+        opacity: screen.novelsSelecting ? 0.35 : 1
+        enabled: !screen.novelsSelecting
+        Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
         onLoaded: {
             item.objectName = Qt.binding(() => "book:" + (bookSlot.book.key || ""))
             item.book = Qt.binding(() => bookSlot.book)
             if (item.showRibbon !== undefined)
                 item.showRibbon = Qt.binding(() => screen.c !== null && screen.c.showRibbons)
             if (item.selectionMode !== undefined)
-                item.selectionMode = Qt.binding(() => screen.c !== null && screen.c.selecting)
+                item.selectionMode = Qt.binding(() => screen.booksSelecting)
             item.tapped.connect(() => screen.c.tapBook(bookSlot.book.key))
             item.longPressed.connect(() => screen.bookLongPress(bookSlot.book))
         }
@@ -988,6 +999,7 @@ Item {
         ignoreUnknownSignals: true
         function onSelectRequested(key) { screen.c.tapBook(key, true) }
         function onMoveRequested(key) { screen.openArrange(key) }
+        function onSelectionDone() { screen.c.clearSelection() }
     }
 
     // A book of the account's shelf that lives on another device only: the book cloud's own card (a tap brings
@@ -1053,11 +1065,15 @@ Item {
         objectName: "librarySelectionBar"
         visible: screen.c !== null && screen.c.selecting
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+        // Selected books get the Books tab's own actions, run by the books area over this shelf's selection.
+        readonly property bool books: screen.c !== null && screen.c.selectionKind === "books"
         actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
-                  { icon: "label_outline", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
-                  { icon: "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
+                  { icon: books ? "folder" : "folder_open", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
+                  { icon: books ? "delete" : "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
         onTriggered: index => {
-            if (index === 0)
+            if (books)
+                screen.runBookSelection(index)
+            else if (index === 0)
                 screen.openSelectionStatusSheet()
             else if (index === 1)
                 screen.openBulkCategories()
@@ -1066,6 +1082,19 @@ Item {
                 confirmRemove.open()
             }
         }
+    }
+
+    function runBookSelection(index) {
+        const actions = bookActions.item
+        if (!actions)
+            return
+        const keys = c.selectedKeys()
+        if (index === 0)
+            actions.setSelectionStatus(keys)
+        else if (index === 1)
+            actions.assignSelectionCategories(keys)
+        else
+            actions.confirmRemoveSelection(keys)
     }
 
     // Removal is confirmed first; Cancel or a dismissal changes nothing.

@@ -15,6 +15,12 @@ Item {
     property bool showRibbon: true
     property bool selecting: false
     property bool sourceTappable: false
+    // Stands back while the shelf selects the other kind (books): faded, and deaf to input, so that one
+    // selection never mixes novels and books.
+    property bool standBack: false
+    opacity: standBack ? 0.35 : 1
+    enabled: !standBack
+    Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
     // Downloaded chapters of this novel (0 while the counts load): a mark on the meta line.
     property int downloadedCount: 0
     readonly property bool selected: item.selected === true

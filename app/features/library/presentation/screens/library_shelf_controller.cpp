@@ -199,7 +199,16 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
     connect(&m_remote, &LibraryRemoteBooks::changed, this, &LibraryShelfController::rebuild);
     m_remote.watch();
     // The imported books of the "all" shelf follow the same choices.
-    connect(&m_books, &LibraryShelfBooksFeed::changed, this, &LibraryShelfController::rebuild);
+    // A selected book that left the mixed shelf leaves the selection.
+    connect(&m_books, &LibraryShelfBooksFeed::changed, this, [this] {
+        if (m_kind.kind() == LibraryShelfKind::all && m_books.loaded()) {
+            QStringList keys;
+            for (const BookLibraryItem &item : m_books.items())
+                keys << item.book.bookKey;
+            m_selections.books()->retainOnly(keys);
+        }
+        rebuild();
+    });
 
     // The view mode follows the reading settings' saved library view ("grid" for anything unknown). It is read
     // and written only through the settings notifier: that notifier saves its whole row, so a value written
@@ -238,7 +247,24 @@ QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
-bool LibraryShelfController::selecting() const { return m_selections.any(); }
+bool LibraryShelfController::novelsSelecting() const
+{
+    return m_kind.kind() != LibraryShelfKind::books && m_selections.novels()->count() > 0;
+}
+
+bool LibraryShelfController::booksSelecting() const
+{
+    return m_kind.kind() != LibraryShelfKind::novels && m_selections.books()->count() > 0 && !novelsSelecting();
+}
+
+bool LibraryShelfController::selecting() const { return novelsSelecting() || booksSelecting(); }
+
+QString LibraryShelfController::selectionKind() const
+{
+    if (novelsSelecting())
+        return QStringLiteral("novels");
+    return booksSelecting() ? QStringLiteral("books") : QString();
+}
 bool LibraryShelfController::showRibbons() const { return m_prefs.showRibbons(); }
 bool LibraryShelfController::showSourceChip() const { return m_options->showSourceChip(); }
 int LibraryShelfController::columns() const { return m_columns.columns(); }
@@ -273,12 +299,25 @@ bool LibraryShelfController::downloadedOnly() const { return m_options->download
 
 int LibraryShelfController::selectedCount() const
 {
-    return m_selections.novels()->count();
+    if (novelsSelecting())
+        return m_selections.novels()->count();
+    return booksSelecting() ? m_selections.books()->count() : 0;
+}
+
+QStringList LibraryShelfController::selectedKeys() const
+{
+    if (novelsSelecting())
+        return m_selections.novels()->keys();
+    return booksSelecting() ? m_selections.books()->keys() : QStringList();
 }
 
 bool LibraryShelfController::allSelected() const
 {
-    return selectedCount() > 0 && selectedCount() >= m_entryKeys.size();
+    // Against the shown items of the kind being selected: the other kind's cards stand back meanwhile.
+    const bool books = booksSelecting();
+    const auto selectable = std::count_if(m_entries.cbegin(), m_entries.cend(),
+                                          [books](const ShelfEntry &entry) { return entry.isBook() == books; });
+    return selectedCount() > 0 && selectedCount() >= selectable;
 }
 
 const NovelWithProgress *LibraryShelfController::novelOf(const QString &key) const
@@ -853,11 +892,12 @@ void LibraryShelfController::setViewMode(const QString &mode)
 
 void LibraryShelfController::selectAll()
 {
-    QStringList novels;
+    const bool books = booksSelecting();
+    QStringList keys;
     for (const ShelfEntry &entry : m_entries)
-        if (!entry.isBook())
-            novels << entry.key();
-    m_selections.novels()->selectAll(novels);
+        if (entry.isBook() == books)
+            keys << entry.key();
+    (books ? m_selections.books() : m_selections.novels())->selectAll(keys);
 }
 
 void LibraryShelfController::clearSelection()

@@ -78,6 +78,9 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
     Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
     Q_PROPERTY(bool selecting READ selecting NOTIFY changed)
+    // The kind being selected: "novels", "books" (only while no novel is selected) or "" when nothing is.
+    // One selection never mixes the two; counts, select-all and the bar's actions are that kind's.
+    Q_PROPERTY(QString selectionKind READ selectionKind NOTIFY changed)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
     Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY changed)
@@ -124,6 +127,7 @@ public:
     QString searchQuery() const { return m_searchQuery; }
     bool searchActive() const { return m_searchActive; }
     bool selecting() const;
+    QString selectionKind() const;
     int selectedCount() const;
     bool allSelected() const;
     bool showRibbons() const;
@@ -173,8 +177,12 @@ public:
     // Leaves a page of the shelf (the status shelf screen).
     Q_INVOKABLE void back() { emit popRequested(); }
     Q_INVOKABLE void setViewMode(const QString &mode);
+    // Selects every item of the kind being selected (novels when nothing is yet) that the shelf shows now,
+    // after the search.
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
+    // The selected keys of the kind being selected, in selection order.
+    Q_INVOKABLE QStringList selectedKeys() const;
     // The back gesture: false (and the selections cleared) while something is selected, true when the screen
     // may be popped.
     Q_INVOKABLE bool handleBack();
@@ -244,6 +252,8 @@ private:
     void rebuild();
     void buildRail();
     void clearSelections();
+    bool novelsSelecting() const;
+    bool booksSelecting() const;
     QVariantMap itemMap(const NovelWithProgress &novel) const;
     const NovelWithProgress *novelOf(const QString &key) const;
 
