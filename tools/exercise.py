@@ -316,6 +316,26 @@ class LinkServer:
         self.httpd.server_close()
 
 
+def program_env(work, services, data):
+    """The environment the program runs in: the run's services, the stubbed openers of work/bin, the data
+    folder, the automation socket work/drive.sock."""
+    env = dict(os.environ, **services.env)
+    env.update(
+        PATH=os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", ""),
+        BROWSER=os.path.join(work, "bin", "xdg-open"), VELMORA_DATA_DIR=data,
+        VELMORA_AUTOMATION_SOCKET=os.path.join(work, "drive.sock"), QT_QPA_PLATFORM="xcb",
+        # The basic render loop, as the sanitizer build's view tests use (the threaded one leaves Qt's own
+        # objects at exit), and no session bus: an address that fails at once.
+        QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
+    for name in ("SPEECHD_ADDRESS", "SPEECHD_CMD", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
+        env.pop(name, None)
+    if os.geteuid() == 0:
+        # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
+        # whole process with the first web page: without it, as the web views' tests run there.
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    return env
+
+
 # ---------------------------------------------------------------------------------------------------- the program
 
 class Program:
@@ -909,21 +929,8 @@ class Exerciser:
         self.links = LinkServer(os.path.join(self.work, "books"))
         data = self.data_dir()
         os.makedirs(data, exist_ok=True)
-        self.env = dict(os.environ, **services.env)
-        self.env.update(
-            PATH=os.path.join(self.work, "bin") + os.pathsep + os.environ.get("PATH", ""),
-            BROWSER=os.path.join(self.work, "bin", "xdg-open"), VELMORA_DATA_DIR=data,
-            VELMORA_AUTOMATION_SOCKET=os.path.join(self.work, "drive.sock"), QT_QPA_PLATFORM="xcb",
-            # The basic render loop, as the sanitizer build's view tests use (the threaded one leaves Qt's own
-            # objects at exit), and no session bus: an address that fails at once.
-            QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"))
-        for name in ("SPEECHD_ADDRESS", "SPEECHD_CMD", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
-            self.env.pop(name, None)
+        self.env = program_env(self.work, services, data)
         self.current_env = self.env
-        if os.geteuid() == 0:
-            # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
-            # whole process with the first web page: without it, as the web views' tests run there.
-            self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         outcome = None
         started = time.monotonic()
         try:
