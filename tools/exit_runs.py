@@ -11,9 +11,10 @@ X server as a user drives it. The scenarios:
   listen-lost-daemon  Listen, then the speech daemon killed: Ctrl+Q as soon as the program says it rebuilds
                       the engine.
   listen-flite        Listen with no speech daemon to be had (flite speaks into the sound server): Ctrl+Q
-                      0.2-2 s into the speech.
+                      0-1 s into the speech.
   books               A start given four books on its command line (EPUB, PDF, comic, audiobook): Ctrl+Q 0.3-1 s
                       after the window shows, with their imports under way.
+  books-later         The same, Ctrl+Q 1-4 s after the window shows (a slower build is further into them).
   skip                The onboarding's Skip, Ctrl+Q 0.1 s later; the next start must hold the welcome novel.
   lost-display        The X server killed with a reader open: the program ends as a quit does, with exit
                       code 1 (its display is gone), saving what a quit saves.
@@ -256,17 +257,17 @@ def listen_flite(run):
     run.env.update(SPEECHD_ADDRESS="unix_socket:" + os.path.join(run.work, "no-speechd.sock"), SPEECHD_CMD="/bin/false")
     run.start()
     listening(run)
-    time.sleep(run.rng.uniform(0.2, 2.0))
+    time.sleep(run.rng.uniform(0, 1.0))
     run.ctrl_q()
     verdict = run.finish()
     run.notes.append("through flite" if "through flite" in verdict.text else "NOT through flite")
     return [verdict.line(run)]
 
 
-def books(run):
+def books(run, seconds=(0.3, 1.0)):
     run.start(list(run.books.values()))
     run.wait_window(poll=0.05)
-    wait = run.rng.uniform(0.3, 1.0)
+    wait = run.rng.uniform(*seconds)
     time.sleep(wait)
     run.ctrl_q()
     verdict = run.finish()
@@ -278,15 +279,22 @@ def books(run):
 
 def skip(run):
     run.start()
-    run.wait_window()
-    button = run.find_item(lambda i: i["kind"] == "button" and i["text"].lower() == "skip", 10)
+    w = run.wait_window()["window"]
+    if not run.wait_line("[RootView] built"):
+        raise Failed("the first screen was not built")
+    time.sleep(1.5)  # the first slide's entrance, as a user reads it
+    # The onboarding's Skip: the pointer area at the right of its top bar.
+    button = run.find_item(lambda i: i["type"] == "QQuickMouseArea" and i["y"] < w["y"] + 80
+                           and i["x"] > w["x"] + w["w"] // 2, 10)
     if button:
-        run.click(button)
+        x, y = button["x"] + button["w"] // 2, button["y"] + button["h"] // 2
+        xdo(run.env, "mousemove", "--sync", x, y, "click", 1, "sleep", "0.1", "key", "ctrl+q")
     else:
         run.ask("skip-onboarding")
-    time.sleep(0.1)
-    run.ctrl_q()
+        time.sleep(0.1)
+        run.ctrl_q()
     first = run.finish()
+    done = run.stored("SELECT completed FROM onboarding_state WHERE id = 1")
     run.start()
     run.wait_window()
     deadline = time.monotonic() + 30
@@ -297,12 +305,16 @@ def skip(run):
             break
         time.sleep(0.5)
     novel = run.stored("SELECT COUNT(*) FROM novels WHERE novel_key = 'local:welcome'")
-    run.notes.append(f"Skip by {'its button' if button else 'the automation command'}; next start: welcome novel "
+    run.notes.append(f"Skip by {'its button' if button else 'the automation command'}; onboarding done at the quit: "
+                     f"{'yes' if done == 1 else 'no'}; next start: welcome novel "
                      f"{'there' if novel == 1 and chapters == 5 else 'MISSING'} (novels {novel}, chapters {chapters})")
     run.ctrl_q()
     second = run.finish()
     lines = [first.line(run), "next start " + second.line(run)]
-    if not (novel == 1 and chapters == 5):
+    if done != 1:
+        run.clean = False
+        lines.append("the Skip had not taken effect before the quit (the onboarding shows again)")
+    elif not (novel == 1 and chapters == 5):
         run.clean = False
         lines.append("the welcome novel is missing")
     return lines
@@ -327,7 +339,7 @@ def lost_display(run):
 
 
 SCENARIOS = {"listen-rebuild": listen_rebuild, "listen-lost-daemon": listen_lost_daemon,
-             "listen-flite": listen_flite, "books": books,
+             "listen-flite": listen_flite, "books": books, "books-later": lambda run: books(run, (1.0, 4.0)),
              "skip": skip, "lost-display": lost_display}
 
 
