@@ -55,6 +55,8 @@ MIN_SCREENS = 15
 CLOSE_CORNER = (160, 64)
 # The program's log line when its shut-down begins, whatever started it.
 SHUTDOWN_LINE = "[main] shutting down"
+# A second start's line when the running copy was closing: it waited for it and runs alone.
+TAKE_OVER_LINE = "the earlier copy has closed; starting"
 REPORT_MARKERS = (
     "ERROR: AddressSanitizer",
     "ERROR: LeakSanitizer",
@@ -597,16 +599,36 @@ class Exerciser:
             try:
                 code = second.wait(timeout=30)
             except subprocess.TimeoutExpired:
-                os.killpg(second.pid, signal.SIGKILL)
-                second.wait()
-                raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after 30 s "
-                           f"({os.path.basename(log)})")
+                with open(log, errors="replace") as f:
+                    took_over = TAKE_OVER_LINE in f.read()
+                if not took_over:
+                    os.killpg(second.pid, signal.SIGKILL)
+                    second.wait()
+                    raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after "
+                               f"30 s ({os.path.basename(log)})")
+                # The running copy was ending: this start waited for it to close and now runs alone, as it
+                # should. It is quit as a session is, and the session ends with the copy that closed.
+                self.findings.append(f"session {self.session}: the running copy was closing; a second start "
+                                     f"waited and ran alone ({os.path.basename(log)})")
+                os.kill(second.pid, signal.SIGTERM)
+                try:
+                    code = second.wait(timeout=self.o.quit_seconds)
+                except subprocess.TimeoutExpired:
+                    os.killpg(second.pid, signal.SIGKILL)
+                    second.wait()
+                    raise Stop("hang", f"session {self.session}: the second start that ran alone still ran "
+                               f"{self.o.quit_seconds} s after SIGTERM ({os.path.basename(log)})")
         with open(log, errors="replace") as f:
             text = f.read()
         if code != 0 or any(m in text for m in REPORT_MARKERS):
             raise Stop("crash", f"session {self.session}: a second start given {arguments} ended with code {code}",
                        tail(text, 120))
-        if "handed over to the running copy" not in text:
+        if TAKE_OVER_LINE in text:
+            if self.program and self.program.proc.poll() is not None:
+                self.check_alive(expect_quit=True)
+                self.program.end()
+                self.program = None
+        elif "handed over to the running copy" not in text:
             self.findings.append(f"session {self.session}: a second start said: {tail(text, 1).strip()!r}")
 
     def check_alive(self, expect_quit):
