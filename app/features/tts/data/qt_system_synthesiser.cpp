@@ -30,12 +30,21 @@ constexpr qint64 kStopGraceMs = 1500;
 QElapsedTimer g_saidAt;
 quint64 g_utterance = 0; // counts the utterances handed to the plugin
 bool g_stopDue = false;
+bool g_spoke = false;    // the last utterance has begun to sound
+bool g_answered = true;  // the plugin has ended or failed the last utterance
 
 void say(QTextToSpeech *tts, const QString &text)
 {
     ++g_utterance;
     g_saidAt.start();
+    g_spoke = g_answered = false;
     tts->say(text);
+}
+
+// The last utterance is still in its first moments: the plugin has not yet ended or failed it.
+bool inFirstMoments()
+{
+    return g_flite && (g_stopDue || (!g_answered && g_saidAt.isValid() && g_saidAt.elapsed() < kStopGraceMs));
 }
 
 
@@ -68,6 +77,17 @@ void QtSystemSynthesiser::stopShared(QTextToSpeech *tts)
         if (!busy(tts) && voice && voice->m_settling)
             voice->onState(int(tts->state()));
     });
+}
+
+bool QtSystemSynthesiser::settleFirstMoments(int limitMs)
+{
+    QElapsedTimer since;
+    since.start();
+    while (inFirstMoments() && since.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !inFirstMoments();
 }
 
 bool QtSystemSynthesiser::endForExit()
@@ -120,6 +140,10 @@ std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why)
         g_flite = tts;
         // The utterance a stop waits for has ended or failed by itself: nothing is left to stop.
         QObject::connect(tts, &QTextToSpeech::stateChanged, tts, [](QTextToSpeech::State state) {
+            if (state == QTextToSpeech::Speaking)
+                g_spoke = true;
+            if (state == QTextToSpeech::Error || (state == QTextToSpeech::Ready && g_spoke))
+                g_answered = true;
             if (state != QTextToSpeech::Speaking && state != QTextToSpeech::Paused)
                 g_stopDue = false;
         });

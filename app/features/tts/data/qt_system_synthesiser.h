@@ -33,6 +33,9 @@ public:
     static int retiredCount();
     // Runs the event loop until the shared voice has settled, at most `limitMs`; true when it has.
     static bool settleRetired(int limitMs);
+    // Runs the event loop while the shared voice's last utterance is in its first moments (see stopShared), at
+    // most `limitMs`: the exit's teardown of the rest of the program waits for them. True when they are past.
+    static bool settleFirstMoments(int limitMs);
     // At the end of the run: the shared voice, settled and held by no synthesiser, is torn down. True when
     // none is left.
     static bool endForExit();
