@@ -517,6 +517,8 @@ class Exerciser:
         os.makedirs(self.data_dir(), exist_ok=True)
         self.keys = {}
         self.books_in = False
+        # A new folder has no welcome novel to look for yet: the last quit just after Skip was in the old one.
+        self.check_welcome = False
 
     def session_env(self, nosound):
         env = dict(self.env, VELMORA_DATA_DIR=self.data_dir())
