@@ -98,6 +98,12 @@ QString SingleInstance::socketPath() const
     return m_dir + QLatin1Char('/') + m_key + QStringLiteral(".sock");
 }
 
+namespace {
+// The lock held to the end of the process, kept where the rest of the process can still reach it, so that a leak
+// check at the exit does not take it for a lost one.
+QLockFile *volatile g_heldLock = nullptr;
+} // namespace
+
 SingleInstance::Role SingleInstance::claim()
 {
     // Made private from the start (never briefly open to others); an existing one is checked, never changed.
@@ -157,7 +163,7 @@ void SingleInstance::holdUntilProcessEnds()
     // Never unlocked: the lock file's descriptor (and its advisory lock) stays open until the process is gone,
     // and the file then names a dead process, which the next start takes over.
     if (m_lock && m_primary)
-        (void)m_lock.release();
+        g_heldLock = m_lock.release();
 }
 
 bool SingleInstance::claimWhenFree(int timeoutMs)

@@ -55,6 +55,8 @@ MIN_SCREENS = 15
 CLOSE_CORNER = (160, 64)
 # The program's log line when its shut-down begins, whatever started it.
 SHUTDOWN_LINE = "[main] shutting down"
+# A second start's line when the running copy was closing: it waited for it and runs alone.
+TAKE_OVER_LINE = "the earlier copy has closed; starting"
 REPORT_MARKERS = (
     "ERROR: AddressSanitizer",
     "ERROR: LeakSanitizer",
@@ -316,6 +318,26 @@ class LinkServer:
         self.httpd.server_close()
 
 
+def program_env(work, services, data):
+    """The environment the program runs in: the run's services, the stubbed openers of work/bin, the data
+    folder, the automation socket work/drive.sock."""
+    env = dict(os.environ, **services.env)
+    env.update(
+        PATH=os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", ""),
+        BROWSER=os.path.join(work, "bin", "xdg-open"), VELMORA_DATA_DIR=data,
+        VELMORA_AUTOMATION_SOCKET=os.path.join(work, "drive.sock"), QT_QPA_PLATFORM="xcb",
+        # The basic render loop, as the sanitizer build's view tests use (the threaded one leaves Qt's own
+        # objects at exit), and no session bus: an address that fails at once.
+        QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
+    for name in ("SPEECHD_ADDRESS", "SPEECHD_CMD", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
+        env.pop(name, None)
+    if os.geteuid() == 0:
+        # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
+        # whole process with the first web page: without it, as the web views' tests run there.
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    return env
+
+
 # ---------------------------------------------------------------------------------------------------- the program
 
 class Program:
@@ -495,6 +517,8 @@ class Exerciser:
         os.makedirs(self.data_dir(), exist_ok=True)
         self.keys = {}
         self.books_in = False
+        # A new folder has no welcome novel to look for yet: the last quit just after Skip was in the old one.
+        self.check_welcome = False
 
     def session_env(self, nosound):
         env = dict(self.env, VELMORA_DATA_DIR=self.data_dir())
@@ -577,16 +601,36 @@ class Exerciser:
             try:
                 code = second.wait(timeout=30)
             except subprocess.TimeoutExpired:
-                os.killpg(second.pid, signal.SIGKILL)
-                second.wait()
-                raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after 30 s "
-                           f"({os.path.basename(log)})")
+                with open(log, errors="replace") as f:
+                    took_over = TAKE_OVER_LINE in f.read()
+                if not took_over:
+                    os.killpg(second.pid, signal.SIGKILL)
+                    second.wait()
+                    raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after "
+                               f"30 s ({os.path.basename(log)})")
+                # The running copy was ending: this start waited for it to close and now runs alone, as it
+                # should. It is quit as a session is, and the session ends with the copy that closed.
+                self.findings.append(f"session {self.session}: the running copy was closing; a second start "
+                                     f"waited and ran alone ({os.path.basename(log)})")
+                os.kill(second.pid, signal.SIGTERM)
+                try:
+                    code = second.wait(timeout=self.o.quit_seconds)
+                except subprocess.TimeoutExpired:
+                    os.killpg(second.pid, signal.SIGKILL)
+                    second.wait()
+                    raise Stop("hang", f"session {self.session}: the second start that ran alone still ran "
+                               f"{self.o.quit_seconds} s after SIGTERM ({os.path.basename(log)})")
         with open(log, errors="replace") as f:
             text = f.read()
         if code != 0 or any(m in text for m in REPORT_MARKERS):
             raise Stop("crash", f"session {self.session}: a second start given {arguments} ended with code {code}",
                        tail(text, 120))
-        if "handed over to the running copy" not in text:
+        if TAKE_OVER_LINE in text:
+            if self.program and self.program.proc.poll() is not None:
+                self.check_alive(expect_quit=True)
+                self.program.end()
+                self.program = None
+        elif "handed over to the running copy" not in text:
             self.findings.append(f"session {self.session}: a second start said: {tail(text, 1).strip()!r}")
 
     def check_alive(self, expect_quit):
@@ -909,21 +953,8 @@ class Exerciser:
         self.links = LinkServer(os.path.join(self.work, "books"))
         data = self.data_dir()
         os.makedirs(data, exist_ok=True)
-        self.env = dict(os.environ, **services.env)
-        self.env.update(
-            PATH=os.path.join(self.work, "bin") + os.pathsep + os.environ.get("PATH", ""),
-            BROWSER=os.path.join(self.work, "bin", "xdg-open"), VELMORA_DATA_DIR=data,
-            VELMORA_AUTOMATION_SOCKET=os.path.join(self.work, "drive.sock"), QT_QPA_PLATFORM="xcb",
-            # The basic render loop, as the sanitizer build's view tests use (the threaded one leaves Qt's own
-            # objects at exit), and no session bus: an address that fails at once.
-            QSG_RENDER_LOOP="basic", DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.work, "no-bus"))
-        for name in ("SPEECHD_ADDRESS", "SPEECHD_CMD", "VELMORA_TEST", "QT_QUICK_CONTROLS_STYLE"):
-            self.env.pop(name, None)
+        self.env = program_env(self.work, services, data)
         self.current_env = self.env
-        if os.geteuid() == 0:
-            # Chromium's sandbox cannot run as root (a build machine's user), and Qt WebEngine then ends the
-            # whole process with the first web page: without it, as the web views' tests run there.
-            self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         outcome = None
         started = time.monotonic()
         try:

@@ -9,6 +9,11 @@
 #
 #   tools/exercise.sh [--build DIR] [--minutes N] [--seed S] [--log DIR] [--keep]
 #   tools/exercise.sh [--build DIR] --replay DIR/steps.log [--log DIR]
+#   tools/exercise.sh --exits [--build DIR] [--runs N] [--jobs J] [--log DIR] SCENARIO...
+#
+# With --exits it runs instead the quits that once left work behind or aborted (during Listen's engine rebuild,
+# just after a start given books, just after the onboarding's Skip, with the display lost), each N times on
+# fresh data folders (tools/exit_runs.py says what each scenario does and checks).
 #
 # DIR is a build configured with -DVELMORA_AUTOMATION=ON (the test command's build is) with the velmora and app
 # targets built; a sanitizer build (-DVELMORA_SANITIZE=ON) runs under the sanitizers' environment, as its tests
@@ -17,6 +22,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+script=tools/exercise.py
+if [ "${1:-}" = "--exits" ]; then
+  script=tools/exit_runs.py
+  shift
+fi
 build=build
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
@@ -35,4 +45,4 @@ if grep -q '^VELMORA_SANITIZE:BOOL=ON' "$cache"; then
   source tools/sanitizer_env.sh
   sanitizer_env "$ROOT" "$build"
 fi
-exec python3 tools/exercise.py "$@"
+exec python3 "$script" "$@"

@@ -161,6 +161,8 @@ TEST(SingleInstance, TheLockIsHeldUntilTheProcessEnds)
     EXPECT_FALSE(later.claimWhenFree(300)) << "not while its process lingers";
     EXPECT_TRUE(later.claimWhenFree(kPatienceMs)) << "taken once the process is gone";
     EXPECT_TRUE(holder.waitForFinished(kPatienceMs));
+    // A clean end: under the leak check too, the lock kept to the end is not a lost block.
+    EXPECT_EQ(holder.exitCode(), 0);
 }
 
 // Run by the test above as a child process, never on its own.

@@ -585,6 +585,53 @@ TEST_F(SmokeTest, ListeningWithNoSoundOutputPausesAtOnceSayingWhy)
                 ::kill(daemonPid, SIGTERM);
     }
 }
+
+// Listen where no speech daemon can be had, with a sound server, so that Qt's flite voice speaks, and a quit in
+// the first moments of its first utterance: the program ends cleanly each time. Qt's flite plugin crashed the
+// process when the quit's stop came before its own handling of a sound stream that failed in those moments
+// (6 quits in 10 within a second of the first paragraph).
+TEST_F(SmokeTest, AQuitAsTheFliteVoiceBeginsEndsCleanly)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+        GTEST_SKIP() << "pulseaudio is not installed (tools/setup.sh installs it)";
+    for (const int quitAfterMs : {0, 100, 250, 500}) {
+        SCOPED_TRACE(quitAfterMs);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("runtime/pulse");
+        QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socket = root.filePath("runtime/pulse/native");
+        QProcessEnvironment env = environment(root.filePath("data"));
+        env.insert("HOME", root.path());
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.insert("PULSE_SERVER", "unix:" + socket);
+        env.remove("PULSE_RUNTIME_PATH");
+        // No daemon where the client library looks, and none it could start.
+        env.insert("SPEECHD_ADDRESS", "unix_socket:" + root.filePath("no-speechd.sock"));
+        env.insert("SPEECHD_CMD", "/bin/false");
+        QProcess sound;
+        sound.setProcessEnvironment(env);
+        sound.start(QStringLiteral("pulseaudio"), {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=false",
+                                                   "--load=module-null-sink sink_name=smoke",
+                                                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket) || sound.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_TRUE(QFile::exists(socket)) << sound.readAllStandardError().constData();
+        Driven run;
+        ASSERT_TRUE(run.start(env, root.filePath("runtime/drive.sock"))) << run.log.constData();
+        ASSERT_EQ(run.ask("skip-onboarding"), "ok");
+        ASSERT_TRUE(waitForLine(run.program, run.log, "[WelcomeNovelSeeder] seeded")) << run.log.constData();
+        ASSERT_EQ(run.ask("push /novel/local%3Awelcome/reader/0?listen=1"), "ok");
+        ASSERT_TRUE(waitForLine(run.program, run.log, "[TTS] para 0/")) << run.log.constData();
+        if (!run.log.contains("system speech through flite"))
+            GTEST_SKIP() << "flite is not the voice here: " << run.log.constData();
+        QTest::qWait(quitAfterMs);
+        ::kill(pid_t(run.program.processId()), SIGTERM);
+        ASSERT_TRUE(run.finish()) << run.log.constData();
+        EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit) << run.log.constData();
+        EXPECT_EQ(run.program.exitCode(), 0) << run.log.constData();
+        sound.terminate();
+        sound.waitForFinished(10000);
+    }
+}
 #endif
 
 // Ctrl+Q pressed as the window first shows, before the view and its shortcuts exist, closes it as it does later.

@@ -23,6 +23,7 @@
 #include "features/ambience/ui/ambience_service.h"
 
 #include "features/tts/data/installed_model_registry.h"
+#include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/data/tts_startup_reconciler.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/books/data/local_book_importer.h"
@@ -1227,6 +1228,9 @@ void AppMain::endBeforeDatabaseClose()
 {
     // A reader still open ends first: its end writes the reading seconds it held and the coins they earn.
     ReaderScreenController::endAll();
+    // The system voice's plugin, in an utterance's first moments, still sets up its sound stream on its own
+    // thread; the teardown below (the views, the players) crashed it then. Bounded: those moments pass or end.
+    QtSystemSynthesiser::settleFirstMoments(2000);
     // Then the views: a reader's position is handed over and a comic's reading time written as they go. Left
     // to the quit, they went after the window's close sequence had closed the database, and were lost.
     m_rootView.reset();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -369,6 +370,25 @@ TEST_F(CastPipeline, PlansVoicesFromTheCastTheMapAndCorrections)
     for (const char *id : {"ruz", "mei"})
         runTask(repo.setHidden(kNovel, QString::fromLatin1(id), true));
     EXPECT_FALSE(plan(text));
+}
+
+// The engine that speaks may go while the cast is read (a voice that failed is rebuilt, another is chosen): the
+// voices are then asked of no engine, never of the one that went.
+TEST_F(CastPipeline, AnEngineThatGoesWhileTheCastIsReadIsNeverAskedForVoices)
+{
+    add(QStringLiteral("ruz"), QStringLiteral("Ruz"), QStringLiteral("m"));
+    std::optional<bool> askedOfAnEngine;
+    deps.voicePool = [&](TtsService *engine, QString) -> QCoro::Task<VoicePool> {
+        askedOfAnEngine = engine != nullptr;
+        co_return VoicePool(pool);
+    };
+    TtsService *engine = new NoVoiceTtsService();
+    QTimer::singleShot(0, engine, [engine] { delete engine; }); // at the planner's first wait
+    MultiVoicePlanner planner(deps, nullptr);
+    const QStringList text = {QStringLiteral("\u201CGo away,\u201D said Ruz.")};
+    runTask(planner.planFor(0, [](const QString &) { return false; }, QStringLiteral("en-US"), kNovel, text, engine));
+    ASSERT_TRUE(askedOfAnEngine.has_value());
+    EXPECT_FALSE(*askedOfAnEngine);
 }
 
 TEST_F(CastPipeline, NothingIsPlannedOrWrittenWhenOff)

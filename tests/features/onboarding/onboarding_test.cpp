@@ -281,6 +281,19 @@ TEST_F(OnboardingTest, FollowingSwitchesTextsDropsHighlightsAndKeepsANovelOfAnot
     EXPECT_EQ(runTask(ChapterStorage::read(chapters()[0].contentPath)), QString("one"));
 }
 
+// A chapter of the guide opened before the guide was seeded is restored on its own; the seed then still puts the
+// whole guide in the library, taking that chapter's row over (it failed on it at every start, and the library
+// stayed empty for good).
+TEST_F(OnboardingTest, AChapterRestoredBeforeTheSeedIsTakenOverByIt)
+{
+    ASSERT_TRUE(runTask(seeder().restoreChapter("local:welcome", 2)));
+    ASSERT_EQ(count("SELECT COUNT(*) FROM chapters"), 1);
+    runTask(seeder().seedIfNeeded());
+    ASSERT_EQ(novels().size(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE novel_key = 'local:welcome' AND is_downloaded = 1"), 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND title = 'Chapter 3: The Voice in the Reading Room'"), 1);
+}
+
 TEST_F(OnboardingTest, RestoreAnswersOnlyForTheGuideWithinItsChapters)
 {
     runTask(seeder().seedIfNeeded());

@@ -377,6 +377,33 @@ TEST_P(FliteEnding, AFliteVoiceEndedMidUtteranceSettlesWithoutACrash)
     EXPECT_TRUE(QtSystemSynthesiser::settleRetired(8000));
 }
 
+// A stop in an utterance's first moments is held back until they pass (Qt's flite plugin crashed when a stop came
+// before its own handling of a sound stream failing then: see SmokeTest.AQuitAsTheFliteVoiceBeginsEndsCleanly),
+// yet it still ends that utterance, reported once (as a cancel or a failure); at the end the voice and its thread
+// are torn down while the application still runs.
+TEST_F(SpeechSound, AStopInAFliteUtterancesFirstMomentsEndsItWithoutACrash)
+{
+    if (!QTextToSpeech::availableEngines().contains(QStringLiteral("flite")))
+        GTEST_SKIP() << "Qt's flite plugin is not installed";
+    QString why;
+    std::unique_ptr<QtSystemSynthesiser> synth = QtSystemSynthesiser::create(&why);
+    if (!synth)
+        GTEST_SKIP() << "no flite voice: " << why.toStdString();
+    int ended = 0;
+    QObject::connect(synth.get(), &SystemSynthesiser::cancelled, [&] { ++ended; });
+    QObject::connect(synth.get(), &SystemSynthesiser::completed, [&] { ++ended; });
+    QObject::connect(synth.get(), &SystemSynthesiser::failed, [&] { ++ended; });
+    synth->speak(kLongParagraph + QLatin1Char(' ') + kLongParagraph);
+    pumpAbout(20);
+    synth->stop();
+    EXPECT_TRUE(pumpFor([&] { return ended > 0 && !synth->isSpeaking(); }, 8000)) << "the utterance never ended";
+    pumpAbout(500);
+    EXPECT_EQ(ended, 1) << "one utterance, one end";
+    synth.reset();
+    EXPECT_TRUE(QtSystemSynthesiser::settleRetired(8000));
+    EXPECT_TRUE(QtSystemSynthesiser::endForExit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, FliteEnding,
                          ::testing::Values(Ending::engineSwitched, Ending::bookClosed, Ending::programQuits),
                          [](const ::testing::TestParamInfo<Ending> &info) {

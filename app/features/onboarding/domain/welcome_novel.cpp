@@ -243,12 +243,19 @@ QCoro::Task<> WelcomeNovelSeeder::seedIfNeeded()
             co_return;
         QList<SqlStatement> statements{db.novels().insert(novel)};
         for (int i = 0; i < chapters.size(); ++i) {
-            ChaptersCompanion row = ChaptersCompanion::insert(
-                novelKey(), i, chapterAt(chapters, i).value(QStringLiteral("title")).toString(), now);
+            const QString title = chapterAt(chapters, i).value(QStringLiteral("title")).toString();
+            ChaptersCompanion row = ChaptersCompanion::insert(novelKey(), i, title, now);
             const QString path = paths.value(i);
             row.contentPath = path;
             row.isDownloaded = !path.isEmpty();
-            statements << db.chapters().insert(row);
+            // A chapter of the guide opened before it was seeded (a link, a quit mid-way) was restored on its
+            // own: the seed takes its row over rather than failing on it at every start.
+            ChaptersCompanion onConflict;
+            onConflict.title = title;
+            onConflict.contentPath = path;
+            onConflict.isDownloaded = !path.isEmpty();
+            onConflict.cachedAt = now;
+            statements << db.chapters().upsert(row, {QStringLiteral("novel_key"), QStringLiteral("idx")}, onConflict);
         }
         auto insert = db.runInTransaction([statements](SqlConnection &conn) {
             for (const SqlStatement &statement : statements)

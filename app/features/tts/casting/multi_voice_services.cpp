@@ -269,6 +269,9 @@ QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> MultiVoicePlanner::planFor(
     int chapterIdx, std::function<bool(const QString &)> skipLine, QString language, QString novelKey,
     QStringList paragraphs, TtsService *engine)
 {
+    // The engine may be dropped or rebuilt while the cast is read (a failed voice, a new choice): the pool is
+    // then asked of none, never of the engine that went.
+    const QPointer<TtsService> engineGuard(engine);
     const ReaderPrefs prefs = m_deps.prefs ? m_deps.prefs() : ReaderPrefs{};
     if (!multiVoiceEnabled(prefs, m_deps.remoteFlag) || novelKey.isEmpty() || paragraphs.isEmpty() || !m_deps.repository)
         co_return std::shared_ptr<const ChapterVoicePlan>();
@@ -344,7 +347,7 @@ QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> MultiVoicePlanner::planFor(
 
     VoicePool pool;
     if (m_deps.voicePool) {
-        auto pooling = m_deps.voicePool(engine, language);
+        auto pooling = m_deps.voicePool(engineGuard.data(), language);
         pool = co_await pooling;
     }
     QSet<QString> hidden;

@@ -18,6 +18,35 @@ const QObject *g_fliteVoice = nullptr;
 // utterance handed to it then re-enters the synthesiser and crashes: a flite voice that failed is not asked
 // to speak again in this run; every later utterance fails at once with the error it gave.
 std::optional<TtsFailure> g_fliteFailed;
+// Every synthesiser alive: the shared voice is torn down at the end of the run only when none holds it.
+int g_synthesisers = 0;
+
+// The plugin's thread is still synthesising an utterance for its first moments; when its sound stream fails
+// then, a stop that lands before the plugin's own failure handling tears the sink down twice and crashes the
+// process. A stop asked that early waits for the plugin's next word on that utterance: an end or a failure
+// (nothing is left to stop then), or else this long after the utterance began; and it stops only the
+// utterance it was asked for.
+constexpr qint64 kStopGraceMs = 1500;
+QElapsedTimer g_saidAt;
+quint64 g_utterance = 0; // counts the utterances handed to the plugin
+bool g_stopDue = false;
+bool g_spoke = false;    // the last utterance has begun to sound
+bool g_answered = true;  // the plugin has ended or failed the last utterance
+
+void say(QTextToSpeech *tts, const QString &text)
+{
+    ++g_utterance;
+    g_saidAt.start();
+    g_spoke = g_answered = false;
+    tts->say(text);
+}
+
+// The last utterance is still in its first moments: the plugin has not yet ended or failed it.
+bool inFirstMoments()
+{
+    return g_flite && (g_stopDue || (!g_answered && g_saidAt.isValid() && g_saidAt.elapsed() < kStopGraceMs));
+}
+
 
 bool busy(const QTextToSpeech *tts)
 {
@@ -26,7 +55,50 @@ bool busy(const QTextToSpeech *tts)
 
 } // namespace
 
-int QtSystemSynthesiser::retiredCount() { return g_flite && !g_fliteVoice && busy(g_flite) ? 1 : 0; }
+int QtSystemSynthesiser::retiredCount() { return g_flite && !g_fliteVoice && (busy(g_flite) || g_stopDue) ? 1 : 0; }
+
+void QtSystemSynthesiser::stopShared(QTextToSpeech *tts)
+{
+    const qint64 left = g_saidAt.isValid() ? kStopGraceMs - g_saidAt.elapsed() : 0;
+    if (left <= 0) {
+        tts->stop();
+        return;
+    }
+    if (std::exchange(g_stopDue, true))
+        return;
+    QTimer::singleShot(left, tts, [tts, utterance = g_utterance] {
+        if (utterance != g_utterance)
+            return; // a later utterance: a stop asked for it waits on its own
+        if (std::exchange(g_stopDue, false))
+            tts->stop();
+        // An utterance that ended meanwhile by itself reports nothing more: the synthesiser waiting for the
+        // voice to settle goes on now.
+        auto *voice = const_cast<QtSystemSynthesiser *>(static_cast<const QtSystemSynthesiser *>(g_fliteVoice));
+        if (!busy(tts) && voice && voice->m_settling)
+            voice->onState(int(tts->state()));
+    });
+}
+
+bool QtSystemSynthesiser::settleFirstMoments(int limitMs)
+{
+    QElapsedTimer since;
+    since.start();
+    while (inFirstMoments() && since.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !inFirstMoments();
+}
+
+bool QtSystemSynthesiser::endForExit()
+{
+    // The plugin's thread and its sound stream end here, while the application still runs: left to the
+    // process's exit, the sound library's own teardown met the stream still open and hung or crashed.
+    if (!g_flite || g_synthesisers > 0 || busy(g_flite) || g_stopDue)
+        return !g_flite;
+    delete std::exchange(g_flite, nullptr);
+    return true;
+}
 
 bool QtSystemSynthesiser::settleRetired(int limitMs)
 {
@@ -66,6 +138,15 @@ std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why)
             return nullptr;
         }
         g_flite = tts;
+        // The utterance a stop waits for has ended or failed by itself: nothing is left to stop.
+        QObject::connect(tts, &QTextToSpeech::stateChanged, tts, [](QTextToSpeech::State state) {
+            if (state == QTextToSpeech::Speaking)
+                g_spoke = true;
+            if (state == QTextToSpeech::Error || (state == QTextToSpeech::Ready && g_spoke))
+                g_answered = true;
+            if (state != QTextToSpeech::Speaking && state != QTextToSpeech::Paused)
+                g_stopDue = false;
+        });
     }
     if (why)
         why->clear();
@@ -74,6 +155,7 @@ std::unique_ptr<QtSystemSynthesiser> QtSystemSynthesiser::create(QString *why)
 
 QtSystemSynthesiser::QtSystemSynthesiser(QTextToSpeech *tts) : m_tts(tts)
 {
+    ++g_synthesisers;
     m_lastState = int(QTextToSpeech::Ready);
     connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { onState(int(state)); });
     connect(m_tts, &QTextToSpeech::errorOccurred, this, [this](QTextToSpeech::ErrorReason reason, const QString &text) {
@@ -85,11 +167,12 @@ QtSystemSynthesiser::QtSystemSynthesiser(QTextToSpeech *tts) : m_tts(tts)
 QtSystemSynthesiser::~QtSystemSynthesiser()
 {
     // The shared synthesiser stays for the next engine; what this one was saying is cut short.
+    --g_synthesisers;
     disconnect(m_tts, nullptr, this, nullptr);
     if (g_fliteVoice == this) {
         g_fliteVoice = nullptr;
         if (busy(m_tts))
-            m_tts->stop();
+            stopShared(m_tts);
     }
 }
 
@@ -108,7 +191,7 @@ void QtSystemSynthesiser::onState(int state)
         m_settling = false;
         m_lastState = state;
         if (m_deferred)
-            m_tts->say(*std::exchange(m_deferred, std::nullopt));
+            say(m_tts, *std::exchange(m_deferred, std::nullopt));
         return;
     }
     const int previous = std::exchange(m_lastState, state);
@@ -153,9 +236,9 @@ void QtSystemSynthesiser::speak(const QString &text)
             previous->m_lastState = QTextToSpeech::Ready;
             emit previous->cancelled();
         }
-        m_settling = busy(m_tts);
+        m_settling = busy(m_tts) || g_stopDue;
         if (m_settling)
-            m_tts->stop();
+            stopShared(m_tts);
     }
     if (m_settling) {
         m_deferred = text;
@@ -169,7 +252,7 @@ void QtSystemSynthesiser::speak(const QString &text)
         });
         return;
     }
-    m_tts->say(text);
+    say(m_tts, text);
 }
 
 void QtSystemSynthesiser::stop()
@@ -179,7 +262,7 @@ void QtSystemSynthesiser::stop()
         return; // not this engine's to stop
     if (busy(m_tts))
         m_stopAsked = true;
-    m_tts->stop();
+    stopShared(m_tts);
 }
 
 void QtSystemSynthesiser::setLanguage(const QString &tag)

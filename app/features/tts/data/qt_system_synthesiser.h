@@ -33,6 +33,12 @@ public:
     static int retiredCount();
     // Runs the event loop until the shared voice has settled, at most `limitMs`; true when it has.
     static bool settleRetired(int limitMs);
+    // Runs the event loop while the shared voice's last utterance is in its first moments (see stopShared), at
+    // most `limitMs`: the exit's teardown of the rest of the program waits for them. True when they are past.
+    static bool settleFirstMoments(int limitMs);
+    // At the end of the run: the shared voice, settled and held by no synthesiser, is torn down. True when
+    // none is left.
+    static bool endForExit();
     // What a user can be told of one of Qt's errors: its playback errors are a sound device's.
     static TtsFailureKind failureKind(int qtErrorReason, const QString &message);
 
@@ -47,6 +53,8 @@ public:
 
 private:
     explicit QtSystemSynthesiser(QTextToSpeech *tts);
+    // Stops what the shared voice says; a stop asked in an utterance's first moments waits for them to pass.
+    static void stopShared(QTextToSpeech *tts);
     void onState(int state);
     TtsFailure failure() const;
 

@@ -287,7 +287,8 @@ SpeechService::~SpeechService()
     m_controls.reset();
     m_notifier.reset();
     if (QtSystemSynthesiser::retiredCount() > 0 && QCoreApplication::instance())
-        QtSystemSynthesiser::settleRetired(1500);
+        QtSystemSynthesiser::settleRetired(2500);
+    QtSystemSynthesiser::endForExit();
     SpeechdSynthesiser::endConnections(std::chrono::milliseconds(1000));
 }
 
