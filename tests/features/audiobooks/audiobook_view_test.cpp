@@ -190,11 +190,15 @@ TEST_F(AudiobookView, PlayerAtEveryWidthWithItsPopups)
             if (panel)
                 EXPECT_EQ(panel->property("width").toDouble(), width >= 1400 ? 440 : 352);
             EXPECT_TRUE(findNamed(screen, "audiobookNextChapter")->property("enabled").toBool());
+            QObject *timerIcon = findNamed(screen, "audiobookTimerIcon");
+            ASSERT_TRUE(timerIcon);
+            EXPECT_FALSE(timerIcon->property("filled").toBool()) << "outlined while no timer is set";
             shoot(QStringLiteral("player"), width, theme);
 
             model->setSpeed(1.52);  // to the nearest 0.05
             model->setSleepChapters(2);
             QTest::qWait(100);
+            EXPECT_TRUE(timerIcon->property("filled").toBool()) << "filled while a timer is set";
             settleUntil([&] { return qFuzzyCompare(model->speed(), 1.5); });
             EXPECT_DOUBLE_EQ(model->speed(), 1.5);
             EXPECT_EQ(model->sleepLabel(), QStringLiteral("2 chapters"));

@@ -398,8 +398,8 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     const QStringList lines = page->errorText().split('\n');
     ASSERT_EQ(lines.size(), 2) << page->errorText().toStdString();
     EXPECT_EQ(lines[0], "Could not load catalog.");
-    EXPECT_TRUE(lines[1].contains("(status 503)")) << lines[1].toStdString();
-    EXPECT_FALSE(lines[1].startsWith("CatalogUnavailable")) << "the failure's text, not the exception's name";
+    EXPECT_TRUE(lines[1].startsWith("CatalogUnavailable: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("(status 503)")) << "the cause follows: " << lines[1].toStdString();
     m_catalogUp = true;
     page->refresh();
     EXPECT_EQ(page->status(), "loading");

@@ -225,7 +225,7 @@ Item {
             objectName: "audiobookSleepAction"
             width: quick.tile
             colors: view.colors
-            icon: view.player.sleepKind === AudiobookPlayerModel.SleepNone ? "timer" : "av_timer"
+            timerIcon: true
             label: view.player.sleepLabel
             spokenLabel: view.tr("ttsSleepTimer")
             active: view.player.sleepKind !== AudiobookPlayerModel.SleepNone

@@ -6,6 +6,8 @@ import Velmora.Components
 Item {
     id: root
     property string icon
+    // The sleep timer's tile draws the stopwatch, outlined or filled with `active`, in place of `icon`.
+    property bool timerIcon: false
     property string label
     property string spokenLabel
     property bool active: false
@@ -23,7 +25,16 @@ Item {
             spacing: 2
             AppIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
+                visible: !root.timerIcon
                 name: root.icon
+                size: 21
+                color: root.active ? root.colors.accent : root.colors.text
+            }
+            TimerIcon {
+                objectName: "audiobookTimerIcon"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.timerIcon
+                filled: root.active
                 size: 21
                 color: root.active ? root.colors.accent : root.colors.text
             }

@@ -166,10 +166,9 @@ void DownloadVoicesModel::load(bool checkHead)
         try {
             auto loading = library->loadCatalog(head);
             models = co_await loading;
-        } catch (const CatalogUnavailable &e) {
-            failed = true;
-            error = e.cause;
         } catch (const std::exception &e) {
+            // The error's own text: for a catalogue neither the network nor the cache gave, "CatalogUnavailable: "
+            // and the network's reason.
             failed = true;
             error = QString::fromUtf8(e.what());
         }

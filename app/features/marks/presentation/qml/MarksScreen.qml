@@ -110,7 +110,9 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: AppIcon { name: "close"; size: 16; color: AppColors.textMuted }
+                ToolTip.visible: hovered
                 ToolTip.text: screen.tr("commonDelete")
+                Accessible.name: screen.tr("commonDelete")
                 onClicked: search.text = ""
             }
         }

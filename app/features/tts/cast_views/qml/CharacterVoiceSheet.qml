@@ -68,7 +68,9 @@ Item {
     Column {
         id: column
         width: parent.width
-        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+        // Shown as a dialog the sheet has no handle, and its title keeps this room above it.
+        topPadding: handle.inDialog ? 16 : 0
+        SheetHandleBox { id: handle; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
             x: 16
             width: parent.width - 32

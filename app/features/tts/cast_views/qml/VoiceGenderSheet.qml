@@ -22,7 +22,9 @@ Item {
     Column {
         id: column
         width: parent.width
-        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter }
+        // Shown as a dialog the sheet has no handle, and its title keeps this room above it.
+        topPadding: handle.inDialog ? 16 : 0
+        SheetHandleBox { id: handle; anchors.horizontalCenter: parent.horizontalCenter }
         Text { textFormat: Text.PlainText; x: 16; text: AppLocalizations.of.tr("ttsVoiceGendersTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
         Text {
             textFormat: Text.PlainText

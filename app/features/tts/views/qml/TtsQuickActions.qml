@@ -72,7 +72,8 @@ Row {
                     size: 22
                     color: action.modelData.active ? root.colors.accent : root.colors.text
                 }
-                TtsTimerIcon {
+                TimerIcon {
+                    objectName: "ttsTimerIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: action.actionId === "timer"
                     filled: action.modelData.active

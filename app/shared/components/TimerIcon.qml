@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Shapes
 
-// The sleep timer's stopwatch, filled while a timer runs and outlined otherwise. The icon font has only the
-// filled face, so both are drawn from the stopwatch outlines of the Pictogrammers Material Design Icons
-// ("timer" and "timer-outline", Apache 2.0), laid out on their 24-unit grid.
+// The sleep timer's stopwatch of the speech and audiobook players, filled while a timer runs and outlined
+// otherwise. The icon font has only the filled face, so both are drawn from the stopwatch outlines of the
+// Pictogrammers Material Design Icons ("timer" and "timer-outline", Apache 2.0), laid out on their 24-unit grid.
 Shape {
     id: root
-    objectName: "ttsTimerIcon"
     property bool filled: false
     property real size: 24
     property color color: "black"
