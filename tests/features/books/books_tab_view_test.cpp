@@ -987,32 +987,62 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     BookStorage::setRootForTests(QString());
 }
 
-TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
+// The tab in a window over a database of its own, its import cards fed by a queue of their own.
+class BooksTabImportsTest : public BooksTabViewTest
 {
-    useDataRoots();
-    AppDatabase db(dataDir.filePath(QStringLiteral("imports.sqlite")));
+protected:
+    void open(const QString &dbName)
+    {
+        useDataRoots();
+        database = std::make_unique<AppDatabase>(dataDir.filePath(dbName));
+        repository = std::make_unique<BookRepository>(*database, client);
+        BooksTabController::resetSessionForTests();
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*database, *repository));
+        importer = std::make_unique<LocalBookImporter>(*database);
+        scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(*importer));
+        closer = std::make_unique<DatabaseCloser>(*database);
+        window.resize(420, 820);
+        object = createTab();
+        ASSERT_TRUE(object);
+        screen = qobject_cast<QQuickItem *>(object.get());
+        controller = object->property("controller").value<BooksTabController *>();
+        ASSERT_TRUE(waitFor([&] { return !controller->loading(); }));
+        // The application's database service is not open here.
+        controller->setImportSources(nullptr, &LocalImportQueue::instance());
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(420, 820));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    }
+
+    void TearDown() override
+    {
+        if (screen)
+            screen->setParentItem(nullptr);
+        object.reset();
+        closer.reset();
+        BookStorage::setRootForTests(QString());
+        ChapterStorage::setRootForTests(QString());
+        BooksTabViewTest::TearDown();
+    }
+
+    std::unique_ptr<AppDatabase> database;
     HttpClient client;
-    BookRepository repository(db, client);
-    BooksTabController::resetSessionForTests();
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
-    LocalBookImporter importer(db);
-    scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(importer));
-    DatabaseCloser closer(db);
+    std::unique_ptr<BookRepository> repository;
+    std::unique_ptr<LocalBookImporter> importer;
+    std::unique_ptr<DatabaseCloser> closer;
+    QQuickWindow window;
+    std::unique_ptr<QObject> object;
+    QQuickItem *screen = nullptr;
+    BooksTabController *controller = nullptr;
+};
+
+TEST_F(BooksTabImportsTest, OffersImportsAndShowsThemRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("imports.sqlite")));
+    AppDatabase &db = *database;
     LocalImportQueue &queue = LocalImportQueue::instance();
     const QString outDir = shotDirectory();
-
-    QQuickWindow window;
-    window.resize(420, 820);
-    std::unique_ptr<QObject> object = createTab();
-    ASSERT_TRUE(object);
-    auto *screen = qobject_cast<QQuickItem *>(object.get());
-    auto &controller = *object->property("controller").value<BooksTabController *>();
-    ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
-    controller.setImportSources(nullptr, &queue); // the application's database service is not open here
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(420, 820));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
 
     auto item = [&](const char *name) { return screen->findChild<QQuickItem *>(QLatin1String(name)); };
     auto click = [&](QQuickItem *target) {
@@ -1026,7 +1056,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
     };
 
     // Empty: both actions and the header's button.
-    ASSERT_TRUE(controller.showEmpty());
+    ASSERT_TRUE(controller->showEmpty());
     ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("libraryToolbarAdd"));
     EXPECT_TRUE(shownOnScreen(item("booksEmptyAdd")));
     click(item("booksEmptyAdd"));
@@ -1048,7 +1078,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
         return importAfterGate(&gate, &db, key, std::move(onProgress));
     };
     queue.enqueueWork(QStringLiteral("The Lantern Keeper.epub"), LocalImportKind::file, work);
-    ASSERT_TRUE(waitFor([&] { return !controller.showEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller->showEmpty(); }));
     QTest::qWait(100);
     settleUntil([&] { return shownOnScreen(item("booksImportsInProgress")); });
     EXPECT_TRUE(shownOnScreen(item("booksImportsInProgress")));
@@ -1058,13 +1088,8 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 
     // Stored: the book on the shelf, its card saying so until dismissed.
     emit gate.opened();
-    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return controller->books().size() == 1; }));
     shots(QStringLiteral("imported"));
-
-    screen->setParentItem(nullptr);
-    object.reset();
-    BookStorage::setRootForTests(QString());
-    ChapterStorage::setRootForTests(QString());
 }
 
 // A new list of cards changes the rows that differ: a view keeps the delegates of the cards that stay.
@@ -1120,31 +1145,11 @@ TEST(ShelfCardsModelTest, ChangesOnlyWhatDiffersAndResetsOnlyForAMove)
 
 // Files handed over while the tab is shown: each new task adds its own card, the cards already there (and the
 // page itself) stay as they are.
-TEST_F(BooksTabViewTest, FilesArrivingKeepTheCardsAndThePageAlreadyShown)
+TEST_F(BooksTabImportsTest, FilesArrivingKeepTheCardsAndThePageAlreadyShown)
 {
-    useDataRoots();
-    AppDatabase db(dataDir.filePath(QStringLiteral("arrivals.sqlite")));
-    HttpClient client;
-    BookRepository repository(db, client);
-    BooksTabController::resetSessionForTests();
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
-    LocalBookImporter importer(db);
-    scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(importer));
-    DatabaseCloser closer(db);
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("arrivals.sqlite")));
+    AppDatabase &db = *database;
     LocalImportQueue &queue = LocalImportQueue::instance();
-
-    QQuickWindow window;
-    window.resize(420, 820);
-    std::unique_ptr<QObject> object = createTab();
-    ASSERT_TRUE(object);
-    auto *screen = qobject_cast<QQuickItem *>(object.get());
-    auto &controller = *object->property("controller").value<BooksTabController *>();
-    ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
-    controller.setImportSources(nullptr, &queue);
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(420, 820));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
 
     auto *block = screen->findChild<QQuickItem *>(QStringLiteral("booksImportsInProgress"));
     ASSERT_TRUE(block);
@@ -1201,11 +1206,6 @@ TEST_F(BooksTabViewTest, FilesArrivingKeepTheCardsAndThePageAlreadyShown)
     QTest::qWait(50);
     EXPECT_TRUE(first);
     EXPECT_EQ(first.data(), cardNamed(QStringLiteral("The Lantern Keeper.epub")));
-
-    screen->setParentItem(nullptr);
-    object.reset();
-    BookStorage::setRootForTests(QString());
-    ChapterStorage::setRootForTests(QString());
 }
 
 #include "books_tab_view_test.moc"
