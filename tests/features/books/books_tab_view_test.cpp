@@ -27,6 +27,8 @@
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/books/presentation/screens/book_category_rail.h"
+#include "shared/components/shelf_cards_model.h"
+#include "core/router/app_router.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -42,6 +44,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 extern void qml_register_types_Velmora_BookIntake();
@@ -989,32 +992,62 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     BookStorage::setRootForTests(QString());
 }
 
-TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
+// The tab in a window over a database of its own, its import cards fed by a queue of their own.
+class BooksTabImportsTest : public BooksTabViewTest
 {
-    useDataRoots();
-    AppDatabase db(dataDir.filePath(QStringLiteral("imports.sqlite")));
+protected:
+    void open(const QString &dbName)
+    {
+        useDataRoots();
+        database = std::make_unique<AppDatabase>(dataDir.filePath(dbName));
+        repository = std::make_unique<BookRepository>(*database, client);
+        BooksTabController::resetSessionForTests();
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*database, *repository));
+        importer = std::make_unique<LocalBookImporter>(*database);
+        scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(*importer));
+        closer = std::make_unique<DatabaseCloser>(*database);
+        window.resize(420, 820);
+        object = createTab();
+        ASSERT_TRUE(object);
+        screen = qobject_cast<QQuickItem *>(object.get());
+        controller = object->property("controller").value<BooksTabController *>();
+        ASSERT_TRUE(waitFor([&] { return !controller->loading(); }));
+        // The application's database service is not open here.
+        controller->setImportSources(nullptr, &LocalImportQueue::instance());
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(420, 820));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    }
+
+    void TearDown() override
+    {
+        if (screen)
+            screen->setParentItem(nullptr);
+        object.reset();
+        closer.reset();
+        BookStorage::setRootForTests(QString());
+        ChapterStorage::setRootForTests(QString());
+        BooksTabViewTest::TearDown();
+    }
+
+    std::unique_ptr<AppDatabase> database;
     HttpClient client;
-    BookRepository repository(db, client);
-    BooksTabController::resetSessionForTests();
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
-    LocalBookImporter importer(db);
-    scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(importer));
-    DatabaseCloser closer(db);
+    std::unique_ptr<BookRepository> repository;
+    std::unique_ptr<LocalBookImporter> importer;
+    std::unique_ptr<DatabaseCloser> closer;
+    QQuickWindow window;
+    std::unique_ptr<QObject> object;
+    QQuickItem *screen = nullptr;
+    BooksTabController *controller = nullptr;
+};
+
+TEST_F(BooksTabImportsTest, OffersImportsAndShowsThemRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("imports.sqlite")));
+    AppDatabase &db = *database;
     LocalImportQueue &queue = LocalImportQueue::instance();
     const QString outDir = shotDirectory();
-
-    QQuickWindow window;
-    window.resize(420, 820);
-    std::unique_ptr<QObject> object = createTab();
-    ASSERT_TRUE(object);
-    auto *screen = qobject_cast<QQuickItem *>(object.get());
-    auto &controller = *object->property("controller").value<BooksTabController *>();
-    ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
-    controller.setImportSources(nullptr, &queue); // the application's database service is not open here
-    screen->setParentItem(window.contentItem());
-    screen->setSize(QSizeF(420, 820));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
 
     auto item = [&](const char *name) { return screen->findChild<QQuickItem *>(QLatin1String(name)); };
     auto click = [&](QQuickItem *target) {
@@ -1028,7 +1061,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
     };
 
     // Empty: both actions and the header's button.
-    ASSERT_TRUE(controller.showEmpty());
+    ASSERT_TRUE(controller->showEmpty());
     ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("libraryToolbarAdd"));
     EXPECT_TRUE(shownOnScreen(item("booksEmptyAdd")));
     click(item("booksEmptyAdd"));
@@ -1050,7 +1083,7 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
         return importAfterGate(&gate, &db, key, std::move(onProgress));
     };
     queue.enqueueWork(QStringLiteral("The Lantern Keeper.epub"), LocalImportKind::file, work);
-    ASSERT_TRUE(waitFor([&] { return !controller.showEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !controller->showEmpty(); }));
     QTest::qWait(100);
     settleUntil([&] { return shownOnScreen(item("booksImportsInProgress")); });
     EXPECT_TRUE(shownOnScreen(item("booksImportsInProgress")));
@@ -1060,13 +1093,124 @@ TEST_F(BooksTabViewTest, OffersImportsAndShowsThemRunning)
 
     // Stored: the book on the shelf, its card saying so until dismissed.
     emit gate.opened();
-    ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return controller->books().size() == 1; }));
     shots(QStringLiteral("imported"));
+}
 
-    screen->setParentItem(nullptr);
-    object.reset();
-    BookStorage::setRootForTests(QString());
-    ChapterStorage::setRootForTests(QString());
+// A new list of cards changes the rows that differ: a view keeps the delegates of the cards that stay.
+TEST(ShelfCardsModelTest, ChangesOnlyWhatDiffersAndResetsOnlyForAMove)
+{
+    const auto cards = [](const QString &spec) {
+        // "a b2 c": keys a, b, c; a digit after the key is the card's version.
+        QVariantList out;
+        for (const QString &word : spec.split(u' ', Qt::SkipEmptyParts))
+            out << QVariantMap{{QStringLiteral("id"), word.left(1)}, {QStringLiteral("v"), word.mid(1)}};
+        return out;
+    };
+    struct Case {
+        const char *before, *after;
+        int inserted, removed, changed;
+        bool reset;
+    } cases[] = {
+        {"a", "a b c", 2, 0, 0, false},         // files queued behind one running
+        {"a b c", "a c", 0, 1, 0, false},       // one dismissed
+        {"a b c d", "b d e", 1, 2, 0, false},   // removed around the ones that stay, one added at the end
+        {"b c", "a b x c", 2, 0, 0, false},     // added in front and between
+        {"a b", "a2 b", 0, 0, 1, false},        // a progress step
+        {"a b c", "", 0, 3, 0, false},
+        {"a b", "b a", 0, 0, 0, true},          // a move
+        {"a b", "a b b", 0, 0, 0, true},        // a key twice
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        ShelfCardsModel model(QStringLiteral("id"), nullptr);
+        model.setCards(cards(QString::fromLatin1(c.before)));
+        int inserted = 0, removed = 0, changed = 0, resets = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+            inserted += last - first + 1;
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex &, int first, int last) {
+            removed += last - first + 1;
+        });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        const QVariantList after = cards(QString::fromLatin1(c.after));
+        model.setCards(after);
+        EXPECT_EQ(model.cards(), after);
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.data(model.index(row), Qt::UserRole + 1), after.at(row));
+        EXPECT_EQ(resets, c.reset ? 1 : 0);
+        if (!c.reset) {
+            EXPECT_EQ(inserted, c.inserted);
+            EXPECT_EQ(removed, c.removed);
+            EXPECT_EQ(changed, c.changed);
+        }
+    }
+}
+
+// Files handed over while the tab is shown: each new task adds its own card, the cards already there (and the
+// page itself) stay as they are.
+TEST_F(BooksTabImportsTest, FilesArrivingKeepTheCardsAndThePageAlreadyShown)
+{
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("arrivals.sqlite")));
+    AppDatabase &db = *database;
+    LocalImportQueue &queue = LocalImportQueue::instance();
+
+    auto *block = screen->findChild<QQuickItem *>(QStringLiteral("booksImportsInProgress"));
+    ASSERT_TRUE(block);
+    auto cardCount = [&] {
+        const QList<QQuickItem *> children = block->childItems();
+        return std::count_if(children.cbegin(), children.cend(),
+                             [](QQuickItem *child) { return child->property("info").isValid(); });
+    };
+    auto cardNamed = [&](const QString &name) -> QQuickItem * {
+        for (QQuickItem *child : block->childItems())
+            if (child->property("info").isValid() && child->property("name").toString() == name)
+                return child;
+        return nullptr;
+    };
+
+    Gate gate;
+    const QString key = QStringLiteral("local-0123456789abcdef0123456789abcdef");
+    LocalImportQueue::Work work = [&gate, &db, key](ImportOnProgress onProgress, ImportIsCancelled, CancelToken *) {
+        return importAfterGate(&gate, &db, key, std::move(onProgress));
+    };
+    queue.enqueueWork(QStringLiteral("The Lantern Keeper.epub"), LocalImportKind::file, work);
+    ASSERT_TRUE(waitFor([&] { return cardNamed(QStringLiteral("The Lantern Keeper.epub")) != nullptr; }));
+    const QPointer<QQuickItem> first = cardNamed(QStringLiteral("The Lantern Keeper.epub"));
+
+    // A hand-over of real files while the tab is shown: queued, no new page.
+    AppRouter &router = AppRouter::instance();
+    router.go(QStringLiteral("/tab/books"));
+    const QString shownAt = router.location();
+    QSignalSpy resets(&router, &AppRouter::stackReset);
+    QTemporaryDir files;
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        const QString path = files.filePath(QStringLiteral("arrival%1.txt").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Chapter 1\n\nA short text.\n");
+        paths << path;
+    }
+    EXPECT_EQ(BookIntakeHub::instance().shares().importDesktopBookFiles(paths).size(), 5);
+    ASSERT_TRUE(waitFor([&] { return cardCount() == 6; }));
+    QTest::qWait(50);
+    ASSERT_EQ(shownAt, QStringLiteral("/tab/books"));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(router.location(), shownAt);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(first.data(), cardNamed(QStringLiteral("The Lantern Keeper.epub")));
+
+    // The first one settles: its own card says so, the same item as before.
+    emit gate.opened();
+    ASSERT_TRUE(waitFor([&] {
+        const QList<LocalImportTask> tasks = queue.tasks();
+        return std::all_of(tasks.cbegin(), tasks.cend(), [](const LocalImportTask &t) { return t.isTerminal(); });
+    }));
+    QTest::qWait(50);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(first.data(), cardNamed(QStringLiteral("The Lantern Keeper.epub")));
 }
 
 #include "books_tab_view_test.moc"

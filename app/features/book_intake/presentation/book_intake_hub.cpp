@@ -19,6 +19,7 @@
 #include "features/books/data/book_repository.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "shared/components/shelf_cards_model.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/discover/catalogs/gutenberg_catalog.h"
 #include "l10n/app_localizations.h"
@@ -26,6 +27,8 @@
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/share.h"
 #include "shared/navigation/navigation_requests.h"
+
+#include <QTimer>
 
 
 BookIntakeHub &BookIntakeHub::instance()
@@ -43,7 +46,47 @@ std::unique_ptr<BookIntakeHub> BookIntakeHub::create(AppScope &)
     return std::unique_ptr<BookIntakeHub>(new BookIntakeHub());
 }
 
-BookIntakeHub::BookIntakeHub() = default;
+BookIntakeHub::BookIntakeHub()
+    : m_cardsModel(new ShelfCardsModel(QStringLiteral("id"), this)),
+      m_jobCardsModel(new ShelfCardsModel(QStringLiteral("id"), this))
+{
+    connect(this, &BookIntakeHub::cardsChanged, this, [this] {
+        if (!m_cardsFollowed || m_cardsRefreshQueued)
+            return;
+        // The files of one hand-over are queued together: their cards come in one step.
+        m_cardsRefreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_cardsRefreshQueued = false;
+            refreshCardModels();
+        });
+    });
+}
+
+void BookIntakeHub::followCards()
+{
+    if (m_cardsFollowed)
+        return;
+    m_cardsFollowed = true;
+    refreshCardModels();
+}
+
+void BookIntakeHub::refreshCardModels()
+{
+    m_cardsModel->setCards(cards());
+    m_jobCardsModel->setCards(jobCards());
+}
+
+ShelfCardsModel *BookIntakeHub::cardsModel()
+{
+    followCards();
+    return m_cardsModel;
+}
+
+ShelfCardsModel *BookIntakeHub::jobCardsModel()
+{
+    followCards();
+    return m_jobCardsModel;
+}
 
 void BookIntakeHub::ensureJobs() const
 {
@@ -245,7 +288,14 @@ bool BookIntakeHub::onboardingCompleted() const
 
 void BookIntakeHub::push(const QString &location) { AppRouter::instance().push(location); }
 void BookIntakeHub::go(const QString &location) { AppRouter::instance().go(location); }
-void BookIntakeHub::openBooksShelf() { AppRouter::instance().go(QStringLiteral("/tab/books")); }
+void BookIntakeHub::openBooksShelf()
+{
+    // Already shown: going there again would build the page anew, once for every hand-over of files.
+    const QString books = QStringLiteral("/tab/books");
+    AppRouter &router = AppRouter::instance();
+    if (router.location() != books)
+        router.go(books);
+}
 void BookIntakeHub::openAddNovel(const QString &url)
 {
     // The novel about to be added must be visible: a shelf of books only shows everything first.

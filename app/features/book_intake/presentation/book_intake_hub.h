@@ -2,6 +2,7 @@
 
 #include "features/book_intake/data/import_jobs.h"
 #include "features/book_intake/data/share_import_handler.h"
+#include "shared/components/shelf_cards_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,7 @@ class AppScope;
 QList<QPair<QString, QUrl>> bookIntakeScreens();
 class LocalBookImporter;
 class LocalImportQueue;
+
 struct ImportJobLocal;
 template <class T> class QueryWatcher;
 
@@ -30,6 +32,10 @@ class BookIntakeHub : public QObject, private ShareImportEnvironment
     Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
     // Unfinished server import jobs (from the local import_jobs table), each followed live.
     Q_PROPERTY(QVariantList jobCards READ jobCards NOTIFY cardsChanged)
+    // The same cards as list models for the views: a change of one task changes its own card only, so a queue
+    // of hundreds of files does not make every card again at each step (once a turn of the event loop).
+    Q_PROPERTY(QObject *cardsModel READ cardsModel CONSTANT)
+    Q_PROPERTY(QObject *jobCardsModel READ jobCardsModel CONSTANT)
     // Set by the root view while it can open screens and show messages.
     Q_PROPERTY(bool presenterReady READ presenterReady WRITE setPresenterReady NOTIFY presenterReadyChanged)
 public:
@@ -44,6 +50,8 @@ public:
 
     QVariantList cards() const;
     QVariantList jobCards() const;
+    ShelfCardsModel *cardsModel();
+    ShelfCardsModel *jobCardsModel();
     bool presenterReady() const { return m_presenterReady; }
     void setPresenterReady(bool ready);
 
@@ -111,6 +119,8 @@ private:
     QString dropNotice(const DroppedPaths &split) const override;
 
     void ensureJobs() const;
+    void followCards();
+    void refreshCardModels();
 
     mutable std::unique_ptr<ActiveImportJobs> m_jobRows;
     mutable std::unique_ptr<BookImportService> m_jobService;
@@ -121,4 +131,8 @@ private:
     std::unique_ptr<ShareImportHandler> m_shares;
     bool m_presenterReady = false;
     bool m_launchFilesUsed = false;
+    ShelfCardsModel *m_cardsModel;
+    ShelfCardsModel *m_jobCardsModel;
+    bool m_cardsFollowed = false;
+    bool m_cardsRefreshQueued = false;
 };

@@ -8,11 +8,14 @@ import Velmora.BookIntake
 // a card per unfinished server job. Nothing (no height) when both are empty.
 Column {
     id: block
-    property var cards: BookIntake.cards
-    property var jobCards: BookIntake.jobCards
+    // Models that change card by card (a plain list also does, for a fixed set).
+    property var cards: BookIntake.cardsModel
+    property var jobCards: BookIntake.jobCardsModel
+    readonly property int cardCount: cardRepeater.count
+    readonly property int jobCardCount: jobCardRepeater.count
     width: parent ? parent.width : 360
     spacing: 8
-    visible: cards.length > 0 || jobCards.length > 0
+    visible: cardCount > 0 || jobCardCount > 0
     height: visible ? implicitHeight : 0
 
     Text {
@@ -24,6 +27,7 @@ Column {
         color: AppColors.textMuted
     }
     Repeater {
+        id: cardRepeater
         model: block.cards
         delegate: ImportCard {
             required property var modelData
@@ -55,6 +59,7 @@ Column {
     }
     // Server import jobs: no dismiss; "Retry" of a failed job has nothing to run yet.
     Repeater {
+        id: jobCardRepeater
         model: block.jobCards
         delegate: ImportCard {
             required property var modelData

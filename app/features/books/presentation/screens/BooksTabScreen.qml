@@ -657,7 +657,7 @@ Item {
                 anchors.fill: parent
                 visible: !root.controller.loading && !root.controller.showEmpty
                          && (root.controller.shelf.length > 0 || root.controller.hasFeatured
-                             || imports.cards.length > 0 || imports.jobCards.length > 0)
+                             || imports.cardCount > 0 || imports.jobCardCount > 0)
                 contentHeight: content.implicitHeight + 24
                 clip: true
                 // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting);

@@ -3,7 +3,7 @@
 #include "features/library/presentation/providers/shown_gate.h"
 
 #include "features/books/domain/book_shelf.h"
-#include "features/books/presentation/screens/shelf_cards_model.h"
+#include "shared/components/shelf_cards_model.h"
 
 #include <QColor>
 #include <QObject>
