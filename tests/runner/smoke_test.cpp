@@ -652,10 +652,15 @@ TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
         program.setProcessEnvironment(env);
         program.start(kProgram, {});
         QByteArray window;
-        ASSERT_TRUE(waitUntil([&] {
-            return display.xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())}, &window)
-                   && !window.trimmed().isEmpty();
-        }));
+        // What is timed is the key, not the start: on a loaded machine the first window can take longer than the
+        // usual patience, so it gets three times that, and a program that ended first says why.
+        const bool shown = waitUntil([&] {
+            return program.state() == QProcess::NotRunning
+                   || (display.xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())}, &window)
+                       && !window.trimmed().isEmpty());
+        }, 3 * kPatienceMs);
+        ASSERT_TRUE(shown && program.state() != QProcess::NotRunning)
+            << "no window: " << program.readAllStandardError().constData();
         const QString id = QString::fromLatin1(window.trimmed().split('\n').first());
         QTest::qWait(afterMs);
         display.xdotool({"windowfocus", "--sync", id});

@@ -12,6 +12,7 @@
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "social_fakes.h"
+#include "shared/components/pull_actions_controller.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -356,13 +357,27 @@ TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
     const auto refreshing = [](QQuickItem *pull) {
         return pull && pull->property("controller").value<QObject *>()->property("refreshing").toBool();
     };
+    // Whether the ring showed at some moment of the pull: on a loaded machine the stand-in's answer can land
+    // before the pull's last event has been handled, so the ring is looked for as it changes, not only after.
+    const auto pullShowsTheRing = [&](InlineWindow &s, QQuickItem *over, const char *pullName) {
+        QQuickItem *pull = item(s, pullName);
+        auto *controller = pull ? qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>()) : nullptr;
+        if (!controller)
+            return false;
+        bool seen = false;
+        const QMetaObject::Connection watch = QObject::connect(controller, &PullActionsController::viewChanged, controller,
+                                                               [&] { seen = seen || controller->property("refreshing").toBool(); });
+        pullDown(s, over);
+        seen = seen || controller->property("refreshing").toBool();
+        QObject::disconnect(watch);
+        return seen;
+    };
     {
         // The channel list, from its error view: the pull asks again and the list comes.
         m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("offline"));
         InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelsRetry")); }));
-        pullDown(s, item(s, "channelsError"));
-        EXPECT_TRUE(refreshing(item(s, "channelsPull")));
+        EXPECT_TRUE(pullShowsTheRing(s, item(s, "channelsError"), "channelsPull"));
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")) && !refreshing(item(s, "channelsPull")); }));
     }
     {
@@ -371,8 +386,7 @@ TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
         QTest::qWait(100);
         m_fakes.posts->calls.clear();
         m_fakes.channels->calls.clear();
-        pullDown(s, item(s, "postList"));
-        EXPECT_TRUE(refreshing(item(s, "postsPull")));
+        EXPECT_TRUE(pullShowsTheRing(s, item(s, "postList"), "postsPull"));
         ASSERT_TRUE(waitUntil([&] { return !refreshing(item(s, "postsPull")); }));
         EXPECT_EQ(m_fakes.posts->calls, QStringList{"list general"});
         EXPECT_TRUE(m_fakes.channels->calls.contains("byId general"));
@@ -382,8 +396,7 @@ TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
         InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p9' }"), 420, 780);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postRetry")); }));
         m_fakes.posts->byChannel["general"].append(post("p9", "general", 1));
-        pullDown(s, item(s, "postErrorView"));
-        EXPECT_TRUE(refreshing(item(s, "postPull")));
+        EXPECT_TRUE(pullShowsTheRing(s, item(s, "postErrorView"), "postPull"));
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyList")) && !refreshing(item(s, "postPull")); }));
         // Its channel and replies have answered too before the fakes go.
         ASSERT_TRUE(waitUntil([&] {
