@@ -639,11 +639,12 @@ TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    OwnDisplay display;
-    if (display.name().isEmpty())
-        GTEST_SKIP() << "no Xvfb to start";
     for (const int afterMs : {0, 3000}) {
         SCOPED_TRACE(afterMs);
+        // A server for each start: the second start does not depend on the first one's server outliving it.
+        OwnDisplay display;
+        if (display.name().isEmpty())
+            GTEST_SKIP() << "no Xvfb to start";
         QTemporaryDir data;
         QProcessEnvironment env = environment(data.path());
         env.insert("QT_QPA_PLATFORM", "xcb");
