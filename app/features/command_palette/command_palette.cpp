@@ -6,6 +6,7 @@
 #include "features/library/data/library_search_service.h"
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "l10n/app_localizations_qml.h"
+#include "shared/navigation/reader_location.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -73,7 +74,7 @@ QList<PaletteItem> buildPaletteItems(const QString &query, const QList<LibrarySe
             for (qsizetype i = 0; i < std::min<qsizetype>(8, held.size()); ++i) {
                 const ChapterTitleMatch &match = held[i];
                 items << PaletteItem{PaletteGroup::chapters, QStringLiteral("format_list_bulleted"), match.title,
-                                     match.entry.title, {}, readerLocation(match.entry.readerKey, match.chapterIndex),
+                                     match.entry.title, {}, ReaderRoutes::readerLocation(match.entry.readerKey, match.chapterIndex),
                                      std::nullopt};
             }
         }

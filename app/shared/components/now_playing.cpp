@@ -1,5 +1,7 @@
 #include "shared/components/now_playing.h"
 
+#include "shared/navigation/reader_location.h"
+
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "shared/components/cover_zoom.h"
@@ -97,15 +99,6 @@ QString listeningSecondLine(int chapterIdx, const QString &chapterTitle)
     return QStringLiteral("Chapter %1").arg(chapterIdx + 1);
 }
 
-QString readerLocation(const QString &novelKey, int index)
-{
-    if (novelKey.startsWith(QLatin1String("book:")))
-        return QStringLiteral("/book/") + QString::fromLatin1(QUrl::toPercentEncoding(novelKey.mid(5)))
-               + QStringLiteral("?idx=") + QString::number(index);
-    return QStringLiteral("/novel/") + QString::fromLatin1(QUrl::toPercentEncoding(novelKey))
-           + QStringLiteral("/reader/") + QString::number(index);
-}
-
 QString audiobookLocation(const QString &bookKey, std::optional<int> chapter, bool play)
 {
     QString location = QStringLiteral("/audiobook/") + QString::fromLatin1(QUrl::toPercentEncoding(bookKey));
@@ -125,7 +118,7 @@ QString openReadLocation(const CurrentReadInfo &read, bool listen, bool chapterS
     if (!read.isBook) {
         if (!chapterStored)
             return QStringLiteral("/novel/") + encoded;
-        return readerLocation(read.key, read.position) + (listen ? QStringLiteral("?listen=1") : QString());
+        return ReaderRoutes::readerLocation(read.key, read.position) + (listen ? QStringLiteral("?listen=1") : QString());
     }
     if (isAudioFormatName(read.bookFormat))
         return audiobookLocation(read.key, std::nullopt, listen);
@@ -313,7 +306,7 @@ QCoro::Task<> NowPlayingModel::openReadTask(CurrentReadInfo read, bool listen, Q
 void NowPlayingModel::openSpokenChapter()
 {
     const SpeechSnapshot s = NowPlayingHub::instance().speech();
-    NavigationRequests::instance().push(readerLocation(s.novelKey, s.chapterIdx));
+    NavigationRequests::instance().push(ReaderRoutes::readerLocation(s.novelKey, s.chapterIdx));
 }
 
 void NowPlayingModel::pause()

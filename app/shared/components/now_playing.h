@@ -125,8 +125,6 @@ QString readingTitle(const CurrentReadInfo &read, const QHash<QString, QString> 
 ReadingLine readingLine(const CurrentReadInfo &read);
 // The chapter line of the listening views: "Ch. 5 · Title", or "Chapter 5" without a title.
 QString listeningSecondLine(int chapterIdx, const QString &chapterTitle);
-// The reader at a zero-based chapter of a novel, or of an imported book ("book:" keys).
-QString readerLocation(const QString &novelKey, int index);
 QString audiobookLocation(const QString &bookKey, std::optional<int> chapter, bool play);
 // Where the pill opens the read: the reader when the chapter is on the device (with "?listen=1" when
 // listening), else the novel page; the audiobook player or the book reader for books.

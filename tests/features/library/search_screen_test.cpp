@@ -3,6 +3,7 @@
 #include "core/config/preference_store.h"
 #include "core/storage/cover_storage.h"
 #include "features/library/presentation/screens/library_search_controller.h"
+#include "shared/navigation/reader_location.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -180,8 +181,8 @@ TEST_F(SearchScreenTest, OpeningResults)
     controller.openEntry(0);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(page[0][0].toString(), QStringLiteral("/novel/") + encoded);
-    EXPECT_EQ(readerLocation("book:x/y", 3), QStringLiteral("/book/x%2Fy?idx=3"));
-    EXPECT_EQ(readerLocation("n", 1, std::nullopt, 1.7), QStringLiteral("/novel/n/reader/1?pct=1"));
+    EXPECT_EQ(ReaderRoutes::readerLocation("book:x/y", 3), QStringLiteral("/book/x%2Fy?idx=3"));
+    EXPECT_EQ(ReaderRoutes::readerLocation("n", 1, std::nullopt, 1.7), QStringLiteral("/novel/n/reader/1?pct=1.0"));
 }
 
 TEST(SearchScreenRulesTest, TitleFaceAndHighlightParts)

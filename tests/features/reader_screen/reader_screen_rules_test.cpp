@@ -3,7 +3,7 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "core/platform/clock_timer.h"
 #include "features/reader/screen/reader_keep_awake.h"
-#include "features/reader/screen/reader_location.h"
+#include "shared/navigation/reader_location.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "support/fake_clock.h"
 

@@ -4,6 +4,7 @@
 #include "shared/components/mascot_motion.h"
 #include "shared/components/now_playing.h"
 #include "shared/navigation/navigation_requests.h"
+#include "shared/navigation/reader_location.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
@@ -127,7 +128,7 @@ TEST(NowPlaying, LocationsAndBars)
     book.bookFormat = QStringLiteral("mp3");
     EXPECT_EQ(openReadLocation(book, true, false), QStringLiteral("/audiobook/b1?play=1"));
     EXPECT_EQ(audiobookLocation(QStringLiteral("b1"), 3, true), QStringLiteral("/audiobook/b1?ch=3&play=1"));
-    EXPECT_EQ(readerLocation(QStringLiteral("book:b2"), 7), QStringLiteral("/book/b2?idx=7"));
+    EXPECT_EQ(ReaderRoutes::readerLocation(QStringLiteral("book:b2"), 7), QStringLiteral("/book/b2?idx=7"));
 
     SpeechSnapshot speech;
     speech.status = SpeechStatus::playing;

@@ -10,6 +10,7 @@
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/qml_opener.h"
+#include "shared/navigation/reader_location.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -31,7 +32,7 @@ void openReaderAt(const QString &novelKey, const QVariantMap &hit)
 {
     if (hit.isEmpty())
         return;
-    AppRouter::instance().push(readerLocation(novelKey, hit.value(QStringLiteral("chapterIdx")).toInt(),
+    AppRouter::instance().push(ReaderRoutes::readerLocation(novelKey, hit.value(QStringLiteral("chapterIdx")).toInt(),
                                               hit.value(QStringLiteral("start")).toInt()));
 }
 

@@ -14,7 +14,7 @@
 #include "features/marks/presentation/marks_export.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/bookmark_notifier.h"
-#include "features/reader/screen/reader_location.h"
+#include "shared/navigation/reader_location.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/export.h"

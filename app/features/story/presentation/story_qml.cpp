@@ -6,12 +6,13 @@
 #include "features/reader/screen/reader_screen_seams.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/qml_opener.h"
+#include "shared/navigation/reader_location.h"
 
 #include <QUrl>
 
 QString StoryRulesQml::readerLocation(const QString &familyKey, int chapterIdx)
 {
-    return ::readerLocation(familyKey, chapterIdx);
+    return ReaderRoutes::readerLocation(familyKey, chapterIdx);
 }
 
 extern void qml_register_types_Velmora_Story();

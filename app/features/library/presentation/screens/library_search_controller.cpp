@@ -3,6 +3,7 @@
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/router/route_table.h"
 #include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
 #include "l10n/gen/keys/backup.h"
@@ -10,19 +11,13 @@
 #include "l10n/gen/keys/search.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/story.h"
+#include "shared/navigation/reader_location.h"
 #include "shared/utils/novel_utils.h"
 
 #include <QUrl>
 #include <algorithm>
 
 namespace {
-
-QString segment(const QString &key)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(key));
-}
-
-const QString kBookKeyPrefix = QStringLiteral("book:");
 
 QString chapterLabel(int oneBased)
 {
@@ -110,26 +105,6 @@ QStringList LibrarySearchRecent::add(const QString &query)
 void LibrarySearchRecent::clear()
 {
     RecentQueries::clear(kKey);
-}
-
-QString readerLocation(const QString &readerKey, int chapterIndex, std::optional<int> highlightOffset,
-                       std::optional<double> scrollPercent)
-{
-    QString location;
-    QString query;
-    if (readerKey.startsWith(kBookKeyPrefix)) {
-        location = QStringLiteral("/book/") + segment(readerKey.mid(kBookKeyPrefix.size()));
-        query = QStringLiteral("idx=%1").arg(chapterIndex);
-    } else {
-        // One pass: an encoded key holds "%2F" and the like, which a second arg() would take for a marker.
-        location = QStringLiteral("/novel/%1/reader/%2").arg(segment(readerKey), QString::number(chapterIndex));
-    }
-    if (highlightOffset)
-        query += (query.isEmpty() ? QString() : QStringLiteral("&")) + QStringLiteral("hl=%1").arg(*highlightOffset);
-    else if (scrollPercent)
-        query += (query.isEmpty() ? QString() : QStringLiteral("&"))
-               + QStringLiteral("pct=%1").arg(std::clamp(*scrollPercent, 0.0, 1.0));
-    return query.isEmpty() ? location : location + u'?' + query;
 }
 
 bool serifFaceDraws(const QString &title)
@@ -392,7 +367,7 @@ void LibrarySearchController::openEntry(int index)
     remember(m_text);
     const LibrarySearchEntry &entry = m_entryMatches[index].entry;
     emit closeRequested();
-    emit openItemPage((entry.isBook() ? QStringLiteral("/books/") : QStringLiteral("/novel/")) + segment(entry.key()));
+    emit openItemPage((entry.isBook() ? QStringLiteral("/books/") : QStringLiteral("/novel/")) + locationSegment(entry.key()));
 }
 
 void LibrarySearchController::openChapter(int index)
@@ -401,7 +376,7 @@ void LibrarySearchController::openChapter(int index)
         return;
     remember(m_text);
     const ChapterTitleMatch &match = m_chapterMatches[index];
-    emit navigate(readerLocation(match.entry.readerKey, match.chapterIndex));
+    emit navigate(ReaderRoutes::readerLocation(match.entry.readerKey, match.chapterIndex));
 }
 
 void LibrarySearchController::openHit(int group, int hit)
@@ -413,7 +388,7 @@ void LibrarySearchController::openHit(int group, int hit)
         return;
     remember(m_text);
     emit hitsAdopted(g.entry.readerKey, g.hits, g.capped, g.chapterFiles, m_lastRun, hit);
-    emit navigate(readerLocation(g.entry.readerKey, g.hits[hit].chapterIndex, g.hits[hit].start));
+    emit navigate(ReaderRoutes::readerLocation(g.entry.readerKey, g.hits[hit].chapterIndex, g.hits[hit].start));
 }
 
 void LibrarySearchController::seeAll(int group)

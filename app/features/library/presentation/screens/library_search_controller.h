@@ -33,11 +33,6 @@ QStringList add(const QString &query);
 void clear();
 } // namespace LibrarySearchRecent
 
-// The route of an item's reading position: "/book/<key>?idx=<i>" or "/novel/<key>/reader/<i>", keys encoded as
-// one path segment; a highlight offset adds "hl", else a scroll fraction (clamped) adds "pct".
-QString readerLocation(const QString &readerKey, int chapterIndex, std::optional<int> highlightOffset = std::nullopt,
-                       std::optional<double> scrollPercent = std::nullopt);
-
 // The logic of the library search screen: loading, the debounced runs, the three result sections, the recent
 // searches and what each tap opens. The QML view binds to `rows` (one flat list of section labels, result
 // rows and notes, every text already taken from the catalogue) and calls the invokables.

@@ -18,6 +18,7 @@
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_wpm.h"
+#include "shared/navigation/reader_location.h"
 #include "l10n/gen/keys/library.h"
 #include "shared/utils/text_utils.h"
 
@@ -551,7 +552,7 @@ QVariantMap NovelChapterListModel::actionContext(int idx) const
 
 QString NovelChapterListModel::readerLocation(int idx) const
 {
-    return QStringLiteral("/novel/") + locationSegment(m_key) + QStringLiteral("/reader/") + QString::number(idx);
+    return ReaderRoutes::readerLocation(m_key, idx);
 }
 
 void NovelChapterListModel::checkForUpdates()

@@ -1,4 +1,4 @@
-#include "features/reader/screen/reader_location.h"
+#include "shared/navigation/reader_location.h"
 
 #include <QLocale>
 #include <QUrl>
