@@ -17,8 +17,11 @@ QtObject {
                 console.warn(sheet.errorString())
         }
         // On the page background of the application's theme, wherever it opens (over the reader too).
-        return Sheets.showAdaptiveSheet(context, sheet, {
+        const popup = Sheets.showAdaptiveSheet(context, sheet, {
             isScrollControlled: true, backgroundColor: AppColors.background
         })
+        // The page colour follows a change of theme while the sheet is open, as its text does.
+        popup.backgroundColor = Qt.binding(() => AppColors.background)
+        return popup
     }
 }

@@ -18,6 +18,8 @@ QtObject {
         const content = Qt.createComponent(file, Component.PreferSynchronous, sheets)
         const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true,
                                                                      backgroundColor: AppColors.surface })
+        // The sheet's colour follows a change of theme while it is open, as its text does.
+        popup.backgroundColor = Qt.binding(() => AppColors.surface)
         popup.finished.connect(() => content.destroy())
         return popup
     }
