@@ -28,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -350,6 +351,65 @@ TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
     std::unique_ptr<QObject> door(component.create());
     ASSERT_TRUE(door) << component.errorString().toStdString();
     EXPECT_EQ(earlier.state(), "idle");
+}
+
+// The panel layout has its own head (the tab, "Add Novel" and a way back) and its own field: a paste pill while
+// empty, Go once something is typed; Go lets the keyboard go and resolves what was typed.
+TEST(AddNovelViews, ThePanelHasItsHeadAndAFieldWhosePillIsPasteThenGo)
+{
+    SheetWorld world;
+    QList<QString> asked;
+    world.api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &request) {
+        asked << QString::fromUtf8(request.body);
+        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 480; height: 820
+    color: AppColors.surface
+    property alias door: door
+    AddNovelPanelDoor { id: door; width: parent.width; height: parent.height }
+})",
+                      QUrl(QStringLiteral("qrc:/test/Panel.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QObject *door = object->property("door").value<QObject *>();
+    EXPECT_TRUE(door->property("ownsBackButton").toBool()); // the panel draws no second back button
+    QSignalSpy back(door, SIGNAL(back()));
+
+    QQuickItem *header = findItemByName(window->contentItem(), QStringLiteral("addNovelPanelHeader"));
+    ASSERT_TRUE(header && shownOnScreen(header));
+    EXPECT_EQ(header->property("title").toString(), "Add Novel");
+    EXPECT_EQ(header->property("eyebrow").toString(), "Library");
+    QMetaObject::invokeMethod(header, "back");
+    EXPECT_EQ(back.count(), 1);
+
+    QQuickItem *field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
+    QQuickItem *panelField = findItemByName(window->contentItem(), QStringLiteral("addNovelPanelField"));
+    QQuickItem *paste = findItemByName(window->contentItem(), QStringLiteral("addNovelPanelPaste"));
+    QQuickItem *go = findItemByName(window->contentItem(), QStringLiteral("addNovelPanelGo"));
+    ASSERT_TRUE(field && panelField && paste && go);
+    EXPECT_TRUE(panelField->isAncestorOf(field)); // the panel's own field, not the dialog's
+    EXPECT_EQ(panelField->height(), 52);
+    EXPECT_TRUE(waitUntil([&] { return paste->isVisible() && !go->isVisible(); }));
+    field->forceActiveFocus();
+    field->setProperty("text", QStringLiteral("  https://site.example/n/k1 "));
+    EXPECT_TRUE(waitUntil([&] { return go->isVisible() && !paste->isVisible(); }));
+    EXPECT_TRUE(asked.isEmpty()); // typing resolves nothing
+    QTest::mouseClick(window, Qt::LeftButton, {}, go->mapToScene(QPointF(go->width() / 2, go->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_TRUE(asked.first().contains(QLatin1String("https://site.example/n/k1")));
+    EXPECT_FALSE(field->hasActiveFocus());
 }
 
 // The dialog's idle view offers the picker, the search and the browser only when its opener asks; a resolve

@@ -38,6 +38,8 @@ Item {
         address.cursorPosition = text.length
         model.resolve(text)
     }
+    // The panel head's way back to the other ways to add.
+    signal back()
     signal openNovel(string novelKey)
     signal pickSource()
     signal openBrowser()
@@ -46,6 +48,76 @@ Item {
     signal done()
 
     readonly property string viewState: model.state
+    // The address field of the layout shown.
+    readonly property TextField address: panelLayout ? panelAddress : dialogAddress
+    // In the panel, a change of view fades the new one in.
+    readonly property string contentKey: viewState
+    property real contentFade: 1
+    readonly property real stateOpacity: panelLayout ? contentFade : 1
+    onContentKeyChanged: {
+        if (!panelLayout || UiSwitches.animationsDisabled)
+            return
+        contentFadeIn.restart()
+    }
+    NumberAnimation { id: contentFadeIn; target: root; property: "contentFade"; from: 0; to: 1; duration: 160 }
+
+    // The clipboard's text (as it is) replaces the field's and is resolved; an empty clipboard does nothing.
+    function pasteInto(field) {
+        const pasted = root.model.clipboardText()
+        if (pasted.length === 0)
+            return
+        field.text = pasted
+        field.cursorPosition = pasted.length
+        root.model.resolve(pasted)
+    }
+    // The panel field's Go and Enter: the field lets the keyboard go, then the address is resolved.
+    function submitPanel() {
+        panelAddress.focus = false
+        root.forceActiveFocus()
+        root.model.resolve(panelAddress.text)
+    }
+
+    // A pill at the end of the panel's field: filled (Go) or outlined (paste).
+    component FieldPill: AbstractButton {
+        id: pill
+        property string iconName: ""
+        property bool filled: false
+        readonly property color ink: filled ? "#1A1714" : AppColors.accent
+        implicitHeight: 34
+        implicitWidth: pillRow.implicitWidth + 24
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        background: Rectangle {
+            radius: 17
+            color: pill.filled ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, pill.enabled ? 1 : 0.5)
+                               : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+            border.width: pill.filled ? 0 : 0.5
+            border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4)
+        }
+        contentItem: Item {
+            implicitWidth: pillRow.implicitWidth
+            implicitHeight: pillRow.implicitHeight
+            Row {
+                id: pillRow
+                anchors.centerIn: parent
+                spacing: 6
+                AppIcon {
+                    visible: pill.iconName.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: pill.iconName
+                    size: 15
+                    color: pill.ink
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: pill.text
+                    font: AppTheme.font(AppTheme.sansFamily, 13, 600)
+                    color: pill.ink
+                }
+            }
+        }
+    }
     implicitHeight: column.implicitHeight + 40
 
     // A report or retry entry: an icon and its label, outlined or on a tonal fill, drawn here so that the label
@@ -94,6 +166,89 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
         spacing: 16
 
+        // The panel's head: the tab it belongs to, the flow's name and the way back.
+        DockPanelHeader {
+            objectName: "addNovelPanelHeader"
+            visible: root.panelLayout && root.viewState !== "added"
+            Layout.fillWidth: true
+            hasBack: true
+            eyebrow: root.tr("paletteGroupLibrary") // the library tab's own name
+            title: root.tr("addNovelTitle")
+            onBack: root.back()
+        }
+        // The panel's address field: a link icon, the borderless field and a pill that is Go once something
+        // is typed, paste before.
+        Rectangle {
+            id: panelField
+            objectName: "addNovelPanelField"
+            readonly property bool focused: panelAddress.activeFocus
+            readonly property bool hasText: panelAddress.text.trim().length > 0
+            visible: root.panelLayout && root.viewState !== "added"
+            Layout.fillWidth: true
+            Layout.topMargin: -2
+            implicitHeight: 52
+            radius: 18
+            color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.7)
+            border.width: focused ? 1 : 0.5
+            border.color: focused ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.7) : AppColors.hairline
+            AppIcon {
+                id: linkIcon
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                name: "link"
+                size: 18
+                color: panelField.focused ? AppColors.accent : AppColors.textSecondary
+            }
+            TextField {
+                id: panelAddress
+                objectName: root.panelLayout ? "addNovelAddress" : ""
+                x: linkIcon.x + 18 + 10
+                width: pillSlot.x - 8 - x
+                height: parent.height
+                leftPadding: 0
+                rightPadding: 0
+                verticalAlignment: TextInput.AlignVCenter
+                background: Item {}
+                color: AppColors.text
+                placeholderText: root.tr("addNovelUrlHint")
+                placeholderTextColor: AppColors.textMuted
+                font: AppTheme.font(AppTheme.sansFamily, 15, 400)
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
+                onAccepted: root.submitPanel()
+            }
+            Item {
+                id: pillSlot
+                anchors.right: parent.right
+                anchors.rightMargin: 9
+                anchors.verticalCenter: parent.verticalCenter
+                width: panelField.hasText ? goPill.implicitWidth : pastePill.implicitWidth
+                height: 34
+                FieldPill {
+                    id: goPill
+                    objectName: "addNovelPanelGo"
+                    anchors.right: parent.right
+                    filled: true
+                    text: root.tr("addNovelGo")
+                    enabled: panelField.hasText && root.viewState !== "loading"
+                    opacity: panelField.hasText ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 140 } }
+                    onClicked: root.submitPanel()
+                }
+                FieldPill {
+                    id: pastePill
+                    objectName: "addNovelPanelPaste"
+                    anchors.right: parent.right
+                    iconName: "content_paste"
+                    text: root.tr("discoverPaste")
+                    opacity: panelField.hasText ? 0 : 1
+                    visible: opacity > 0
+                    Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 140 } }
+                    onClicked: root.pasteInto(panelAddress)
+                }
+            }
+        }
+
         Label {
             textFormat: Text.PlainText
             visible: !root.panelLayout && root.viewState !== "added"
@@ -105,12 +260,12 @@ Item {
 
         // The address row; the added view has no use for it.
         RowLayout {
-            visible: root.viewState !== "added"
+            visible: !root.panelLayout && root.viewState !== "added"
             Layout.fillWidth: true
             spacing: 8
             TextField {
-                id: address
-                objectName: "addNovelAddress"
+                id: dialogAddress
+                objectName: root.panelLayout ? "" : "addNovelAddress"
                 Layout.fillWidth: true
                 placeholderText: root.tr("addNovelUrlHint")
                 inputMethodHints: Qt.ImhUrlCharactersOnly
@@ -124,14 +279,7 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: root.tr("addNovelPasteTooltip")
                 Accessible.name: root.tr("addNovelPasteTooltip")
-                onClicked: {
-                    const pasted = root.model.clipboardText()
-                    if (pasted.length === 0)
-                        return
-                    address.text = pasted
-                    address.cursorPosition = pasted.length
-                    root.model.resolve(pasted)
-                }
+                onClicked: root.pasteInto(dialogAddress)
             }
             Button {
                 font.capitalization: Font.MixedCase
@@ -232,6 +380,7 @@ Item {
 
         // Idle in the panel: the dock's rows, out of the way while the address is being typed.
         Column {
+            opacity: root.stateOpacity
             objectName: "addNovelPanelOffers"
             visible: root.viewState === "idle" && root.panelLayout && root.showBrowseOption
             Layout.fillWidth: true
@@ -266,12 +415,14 @@ Item {
 
         // Loading: a skeleton of the preview card.
         AddNovelLoadingSkeleton {
+            opacity: root.stateOpacity
             visible: root.viewState === "loading" || root.viewState === "needsHtml"
             Layout.fillWidth: true
         }
 
         // Added: a check in a circle, the reward when this add earned it, and the words.
         Rectangle {
+            opacity: root.stateOpacity
             objectName: "addedCheck"
             visible: root.viewState === "added"
             Layout.alignment: Qt.AlignHCenter
@@ -283,6 +434,7 @@ Item {
         }
         // The first-novel reward, when this add earned it: a coin pill that fades in rising 6 px.
         Item {
+            opacity: root.stateOpacity
             id: rewardSlot
             objectName: "firstNovelRewardChip"
             visible: root.viewState === "added" && root.model.rewarded
@@ -334,6 +486,7 @@ Item {
             }
         }
         Label {
+            opacity: root.stateOpacity
             objectName: "addedTitle"
             textFormat: Text.PlainText
             visible: root.viewState === "added"
@@ -347,6 +500,7 @@ Item {
 
         // Preview and added: the card.
         RowLayout {
+            opacity: root.stateOpacity
             visible: root.viewState === "success" || root.viewState === "added"
             Layout.fillWidth: true
             spacing: 16
@@ -435,6 +589,7 @@ Item {
         }
         // Chapter titles still loading: the add need not wait for them.
         Rectangle {
+            opacity: root.stateOpacity
             objectName: "backgroundLoadingHint"
             visible: (root.viewState === "success" || root.viewState === "added") && root.model.chaptersLoading
             Layout.fillWidth: true
@@ -467,6 +622,7 @@ Item {
         }
         // An incomplete preview: what could not be read, and the report below the add button.
         Rectangle {
+            opacity: root.stateOpacity
             objectName: "previewIncompleteHint"
             visible: root.viewState === "success" && root.model.missingParts.length > 0
             Layout.fillWidth: true
@@ -504,6 +660,7 @@ Item {
         }
         // Adding is allowed while chapters load and for an incomplete preview; only a running add disables it.
         AccentButton {
+            opacity: root.stateOpacity
             id: addButton
             objectName: "addToLibraryButton"
             visible: root.viewState === "success"
@@ -544,6 +701,7 @@ Item {
             onClicked: root.model.addToLibrary()
         }
         ReportButton {
+            opacity: root.stateOpacity
             objectName: "reportIncompleteButton"
             visible: root.viewState === "success" && root.model.missingParts.length > 0
             Layout.fillWidth: true
@@ -555,6 +713,7 @@ Item {
         // opens over this one and leaves it open.
         // The secondary buttons first, the primary last, to the right; they wrap on a narrow sheet.
         Flow {
+            opacity: root.stateOpacity
             visible: root.viewState === "added"
             Layout.fillWidth: true
             Layout.topMargin: 2
@@ -588,6 +747,7 @@ Item {
 
         // Error.
         ColumnLayout {
+            opacity: root.stateOpacity
             visible: root.viewState === "error"
             Layout.fillWidth: true
             spacing: 8

@@ -1,18 +1,26 @@
 import QtQuick
+import Velmora.Components
 import Velmora.AddNovel
 
 // The add-novel flow behind the library add panel's novel door: the same body as the sheet, laid out for the
-// panel below the panel's back button, scrolling inside it, starting from an address pasted into the panel
-// when there is one.
+// panel with its own head and way back, scrolling inside it, starting from an address pasted into the panel
+// when there is one. The panel takes the height the view needs, following a new view's height in 280 ms.
 Flickable {
     id: door
     property string initialUrl: ""
+    readonly property bool ownsBackButton: true
     signal back()
     signal finished()
     clip: true
     contentWidth: width
     contentHeight: body.implicitHeight + body.y
     boundsBehavior: Flickable.StopAtBounds
+    property real shownHeight: body.implicitHeight
+    Behavior on shownHeight {
+        enabled: !UiSwitches.animationsDisabled
+        NumberAnimation { duration: 280; easing.type: Easing.InOutCubic }
+    }
+    implicitHeight: shownHeight
 
     // The flow's state outlives every view of it: each opening starts from the idle view, as the sheet does,
     // not from the last novel or error shown. (An address handed over is set after this and resolved.)
@@ -25,9 +33,9 @@ Flickable {
 
     AddNovelPanelBody {
         id: body
-        y: 36
         width: door.width
         panelLayout: true
+        onBack: door.back()
         onOpenNovel: { model.openNovel(); door.finished() }
         onOpenBrowser: { model.openBrowser(""); door.finished() }
         onPickSource: picker.open()

@@ -64,7 +64,10 @@ Popup {
 
     contentItem: Item {
         id: face
-        implicitHeight: panel.door === "" ? doors.implicitHeight : 420
+        // Behind a door the flow's own height when it gives one (the novel flow's follows its view), else a
+        // fixed page for it to scroll in.
+        implicitHeight: panel.door === "" ? doors.implicitHeight
+                        : doorBody.item && doorBody.item.implicitHeight > 0 ? doorBody.item.implicitHeight : 420
         Column {
             id: doors
             visible: panel.door === ""
