@@ -20,6 +20,7 @@
 #include <memory>
 
 class QObject;
+class QKeyEvent;
 class QWidget;
 
 namespace velmora::web {
@@ -103,6 +104,8 @@ public:
     virtual QWidget *widget() = 0;
     virtual void setPage(Page *page) = 0;
     virtual Page *page() const = 0;
+    // Keys pressed in the page that the page did not take (Escape with no page dialog open, Alt+Left...).
+    virtual void setUnhandledKeyHandler(std::function<void(const QKeyEvent &)> handler) = 0;
 };
 
 // Where pages keep cookies, storage and cache. Outlives every page made from it.

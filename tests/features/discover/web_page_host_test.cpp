@@ -473,7 +473,28 @@ ApplicationWindow { SourceBrowserScreen { anchors.fill: parent; args: ({ target:
     QTest::keyClick(w.window.get(), Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->currentUrl() == at("books"); }));
     EXPECT_TRUE(leaves.isEmpty());
+
+    // The same keys pressed while the page has the keyboard: the window's shortcuts never see them, the page
+    // hands Alt+Left back, and Escape is taken before the page.
+    auto *host = w.window->findChild<WebPageHost *>(QStringLiteral("browserPage"));
+    ASSERT_TRUE(host && host->nativeView());
+    QWidget *inPage = nullptr;
+    for (QWidget *child : host->nativeView()->findChildren<QWidget *>())
+        if (child->focusPolicy() != Qt::NoFocus)
+            inPage = child;
+    ASSERT_TRUE(inPage);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Left, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
+        model->submitAddress(at("page"));
+        ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->currentUrl() == at("page") && model->canGoBack(); }));
+        QTest::keyClick(inPage, key, modifiers);
+        ASSERT_TRUE(waitUntil([&] { return !model->loading() && model->currentUrl() == at("books"); }))
+            << model->currentUrl().toStdString();
+        EXPECT_TRUE(leaves.isEmpty());
+    }
+
+    // With no page to go back to, back closes the browser.
     ASSERT_TRUE(waitUntil([&] { return !model->canGoBack(); }));
+    screen->forceActiveFocus();
     QTest::keyClick(w.window.get(), Qt::Key_Escape);
     EXPECT_EQ(leaves.size(), 1);
     seams = saved;

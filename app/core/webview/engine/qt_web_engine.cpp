@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -260,18 +262,68 @@ private:
     QPointer<QWebEnginePage> m_page;
 };
 
+// The view's frame: the engine hands a key the page did not take to the view's parent widget, so the view
+// sits in a frame of its own that passes such keys on to whoever shows the page. Escape never comes back
+// that way (the engine keeps it), so the frame watches the page's own widgets and takes Escape first: in this
+// program it always means back.
+class KeyFrame final : public QWidget
+{
+public:
+    std::function<void(const QKeyEvent &)> unhandled;
+
+    void watch(QObject *child)
+    {
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (unhandled)
+            unhandled(*event);
+        event->accept();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            watch(static_cast<QChildEvent *>(event)->child());
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && unhandled) {
+                unhandled(*key);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+};
+
 class QtView final : public View
 {
 public:
-    QWidget *widget() override { return &m_view; }
+    QtView()
+    {
+        auto *layout = new QVBoxLayout(&m_frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&m_view);
+        m_frame.watch(&m_view);
+    }
+    QWidget *widget() override { return &m_frame; }
     void setPage(Page *page) override
     {
         m_shown = page;
         m_view.setPage(page ? static_cast<QtPage *>(page)->page() : nullptr);
     }
     Page *page() const override { return m_shown; }
+    void setUnhandledKeyHandler(std::function<void(const QKeyEvent &)> handler) override
+    {
+        m_frame.unhandled = std::move(handler);
+    }
 
 private:
+    // The frame first: the view is its child and leaves it before it goes.
+    KeyFrame m_frame;
     QWebEngineView m_view;
     Page *m_shown = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/webview/web_view.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QScreen>
@@ -178,6 +179,10 @@ void WebPageHost::sync()
         QWidget *view = m_view->widget();
         view->setAttribute(Qt::WA_DontShowOnScreen, false);
         m_view->setPage(page);
+        m_view->setUnhandledKeyHandler([this](const QKeyEvent &event) {
+            if (event.matches(QKeySequence::Back) || event.matches(QKeySequence::Cancel) || event.key() == Qt::Key_Back)
+                emit backKeyPressed();
+        });
         view->winId();
         view->windowHandle()->setParent(m_window);
         m_lastGeometry = QRect();

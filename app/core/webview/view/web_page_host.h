@@ -54,6 +54,9 @@ signals:
     void controllerChanged();
     void suspendedChanged();
     void pageShownChanged();
+    // A back key (Escape, Alt+Left, the Back key) pressed in the page and not taken by it: the page has the
+    // keyboard then, so the window's own shortcuts never see it.
+    void backKeyPressed();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;

@@ -246,6 +246,8 @@ Rectangle {
         WebPageHost {
             id: page
             objectName: "browserPage"
+            // The same back as the window's shortcut, for the keys pressed while the page has the keyboard.
+            onBackKeyPressed: if (!browser.back()) screen.leave()
             width: parent.width
             height: screen.height - topBar.height - 2 - (browser.novelUpdatesBanner ? nuText.implicitHeight + 16 : 0)
                     - pickBanner.height - hintStrip.height - warning.height - snack.height - bottomBar.height
