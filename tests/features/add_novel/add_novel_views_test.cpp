@@ -410,6 +410,9 @@ ApplicationWindow {
     ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
     EXPECT_TRUE(asked.first().contains(QLatin1String("https://site.example/n/k1")));
     EXPECT_FALSE(field->hasActiveFocus());
+    auto *model = door->findChild<AddNovelSheetModel *>();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(waitUntil([&] { return model->state() == "error"; })); // the answer is in before the world goes
 }
 
 // The dialog's idle view offers the picker, the search and the browser only when its opener asks; a resolve
@@ -461,6 +464,20 @@ ApplicationWindow {
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));
     }
+
+    // Opened for a page the browser captured: its address is in the field, and the sheet resolves nothing
+    // itself (the browser hands the captured page over).
+    QMetaObject::invokeMethod(sheet, "openForPage", Q_ARG(QVariant, QStringLiteral("https://site.example/n/a-page")));
+    QQuickItem *pageField = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pageField = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
+        return pageField && shownOnScreen(pageField);
+    }));
+    EXPECT_EQ(pageField->property("text").toString(), "https://site.example/n/a-page");
+    QTest::qWait(200);
+    EXPECT_EQ(model->state(), "idle");
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));
 
     QMetaObject::invokeMethod(sheet, "openWith", Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
     QQuickItem *field = nullptr;

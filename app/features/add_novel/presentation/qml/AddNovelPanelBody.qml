@@ -29,7 +29,22 @@ Item {
     // An address handed over by whoever opened the sheet (a pasted link): shown in the field and resolved.
     property string initialUrl: ""
     onInitialUrlChanged: startWithInitialUrl()
-    Component.onCompleted: startWithInitialUrl()
+    Component.onCompleted: { startWithInitialUrl(); showAddress() }
+    // An address only shown in the field: its page is being resolved already (the browser handed it over).
+    property string shownAddress: ""
+    onShownAddressChanged: showAddress()
+    // A new opening of the sheet: the field starts empty (or with the address it is given).
+    property int session: 0
+    onSessionChanged: {
+        address.text = ""
+        showAddress()
+    }
+    function showAddress() {
+        if (shownAddress.length === 0)
+            return
+        address.text = shownAddress
+        address.cursorPosition = shownAddress.length
+    }
     function startWithInitialUrl() {
         const text = initialUrl.trim()
         if (text.length === 0)

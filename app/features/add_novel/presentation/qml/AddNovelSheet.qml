@@ -14,18 +14,35 @@ AdaptiveSheet {
     // The idle view offers the source picker, the search and the browser (library and shared links do; the
     // browser, a discover card and the paste shortcut do not).
     property bool showBrowseOption: false
+    // Set by openForPage: the address shown in the field while the page handed over is resolved by its opener.
+    property string pageAddress: ""
     isScrollControlled: true
-    onAboutToShow: model.reset()
+    // Counted so that each opening starts with a field of its own, not the last sheet's text.
+    property int openings: 0
+    onAboutToShow: {
+        model.reset()
+        openings++
+    }
     function openWith(url, browse) {
         initialUrl = ""
+        pageAddress = ""
         showBrowseOption = browse === true
         open()
         initialUrl = url
+    }
+    // The browser's "Add to Library": the page's address in the field, its captured page resolved by the caller.
+    function openForPage(url) {
+        initialUrl = ""
+        showBrowseOption = false
+        pageAddress = url
+        open()
     }
     sheetContent: Component {
         AddNovelPanelBody {
             model: sheet.model
             initialUrl: sheet.initialUrl
+            shownAddress: sheet.pageAddress
+            session: sheet.openings
             showBrowseOption: sheet.showBrowseOption
             onOpenNovel: {
                 sheet.close()

@@ -35,7 +35,7 @@ Rectangle {
         onSourcesCountReady: count => countDialog.show(count)
         onChapterPageQuestion: chapterDialog.open()
         onAddNovelReady: url => {
-            addSheet.open()
+            addSheet.openForPage(url)
             browser.resolveInSheet(addSheet.model)
         }
         onCloseRequested: screen.leave()
