@@ -941,6 +941,38 @@ TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
     EXPECT_TRUE(waitUntil([&] { return !bar(); }));
 }
 
+// The code sheet takes the code as soon as it opens: typed keys reach its field without a click, and only
+// digits stay.
+TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AccountStateSource::instance().setState(loadedState(true));
+    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+    QObject *sheet = screen->findChild<QObject *>(QStringLiteral("emailCodeSheet"));
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("lin@example.com")));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("codeField"))); }));
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "focused when the sheet opens";
+    for (const char key : QByteArrayLiteral("12a-34 56"))
+        QTest::keyClick(&root.window, key);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("123456"));
+    QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
+    ASSERT_TRUE(verify);
+    EXPECT_TRUE(verify->isEnabled()) << "six digits may be sent";
+}
+
 // "Delete forever" closes the sheet at once, reading "Deleting…" as it goes; the removal then runs under the
 // loading dialog alone, and its answer ends it with "Account deleted.".
 TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingDialog)

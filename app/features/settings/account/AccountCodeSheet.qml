@@ -92,7 +92,9 @@ AdaptiveSheet {
                 placeholderTextColor: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b, 0.35)
                 inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                 enabled: !code.verifying
-                focus: true
+                // The sheet's content is made inside the popup: plain `focus` never reaches the window's active
+                // focus there, so the code could not be typed until the field was clicked.
+                Component.onCompleted: forceActiveFocus()
                 text: code.code
                 onTextEdited: {
                     const kept = code.setCode(text)
