@@ -102,7 +102,8 @@ AdaptiveSheet {
                         text = kept
                 }
                 onAccepted: code.verify()
-                Material.accent: code.error.length > 0 ? "#C97B6B" : AppColors.accent
+                // The focused underline: the error colour under a failure, the accent once the code is whole.
+                Material.accent: code.error.length > 0 ? "#C97B6B" : (code.codeValid ? AppColors.accent : AppColors.border)
             }
             Text {
                 textFormat: Text.PlainText
