@@ -959,9 +959,13 @@ TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
     QQuickItem *field = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("codeField"))); }));
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "focused when the sheet opens";
+    QQuickItem *hint = field->findChild<QQuickItem *>(QStringLiteral("codeHint"));
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible()) << "the hint shows in the focused, empty field";
     for (const char key : QByteArrayLiteral("12a-34 56"))
         QTest::keyClick(&root.window, key);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("123456"));
+    EXPECT_FALSE(hint->isVisible());
     QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
     ASSERT_TRUE(verify);
     EXPECT_TRUE(verify->isEnabled()) << "six digits may be sent";
