@@ -137,17 +137,24 @@ TEST_F(ProfileTest, RefusalsPutTheOldValuesBackAndSayWhy)
     EXPECT_EQ(notifier.value()->nameEffect, "glow");
 }
 
-TEST_F(ProfileTest, AccountChangesLoadTheProfileAgainAndAGuestHasNone)
+TEST_F(ProfileTest, EveryAccountChangeLoadsTheProfileAgainAGuestsToo)
 {
     ProfileNotifier notifier(repository);
     ASSERT_TRUE(waitFor([&] { return notifier.value().has_value(); }));
     EXPECT_EQ(loads, 1);
+    // A guest's public profile is loaded like a member's: the account screen lets a guest edit it.
+    stored = profileJson("guest_reader");
     signIn("");
+    ASSERT_TRUE(waitFor([&] { return notifier.value() && notifier.value()->nickname == "guest_reader"; }));
+    EXPECT_EQ(loads, 2);
+    // Before any account state there is no session to ask with.
+    AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_EQ(notifier.status(), CommunityProfileSource::Status::failed);
     EXPECT_FALSE(notifier.value().has_value());
+    EXPECT_EQ(loads, 2);
     signIn("u2");
     ASSERT_TRUE(waitFor([&] { return notifier.value().has_value(); }));
-    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(loads, 3);
 }
 
 TEST_F(ProfileTest, AvatarListIsTheServicesAndIsAskedOnce)

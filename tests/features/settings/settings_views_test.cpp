@@ -191,13 +191,15 @@ QQuickItem *buttonLabelled(QQuickItem *item, const QString &label)
 
 // The account page of a signed-in member on a shown root, onboarded; the window's content item, or nullptr when
 // the root did not show.
-QQuickItem *showMemberAccount(ShownRoot &root)
+// The shown window's content with the account screen opened for `state` (a member unless told).
+QQuickItem *showAccount(ShownRoot &root,
+                        const AppAuthState &state = loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")))
 {
     OnboardingStatus::instance().setRow(true);
     AppRouter::instance().go(QStringLiteral("/"));
     if (!showRootView(root.window, *root.view, 400))
         return nullptr;
-    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+    AccountStateSource::instance().setState(state);
     AppRouter::instance().go(QStringLiteral("/settings/account"));
     return root.window.contentItem();
 }
@@ -855,7 +857,7 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
     ShownRoot root(1000);
-    QQuickItem *content = showMemberAccount(root);
+    QQuickItem *content = showAccount(root);
     ASSERT_TRUE(content);
     ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
 
@@ -907,13 +909,9 @@ TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
     installAccountSources(scope, std::make_unique<ShownProfile>());
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1000);
-    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
-    QQuickItem *content = root.window.contentItem();
-    AccountStateSource::instance().setState(loadedState(true));
-    AppRouter::instance().go(QStringLiteral("/settings/account"));
+    QQuickItem *content = showAccount(root, loadedState(true));
+    ASSERT_TRUE(content);
     QQuickItem *screen = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
     QObject *model = screen->property("model").value<QObject *>();
@@ -941,6 +939,38 @@ TEST(SettingsViews, AccountFailuresStayAndTheResetConfirmationGoes)
     EXPECT_TRUE(waitUntil([&] { return !bar(); }));
 }
 
+// The code sheet takes the code as soon as it opens: typed keys reach its field without a click, and only
+// digits stay.
+TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true));
+    ASSERT_TRUE(content);
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+    QObject *sheet = screen->findChild<QObject *>(QStringLiteral("emailCodeSheet"));
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("lin@example.com")));
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("codeField"))); }));
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "focused when the sheet opens";
+    QQuickItem *hint = field->findChild<QQuickItem *>(QStringLiteral("codeHint"));
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->isVisible()) << "the hint shows in the focused, empty field";
+    for (const char key : QByteArrayLiteral("12a-34 56"))
+        QTest::keyClick(&root.window, key);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("123456"));
+    EXPECT_FALSE(hint->isVisible());
+    QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
+    ASSERT_TRUE(verify);
+    EXPECT_TRUE(verify->isEnabled()) << "six digits may be sent";
+}
+
 // "Delete forever" closes the sheet at once, reading "Deleting…" as it goes; the removal then runs under the
 // loading dialog alone, and its answer ends it with "Account deleted.".
 TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingDialog)
@@ -955,7 +985,7 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
     ShownRoot root(1000);
-    QQuickItem *content = showMemberAccount(root);
+    QQuickItem *content = showAccount(root);
     ASSERT_TRUE(content);
     QQuickItem *screen = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));

@@ -70,8 +70,9 @@ QCoro::Task<> ProfileNotifier::load()
     QPointer<ProfileNotifier> self(this);
     m_profile.reset();
     m_error = nullptr;
-    // A guest has no community profile.
-    if (!AccountStateSource::instance().current().signedIn()) {
+    // A guest has a public profile too (nickname and emoji beside their comments); only before any account
+    // state exists is there no session to ask with.
+    if (!AccountStateSource::instance().current().loaded) {
         m_loading = false;
         emit changed();
         co_return;

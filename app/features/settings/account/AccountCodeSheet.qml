@@ -88,11 +88,25 @@ AdaptiveSheet {
                 font.bold: true
                 font.letterSpacing: 8
                 color: AppColors.text
-                placeholderText: "000000"
-                placeholderTextColor: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b, 0.35)
+                // The style hides a centred field's own placeholder while the field has the focus, which this
+                // one has from the start: the "000000" hint is drawn here instead, until a digit is typed.
+                Text {
+                    objectName: "codeHint"
+                    textFormat: Text.PlainText
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: codeField.topPadding
+                    height: codeField.availableHeight
+                    verticalAlignment: codeField.verticalAlignment
+                    visible: codeField.length === 0
+                    text: "000000"
+                    font: codeField.font
+                    color: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b, 0.35)
+                }
                 inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
                 enabled: !code.verifying
-                focus: true
+                // The sheet's content is made inside the popup: plain `focus` never reaches the window's active
+                // focus there, so the code could not be typed until the field was clicked.
+                Component.onCompleted: forceActiveFocus()
                 text: code.code
                 onTextEdited: {
                     const kept = code.setCode(text)
@@ -100,7 +114,26 @@ AdaptiveSheet {
                         text = kept
                 }
                 onAccepted: code.verify()
-                Material.accent: code.error.length > 0 ? "#C97B6B" : AppColors.accent
+                // No cursor over the "000000" hint: it shows once the field holds a digit.
+                cursorDelegate: Rectangle {
+                    id: caret
+                    width: 2
+                    color: codeField.Material.accent
+                    visible: codeField.activeFocus && codeField.text.length > 0
+                    Timer {
+                        running: caret.visible && Qt.styleHints.cursorFlashTime > 0
+                        repeat: true
+                        interval: Qt.styleHints.cursorFlashTime / 2
+                        onRunningChanged: caret.opacity = 1
+                        onTriggered: caret.opacity = caret.opacity > 0 ? 0 : 1
+                    }
+                    Connections {
+                        target: codeField
+                        function onCursorPositionChanged() { caret.opacity = 1 }
+                    }
+                }
+                // The focused underline: the error colour under a failure, the accent once the code is whole.
+                Material.accent: code.error.length > 0 ? "#C97B6B" : (code.codeValid ? AppColors.accent : AppColors.border)
             }
             Text {
                 textFormat: Text.PlainText

@@ -366,9 +366,14 @@ void EmailCodeSheetModel::setEmail(const QString &email)
     emit changed();
 }
 
+bool EmailCodeSheetModel::codeValid() const
+{
+    return AccountRules::codeValid(m_code);
+}
+
 bool EmailCodeSheetModel::canVerify() const
 {
-    return AccountRules::codeValid(m_code) && !m_verifying && !m_resending;
+    return codeValid() && !m_verifying && !m_resending;
 }
 
 bool EmailCodeSheetModel::canResend() const

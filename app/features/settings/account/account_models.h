@@ -128,6 +128,7 @@ class EmailCodeSheetModel : public QObject
     Q_PROPERTY(bool resending READ resending NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString info READ info NOTIFY changed)
+    Q_PROPERTY(bool codeValid READ codeValid NOTIFY changed)
     Q_PROPERTY(bool canVerify READ canVerify NOTIFY changed)
     Q_PROPERTY(bool canResend READ canResend NOTIFY changed)
     Q_PROPERTY(QString resendLabel READ resendLabel NOTIFY changed)
@@ -142,6 +143,8 @@ public:
     bool resending() const { return m_resending; }
     QString error() const { return m_error; }
     QString info() const { return m_info; }
+    // The code has the length a sent code has (6 to 10 digits).
+    bool codeValid() const;
     bool canVerify() const;
     bool canResend() const;
     QString resendLabel() const;
