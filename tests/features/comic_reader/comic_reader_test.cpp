@@ -277,6 +277,16 @@ TEST(ComicReader, ChaptersStepToStartsThenBack)
     Reader rtl(sessionOf(30, {{"One", 0}, {"Two", 10}}, ComicReadingMode::rightToLeft, 0));
     EXPECT_TRUE(rtl.key(Qt::Key_Left, Qt::ControlModifier));
     EXPECT_EQ(rtl.c.page(), 10);
+    // In spreads a chapter can start on the right page ([0] [1,2] [3,4] ...: "Two" at 4): the next chapter
+    // shows that spread, and the next after it goes on instead of landing there again.
+    Reader spread(sessionOf(12, {{"One", 0}, {"Two", 4}, {"Three", 8}}), 1400, 900);
+    ASSERT_TRUE(spread.c.spreads());
+    spread.c.stepChapter(1);
+    EXPECT_EQ(spread.c.shownSecond(), 4);
+    spread.c.stepChapter(1);
+    EXPECT_EQ(spread.c.shownSecond(), 8);
+    spread.c.stepChapter(-1);
+    EXPECT_EQ(spread.c.shownSecond(), 4);
 }
 
 TEST(ComicReader, SpreadsModesAndDecodeWidths)

@@ -593,8 +593,15 @@ void ComicReaderController::stepChapter(int delta)
     const QList<ComicChapterMark> &marks = m_manifest.chapters;
     if (marks.isEmpty() || delta == 0)
         return;
+    // Forward counts from the last page on screen: a spread can show a chapter's first page beside the previous
+    // chapter's last, and counting from its left page would land on that same spread again and again.
+    int shown = m_page;
+    if (delta > 0 && !vertical() && !m_sheets.isEmpty()) {
+        const ComicSheet &sheet = m_sheets[comicSheetOf(m_sheets, m_page)];
+        shown = sheet.second.value_or(sheet.first);
+    }
     int b = -1;
-    for (int i = 0; i < marks.size() && marks[i].start <= m_page; ++i)
+    for (int i = 0; i < marks.size() && marks[i].start <= shown; ++i)
         b = i;
     int target;
     if (delta < 0 && b >= 0 && marks[b].start < m_page)
