@@ -131,15 +131,29 @@ Rectangle {
                     tint: AppColors.accent
                     onActivated: Navigation.back()
                 }
-                Button {
-                    font.capitalization: Font.MixedCase
-                    font.pixelSize: 14 * VocabTextScale.factor
+                // A text button with the undo mark, for the swipe mode only.
+                Item {
+                    objectName: "summaryUndo"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: page.review && page.review.swipeMode && page.review.canUndo
-                    flat: true
-                    icon.name: "edit-undo"
-                    text: AppLocalizations.of.tr("settingsFlashcardUndo")
-                    onClicked: page.review.undo()
+                    visible: !!page.review && page.review.swipeMode && page.review.canUndo
+                    width: undoRow.implicitWidth + 24
+                    height: 44
+                    Accessible.role: Accessible.Button
+                    Accessible.name: AppLocalizations.of.tr("settingsFlashcardUndo")
+                    Row {
+                        id: undoRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { name: "undo"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: AppLocalizations.of.tr("settingsFlashcardUndo")
+                            font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 600)
+                            color: AppColors.accent
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.review.undo() }
                 }
             }
 
