@@ -333,6 +333,11 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         EXPECT_EQ(share->recap().value("header").toString(), "@ada_reads");
         QTest::qWait(300);
         saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
+        // The page the screen opens on, the recap, is sent as it is.
+        const qsizetype first = saved.size();
+        click(s.window, item(s.window, "shareImageButton"));
+        ASSERT_TRUE(waitUntil([&] { return saved.size() == first + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return screen->property("busy") == false; }));
 
         // The chip of the title with the bundled cover turns to its card, which loads its own figures.
         int page = 0;
