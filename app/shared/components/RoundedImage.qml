@@ -13,7 +13,12 @@ Canvas {
     // The picture's loading status (Image.Loading, Ready, Error; Null without a source).
     readonly property int status: probe.status
     // The picture's own size, for the scaling.
-    Image { id: probe; visible: false; source: canvas.source }
+    Image {
+        id: probe
+        visible: false
+        source: canvas.source
+        onStatusChanged: if (status === Image.Ready && !canvas.loaded) canvas.loaded = canvas.isImageLoaded(canvas.source)
+    }
     // The canvas loads its own copy of the picture; `ready` once both have it (a call to isImageLoaded inside
     // the binding would never be read again when the canvas's copy arrives).
     property bool loaded: false
@@ -21,8 +26,12 @@ Canvas {
     renderTarget: Canvas.Image
     onSourceChanged: {
         loaded = false
-        if (source.toString() !== "")
+        if (source.toString() !== "") {
             loadImage(source)
+            // A picture already in the pixmap cache (a bundled one the probe has just read, say) arrives at
+            // once and sends no imageLoaded.
+            loaded = isImageLoaded(source)
+        }
     }
     onImageLoaded: {
         loaded = isImageLoaded(source)

@@ -314,6 +314,23 @@ TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)
     });
 }
 
+// Opened first, before any other page asked for the lifetime totals: the card shows them once they arrive.
+TEST_F(ProgressScreensTest, TheShareCardTakesTheLifetimeTotalsWhenTheyArrive)
+{
+    exec("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, words_read, listen_seconds, dirty) "
+         "VALUES ('', 20260306, 'n1', 12345, 600, 1234567, 0, 0)");
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(windowWith("RankShareScreen { objectName: 'rankShare'; anchors.fill: parent; args: ({ rank: 3 }) }"),
+                                        420, 900);
+    ASSERT_TRUE(s.window);
+    QObject *screen = findNamed(s.window->contentItem(), "rankShare");
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(waitUntil([&] { return screen->property("info").toMap().value("chapters") == "12,345"; }))
+        << qPrintable(screen->property("info").toMap().value("chapters").toString());
+    EXPECT_EQ(screen->property("info").toMap().value("words"), "1.2M");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
 {
     shots("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "rank-up", [](QQuickWindow &w) {

@@ -333,20 +333,39 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         EXPECT_EQ(share->recap().value("header").toString(), "@ada_reads");
         QTest::qWait(300);
         saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
+        // The page the screen opens on, the recap, is sent as it is.
+        const qsizetype first = saved.size();
+        click(s.window, item(s.window, "shareImageButton"));
+        ASSERT_TRUE(waitUntil([&] { return saved.size() == first + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return screen->property("busy") == false; }));
 
-        // The chip of the second title turns to its card, which loads its own figures.
-        QQuickItem *chip = item(s.window, "shareChip2");
+        // The chip of the title with the bundled cover turns to its card, which loads its own figures.
+        int page = 0;
+        for (int i = 0; i < share->books().size(); ++i)
+            page = share->books()[i].toMap().value("title") == "Ashes Over the Salt Road" ? i + 1 : page;
+        ASSERT_GT(page, 0);
+        QQuickItem *chip = item(s.window, QString("shareChip%1").arg(page).toLatin1().constData());
         ASSERT_TRUE(chip);
+        QQuickItem *bar = item(s.window, "cardTypeBar");
+        ASSERT_TRUE(bar);
+        // Flick the chip row first where the chip is out of sight.
+        bar->setProperty("contentX", std::max(0.0, std::min(chip->x(), bar->property("contentWidth").toReal() - bar->width())));
+        QTest::qWait(50);
         click(s.window, chip);
-        ASSERT_TRUE(waitUntil([&] { return share->currentPage() == 2; }));
-        ASSERT_TRUE(waitUntil([&] { return share->novelCard(2).value("state") == "ready"; }));
+        ASSERT_TRUE(waitUntil([&] { return share->currentPage() == page; }));
+        ASSERT_TRUE(waitUntil([&] { return share->novelCard(page).value("state") == "ready"; }));
         QTest::qWait(400);
         settleUntil([&] { return bool(qvariant_cast<QQuickItem *>(screen->property("currentCard"))); });
         auto *slot = qvariant_cast<QQuickItem *>(screen->property("currentCard"));
         ASSERT_TRUE(slot);
         QQuickItem *card = qobject_cast<QQuickItem *>(findNamed(slot, "novelShareCard"));
         ASSERT_TRUE(card);
-        EXPECT_EQ(card->property("cardData").toMap().value("title"), share->books()[1].toMap().value("title"));
+        EXPECT_EQ(card->property("cardData").toMap().value("title"), share->books()[page - 1].toMap().value("title"));
+        // The cover is drawn, not left blank: a picture the pixmap cache already holds still reaches the
+        // rounded canvas.
+        QObject *cover = findNamed(card, "shareCoverImage");
+        ASSERT_TRUE(cover);
+        EXPECT_TRUE(waitUntil([&] { return cover->property("ready").toBool(); }));
         QQuickItem *star1 = qobject_cast<QQuickItem *>(findNamed(card, "star1"));
         ASSERT_TRUE(star1);
         click(s.window, star1);

@@ -110,6 +110,30 @@ TEST(Vocabulary, TheSwipeDecidesByDistanceOrFling)
     }
 }
 
+TEST(Vocabulary, TheSavedWordIsMarkedWhereItFirstStandsFromTheSentenceOn)
+{
+    const QString lead = QStringLiteral("From your reading: \u201c");
+    const struct {
+        QString text;
+        qsizetype start;
+        QString word;
+        QStringList spans;
+    } cases[] = {
+        // Blanks and capitals differ from the occurrence: still found.
+        {lead + "The Lantern shone.", lead.size(), "  lantern ", {lead + "The ", "Lantern", " shone."}},
+        // Inside the lead-in only: never marked there, and absent from the sentence.
+        {lead + "Nothing here.", lead.size(), "reading", {lead + "Nothing here."}},
+        // No word test: an occurrence inside a longer word that comes first is the one marked.
+        {"cater to the cat", 0, "cat", {"", "cat", "er to the cat"}},
+        // Taken literally: a pattern character stands for itself.
+        {"a.b and a+b", 0, "a+b", {"a.b and ", "a+b", ""}},
+        {"any text", 0, "   ", {"any text"}},
+        {"short", 99, "short", {"short"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(highlightWordSpans(c.text, c.start, c.word), c.spans) << qPrintable(c.text);
+}
+
 TEST(VocabReview, AThrownCardLandsOffTheDeck)
 {
     const QSizeF card(300, 400);
@@ -155,6 +179,42 @@ TEST_F(ReviewModel, LoadsFortyDueWordsNeverReviewedFirstAndWritesGradesInOrder)
     EXPECT_EQ(boxOf(model.card().value("id").toLongLong()), 0); // the again was undone in the database too
     EXPECT_EQ(model.reviewed(), 1);
     EXPECT_FALSE(log.contains("write failed"));
+}
+
+// What a card shows: its band and phonetic, the sentence with the word marked, and as its answer the first
+// three senses of each saved entry with one example each, or the definition, or a dash.
+TEST_F(ReviewModel, TheCardsAnswerSideAndContext)
+{
+    const QString senses = "[{\"partOfSpeech\":\"noun\",\"senses\":["
+                           "{\"definition\":\"one\",\"examples\":[\"first\",\"second\"]},{\"definition\":\"two\"},"
+                           "{\"definition\":\"three\"},{\"definition\":\"four\"},{\"definition\":\"five\"}]},"
+                           "{\"partOfSpeech\":\"verb\",\"senses\":[{\"definition\":\"to glow\"}]}]";
+    exec("INSERT INTO saved_words (word, lang, phonetic, part_of_speech, definition, entries_json, novel_key, context_sentence, "
+         "created_at, box, uuid) VALUES ('glow', 'en', '/gloʊ/', 'noun', 'unused', ?, 'n1', 'A GLOW in the dark.', 1, 0, 'u-glow')",
+         {senses});
+    addWord("bare", 0, std::nullopt, 2, QString());
+    FlashcardReviewModel model;
+    ASSERT_TRUE(waitUntil([&] { return model.loaded(); }));
+    ASSERT_EQ(model.card().value("word"), "glow");
+    const QVariantMap card = model.card();
+    EXPECT_EQ(card.value("phonetic"), "/gloʊ/");
+    EXPECT_EQ(card.value("bandLabel"), "New");
+    EXPECT_EQ(card.value("contextSpans").toStringList(),
+              (QStringList{"From your reading: \u201cA ", "GLOW", " in the dark.\u201d"}));
+    QStringList back;
+    for (const QVariant &line : card.value("back").toList())
+        back << line.toMap().value("kind").toString() + ":" + line.toMap().value("text").toString();
+    EXPECT_EQ(back, (QStringList{"pos:noun", "sense:1. one", "example:\u201cfirst\u201d", "sense:2. two", "sense:3. three",
+                                 "pos:verb", "sense:1. to glow"}));
+
+    model.reveal();
+    model.grade(1);
+    ASSERT_EQ(model.card().value("word"), "bare");
+    const QVariantList bare = model.card().value("back").toList();
+    ASSERT_EQ(bare.size(), 1);
+    EXPECT_EQ(bare[0].toMap().value("text"), "\u2014"); // no entries and no definition
+    EXPECT_TRUE(model.card().value("contextSpans").toStringList().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return model.pendingWrites() == 0; }));
 }
 
 TEST_F(ReviewModel, NoDueWordsGoesStraightToTheSummary)

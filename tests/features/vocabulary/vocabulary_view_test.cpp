@@ -80,8 +80,9 @@ protected:
     QString m_dir = shotDirectory("VELMORA_VOCABULARY_SHOTS", "vocabulary_shots");
 };
 
-// Every labelled button under `root` reads as the catalogue writes it, not in the control style's capitals.
-void expectCatalogueCase(QObject *root)
+// Every labelled button under `root` reads as the catalogue writes it, not in the control style's capitals;
+// `atLeast` of them are there.
+void expectCatalogueCase(QObject *root, int atLeast = 1)
 {
     int labelled = 0;
     for (QObject *o : root->findChildren<QObject *>()) {
@@ -90,7 +91,7 @@ void expectCatalogueCase(QObject *root)
         ++labelled;
         EXPECT_EQ(o->property("font").value<QFont>().capitalization(), QFont::MixedCase) << o->property("text").toString().toStdString();
     }
-    EXPECT_GT(labelled, 0);
+    EXPECT_GE(labelled, atLeast);
 }
 
 struct Size {
@@ -168,7 +169,13 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         model->reveal();
         QTest::qWait(150);
         saveThemeShots(*s.window, m_dir, "flashcards", "classic-answer", size.w);
-        expectCatalogueCase(review);
+        // The review draws its own buttons; the grades read as the catalogue writes them.
+        expectCatalogueCase(review, 0);
+        for (int grade = 0; grade < 3; ++grade) {
+            QObject *button = findNamed(review, QString("gradeButton%1").arg(grade).toLatin1().constData());
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->property("label").toString(), QStringList({"Again", "Good", "Easy"})[grade]);
+        }
 
         model->grade(1);
         model->setSwipeMode(true);

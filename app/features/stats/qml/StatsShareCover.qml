@@ -23,6 +23,7 @@ Item {
     }
     RoundedImage {
         id: image
+        objectName: "shareCoverImage"
         anchors.fill: parent
         visible: cover.source !== "" && ready
         source: cover.source

@@ -12,7 +12,14 @@ Popup {
     id: screen
     objectName: "statsShareScreen"
     readonly property alias model: share
-    readonly property Item currentCard: pages.currentItem ? pages.currentItem.card : null
+    // The card of the page shown. Set by hand when the page or its card changes: a binding through the page
+    // view's current item is not told when that page's card finishes loading, so the page the screen opens on
+    // would never get one.
+    property Item currentCard: null
+    function refreshCard() {
+        const page = pages.itemAt(pages.currentIndex)
+        currentCard = page ? page.card : null
+    }
     property bool busy: false
 
     // The timeframe the statistics screen shows.
@@ -167,13 +174,18 @@ Popup {
             Layout.fillHeight: true
             clip: true
             currentIndex: share.currentPage
-            onCurrentIndexChanged: share.currentPage = currentIndex
+            onCurrentIndexChanged: {
+                share.currentPage = currentIndex
+                screen.refreshCard()
+            }
+            onCountChanged: screen.refreshCard()
             Repeater {
                 model: share.pageCount
                 delegate: Flickable {
                     id: pageItem
                     required property int index
                     readonly property Item card: loader.item
+                    onCardChanged: screen.refreshCard()
                     contentWidth: width
                     contentHeight: Math.max(height, holder.height + 32)
                     boundsBehavior: Flickable.StopAtBounds

@@ -1,5 +1,6 @@
 #include "features/vocabulary/domain/vocab_review.h"
 
+#include <algorithm>
 #include <cmath>
 
 VocabMastery vocabMasteryOf(int box)
@@ -16,6 +17,17 @@ VocabMastery vocabMasteryOf(int box)
 int vocabAccuracy(int correct, int reviews)
 {
     return reviews > 0 ? int(std::lround(double(correct) / double(reviews) * 100.0)) : 0;
+}
+
+QStringList highlightWordSpans(const QString &text, qsizetype start, const QString &word)
+{
+    const QString needle = word.trimmed();
+    if (needle.isEmpty())
+        return {text};
+    const qsizetype at = text.indexOf(needle, std::clamp<qsizetype>(start, 0, text.size()), Qt::CaseInsensitive);
+    if (at < 0)
+        return {text};
+    return {text.left(at), text.mid(at, needle.size()), text.mid(at + needle.size())};
 }
 
 void FlashcardSession::load(QList<SavedWordItem> words)

@@ -6,6 +6,7 @@
 #include "features/dictionary/data/saved_words.h"
 
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 // How well a saved word is known, from its Leitner box alone.
@@ -13,6 +14,10 @@ enum class VocabMastery { fresh, learning, familiar, mastered };
 VocabMastery vocabMasteryOf(int box);
 // Correct answers of all reviews in whole percent (halves away from zero), 0 without reviews.
 int vocabAccuracy(int correct, int reviews);
+// The text cut round the first occurrence of the trimmed word at or after `start`, taken literally and
+// without regard to case: before, the match and after; the whole text alone when the word is blank or absent.
+// The search starts at the sentence so a match inside a lead-in ("From your reading:") is never marked.
+QStringList highlightWordSpans(const QString &text, qsizetype start, const QString &word);
 
 // One visit of the flashcard review: the due words loaded once, `again` cards back at the end, the last five
 // grades undoable.

@@ -1,5 +1,7 @@
 #include "features/vocabulary/presentation/vocabulary_models.h"
 
+#include <algorithm>
+
 #include "core/config/preference_store.h"
 #include "core/database/query_watcher.h"
 #include "core/logging/log.h"
@@ -29,8 +31,8 @@ QString masteryLabel(VocabMastery m)
 }
 
 // The dictionary senses of a saved entry as lines: the part of speech, then the numbered definitions with their
-// examples.
-QVariantList entryLines(const SavedWordItem &w)
+// examples; at most `maxSenses` senses of each entry and `maxExamples` examples of each sense when given.
+QVariantList entryLines(const SavedWordItem &w, int maxSenses = -1, int maxExamples = -1)
 {
     QVariantList out;
     const DictionaryResult result = DictionaryResult::fromEntriesJson(w.word, w.entriesJson);
@@ -39,11 +41,17 @@ QVariantList entryLines(const SavedWordItem &w)
             out << QVariantMap{{"kind", "pos"}, {"text", entry.partOfSpeech}};
         int n = 0;
         for (const DictionarySense &sense : entry.senses) {
+            if (maxSenses >= 0 && n >= maxSenses)
+                break;
             QString tags = sense.tags.join(QStringLiteral(", "));
             out << QVariantMap{{"kind", "sense"}, {"tags", tags},
                                {"text", QString::number(++n) + QStringLiteral(". ") + sense.definition}};
-            for (const QString &example : sense.examples)
+            int examples = 0;
+            for (const QString &example : sense.examples) {
+                if (maxExamples >= 0 && examples++ >= maxExamples)
+                    break;
                 out << QVariantMap{{"kind", "example"}, {"text", QStringLiteral("\u201c") + example + QStringLiteral("\u201d")}};
+            }
         }
     }
     return out;
@@ -204,14 +212,24 @@ QVariantMap cardOf(const SavedWordItem *w)
 {
     if (!w)
         return {};
+    QString context;
+    QStringList contextSpans;
+    if (!w->contextSentence.isEmpty()) {
+        context = AppLocalizations::of().text(L10n::settingsFlashcardFromReading, QVariant(w->contextSentence));
+        contextSpans = highlightWordSpans(context, std::max<qsizetype>(0, context.indexOf(w->contextSentence)), w->word);
+    }
+    // The answer side: the first three senses of each saved entry with one example each, else the definition.
+    QVariantList back = entryLines(*w, 3, 1);
+    if (back.isEmpty())
+        back << QVariantMap{{"kind", "definition"}, {"text", w->definition.isEmpty() ? QStringLiteral("\u2014") : w->definition}};
     return QVariantMap{{"id", w->id},
                        {"word", w->word},
                        {"phonetic", w->phonetic},
                        {"partOfSpeech", w->partOfSpeech},
                        {"definition", w->definition},
-                       {"context", w->contextSentence.isEmpty() ? QString()
-                                                                : AppLocalizations::of().text(L10n::settingsFlashcardFromReading,
-                                                                                              QVariant(w->contextSentence))},
+                       {"context", context},
+                       {"contextSpans", contextSpans},
+                       {"back", back},
                        {"band", int(vocabMasteryOf(w->box))},
                        {"bandLabel", masteryLabel(vocabMasteryOf(w->box))}};
 }
@@ -236,9 +254,12 @@ void FlashcardReviewModel::pronounce()
         pronouncer()(w->word, ReaderScreenRules::ttsLocaleForLang(w->lang));
 }
 
-QVariantMap FlashcardReviewModel::nextCard() const
+QVariantList FlashcardReviewModel::beneath() const
 {
-    return m_session.queue().size() > 1 ? cardOf(&m_session.queue()[1]) : QVariantMap();
+    QVariantList out;
+    for (qsizetype i = 1; i < std::min<qsizetype>(3, m_session.queue().size()); ++i)
+        out << cardOf(&m_session.queue()[i]);
+    return out;
 }
 
 QString FlashcardReviewModel::summaryTitle() const

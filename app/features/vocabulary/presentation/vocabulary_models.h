@@ -67,7 +67,8 @@ class FlashcardReviewModel : public QObject
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool finished READ finished NOTIFY changed)
     Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
-    Q_PROPERTY(QVariantMap nextCard READ nextCard NOTIFY changed)
+    // The cards under the top one that the deck draws: at most two.
+    Q_PROPERTY(QVariantList beneath READ beneath NOTIFY changed)
     // Speech is there to say the word; without it the card shows no speaker button.
     Q_PROPERTY(bool canPronounce READ canPronounce CONSTANT)
     Q_PROPERTY(bool revealed READ revealed NOTIFY changed)
@@ -94,7 +95,7 @@ public:
     bool loaded() const { return m_session.loaded(); }
     bool finished() const { return m_session.loaded() && m_session.queue().isEmpty(); }
     QVariantMap card() const;
-    QVariantMap nextCard() const;
+    QVariantList beneath() const;
     bool revealed() const { return m_revealed; }
     bool contextShown() const { return m_contextShown || m_revealed; }
     int reviewed() const { return m_session.reviewed(); }

@@ -20,6 +20,37 @@ Rectangle {
     readonly property FlashcardReviewModel review: FlashcardReviewModel { objectName: "flashcardModel" }
     VocabTextSizeSheet { id: textSize }
 
+    // A rounded button at least 50 high with its label bold: filled with its colour (black label) when primary,
+    // else the colour at 12 % inside a border of it at 50 %.
+    component GradeButton: Rectangle {
+        id: gradeButton
+        property string label
+        property color tint: AppColors.accent
+        property bool primary: false
+        signal activated()
+        Layout.fillWidth: true
+        implicitHeight: Math.max(50, labelText.implicitHeight + 24)
+        Layout.preferredHeight: implicitHeight
+        radius: 14
+        color: primary ? tint : Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+        border.width: primary ? 0 : 1
+        border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.5)
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Text {
+            id: labelText
+            anchors.centerIn: parent
+            width: parent.width - 16
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: gradeButton.label
+            font: AppTheme.font(AppTheme.sansFamily, 15 * VocabTextScale.factor, 700)
+            color: gradeButton.primary ? "#000000" : gradeButton.tint
+        }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: gradeButton.activated() }
+    }
+
     readonly property var labels: [AppLocalizations.of.tr("settingsFlashcardAgain"), AppLocalizations.of.tr("settingsFlashcardGood"),
                                    AppLocalizations.of.tr("settingsFlashcardEasy")]
 
@@ -91,23 +122,38 @@ Rectangle {
                     font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 400)
                     color: AppColors.textSecondary
                 }
-                Button {
-                    font.capitalization: Font.MixedCase
-                    font.pixelSize: 14 * VocabTextScale.factor
+                GradeButton {
+                    objectName: "summaryDone"
+                    width: Math.min(parent.width, 280)
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: AppLocalizations.of.tr("commonDone")
-                    highlighted: true
-                    onClicked: Navigation.back()
+                    primary: true
+                    label: AppLocalizations.of.tr("commonDone")
+                    tint: AppColors.accent
+                    onActivated: Navigation.back()
                 }
-                Button {
-                    font.capitalization: Font.MixedCase
-                    font.pixelSize: 14 * VocabTextScale.factor
+                // A text button with the undo mark, for the swipe mode only.
+                Item {
+                    objectName: "summaryUndo"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: page.review && page.review.swipeMode && page.review.canUndo
-                    flat: true
-                    icon.name: "edit-undo"
-                    text: AppLocalizations.of.tr("settingsFlashcardUndo")
-                    onClicked: page.review.undo()
+                    visible: !!page.review && page.review.swipeMode && page.review.canUndo
+                    width: undoRow.implicitWidth + 24
+                    height: 44
+                    Accessible.role: Accessible.Button
+                    Accessible.name: AppLocalizations.of.tr("settingsFlashcardUndo")
+                    Row {
+                        id: undoRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { name: "undo"; size: 18; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: AppLocalizations.of.tr("settingsFlashcardUndo")
+                            font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 600)
+                            color: AppColors.accent
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.review.undo() }
                 }
             }
 
@@ -158,7 +204,7 @@ Rectangle {
                         offsetY = top.y
                         moving = true
                         pendingGrade = grade
-                        const target = page.review.throwTarget(grade, offsetX, offsetY, width, height)
+                        const target = page.review.throwTarget(grade, offsetX, offsetY, width, cardHeight)
                         if (reduceMotion) {
                             landed()
                             return
@@ -196,22 +242,39 @@ Rectangle {
                         NumberAnimation { target: deck; property: "offsetY"; to: 0; duration: 320; easing.type: Easing.OutBack }
                         onFinished: deck.moving = false
                     }
-                    FlashcardFace {
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        visible: page.review && page.review.swipeMode && (page.review.nextCard.word || "") !== ""
-                        card: page.review ? page.review.nextCard : ({})
-                        scale: 0.96
-                        opacity: 0.6
+                    // The swipe deck shows at most two cards beneath the top one in the strip under it; as the top
+                    // card is dragged towards a decision they move up by the same fraction.
+                    readonly property bool swipe: !!page.review && page.review.swipeMode
+                    readonly property real cardHeight: Math.max(0, height - (swipe ? 28 : 0))
+                    Repeater {
+                        model: deck.swipe ? page.review.beneath : []
+                        delegate: FlashcardFace {
+                            required property var modelData
+                            required property int index
+                            readonly property real depth: Math.max(0, Math.min(2, index + 1 - (page.review ? page.review.dragProgress : 0)))
+                            objectName: "stackedCard" + index
+                            z: -index
+                            width: deck.width
+                            height: deck.cardHeight
+                            y: 14 * depth
+                            transformOrigin: Item.Bottom
+                            scale: 1 - 0.05 * depth
+                            card: modelData
+                            elevated: true
+                            Accessible.ignored: true
+                        }
                     }
                     FlashcardFace {
                         id: top
                         objectName: "topCard"
                         width: deck.width
-                        height: deck.height
-                        x: deck.moving ? deck.offsetX : page.review && page.review.swipeMode ? page.review.dragX : 0
-                        y: deck.moving ? deck.offsetY : page.review && page.review.swipeMode ? Math.min(0, page.review.dragY) : 0
-                        rotation: deck.reduceMotion ? 0 : x / 30
+                        height: deck.cardHeight
+                        x: deck.moving ? deck.offsetX : deck.swipe ? page.review.dragX : 0
+                        y: deck.moving ? deck.offsetY : deck.swipe ? Math.min(0, page.review.dragY) : 0
+                        // Tilted by the sideways move, at most 0.35 rad either way.
+                        rotation: deck.reduceMotion || width <= 0 ? 0 : Math.max(-0.35, Math.min(0.35, x / width * 0.26)) * 180 / Math.PI
+                        elevated: deck.swipe
+                        offersContext: deck.swipe
                         card: page.review ? page.review.card : ({})
                         canPronounce: !!page.review && page.review.canPronounce
                         onPronounce: page.review.pronounce()
@@ -219,16 +282,19 @@ Rectangle {
                         contextShown: !!page.review && page.review.contextShown
                         onShowContext: page.review.showContext()
                         // The stamp of the grade the drag leans to.
+                        // Good in the top-left corner, again in the top-right, both leaning; easy above the foot.
                         Rectangle {
-                            visible: page.review && page.review.swipeMode && page.review.dragGrade >= 0 && page.review.dragProgress > 0.05
-                            anchors.top: parent.top
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.topMargin: 24
+                            objectName: "swipeStamp"
+                            readonly property int grade: page.review ? page.review.dragGrade : -1
+                            visible: deck.swipe && grade >= 0 && page.review.dragProgress > 0.05
+                            x: grade === 1 ? 22 : grade === 0 ? parent.width - width - 22 : (parent.width - width) / 2
+                            y: grade === 2 ? parent.height - height - 36 : 28
+                            rotation: grade === 1 ? -0.22 * 180 / Math.PI : grade === 0 ? 0.22 * 180 / Math.PI : 0
                             width: stamp.implicitWidth + 24
-                            height: 36
+                            height: stamp.implicitHeight + 12
                             radius: 8
                             color: "transparent"
-                            border.width: 2
+                            border.width: 3
                             border.color: page.review && page.review.dragGrade >= 0 ? page.gradeColors[page.review.dragGrade] : "transparent"
                             opacity: page.review ? page.review.dragProgress : 0
                             Text {
@@ -236,7 +302,10 @@ Rectangle {
                                 id: stamp
                                 anchors.centerIn: parent
                                 text: page.review && page.review.dragGrade >= 0 ? page.labels[page.review.dragGrade].toUpperCase() : ""
-                                font: AppTheme.font(AppTheme.sansFamily, 16 * VocabTextScale.factor, 700)
+                                font.family: AppTheme.sansFamily
+                                font.pixelSize: 20 * VocabTextScale.factor
+                                font.weight: Font.Black
+                                font.letterSpacing: 1.5
                                 color: parent.border.color
                             }
                         }
@@ -244,7 +313,7 @@ Rectangle {
                             id: dragger
                             enabled: !!page.review && page.review.swipeMode && !deck.busy
                             target: null
-                            onTranslationChanged: if (active) page.review.drag(translation.x, translation.y, deck.width, deck.height)
+                            onTranslationChanged: if (active) page.review.drag(translation.x, translation.y, deck.width, deck.cardHeight)
                             onActiveChanged: {
                                 if (active) {
                                     // A card snapping back is caught where it is.
@@ -253,7 +322,7 @@ Rectangle {
                                     return
                                 }
                                 const fromX = top.x, fromY = top.y
-                                const grade = page.review.decide(centroid.velocity.x, centroid.velocity.y, deck.width, deck.height)
+                                const grade = page.review.decide(centroid.velocity.x, centroid.velocity.y, deck.width, deck.cardHeight)
                                 if (grade >= 0) {
                                     deck.offsetX = fromX
                                     deck.offsetY = fromY
@@ -264,11 +333,12 @@ Rectangle {
                                 }
                             }
                         }
+                        // Swipe: a tap shows the answer and hides it again; classic: it shows it, then does nothing.
                         TapHandler {
                             onTapped: {
                                 if (page.review.swipeMode)
                                     page.review.toggleReveal()
-                                else
+                                else if (!page.review.revealed)
                                     page.review.reveal()
                             }
                         }
@@ -309,38 +379,49 @@ Rectangle {
                                 }
                             }
                         }
-                        Button {
-                            font.capitalization: Font.MixedCase
-                            font.pixelSize: 14 * VocabTextScale.factor
+                        GradeButton {
+                            objectName: "hintOk"
+                            width: 160
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: AppLocalizations.of.tr("commonOk")
-                            highlighted: true
-                            onClicked: page.review.dismissHint()
+                            primary: true
+                            label: AppLocalizations.of.tr("commonOk")
+                            tint: AppColors.accent
+                            onActivated: page.review.dismissHint()
                         }
                     }
                 }
 
-                // Classic: show the answer, then grade.
-                Row {
+                // Classic: the context and the answer asked for under the card, then three grades of equal width.
+                RowLayout {
+                    objectName: "classicActions"
                     visible: !!page.review && !page.review.swipeMode
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 560
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 10
-                    Button {
-                        font.capitalization: Font.MixedCase
-                        font.pixelSize: 14 * VocabTextScale.factor
+                    GradeButton {
+                        objectName: "showContextButton"
+                        visible: !!page.review && !page.review.revealed && !page.review.contextShown && (page.review.card.context || "") !== ""
+                        label: AppLocalizations.of.tr("settingsFlashcardShowContext")
+                        tint: AppColors.accent
+                        onActivated: page.review.showContext()
+                    }
+                    GradeButton {
+                        objectName: "showAnswerButton"
                         visible: !!page.review && !page.review.revealed
-                        text: AppLocalizations.of.tr("settingsFlashcardShowAnswer")
-                        highlighted: true
-                        onClicked: page.review.reveal()
+                        primary: true
+                        label: AppLocalizations.of.tr("settingsFlashcardShowAnswer")
+                        tint: AppColors.accent
+                        onActivated: page.review.reveal()
                     }
                     Repeater {
                         model: page.review && page.review.revealed ? 3 : 0
-                        delegate: Button {
-                            font.capitalization: Font.MixedCase
-                            font.pixelSize: 14 * VocabTextScale.factor
+                        delegate: GradeButton {
                             required property int index
-                            text: page.labels[index]
-                            onClicked: page.review.grade(index)
+                            objectName: "gradeButton" + index
+                            label: page.labels[index]
+                            tint: index === 1 ? AppColors.accent : page.gradeColors[index]
+                            onActivated: page.review.grade(index)
                         }
                     }
                 }

@@ -11,11 +11,17 @@ FloatingSubpageScaffold {
     id: screen
     property var args
     readonly property int rank: args && args.rank ? args.rank : ProgressModel.rank
-    readonly property var info: ProgressModel.loaded, ProgressModel.lifetimeChapters, ProgressModel.shareCard(rank)
+    // Asked again on every change of the progress (the lifetime totals arrive after the page opens): a call
+    // alone gives the binding nothing to follow.
+    property var info: ProgressModel.shareCard(rank)
     property bool busy: false
     path: "/progress/share"
     title: AppLocalizations.of.tr("progressShareCard")
     Component.onCompleted: ProgressModel.watchLifetime()
+    Connections {
+        target: ProgressModel
+        function onChanged() { screen.info = ProgressModel.shareCard(screen.rank) }
+    }
 
     Connections {
         target: StatsCardShareService
