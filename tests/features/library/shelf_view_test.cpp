@@ -712,6 +712,72 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
 }
 
+// On the mixed shelf the pick draws from the books beside the novel too: their covers stand in the ring, a picked
+// book's result reads its own lines, and its read pill opens the book's reader out of the hero.
+TEST(LibraryShelfView, TheMixedShelfsPickOffersItsBooksAndReadsOne)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}, {"local-2", "Paper Lanterns", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] {
+        QObject *c = shelfController(view.rootItem());
+        return c && keysOf(c->property("items").toList()).size() == 3 && c->property("canPick").toBool();
+    }));
+    QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
+    ASSERT_TRUE(pick);
+    auto item = [&] { return pick->property("item").toMap(); };
+    auto inPhase = [&](const char *phase) {
+        return waitUntil([&] { return pick->property("phase").toString() == QLatin1String(phase); });
+    };
+
+    QMetaObject::invokeMethod(screen, "pickRandom");
+    ASSERT_TRUE(pick->property("visible").toBool()) << "two books and a novel are enough for a pick";
+    QSet<QString> ringTitles;
+    for (const QVariant &slot : item().value(QStringLiteral("ring")).toList())
+        ringTitles << slot.toMap().value(QStringLiteral("title")).toString();
+    EXPECT_EQ(ringTitles, (QSet<QString>{"Salt and Tide", "The Harbour Clock", "Paper Lanterns"}));
+    // A pick never repeats the one before it, so a book comes up by the second pick at the latest.
+    for (int tries = 0; tries < 2 && !item().value(QStringLiteral("book")).toBool(); ++tries) {
+        QMetaObject::invokeMethod(pick, "skip");
+        ASSERT_TRUE(inPhase("result"));
+        QMetaObject::invokeMethod(pick, "another");
+        ASSERT_TRUE(inPhase("spin"));
+    }
+    ASSERT_TRUE(item().value(QStringLiteral("book")).toBool());
+    const QString key = item().value(QStringLiteral("key")).toString();
+    EXPECT_EQ(item().value(QStringLiteral("zoomTag")).toString(), QStringLiteral("book:") + key);
+    QMetaObject::invokeMethod(pick, "skip");
+    ASSERT_TRUE(inPhase("result"));
+    EXPECT_EQ(CoverZoomRegistry::instance().holdCount(QStringLiteral("book:") + key), 1)
+        << "the book's card on the shelf is hidden under the hero";
+    settleForShot(900);
+    saveShot(window, shotDirectory() + QStringLiteral("/pick-book-result.png"));
+    QQuickItem *title = findItemByName(window.contentItem(), QStringLiteral("shelfPickTitleLine"));
+    QQuickItem *read = findItemByName(window.contentItem(), QStringLiteral("shelfPickRead"));
+    ASSERT_TRUE(title && read);
+    EXPECT_TRUE(title->property("text").toString() == QLatin1String("The Harbour Clock")
+                || title->property("text").toString() == QLatin1String("Paper Lanterns"));
+    EXPECT_EQ(read->property("label").toString(), QStringLiteral("Start reading"));
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, read->mapToScene(QPointF(read->width() / 2, read->height() / 2)).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == QStringLiteral("/book/") + key; }))
+        << AppRouter::instance().location().toStdString();
+    QString zoomTag;
+    for (int stack : {int(AppRouter::kRootStack), 0}) {
+        const QVariantList entries = AppRouter::instance().entries(stack);
+        if (!entries.isEmpty())
+            zoomTag = entries.last().toMap().value(QStringLiteral("extra")).toMap().value(QStringLiteral("coverZoomTag")).toString();
+        if (!zoomTag.isEmpty())
+            break;
+    }
+    EXPECT_EQ(zoomTag, QStringLiteral("book:") + key) << "the reader grows out of the hero";
+    EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
+}
+
 // Books selected on the mixed shelf are this selection's kind: the header counts them, Select All takes every
 // listed book (not the novels), and the bar runs the Books tab's own status, category and removal actions over
 // them; a dismissed sheet or dialog keeps the selection, a finished action ends it.
