@@ -4,6 +4,7 @@
 // $VELMORA_SHELF_DIR (default: shelf/ beside the test binary); run under xvfb-run.
 #include "app/root_view.h"
 #include "app/splash_gate.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
@@ -473,23 +474,86 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
+// A fresh library of the sample novels with the categories "First" (holding "tide") and "Last" (holding
+// "ember"), the library at "/". Declare it before the window, which then goes first.
+struct CategorisedLibrary
+{
+    CategorisedLibrary()
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        closer.emplace();
+        OnboardingStatus::instance().setRow(true);
+        addNovels(db());
+        runTask(db().execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
+                                            "('first', 'First', '#D4A574', 0, 0), ('last', 'Last', '#7FB77E', 1, 0)")));
+        runTask(db().execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
+                                            "('tide', 'first', 0), ('ember', 'last', 0)")));
+        AppRouter::instance().go(QStringLiteral("/"));
+    }
+    AppDatabase &db() { return DatabaseService::instance().db(); }
+
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    std::optional<DatabaseCloser> closer;
+};
+
+// The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
+// dialog of its own first: Cancel keeps it, Delete removes it.
+TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
+{
+    CategorisedLibrary library;
+    AppDatabase &db = library.db();
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return shelfController(view.rootItem()) != nullptr; }));
+    QMetaObject::invokeMethod(screen, "openCategoryManager");
+    QObject *manage = screen->findChild<QObject *>(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickItem *bin = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bin = findItemByName(window.contentItem(), QStringLiteral("categoryDelete"));
+        return manage->property("opened").toBool() && bin && bin->isVisible();
+    }));
+    bool inDialog = false;
+    for (QQuickItem *p = bin; p && !inDialog; p = p->parentItem())
+        inDialog = QByteArray(p->metaObject()->className()).startsWith("AdaptiveSheetScope");
+    EXPECT_TRUE(inDialog);
+    const auto live = [&] {
+        return std::get<qint64>(runTask(db.run([](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM library_categories WHERE deleted_at IS NULL"));
+        })));
+    };
+    const auto clickOn = [&](QQuickItem *item) {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    QObject *confirm = screen->findChild<QObject *>(QStringLiteral("categoryDeleteDialog"));
+    ASSERT_TRUE(confirm);
+    clickOn(bin);
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); })) << "the bin asks first";
+    settleForShot(200);
+    saveShot(window, shotDirectory() + QStringLiteral("/category-delete-dialog.png"));
+    EXPECT_EQ(live(), 2);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+    EXPECT_EQ(live(), 2) << "dismissing answers no";
+    clickOn(bin);
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));
+    QQuickItem *yes = findItemByName(window.contentItem(), QStringLiteral("categoryDeleteConfirm"));
+    ASSERT_TRUE(yes);
+    clickOn(yes);
+    EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
+}
+
 // A swipe over the shelf moves along the categories; past the last one it belongs to the home tabs, so the shelf
 // hands it to the gesture layer around the page, which moves to the next tab.
 TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppDatabase &db = DatabaseService::instance().db();
-    addNovels(db);
-    runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
-                                      "('first', 'First', '#D4A574', 0, 0), ('last', 'Last', '#7FB77E', 1, 0)")));
-    runTask(db.execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
-                                      "('tide', 'first', 0), ('ember', 'last', 0)")));
-    AppRouter::instance().go(QStringLiteral("/"));
+    CategorisedLibrary library;
 
     QQuickWindow window;
     window.resize(420, 820);
@@ -500,7 +564,7 @@ TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
         c = shelfController(view.rootItem());
         return c && c->property("railChips").toList().size() == 4; // All, Uncategorized, First, Last
     }));
-    LibraryViewOptions &options = LibraryViewOptions::shared(db);
+    LibraryViewOptions &options = LibraryViewOptions::shared(library.db());
     options.selectCategory(QStringLiteral("first"));
     const auto swipeLeft = [&] {
         QPoint at(360, 520);
