@@ -136,10 +136,21 @@ Popup {
             }
             onCanceled: dragging = false
         }
+        // Content that paints its own surface (the sheet opened with a transparent fill) is cut to the dialog's
+        // round corners too: a plain clip is rectangular.
+        Rectangle {
+            id: roundCorners
+            visible: false
+            width: scroller.width
+            height: scroller.height
+            radius: popup.cornerRadius
+        }
         Flickable {
             id: scroller
             anchors.fill: parent
             anchors.topMargin: popup.sheetTop + handleBox.height
+            layer.enabled: !popup.draggable && popup.fillColor.a === 0
+            layer.effect: OpacityMask { maskSource: roundCorners }
             contentWidth: width
             contentHeight: popup.draggable ? height : (loader.item ? loader.item.implicitHeight : 0)
             boundsBehavior: Flickable.StopAtBounds

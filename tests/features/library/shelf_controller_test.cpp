@@ -244,6 +244,7 @@ public:
     {
         return item.book.title.toLower().contains(query) || item.book.author.value_or(QString()).toLower().contains(query);
     }
+    QString readLocation(const BookLibraryItem &item) const override { return "/book/" + item.book.bookKey; }
 };
 
 BookLibraryItem shelfBook(const QString &key, const QString &title, const QString &author)
@@ -322,6 +323,36 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     EXPECT_EQ(navigate.size(), 1);
     EXPECT_EQ(LibrarySelections::instance().books()->count(), 2);
     LibrarySelections::instance().clearAll();
+}
+
+// The shelf pick draws from every entry the mixed shelf shows: one cycle meets the novel and both books, each
+// named by its cover's tag; reading a picked book opens where the books area says, a book gone since does nothing.
+TEST_F(MixedShelf, theShelfPickDrawsFromTheNovelsAndTheBooksBesideThem)
+{
+    installTwoBooks();
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 3, kPatienceMs);
+    EXPECT_TRUE(c->canPick());
+    QSet<QString> tags;
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap pick = c->pickRandom();
+        const QString tag = pick.value("zoomTag").toString();
+        tags << tag;
+        EXPECT_EQ(pick.value("book").toBool(), tag.startsWith("book:")) << tag.toStdString();
+        EXPECT_EQ(tag.section(':', 1), pick.value("key").toString());
+        EXPECT_EQ(pick.value("ring").toList().size(), 12);
+        EXPECT_FALSE(pick.value("title").toString().isEmpty());
+    }
+    EXPECT_EQ(tags, (QSet<QString>{"novel:a", "book:local-1", "book:local-2"}));
+
+    QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
+    c->readBook("local-2");
+    ASSERT_EQ(navigate.size(), 1);
+    EXPECT_EQ(navigate.first().at(0).toString(), "/book/local-2");
+    EXPECT_EQ(navigate.first().at(1).toString(), "book:local-2");
+    c->readBook("local-9");
+    EXPECT_EQ(navigate.size(), 1);
 }
 
 // The chips count both kinds on the shelf that shows both, and speak of titles; novels alone, of novels.

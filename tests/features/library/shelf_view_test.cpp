@@ -4,6 +4,7 @@
 // $VELMORA_SHELF_DIR (default: shelf/ beside the test binary); run under xvfb-run.
 #include "app/root_view.h"
 #include "app/splash_gate.h"
+#include "core/database/app_database_jobs.h"
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
@@ -473,23 +474,86 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
+// A fresh library of the sample novels with the categories "First" (holding "tide") and "Last" (holding
+// "ember"), the library at "/". Declare it before the window, which then goes first.
+struct CategorisedLibrary
+{
+    CategorisedLibrary()
+    {
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        closer.emplace();
+        OnboardingStatus::instance().setRow(true);
+        addNovels(db());
+        runTask(db().execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
+                                            "('first', 'First', '#D4A574', 0, 0), ('last', 'Last', '#7FB77E', 1, 0)")));
+        runTask(db().execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
+                                            "('tide', 'first', 0), ('ember', 'last', 0)")));
+        AppRouter::instance().go(QStringLiteral("/"));
+    }
+    AppDatabase &db() { return DatabaseService::instance().db(); }
+
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    std::optional<DatabaseCloser> closer;
+};
+
+// The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
+// dialog of its own first: Cancel keeps it, Delete removes it.
+TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
+{
+    CategorisedLibrary library;
+    AppDatabase &db = library.db();
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return shelfController(view.rootItem()) != nullptr; }));
+    QMetaObject::invokeMethod(screen, "openCategoryManager");
+    QObject *manage = screen->findChild<QObject *>(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickItem *bin = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bin = findItemByName(window.contentItem(), QStringLiteral("categoryDelete"));
+        return manage->property("opened").toBool() && bin && bin->isVisible();
+    }));
+    bool inDialog = false;
+    for (QQuickItem *p = bin; p && !inDialog; p = p->parentItem())
+        inDialog = QByteArray(p->metaObject()->className()).startsWith("AdaptiveSheetScope");
+    EXPECT_TRUE(inDialog);
+    const auto live = [&] {
+        return std::get<qint64>(runTask(db.run([](SqlConnection &conn) {
+            return conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM library_categories WHERE deleted_at IS NULL"));
+        })));
+    };
+    const auto clickOn = [&](QQuickItem *item) {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    QObject *confirm = screen->findChild<QObject *>(QStringLiteral("categoryDeleteDialog"));
+    ASSERT_TRUE(confirm);
+    clickOn(bin);
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); })) << "the bin asks first";
+    settleForShot(200);
+    saveShot(window, shotDirectory() + QStringLiteral("/category-delete-dialog.png"));
+    EXPECT_EQ(live(), 2);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+    EXPECT_EQ(live(), 2) << "dismissing answers no";
+    clickOn(bin);
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));
+    QQuickItem *yes = findItemByName(window.contentItem(), QStringLiteral("categoryDeleteConfirm"));
+    ASSERT_TRUE(yes);
+    clickOn(yes);
+    EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
+}
+
 // A swipe over the shelf moves along the categories; past the last one it belongs to the home tabs, so the shelf
 // hands it to the gesture layer around the page, which moves to the next tab.
 TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppDatabase &db = DatabaseService::instance().db();
-    addNovels(db);
-    runTask(db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES "
-                                      "('first', 'First', '#D4A574', 0, 0), ('last', 'Last', '#7FB77E', 1, 0)")));
-    runTask(db.execute(QStringLiteral("INSERT INTO novel_categories (novel_key, category_uuid, created_at) VALUES "
-                                      "('tide', 'first', 0), ('ember', 'last', 0)")));
-    AppRouter::instance().go(QStringLiteral("/"));
+    CategorisedLibrary library;
 
     QQuickWindow window;
     window.resize(420, 820);
@@ -500,7 +564,7 @@ TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
         c = shelfController(view.rootItem());
         return c && c->property("railChips").toList().size() == 4; // All, Uncategorized, First, Last
     }));
-    LibraryViewOptions &options = LibraryViewOptions::shared(db);
+    LibraryViewOptions &options = LibraryViewOptions::shared(library.db());
     options.selectCategory(QStringLiteral("first"));
     const auto swipeLeft = [&] {
         QPoint at(360, 520);
@@ -709,6 +773,72 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_EQ(entries.last().toMap().value(QStringLiteral("extra")).toMap().value(QStringLiteral("coverZoomTag")).toString(),
               QStringLiteral("novel:") + key);
+    EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
+}
+
+// On the mixed shelf the pick draws from the books beside the novel too: their covers stand in the ring, a picked
+// book's result reads its own lines, and its read pill opens the book's reader out of the hero.
+TEST(LibraryShelfView, TheMixedShelfsPickOffersItsBooksAndReadsOne)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}, {"local-2", "Paper Lanterns", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] {
+        QObject *c = shelfController(view.rootItem());
+        return c && keysOf(c->property("items").toList()).size() == 3 && c->property("canPick").toBool();
+    }));
+    QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
+    ASSERT_TRUE(pick);
+    auto item = [&] { return pick->property("item").toMap(); };
+    auto inPhase = [&](const char *phase) {
+        return waitUntil([&] { return pick->property("phase").toString() == QLatin1String(phase); });
+    };
+
+    QMetaObject::invokeMethod(screen, "pickRandom");
+    ASSERT_TRUE(pick->property("visible").toBool()) << "two books and a novel are enough for a pick";
+    QSet<QString> ringTitles;
+    for (const QVariant &slot : item().value(QStringLiteral("ring")).toList())
+        ringTitles << slot.toMap().value(QStringLiteral("title")).toString();
+    EXPECT_EQ(ringTitles, (QSet<QString>{"Salt and Tide", "The Harbour Clock", "Paper Lanterns"}));
+    // A pick never repeats the one before it, so a book comes up by the second pick at the latest.
+    for (int tries = 0; tries < 2 && !item().value(QStringLiteral("book")).toBool(); ++tries) {
+        QMetaObject::invokeMethod(pick, "skip");
+        ASSERT_TRUE(inPhase("result"));
+        QMetaObject::invokeMethod(pick, "another");
+        ASSERT_TRUE(inPhase("spin"));
+    }
+    ASSERT_TRUE(item().value(QStringLiteral("book")).toBool());
+    const QString key = item().value(QStringLiteral("key")).toString();
+    EXPECT_EQ(item().value(QStringLiteral("zoomTag")).toString(), QStringLiteral("book:") + key);
+    QMetaObject::invokeMethod(pick, "skip");
+    ASSERT_TRUE(inPhase("result"));
+    EXPECT_EQ(CoverZoomRegistry::instance().holdCount(QStringLiteral("book:") + key), 1)
+        << "the book's card on the shelf is hidden under the hero";
+    settleForShot(900);
+    saveShot(window, shotDirectory() + QStringLiteral("/pick-book-result.png"));
+    QQuickItem *title = findItemByName(window.contentItem(), QStringLiteral("shelfPickTitleLine"));
+    QQuickItem *read = findItemByName(window.contentItem(), QStringLiteral("shelfPickRead"));
+    ASSERT_TRUE(title && read);
+    EXPECT_TRUE(title->property("text").toString() == QLatin1String("The Harbour Clock")
+                || title->property("text").toString() == QLatin1String("Paper Lanterns"));
+    EXPECT_EQ(read->property("label").toString(), QStringLiteral("Start reading"));
+
+    QTest::mouseClick(&window, Qt::LeftButton, {}, read->mapToScene(QPointF(read->width() / 2, read->height() / 2)).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == QStringLiteral("/book/") + key; }))
+        << AppRouter::instance().location().toStdString();
+    QString zoomTag;
+    for (int stack : {int(AppRouter::kRootStack), 0}) {
+        const QVariantList entries = AppRouter::instance().entries(stack);
+        if (!entries.isEmpty())
+            zoomTag = entries.last().toMap().value(QStringLiteral("extra")).toMap().value(QStringLiteral("coverZoomTag")).toString();
+        if (!zoomTag.isEmpty())
+            break;
+    }
+    EXPECT_EQ(zoomTag, QStringLiteral("book:") + key) << "the reader grows out of the hero";
     EXPECT_TRUE(waitUntil([&] { return !pick->property("visible").toBool(); }));
 }
 

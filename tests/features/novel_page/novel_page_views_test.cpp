@@ -20,6 +20,7 @@
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
 #include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
@@ -322,6 +323,49 @@ TEST_F(NovelPageViewTest, TheTermReplacementEntryShowsTheRuleCountWhileOpen)
     QMetaObject::invokeMethod(menu, "close");
     QTest::qWait(150);
     NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl());
+    shown.window->close();
+}
+
+// The hero's status button asks through the library's reading-status sheet: the present status marked, a
+// tapped row stored; the status the novel already has changes nothing.
+TEST_F(NovelPageViewTest, TheStatusButtonAsksThroughTheReadingStatusSheet)
+{
+    Shown shown;
+    showPage("novel-1", 1000, 800, shown);
+    if (HasFatalFailure())
+        return;
+    auto *button = shown.window->findChild<QQuickItem *>("heroStatusButton");
+    auto *sheet = shown.window->findChild<QObject *>("novelReadingStatusSheet");
+    ASSERT_TRUE(button && sheet);
+    const auto rowNamed = [&](const char *name) {
+        return findItemByName(shown.window->contentItem(), QString::fromLatin1(name));
+    };
+    const auto clickOn = [&](QQuickItem *item) {
+        QTest::mouseClick(shown.window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    clickOn(button);
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_EQ(sheet->property("current").toString(), "reading");
+    QQuickItem *reading = rowNamed("novelReadingStatus_reading");
+    QQuickItem *finished = rowNamed("novelReadingStatus_finished");
+    ASSERT_TRUE(reading && finished);
+    EXPECT_TRUE(reading->property("selected").toBool());
+    EXPECT_FALSE(finished->property("selected").toBool());
+    bool inDialog = false;
+    for (QQuickItem *p = reading; p && !inDialog; p = p->parentItem())
+        inDialog = QByteArray(p->metaObject()->className()).startsWith("AdaptiveSheetScope");
+    EXPECT_TRUE(inDialog) << "shown as the adaptive sheet's dialog, where the handle draws nothing";
+    saveShot(*shown.window, m_dir + "/dark-1000-status-sheet.png");
+
+    clickOn(reading);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(one("SELECT reading_status FROM novels WHERE novel_key = 'novel-1'"), "reading");
+    clickOn(button);
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    clickOn(rowNamed("novelReadingStatus_finished"));
+    EXPECT_TRUE(waitUntil([&] { return one("SELECT reading_status FROM novels WHERE novel_key = 'novel-1'") == "finished"; }));
     shown.window->close();
 }
 

@@ -29,6 +29,8 @@ Popup {
     component PrimaryButton: Button {
         id: primary
         flat: true
+        // The label as the catalogue words it, not upper-cased by the style.
+        font.capitalization: Font.MixedCase
         Material.foreground: AppColors.onAccent
         background: Rectangle {
             implicitHeight: 36

@@ -553,15 +553,7 @@ QVariantMap BooksTabController::pickRandom()
     const int index = pickNextIndex(int(m_listed.size()), m_lastPick, *QRandomGenerator::global(), m_pickSeen);
     m_lastPick = index;
     const BookLibraryItem &item = m_listed[index];
-    QVariantMap out = bookMap(item);
-    out[QStringLiteral("synopsis")] = BookViewRules::pickSynopsis(item.book.displaySynopsis());
-    const std::optional<int> percent = BookViewRules::pickPercent(item.progress, item.started);
-    out[QStringLiteral("progressLine")] = percent
-        ? AppLocalizationsQml::text(QStringLiteral("booksCardPercentRead"), {*percent})
-        : AppLocalizationsQml::text(QStringLiteral("shelfPickNotStarted"), {});
-    out[QStringLiteral("actionLabel")] =
-        AppLocalizationsQml::text(BookViewRules::pickActionKey(item.book.format, item.started), {});
-    out[QStringLiteral("zoomTag")] = QStringLiteral("book:") + item.book.bookKey;
+    QVariantMap out = pickMap(item, bookMap(item));
     out[QStringLiteral("index")] = index;
     out[QStringLiteral("shelfName")] = m_rail->pickShelfName().value_or(QString());
     // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
@@ -578,6 +570,19 @@ QVariantMap BooksTabController::pickRandom()
     out[QStringLiteral("targetSlot")] = targetSlot;
     out[QStringLiteral("endAngle")] = targetSlot * 30 + 1080;
     return out;
+}
+
+QVariantMap BooksTabController::pickMap(const BookLibraryItem &item, QVariantMap card)
+{
+    card[QStringLiteral("synopsis")] = BookViewRules::pickSynopsis(item.book.displaySynopsis());
+    const std::optional<int> percent = BookViewRules::pickPercent(item.progress, item.started);
+    card[QStringLiteral("progressLine")] = percent
+        ? AppLocalizationsQml::text(QStringLiteral("booksCardPercentRead"), {*percent})
+        : AppLocalizationsQml::text(QStringLiteral("shelfPickNotStarted"), {});
+    card[QStringLiteral("actionLabel")] =
+        AppLocalizationsQml::text(BookViewRules::pickActionKey(item.book.format, item.started), {});
+    card[QStringLiteral("zoomTag")] = QStringLiteral("book:") + item.book.bookKey;
+    return card;
 }
 
 void BooksTabController::actOnPick(const QString &bookKey)

@@ -184,6 +184,8 @@ public:
     Q_INVOKABLE static QString statusLabelOf(const QString &status);
     // What a book's card reads (the cover, labels, progress and status), also on the library's mixed shelf.
     static QVariantMap cardMap(const BookLibraryItem &item, bool selected);
+    // The shelf pick's item for a book: its `card` with the synopsis, progress line, action label and zoom tag.
+    static QVariantMap pickMap(const BookLibraryItem &item, QVariantMap card);
     // The same for the selection, cleared before anything is written.
     Q_INVOKABLE void setSelectedStatus(const QString &status);
     // The snack bar's action (undo), and its dismissal.

@@ -3,6 +3,7 @@
 #include "core/database/database_service.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
+#include "features/books/domain/book_view_rules.h"
 #include "features/books/domain/remote_shelf.h"
 #include "core/database/query_watcher.h"
 #include "core/logging/log.h"
@@ -80,6 +81,16 @@ int BooksLibraryShelfFeed::total() const { return m_watch ? m_watch->value().tot
 QVariantMap BooksLibraryShelfFeed::cardOf(const BookLibraryItem &item) const
 {
     return BooksTabController::cardMap(item, false);
+}
+
+QVariantMap BooksLibraryShelfFeed::pickOf(const BookLibraryItem &item) const
+{
+    return BooksTabController::pickMap(item, cardOf(item));
+}
+
+QString BooksLibraryShelfFeed::readLocation(const BookLibraryItem &item) const
+{
+    return BookViewRules::readerRoute(item.book.bookKey, item.book.format, std::nullopt);
 }
 
 bool BooksLibraryShelfFeed::matches(const BookLibraryItem &item, const QString &query) const

@@ -44,6 +44,8 @@ public:
     QList<BookLibraryItem> items() const override;
     int total() const override;
     QVariantMap cardOf(const BookLibraryItem &item) const override;
+    QVariantMap pickOf(const BookLibraryItem &item) const override;
+    QString readLocation(const BookLibraryItem &item) const override;
     bool matches(const BookLibraryItem &item, const QString &query) const override;
     QUrl card() const override;
     QUrl actions() const override;

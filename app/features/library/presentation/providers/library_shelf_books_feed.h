@@ -45,6 +45,10 @@ public:
     // What the book card reads of one book, and the card itself (property `book`, signals `tapped` and
     // `longPressed`); empty without the books area.
     virtual QVariantMap cardOf(const BookLibraryItem &) const { return {}; }
+    // The shelf pick's item for one book, as the Books tab's pick builds it (its card with the synopsis,
+    // progress line and action label), and where reading it opens (its reader; an audiobook plays).
+    virtual QVariantMap pickOf(const BookLibraryItem &item) const { return cardOf(item); }
+    virtual QString readLocation(const BookLibraryItem &) const { return {}; }
     // Whether the shelf's search (trimmed and lower-cased) finds a book: by its shown title or author.
     virtual bool matches(const BookLibraryItem &, const QString &) const { return false; }
     virtual QUrl card() const { return {}; }

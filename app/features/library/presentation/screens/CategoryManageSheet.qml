@@ -7,307 +7,281 @@ import Velmora.Library
 
 // The category manage sheet: create, rename, recolour, hide, delete (confirmed) and reorder categories; each
 // change is written at once.
-Popup {
+AdaptiveSheet {
     id: popup
     property CategoryManagerModel manager: null
     property string selectedColor: "#D4A574"
-    property string confirmUuid: ""
-    property string confirmName: ""
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 32 : 440, 460)
-    height: Math.min(body.implicitHeight + 32, parent ? parent.height - 64 : 640)
-    padding: 16
-    background: Rectangle { radius: 18; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+    // The adaptive sheet's dialog, scroll-controlled, on the surface colour; the content itself stops at two
+    // thirds of the window's height and scrolls inside that.
+    isScrollControlled: true
+    hasBackgroundColor: true
+    backgroundColor: AppColors.surface
 
-    contentItem: Flickable {
-        contentHeight: body.implicitHeight
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        Column {
-            id: body
-            width: parent.width
-            spacing: 12
-            Rectangle { width: 36; height: 4; radius: 2; color: AppColors.hairline; anchors.horizontalCenter: parent.horizontalCenter }
-            Item {
-                width: parent.width
-                height: Math.max(titleText.implicitHeight, revealButton.height)
-                Text {
-                    id: titleText
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: AppLocalizations.of.tr("libraryCategoriesTitle")
-                    font.family: AppTheme.serifFamily; font.pixelSize: 22
-                    color: AppColors.text
-                }
-                AbstractButton {
-                    id: revealButton
-                    objectName: "categoryShowHidden"
-                    visible: popup.manager !== null && popup.manager.anyHidden
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    readonly property bool on: popup.manager !== null && popup.manager.hiddenRevealed
-                    width: revealRow.implicitWidth + 16; height: 32
-                    Accessible.name: AppLocalizations.of.tr("libraryCategoryShowHidden")
-                    onClicked: popup.manager.toggleReveal()
-                    background: Item {}
-                    contentItem: Row {
-                        id: revealRow
-                        spacing: 6
-                        AppIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: revealButton.on ? "visibility" : "visibility_off"; size: 16
-                            color: revealButton.on ? AppColors.accent : AppColors.textMuted
-                        }
+    // Creates a category from the field: a blank name creates nothing and leaves the field as it is.
+    function create(field) {
+        if (!manager || field.text.trim().length === 0)
+            return
+        manager.create(field.text, selectedColor)
+        field.text = ""
+        selectedColor = "#D4A574"
+        field.focus = false
+    }
+
+    sheetContent: Component {
+        Item {
+            width: parent ? parent.width : 0
+            implicitHeight: Math.min(body.implicitHeight + 32, popup.roomHeight * 0.67)
+            Flickable {
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: body.implicitHeight + 32
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
+                Column {
+                    id: body
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; handleWidth: 36 }
+                    Item {
+                        width: parent.width
+                        height: Math.max(titleText.implicitHeight, revealButton.height)
                         Text {
+                            id: titleText
                             textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
-                            text: AppLocalizations.of.tr("libraryCategoryShowHidden")
-                            font.pixelSize: 13
-                            color: revealButton.on ? AppColors.accent : AppColors.textMuted
-                        }
-                    }
-                }
-            }
-            Row {
-                width: parent.width
-                spacing: 8
-                TextField {
-                    id: newName
-                    objectName: "categoryNewName"
-                    width: parent.width - 8 - addButton.width
-                    placeholderText: AppLocalizations.of.tr("libraryCategoryNewHint")
-                    color: AppColors.text
-                    placeholderTextColor: AppColors.textMuted
-                    onAccepted: addButton.clicked()
-                }
-                AbstractButton {
-                    id: addButton
-                    width: 44; height: 40
-                    enabled: newName.text.trim().length > 0
-                    Accessible.name: AppLocalizations.of.tr("libraryCreateCategory")
-                    background: Rectangle { radius: 10; color: addButton.enabled ? AppColors.accent : AppColors.surfaceRaised }
-                    contentItem: Item { AppIcon { anchors.centerIn: parent; name: "add"; size: 20; color: addButton.enabled ? "#1A1714" : AppColors.textMuted } }
-                    onClicked: {
-                        popup.manager.create(newName.text, popup.selectedColor)
-                        newName.text = ""
-                        popup.selectedColor = "#D4A574"
-                        newName.focus = false
-                    }
-                }
-            }
-            PaletteRow {
-                colours: popup.manager ? popup.manager.palette() : []
-                selected: popup.selectedColor
-                onPicked: hex => popup.selectedColor = hex
-            }
-            Text {
-                textFormat: Text.PlainText
-                visible: popup.manager !== null && popup.manager.rows.length === 0
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("libraryCategoryEmptyManage")
-                font.pixelSize: 13
-                color: AppColors.textMuted
-            }
-            Text {
-                textFormat: Text.PlainText
-                visible: popup.manager !== null && popup.manager.rows.length > 0
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("libraryCategoryReorderHint")
-                font.pixelSize: 12
-                color: AppColors.textMuted
-            }
-            Repeater {
-                model: popup.manager ? popup.manager.rows : []
-                Rectangle {
-                    id: categoryRow
-                    required property var modelData
-                    required property int index
-                    readonly property bool loose: modelData.uncategorized === true
-                    width: body.width
-                    height: 48
-                    radius: 10
-                    color: AppColors.surfaceRaised
-                    // Dragged by its handle only: the row follows the pointer, lifted above the others, and
-                    // lands in the slot nearest to where it is let go.
-                    readonly property real slotHeight: height + body.spacing
-                    z: rowDrag.active ? 2 : 0
-                    transform: Translate { y: rowDrag.active ? rowDrag.translation.y : 0 }
-                    // Lifted while dragged: the shared raised card with its shadow, settling back when let go.
-                    property real lift: rowDrag.active ? 1 : 0
-                    Behavior on lift { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 150 } }
-                    ReorderLiftProxy {
-                        anchors.fill: parent
-                        visible: categoryRow.lift > 0
-                        lift: categoryRow.lift
-                        gap: 0
-                        radius: 10
-                    }
-                    Row {
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 10
-                        AppIcon {
-                            id: handle
-                            objectName: "categoryDragHandle"
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "drag_indicator"; size: 18
-                            color: rowDrag.active ? AppColors.accent : AppColors.textMuted
-                            ToolTip.visible: handleHover.hovered && !rowDrag.active
-                            ToolTip.text: AppLocalizations.of.tr("libraryCategoryReorderHandle")
-                            HoverHandler { id: handleHover; cursorShape: rowDrag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor }
-                            DragHandler {
-                                id: rowDrag
-                                target: null
-                                xAxis.enabled: false
-                                dragThreshold: 0
-                                onActiveChanged: {
-                                    if (active)
-                                        return
-                                    const steps = Math.round(translation.y / categoryRow.slotHeight)
-                                    const to = Math.max(0, Math.min(popup.manager.rows.length - 1, categoryRow.index + steps))
-                                    if (to !== categoryRow.index)
-                                        popup.manager.move(categoryRow.index, to)
-                                }
-                            }
-                            Accessible.role: Accessible.Button
-                            Accessible.name: AppLocalizations.of.tr("libraryCategoryReorderHandle")
-                        }
-                        AppIcon {
-                            visible: categoryRow.loose
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "inbox"; size: 16; color: AppColors.textSecondary
-                        }
-                        Rectangle {
-                            visible: !categoryRow.loose
-                            width: 14; height: 14; radius: 7
-                            anchors.verticalCenter: parent.verticalCenter
-                            color: categoryRow.loose ? "transparent" : categoryRow.modelData.color
-                            TapHandler {
-                                onTapped: {
-                                    recolourSheet.uuid = categoryRow.modelData.uuid
-                                    recolourSheet.current = categoryRow.modelData.colorText
-                                    recolourSheet.open()
-                                }
-                            }
-                        }
-                        Text {
-                            visible: categoryRow.loose
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: AppLocalizations.of.tr("libraryCategoryUncategorized")
-                            font.pixelSize: 14
+                            text: AppLocalizations.of.tr("libraryCategoriesTitle")
+                            font.family: AppTheme.serifFamily; font.pixelSize: 22
                             color: AppColors.text
                         }
-                        // The name (a tap renames it in its dialog).
-                        Text {
-                            objectName: "categoryName"
-                            textFormat: Text.PlainText
-                            visible: !categoryRow.loose
+                        AbstractButton {
+                            id: revealButton
+                            objectName: "categoryShowHidden"
+                            visible: popup.manager !== null && popup.manager.anyHidden
+                            anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            width: body.width - 10 - 18 - 14 - 30 - 150
-                            text: categoryRow.loose ? "" : categoryRow.modelData.name
-                            elide: Text.ElideRight
-                            font.pixelSize: 14
-                            color: categoryRow.modelData.hidden ? AppColors.textMuted : AppColors.text
-                            TapHandler { onTapped: renameDialog.openFor(categoryRow.modelData.uuid, categoryRow.modelData.name) }
-                            Accessible.role: Accessible.Button
-                            Accessible.name: text
-                            Accessible.description: AppLocalizations.of.tr("libraryRenameCategoryTitle")
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: categoryRow.modelData.count
-                            font.family: AppTheme.monoFamily; font.pixelSize: 11
-                            color: AppColors.textMuted
+                            readonly property bool on: popup.manager !== null && popup.manager.hiddenRevealed
+                            width: revealRow.implicitWidth + 16; height: 32
+                            Accessible.name: AppLocalizations.of.tr("libraryCategoryShowHidden")
+                            onClicked: popup.manager.toggleReveal()
+                            background: Item {}
+                            contentItem: Row {
+                                id: revealRow
+                                spacing: 6
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: revealButton.on ? "visibility" : "visibility_off"; size: 16
+                                    color: revealButton.on ? AppColors.accent : AppColors.textMuted
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: AppLocalizations.of.tr("libraryCategoryShowHidden")
+                                    font.pixelSize: 13
+                                    color: revealButton.on ? AppColors.accent : AppColors.textMuted
+                                }
+                            }
                         }
                     }
                     Row {
-                        visible: !categoryRow.loose
-                        anchors.right: parent.right
-                        anchors.rightMargin: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 14
-                        AppIcon {
-                            name: "home"
-                            size: 18
-                            color: categoryRow.modelData.isDefault ? AppColors.accent : AppColors.textMuted
-                            opacity: categoryRow.modelData.isDefault ? 1 : 0.7
-                            TapHandler { onTapped: popup.manager.toggleDefault(categoryRow.modelData.uuid) }
-                            HoverHandler { id: homeHover }
-                            ToolTip.visible: homeHover.hovered
-                            ToolTip.text: AppLocalizations.of.tr(categoryRow.modelData.isDefault ? "libraryCategoryDefaultOn" : "libraryCategoryMakeDefault")
-                            Accessible.role: Accessible.Button
-                            Accessible.name: ToolTip.text
+                        width: parent.width
+                        spacing: 8
+                        TextField {
+                            id: newName
+                            objectName: "categoryNewName"
+                            width: parent.width - 8 - addButton.width
+                            placeholderText: AppLocalizations.of.tr("libraryCategoryNewHint")
+                            color: AppColors.text
+                            placeholderTextColor: AppColors.textMuted
+                            onAccepted: popup.create(newName)
                         }
-                        AppIcon {
-                            name: categoryRow.modelData.hidden ? "visibility_off" : "visibility"
-                            size: 18; color: categoryRow.modelData.hidden ? AppColors.accent : AppColors.textMuted
-                            TapHandler { onTapped: popup.manager.setHidden(categoryRow.modelData.uuid, !categoryRow.modelData.hidden) }
-                            HoverHandler { id: eyeHover }
-                            ToolTip.visible: eyeHover.hovered
-                            ToolTip.text: AppLocalizations.of.tr(categoryRow.modelData.hidden ? "libraryCategoryUnhide" : "libraryCategoryHide")
-                            Accessible.role: Accessible.Button
-                            Accessible.name: ToolTip.text
-                        }
-                        AppIcon {
-                            name: "delete_outline"
-                            size: 18; color: "#C97B6B"
-                            TapHandler { onTapped: { popup.confirmUuid = categoryRow.modelData.uuid; popup.confirmName = categoryRow.modelData.name } }
+                        AbstractButton {
+                            id: addButton
+                            objectName: "categoryCreate"
+                            width: 44; height: 40
+                            Accessible.name: AppLocalizations.of.tr("libraryCreateCategory")
+                            background: Rectangle { radius: 10; color: AppColors.accent; opacity: addButton.down ? 0.85 : 1 }
+                            contentItem: Item { AppIcon { anchors.centerIn: parent; name: "add"; size: 20; color: "#1A1714" } }
+                            onClicked: popup.create(newName)
                         }
                     }
-                }
-            }
-            Text {
-                textFormat: Text.PlainText
-                visible: popup.manager !== null && popup.manager.anyHidden
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("libraryCategoryHiddenNote")
-                font.pixelSize: 12
-                color: AppColors.textMuted
-            }
-            Rectangle {
-                // the delete confirmation
-                visible: popup.confirmUuid.length > 0
-                width: body.width
-                height: confirmColumn.implicitHeight + 24
-                radius: 12
-                color: AppColors.surfaceRaised
-                border.width: 0.5
-                border.color: "#C97B6B"
-                Column {
-                    id: confirmColumn
-                    x: 12; y: 12
-                    width: parent.width - 24
-                    spacing: 8
-                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("libraryDeleteCategoryTitle"); font.pixelSize: 15; font.weight: Font.DemiBold; color: AppColors.text }
+                    PaletteRow {
+                        colours: popup.manager ? popup.manager.palette() : []
+                        selected: popup.selectedColor
+                        onPicked: hex => popup.selectedColor = hex
+                    }
+                    Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
                     Text {
                         textFormat: Text.PlainText
+                        visible: popup.manager !== null && popup.manager.rows.length === 0
                         width: parent.width
                         wrapMode: Text.Wrap
-                        text: AppLocalizations.of.tr("libraryDeleteCategoryBody", popup.confirmName)
+                        text: AppLocalizations.of.tr("libraryCategoryEmptyManage")
                         font.pixelSize: 13
-                        color: AppColors.textSecondary
+                        color: AppColors.textMuted
                     }
-                    Row {
-                        anchors.right: parent.right
-                        spacing: 8
-                        AbstractButton {
-                            width: cancelLabel.implicitWidth + 24; height: 34
-                            onClicked: popup.confirmUuid = ""
-                            background: Item {}
-                            contentItem: Text { textFormat: Text.PlainText; id: cancelLabel; text: AppLocalizations.of.tr("commonCancel"); color: AppColors.text; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: popup.manager !== null && popup.manager.rows.length > 0
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: AppLocalizations.of.tr("libraryCategoryReorderHint")
+                        font.pixelSize: 12
+                        color: AppColors.textMuted
+                    }
+                    Repeater {
+                        model: popup.manager ? popup.manager.rows : []
+                        Rectangle {
+                            id: categoryRow
+                            required property var modelData
+                            required property int index
+                            readonly property bool loose: modelData.uncategorized === true
+                            width: body.width
+                            height: 48
+                            radius: 10
+                            color: AppColors.surfaceRaised
+                            // Dragged by its handle only: the row follows the pointer, lifted above the others, and
+                            // lands in the slot nearest to where it is let go.
+                            readonly property real slotHeight: height + body.spacing
+                            z: rowDrag.active ? 2 : 0
+                            transform: Translate { y: rowDrag.active ? rowDrag.translation.y : 0 }
+                            // Lifted while dragged: the shared raised card with its shadow, settling back when let go.
+                            property real lift: rowDrag.active ? 1 : 0
+                            Behavior on lift { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 150 } }
+                            ReorderLiftProxy {
+                                anchors.fill: parent
+                                visible: categoryRow.lift > 0
+                                lift: categoryRow.lift
+                                gap: 0
+                                radius: 10
+                            }
+                            Row {
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 10
+                                AppIcon {
+                                    id: handle
+                                    objectName: "categoryDragHandle"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "drag_indicator"; size: 18
+                                    color: rowDrag.active ? AppColors.accent : AppColors.textMuted
+                                    ToolTip.visible: handleHover.hovered && !rowDrag.active
+                                    ToolTip.text: AppLocalizations.of.tr("libraryCategoryReorderHandle")
+                                    HoverHandler { id: handleHover; cursorShape: rowDrag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor }
+                                    DragHandler {
+                                        id: rowDrag
+                                        target: null
+                                        xAxis.enabled: false
+                                        dragThreshold: 0
+                                        onActiveChanged: {
+                                            if (active)
+                                                return
+                                            const steps = Math.round(translation.y / categoryRow.slotHeight)
+                                            const to = Math.max(0, Math.min(popup.manager.rows.length - 1, categoryRow.index + steps))
+                                            if (to !== categoryRow.index)
+                                                popup.manager.move(categoryRow.index, to)
+                                        }
+                                    }
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: AppLocalizations.of.tr("libraryCategoryReorderHandle")
+                                }
+                                AppIcon {
+                                    visible: categoryRow.loose
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "inbox"; size: 16; color: AppColors.textSecondary
+                                }
+                                Rectangle {
+                                    visible: !categoryRow.loose
+                                    width: 14; height: 14; radius: 7
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: categoryRow.loose ? "transparent" : categoryRow.modelData.color
+                                    TapHandler {
+                                        onTapped: {
+                                            recolourSheet.uuid = categoryRow.modelData.uuid
+                                            recolourSheet.current = categoryRow.modelData.colorText
+                                            recolourSheet.open()
+                                        }
+                                    }
+                                }
+                                Text {
+                                    visible: categoryRow.loose
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: AppLocalizations.of.tr("libraryCategoryUncategorized")
+                                    font.pixelSize: 14
+                                    color: AppColors.text
+                                }
+                                // The name (a tap renames it in its dialog).
+                                Text {
+                                    objectName: "categoryName"
+                                    textFormat: Text.PlainText
+                                    visible: !categoryRow.loose
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: body.width - 10 - 18 - 14 - 30 - 150
+                                    text: categoryRow.loose ? "" : categoryRow.modelData.name
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: categoryRow.modelData.hidden ? AppColors.textMuted : AppColors.text
+                                    TapHandler { onTapped: renameDialog.openFor(categoryRow.modelData.uuid, categoryRow.modelData.name) }
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: text
+                                    Accessible.description: AppLocalizations.of.tr("libraryRenameCategoryTitle")
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: categoryRow.modelData.count
+                                    font.family: AppTheme.monoFamily; font.pixelSize: 11
+                                    color: AppColors.textMuted
+                                }
+                            }
+                            Row {
+                                visible: !categoryRow.loose
+                                anchors.right: parent.right
+                                anchors.rightMargin: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 14
+                                AppIcon {
+                                    name: "home"
+                                    size: 18
+                                    color: categoryRow.modelData.isDefault ? AppColors.accent : AppColors.textMuted
+                                    opacity: categoryRow.modelData.isDefault ? 1 : 0.7
+                                    TapHandler { onTapped: popup.manager.toggleDefault(categoryRow.modelData.uuid) }
+                                    HoverHandler { id: homeHover }
+                                    ToolTip.visible: homeHover.hovered
+                                    ToolTip.text: AppLocalizations.of.tr(categoryRow.modelData.isDefault ? "libraryCategoryDefaultOn" : "libraryCategoryMakeDefault")
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: ToolTip.text
+                                }
+                                AppIcon {
+                                    name: categoryRow.modelData.hidden ? "visibility_off" : "visibility"
+                                    size: 18; color: categoryRow.modelData.hidden ? AppColors.accent : AppColors.textMuted
+                                    TapHandler { onTapped: popup.manager.setHidden(categoryRow.modelData.uuid, !categoryRow.modelData.hidden) }
+                                    HoverHandler { id: eyeHover }
+                                    ToolTip.visible: eyeHover.hovered
+                                    ToolTip.text: AppLocalizations.of.tr(categoryRow.modelData.hidden ? "libraryCategoryUnhide" : "libraryCategoryHide")
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: ToolTip.text
+                                }
+                                AppIcon {
+                                    objectName: categoryRow.loose ? "" : "categoryDelete"
+                                    name: "delete_outline"
+                                    size: 18; color: "#C97B6B"
+                                    TapHandler { onTapped: deleteDialog.openFor(categoryRow.modelData.uuid, categoryRow.modelData.name) }
+                                }
+                            }
                         }
-                        AbstractButton {
-                            width: deleteLabel.implicitWidth + 24; height: 34
-                            onClicked: { popup.manager.remove(popup.confirmUuid); popup.confirmUuid = "" }
-                            background: Rectangle { radius: 8; color: "#C97B6B" }
-                            contentItem: Text { textFormat: Text.PlainText; id: deleteLabel; text: AppLocalizations.of.tr("commonDelete"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                        }
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        visible: popup.manager !== null && popup.manager.anyHidden
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: AppLocalizations.of.tr("libraryCategoryHiddenNote")
+                        font.pixelSize: 12
+                        color: AppColors.textMuted
                     }
                 }
             }
@@ -400,6 +374,64 @@ Popup {
                     onClicked: renameDialog.submit()
                     background: Rectangle { radius: 8; color: AppColors.accent }
                     contentItem: Text { textFormat: Text.PlainText; id: renameSave; text: AppLocalizations.of.tr("commonSave"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                }
+            }
+        }
+    }
+
+    // Deleting one category asks first; only Delete goes on (the novels stay in the library), Cancel and
+    // dismissing change nothing.
+    Popup {
+        id: deleteDialog
+        objectName: "categoryDeleteDialog"
+        property string uuid
+        property string name
+        function openFor(uuid, name) {
+            deleteDialog.uuid = uuid
+            deleteDialog.name = name
+            open()
+        }
+        parent: Overlay.overlay
+        modal: true
+        anchors.centerIn: parent
+        padding: 18
+        width: Math.min(popup.width, 400)
+        background: Rectangle { radius: 18; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+        contentItem: Column {
+            spacing: 12
+            Text {
+                textFormat: Text.PlainText
+                text: AppLocalizations.of.tr("libraryDeleteCategoryTitle")
+                font.family: AppTheme.serifFamily; font.pixelSize: 18
+                color: AppColors.text
+            }
+            Text {
+                textFormat: Text.PlainText
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: AppLocalizations.of.tr("libraryDeleteCategoryBody", deleteDialog.name)
+                font.pixelSize: 13
+                color: AppColors.textSecondary
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                AbstractButton {
+                    width: deleteCancel.implicitWidth + 24; height: 34
+                    onClicked: deleteDialog.close()
+                    background: Item {}
+                    contentItem: Text { textFormat: Text.PlainText; id: deleteCancel; text: AppLocalizations.of.tr("commonCancel"); color: AppColors.text; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                }
+                AbstractButton {
+                    objectName: "categoryDeleteConfirm"
+                    width: deleteLabel.implicitWidth + 24; height: 34
+                    onClicked: {
+                        deleteDialog.close()
+                        if (popup.manager)
+                            popup.manager.remove(deleteDialog.uuid)
+                    }
+                    background: Rectangle { radius: 8; color: "#C97B6B" }
+                    contentItem: Text { textFormat: Text.PlainText; id: deleteLabel; text: AppLocalizations.of.tr("commonDelete"); color: "#1A1714"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 }
             }
         }

@@ -67,8 +67,9 @@ Item {
         id: shelfPick
         objectName: "libraryShelfPick"
         controller: screen.c
-        onRead: key => screen.c.resumeNovel(key)
-        onOpened2: key => screen.c.tapNovel(key)
+        // On the mixed shelf the pick may be a book: its reader, or its page.
+        onRead: key => shelfPick.item.book ? screen.c.readBook(key) : screen.c.resumeNovel(key)
+        onOpened2: key => shelfPick.item.book ? screen.c.tapBook(key) : screen.c.tapNovel(key)
     }
     function pickRandom() { shelfPick.start() }
 

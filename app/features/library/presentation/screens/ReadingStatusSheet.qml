@@ -9,7 +9,7 @@ import Velmora.Library
 // The reading-status picker for one item or several: the five statuses and "No status", each with its ribbon and
 // hint. One item shows its present status as chosen; several show how many of them already have each status.
 // A tap answers `picked` with the status id ("" for no status) and closes; a dismissal answers nothing.
-Popup {
+AdaptiveSheet {
     id: sheet
     // The number of items the choice applies to.
     property int count: 1
@@ -23,32 +23,24 @@ Popup {
     property bool bulk: count > 1
     signal picked(string status)
 
-    modal: true
-    dim: true
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
-    parent: Overlay.overlay
-    width: Math.min(parent ? parent.width - 48 : 420, 520)
-    height: Math.min(column.implicitHeight + 24, parent ? parent.height * 0.88 : 700)
-    x: ((parent ? parent.width : width) - width) / 2
-    y: ((parent ? parent.height : height) - height) / 2
-    padding: 0
-    background: Rectangle { color: AppColors.surfaceRaised; radius: 24 }
+    // Shown as the adaptive sheet's dialog (scroll-controlled), whose handle draws nothing.
+    isScrollControlled: true
+    hasBackgroundColor: true
+    backgroundColor: AppColors.surfaceRaised
 
-    contentItem: Flickable {
-        contentHeight: column.implicitHeight
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
+    sheetContent: Component {
         ColumnLayout {
             id: column
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 0
-            SheetHandleBox { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
+            SheetHandleBox { id: handle; Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                Layout.topMargin: 8
+                // In a dialog the handle takes no room: the title keeps its distance from the top edge itself.
+                Layout.topMargin: handle.inDialog ? 20 : 8
                 text: sheet.bulk ? AppLocalizations.of.tr("readingStatusBulkTitle", sheet.count)
                                  : AppLocalizations.of.tr("readingStatusTitle")
                 font.family: AppTheme.serifFamily

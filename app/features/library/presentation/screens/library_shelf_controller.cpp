@@ -643,12 +643,36 @@ void LibraryShelfController::applySortFilter(const SortFilterResult &result)
         m_kind.select(*kind);
 }
 
+QVariantMap LibraryShelfController::novelPickItem(const NovelWithProgress &novel) const
+{
+    QVariantMap item = itemMap(novel);
+    const qint64 count = novel.novel.chapterCount;
+    // A novel saved at its first chapter counts as not started.
+    const bool started = novel.progress && novel.progress->chapterIdx > 0;
+    QString line;
+    if (started && count > 0)
+        line = L10n::shelfPickChapterOf(std::clamp<qint64>(novel.progress->chapterIdx + 1, 1, count), count);
+    else if (count < 1)
+        line = L10n::shelfPickNotStarted();
+    else
+        line = L10n::shelfPickChaptersNotStarted(count);
+    item.insert(QStringLiteral("progressLine"), line);
+    item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
+    item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel.novel));
+    item.insert(QStringLiteral("zoomTag"), QStringLiteral("novel:") + novel.novel.novelKey);
+    return item;
+}
+
 QVariantMap LibraryShelfController::pickRandom()
 {
+    // The pick draws from what the shelf shows: its novels and, on the mixed shelf, the books beside them. A
+    // zoom tag names an entry across both kinds.
+    const auto tagOf = [](const ShelfEntry &entry) {
+        return (entry.isBook() ? QStringLiteral("book:") : QStringLiteral("novel:")) + entry.key();
+    };
     QStringList keys;
     for (const ShelfEntry &entry : m_entries)
-        if (!entry.isBook())
-            keys << entry.key();
+        keys << tagOf(entry);
     if (keys.size() < 2)
         return {};
     if (keys != m_pickKeys) { // a new shelf starts a new cycle
@@ -658,32 +682,36 @@ QVariantMap LibraryShelfController::pickRandom()
     }
     const int index = pickNextIndex(int(keys.size()), m_lastPick, *QRandomGenerator::global(), m_seenPicks);
     m_lastPick = index;
-    const NovelWithProgress *novel = novelOf(keys.at(index));
-    QVariantMap item = itemMap(*novel);
-    const qint64 count = novel->novel.chapterCount;
-    const bool started = novel->progress && novel->progress->chapterIdx > 0;
-    QString line;
-    if (started && count > 0)
-        line = L10n::shelfPickChapterOf(std::clamp<qint64>(novel->progress->chapterIdx + 1, 1, count), count);
-    else if (count < 1)
-        line = L10n::shelfPickNotStarted();
-    else
-        line = L10n::shelfPickChaptersNotStarted(count);
-    item.insert(QStringLiteral("progressLine"), line);
-    item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
-    item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel->novel));
+    const ShelfEntry &entry = m_entries.at(index);
+    QVariantMap item;
+    if (entry.isBook()) {
+        item = m_books.pickOf(entry.book());
+        item.insert(QStringLiteral("key"), entry.key());
+        item.insert(QStringLiteral("book"), true);
+    } else {
+        item = novelPickItem(entry.novel());
+    }
     // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
     const int targetSlot = QRandomGenerator::global()->bounded(12);
     QVariantList ring;
     for (int slot : ringSlots(int(keys.size()), *QRandomGenerator::global(), index, targetSlot)) {
-        const NovelLocal &member = novelOf(keys.at(slot))->novel;
-        ring << QVariantMap{{QStringLiteral("coverUrl"), member.coverUrl},
-                            {QStringLiteral("cdnCoverUrl"), member.cdnCoverUrl.value_or(QString())},
-                            {QStringLiteral("title"), NovelDisplay::displayTitle(member)},
-                            {QStringLiteral("author"), NovelDisplay::displayAuthor(member)}};
+        const ShelfEntry &member = m_entries.at(slot);
+        if (member.isBook()) {
+            const QVariantMap card = m_books.cardOf(member.book());
+            ring << QVariantMap{{QStringLiteral("coverUrl"), card.value(QStringLiteral("coverUrl"))},
+                                {QStringLiteral("coverPath"), card.value(QStringLiteral("coverPath"))},
+                                {QStringLiteral("title"), card.value(QStringLiteral("title"))},
+                                {QStringLiteral("author"), card.value(QStringLiteral("author"))}};
+            continue;
+        }
+        const NovelLocal &novel = member.novel().novel;
+        ring << QVariantMap{{QStringLiteral("coverUrl"), novel.coverUrl},
+                            {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+                            {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
+                            {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)}};
     }
     item.insert(QStringLiteral("ring"), ring);
-    item.insert(QStringLiteral("zoomTag"), QStringLiteral("novel:") + novel->novel.novelKey);
+    item.insert(QStringLiteral("zoomTag"), keys.at(index));
     item.insert(QStringLiteral("index"), index);
     item.insert(QStringLiteral("shelfName"), shelfPickShelfName(m_options->selectedCategory(), m_shelfState->categories(),
                                                                 L10n::libraryCategoryUncategorized())
@@ -691,6 +719,18 @@ QVariantMap LibraryShelfController::pickRandom()
     item.insert(QStringLiteral("targetSlot"), targetSlot);
     item.insert(QStringLiteral("endAngle"), targetSlot * 30 + 1080);
     return item;
+}
+
+void LibraryShelfController::readBook(const QString &key)
+{
+    for (const ShelfEntry &entry : std::as_const(m_entries)) {
+        if (!entry.isBook() || entry.key() != key)
+            continue;
+        const QString location = m_books.readLocation(entry.book());
+        if (!location.isEmpty())
+            emit navigate(location, QStringLiteral("book:") + key);
+        return;
+    }
 }
 
 CategorySheet *LibraryShelfController::openBulkCategorySheet(QObject *owner)

@@ -198,7 +198,11 @@ public:
     Q_INVOKABLE void retry();
     // The shelf pick: the next random item among the entries shown (never the previous one, each once per
     // cycle), with its progress line and action label; an empty record with fewer than two entries.
+    // On the mixed shelf the books shown beside the novels are among the entries; a book's record says `book`.
     Q_INVOKABLE QVariantMap pickRandom();
+    // The pick's "read" for a book of this shelf: its reader (an audiobook starts playing); nothing for a book
+    // that has left the shelf meanwhile.
+    Q_INVOKABLE void readBook(const QString &key);
     // A sort and filter sheet over the current values, owned by `owner`; its result is applied when it
     // finishes, and a sheet closed without finishing changes nothing.
     Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
@@ -255,6 +259,7 @@ private:
     bool novelsSelecting() const;
     bool booksSelecting() const;
     QVariantMap itemMap(const NovelWithProgress &novel) const;
+    QVariantMap novelPickItem(const NovelWithProgress &novel) const;
     const NovelWithProgress *novelOf(const QString &key) const;
 
     AppDatabase &m_db;

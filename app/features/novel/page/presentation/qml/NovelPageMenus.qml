@@ -10,12 +10,11 @@ import Velmora.Novel.Meta
 import Velmora.Novel.Page
 
 // The novel page's menus and what they open: the actions menu, the removal confirmation, the reading-status
-// menu, sharing and the doors of other areas.
+// sheet, sharing and the doors of other areas.
 Item {
     id: menus
     property Item page
     property NovelDetailState pageState
-    readonly property var statusKeys: ["reading", "marinating", "plan", "finished", "dropped", ""]
     // Entries that open another area's door are offered once that area has named its opener.
     readonly property var doorOf: ({ bookmarks: "bookmarks", notebook: "notebook", termRules: "termRules",
                                      category: "category", openSource: "inAppBrowser" })
@@ -150,27 +149,18 @@ Item {
         menus.pageState.share()
     }
 
+    // The status button asks through the library's own reading-status sheet, the novel's present status marked;
+    // picking that status again changes nothing.
     function showStatusMenu(anchor) {
-        statusMenu.x = anchor.x - (menus.page ? menus.page.mapToItem(null, 0, 0).x : 0)
-        statusMenu.y = anchor.y + anchor.height - (menus.page ? menus.page.mapToItem(null, 0, 0).y : 0)
-        statusMenu.open()
+        statusSheet.current = menus.pageState.readingStatus
+        statusSheet.open()
     }
 
-    Menu {
-        id: statusMenu
-        objectName: "readingStatusMenu"
-        parent: menus.page
-        background: Rectangle { implicitWidth: 220; radius: 12; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        Repeater {
-            model: menus.statusKeys
-            MenuItem {
-                required property string modelData
-                text: modelData === "" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(modelData)
-                checkable: true
-                checked: menus.pageState.readingStatus === modelData
-                onTriggered: menus.pageState.setReadingStatus(modelData)
-            }
-        }
+    ReadingStatusSheet {
+        id: statusSheet
+        objectName: "novelReadingStatusSheet"
+        rowNamePrefix: "novelReadingStatus_"
+        onPicked: status => menus.pageState.setReadingStatus(status)
     }
 
     Connections {
