@@ -73,6 +73,7 @@ Item {
             width: parent.width
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("readerTtsRulesExplainer")
+            font.family: AppTheme.sansFamily
             font.pixelSize: 12
             color: root.c.textSecondary
         }
@@ -127,6 +128,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: rules.emptyText
+            font.family: AppTheme.sansFamily
             font.pixelSize: 13
             color: root.c.textSecondary
         }
@@ -134,20 +136,36 @@ Item {
     Button {
         id: addButton
         font.capitalization: Font.MixedCase
+        font.family: AppTheme.sansFamily
         x: 20
         y: root.height - height - 12
         width: root.width - 40
         flat: true
         objectName: "ttsFilterAddRule"
         text: AppLocalizations.of.tr("settingsTtsFilterAddRule")
-        // In the sheet's accent: the control style's own text colour does not follow the sheet.
-        contentItem: Label {
-            textFormat: Text.PlainText
-            text: addButton.text
-            font: addButton.font
-            color: root.c.accent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+        // Outlined, with its plus, in the sheet's accent: the control style's own colours do not follow the sheet.
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 10
+            color: addButton.down ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.12) : "transparent"
+            border.width: 1
+            border.color: root.c.accent
+        }
+        contentItem: Item {
+            implicitHeight: addRow.implicitHeight
+            Row {
+                id: addRow
+                anchors.centerIn: parent
+                spacing: 6
+                AppIcon { name: "add"; size: 18; color: root.c.accent; anchors.verticalCenter: parent.verticalCenter }
+                Label {
+                    textFormat: Text.PlainText
+                    text: addButton.text
+                    font: addButton.font
+                    color: root.c.accent
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
         }
         onClicked: root.openEditor({}, -1)
     }
