@@ -102,9 +102,7 @@ Item {
             onToggled: (on) => rules.toggle(modelData.index, on)
             onEdit: root.openEditor(rules.ruleAt(modelData.index), modelData.index)
             onRemoveAsked: {
-                removeDialog.ruleIndex = modelData.index
-                removeDialog.pattern = modelData.pattern
-                removeDialog.open()
+                removeDialog.ask(modelData.index, modelData.pattern)
             }
             onDragReleased: (y) => {
                 // Dropped before the row under the pointer (after it past its middle).
@@ -169,29 +167,11 @@ Item {
         }
         onClicked: root.openEditor({}, -1)
     }
-    Dialog {
+    TtsRuleRemoveDialog {
         id: removeDialog
-        property int ruleIndex: -1
-        property string pattern
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(360, root.width)
-        title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
-        contentItem: Item {
-            implicitHeight: removeBody.implicitHeight
-            Text { textFormat: Text.PlainText; id: removeBody; width: parent.width; text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
-        }
-        footer: DialogButtonBox {
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
-                font.capitalization: Font.MixedCase
-                text: AppLocalizations.of.tr("commonRemove")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                background: Rectangle { color: "#E57373"; radius: 4 }
-                palette.buttonText: "black"
-            }
-        }
-        onAccepted: rules.remove(ruleIndex)
+        backgroundColor: root.c.surface
+        textColor: root.c.text
+        mutedColor: root.c.textSecondary
+        onConfirmed: (index) => rules.remove(index)
     }
 }
