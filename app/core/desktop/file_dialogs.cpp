@@ -270,7 +270,8 @@ void FileDialogsQml::pick(const QString &kind, bool multiple, const QJSValue &do
     QStringList extensions;
     QString title;
     if (kind == QLatin1String("font")) {
-        extensions = {QStringLiteral("ttf"), QStringLiteral("otf")};
+        // Every file is offered and every pick kept: the import itself tells a web font or a file that is no
+        // font by its bytes and says so by name.
         title = AppLocalizations::of().text(L10n::readerLocalFontAdd);
     } else {
         extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),

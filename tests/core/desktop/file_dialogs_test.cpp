@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QJSEngine>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
@@ -52,6 +54,31 @@ private slots:
         QVERIFY(log.lines().first().startsWith("[FileDialog] ignored a picked address that is not a local file"));
         QCOMPARE(FileDialogs::withExtensions({"/a/b.EPUB", "/a/c.txt", "/a/epub", "/a/d.pdf"}, {"epub", "pdf"}),
                  (QStringList{"/a/b.EPUB", "/a/d.pdf"}));
+    }
+
+    // The font picker offers every file and hands back what was picked, a web font or a stray file included:
+    // the import names what it refuses.
+    void theFontPickerKeepsEveryPickedFile()
+    {
+        ScopedAppScope scope;
+        auto asked = std::make_shared<FileDialogRequest>();
+        FileDialogs::setRunnerForTests([asked](FileDialogRequest request) -> QCoro::Task<QList<QUrl>> {
+            *asked = request;
+            co_return QList<QUrl>{QUrl::fromLocalFile("/f/Serif.woff2"), QUrl::fromLocalFile("/f/Sans.ttf"),
+                                  QUrl::fromLocalFile("/f/notes.txt")};
+        });
+        const auto reset = qScopeGuard([] { FileDialogs::setRunnerForTests({}); });
+        QJSEngine engine;
+        QJSValue dialogs = engine.newQObject(new FileDialogsQml);
+        QJSValue box = engine.newObject();
+        engine.globalObject().setProperty("box", box);
+        dialogs.property("pick").call({QJSValue("font"), QJSValue(true),
+                                       engine.evaluate("(function (paths) { box.paths = paths })")});
+        QTRY_VERIFY_WITH_TIMEOUT(box.hasProperty("paths"), kPatienceMs);
+        QCOMPARE(box.property("paths").toVariant().toStringList(),
+                 (QStringList{"/f/Serif.woff2", "/f/Sans.ttf", "/f/notes.txt"}));
+        QVERIFY(asked->extensions.isEmpty());
+        QVERIFY(asked->multiple);
     }
 
     // The import sheet's "Pick a file" through the real dialog: it shows, a picked book comes back, a cancel

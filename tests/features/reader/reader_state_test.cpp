@@ -523,6 +523,14 @@ TEST_F(ReaderStateTest, ASectionNotStoredYetIsFetchedThroughTheBookRepository)
     runTask(missing.settled());
     EXPECT_EQ(missing.status(), ReaderNotifier::Status::error);
     EXPECT_TRUE(missing.errorMessage().contains("Local book section file is missing")) << missing.errorMessage().toStdString();
+    EXPECT_EQ(missing.errorChapterIdx(), 2);
+
+    // Opened at its stored place, the failure names the section it tried, not the route's "resume".
+    exec("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) VALUES ('s', 2, 0.5, 0)");
+    ReaderNotifier resumed("book:s", -1);
+    runTask(resumed.settled());
+    EXPECT_EQ(resumed.status(), ReaderNotifier::Status::error);
+    EXPECT_EQ(resumed.errorChapterIdx(), 2);
     BookStorage::setRootForTests(QString());
 }
 

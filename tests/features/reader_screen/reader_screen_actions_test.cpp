@@ -20,7 +20,6 @@ struct ActionsFixture {
     ReaderScreenActions actions{
         {.familyKey = [this] { return familyKey; },
          .isBook = [this] { return book; },
-         .localNovel = [] { return false; },
          .prefs = [this]() -> const ReaderPrefs & { return prefs; },
          .state = [this]() -> const ReaderChapterState * { return session->state() ? &*session->state() : nullptr; },
          .status = [this] { return session->status(); },

@@ -70,14 +70,28 @@ TEST(SheetRules, ReadingTabRowsFollowModeWidthAndKind)
     EXPECT_EQ(tapScrollSliderPosition(5), 20);
 }
 
+// The toolbar link counts what the reader actions sheet it opens offers: a novel made on this device has no
+// comments and no download, so its link cannot count a comments button the sheet does not list.
 TEST(SheetRules, ToolbarLinkCountsAvailableActions)
 {
     using A = ReaderAction;
     const QList<ReaderAction> visible{A::bookmark, A::comments, A::tts, A::toc, A::display};
-    EXPECT_EQ(visibleToolbarActionCount(visible, false), 4);
-    EXPECT_EQ(visibleToolbarActionCount(visible, true), 3);
-    EXPECT_EQ(availableReaderActions(false).size(), 12);
-    EXPECT_EQ(availableReaderActions(true).size(), 10);
+    struct Case {
+        const char *key;
+        bool book;
+        int count;
+        int offered;
+        bool comments;
+        bool download;
+    };
+    for (const Case c : {Case{"src:n1", false, 4, 12, true, true}, Case{"book:b1", true, 3, 10, false, false},
+                         Case{"local:welcome", false, 3, 10, false, false}, Case{"", false, 4, 12, true, true}}) {
+        const QList<ReaderAction> offered = availableReaderActions(QString::fromLatin1(c.key), c.book);
+        EXPECT_EQ(visibleToolbarActionCount(visible, QString::fromLatin1(c.key), c.book), c.count) << c.key;
+        EXPECT_EQ(offered.size(), c.offered) << c.key;
+        EXPECT_EQ(offered.contains(A::comments), c.comments) << c.key;
+        EXPECT_EQ(offered.contains(A::download), c.download) << c.key;
+    }
 }
 
 TEST(SheetRules, RowKitArithmetic)

@@ -187,6 +187,51 @@ QPoint centreOf(QQuickItem *item)
 
 } // namespace
 
+// Removing a pronunciation rule asks first: Cancel keeps the list, Remove takes the rule out; the question names
+// the rule's pattern and is drawn in the sheet's colours.
+TEST_F(SheetViews, RemovingARuleAsksAndOnlyRemoveRemoves)
+{
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(R"(
+        import QtQuick
+        import Velmora.Reader.Sheets
+        Window {
+            width: 420; height: 800; visible: true
+            property var pal: ({ bg: "#F7F4EE", surface: "#ECE7DC", text: "#1A1714", textSecondary: "#B21A1714",
+                               textTertiary: "#8A1A1714", divider: "#1F1A1714", border: "#331A1714",
+                               accent: "#9C6B3B", danger: "#B4574A", handle: "#4D1A1714" })
+            TtsFiltersListSheet { width: 420; height: 800; colors: pal }
+        })"));
+    ASSERT_TRUE(window);
+    const auto rules = [] { return ReaderPrefsNotifier::instance().state().ttsFilterRules; };
+    ASSERT_EQ(rules().size(), 3);
+    auto *dialog = window->findChild<QObject *>(QStringLiteral("ttsRuleRemoveDialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->property("backgroundColor").value<QColor>(), QColor("#ECE7DC"));
+
+    const auto ask = [&] {
+        QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, 0), Q_ARG(QVariant, QStringLiteral("---")));
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        auto *body = qvariant_cast<QObject *>(dialog->property("contentItem"));
+        ASSERT_TRUE(body);
+        EXPECT_TRUE(body->property("text").toString().contains("---"));
+    };
+    const auto press = [&](const char *name) {
+        QQuickItem *button = named(window->contentItem(), QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    };
+    ask();
+    press("ttsRuleRemoveCancel");
+    spin();
+    EXPECT_EQ(rules().size(), 3);
+
+    ask();
+    press("ttsRuleRemoveConfirm");
+    ASSERT_TRUE(waitUntil([&] { return rules().size() == 2; }));
+    EXPECT_EQ(rules().first().pattern, "***");
+}
+
 // The toolbar editor as a user works it: a chip held for 250 ms follows the pointer, shows the insertion mark
 // in front of the toolbar chip it hovers and lands there; dropped on itself it stays; a tap opens the placement
 // menu. The sheet that holds it opens from any item.

@@ -22,7 +22,6 @@
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/reader_data_qml.h"
-#include "core/state/novel_key.h"
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/reader_background.h"
 #include "shared/utils/text_utils.h"
@@ -97,7 +96,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     m_actions = new ReaderScreenActions(
         {.familyKey = [this] { return familyKey(); },
          .isBook = [this] { return isBook(); },
-         .localNovel = [this] { return isLocalNovel(m_novelKey); },
          .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },
          .state = [this] { return currentState(); },
          .status = [this] { return m_session ? m_session->status() : ReaderScreenSession::Status::loading; },

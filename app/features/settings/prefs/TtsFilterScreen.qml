@@ -100,9 +100,7 @@ FloatingSubpageScaffold {
             onToggled: (on) => rules.toggle(modelData.index, on)
             onEdit: screen.openEditor(rules.ruleAt(modelData.index), modelData.index)
             onRemoveAsked: {
-                removeDialog.ruleIndex = modelData.index
-                removeDialog.pattern = modelData.pattern
-                removeDialog.open()
+                removeDialog.ask(modelData.index, modelData.pattern)
             }
             onDragReleased: (y) => {
                 // Dropped before the row under the pointer (after it past its middle).
@@ -182,25 +180,8 @@ FloatingSubpageScaffold {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
-    Dialog {
+    TtsRuleRemoveDialog {
         id: removeDialog
-        property int ruleIndex: -1
-        property string pattern
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(360, screen.width - 32)
-        title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
-        Label {
-            textFormat: Text.PlainText
-            width: removeDialog.availableWidth
-            wrapMode: Text.Wrap
-            text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern)
-        }
-        footer: DialogButtonBox {
-            Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; highlighted: true; text: AppLocalizations.of.tr("commonRemove"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-        }
-        onAccepted: rules.remove(ruleIndex)
+        onConfirmed: (index) => rules.remove(index)
     }
 }

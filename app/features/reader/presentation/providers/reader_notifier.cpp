@@ -241,6 +241,7 @@ QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScro
 {
     const OwnerGuard self(this);
     setLoading();
+    m_buildingIdx = idx;
     std::optional<ReaderChapterState> built;
     std::exception_ptr failure;
     try {
@@ -253,7 +254,8 @@ QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScro
     if (!self || serial != m_buildSerial)
         co_return; // a later request took over
     if (failure) {
-        setError(failure, idx);
+        // The chapter that failed: a book opened at its stored place names the section it tried, not "resume".
+        setError(failure, m_buildingIdx);
         co_return;
     }
     // Opened further on than the stored place (a contents entry, a link): the chapters between are not read
@@ -382,6 +384,7 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
                                                                std::optional<int> pendingHighlight, bool explicitNav)
 {
     const OwnerGuard self(this);
+    const quint64 serial = m_buildSerial;
     QList<SqlRow> progress;
     if (restoreScroll) {
         auto read = db().run([key = m_key](SqlConnection &conn) {
@@ -412,6 +415,8 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
         }
     }
     idx = std::max(idx, 0);
+    if (serial == m_buildSerial)
+        m_buildingIdx = idx;
     log(QStringLiteral("book auto-resume requested=%1 → idx=%2 scrollPercent=%3 (progress=%4)")
             .arg(QString::number(requested), QString::number(idx), QString::number(position),
                  progress.isEmpty() ? QStringLiteral("null") : QString::number(sqlInt(progress.first().values().at(0)))));

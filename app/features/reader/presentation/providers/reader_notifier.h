@@ -255,6 +255,8 @@ private:
     std::exception_ptr m_error;
     QString m_errorMessage;
     int m_errorIdx = -1;
+    // The chapter the running build opens, once it is known (a book's stored place is read first).
+    int m_buildingIdx = -1;
     quint64 m_buildSerial = 0;
 
     QHash<int, double> m_scrollByChapter;

@@ -329,7 +329,7 @@ QVariantMap ReaderSettingsSheetModel::readingTab() const
             {"holdOptions", holdOptions},
             {"toolbarOptions", toolbarOptions},
             {"termRulesCount", L10n::readerTermRulesCount(TermRuleCounts::instance().countFor(m_familyKey))},
-            {"toolbarCount", SheetRules::visibleToolbarActionCount(p.visibleReaderActions, m_isBook)}};
+            {"toolbarCount", SheetRules::visibleToolbarActionCount(p.visibleReaderActions, m_familyKey, m_isBook)}};
 }
 
 void ReaderSettingsSheetModel::setTapScrollPercent(double value)
@@ -373,7 +373,7 @@ void ReaderSettingsSheetModel::toggleToolbarAction(const QString &key)
 void ReaderSettingsSheetModel::openReaderActions()
 {
     QVariantList keys;
-    for (ReaderAction action : SheetRules::availableReaderActions(m_isBook))
+    for (ReaderAction action : SheetRules::availableReaderActions(m_familyKey, m_isBook))
         keys << readerActionKey(action);
     emit readerActionsRequested(keys);
 }

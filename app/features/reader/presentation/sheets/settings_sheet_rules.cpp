@@ -1,5 +1,6 @@
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
 
+#include "core/state/novel_key.h"
 #include "features/reader/domain/reader_theme.h"
 
 #include <algorithm>
@@ -97,18 +98,25 @@ double tapScrollSliderPosition(int stored)
     return std::clamp(stored, 20, 100);
 }
 
-QList<ReaderAction> availableReaderActions(bool isBook)
+QList<ReaderAction> availableReaderActions(const QString &familyKey, bool isBook)
 {
     using A = ReaderAction;
-    if (isBook)
-        return {A::bookmark, A::ai, A::tts, A::toc, A::terms, A::ambience, A::search, A::story, A::rsvp, A::display};
-    return {A::bookmark, A::comments, A::ai,     A::download, A::tts,  A::toc,
-            A::terms,    A::ambience, A::search, A::story,    A::rsvp, A::display};
+    const bool book = isBook || familyKey.startsWith(QLatin1String("book:"));
+    const bool comments = !book && (familyKey.isEmpty() || hasCommunityComments(familyKey));
+    const bool download = !book && !isLocalNovel(familyKey);
+    QList<ReaderAction> out;
+    for (const A a : {A::bookmark, A::comments, A::ai, A::download, A::tts, A::toc, A::terms, A::ambience, A::search,
+                      A::story, A::rsvp, A::display}) {
+        if ((a == A::comments && !comments) || (a == A::download && !download))
+            continue;
+        out << a;
+    }
+    return out;
 }
 
-int visibleToolbarActionCount(const QList<ReaderAction> &visible, bool isBook)
+int visibleToolbarActionCount(const QList<ReaderAction> &visible, const QString &familyKey, bool isBook)
 {
-    const QList<ReaderAction> available = availableReaderActions(isBook);
+    const QList<ReaderAction> available = availableReaderActions(familyKey, isBook);
     return int(std::count_if(visible.cbegin(), visible.cend(), [&](ReaderAction a) {
         return a != ReaderAction::display && available.contains(a);
     }));

@@ -51,9 +51,11 @@ ReadingTabRows readingTabRows(const ReaderPrefs &prefs, double windowWidth, bool
 // The tap-scroll slider's position (stored value clamped to 20..100); the read-out shows the stored number.
 double tapScrollSliderPosition(int stored);
 
-// The reader actions a toolbar link offers and how many of the visible ones it counts (display never).
-QList<ReaderAction> availableReaderActions(bool isBook);
-int visibleToolbarActionCount(const QList<ReaderAction> &visible, bool isBook);
+// The reader actions offered for what the reader shows, and how many of the visible ones the toolbar link
+// counts (display never). A book has no comments and nothing to download; a novel made on this device neither
+// (no community thread, nothing on a server); an empty key (not known yet) takes nothing away but a book's.
+QList<ReaderAction> availableReaderActions(const QString &familyKey, bool isBook);
+int visibleToolbarActionCount(const QList<ReaderAction> &visible, const QString &familyKey, bool isBook);
 
 // Row kit arithmetic.
 // Scale for a setting row's label whose widest word measures `widestWord` at the base style: 1 up to 52.

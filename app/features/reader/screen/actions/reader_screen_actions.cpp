@@ -1,8 +1,8 @@
 #include "features/reader/screen/actions/reader_screen_actions.h"
 
-#include "core/state/novel_key.h"
 #include "features/reader/domain/reader_actions.h"
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/presentation/sheets/settings_sheet_rules.h"
 #include "features/reader/screen/bars/reader_bar_rules.h"
 
 #include <utility>
@@ -39,20 +39,8 @@ bool ReaderScreenActions::runAction(const QString &action)
 
 QList<ReaderAction> ReaderScreenActions::offeredReaderActions() const
 {
-    const QString familyKey = m_host.familyKey();
-    QList<ReaderAction> out;
-    for (const ReaderAction a : {ReaderAction::bookmark, ReaderAction::comments, ReaderAction::ai, ReaderAction::download,
-                                 ReaderAction::tts, ReaderAction::toc, ReaderAction::terms, ReaderAction::ambience,
-                                 ReaderAction::search, ReaderAction::story, ReaderAction::rsvp, ReaderAction::display}) {
-        // A book or a local novel has no community comments and nothing to download.
-        // Until the screen knows what it shows, nothing is taken away.
-        if (a == ReaderAction::comments && !familyKey.isEmpty() && !hasCommunityComments(familyKey))
-            continue;
-        if ((m_host.isBook() || m_host.localNovel()) && a == ReaderAction::download)
-            continue;
-        out << a;
-    }
-    return out;
+    // The same set the settings sheet's toolbar link counts.
+    return SheetRules::availableReaderActions(m_host.familyKey(), m_host.isBook());
 }
 
 QStringList ReaderScreenActions::availableReaderActions() const

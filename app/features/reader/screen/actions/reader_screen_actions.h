@@ -32,10 +32,10 @@ class ReaderScreenActions : public QObject
 
 public:
     struct Host {
-        // The work shown ("" until the route names it), and whether it is a book or a novel stored only here.
+        // The work shown ("" until the route names it; a novel made on this device by its "local:" key), and
+        // whether it is a book.
         std::function<QString()> familyKey;
         std::function<bool()> isBook;
-        std::function<bool()> localNovel;
         std::function<const ReaderPrefs &()> prefs;
         // The shown chapter (none while none shows), whether it loaded or failed, the progress through it and
         // whether a translation is shown.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Reader.Screen
@@ -46,7 +47,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: view.e.message || ""
-                font.pixelSize: 12; lineHeight: 1.45
+                font.family: AppTheme.sansFamily; font.pixelSize: 12; lineHeight: 1.45
                 color: view.tint(view.colors.text, 0.55)
             }
             Text {
@@ -56,7 +57,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: view.e.serviceMessage || ""
-                font.pixelSize: 11; font.italic: true
+                font.family: AppTheme.sansFamily; font.pixelSize: 11; font.italic: true
                 color: view.tint(view.colors.text, 0.38)
             }
             Item { width: 1; height: 8 }
@@ -80,7 +81,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("readerErrorCachedNote")
-                font.pixelSize: 10; font.italic: true
+                font.family: AppTheme.sansFamily; font.pixelSize: 10; font.italic: true
                 color: view.tint(view.colors.text, 0.38)
             }
             FilledButton {
@@ -128,7 +129,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 8
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: filled.icon; size: 18; color: view.colors.bg; visible: filled.icon.length > 0 }
-            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: filled.text; color: view.colors.bg; font.pixelSize: 14; font.weight: Font.DemiBold }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: filled.text; color: view.colors.bg; font.family: AppTheme.sansFamily; font.pixelSize: 14; font.weight: Font.DemiBold }
         }
         TapHandler { id: filledTap; onTapped: filled.clicked() }
     }
@@ -151,6 +152,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: outlined.text
                 color: view.colors.text
+                font.family: AppTheme.sansFamily
                 font.pixelSize: 13
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, outlined.width - 16 - (outlinedIcon.visible ? outlinedIcon.width + 6 : 0))
@@ -170,7 +172,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 4
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.icon; size: 14; color: view.tint(view.colors.text, 0.55) }
-            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: link.text; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: link.text; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: view.tint(view.colors.text, 0.55) }
         }
         TapHandler { id: linkTap; onTapped: link.tapped() }
     }

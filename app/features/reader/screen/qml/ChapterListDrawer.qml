@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Downloads
@@ -66,6 +67,7 @@ Item {
                 width: parent.width - 16 - 48
                 anchors.verticalCenter: parent.verticalCenter
                 text: rows.bookContents ? AppLocalizations.of.tr("bookContentsTitle") : AppLocalizations.of.tr("readerActionChapters")
+                font.family: AppTheme.sansFamily
                 font.pixelSize: 18; font.weight: Font.DemiBold
                 color: drawer.colors.text
             }
@@ -118,6 +120,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: rows.status === "error" ? AppLocalizations.of.tr("readerCouldNotLoadChapterList")
                                                       : AppLocalizations.of.tr("readerFetchingChapterList")
+                        font.family: AppTheme.sansFamily
                         color: drawer.tint(drawer.colors.text, 0.5)
                     }
                     Button {
@@ -133,6 +136,7 @@ Item {
                                 textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr("commonRetry")
                                 color: drawer.colors.accent
+                                font.family: AppTheme.sansFamily
                                 font.pixelSize: 14; font.weight: Font.Medium
                                 anchors.verticalCenter: parent.verticalCenter
                             }
@@ -219,6 +223,7 @@ Item {
                         maximumLineCount: 2
                         wrapMode: rowItem.isHeader ? Text.NoWrap : Text.Wrap
                         elide: Text.ElideRight
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 14
                         font.weight: rowItem.current ? Font.Bold : (rowItem.isHeader ? Font.Medium : Font.Normal)
                         color: rowItem.current ? drawer.colors.accent

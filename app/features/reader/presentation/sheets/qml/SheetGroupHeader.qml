@@ -23,11 +23,13 @@ Item {
         font.pixelSize: 12
         color: header.c.text
     }
+    // Half a logical pixel, but never less than one device pixel: a thinner rectangle covers no pixel centre
+    // and is not drawn at all on a screen of scale 1.
     Rectangle {
         x: label.width + 10
         width: Math.max(0, header.width - x)
-        height: 0.5
-        color: header.c.divider
+        height: Math.max(0.5, 1 / Math.max(1, Screen.devicePixelRatio))
         anchors.verticalCenter: label.verticalCenter
+        color: header.c.divider
     }
 }

@@ -73,6 +73,7 @@ Item {
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
+            font.family: AppTheme.sansFamily
             font.pixelSize: 11
             color: row.c.textSecondary
         }

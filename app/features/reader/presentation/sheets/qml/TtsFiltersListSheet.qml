@@ -73,6 +73,7 @@ Item {
             width: parent.width
             wrapMode: Text.WordWrap
             text: AppLocalizations.of.tr("readerTtsRulesExplainer")
+            font.family: AppTheme.sansFamily
             font.pixelSize: 12
             color: root.c.textSecondary
         }
@@ -101,9 +102,7 @@ Item {
             onToggled: (on) => rules.toggle(modelData.index, on)
             onEdit: root.openEditor(rules.ruleAt(modelData.index), modelData.index)
             onRemoveAsked: {
-                removeDialog.ruleIndex = modelData.index
-                removeDialog.pattern = modelData.pattern
-                removeDialog.open()
+                removeDialog.ask(modelData.index, modelData.pattern)
             }
             onDragReleased: (y) => {
                 // Dropped before the row under the pointer (after it past its middle).
@@ -127,6 +126,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: rules.emptyText
+            font.family: AppTheme.sansFamily
             font.pixelSize: 13
             color: root.c.textSecondary
         }
@@ -134,46 +134,44 @@ Item {
     Button {
         id: addButton
         font.capitalization: Font.MixedCase
+        font.family: AppTheme.sansFamily
         x: 20
         y: root.height - height - 12
         width: root.width - 40
         flat: true
         objectName: "ttsFilterAddRule"
         text: AppLocalizations.of.tr("settingsTtsFilterAddRule")
-        // In the sheet's accent: the control style's own text colour does not follow the sheet.
-        contentItem: Label {
-            textFormat: Text.PlainText
-            text: addButton.text
-            font: addButton.font
-            color: root.c.accent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+        // Outlined, with its plus, in the sheet's accent: the control style's own colours do not follow the sheet.
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 10
+            color: addButton.down ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.12) : "transparent"
+            border.width: 1
+            border.color: root.c.accent
+        }
+        contentItem: Item {
+            implicitHeight: addRow.implicitHeight
+            Row {
+                id: addRow
+                anchors.centerIn: parent
+                spacing: 6
+                AppIcon { name: "add"; size: 18; color: root.c.accent; anchors.verticalCenter: parent.verticalCenter }
+                Label {
+                    textFormat: Text.PlainText
+                    text: addButton.text
+                    font: addButton.font
+                    color: root.c.accent
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
         }
         onClicked: root.openEditor({}, -1)
     }
-    Dialog {
+    TtsRuleRemoveDialog {
         id: removeDialog
-        property int ruleIndex: -1
-        property string pattern
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(360, root.width)
-        title: AppLocalizations.of.tr("readerTtsRemoveRuleTitle")
-        contentItem: Item {
-            implicitHeight: removeBody.implicitHeight
-            Text { textFormat: Text.PlainText; id: removeBody; width: parent.width; text: AppLocalizations.of.tr("readerTtsRemoveRuleBody", removeDialog.pattern); wrapMode: Text.WordWrap }
-        }
-        footer: DialogButtonBox {
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
-                font.capitalization: Font.MixedCase
-                text: AppLocalizations.of.tr("commonRemove")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                background: Rectangle { color: "#E57373"; radius: 4 }
-                palette.buttonText: "black"
-            }
-        }
-        onAccepted: rules.remove(ruleIndex)
+        backgroundColor: root.c.surface
+        textColor: root.c.text
+        mutedColor: root.c.textSecondary
+        onConfirmed: (index) => rules.remove(index)
     }
 }
