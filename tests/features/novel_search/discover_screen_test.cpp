@@ -529,6 +529,24 @@ TEST_F(DiscoverScreenTest, EmptyCatalogueShowsZeroAndTheActionTiles)
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 
+TEST_F(DiscoverScreenTest, TheFilterKeepsTheKeysWhileTheListNarrows)
+{
+    DiscoverListModel model(make());
+    auto root = show(&model, 800);
+    auto *field = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverFilter"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    // Each key rebuilds the rows below the field; the next key must still land in it.
+    for (char c : {'w', 'u', 'x'})
+        QTest::keyClick(&m_window, c);
+    EXPECT_EQ(model.filter(), "wux");
+    EXPECT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(&m_window, Qt::Key_Backspace);
+    EXPECT_EQ(model.filter(), "wu");
+    root.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
 TEST_F(DiscoverScreenTest, AFailedCatalogueOffersRetry)
 {
     m_repository.fail = true;
