@@ -821,6 +821,7 @@ Rectangle {
                             spacing: 1
                             Label {
                                 textFormat: Text.PlainText
+                                Layout.fillWidth: true
                                 text: modelData === "hide" ? screen.tr("discoverHideSource") : modelData === "select" ? screen.tr("discoverSelectSources") : screen.tr("commonRemove")
                                 color: modelData === "remove" ? "#C97B6B" : AppColors.text
                                 font.family: AppTheme.sansFamily
