@@ -24,6 +24,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include "shared/navigation/navigation_requests.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -543,6 +544,20 @@ TEST_F(DiscoverScreenTest, TheFilterKeepsTheKeysWhileTheListNarrows)
     EXPECT_TRUE(field->hasActiveFocus());
     QTest::keyClick(&m_window, Qt::Key_Backspace);
     EXPECT_EQ(model.filter(), "wu");
+    root.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(DiscoverScreenTest, TappingASourceOpensItsAddressInTheBrowser)
+{
+    DiscoverListModel model(make());
+    auto root = show(&model, 800);
+    auto *tile = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "sourceTile_royalroad.example"));
+    ASSERT_TRUE(tile);
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 3, tile->height() / 2)).toPoint());
+    ASSERT_EQ(pushes.count(), 1);
+    EXPECT_EQ(pushes.first().first().toString(), "/discover/browser?url=https%3A%2F%2Froyalroad.example%2F");
     root.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
